@@ -1,0 +1,133 @@
+#include "Json.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace fleet::json {
+
+namespace {
+
+constexpr double twoTo63 = 9223372036854775808.0;
+constexpr double twoTo64 = 18446744073709551616.0;
+
+template <class Int>
+std::optional<Int> narrow(const Json& value)
+{
+    if (auto wide = int64(value); wide && *wide >= std::numeric_limits<Int>::min() &&
+                                  *wide <= static_cast<std::int64_t>(std::numeric_limits<Int>::max()))
+        return static_cast<Int>(*wide);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> int64(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+        auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float: {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || std::trunc(d) != d || d < -twoTo63 || d >= twoTo63)
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> uint64(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer: {
+        auto i = value.get<std::int64_t>();
+        if (i < 0)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(i);
+    }
+    case Json::value_t::number_unsigned:
+        return value.get<std::uint64_t>();
+    case Json::value_t::number_float: {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || std::trunc(d) != d || d < 0 || d >= twoTo64)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int32_t> int32(const Json& value)
+{
+    return narrow<std::int32_t>(value);
+}
+
+std::optional<std::uint32_t> uint32(const Json& value)
+{
+    return narrow<std::uint32_t>(value);
+}
+
+std::optional<double> number(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::number_integer: {
+        auto i = value.get<std::int64_t>();
+        double d = static_cast<double>(i);
+        // 2^63 itself is out of range for the check back.
+        if (d >= twoTo63 || static_cast<std::int64_t>(d) != i)
+            return std::nullopt;
+        return d;
+    }
+    case Json::value_t::number_unsigned: {
+        auto u = value.get<std::uint64_t>();
+        double d = static_cast<double>(u);
+        if (d >= twoTo64 || static_cast<std::uint64_t>(d) != u)
+            return std::nullopt;
+        return d;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> boolean(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (auto d = number(value)) {
+        if (*d == 0)
+            return false;
+        if (*d == 1)
+            return true;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> text(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return std::nullopt;
+}
+
+const Json* member(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    if (it == object.end())
+        return nullptr;
+    return &*it;
+}
+
+} // namespace fleet::json

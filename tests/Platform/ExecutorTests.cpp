@@ -1,0 +1,221 @@
+#include "Platform/DispatchGroup.hpp"
+#include "Platform/DispatchTimer.hpp"
+#include "Platform/ManualQueue.hpp"
+#include "Platform/SerialQueue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace fleet;
+using namespace std::chrono_literals;
+
+TEST(SerialQueue, RunsTasksInPostingOrderOnItsOwnThread)
+{
+    SerialQueue queue("test.serial");
+    std::vector<int> order;
+    std::atomic<bool> allOnQueue{true};
+    for (int i = 0; i < 100; ++i)
+        queue.async([&, i] {
+            allOnQueue = allOnQueue && queue.isCurrent();
+            order.push_back(i);
+        });
+    queue.sync([] {});
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_TRUE(allOnQueue);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_EQ(queue.label(), "test.serial");
+}
+
+TEST(SerialQueue, DelayedTasksRunByDueTimeThenPostingOrder)
+{
+    SerialQueue queue("test.delays");
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            order.push_back(what);
+        };
+    };
+    queue.asyncAfter(60ms, note("late"));
+    queue.asyncAfter(20ms, note("early"));
+    queue.async(note("now"));
+    std::this_thread::sleep_for(120ms);
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
+}
+
+TEST(SerialQueue, DestroyingWithPendingWorkDropsItAndReleasesCaptures)
+{
+    auto captured = std::make_shared<int>(1);
+    std::atomic<int> ran{0};
+    {
+        SerialQueue queue("test.destroy");
+        std::atomic<bool> started{false};
+        queue.async([&] {
+            started = true;
+            std::this_thread::sleep_for(30ms);
+            ++ran;
+        });
+        for (int i = 0; i < 10; ++i)
+            queue.asyncAfter(10s, [&ran, captured] { ++ran; });
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(captured.use_count(), 1);
+}
+
+TEST(SerialQueue, CanBeDestroyedFromItsOwnTask)
+{
+    auto queue = std::make_shared<SerialQueue>("test.self");
+    std::atomic<bool> done{false};
+    auto* raw = queue.get();
+    raw->async([queue = std::move(queue), &done]() mutable {
+        queue.reset();
+        done = true;
+    });
+    for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(done);
+}
+
+TEST(SerialQueue, DedicatedQueueIsOneForItsLabel)
+{
+    auto a = SerialQueue::dedicated("test.dedicated");
+    auto b = SerialQueue::dedicated("test.dedicated");
+    EXPECT_EQ(a.get(), b.get());
+    std::atomic<bool> ran{false};
+    a->sync([&] { ran = a->isCurrent(); });
+    EXPECT_TRUE(ran);
+}
+
+TEST(ManualQueue, RunsOnlyWhenPumpedAndOnThePumpingThread)
+{
+    ManualQueue main;
+    std::vector<int> order;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            main.async([&, i] { order.push_back(i); });
+    });
+    poster.join();
+    EXPECT_TRUE(order.empty());
+    main.async([&] { main.async([&] { order.push_back(99); }); });
+    EXPECT_EQ(main.pump(), 5u);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 99}));
+    EXPECT_TRUE(main.isCurrent());
+}
+
+TEST(ManualQueue, PumpUntilWakesForWorkPostedFromAnotherThread)
+{
+    ManualQueue main;
+    bool delivered = false;
+    SerialQueue worker("test.worker");
+    worker.asyncAfter(30ms, [&] { main.async([&] { delivered = true; }); });
+    const auto start = Clock::now();
+    EXPECT_TRUE(main.pumpUntil([&] { return delivered; }, 5s));
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_FALSE(main.pumpUntil([] { return false; }, 20ms));
+}
+
+TEST(DispatchGroup, NotifiesOnceWhenEveryJobHasLeft)
+{
+    ManualQueue main;
+    SerialQueue worker("test.group");
+    DispatchGroup group;
+    int notified = 0;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 5; ++i) {
+        group.enter();
+        worker.asyncAfter(std::chrono::milliseconds(5 * i), [&] {
+            ++finished;
+            group.leave();
+        });
+    }
+    group.notify(std::shared_ptr<DispatchQueue>(&main, [](DispatchQueue*) {}), [&] {
+        EXPECT_EQ(finished.load(), 5);
+        ++notified;
+    });
+    EXPECT_TRUE(main.pumpUntil([&] { return notified > 0; }, 5s));
+    main.pumpFor(20ms);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(group.wait(0ms));
+}
+
+TEST(DispatchGroup, NotifyOnAnEmptyGroupRunsAtOnceAndWaitTimesOut)
+{
+    auto main = std::make_shared<ManualQueue>();
+    DispatchGroup group;
+    bool ran = false;
+    group.notify(main, [&] { ran = true; });
+    main->pump();
+    EXPECT_TRUE(ran);
+    group.enter();
+    EXPECT_FALSE(group.wait(20ms));
+    group.leave();
+    EXPECT_TRUE(group.wait(0ms));
+}
+
+TEST(DispatchTimer, RepeatsUntilSuspendedAndResumesWhereItStood)
+{
+    auto main = std::make_shared<ManualQueue>();
+    int fired = 0;
+    DispatchTimer timer(main, 10ms, 10ms, [&] { ++fired; });
+    main->pumpFor(30ms);
+    EXPECT_EQ(fired, 0) << "a new timer starts suspended";
+    timer.resume();
+    EXPECT_TRUE(main->pumpUntil([&] { return fired >= 3; }, 2s));
+    timer.suspend();
+    const int atSuspend = fired;
+    main->pumpFor(50ms);
+    EXPECT_EQ(fired, atSuspend);
+    timer.resume();
+    timer.resume();
+    EXPECT_TRUE(main->pumpUntil([&] { return fired >= atSuspend + 2; }, 2s));
+}
+
+TEST(DispatchTimer, OneShotFiresOnceAndCancelStopsPostedTicks)
+{
+    auto main = std::make_shared<ManualQueue>();
+    int once = 0;
+    DispatchTimer oneShot(main, 5ms, std::nullopt, [&] { ++once; });
+    oneShot.resume();
+    main->pumpFor(60ms);
+    EXPECT_EQ(once, 1);
+
+    int cancelled = 0;
+    DispatchTimer timer(main, 0ms, 5ms, [&] { ++cancelled; });
+    timer.resume();
+    timer.cancel();
+    timer.resume();
+    main->pumpFor(40ms);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(timer.isCancelled());
+}
+
+TEST(DispatchTimer, DestroyedTimerNeverFiresAndMayDieInItsHandler)
+{
+    auto main = std::make_shared<ManualQueue>();
+    int fired = 0;
+    {
+        DispatchTimer timer(main, 0ms, 5ms, [&] { ++fired; });
+        timer.resume();
+    }
+    main->pumpFor(30ms);
+    EXPECT_EQ(fired, 0);
+
+    std::unique_ptr<DispatchTimer> self;
+    self = std::make_unique<DispatchTimer>(main, 0ms, 5ms, [&] {
+        ++fired;
+        self.reset();
+    });
+    self->resume();
+    main->pumpFor(30ms);
+    EXPECT_EQ(fired, 1);
+}

@@ -1,0 +1,321 @@
+#include "TestServer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include <httplib.h>
+
+namespace fleet::test {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::map<std::string, std::string> parsePairs(const std::string& text, bool plusIsSpace)
+{
+    std::map<std::string, std::string> pairs;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        auto pair = text.substr(start, end - start);
+        if (!pair.empty()) {
+            auto eq = pair.find('=');
+            auto key = TestServer::percentDecode(pair.substr(0, eq), plusIsSpace);
+            auto value = eq == std::string::npos ? std::string() : TestServer::percentDecode(pair.substr(eq + 1), plusIsSpace);
+            pairs.emplace(std::move(key), std::move(value));
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+// Reads `name="value"` out of a Content-Disposition header, undoing backslash escapes.
+std::optional<std::string> dispositionValue(const std::string& header, const std::string& name)
+{
+    const std::string marker = name + "=\"";
+    std::size_t at = 0;
+    while ((at = header.find(marker, at)) != std::string::npos) {
+        if (at == 0 || header[at - 1] == ' ' || header[at - 1] == ';')
+            break;
+        at += marker.size();
+    }
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::string value;
+    for (std::size_t i = at + marker.size(); i < header.size(); ++i) {
+        if (header[i] == '\\' && i + 1 < header.size())
+            value += header[++i];
+        else if (header[i] == '"')
+            return value;
+        else
+            value += header[i];
+    }
+    return std::nullopt;
+}
+
+std::vector<MultipartPart> parseMultipart(const std::string& body, const std::string& contentType)
+{
+    std::vector<MultipartPart> parts;
+    auto at = contentType.find("boundary=");
+    if (at == std::string::npos)
+        return parts;
+    std::string boundary = contentType.substr(at + 9);
+    if (auto semicolon = boundary.find(';'); semicolon != std::string::npos)
+        boundary.resize(semicolon);
+    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
+    const std::string delimiter = "--" + boundary;
+    std::size_t position = body.find(delimiter);
+    while (position != std::string::npos) {
+        position += delimiter.size();
+        if (body.compare(position, 2, "--") == 0)
+            break;
+        if (body.compare(position, 2, "\r\n") == 0)
+            position += 2;
+        auto headersEnd = body.find("\r\n\r\n", position);
+        auto next = body.find("\r\n" + delimiter, position);
+        if (headersEnd == std::string::npos || next == std::string::npos || headersEnd > next)
+            break;
+        MultipartPart part;
+        std::size_t line = position;
+        while (line < headersEnd) {
+            auto lineEnd = body.find("\r\n", line);
+            if (lineEnd == std::string::npos || lineEnd > headersEnd)
+                lineEnd = headersEnd;
+            auto text = body.substr(line, lineEnd - line);
+            if (auto colon = text.find(':'); colon != std::string::npos) {
+                auto value = text.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                part.headers.emplace(lower(text.substr(0, colon)), value);
+            }
+            line = lineEnd + 2;
+        }
+        if (auto it = part.headers.find("content-disposition"); it != part.headers.end()) {
+            part.name = dispositionValue(it->second, "name").value_or("");
+            part.filename = dispositionValue(it->second, "filename");
+        }
+        part.body = body.substr(headersEnd + 4, next - headersEnd - 4);
+        parts.push_back(std::move(part));
+        position = next + 2;
+        position = body.find(delimiter, position);
+    }
+    return parts;
+}
+
+} // namespace
+
+std::string RecordedRequest::header(const std::string& name) const
+{
+    const auto wanted = lower(name);
+    for (const auto& [key, value] : headers)
+        if (lower(key) == wanted)
+            return value;
+    return {};
+}
+
+std::string RecordedRequest::svc() const
+{
+    if (path == "/avl_evts")
+        return "avl_evts";
+    auto it = query.find("svc");
+    return it == query.end() ? std::string() : it->second;
+}
+
+ScriptedReply ScriptedReply::json(const nlohmann::json& body, int status)
+{
+    ScriptedReply reply;
+    reply.body = body.dump();
+    reply.status = status;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::text(std::string body, int status)
+{
+    ScriptedReply reply;
+    reply.body = std::move(body);
+    reply.contentType = "text/plain";
+    reply.status = status;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::dropped()
+{
+    ScriptedReply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
+std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
+{
+    // Without these a kept-alive request costs tens of milliseconds and parallel clients
+    // queue behind the default eight workers.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_timeout(1);
+    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+
+    auto handler = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        RecordedRequest recorded;
+        recorded.method = req.method;
+        recorded.path = req.path;
+        for (const auto& [key, value] : req.headers)
+            recorded.headers.emplace(key, value);
+        // The raw target keeps the query as it was sent.
+        if (auto question = req.target.find('?'); question != std::string::npos)
+            recorded.rawQuery = req.target.substr(question + 1);
+        recorded.query = parsePairs(recorded.rawQuery, false);
+        const auto contentType = req.get_header_value("Content-Type");
+        // httplib hands a multipart body only to its own part parser, which loses the raw part
+        // headers that tests check. The request object is the server's own, not const, so the
+        // type is hidden from the reader and the body arrives as sent.
+        auto& mutableRequest = const_cast<httplib::Request&>(req);
+        mutableRequest.headers.erase("Content-Type");
+        mutableRequest.headers.emplace("Content-Type", "application/octet-stream");
+        reader([&](const char* data, std::size_t length) {
+            recorded.rawBody.append(data, length);
+            return true;
+        });
+        mutableRequest.headers.erase("Content-Type");
+        mutableRequest.headers.emplace("Content-Type", contentType);
+        if (contentType.rfind("multipart/form-data", 0) == 0) {
+            recorded.parts = parseMultipart(recorded.rawBody, contentType);
+            for (const auto& part : recorded.parts)
+                if (part.name == "params")
+                    recorded.params = nlohmann::json::parse(part.body, nullptr, false);
+        } else {
+            recorded.form = parsePairs(recorded.rawBody, true);
+            if (auto it = recorded.form.find("params"); it != recorded.form.end())
+                recorded.params = nlohmann::json::parse(it->second, nullptr, false);
+        }
+        if (recorded.params.is_discarded())
+            recorded.params = nullptr;
+
+        ScriptedReply reply = replyFor(recorded);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(recorded);
+        }
+        arrived_.notify_all();
+
+        if (reply.delay.count() > 0)
+            std::this_thread::sleep_for(reply.delay);
+        res.status = reply.status;
+        if (reply.dropConnection) {
+            res.set_content_provider(
+                1024, "application/json",
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        res.set_content(reply.body, reply.contentType.c_str());
+    };
+    server_->Post(R"(/.*)", handler);
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("the test server could not bind to 127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // Ready once the listening loop runs.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestServer::~TestServer()
+{
+    server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::string TestServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void TestServer::script(const std::string& key, std::vector<ScriptedReply> replies)
+{
+    std::lock_guard lock(mutex_);
+    scripts_[key] = std::move(replies);
+    served_[key] = 0;
+}
+
+void TestServer::setFallback(std::function<ScriptedReply(const RecordedRequest&)> fallback)
+{
+    std::lock_guard lock(mutex_);
+    fallback_ = std::move(fallback);
+}
+
+ScriptedReply TestServer::replyFor(const RecordedRequest& request)
+{
+    std::function<ScriptedReply(const RecordedRequest&)> fallback;
+    {
+        std::lock_guard lock(mutex_);
+        const auto key = request.svc();
+        if (auto it = scripts_.find(key); it != scripts_.end() && !it->second.empty()) {
+            auto& index = served_[key];
+            auto reply = it->second[std::min(index, it->second.size() - 1)];
+            ++index;
+            return reply;
+        }
+        fallback = fallback_;
+    }
+    if (fallback)
+        return fallback(request);
+    return ScriptedReply::text("no reply scripted for \"" + request.svc() + "\"", 501);
+}
+
+std::vector<RecordedRequest> TestServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> TestServer::requests(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> found;
+    for (const auto& request : requests_)
+        if (request.svc() == key)
+            found.push_back(request);
+    return found;
+}
+
+bool TestServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+void TestServer::clear()
+{
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    for (auto& [key, index] : served_)
+        index = 0;
+}
+
+} // namespace fleet::test

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace fleet::test {
+
+// One part of a multipart body.
+struct MultipartPart {
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::string name;                                 // from Content-Disposition
+    std::optional<std::string> filename;              // from Content-Disposition
+    std::string body;
+};
+
+// A request as it reached the server.
+struct RecordedRequest {
+    std::string method;
+    std::string path;                           // without the query
+    std::string rawQuery;                       // as sent, still encoded
+    std::map<std::string, std::string> query;   // decoded
+    std::multimap<std::string, std::string> headers;
+    std::string rawBody;
+    std::map<std::string, std::string> form;    // decoded, for form bodies
+    std::vector<MultipartPart> parts;           // for multipart bodies
+    nlohmann::json params;                      // "params" parsed as JSON; null if absent or not JSON
+
+    std::string header(const std::string& name) const; // first value, any case of the name
+    std::string svc() const;                            // the call's key, see TestServer
+};
+
+// What the server answers to one request.
+struct ScriptedReply {
+    int status = 200;
+    std::string body = "{}";
+    std::string contentType = "application/json";
+    std::chrono::milliseconds delay{0};
+    // Sends the headers and closes the connection before the body is complete.
+    bool dropConnection = false;
+
+    static ScriptedReply json(const nlohmann::json& body, int status = 200);
+    static ScriptedReply text(std::string body, int status = 200);
+    static ScriptedReply dropped();
+};
+
+// A server on 127.0.0.1 with a port of its own that speaks the platform's wire form:
+//   POST /tolvar/ajax.html?sid=…&svc=…   with params=<percent-encoded JSON>, or multipart
+//   POST /avl_evts?sid=…                 the event poll
+// Replies are scripted per call key: the `svc` for ajax calls, "avl_evts" for the poll.
+// A key's replies are served in order and the last one repeats; a key with no script gets
+// the fallback (by default 501 with a text naming the key).
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void script(const std::string& key, std::vector<ScriptedReply> replies);
+    void setFallback(std::function<ScriptedReply(const RecordedRequest&)> fallback);
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& key) const;
+    // Waits until at least `count` requests arrived; true when they did in time.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    void clear();
+
+    static std::string percentDecode(const std::string& text, bool plusIsSpace);
+
+private:
+    ScriptedReply replyFor(const RecordedRequest& request);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<RecordedRequest> requests_;
+    std::map<std::string, std::vector<ScriptedReply>> scripts_;
+    std::map<std::string, std::size_t> served_;
+    std::function<ScriptedReply(const RecordedRequest&)> fallback_;
+};
+
+} // namespace fleet::test

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command with what the tests need and no display: offscreen Qt, a private D-Bus
+# session with an unlocked Secret Service, a PulseAudio null sink and WebEngine without
+# its sandbox (it refuses to start as root otherwise). Everything started here stops with it.
+set -euo pipefail
+
+RT=$(mktemp -d)
+chmod 700 "$RT"
+export XDG_RUNTIME_DIR="$RT" XDG_DATA_HOME="$RT/data" XDG_CACHE_HOME="$RT/cache" \
+       XDG_CONFIG_HOME="$RT/config" XDG_STATE_HOME="$RT/state"
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_LOGGING_RULES="qt.webenginecontext.info=false"
+
+PA_PID=""
+cleanup() {
+  [ -n "$PA_PID" ] && kill "$PA_PID" 2>/dev/null || true
+  rm -rf "$RT"
+}
+trap cleanup EXIT
+
+if command -v pulseaudio >/dev/null; then
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
+    --load=module-native-protocol-unix --log-target=stderr 2>"$RT/pulse.log" &
+  PA_PID=$!
+  for _ in $(seq 50); do [ -S "$RT/pulse/native" ] && break; sleep 0.1; done
+fi
+
+# The keyring password only unlocks this run's throw-away keyring under $RT.
+export FLEET_KEYRING_PASSWORD="${FLEET_KEYRING_PASSWORD:-headless-keyring}"
+exec dbus-run-session -- bash -c '
+  printf %s "$FLEET_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >"$XDG_RUNTIME_DIR/keyring.env"
+  unset FLEET_KEYRING_PASSWORD
+  exec "$@"' headless "$@"
