@@ -10,11 +10,17 @@ target_compile_definitions(fleet_options INTERFACE
   FLEET_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   FLEET_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
-# fleet_add_gtest(<name> SOURCES ... LIBS ...): one test executable, its cases registered with ctest.
+# fleet_add_gtest(<name> [QT] SOURCES ... LIBS ...): one test executable, its cases registered
+# with ctest. QT gives it the main that makes a QApplication (offscreen unless asked otherwise).
 function(fleet_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE fleet_options GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  if(ARG_QT)
+    set(main fleet_qt_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE fleet_options GTest::gtest GTest::gmock ${main} ${ARG_LIBS})
   set(properties TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

@@ -21,14 +21,14 @@ trap cleanup EXIT
 
 if command -v pulseaudio >/dev/null; then
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
-    --load=module-native-protocol-unix --log-target=stderr 2>"$RT/pulse.log" &
+    --load=module-native-protocol-unix --log-target=stderr >/dev/null 2>"$RT/pulse.log" </dev/null &
   PA_PID=$!
   for _ in $(seq 50); do [ -S "$RT/pulse/native" ] && break; sleep 0.1; done
 fi
 
 # The keyring password only unlocks this run's throw-away keyring under $RT.
 export FLEET_KEYRING_PASSWORD="${FLEET_KEYRING_PASSWORD:-headless-keyring}"
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   printf %s "$FLEET_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >"$XDG_RUNTIME_DIR/keyring.env"
   unset FLEET_KEYRING_PASSWORD
   exec "$@"' headless "$@"
