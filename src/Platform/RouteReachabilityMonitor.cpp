@@ -1,5 +1,6 @@
 #include "RouteReachabilityMonitor.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -7,6 +8,14 @@
 namespace fleet {
 
 namespace {
+
+// The route's flags hold RTF_UP; a field that is not hexadecimal counts as down.
+bool isUp(const std::string& flags)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(flags.c_str(), &end, 16);
+    return end && *end == '\0' && (value & 0x1) != 0;
+}
 
 bool ipv4DefaultRoute(const std::filesystem::path& file)
 {
@@ -18,8 +27,7 @@ bool ipv4DefaultRoute(const std::filesystem::path& file)
         std::string interface, destination, gateway, flags;
         if (!(fields >> interface >> destination >> gateway >> flags))
             continue;
-        const bool up = (std::stoul(flags, nullptr, 16) & 0x1) != 0;
-        if (destination == "00000000" && up && interface != "lo")
+        if (destination == "00000000" && isUp(flags) && interface != "lo")
             return true;
     }
     return false;
@@ -35,8 +43,7 @@ bool ipv6DefaultRoute(const std::filesystem::path& file)
         if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> references >> use >>
               flags >> interface))
             continue;
-        const bool up = (std::stoul(flags, nullptr, 16) & 0x1) != 0;
-        if (destination == std::string(32, '0') && prefix == "00" && up && interface != "lo")
+        if (destination == std::string(32, '0') && prefix == "00" && isUp(flags) && interface != "lo")
             return true;
     }
     return false;
@@ -54,11 +61,7 @@ RouteReachabilityMonitor::~RouteReachabilityMonitor() = default;
 
 bool RouteReachabilityMonitor::hasDefaultRoute(const std::filesystem::path& procNet)
 {
-    try {
-        return ipv4DefaultRoute(procNet / "route") || ipv6DefaultRoute(procNet / "ipv6_route");
-    } catch (const std::exception&) {
-        return false;
-    }
+    return ipv4DefaultRoute(procNet / "route") || ipv6DefaultRoute(procNet / "ipv6_route");
 }
 
 ReachabilityMonitor::Connection RouteReachabilityMonitor::connection() const
