@@ -1,7 +1,7 @@
 #include "MobileAppEntity.hpp"
 
 #include "Models/User.hpp"
-#include "Models/UserNotification.hpp"
+#include "Commons/TextHelpers.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace fleet {
@@ -36,6 +36,11 @@ PropItem MobileAppEntity::propItem() const
 }
 
 namespace {
+
+bool canonicallyEqual(std::string_view a, std::string_view b)
+{
+    return a == b || canonicalText(a) == canonicalText(b);
+}
 
 bool textMemberEquals(const Json& object, std::string_view key, std::string_view expected)
 {

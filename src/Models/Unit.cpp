@@ -1,6 +1,6 @@
 #include "Unit.hpp"
 
-#include "Models/DecimalText.hpp"
+#include "Commons/TextHelpers.hpp"
 #include "Models/User.hpp"
 
 #include <algorithm>
@@ -144,7 +144,7 @@ std::string Unit::videoChannelMask() const
         return "";
     for (const char* key : {"video_channel_mask_user_override", "video_channel_mask"})
         for (const CustomProp& prop : *customProps)
-            if (prop.name == key && decimalInteger(prop.value) != 0)
+            if (prop.name == key && intValue(prop.value) != 0)
                 return prop.value;
     return "";
 }
@@ -233,7 +233,7 @@ bool Unit::isIconRotated() const
     if (customProps)
         for (const CustomProp& prop : *customProps)
             if (prop.name == "img_rot")
-                return decimalBoolValue(prop.value);
+                return boolValue(prop.value);
     return false;
 }
 

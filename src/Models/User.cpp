@@ -1,6 +1,6 @@
 #include "User.hpp"
 
-#include "Models/DecimalText.hpp"
+#include "Commons/TextHelpers.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <spdlog/spdlog.h>
@@ -202,8 +202,8 @@ std::optional<std::vector<std::int64_t>> User::ids(std::string_view property) co
     for (const Json& element : *array) {
         if (auto id = json::int64(element))
             ids.push_back(*id);
-        else if (auto text = json::text(element); text && !text->empty() && decimalInteger(*text))
-            ids.push_back(*decimalInteger(*text));
+        else if (auto text = json::text(element); text && !text->empty() && intValue(*text))
+            ids.push_back(*intValue(*text));
     }
     return ids;
 }
@@ -221,7 +221,7 @@ std::optional<std::map<std::int64_t, std::vector<std::int64_t>>> User::parsedIds
         auto unitIds = json::list(members, json::int64);
         if (!unitIds)
             return std::nullopt;
-        if (auto groupId = decimalInteger(name))
+        if (auto groupId = intValue(name))
             groups[*groupId] = std::move(*unitIds);
     }
     groups.erase(0);
@@ -244,13 +244,13 @@ std::map<std::int64_t, std::vector<std::int64_t>> User::monitoredGroupIds() cons
 std::int64_t User::gprsDuration() const
 {
     const std::string* value = property("mu_gprs_durr");
-    return value ? decimalInteger(*value).value_or(0) : 0;
+    return value ? intValue(*value).value_or(0) : 0;
 }
 
 std::int64_t User::moveDuration() const
 {
     const std::string* value = property("mu_move_durr");
-    auto seconds = value ? decimalInteger(*value) : std::nullopt;
+    auto seconds = value ? intValue(*value) : std::nullopt;
     return seconds && *seconds >= 60 && *seconds <= 59940 ? *seconds : 3600;
 }
 
@@ -258,7 +258,7 @@ MapLayerType User::mapLayer(bool isGoogleMapByDefault, bool isOpenStreetMapAvail
 {
     MapLayerType layer = isGoogleMapByDefault ? MapLayerType::googleDefault : MapLayerType::nexolt;
     const std::string* value = property("m_ml");
-    auto number = value ? decimalInteger(*value) : std::nullopt;
+    auto number = value ? intValue(*value) : std::nullopt;
     if (!number)
         return layer;
     if (*number == static_cast<int>(MapLayerType::osm))
@@ -269,7 +269,7 @@ MapLayerType User::mapLayer(bool isGoogleMapByDefault, bool isOpenStreetMapAvail
 bool User::isShowDirection() const
 {
     const std::string* value = property("muf");
-    auto flags = value ? decimalInteger(*value) : std::nullopt;
+    auto flags = value ? intValue(*value) : std::nullopt;
     return !flags || (*flags & 2) != 0;
 }
 

@@ -1,8 +1,6 @@
 #include "UserNotification.hpp"
 
-#include <spdlog/spdlog.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include "Commons/TextHelpers.hpp"
 
 namespace fleet {
 
@@ -24,12 +22,10 @@ std::optional<UserNotification> UserNotification::fromEntry(const std::string& k
 
 std::string UserNotification::body() const
 {
-    auto parsed = json::parse(description);
-    if (!parsed || !parsed->is_object()) {
-        spdlog::debug("message description is not a JSON object");
+    auto object = jsonDictionary(description);
+    if (!object)
         return description;
-    }
-    return json::read(*parsed, "body", json::text).value_or(description);
+    return json::read(*object, "body", json::text).value_or(description);
 }
 
 PropItem UserNotification::propItem() const
@@ -37,24 +33,11 @@ PropItem UserNotification::propItem() const
     return PropItem{itemId, "user/update_notification", Json{{"id", id}}};
 }
 
-bool canonicallyEqual(std::string_view a, std::string_view b)
-{
-    if (a == b)
-        return true;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        return false;
-    auto left = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size()))), status);
-    auto right = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size()))), status);
-    return U_SUCCESS(status) && left == right;
-}
-
 bool operator==(const UserNotification& a, const UserNotification& b)
 {
-    return canonicallyEqual(a.body(), b.body()) && canonicallyEqual(a.description, b.description) &&
-           canonicallyEqual(a.header, b.header) && a.id == b.id &&
-           canonicallyEqual(a.sequenceNumber, b.sequenceNumber) && canonicallyEqual(a.source, b.source) &&
+    auto same = [](std::string_view x, std::string_view y) { return x == y || canonicalText(x) == canonicalText(y); };
+    return same(a.body(), b.body()) && same(a.description, b.description) && same(a.header, b.header) &&
+           a.id == b.id && same(a.sequenceNumber, b.sequenceNumber) && same(a.source, b.source) &&
            a.time == b.time && a.itemId == b.itemId;
 }
 

@@ -41,7 +41,4 @@ struct UserNotification {
     friend bool operator>=(const UserNotification& a, const UserNotification& b) { return !(a < b); }
 };
 
-// Texts compared as the same characters: canonically equivalent texts are equal.
-bool canonicallyEqual(std::string_view a, std::string_view b);
-
 } // namespace fleet
