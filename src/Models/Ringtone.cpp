@@ -1,5 +1,7 @@
 #include "Ringtone.hpp"
 
+#include "Commons/Localization.hpp"
+
 #include <array>
 
 namespace fleet {
@@ -13,6 +15,13 @@ constexpr std::array<std::string_view, 12> fileNames{
 };
 
 } // namespace
+
+std::string ringtoneTitle(Ringtone ringtone)
+{
+    if (ringtone == Ringtone::notChosen)
+        return localized("notification_no_sound");
+    return std::string(rawValue(ringtone));
+}
 
 std::string_view ringtoneFileName(Ringtone ringtone)
 {

@@ -32,6 +32,8 @@ struct RawValues<Ringtone> {
     };
 };
 
+// What the settings show for the sound: its raw value, and a localised text for none.
+std::string ringtoneTitle(Ringtone ringtone);
 // The name of the sound's file among the app's sounds; empty for `notChosen`.
 std::string_view ringtoneFileName(Ringtone ringtone);
 // The sound whose file name is exactly the text; the empty text gives `notChosen`.

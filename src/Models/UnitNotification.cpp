@@ -1,5 +1,7 @@
 #include "UnitNotification.hpp"
 
+#include "Commons/Localization.hpp"
+
 namespace fleet {
 
 using ControlType = UnitNotification::ControlType;
@@ -124,6 +126,73 @@ std::string_view controlTypeTitleKey(ControlType type)
         "OFF_TIME",
     };
     return keys[static_cast<std::size_t>(type)];
+}
+
+std::string localizedTitle(ControlType type)
+{
+    return localized(controlTypeTitleKey(type));
+}
+
+std::optional<ControlType> controlTypeFromLocalizedTitle(std::string_view title)
+{
+    for (ControlType type : {ControlType::speed, ControlType::msg_param, ControlType::alarm, ControlType::geozone})
+        if (localizedTitle(type) == title)
+            return type;
+    return std::nullopt;
+}
+
+namespace {
+
+// A parameter as the summary writes it; the empty text when absent.
+std::string parameterText(const Json& params, std::string_view key)
+{
+    const Json* value = json::member(params, key);
+    return value ? json::textForm(*value) : std::string();
+}
+
+constexpr std::string_view bullet = " \u2981 ";
+
+} // namespace
+
+std::optional<std::string> UnitNotification::parameterDescription(std::optional<MeasureUnitsType> accountMeasure) const
+{
+    bool imperial = accountMeasure == MeasureUnitsType::us || accountMeasure == MeasureUnitsType::ip;
+    std::string speedUnit = localized(imperial ? "MPH" : "KMH");
+    auto type = json::read(controlTypeParams, "type", json::text);
+    switch (controlType) {
+    case ControlType::speed:
+        return parameterText(controlTypeParams, "min_speed") + " " + speedUnit + " - " +
+               parameterText(controlTypeParams, "max_speed") + " " + speedUnit;
+    case ControlType::geozone: {
+        if (!type)
+            return std::nullopt;
+        std::string range = localized(*type == "0" ? "NOTIFICATION_PARAMETER_IN_GEOFENCE"
+                                                   : "NOTIFICATION_PARAMETER_OUT_GEOFENCE");
+        auto names = json::read(controlTypeParams, "geofence_names", json::text);
+        if (names && !names->empty())
+            return *names + std::string(bullet) + range;
+        return range;
+    }
+    case ControlType::alarm:
+        return localized("WARNING");
+    case ControlType::msg_param: {
+        if (!type)
+            return std::nullopt;
+        std::string range = localized(*type == "0" ? "NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE"
+                                                   : "NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE");
+        return parameterText(controlTypeParams, "param") + std::string(bullet) +
+               parameterText(controlTypeParams, "lower_bound") + " - " +
+               parameterText(controlTypeParams, "upper_bound") + std::string(bullet) + range;
+    }
+    case ControlType::speeding_gis: {
+        auto tolerance = json::read(controlTypeParams, "speeding_tolerance", json::text);
+        if (tolerance && !tolerance->empty())
+            return *tolerance + " " + speedUnit;
+        return localized("NOTIFICATION_PARAM_DEFAULT");
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace fleet

@@ -91,6 +91,10 @@ struct UnitNotification {
     // the account's "notifications" service enabled.
     bool isEditableInApp(const std::optional<Features>& features) const;
 
+    // The one-line summary of the trigger's parameters; none for kinds without one.
+    // Speeds are in the measurement system of the account's resource (km/h without one).
+    std::optional<std::string> parameterDescription(std::optional<MeasureUnitsType> accountMeasure) const;
+
     friend bool operator==(const UnitNotification&, const UnitNotification&) = default;
 };
 
@@ -113,7 +117,11 @@ struct RawValues<UnitNotification::Action> {
     };
 };
 
-// The localisation key of a kind's title.
+// The localisation key of a kind's title, and the title itself.
 std::string_view controlTypeTitleKey(UnitNotification::ControlType type);
+std::string localizedTitle(UnitNotification::ControlType type);
+// The kind whose title the rule wizard's type list showed: speed, parameter in a message,
+// alarm or geofences; none for any other text.
+std::optional<UnitNotification::ControlType> controlTypeFromLocalizedTitle(std::string_view title);
 
 } // namespace fleet

@@ -1,5 +1,5 @@
 #include "Models/User.hpp"
-#include "StandardDefaults.hpp"
+#include "../Commons/AppLanguageFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -261,9 +261,11 @@ TEST(MobileAppEntity, ReadsAndRequestParams)
     EXPECT_FALSE(MobileAppEntity::fromEntry(Json("x"), 42));
 }
 
-TEST(MobileAppEntity, ThisInstallationAmongTheUsersRegistrations)
+using MobileAppEntityTest = AppLanguageTest;
+
+TEST_F(MobileAppEntityTest, ThisInstallationAmongTheUsersRegistrations)
 {
-    StandardDefaults defaults;
+    UserDefaults& defaults = UserDefaults::standard();
     AppInstallation installation{"Fleet", "com.example.fleet", "desk (PC)", "12", false, "https://host"};
     User user(7);
     user.name = "ann";
@@ -277,8 +279,8 @@ TEST(MobileAppEntity, ThisInstallationAmongTheUsersRegistrations)
     EXPECT_FALSE(user.currentMobileApp(installation)) << "no push token stored";
     EXPECT_EQ(user.appMobileApps(installation).size(), 1u);
 
-    defaults->set(std::string(pushTokenDefaultsKey), "token-1");
-    defaults->set(notificationSoundDefaultsKey(user.name), "chime.mp3");
+    defaults.set(std::string(pushTokenDefaultsKey), "token-1");
+    defaults.set(notificationSoundDefaultsKey(user.name), "chime.mp3");
     own = user.makeMobileAppEntity(installation, user.name);
     EXPECT_EQ(own.uid, "token-1");
     EXPECT_EQ(own.cp["sn"], "chime.mp3");
