@@ -17,6 +17,8 @@ PKGS=(
   # run time
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-dejavu-core fonts-materialdesignicons-webfont
+  # resources: tools/make-icon-font.py builds the icon font from the one above
+  python3-fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus dbus-user-session gnome-keyring pulseaudio

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fleet {
+
+// Seconds added to every Unix time before it is formatted at GMT+0, so that times show in
+// the user's server time zone. Starts as the device's current offset from GMT; the session
+// replaces it after sign-in. Safe from any thread.
+double timeZoneOffset();
+void setTimeZoneOffset(double seconds);
+
+// The time (seconds since 1970-01-01 00:00:00 UTC) written with a date pattern of Unicode
+// Technical Standard #35 ("dd.MM.yyyy", "hh:mm a") at GMT+0 in the app language.
+std::string dateString(double unixTime, std::string_view format);
+
+// The same in the given locale ("en" or the app language code).
+std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier);
+
+// Whether both times fall on one calendar day at GMT+0.
+bool isSameDay(double firstUnixTime, double secondUnixTime);
+
+// Whether the device's locale (not the app language) writes times with a day period.
+bool uses12HourClock();
+
+// The unit words of durationString.
+struct DurationWords {
+    std::string hours;
+    std::string minutes;
+    std::string seconds;
+};
+
+// A duration in hours and minutes ("1h 2min"), minutes alone under an hour ("2min") and
+// seconds alone under a minute ("5s"); seconds never show beside minutes. "0" and the
+// seconds word when the number cannot be written.
+std::string durationString(double seconds, const DurationWords& words);
+
+// One leading "0" removed from a text of two or more characters ("05" to "5", "00" to "0").
+std::string stripLeadingZero(std::string_view text);
+
+} // namespace fleet

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/UserDefaults.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace fleet {
+
+// Standard user defaults in a private file, with the app language the test chooses.
+class AppLanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path()
+            / ("fleet-commons-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        defaults_ = std::make_shared<UserDefaults>(folder_ / "defaults.json");
+        UserDefaults::installStandard(defaults_);
+    }
+    void TearDown() override
+    {
+        UserDefaults::installStandard(nullptr);
+        defaults_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void setLanguage(const std::string& code) { defaults_->set("current_app_language", code); }
+
+private:
+    std::filesystem::path folder_;
+    std::shared_ptr<UserDefaults> defaults_;
+};
+
+} // namespace fleet
