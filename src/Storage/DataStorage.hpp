@@ -8,9 +8,40 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace fleet {
+
+// How the store keeps one kind of server item. The stored records fill these in; the kinds whose
+// objects server data updates in place (units, groups, resources, users) have `update`.
+struct StoredItemKind {
+    std::string className;
+    // The stored object of an item the store has never seen, built from its server data; none
+    // when the data makes no item of the kind.
+    std::function<std::optional<Json>(std::int64_t id, const Json& info)> makeStoredObject;
+    // Applies server data (full or partial) to the stored object inside the transaction and
+    // writes it; empty for kinds that server data never updates in place.
+    std::function<void(Object& object, const Json& data, Transaction& transaction)> update;
+};
+
+// The item kinds by the raw text of their kind ("avl_unit", "avl_resource", "user",
+// "avl_unit_group", "avl_geozone", "avl_geozones_group"); any other kind is kept as a unit.
+using StoredItemKinds = std::map<std::string, StoredItemKind, std::less<>>;
+
+// The session's class codes: the kind of a server class code, none for an unknown code.
+using ClassCodeMap = std::function<std::optional<std::string>(std::int64_t typeCode)>;
+
+// One item of a server reply (`data` none: the item is gone) or one event of the poll.
+struct ItemData {
+    std::int64_t id = 0;
+    std::optional<Json> data;
+};
+struct EventData {
+    std::int64_t id = 0;
+    bool deletes = false;
+    std::optional<Json> data;
+};
 
 // The storage service of the main store, a cache of the signed-in session's items: it is
 // emptied when the service is created and at logout.
@@ -44,6 +75,18 @@ public:
 
     // Empties the store on the input/output queue; observers see the deletions.
     void deleteAll(WriteCompletion completion = {});
+
+    // Server data. The kinds and the class-code map are set once, before the first update.
+    void setStoredItemKinds(StoredItemKinds kinds);
+    void setClassCodeMap(ClassCodeMap classCodeMap);
+    // Item data: a known item is updated (or deleted when its data is absent), an unknown one
+    // whose data names a known class ("cls") is inserted with its type-map row. One transaction.
+    void applyItemData(std::vector<ItemData> items, WriteCompletion completion = {});
+    // Poll events never insert: they update or delete known items. Updates of one item are
+    // merged, later values winning, except data with "mappsu", which is applied on its own.
+    void applyEventData(std::vector<EventData> events, WriteCompletion completion = {});
+    // Applies custom-property values to a known item (an empty value removes the property).
+    void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
     // Units. `setLastAddresses` gives each unit of `unitIds` the address at the same position;
     // `renameUnit` writes on the caller's thread.
@@ -86,9 +129,25 @@ public:
     explicit DataStorage(StoreConfiguration configuration);
 
 private:
+    // The kind and stored object of a known, updatable item; none otherwise.
+    struct Resolved {
+        const StoredItemKind* kind;
+        Object object;
+        Object typeMap;
+    };
+    std::optional<Resolved> resolve(std::int64_t id, Transaction& transaction) const;
+    const StoredItemKind* kindOf(std::int64_t typeCode) const;
+
     std::shared_ptr<SerialQueue> ioQueue_;
     StoreConfiguration configuration_;
+    mutable std::mutex kindsMutex_;
+    StoredItemKinds kinds_;
+    ClassCodeMap classCodeMap_;
 };
+
+// Applies custom-property values to the `customProps` list ({name, value}) of a stored item:
+// an empty value removes the property, a known name keeps its place, a new one is appended.
+void updateCustomProps(Object& object, const std::map<std::string, std::string>& values);
 
 template <class Result>
 void DataStorage::read(std::function<Result(const Store&)> body, std::function<void(Result)> completion) const

@@ -261,3 +261,137 @@ TEST_F(DataStorageTest, ReportObjectIdsExpandTheBindingByItsKind)
 
 } // namespace
 } // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Stand-ins for the stored records' own server updates: a unit keeps "nm" as its name and
+// "pos" as its position, and every update is recorded.
+class ServerUpdatesTest : public DataStorageTest {
+protected:
+    void SetUp() override
+    {
+        storage = makeStorage();
+        StoredItemKind unit{"RlmUnit",
+                            [](std::int64_t id, const Json& info) -> std::optional<Json> {
+                                if (!info.contains("nm"))
+                                    return std::nullopt;
+                                return Json{{"id", id}, {"name", info["nm"]}};
+                            },
+                            [this](Object& object, const Json& data, Transaction& transaction) {
+                                updates.push_back(data);
+                                if (data.contains("nm"))
+                                    object.props["name"] = data["nm"];
+                                if (data.contains("pos"))
+                                    object.props["position"] = data["pos"];
+                                transaction.update(object);
+                            }};
+        StoredItemKind geofence{"RlmGeofence",
+                                [](std::int64_t id, const Json& info) -> std::optional<Json> {
+                                    return Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}};
+                                },
+                                {}};
+        storage->setStoredItemKinds({{"avl_unit", unit}, {"avl_geozone", geofence}});
+        storage->setClassCodeMap([](std::int64_t code) -> std::optional<std::string> {
+            if (code == 3)
+                return "avl_unit";
+            if (code == 8)
+                return "avl_geozone";
+            return std::nullopt;
+        });
+    }
+    void applyItems(std::vector<ItemData> items)
+    {
+        Received<bool> done;
+        storage->applyItemData(std::move(items), [&](bool committed) { done.add(committed); });
+        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    }
+    void applyEvents(std::vector<EventData> events)
+    {
+        Received<bool> done;
+        storage->applyEventData(std::move(events), [&](bool committed) { done.add(committed); });
+        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    }
+    std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
+    bool typeMapped(std::int64_t id) { return storage->openStore()->object("TypeMap", id).has_value(); }
+
+    std::shared_ptr<DataStorage> storage;
+    std::vector<Json> updates; // touched on the input/output queue only, read after it settled
+};
+
+TEST_F(ServerUpdatesTest, UnknownItemsAreInsertedOnlyWithAKnownClassAndKnownOnesAreUpdatedOrDeleted)
+{
+    applyItems({{1, Json{{"nm", "no class"}}},
+                {2, Json{{"nm", "unknown class"}, {"cls", 99}}},
+                {3, std::nullopt},
+                {4, Json{{"nm", "unit"}, {"cls", 3}}},
+                {5, Json{{"cls", 3}}}});
+    EXPECT_FALSE(unit(1));
+    EXPECT_FALSE(unit(2));
+    EXPECT_FALSE(unit(5));
+    ASSERT_TRUE(unit(4));
+    EXPECT_EQ((*unit(4))["name"], "unit");
+    EXPECT_EQ((*storage->openStore()->object("TypeMap", 4))["typeCode"], 3);
+    EXPECT_TRUE(updates.empty());
+
+    applyItems({{4, Json{{"nm", "renamed"}, {"cls", 3}}}, {4, Json{{"pos", {{"x", 1}}}}}});
+    EXPECT_EQ(updates.size(), 2u);
+    EXPECT_EQ((*unit(4))["name"], "renamed");
+    EXPECT_EQ((*unit(4))["position"], (Json{{"x", 1}}));
+
+    applyItems({{4, std::nullopt}});
+    EXPECT_FALSE(unit(4));
+    EXPECT_FALSE(typeMapped(4));
+    applyItems({{4, Json{{"nm", "again"}, {"cls", 3}}}});
+    EXPECT_EQ((*unit(4))["name"], "again");
+}
+
+TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesThem)
+{
+    applyItems({{40, Json{{"n", "zone"}, {"cls", 8}}}});
+    auto stored = storage->openStore()->objects("RlmGeofence");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["isRefersToResource"], true);
+    applyItems({{40, Json{{"n", "renamed"}, {"cls", 8}}}, {40, std::nullopt}});
+    applyEvents({{40, true, std::nullopt}});
+    stored = storage->openStore()->objects("RlmGeofence");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["name"], "zone");
+}
+
+TEST_F(ServerUpdatesTest, EventsOfOneItemAreMergedAndADeletionWins)
+{
+    applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}, {6, Json{{"nm", "other"}, {"cls", 3}}}});
+    applyEvents({{4, false, Json{{"pos", "A"}}},
+                 {4, false, Json{{"pos", "B"}, {"nm", "C"}}},
+                 {4, false, std::nullopt},
+                 {77, false, Json{{"nm", "never seen"}}}});
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0], (Json{{"pos", "B"}, {"nm", "C"}}));
+    EXPECT_EQ((*unit(4))["name"], "C");
+    EXPECT_FALSE(unit(77));
+
+    updates.clear();
+    applyEvents({{4, false, Json{{"mappsu", 1}}}, {4, false, Json{{"mappsu", 2}}}});
+    EXPECT_EQ(updates, (std::vector<Json>{{{"mappsu", 1}}, {{"mappsu", 2}}}));
+
+    updates.clear();
+    applyEvents({{6, false, Json{{"nm", "late"}}}, {6, true, std::nullopt}, {6, false, Json{{"nm", "later"}}}});
+    EXPECT_TRUE(updates.empty());
+    EXPECT_FALSE(unit(6));
+    EXPECT_FALSE(typeMapped(6));
+}
+
+TEST_F(ServerUpdatesTest, CustomPropertiesAreSetReplacedInPlaceAndRemovedByAnEmptyValue)
+{
+    applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}});
+    Received<bool> done;
+    storage->updateItem(4, {{"a", "1"}, {"b", "2"}}, [&](bool committed) { done.add(committed); });
+    storage->updateItem(4, {{"a", "3"}, {"b", ""}, {"c", "4"}}, [&](bool committed) { done.add(committed); });
+    storage->updateItem(99, {{"a", "1"}}, [&](bool committed) { done.add(committed); });
+    EXPECT_EQ(done.waitFor(3), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ((*unit(4))["customProps"], (Json{{{"name", "a"}, {"value", "3"}}, {{"name", "c"}, {"value", "4"}}}));
+}
+
+} // namespace
+} // namespace fleet
