@@ -109,4 +109,27 @@ std::optional<std::string> Geofence::imageURLString(std::string_view sdkUrl,
     return serverFileAddress(sdkUrl, *imagePath, "", sessionId);
 }
 
+std::vector<TitleRun> Geofence::attributedTitle() const
+{
+    std::vector<TitleRun> runs;
+    if (color)
+        runs.push_back({IconFontCode::myLocation, {}, *color | 0xFF000000u});
+    runs.push_back({std::nullopt, name, std::nullopt});
+    return runs;
+}
+
+std::optional<std::vector<TitleRun>> Geofence::attributedNames(const std::vector<Geofence>& geofences)
+{
+    if (geofences.empty())
+        return std::nullopt;
+    std::vector<TitleRun> runs;
+    for (const Geofence& geofence : geofences) {
+        if (!runs.empty())
+            runs.push_back({std::nullopt, ", ", namedColor("dark_gray_2")});
+        auto title = geofence.attributedTitle();
+        runs.insert(runs.end(), title.begin(), title.end());
+    }
+    return runs;
+}
+
 } // namespace fleet
