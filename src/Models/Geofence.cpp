@@ -1,5 +1,7 @@
 #include "Geofence.hpp"
 
+#include "Network/UrlParts.hpp"
+
 namespace fleet {
 
 Geofence::Geofence(std::string name, std::int64_t id, std::int64_t resourceId)
@@ -106,7 +108,7 @@ std::optional<std::string> Geofence::imageURLString(std::string_view sdkUrl,
 {
     if (!imagePath || imagePath->empty())
         return std::nullopt;
-    return serverFileAddress(sdkUrl, *imagePath, "", sessionId);
+    return serverResourceUrl(std::string(sdkUrl), serverPathEncoded(*imagePath), {}, sessionId);
 }
 
 std::vector<TitleRun> Geofence::attributedTitle() const

@@ -201,17 +201,12 @@ struct ItemImage {
 
 // The address of an item's icon: the server address, the icon's path, "?b=" and the size in
 // pixels for the screen scale (64 below 2, 128 at 2, 150 above), then "&sid=" and the
-// session id. The session id goes only to the configured server: it is left out when the
-// path does not start with exactly one "/". Nothing when the image has no path.
+// session id, which goes only to the configured server. Nothing when the image has no path.
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
                                              const std::optional<std::string>& sessionId, double screenScale);
 
-// The address of a file on the configured server: the server address, the path and, when
-// not empty, "?" and the query, all percent-encoded with the URL query character set; then
-// the session id as the query member "sid". The session id goes only to the configured
-// server: it is left out when the path does not start with exactly one "/" (a path such as
-// "//host/x" or "@host/x" would name another host), and when there is no session.
-std::string serverFileAddress(std::string_view sdkUrl, std::string_view path, std::string_view query,
-                              const std::optional<std::string>& sessionId);
+// A path that the server gave, percent-encoded with the URL query character set, which keeps
+// its slashes and the like.
+std::string serverPathEncoded(std::string_view path);
 
 } // namespace fleet
