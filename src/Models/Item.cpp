@@ -31,6 +31,22 @@ std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id)
     return static_cast<std::int64_t>(stableHash64(std::to_string(resourceId) + "_" + std::to_string(id)));
 }
 
+Json PropItem::requestParams(PropItemCallMode mode) const
+{
+    Json request;
+    if (mode == PropItemCallMode::delete_) {
+        request = Json::object();
+        for (const char* key : {"id", "itemId"}) {
+            const Json* value = json::member(params, key);
+            request[key] = value ? *value : Json("0");
+        }
+    } else {
+        request = params.is_object() ? params : Json::object();
+    }
+    request["callMode"] = rawValue(mode);
+    return request;
+}
+
 std::optional<MeasureUnitsType> measureUnitsType(std::int64_t rawValue)
 {
     if (rawValue < 0 || rawValue > 3)

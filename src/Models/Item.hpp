@@ -80,12 +80,24 @@ std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id);
 // A 64-bit FNV-1a hash of the bytes, the same in every run.
 std::uint64_t stableHash64(std::string_view text);
 
+// What a request on an editable sub-record does.
+enum class PropItemCallMode { create, update, delete_, enable };
+
+template <>
+struct RawValues<PropItemCallMode> {
+    static constexpr std::array<std::string_view, 4> names{"create", "update", "delete", "enable"};
+};
+
 // An editable sub-record of an item: the id of the item that owns it, the Remote API
 // operation that updates it and its request parameters.
 struct PropItem {
     std::int64_t id = 0;
     std::string svc;
     Json params = Json::object();
+
+    // The params of a request in that mode: the record's params with "callMode" added; a
+    // delete sends only "id" and "itemId" (the text "0" for a missing one) besides it.
+    Json requestParams(PropItemCallMode mode) const;
 };
 
 // The measurement system of an item.
