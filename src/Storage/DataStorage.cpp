@@ -110,19 +110,24 @@ const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode) const
     return found == kinds_.end() ? nullptr : &found->second;
 }
 
-std::optional<DataStorage::Resolved> DataStorage::resolve(std::int64_t id, Transaction& transaction) const
+const StoredItemKind* DataStorage::resolve(std::int64_t id, Transaction& transaction) const
 {
     auto row = transaction.object("TypeMap", id);
     const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0)) : nullptr;
-    if (!kind || !kind->update)
-        return std::nullopt;
-    auto object = transaction.object(kind->className, id);
-    if (!object)
-        return std::nullopt;
-    return Resolved{kind, std::move(*object), std::move(*row)};
+    if (!kind || !kind->update || !transaction.contains(kind->className, id))
+        return nullptr;
+    return kind;
 }
 
 namespace {
+
+void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transaction)
+{
+    if (auto object = transaction.object(kind.className, id))
+        transaction.remove(*object);
+    if (auto row = transaction.object("TypeMap", id))
+        transaction.remove(*row);
+}
 
 // Applies one update entry to the object as it stands now, so that several entries of one
 // item build on each other.
@@ -151,11 +156,11 @@ void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion com
                 if (auto row = transaction.object("TypeMap", item.id)) {
                     if (kindOf(json::int64((*row)["typeCode"]).value_or(0))) {
                         // A known item: updated or deleted, never inserted again.
-                        if (auto resolved = resolve(item.id, transaction)) {
+                        if (auto kind = resolve(item.id, transaction)) {
                             if (item.data)
-                                updates.push_back({resolved->kind, item.id, *item.data});
+                                updates.push_back({kind, item.id, *item.data});
                             else
-                                deletions.emplace_back(resolved->kind, item.id);
+                                deletions.emplace_back(kind, item.id);
                         }
                         continue;
                     }
@@ -174,12 +179,8 @@ void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion com
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
             for (auto& [className, props] : insertions)
                 transaction.add(className, std::move(props));
-            for (const auto& [kind, id] : deletions) {
-                if (auto object = transaction.object(kind->className, id))
-                    transaction.remove(*object);
-                if (auto row = transaction.object("TypeMap", id))
-                    transaction.remove(*row);
-            }
+            for (const auto& [kind, id] : deletions)
+                removeItem(*kind, id, transaction);
         },
         std::move(completion));
 }
@@ -191,12 +192,11 @@ void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion 
             std::vector<UpdateEntry> updates;
             std::vector<std::int64_t> deletions;
             for (const auto& event : events) {
-                auto resolved = resolve(event.id, transaction);
-                if (!resolved)
+                auto kind = resolve(event.id, transaction);
+                if (!kind)
                     continue;
                 if (event.deletes) {
-                    transaction.remove(resolved->object);
-                    transaction.remove(resolved->typeMap);
+                    removeItem(*kind, event.id, transaction);
                     deletions.push_back(event.id);
                     continue;
                 }
@@ -204,7 +204,7 @@ void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion 
                     continue;
                 auto held = std::find_if(updates.rbegin(), updates.rend(), [&](const UpdateEntry& entry) { return entry.id == event.id; });
                 if (held == updates.rend() || event.data->contains("mappsu")) {
-                    updates.push_back({resolved->kind, event.id, *event.data});
+                    updates.push_back({kind, event.id, *event.data});
                     continue;
                 }
                 for (const auto& [key, value] : event.data->items())
@@ -222,9 +222,10 @@ void DataStorage::updateItem(std::int64_t id, std::map<std::string, std::string>
 {
     write(
         [this, id, values = std::move(values)](Transaction& transaction) {
-            if (auto resolved = resolve(id, transaction)) {
-                updateCustomProps(resolved->object, values);
-                transaction.update(resolved->object);
+            if (auto kind = resolve(id, transaction)) {
+                auto object = transaction.object(kind->className, id);
+                updateCustomProps(*object, values);
+                transaction.update(*object);
             }
         },
         std::move(completion));

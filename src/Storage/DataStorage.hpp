@@ -129,13 +129,8 @@ public:
     explicit DataStorage(StoreConfiguration configuration);
 
 private:
-    // The kind and stored object of a known, updatable item; none otherwise.
-    struct Resolved {
-        const StoredItemKind* kind;
-        Object object;
-        Object typeMap;
-    };
-    std::optional<Resolved> resolve(std::int64_t id, Transaction& transaction) const;
+    // The kind of a known item whose object is stored and updated in place; none otherwise.
+    const StoredItemKind* resolve(std::int64_t id, Transaction& transaction) const;
     const StoredItemKind* kindOf(std::int64_t typeCode) const;
 
     std::shared_ptr<SerialQueue> ioQueue_;
