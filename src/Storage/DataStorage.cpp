@@ -265,14 +265,105 @@ void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vecto
         std::move(completion));
 }
 
-bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
+void DataStorage::updateTripsAndIgnition(std::vector<std::pair<std::int64_t, Json>> trips,
+                                         std::vector<std::pair<std::int64_t, std::optional<bool>>> ignitions,
+                                         WriteCompletion completion)
 {
-    return writeSync([&](Transaction& transaction) {
+    write(
+        [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
+            for (const auto& [unitId, trip] : trips) {
+                if (auto unit = transaction.object("RlmUnit", unitId)) {
+                    unit->props["trip"] = trip;
+                    transaction.update(*unit);
+                }
+            }
+            for (const auto& [unitId, state] : ignitions) {
+                if (auto unit = transaction.object("RlmUnit", unitId)) {
+                    if (state)
+                        unit->props["ignitionState"] = *state ? 1 : 0;
+                    else
+                        unit->props.erase("ignitionState");
+                    transaction.update(*unit);
+                }
+            }
+        },
+        std::move(completion));
+}
+
+void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion)
+{
+    write(
+        [unitId, geofences = std::move(geofences)](Transaction& transaction) {
+            auto unit = transaction.object("RlmUnit", unitId);
+            if (!unit)
+                return;
+            for (const auto& old : transaction.linked(*unit, "lastGeofences"))
+                transaction.remove(old);
+            unit = transaction.object("RlmUnit", unitId);
+            Json ids = Json::array();
+            for (Json geofence : geofences) {
+                // Copies kept for units never show among a resource's geofences.
+                geofence["isRefersToResource"] = false;
+                ids.push_back(transaction.add("RlmGeofence", std::move(geofence)).oid);
+            }
+            unit->props["lastGeofences"] = std::move(ids);
+            transaction.update(*unit);
+        },
+        std::move(completion));
+}
+
+namespace {
+
+bool setUnitProperty(const DataStorage& storage, std::int64_t unitId, const char* property, Json value)
+{
+    return storage.writeSync([&](Transaction& transaction) {
         if (auto unit = transaction.object("RlmUnit", unitId)) {
-            unit->props["name"] = name;
+            unit->props[property] = std::move(value);
             transaction.update(*unit);
         }
     });
+}
+
+} // namespace
+
+bool DataStorage::setDrivers(std::int64_t unitId, std::vector<Json> drivers)
+{
+    return setUnitProperty(*this, unitId, "drivers", Json(std::move(drivers)));
+}
+
+bool DataStorage::setTrailers(std::int64_t unitId, std::vector<Json> trailers)
+{
+    return setUnitProperty(*this, unitId, "trailers", Json(std::move(trailers)));
+}
+
+bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
+{
+    return setUnitProperty(*this, unitId, "name", name);
+}
+
+void DataStorage::deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion)
+{
+    write(
+        [resourceId, zoneId](Transaction& transaction) {
+            for (const auto& geofence : transaction.objects(
+                     "RlmGeofence", Query().where("resourceId", Compare::equal, resourceId).where("zoneId", Compare::equal, zoneId)))
+                transaction.remove(geofence);
+        },
+        std::move(completion));
+}
+
+void DataStorage::deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
+                                       WriteCompletion completion)
+{
+    write(
+        [pairs = std::move(resourceAndGroupIds)](Transaction& transaction) {
+            for (const auto& [resourceId, groupId] : pairs)
+                for (const auto& group : transaction.objects("RlmGeofenceGroup", Query()
+                                                                                     .where("resourceId", Compare::equal, resourceId)
+                                                                                     .where("groupId", Compare::equal, groupId)))
+                    transaction.remove(group);
+        },
+        std::move(completion));
 }
 
 namespace {

@@ -88,10 +88,26 @@ public:
     // Applies custom-property values to a known item (an empty value removes the property).
     void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
-    // Units. `setLastAddresses` gives each unit of `unitIds` the address at the same position;
-    // `renameUnit` writes on the caller's thread.
+    // Unit state that does not come with the unit's item data. Values are in their stored form
+    // (the stored records' conversions make them); units that are not stored are passed over.
+    // An ignition of none clears the stored state; true is stored as 1, false as 0.
+    void updateTripsAndIgnition(std::vector<std::pair<std::int64_t, Json>> trips,
+                                std::vector<std::pair<std::int64_t, std::optional<bool>>> ignitions,
+                                WriteCompletion completion = {});
+    // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
+    void setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion = {});
+    // Gives each unit of `unitIds` the address at the same position.
     void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
+    // On the caller's thread; false when the write was not committed.
+    bool setDrivers(std::int64_t unitId, std::vector<Json> drivers);
+    bool setTrailers(std::int64_t unitId, std::vector<Json> trailers);
     bool renameUnit(std::int64_t unitId, const std::string& name);
+
+    // Deletes every stored geofence of the zone, resource copies and units' copies alike.
+    void deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion = {});
+    // Deletes the geofence groups named by (resource id, group id) pairs, and no other.
+    void deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
+                              WriteCompletion completion = {});
 
     // Report objects: the ids of the items that the binding of a resource's report template
     // covers; empty when the binding is not stored or the store cannot be opened.

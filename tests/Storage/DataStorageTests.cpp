@@ -395,3 +395,87 @@ TEST_F(ServerUpdatesTest, CustomPropertiesAreSetReplacedInPlaceAndRemovedByAnEmp
 
 } // namespace
 } // namespace fleet
+
+namespace fleet {
+namespace {
+
+class UnitStateTest : public DataStorageTest {
+protected:
+    void SetUp() override
+    {
+        storage = makeStorage();
+        put(*storage, "RlmUnit", {{{"id", 1}, {"name", "one"}, {"ignitionState", 1}, {"trip", {{"state", 1}}}}, {{"id", 2}, {"name", "two"}}});
+    }
+    bool wait(const std::function<void(WriteCompletion)>& operation)
+    {
+        Received<bool> done;
+        operation([&](bool committed) { done.add(committed); });
+        auto results = done.waitFor(1);
+        return results.size() == 1 && results[0];
+    }
+    Object unit(std::int64_t id) { return *storage->openStore()->object("RlmUnit", id); }
+
+    std::shared_ptr<DataStorage> storage;
+};
+
+TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollowsTheWrite)
+{
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->updateTripsAndIgnition({{1, {{"state", 2}}}, {9, {{"state", 0}}}}, {{1, std::nullopt}, {2, false}, {9, true}}, done);
+    }));
+    EXPECT_EQ(unit(1)["trip"], (Json{{"state", 2}}));
+    EXPECT_FALSE(unit(1).props.contains("ignitionState"));
+    EXPECT_EQ(unit(2)["ignitionState"], 0);
+    EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, true}}, done); }));
+    EXPECT_EQ(unit(2)["ignitionState"], 1);
+}
+
+TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
+{
+    auto zone = [](std::int64_t zoneId) { return Json{{"uniqueId", zoneId * 10}, {"zoneId", zoneId}, {"resourceId", 5}, {"name", "z"}}; };
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {zone(1), zone(2), zone(3)}, done); }));
+    auto store = storage->openStore();
+    auto copies = store->linked(unit(1), "lastGeofences");
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[2]["zoneId"], 3);
+    EXPECT_EQ(copies[0]["isRefersToResource"], false);
+    EXPECT_TRUE(store->objects("RlmGeofence", Query().where("isRefersToResource", Compare::equal, true)).empty());
+
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {}, done); }));
+    EXPECT_TRUE(store->linked(unit(1), "lastGeofences").empty());
+    EXPECT_TRUE(store->objects("RlmGeofence").empty());
+}
+
+TEST_F(UnitStateTest, DriversTrailersAndNamesAreWrittenOnlyToStoredUnits)
+{
+    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d1"}, {"name", "Ann"}, {"phone", "+1"}}}));
+    EXPECT_TRUE(storage->setTrailers(1, {{{"id", "t1"}, {"name", "Box"}}}));
+    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
+    EXPECT_TRUE(storage->setDrivers(9, {{{"id", "d3"}, {"name", "Nobody"}, {"phone", ""}}}));
+    EXPECT_EQ(unit(1)["drivers"], (Json{{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
+    EXPECT_EQ(unit(1)["trailers"], (Json{{{"id", "t1"}, {"name", "Box"}}}));
+    EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
+}
+
+TEST_F(UnitStateTest, GeofenceDeletionsMatchTheirResourceAndZoneOrGroup)
+{
+    put(*storage, "RlmGeofence",
+        {{{"resourceId", 1}, {"zoneId", 5}, {"isRefersToResource", true}},
+         {{"resourceId", 1}, {"zoneId", 5}, {"isRefersToResource", false}},
+         {{"resourceId", 2}, {"zoneId", 5}, {"isRefersToResource", true}}});
+    put(*storage, "RlmGeofenceGroup",
+        {{{"resourceId", 1}, {"groupId", 5}}, {{"resourceId", 2}, {"groupId", 6}}, {{"resourceId", 1}, {"groupId", 6}}});
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofence(1, 5, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofenceGroups({{1, 5}, {2, 6}}, done); }));
+    auto store = storage->openStore();
+    auto geofences = store->objects("RlmGeofence");
+    ASSERT_EQ(geofences.size(), 1u);
+    EXPECT_EQ(geofences[0]["resourceId"], 2);
+    auto groups = store->objects("RlmGeofenceGroup");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].props, (Json{{"resourceId", 1}, {"groupId", 6}}));
+}
+
+} // namespace
+} // namespace fleet
