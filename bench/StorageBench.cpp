@@ -33,8 +33,8 @@ std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t u
                                 object.props[key] = value;
                             transaction.update(object);
                         }};
-    storage->setStoredItemKinds({{"avl_unit", unit}});
-    storage->setClassCodeMap([](std::int64_t) -> std::optional<std::string> { return "avl_unit"; });
+    storage->setStoredItemKinds({{ItemTypes::unit, unit}});
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
     storage->writeSync([&](Transaction& transaction) {
         for (std::int64_t id = 1; id <= units; ++id) {
             transaction.add("RlmUnit", unitProps(id, 0));
@@ -52,7 +52,7 @@ void ApplyItemUpdates(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<ItemData> items;
+        std::vector<ItemUpdate> items;
         items.reserve(static_cast<size_t>(units));
         ++round;
         for (std::int64_t id = 1; id <= units; ++id) {
@@ -61,7 +61,7 @@ void ApplyItemUpdates(benchmark::State& state)
         }
         std::promise<bool> done;
         state.ResumeTiming();
-        storage->applyItemData(std::move(items), [&](bool committed) { done.set_value(committed); });
+        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.set_value(committed); });
         if (!done.get_future().get())
             state.SkipWithError("the write was not committed");
     }

@@ -1,6 +1,8 @@
 #include "Storage/DataStorage.hpp"
 
 #include "Platform/AppPaths.hpp"
+#include "Session/Session.hpp"
+#include "Storage/RlmTrip.hpp"
 #include "Storage/StoreSchema.hpp"
 
 namespace fleet {
@@ -97,23 +99,33 @@ void DataStorage::setClassCodeMap(ClassCodeMap classCodeMap)
     classCodeMap_ = std::move(classCodeMap);
 }
 
-const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode) const
+DataStorage::ClassCodes DataStorage::classCodes() const
 {
-    std::lock_guard lock(kindsMutex_);
-    auto kind = classCodeMap_ ? classCodeMap_(typeCode) : std::nullopt;
-    if (!kind)
+    ClassCodeMap provider;
+    {
+        std::lock_guard lock(kindsMutex_);
+        provider = classCodeMap_;
+    }
+    return provider ? provider() : Session::shared().classCodeMap();
+}
+
+const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCodes& codes) const
+{
+    auto code = codes.find(typeCode);
+    if (code == codes.end())
         return nullptr;
-    auto found = kinds_.find(*kind);
+    std::lock_guard lock(kindsMutex_);
+    auto found = kinds_.find(code->second);
     if (found == kinds_.end())
-        found = kinds_.find("avl_unit");
+        found = kinds_.find(ItemTypes::unit);
     // The kinds are set once at start-up and then only read.
     return found == kinds_.end() ? nullptr : &found->second;
 }
 
-const StoredItemKind* DataStorage::resolve(std::int64_t id, Transaction& transaction) const
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const
 {
     auto row = transaction.object("TypeMap", id);
-    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0)) : nullptr;
+    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0), codes) : nullptr;
     if (!kind || !kind->update || !transaction.contains(kind->className, id))
         return nullptr;
     return kind;
@@ -145,31 +157,32 @@ struct UpdateEntry {
 
 } // namespace
 
-void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion completion)
+void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletion completion)
 {
     write(
         [this, items = std::move(items)](Transaction& transaction) {
+            const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
             std::vector<std::pair<std::string, Json>> insertions;
             for (const auto& item : items) {
                 if (auto row = transaction.object("TypeMap", item.id)) {
-                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0))) {
+                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
                         // A known item: updated or deleted, never inserted again.
-                        if (auto kind = resolve(item.id, transaction)) {
-                            if (item.data)
-                                updates.push_back({kind, item.id, *item.data});
+                        if (auto kind = resolve(item.id, codes, transaction)) {
+                            if (item.info)
+                                updates.push_back({kind, item.id, *item.info});
                             else
                                 deletions.emplace_back(kind, item.id);
                         }
                         continue;
                     }
                 }
-                if (!item.data)
+                if (!item.info)
                     continue;
-                auto typeCode = json::read(*item.data, "cls", json::int64);
-                const StoredItemKind* kind = typeCode ? kindOf(*typeCode) : nullptr;
-                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.data) : std::nullopt;
+                auto typeCode = json::read(*item.info, "cls", json::int64);
+                const StoredItemKind* kind = typeCode ? kindOf(*typeCode, codes) : nullptr;
+                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
                 if (!props)
                     continue;
                 insertions.emplace_back(kind->className, std::move(*props));
@@ -185,17 +198,18 @@ void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion com
         std::move(completion));
 }
 
-void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion completion)
+void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion)
 {
     write(
         [this, events = std::move(events)](Transaction& transaction) {
+            const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::int64_t> deletions;
             for (const auto& event : events) {
-                auto kind = resolve(event.id, transaction);
+                auto kind = resolve(event.id, codes, transaction);
                 if (!kind)
                     continue;
-                if (event.deletes) {
+                if (event.type == EventUpdateType::delete_) {
                     removeItem(*kind, event.id, transaction);
                     deletions.push_back(event.id);
                     continue;
@@ -222,7 +236,7 @@ void DataStorage::updateItem(std::int64_t id, std::map<std::string, std::string>
 {
     write(
         [this, id, values = std::move(values)](Transaction& transaction) {
-            if (auto kind = resolve(id, transaction)) {
+            if (auto kind = resolve(id, classCodes(), transaction)) {
                 auto object = transaction.object(kind->className, id);
                 updateCustomProps(*object, values);
                 transaction.update(*object);
@@ -265,22 +279,20 @@ void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vecto
         std::move(completion));
 }
 
-void DataStorage::updateTripsAndIgnition(std::vector<std::pair<std::int64_t, Json>> trips,
-                                         std::vector<std::pair<std::int64_t, std::optional<bool>>> ignitions,
-                                         WriteCompletion completion)
+void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion)
 {
     write(
         [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
-            for (const auto& [unitId, trip] : trips) {
-                if (auto unit = transaction.object("RlmUnit", unitId)) {
-                    unit->props["trip"] = trip;
+            for (const auto& trip : trips) {
+                if (auto unit = transaction.object("RlmUnit", trip.unitId)) {
+                    unit->props["trip"] = RlmTrip::init(trip);
                     transaction.update(*unit);
                 }
             }
-            for (const auto& [unitId, state] : ignitions) {
-                if (auto unit = transaction.object("RlmUnit", unitId)) {
-                    if (state)
-                        unit->props["ignitionState"] = *state ? 1 : 0;
+            for (const auto& ignition : ignitions) {
+                if (auto unit = transaction.object("RlmUnit", ignition.unitId)) {
+                    if (ignition.state)
+                        unit->props["ignitionState"] = static_cast<int>(*ignition.state);
                     else
                         unit->props.erase("ignitionState");
                     transaction.update(*unit);
@@ -376,10 +388,10 @@ std::optional<Object> firstBinding(const Store& store, std::int64_t resourceId, 
 
 std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& store)
 {
-    const Json& type = binding["type"];
+    auto type = itemTypes::fromRawValue(binding["type"].is_string() ? binding["type"].get<std::string>() : "");
     auto bound = binding.ids("bindedIds");
     auto groups = binding.ids("bindGr");
-    if (type == "avl_unit") {
+    if (type == ItemTypes::unit) {
         std::vector<std::int64_t> ids = bound;
         for (const auto& group : store.objects("RlmGroup", Query().whereIn("id", groups)))
             for (std::int64_t unitId : group.ids("unitIds"))
@@ -388,9 +400,9 @@ std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& st
         return ids;
     }
     // The ids of bound unit groups come in the binding's first list, as for geofences.
-    if (type == "avl_unit_group" || type == "avl_geozone")
+    if (type == ItemTypes::unitGroup || type == ItemTypes::geofence)
         return bound;
-    if (type == "avl_geozones_group")
+    if (type == ItemTypes::geofenceGroup)
         return groups;
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Network/ItemTypes.hpp"
+#include "Network/ItemUpdate.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -25,23 +27,11 @@ struct StoredItemKind {
     std::function<void(Object& object, const Json& data, Transaction& transaction)> update;
 };
 
-// The item kinds by the raw text of their kind ("avl_unit", "avl_resource", "user",
-// "avl_unit_group", "avl_geozone", "avl_geozones_group"); any other kind is kept as a unit.
-using StoredItemKinds = std::map<std::string, StoredItemKind, std::less<>>;
+// The stored kind of each item kind; a kind that is not listed is kept as a unit.
+using StoredItemKinds = std::map<ItemTypes, StoredItemKind>;
 
-// The session's class codes: the kind of a server class code, none for an unknown code.
-using ClassCodeMap = std::function<std::optional<std::string>(std::int64_t typeCode)>;
-
-// One item of a server reply (`data` none: the item is gone) or one event of the poll.
-struct ItemData {
-    std::int64_t id = 0;
-    std::optional<Json> data;
-};
-struct EventData {
-    std::int64_t id = 0;
-    bool deletes = false;
-    std::optional<Json> data;
-};
+// The session's item kind of each server class code, read once per batch.
+using ClassCodeMap = std::function<std::map<std::int64_t, ItemTypes>()>;
 
 // The storage service of the main store, a cache of the signed-in session's items: it is
 // emptied when the service is created and at logout.
@@ -76,24 +66,23 @@ public:
     // Empties the store on the input/output queue; observers see the deletions.
     void deleteAll(WriteCompletion completion = {});
 
-    // Server data. The kinds and the class-code map are set once, before the first update.
+    // Server data. The kinds are set once, before the first update; the class codes are the
+    // session's unless set otherwise.
     void setStoredItemKinds(StoredItemKinds kinds);
     void setClassCodeMap(ClassCodeMap classCodeMap);
-    // Item data: a known item is updated (or deleted when its data is absent), an unknown one
-    // whose data names a known class ("cls") is inserted with its type-map row. One transaction.
-    void applyItemData(std::vector<ItemData> items, WriteCompletion completion = {});
+    // Item updates: a known item is updated (or deleted when its info is absent), an unknown one
+    // whose info names a known class ("cls") is inserted with its type-map row. One transaction.
+    void applyItemUpdates(std::vector<ItemUpdate> updates, WriteCompletion completion = {});
     // Poll events never insert: they update or delete known items. Updates of one item are
     // merged, later values winning, except data with "mappsu", which is applied on its own.
-    void applyEventData(std::vector<EventData> events, WriteCompletion completion = {});
+    void applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion = {});
     // Applies custom-property values to a known item (an empty value removes the property).
     void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
-    // Unit state that does not come with the unit's item data. Values are in their stored form
-    // (the stored records' conversions make them); units that are not stored are passed over.
-    // An ignition of none clears the stored state; true is stored as 1, false as 0.
-    void updateTripsAndIgnition(std::vector<std::pair<std::int64_t, Json>> trips,
-                                std::vector<std::pair<std::int64_t, std::optional<bool>>> ignitions,
-                                WriteCompletion completion = {});
+    // Unit state that does not come with the unit's item data; units that are not stored are
+    // passed over. Geofences, drivers and trailers are in their stored form (the stored
+    // records' conversions make them). An ignition without state clears the stored one.
+    void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion = {});
     // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
     void setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion = {});
     // Gives each unit of `unitIds` the address at the same position.
@@ -145,9 +134,11 @@ public:
     explicit DataStorage(StoreConfiguration configuration);
 
 private:
+    using ClassCodes = std::map<std::int64_t, ItemTypes>;
     // The kind of a known item whose object is stored and updated in place; none otherwise.
-    const StoredItemKind* resolve(std::int64_t id, Transaction& transaction) const;
-    const StoredItemKind* kindOf(std::int64_t typeCode) const;
+    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const;
+    const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
+    ClassCodes classCodes() const;
 
     std::shared_ptr<SerialQueue> ioQueue_;
     StoreConfiguration configuration_;

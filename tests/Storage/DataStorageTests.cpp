@@ -291,25 +291,19 @@ protected:
                                     return Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}};
                                 },
                                 {}};
-        storage->setStoredItemKinds({{"avl_unit", unit}, {"avl_geozone", geofence}});
-        storage->setClassCodeMap([](std::int64_t code) -> std::optional<std::string> {
-            if (code == 3)
-                return "avl_unit";
-            if (code == 8)
-                return "avl_geozone";
-            return std::nullopt;
-        });
+        storage->setStoredItemKinds({{ItemTypes::unit, unit}, {ItemTypes::geofence, geofence}});
+        storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{3, ItemTypes::unit}, {8, ItemTypes::geofence}}; });
     }
-    void applyItems(std::vector<ItemData> items)
+    void applyItems(std::vector<ItemUpdate> items)
     {
         Received<bool> done;
-        storage->applyItemData(std::move(items), [&](bool committed) { done.add(committed); });
+        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.add(committed); });
         ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
     }
-    void applyEvents(std::vector<EventData> events)
+    void applyEvents(std::vector<EventUpdate> events)
     {
         Received<bool> done;
-        storage->applyEventData(std::move(events), [&](bool committed) { done.add(committed); });
+        storage->applyEventUpdates(std::move(events), [&](bool committed) { done.add(committed); });
         ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
     }
     std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
@@ -353,7 +347,7 @@ TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesTh
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["isRefersToResource"], true);
     applyItems({{40, Json{{"n", "renamed"}, {"cls", 8}}}, {40, std::nullopt}});
-    applyEvents({{40, true, std::nullopt}});
+    applyEvents({{40, EventUpdateType::delete_, std::nullopt}});
     stored = storage->openStore()->objects("RlmGeofence");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["name"], "zone");
@@ -362,21 +356,23 @@ TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesTh
 TEST_F(ServerUpdatesTest, EventsOfOneItemAreMergedAndADeletionWins)
 {
     applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}, {6, Json{{"nm", "other"}, {"cls", 3}}}});
-    applyEvents({{4, false, Json{{"pos", "A"}}},
-                 {4, false, Json{{"pos", "B"}, {"nm", "C"}}},
-                 {4, false, std::nullopt},
-                 {77, false, Json{{"nm", "never seen"}}}});
+    applyEvents({{4, EventUpdateType::update, Json{{"pos", "A"}}},
+                 {4, EventUpdateType::update, Json{{"pos", "B"}, {"nm", "C"}}},
+                 {4, EventUpdateType::message, std::nullopt},
+                 {77, EventUpdateType::update, Json{{"nm", "never seen"}}}});
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0], (Json{{"pos", "B"}, {"nm", "C"}}));
     EXPECT_EQ((*unit(4))["name"], "C");
     EXPECT_FALSE(unit(77));
 
     updates.clear();
-    applyEvents({{4, false, Json{{"mappsu", 1}}}, {4, false, Json{{"mappsu", 2}}}});
+    applyEvents({{4, EventUpdateType::update, Json{{"mappsu", 1}}}, {4, EventUpdateType::update, Json{{"mappsu", 2}}}});
     EXPECT_EQ(updates, (std::vector<Json>{{{"mappsu", 1}}, {{"mappsu", 2}}}));
 
     updates.clear();
-    applyEvents({{6, false, Json{{"nm", "late"}}}, {6, true, std::nullopt}, {6, false, Json{{"nm", "later"}}}});
+    applyEvents({{6, EventUpdateType::update, Json{{"nm", "late"}}},
+                 {6, EventUpdateType::delete_, std::nullopt},
+                 {6, EventUpdateType::message, Json{{"nm", "later"}}}});
     EXPECT_TRUE(updates.empty());
     EXPECT_FALSE(unit(6));
     EXPECT_FALSE(typeMapped(6));
@@ -421,13 +417,22 @@ protected:
 TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollowsTheWrite)
 {
     ASSERT_TRUE(wait([&](WriteCompletion done) {
-        storage->updateTripsAndIgnition({{1, {{"state", 2}}}, {9, {{"state", 0}}}}, {{1, std::nullopt}, {2, false}, {9, true}}, done);
+        Trip trip;
+        trip.unitId = 1;
+        trip.state = TripState::stop;
+        trip.distance = 1200;
+        Trip unknown;
+        unknown.unitId = 9;
+        storage->updateTripsAndIgnition({trip, unknown},
+                                        {{1, std::nullopt}, {2, IgnitionState::off}, {9, IgnitionState::on}}, done);
     }));
-    EXPECT_EQ(unit(1)["trip"], (Json{{"state", 2}}));
+    EXPECT_EQ(unit(1)["trip"]["state"], 2);
+    EXPECT_EQ(unit(1)["trip"]["distance"], 1200);
+    EXPECT_EQ(unit(1)["trip"]["timeFrom"], nullptr);
     EXPECT_FALSE(unit(1).props.contains("ignitionState"));
     EXPECT_EQ(unit(2)["ignitionState"], 0);
     EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, true}}, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done); }));
     EXPECT_EQ(unit(2)["ignitionState"], 1);
 }
 
