@@ -1,5 +1,7 @@
 #include "Storage/DataStorage.hpp"
 
+#include "Network/ItemUpdate.hpp"
+
 #include "Platform/AppPaths.hpp"
 #include "Session/Session.hpp"
 #include "Storage/RlmTrip.hpp"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Network/ItemTypes.hpp"
-#include "Network/ItemUpdate.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -14,6 +13,13 @@
 #include <memory>
 
 namespace fleet {
+
+// Declared only: two headers of the app define the trip and ignition records today, and a
+// file that includes this one must stay free to include either of them.
+struct ItemUpdate;
+struct EventUpdate;
+struct Trip;
+struct Ignition;
 
 // How the store keeps one kind of server item. The stored records fill these in; the kinds whose
 // objects server data updates in place (units, groups, resources, users) have `update`.

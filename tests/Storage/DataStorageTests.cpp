@@ -1,3 +1,4 @@
+#include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreSchema.hpp"
 
