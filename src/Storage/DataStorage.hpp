@@ -129,7 +129,7 @@ public:
     // An object observation on the result thread. `find` locates the object, at the start and
     // after each change; no token when it finds nothing. `initial` follows the token at once.
     template <class T>
-    void observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+    void observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<ChangeKey<T>> keys,
                        std::function<T(const Object&, const Store&)> convert,
                        std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const;
 
@@ -204,7 +204,7 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
 }
 
 template <class T>
-void DataStorage::observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+void DataStorage::observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<ChangeKey<T>> keys,
                                 std::function<T(const Object&, const Store&)> convert,
                                 std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const
 {
@@ -237,8 +237,8 @@ void DataStorage::observeObject(std::function<std::optional<Object>(const Store&
                 converted.value = convert(*found, *store);
                 if (!keys.empty())
                     for (const auto& property : change.properties)
-                        if (std::find(keys.begin(), keys.end(), property) != keys.end())
-                            converted.keys.push_back(property);
+                        if (auto key = changeKey<ChangeKey<T>>(property); key && std::find(keys.begin(), keys.end(), *key) != keys.end())
+                            converted.keys.push_back(*key);
                 break;
             }
             }

@@ -15,6 +15,21 @@ namespace {
 
 using test::Received;
 
+// A model with change keys, as the unit's: the observer asks for some of them.
+struct ObservedUnit {
+    enum class Observed { name, lastAddress };
+    std::string name;
+};
+
+} // namespace
+
+template <>
+struct RawValues<ObservedUnit::Observed> {
+    static constexpr std::array<std::string_view, 2> names{"name", "lastAddress"};
+};
+
+namespace {
+
 class DataStorageTest : public ::testing::Test {
 protected:
     std::shared_ptr<DataStorage> makeStorage() { return DataStorage::create(folder.path()); }
@@ -158,15 +173,15 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
     auto storage = makeStorage();
     put(*storage, "RlmUnit", {{{"id", 7}, {"name", "a"}, {"position", {{"x", 1}}}, {"uacl", 1}}});
     struct Observer {
-        Received<ItemChange<Json>> changes;
+        Received<ItemChange<ObservedUnit>> changes;
         DataStorageUpdateToken token;
     };
-    auto observe = [&](Observer& observer, std::int64_t id, std::vector<std::string> keys) -> bool {
+    auto observe = [&](Observer& observer, std::int64_t id, std::vector<ObservedUnit::Observed> keys) -> bool {
         Received<bool> registered;
-        storage->observeObject<Json>(
+        storage->observeObject<ObservedUnit>(
             [id](const Store& store) { return store.object("RlmUnit", id); }, std::move(keys),
-            [](const Object& object, const Store&) { return object.props; },
-            [&observer](const ItemChange<Json>& change) { observer.changes.add(change); },
+            [](const Object& object, const Store&) { return ObservedUnit{object["name"].get<std::string>()}; },
+            [&observer](const ItemChange<ObservedUnit>& change) { observer.changes.add(change); },
             [&](DataStorageUpdateToken token) {
                 registered.add(static_cast<bool>(token));
                 observer.token = std::move(token);
@@ -174,9 +189,9 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
         return registered.waitFor(1).at(0);
     };
     Observer named, unkeyed, unknown;
-    ASSERT_TRUE(observe(named, 7, {"name", "lastAddress"}));
+    ASSERT_TRUE(observe(named, 7, {ObservedUnit::Observed::name, ObservedUnit::Observed::lastAddress}));
     ASSERT_TRUE(observe(unkeyed, 7, {}));
-    EXPECT_FALSE(observe(unknown, 8, {"name"}));
+    EXPECT_FALSE(observe(unknown, 8, {ObservedUnit::Observed::name}));
 
     put(*storage, "RlmUnit", {{{"id", 7}, {"name", "b"}, {"position", {{"x", 2}}}, {"uacl", 1}}});
     named.changes.waitFor(2);
@@ -187,11 +202,11 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
 
     auto changes = named.changes.values();
     ASSERT_EQ(changes.size(), 3u);
-    EXPECT_EQ(changes[0].kind, ItemChange<Json>::Kind::initial);
-    EXPECT_EQ((*changes[0].value)["name"], "a");
-    EXPECT_EQ(changes[1].kind, ItemChange<Json>::Kind::change);
-    EXPECT_EQ(changes[1].keys, std::vector<std::string>{"name"});
-    EXPECT_EQ((*changes[1].value)["name"], "b");
+    EXPECT_EQ(changes[0].kind, ItemChange<ObservedUnit>::Kind::initial);
+    EXPECT_EQ(changes[0].value->name, "a");
+    EXPECT_EQ(changes[1].kind, ItemChange<ObservedUnit>::Kind::change);
+    EXPECT_EQ(changes[1].keys, std::vector<ObservedUnit::Observed>{ObservedUnit::Observed::name});
+    EXPECT_EQ(changes[1].value->name, "b");
     EXPECT_TRUE(changes[2].keys.empty());
     ASSERT_GE(unkeyed.changes.values().size(), 2u);
     EXPECT_TRUE(unkeyed.changes.values()[1].keys.empty());
