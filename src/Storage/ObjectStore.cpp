@@ -13,7 +13,7 @@ const Json& Object::operator[](std::string_view property) const
     return value ? *value : null;
 }
 
-std::vector<std::int64_t> Object::linkIds(std::string_view property) const
+std::vector<std::int64_t> Object::ids(std::string_view property) const
 {
     std::vector<std::int64_t> ids;
     const Json& list = (*this)[property];

@@ -63,7 +63,8 @@ struct Object {
     Json props = Json::object();
 
     const Json& operator[](std::string_view property) const;
-    std::vector<std::int64_t> linkIds(std::string_view property) const;
+    // The integers listed under `property` (the ids of a link list, for one).
+    std::vector<std::int64_t> ids(std::string_view property) const;
 };
 
 enum class Compare { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, in };

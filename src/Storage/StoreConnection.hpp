@@ -248,7 +248,7 @@ struct Store::Connection {
         if (link == cls.links.end())
             throw StoreError(cls.name + "." + std::string(property) + " is no link list");
         std::vector<Object> objects;
-        for (std::int64_t id : owner.linkIds(property))
+        for (std::int64_t id : owner.ids(property))
             if (auto text = body(link->targetClass, id))
                 objects.push_back({link->targetClass, id, parseStoredBody(*text)});
         return objects;
@@ -271,7 +271,7 @@ struct Store::Connection {
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         for (const auto& link : cls.links) {
             Object owner{cls.name, oid, props};
-            for (std::int64_t id : owner.linkIds(link.property))
+            for (std::int64_t id : owner.ids(link.property))
                 statement("INSERT INTO _links (ownerClass, ownerOid, property, childClass, childOid) VALUES (?, ?, ?, ?, ?)")
                     .bind(cls.name).bind(oid).bind(link.property).bind(link.targetClass).bind(id).run();
         }
@@ -333,7 +333,7 @@ struct Store::Connection {
         changed.insert(cls.name);
         for (const auto& link : cls.links)
             if (link.owned)
-                for (std::int64_t child : object.linkIds(link.property))
+                for (std::int64_t child : object.ids(link.property))
                     remove(link.targetClass, child);
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         unlinkFromOwners(cls.name, oid);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "View.hpp"
+
+#include <QPushButton>
+
+#include <optional>
+
+namespace fleet {
+
+// The main action button: white title on the theme colour, "pressed_primary" while held,
+// "light_gray_2" with a "light_gray_4" title when disabled. It has no background until its
+// enabled state is first assigned or it is first pressed.
+class CustomButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CustomButton(QWidget* parent = nullptr);
+
+    // Assigning the state repaints the background even when the state does not change.
+    void setEnabled(bool enabled);
+    void setHighlighted(bool highlighted);
+    std::optional<QColor> backgroundColor() const { return background_; }
+    QColor titleColor() const;
+    void setCornerRadius(qreal radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::optional<QColor> background_;
+    qreal cornerRadius_ = 0;
+};
+
+} // namespace fleet

@@ -1,0 +1,52 @@
+#include "CustomSwitch.hpp"
+
+#include "Theme.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QPainter>
+
+namespace fleet {
+
+CustomSwitch::CustomSwitch(QWidget* parent) : QAbstractButton(parent), onTint_(baseColor())
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void CustomSwitch::setOn(bool on)
+{
+    setChecked(on);
+    updateOnTintColor();
+}
+
+void CustomSwitch::updateOnTintColor()
+{
+    onTint_ = isChecked() ? baseColor() : namedQColor("light_gray_3");
+    update();
+}
+
+void CustomSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(onTint_);
+    } else {
+        painter.setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 1.5));
+        painter.setBrush(Qt::white);
+    }
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (!isEnabled())
+        painter.fillRect(rect(), QColor(255, 255, 255, 120));
+}
+
+} // namespace fleet

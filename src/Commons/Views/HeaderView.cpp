@@ -1,0 +1,249 @@
+#include "HeaderView.hpp"
+
+#include "PaddingLabel.hpp"
+#include "TableViewCell.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace fleet {
+
+namespace {
+constexpr int backWidth = 36;
+constexpr int trashWidth = 56;
+constexpr int moreWidth = 50;
+constexpr int squareSide = 44;
+constexpr int titleGap = 8;
+constexpr int checklistInset = 4;
+constexpr int titleSpacing = 4;
+constexpr int badgeHeight = 16;
+constexpr qreal glyphSize = 20;
+
+ImageButton* iconButton(IconFontCode code)
+{
+    auto* button = new ImageButton;
+    button->setImage(HeaderView::glyph(code));
+    button->hide();
+    return button;
+}
+} // namespace
+
+ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ImageButton::setImage(const QPixmap& image)
+{
+    image_ = image;
+    update();
+}
+
+void ImageButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (image_.isNull())
+        return;
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+    else if (isDown())
+        painter.setOpacity(0.6);
+    const QSizeF size = image_.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), image_);
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), mode_, contentsRect().width());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+QPixmap HeaderView::glyph(IconFontCode code)
+{
+    return QPixmap::fromImage(IconFontLoader::shared().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
+}
+
+HeaderView::HeaderView(QWidget* parent)
+    : View(parent),
+      titleStackView(new QWidget),
+      titleLabel(new ElidedLabel(titleStackView)),
+      countLabel(new PaddingLabel),
+      backButton(iconButton(IconFontCode::arrowLeft)),
+      moreButton(iconButton(IconFontCode::more)),
+      shareButton(iconButton(IconFontCode::shareIcon)),
+      calendarButton(iconButton(IconFontCode::calendarOnIcon)),
+      notificationSettingsButton(iconButton(IconFontCode::settings)),
+      camerasSettingsButton(iconButton(IconFontCode::settings)),
+      addNotificationButton(iconButton(IconFontCode::addIcon)),
+      saveButton(iconButton(IconFontCode::check)),
+      editButton(iconButton(IconFontCode::editIcon)),
+      trashButton(iconButton(IconFontCode::trash)),
+      crossButton(iconButton(IconFontCode::cross)),
+      cameraVisibilityButton(iconButton(IconFontCode::unvisible)),
+      checklistButton(iconButton(IconFontCode::check))
+{
+    setObjectName(QStringLiteral("HeaderView"));
+    setBackgroundColor(baseColor());
+    setFixedHeight(headerHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    titleLabel->setFont(systemFont(17, QFont::DemiBold));
+    QPalette palette = titleLabel->palette();
+    palette.setColor(QPalette::WindowText, activeColor());
+    titleLabel->setPalette(palette);
+    titleLabel->setAlignment(Qt::AlignCenter);
+
+    countLabel->setPalette(palette);
+    countLabel->layer() = LayerStyle{QColor(255, 255, 255, qRound(0.1 * 255)), Qt::transparent, 0, 8};
+    countLabel->setAlignment(Qt::AlignCenter);
+    countLabel->setFont(systemFont(13, QFont::DemiBold));
+    countLabel->setInsets(0, 4, 0, 4);
+
+    backButton->show();
+    calendarButton->setCheckable(true);
+    calendarButton->setChecked(true);
+
+    // Added in this order, later ones on top.
+    for (QWidget* child : std::initializer_list<QWidget*>{
+             titleStackView, moreButton, backButton, trashButton, crossButton, cameraVisibilityButton, calendarButton,
+             shareButton, notificationSettingsButton, camerasSettingsButton, checklistButton, addNotificationButton,
+             saveButton, editButton}) {
+        const bool hidden = child->isHidden();
+        child->setParent(this);
+        child->setVisible(!hidden);
+    }
+    titleStackView->show();
+    titleStackView->installEventFilter(this);
+    setupTargets();
+}
+
+HeaderView::~HeaderView()
+{
+    if (!countLabel->parent())
+        delete countLabel;
+}
+
+void HeaderView::setupTargets()
+{
+    using D = HeaderViewDelegate;
+    connect(backButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressBackButton); });
+    connect(calendarButton, &QAbstractButton::clicked, this, [this] { calendarButtonPressed(); });
+    connect(notificationSettingsButton, &QAbstractButton::clicked, this,
+            [this] { notify(&D::didPressNotificationSettingsButton); });
+    connect(moreButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressMoreButton); });
+    connect(addNotificationButton, &QAbstractButton::clicked, this,
+            [this] { notify(&D::didPressAddNotificationButton); });
+    connect(saveButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressSaveButton); });
+    connect(editButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressEditButton); });
+    connect(shareButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressShareButton); });
+    connect(trashButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressTrashButton); });
+    connect(crossButton, &QAbstractButton::clicked, this, [this] { notify(&D::didPressCrossButton); });
+}
+
+void HeaderView::notify(void (HeaderViewDelegate::*requirement)(HeaderView&))
+{
+    if (auto receiver = delegate.lock())
+        ((*receiver).*requirement)(*this);
+}
+
+void HeaderView::calendarButtonPressed()
+{
+    // The button is checkable, so the click has already flipped its state.
+    const bool selected = calendarButton->isChecked();
+    calendarButton->setImage(glyph(selected ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon));
+    notify(selected ? &HeaderViewDelegate::didSelectCalendar : &HeaderViewDelegate::didDeselectCalendar);
+}
+
+void HeaderView::setTitleRightConstant(int constant)
+{
+    titleRightConstant_ = constant;
+    layoutTitle();
+}
+
+void HeaderView::setCountText(const QString& text)
+{
+    countLabel->setText(text);
+    countLabel->hide();
+    countLabel->setParent(nullptr);
+    if (!text.isEmpty()) {
+        countLabel->setParent(titleStackView);
+        countLabel->show();
+    }
+    layoutTitle();
+}
+
+void HeaderView::addBottomSeparator()
+{
+    delete bottomSeparator_.data();
+    auto* line = new SeparatorLine(namedQColor("light_gray_3"), 1.0 / devicePixelRatioF(), true, this);
+    line->setGeometry(0, height() - 1, width(), 1);
+    line->show();
+    bottomSeparator_ = line;
+}
+
+void HeaderView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    backButton->setGeometry(0, 0, backWidth, h);
+    trashButton->setGeometry(0, 0, trashWidth, h);
+    crossButton->setGeometry(0, 0, trashWidth, h);
+    moreButton->setGeometry(w - moreWidth, 0, moreWidth, h);
+    cameraVisibilityButton->setGeometry(w - moreWidth, 0, moreWidth, h);
+    checklistButton->setGeometry(w - checklistInset - moreWidth, 0, moreWidth, h);
+    const int squareTop = backButton->geometry().center().y() - squareSide / 2 + 1;
+    for (ImageButton* button :
+         {calendarButton, shareButton, notificationSettingsButton, addNotificationButton, saveButton, editButton})
+        button->setGeometry(w - squareSide, squareTop, squareSide, squareSide);
+    camerasSettingsButton->setGeometry(cameraVisibilityButton->x() - squareSide, squareTop, squareSide, squareSide);
+    if (bottomSeparator_)
+        bottomSeparator_->setGeometry(0, h - 1, w, 1);
+    layoutTitle();
+}
+
+void HeaderView::layoutTitle()
+{
+    const bool badge = countLabel->parent() == titleStackView;
+    const QSize badgeSize = badge ? QSize(countLabel->sizeHint().width(), badgeHeight) : QSize();
+    const int extra = badge ? titleSpacing + badgeSize.width() : 0;
+    // Centred in the header, leading >= back + 8, trailing <= more's leading + constant.
+    const qreal centre = width() / 2.0;
+    const qreal leadingLimit = backWidth + titleGap;
+    const qreal trailingLimit = width() - moreWidth + titleRightConstant_;
+    const qreal halfRoom = std::max<qreal>(0, std::min(centre - leadingLimit, trailingLimit - centre));
+    const int titleNatural = titleLabel->sizeHint().width();
+    const int stackWidth = std::min(qFloor(2 * halfRoom), titleNatural + extra);
+    const int titleWidth = std::max(0, stackWidth - extra);
+    const int stackHeight = std::max(titleLabel->sizeHint().height(), badgeSize.height());
+    titleStackView->setGeometry(qRound(centre - stackWidth / 2.0), (height() - stackHeight) / 2, stackWidth,
+                                stackHeight);
+    titleLabel->setGeometry(0, 0, titleWidth, stackHeight);
+    if (badge)
+        countLabel->setGeometry(titleWidth + titleSpacing, (stackHeight - badgeHeight) / 2, badgeSize.width(),
+                                badgeHeight);
+}
+
+bool HeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new title (or badge text) asks its parent for room: lay the title out again.
+    if (watched == titleStackView && event->type() == QEvent::LayoutRequest)
+        layoutTitle();
+    return View::eventFilter(watched, event);
+}
+
+} // namespace fleet

@@ -1,0 +1,88 @@
+#include "ResultView.hpp"
+
+#include "ViewHelpers.hpp"
+#include "Commons/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QPropertyAnimation>
+
+namespace fleet {
+
+namespace {
+constexpr int verticalMargin = 12;
+constexpr int sideMargin = 16;
+constexpr int bannerHeight = 44;
+} // namespace
+
+QColor backgroundColor(ResultViewState state)
+{
+    return namedQColor(backgroundColorName(state));
+}
+
+ResultView::ResultView(const QString& message, ResultViewState state, std::optional<qreal> height,
+                       qreal additionalTopInset, QWidget* parent)
+    : View(parent), additionalTopInset(additionalTopInset), fixedHeight(height), state_(state)
+{
+    setObjectName(QStringLiteral("ResultView"));
+    auto* label = new QLabel(this);
+    label->setFont(systemFont(13, QFont::Medium));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titleLabel = label;
+    const int width = mainScreenSize().width();
+    const int textWidth = std::max(0, width - 2 * sideMargin);
+    label->setText(message);
+    const int textHeight = message.isEmpty() ? 0 : label->heightForWidth(textWidth);
+    const qreal natural = additionalTopInset + verticalMargin + textHeight + verticalMargin;
+    setFixedSize(width, qRound(height.value_or(natural)));
+    setBackgroundColor(backgroundColor(state));
+}
+
+void ResultView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    const int top = qRound(additionalTopInset) + verticalMargin;
+    titleLabel->setGeometry(sideMargin, top, std::max(0, width() - 2 * sideMargin),
+                            std::max(0, height() - top - verticalMargin));
+}
+
+ConnectionBannerView::ConnectionBannerView(QWidget* window) : window_(window) {}
+
+void ConnectionBannerView::showBanner()
+{
+    if (!window_ || resultMessageView_)
+        return;
+    auto* banner = new ResultView(QString::fromStdString(localized("NO_CONNECTION")), ResultViewState::info,
+                                  std::nullopt, 0, window_);
+    const int height = bannerHeight + qRound(yOffset_ > 20 ? yOffset_ - 20 : 0);
+    banner->setFixedSize(window_->width(), height);
+    banner->move(0, -bannerHeight);
+    banner->show();
+    banner->raise();
+    auto* slide = new QPropertyAnimation(banner, "pos", banner);
+    slide->setDuration(slideDurationMs);
+    slide->setEasingCurve(QEasingCurve::OutQuad);
+    slide->setEndValue(QPoint(0, 0));
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    resultMessageView_ = banner;
+}
+
+void ConnectionBannerView::hideBanner()
+{
+    ResultView* banner = resultMessageView_.data();
+    if (!banner)
+        return;
+    resultMessageView_.clear();
+    const int x = qRound(yOffset_ > 20 ? yOffset_ - 20 : 0);
+    auto* slide = new QPropertyAnimation(banner, "pos", banner);
+    slide->setDuration(slideDurationMs);
+    slide->setEasingCurve(QEasingCurve::InQuad);
+    slide->setEndValue(QPoint(0, -(banner->height() + x)));
+    QObject::connect(slide, &QPropertyAnimation::finished, banner, &QObject::deleteLater);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace fleet

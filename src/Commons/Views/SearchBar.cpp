@@ -1,0 +1,169 @@
+#include "SearchBar.hpp"
+
+#include "ImageDrawing.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
+#include "Commons/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QAction>
+#include <QEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace fleet {
+
+namespace {
+
+constexpr int iconSide = 16;
+
+// The magnifier, drawn in the colour: a ring and its handle.
+QIcon magnifier(const QColor& color)
+{
+    constexpr int scale = 2;
+    QPixmap pixmap(iconSide * scale, iconSide * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(2, 2, 9, 9));
+    painter.drawLine(QPointF(10, 10), QPointF(14, 14));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+SearchTextField::SearchTextField(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    setClearButtonEnabled(true);
+    setFont(systemFont(15));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+}
+
+void SearchTextField::setPlaceholderColor(const QColor& color)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::PlaceholderText, color);
+    setPalette(palette);
+}
+
+void SearchTextField::setTextColor(const QColor& color)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, color);
+    setPalette(palette);
+}
+
+QAction* SearchTextField::clearButton() const
+{
+    return findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+}
+
+void SearchTextField::setClearButtonColor(const QColor& color)
+{
+    QAction* clear = clearButton();
+    if (!clear)
+        return;
+    // The button's own picture, drawn again as a template in the colour.
+    const QIcon original = clear->property("fleet.originalIcon").isValid()
+        ? clear->property("fleet.originalIcon").value<QIcon>()
+        : clear->icon();
+    clear->setProperty("fleet.originalIcon", QVariant::fromValue(original));
+    const QImage image = original.pixmap(QSize(iconSide, iconSide), devicePixelRatioF()).toImage();
+    if (image.isNull())
+        return;
+    clear->setIcon(QIcon(QPixmap::fromImage(tinted(image, color))));
+}
+
+void SearchTextField::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        layer_.paint(painter, rect());
+    }
+    QLineEdit::paintEvent(event);
+}
+
+SearchBar::SearchBar(QWidget* parent) : View(parent), textField_(new SearchTextField(this))
+{
+    setObjectName(QStringLiteral("SearchBar"));
+    searchIcon_ = textField_->addAction(magnifier(searchIconColor_), QLineEdit::LeadingPosition);
+    connect(textField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { tell([&](SearchBarDelegate& d) { d.searchBarTextDidChange(*this, text); }); });
+    connect(textField_, &QLineEdit::returnPressed, this,
+            [this] { tell([&](SearchBarDelegate& d) { d.searchBarSearchButtonClicked(*this); }); });
+    connect(textField_, &QLineEdit::editingFinished, this,
+            [this] { tell([&](SearchBarDelegate& d) { d.searchBarTextDidEndEditing(*this); }); });
+    textField_->installEventFilter(this);
+}
+
+template <class F>
+void SearchBar::tell(F&& call)
+{
+    if (auto receiver = delegate.lock())
+        call(*receiver);
+}
+
+void SearchBar::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    textField_->setGeometry(rect());
+}
+
+bool SearchBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textField_ && event->type() == QEvent::FocusIn)
+        tell([&](SearchBarDelegate& d) { d.searchBarTextDidBeginEditing(*this); });
+    return View::eventFilter(watched, event);
+}
+
+void SearchBar::setSearchIconColor(const QColor& color)
+{
+    searchIconColor_ = color;
+    searchIcon_->setIcon(magnifier(color));
+}
+
+void SearchBar::setTextFieldColor(const QColor& color)
+{
+    switch (style_) {
+    case Style::standard:
+    case Style::prominent:
+        textField_->layer().backgroundColor = color;
+        break;
+    case Style::minimal:
+        textField_->layer().backgroundColor = color;
+        textField_->layer().cornerRadius = 6;
+        break;
+    }
+    textField_->update();
+}
+
+void SearchBar::setSearchTextPositionAdjustment(int horizontal)
+{
+    textField_->setTextMargins(horizontal, 0, 0, 0);
+}
+
+void SearchBar::applyDefaultStyle()
+{
+    setBackgroundColor(Qt::transparent);
+    style_ = Style::minimal;
+    setSearchTextPositionAdjustment(8);
+    if (placeholder().isEmpty())
+        setPlaceholder(QString::fromStdString(localized("SEARCH")));
+    const QColor accent = activeColor();
+    setTextColor(accent);
+    setPlaceholderColor(accent);
+    setSearchIconColor(accent);
+    setClearButtonColor(accent);
+    LayerStyle& field = textField_->layer();
+    field.borderWidth = 0;
+    field.cornerRadius = 10;
+    field.backgroundColor = namedQColor("white_with_alpha_10");
+    textField_->update();
+}
+
+} // namespace fleet

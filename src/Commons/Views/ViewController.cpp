@@ -1,0 +1,153 @@
+#include "ViewController.hpp"
+
+#include "NavigationController.hpp"
+#include "ViewHelpers.hpp"
+
+#include <QMainWindow>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+namespace fleet {
+
+namespace {
+
+constexpr int modalDurationMs = 300;
+constexpr const char* controllerProperty = "fleet.viewController";
+
+// Modals cover the whole window: they sit in the window's central widget (or the top-level
+// widget itself when the screen is shown without a MainWindow).
+QWidget* modalHost(QWidget* view)
+{
+    QWidget* top = view->window();
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->centralWidget())
+        return main->centralWidget();
+    return top;
+}
+
+} // namespace
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController()
+{
+    delete view_.data();
+}
+
+QWidget* ViewController::view()
+{
+    if (!view_ && !loading_) {
+        loading_ = true;
+        loadView();
+        if (!view_)
+            setView(new QWidget);
+        loading_ = false;
+        viewDidLoad();
+    }
+    return view_.data();
+}
+
+bool ViewController::isViewLoaded() const
+{
+    return !view_.isNull();
+}
+
+void ViewController::loadView()
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    root->setPalette(palette);
+    setView(root);
+}
+
+void ViewController::setView(QWidget* view)
+{
+    view_ = view;
+    view->setProperty(controllerProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+ViewController* ViewController::owning(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant value = widget->property(controllerProperty);
+        if (value.isValid())
+            return static_cast<ViewController*>(value.value<void*>());
+    }
+    return nullptr;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const
+{
+    return navigationController_.lock();
+}
+
+void ViewController::present(std::shared_ptr<ViewController> controller, bool animated,
+                             std::function<void()> completion)
+{
+    if (!controller || presented_)
+        return;
+    QWidget* host = modalHost(view());
+    presented_ = controller;
+    controller->presenting_ = weak_from_this();
+    QWidget* modal = controller->view();
+    modal->setParent(host);
+    fillParent(modal);
+    controller->viewWillAppear();
+    modal->show();
+    modal->raise();
+    auto finish = [weak = std::weak_ptr(controller), completion = std::move(completion)] {
+        if (auto presented = weak.lock())
+            presented->viewDidAppear();
+        if (completion)
+            completion();
+    };
+    if (!animated) {
+        finish();
+        return;
+    }
+    auto* slide = new QPropertyAnimation(modal, "pos", modal);
+    slide->setDuration(modalDurationMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(QPoint(0, host->height()));
+    slide->setEndValue(QPoint(0, 0));
+    QObject::connect(slide, &QPropertyAnimation::finished, modal, finish);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion)
+{
+    if (!presented_) {
+        if (auto presenting = presenting_.lock())
+            presenting->dismiss(animated, std::move(completion));
+        return;
+    }
+    // The presenter lets go at once, so that a second dismiss finds nothing to do; the
+    // animation keeps the dismissed controller alive until it has slid away.
+    std::shared_ptr<ViewController> dismissed = std::move(presented_);
+    presented_.reset();
+    dismissed->presenting_.reset();
+    dismissed->viewWillDisappear();
+    auto finish = [dismissed, completion = std::move(completion)]() mutable {
+        if (QWidget* modal = dismissed->view_.data()) {
+            modal->hide();
+            modal->setParent(nullptr);
+        }
+        dismissed->viewDidDisappear();
+        if (completion)
+            completion();
+    };
+    QWidget* modal = dismissed->view_.data();
+    if (!animated || !modal || !modal->parentWidget()) {
+        finish();
+        return;
+    }
+    auto* slide = new QPropertyAnimation(modal, "pos");
+    slide->setDuration(modalDurationMs);
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    slide->setEndValue(QPoint(0, modal->parentWidget()->height()));
+    QObject::connect(slide, &QPropertyAnimation::finished, modal->parentWidget(), std::move(finish));
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace fleet

@@ -1,0 +1,141 @@
+#include "ViewHelpers.hpp"
+
+#include "ImageDrawing.hpp"
+#include "ViewController.hpp"
+#include "Platform/Qt/MainWindow.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QWidget>
+
+namespace fleet {
+
+namespace {
+
+class FillParentFilter final : public QObject {
+public:
+    FillParentFilter(QWidget* widget) : QObject(widget), widget_(widget) { widget->parentWidget()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == widget_->parentWidget())
+            widget_->setGeometry(widget_->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace
+
+QFont systemFont(qreal size, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(size));
+    font.setWeight(weight);
+    return font;
+}
+
+void fillParent(QWidget* widget)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return;
+    for (auto* old : widget->findChildren<FillParentFilter*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    widget->setGeometry(parent->rect());
+    new FillParentFilter(widget);
+}
+
+void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius)
+{
+    auto* effect = new QGraphicsDropShadowEffect(&widget);
+    QColor shadow = color;
+    shadow.setAlphaF(std::clamp(opacity, 0.0, 1.0) * color.alphaF());
+    effect->setColor(shadow);
+    effect->setOffset(offset);
+    // A layer's shadow radius is a blur radius; Qt's blur radius spans about twice as far.
+    effect->setBlurRadius(radius * 2);
+    widget.setGraphicsEffect(effect);
+}
+
+void removeShadow(QWidget& widget)
+{
+    if (qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect()))
+        widget.setGraphicsEffect(nullptr);
+}
+
+QImage snapshotImage(QWidget& widget, qreal scale)
+{
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void tintButtonImages(QWidget& widget, const QColor& color)
+{
+    for (auto* button : widget.findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (button->icon().isNull())
+            continue;
+        const QSize size = button->iconSize();
+        const QImage image = button->icon().pixmap(size, widget.devicePixelRatioF()).toImage();
+        button->setIcon(QIcon(QPixmap::fromImage(tinted(image, color))));
+    }
+}
+
+ViewController* parentViewController(const QWidget* widget)
+{
+    return ViewController::owning(widget);
+}
+
+QWidget* keyWindow()
+{
+    return QApplication::activeWindow();
+}
+
+qreal topInset()
+{
+    return 20;
+}
+
+QSize mainScreenSize()
+{
+    if (QWidget* window = keyWindow())
+        return window->size();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow*>(top) && top->isVisible())
+            return top->size();
+    return {MainWindow::defaultWidth, MainWindow::defaultHeight};
+}
+
+namespace {
+const QSize& screenSizeOnce()
+{
+    static const QSize size = mainScreenSize();
+    return size;
+}
+} // namespace
+
+qreal ScreenMetrics::width()
+{
+    return screenSizeOnce().width();
+}
+
+qreal ScreenMetrics::height()
+{
+    return screenSizeOnce().height();
+}
+
+qreal ScreenMetrics::maxLength()
+{
+    return std::max(width(), height());
+}
+
+} // namespace fleet
