@@ -6,3 +6,19 @@ bash tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 bash tools/headless.sh ctest --preset default -j"$(nproc)"
+
+# A brief run of every libFuzzer target from a copy of its seed corpus, so the tree stays
+# clean; a crash stops the script and leaves its input under build/fuzz/artifacts.
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$(nproc)"
+FUZZ_WORK=$(mktemp -d)
+trap 'rm -rf "$FUZZ_WORK"' EXIT
+mkdir -p build/fuzz/artifacts
+for fuzzer in build/fuzz/fuzz/*; do
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  mkdir -p "$FUZZ_WORK/$name"
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$FUZZ_WORK/$name/"
+  "$fuzzer" -max_total_time=5 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/artifacts/$name-" "$FUZZ_WORK/$name"
+done

@@ -1,12 +1,13 @@
 #include "AppLanguage.hpp"
 
+#include "Commons/Localization.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace fleet {
 
 std::string appLanguageCode()
 {
-    auto code = UserDefaults::standard().string("current_app_language");
+    auto code = UserDefaults::standard().string(Localization::languageKey);
     if (!code || code->empty())
         return "en";
     return *code;

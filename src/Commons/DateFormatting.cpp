@@ -2,6 +2,7 @@
 
 #include "AppLanguage.hpp"
 #include "IcuSupport.hpp"
+#include "Localization.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -144,6 +145,11 @@ std::string durationString(double seconds, const DurationWords& words)
     default:
         return fallback;
     }
+}
+
+std::string durationString(double seconds)
+{
+    return durationString(seconds, {localized("h"), localized("min"), localized("s")});
 }
 
 std::string stripLeadingZero(std::string_view text)

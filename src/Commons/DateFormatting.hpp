@@ -36,6 +36,9 @@ struct DurationWords {
 // seconds word when the number cannot be written.
 std::string durationString(double seconds, const DurationWords& words);
 
+// The same with the unit words of the app language (the keys "h", "min" and "s").
+std::string durationString(double seconds);
+
 // One leading "0" removed from a text of two or more characters ("05" to "5", "00" to "0").
 std::string stripLeadingZero(std::string_view text);
 

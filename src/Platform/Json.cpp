@@ -1,5 +1,6 @@
 #include "Json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -118,6 +119,52 @@ std::optional<std::string> text(const Json& value)
     if (value.is_string())
         return value.get<std::string>();
     return std::nullopt;
+}
+
+std::optional<std::string> numberText(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+        return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float: {
+        double d = value.get<double>();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        if (d == 0)
+            return std::string("0");
+        // Fixed notation writes every digit of an integral value (1e20 as 21 digits); the
+        // general form is the shortest text that reads back.
+        char buffer[400];
+        auto format = std::trunc(d) == d ? std::chars_format::fixed : std::chars_format::general;
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, d, format);
+        if (error != std::errc())
+            return std::nullopt;
+        return std::string(buffer, end);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string textForm(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_boolean())
+        return value.get<bool>() ? "1" : "0";
+    if (auto number = numberText(value))
+        return *number;
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Json> parse(std::string_view text)
+{
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
 }
 
 const Json* member(const Json& object, std::string_view key)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,36 @@ std::optional<std::string> text(const Json& value);
 
 // The member of an object, or null when the value is not an object or has no such key.
 const Json* member(const Json& object, std::string_view key);
+
+// A number as text: an integral value as its decimal digits (with a minus sign when
+// negative), any other as the shortest decimal that reads back to the same double. Nothing
+// for a value that is not a number.
+std::optional<std::string> numberText(const Json& value);
+// Any value as the text the server's untyped values are shown with: a string unchanged, a
+// number as numberText, true and false as 1 and 0, anything else as its JSON text.
+std::string textForm(const Json& value);
+
+// A JSON text read into a value; nothing when the text is not JSON. Never throws.
+std::optional<Json> parse(std::string_view text);
+
+// An array whose every element reads; nothing when the value is not an array or any one
+// element does not read.
+template <class Reader>
+auto list(const Json& value, Reader reader)
+    -> std::optional<std::vector<typename decltype(reader(value))::value_type>>
+{
+    if (!value.is_array())
+        return std::nullopt;
+    std::vector<typename decltype(reader(value))::value_type> items;
+    items.reserve(value.size());
+    for (const Json& element : value) {
+        auto item = reader(element);
+        if (!item)
+            return std::nullopt;
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
 
 template <class Reader>
 auto read(const Json& object, std::string_view key, Reader reader) -> decltype(reader(object))

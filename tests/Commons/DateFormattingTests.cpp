@@ -1,11 +1,14 @@
 #include "Commons/DateFormatting.hpp"
 
 #include "AppLanguageFixture.hpp"
+#include "Commons/Localization.hpp"
+#include "Platform/Json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -125,6 +128,42 @@ TEST(DateFormattingPlain, TimeZoneOffsetStartsAtTheDeviceOffsetAndIsReplaced)
     EXPECT_EQ(timeZoneOffset(), 3 * 3600);
     setTimeZoneOffset(-5.5 * 3600);
     EXPECT_EQ(timeZoneOffset(), -5.5 * 3600);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+TEST(DateFormattingPlain, DurationWordsComeFromTheStringTables)
+{
+    const std::filesystem::path strings = FLEET_SOURCE_DIR "/Config/Strings";
+    Localization::install(std::make_shared<Localization>(strings, "en"));
+    EXPECT_EQ(durationString(3725), "1h 2min");
+    Localization::install(std::make_shared<Localization>(strings, "ru"));
+    EXPECT_EQ(durationString(3725), "1\xD1\x87 2\xD0\xBC\xD0\xB8\xD0\xBD"); // 1ч 2мин
+    EXPECT_EQ(durationString(42), "42\xD1\x81");
+    Localization::install(nullptr);
+}
+
+// Every language has a text for every key of the English table, and no key of its own.
+TEST(StringTables, EveryLanguageHasEveryKey)
+{
+    const std::filesystem::path strings = FLEET_SOURCE_DIR "/Config/Strings";
+    const auto read = [&](const std::string& code) {
+        std::ifstream file(strings / (code + ".json"));
+        return Json::parse(file);
+    };
+    const Json english = read("en");
+    for (const char* code : {"ru", "es"}) {
+        const Json table = read(code);
+        for (const auto& [key, text] : english.items()) {
+            ASSERT_TRUE(table.contains(key)) << code << " lacks " << key;
+            EXPECT_TRUE(table[key].is_string() && !table[key].get<std::string>().empty()) << code << " " << key;
+        }
+        EXPECT_EQ(table.size(), english.size()) << code;
+    }
 }
 
 } // namespace

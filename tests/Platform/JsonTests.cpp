@@ -59,3 +59,46 @@ TEST(JsonReading, DoublesBooleansAndTexts)
     EXPECT_FALSE(json::read(object, "missing", json::int64));
     EXPECT_EQ(json::member(Json::array(), "id"), nullptr);
 }
+
+TEST(JsonReading, NumbersAndValuesAsText)
+{
+    struct Case {
+        const char* json;
+        std::optional<std::string> numberText;
+        std::string textForm;
+    };
+    const Case cases[] = {
+        {"3", "3", "3"},
+        {"-4", "-4", "-4"},
+        {"3.0", "3", "3"},
+        {"2.5", "2.5", "2.5"},
+        {"-0.0", "0", "0"},
+        {"0.1", "0.1", "0.1"},
+        {"1e20", "100000000000000000000", "100000000000000000000"},
+        {"1e-05", "1e-05", "1e-05"},
+        {"18446744073709551615", "18446744073709551615", "18446744073709551615"},
+        {"\"x\"", {}, "x"},
+        {"true", {}, "1"},
+        {"false", {}, "0"},
+        {"null", {}, "null"},
+        {"[1,\"a\"]", {}, "[1,\"a\"]"},
+    };
+    for (const auto& c : cases) {
+        const Json value = Json::parse(c.json);
+        EXPECT_EQ(json::numberText(value), c.numberText) << c.json;
+        EXPECT_EQ(json::textForm(value), c.textForm) << c.json;
+    }
+}
+
+TEST(JsonReading, ListsReadWholeOrNotAtAll)
+{
+    EXPECT_EQ(json::list(Json::parse("[1, 2.0, -3]"), json::int64), (std::vector<std::int64_t>{1, 2, -3}));
+    EXPECT_EQ(json::list(Json::parse("[]"), json::int64), std::vector<std::int64_t>{});
+    EXPECT_FALSE(json::list(Json::parse("[1, 2.5]"), json::int64));
+    EXPECT_FALSE(json::list(Json::parse("[1, \"2\"]"), json::int64));
+    EXPECT_FALSE(json::list(Json::parse("{\"a\": 1}"), json::int64));
+
+    EXPECT_EQ(json::parse("{\"a\": [1]}"), Json::parse("{\"a\": [1]}"));
+    EXPECT_FALSE(json::parse("{\"a\": "));
+    EXPECT_FALSE(json::parse(""));
+}

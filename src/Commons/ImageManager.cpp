@@ -1,0 +1,224 @@
+#include "ImageManager.hpp"
+
+#include "Platform/AppPaths.hpp"
+
+#include <cctype>
+
+#include <spdlog/spdlog.h>
+
+namespace fleet {
+
+namespace {
+
+bool isUnreservedOrAllowed(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+        || std::string_view("!'()*-._~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An absolute URL: a scheme, then only the characters a URL may hold, with every "%"
+// starting an escape of two hexadecimal digits.
+bool isAbsoluteUrl(std::string_view url)
+{
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (char c : url.substr(0, colon)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (std::size_t i = colon + 1; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (c == '%') {
+            if (i + 2 >= url.size() || !isHex(url[i + 1]) || !isHex(url[i + 2]))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (!isUnreservedOrAllowed(c) && std::string_view(":/?#[]@$&+,;=").find(static_cast<char>(c)) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string percentEncodedSessionId(std::string_view sessionId)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : sessionId) {
+        if (isUnreservedOrAllowed(c)) {
+            encoded.push_back(static_cast<char>(c));
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(digits[c >> 4]);
+            encoded.push_back(digits[c & 0xF]);
+        }
+    }
+    return encoded;
+}
+
+std::optional<std::string> cacheKey(const std::string& url, const std::optional<std::string>& sessionId)
+{
+    std::string key = url;
+    if (sessionId && !sessionId->empty()) {
+        const std::string encoded = percentEncodedSessionId(*sessionId);
+        for (auto at = key.find(encoded); at != std::string::npos; at = key.find(encoded, at))
+            key.erase(at, encoded.size());
+    }
+    if (!isAbsoluteUrl(key))
+        return std::nullopt;
+    return key;
+}
+
+ImageManager& ImageManager::shared()
+{
+    static ImageManager manager(AppPaths::fromProcessEnvironment(AppPaths::appName).cache / "images");
+    return manager;
+}
+
+ImageManager::ImageManager(std::filesystem::path cacheFolder)
+    : cache_(std::move(cacheFolder))
+    , downloader_(std::make_unique<ImageDownloader>())
+    , disk_(std::make_shared<SerialQueue>("image-cache"))
+{
+}
+
+// Downloads finishing during the teardown still store what they got; nothing new starts.
+ImageManager::~ImageManager()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    downloader_.reset();
+    disk_.reset();
+}
+
+void ImageManager::setCacheKeyRule(CacheKeyRule rule)
+{
+    std::lock_guard lock(mutex_);
+    rule_ = std::move(rule);
+}
+
+std::optional<std::string> ImageManager::cacheKey(const std::string& url) const
+{
+    CacheKeyRule rule;
+    {
+        std::lock_guard lock(mutex_);
+        rule = rule_;
+    }
+    return rule ? rule(url) : std::optional<std::string>(url);
+}
+
+void ImageManager::loadImage(const std::string& url, std::shared_ptr<DispatchQueue> queue, Completion completion)
+{
+    const auto key = cacheKey(url);
+    if (key) {
+        if (ImageData data = cache_.memoryImage(*key)) {
+            queue->async([completion, data] { completion(data, ImageSource::memory, {}); });
+            return;
+        }
+    }
+    disk_->async([this, url, key, queue, completion] {
+        if (key) {
+            if (ImageData data = cache_.diskImage(*key)) {
+                cache_.storeInMemory(*key, data);
+                queue->async([completion, data] { completion(data, ImageSource::disk, {}); });
+                return;
+            }
+        }
+        download(url, key, queue, completion);
+    });
+}
+
+void ImageManager::download(const std::string& url, const std::optional<std::string>& key,
+                            std::shared_ptr<DispatchQueue> queue, Completion completion)
+{
+    std::lock_guard lock(mutex_);
+    if (closing_)
+        return;
+    downloader_->download(url, [this, key, queue, completion](DownloadResult result) {
+        if (!result.data) {
+            // The address holds the session id, so it stays out of the log.
+            spdlog::warn("An image could not be downloaded: {}", result.error);
+            queue->async([completion, error = result.error] { completion(nullptr, ImageSource::download, error); });
+            return;
+        }
+        auto data = std::make_shared<const std::string>(std::move(*result.data));
+        if (key) {
+            cache_.storeInMemory(*key, data);
+            disk_->async([this, key, data] { cache_.storeOnDisk(*key, *data); });
+        }
+        queue->async([completion, data] { completion(data, ImageSource::download, {}); });
+    });
+}
+
+void ImageManager::removeImage(const std::string& url)
+{
+    if (const auto key = cacheKey(url))
+        disk_->async([this, key = *key] { cache_.removeImage(key); });
+}
+
+void ImageManager::onDiskQueue(Task task)
+{
+    disk_->async(std::move(task));
+}
+
+void ImageCacheConfigurator::configure(SessionIdProvider sessionId)
+{
+    configure(ImageManager::shared(), std::move(sessionId));
+}
+
+void ImageCacheConfigurator::configure(ImageManager& manager, SessionIdProvider sessionId)
+{
+    manager.setCacheKeyRule([sessionId = std::move(sessionId)](const std::string& url) {
+        return fleet::cacheKey(url, sessionId ? sessionId() : std::nullopt);
+    });
+    auto downloads = manager.downloader().config();
+    downloads.maxConcurrentDownloads = 5;
+    downloads.order = DownloadOrder::lastInFirstOut;
+    manager.downloader().setConfig(downloads);
+    auto cache = manager.imageCache().config();
+    cache.maxDiskAge = std::chrono::seconds(604'800);
+    cache.maxDiskSize = 150'000'000;
+    cache.maxMemoryCost = 83'886'080;
+    cache.memoryMappedReads = true;
+    manager.imageCache().setConfig(cache);
+}
+
+void ImageCacheHandler::clearMemory()
+{
+    ImageManager::shared().imageCache().clearMemory();
+}
+
+void ImageCacheHandler::clearDisk()
+{
+    auto& manager = ImageManager::shared();
+    manager.onDiskQueue([&manager] { manager.imageCache().clearDisk(); });
+}
+
+void ImageCacheHandler::clearAll(std::function<void()> completion)
+{
+    auto& manager = ImageManager::shared();
+    manager.imageCache().clearMemory();
+    manager.onDiskQueue([&manager, completion = std::move(completion)] {
+        manager.imageCache().clearDisk();
+        if (completion)
+            MainQueue::get().async(completion);
+    });
+}
+
+void ImageCacheHandler::deleteOldFiles()
+{
+    auto& manager = ImageManager::shared();
+    manager.onDiskQueue([&manager] { manager.imageCache().deleteOldFiles(); });
+}
+
+} // namespace fleet

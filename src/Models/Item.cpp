@@ -1,0 +1,183 @@
+#include "Item.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <string>
+
+namespace fleet {
+
+void Item::update(const Json&) {}
+
+std::optional<std::int64_t> Item::idFromJson(const Json& json)
+{
+    return json::read(json, "id", json::int64);
+}
+
+std::uint64_t stableHash64(std::string_view text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id)
+{
+    return static_cast<std::int64_t>(stableHash64(std::to_string(resourceId) + "_" + std::to_string(id)));
+}
+
+std::optional<MeasureUnitsType> measureUnitsType(std::int64_t rawValue)
+{
+    if (rawValue < 0 || rawValue > 3)
+        return std::nullopt;
+    return static_cast<MeasureUnitsType>(rawValue);
+}
+
+std::optional<MeasureUnitsType> readMeasureUnits(const Json& value)
+{
+    auto raw = json::int64(value);
+    if (!raw)
+        return std::nullopt;
+    return measureUnitsType(*raw).value_or(MeasureUnitsType::si);
+}
+
+std::optional<std::uint64_t> readAccessRights(const Json& value)
+{
+    if (auto bits = json::uint64(value))
+        return bits;
+    if (json::int64(value) == -1)
+        return ~std::uint64_t{0};
+    return std::nullopt;
+}
+
+std::optional<Position> Position::fromJson(const Json& json)
+{
+    auto latitude = json::read(json, "y", json::number);
+    auto longitude = json::read(json, "x", json::number);
+    auto altitude = json::read(json, "z", json::number);
+    auto speed = json::read(json, "s", json::int64);
+    auto course = json::read(json, "c", json::int64);
+    auto satellites = json::read(json, "sc", json::int64);
+    if (!latitude || !longitude || !altitude || !speed || !course || !satellites)
+        return std::nullopt;
+    return Position{json::read(json, "t", json::number), *latitude, *longitude, *altitude, *speed, *course,
+                    *satellites, json::read(json, "f", json::uint64)};
+}
+
+std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& object)
+{
+    auto id = json::read(object, "id", json::int64);
+    auto name = json::read(object, "n", json::text);
+    auto type = json::read(object, "t", json::text);
+    auto configuration = json::read(object, "c", json::text);
+    if (!id || !name || !type || !configuration)
+        return std::nullopt;
+    return Sensor{key, *id, *name, *type, *configuration, json::read(object, "v", json::text).value_or("")};
+}
+
+MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)
+{
+    MessageParam param{key, std::nullopt, std::nullopt};
+    if (const Json* value = json::member(object, "v"))
+        param.value = value->is_string() ? json::text(*value) : json::numberText(*value);
+    param.time = json::read(object, "at", json::number);
+    return param;
+}
+
+std::optional<CustomField> CustomField::fromJson(const Json& object)
+{
+    auto name = json::read(object, "n", json::text);
+    auto value = json::read(object, "v", json::text);
+    if (!name || !value)
+        return std::nullopt;
+    return CustomField{*name, *value};
+}
+
+std::optional<Command> Command::fromJson(const Json& json)
+{
+    auto name = json::read(json, "n", json::text);
+    auto accessLevel = json::read(json, "a", json::uint64);
+    auto linkType = json::read(json, "t", json::text);
+    auto commandType = json::read(json, "c", json::text);
+    auto params = json::read(json, "p", json::text);
+    if (!name || !accessLevel || !linkType || !commandType || !params)
+        return std::nullopt;
+    return Command{*name, *accessLevel, *linkType, *commandType, *params};
+}
+
+bool operator<(const Command& a, const Command& b)
+{
+    auto left = icu::UnicodeString::fromUTF8(a.name);
+    auto right = icu::UnicodeString::fromUTF8(b.name);
+    return left.caseCompare(right, U_FOLD_CASE_DEFAULT) < 0;
+}
+
+std::optional<ItemImage> ItemImage::fromJson(const Json& json)
+{
+    ItemImage image{json::read(json, "uri", json::text), json::read(json, "ugi", json::int64)};
+    if (!image.uri && !image.ugi)
+        return std::nullopt;
+    return image;
+}
+
+namespace {
+
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+std::string percentEncoded(std::string_view text, std::string_view alsoAllowed)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (isUnreserved(c) || alsoAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The URL query character set, and that set without ";/?:@&=+$," for a value inside it.
+constexpr std::string_view queryAllowed = "!$&'()*+,-./:;=?@_~";
+constexpr std::string_view queryValueAllowed = "!'()*-._~";
+
+} // namespace
+
+std::string serverFileAddress(std::string_view sdkUrl, std::string_view path, std::string_view query,
+                              const std::optional<std::string>& sessionId)
+{
+    std::string text(sdkUrl);
+    text += path;
+    if (!query.empty()) {
+        text += '?';
+        text += query;
+    }
+    std::string address = percentEncoded(text, queryAllowed);
+    bool sameHost = path.starts_with('/') && !path.starts_with("//");
+    if (sessionId && sameHost) {
+        address += query.empty() ? "?sid=" : "&sid=";
+        address += percentEncoded(*sessionId, queryValueAllowed);
+    }
+    return address;
+}
+
+std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
+                                             const std::optional<std::string>& sessionId, double screenScale)
+{
+    if (!image.uri)
+        return std::nullopt;
+    const char* size = screenScale < 2 ? "b=64" : screenScale == 2 ? "b=128" : "b=150";
+    return serverFileAddress(sdkUrl, *image.uri, size, sessionId);
+}
+
+} // namespace fleet

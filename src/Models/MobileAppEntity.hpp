@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Models/Item.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fleet {
+
+class User;
+
+// What this installation says about itself in its push registration; filled at start-up
+// from the build and the system.
+struct AppInstallation {
+    std::optional<std::string> displayName;
+    std::optional<std::string> bundleIdentifier;
+    // The device's name, a blank and the model in parentheses.
+    std::string deviceName;
+    std::string systemVersion;
+    // The configuration's on-premise switch and server address: an on-premise registration
+    // names its server by `serverUrlHash`.
+    bool isLocal = false;
+    std::string sdkUrl;
+};
+
+// The user-defaults keys of the push token and of the user's notification sound.
+inline constexpr std::string_view pushTokenDefaultsKey = "FCM_PUSH_NOTIFICATIONS_TOKEN_KEY";
+std::string notificationSoundDefaultsKey(const std::optional<std::string>& sessionUserName);
+
+// The hash of a server address by which on-premise registrations and received push
+// messages name their server: the low 32 bits, signed, of a hash that is the same in every
+// run (the received-push store keeps the value across launches).
+std::int32_t serverUrlHash(std::string_view sdkUrl);
+
+// A registration of a mobile app that receives the user's push messages.
+struct MobileAppEntity {
+    std::string name;
+    std::int64_t id = 0;
+    // The device's push token.
+    std::string uid;
+    std::string e;
+    // The delivery parameters and the app and device description, kept as they come.
+    Json cp = Json::object();
+    Json as = Json::object();
+    // The user who owns the registration.
+    std::int64_t itemId = 0;
+
+    // One entry of the user's "mapps" object. Nothing when the value is not an object or
+    // "id", "uid", "n", "cp" or "as" is missing or of another type.
+    static std::optional<MobileAppEntity> fromEntry(const Json& object, std::int64_t itemId);
+
+    // "user/update_mobile_app" with the seven members; "itemId" as decimal text.
+    PropItem propItem() const;
+
+    // This app on this device.
+    bool isCurrentDevice(const AppInstallation& installation) const;
+    // This installation with its current push token, for that user.
+    bool isCurrentInstallation(const User& user, const AppInstallation& installation) const;
+
+    friend bool operator==(const MobileAppEntity&, const MobileAppEntity&) = default;
+};
+
+} // namespace fleet

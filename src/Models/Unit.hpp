@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Models/Geofence.hpp"
+#include "Models/Item.hpp"
+#include "Monitoring/Trip.hpp"
+#include "Video/VideoSettings.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+class User;
+
+struct Driver {
+    std::string id;
+    std::string phone;
+    std::string name;
+
+    // "id", "ph" and "nm", each required and a string.
+    static std::optional<Driver> fromJson(const Json& json);
+    friend bool operator==(const Driver&, const Driver&) = default;
+};
+
+struct Trailer {
+    std::string id;
+    std::string name;
+
+    // "id" and "nm", each required and a string.
+    static std::optional<Trailer> fromJson(const Json& json);
+    friend bool operator==(const Trailer&, const Trailer&) = default;
+};
+
+// A tracked object of the platform, typically a vehicle with a tracking device. Screens hold
+// snapshots built from the store; two units are equal when their ids are.
+class Unit : public Item {
+public:
+    // The change keys, the names of the stored unit's properties that observers may watch.
+    enum class Observed {
+        name,
+        imageInfo,
+        position,
+        sensors,
+        counter,
+        messageParams,
+        customProps,
+        commands,
+        lastAddress,
+        lastGeofences,
+        ignitionState,
+        trip,
+    };
+
+    // Every field at its initial value.
+    explicit Unit(std::int64_t id);
+    Unit(const Unit&) = default;
+    Unit& operator=(const Unit&) = default;
+    Unit(Unit&&) = default;
+    Unit& operator=(Unit&&) = default;
+
+    // Nothing when "id" does not read.
+    static std::optional<Unit> fromJson(const Json& json);
+
+    // Applies a full or partial item JSON in place.
+    void update(const Json& json) override;
+
+    // The unit's last message time, Unix seconds.
+    std::optional<double> lastMessageDate() const;
+    // The text of the video channel mask custom property, the user's override first.
+    std::string videoChannelMask() const;
+    std::vector<std::int64_t> enabledVideoChannels() const;
+    std::vector<CameraModel> cameras() const;
+
+    // Whether the map marker drawn for `other` (a snapshot of the same unit) must be
+    // redrawn for this one. The direction arrow follows the signed-in user's setting and
+    // the session's server time; without a signed-in user it is never shown.
+    bool markerDiffers(const Unit& other, const User* sessionUser, double serverTime) const;
+
+    // A copy of the fields the marker and the video screens use; the others initial.
+    Unit copy() const;
+
+    bool hasData() const;
+    bool isIconRotated() const;
+    // The position is more than an hour older than the server time.
+    bool isPositionOutdated(double serverTime) const;
+
+    friend bool operator==(const Unit& a, const Unit& b) { return a.id == b.id; }
+
+    std::string name;
+    std::optional<ItemImage> imageInfo;
+    std::optional<Position> position;
+    std::optional<std::vector<Sensor>> sensors;
+    std::optional<Counter> counter;
+    std::optional<std::vector<MessageParam>> messageParams;
+    std::optional<std::vector<CustomProp>> customProps;
+    std::optional<std::vector<VPProp>> vpProps;
+    std::optional<std::vector<Command>> commands;
+    MeasureUnitsType measureUnits = MeasureUnitsType::si;
+    bool isConnected = false;
+    std::optional<double> lastUpdateTime;
+    std::optional<std::uint64_t> flags;
+    std::optional<std::vector<Driver>> drivers;
+    std::optional<std::vector<Trailer>> trailers;
+    std::optional<VideoSettings> videoSettings;
+    std::uint64_t uacl = 0;
+    std::optional<std::int64_t> hw;
+    std::optional<std::string> phone;
+    std::optional<std::string> phone2;
+    std::optional<std::string> uid;
+    std::optional<std::vector<CustomField>> fields;
+    std::optional<std::vector<CustomField>> adminFields;
+    std::optional<std::vector<CustomField>> profileFields;
+    std::optional<std::string> lastAddress;
+    std::optional<std::vector<Geofence>> lastGeofences;
+    std::optional<IgnitionState> ignitionState;
+    std::optional<Trip> trip;
+};
+
+template <>
+struct RawValues<Unit::Observed> {
+    static constexpr std::array<std::string_view, 12> names{
+        "name",         "imageInfo",   "position",      "sensors",       "counter",       "messageParams",
+        "customProps",  "commands",    "lastAddress",   "lastGeofences", "ignitionState", "trip",
+    };
+};
+
+} // namespace fleet

@@ -1,0 +1,80 @@
+#include "Actions.hpp"
+
+#include "App/ConfigManager.hpp"
+#include "NetworkRequestPerformer.hpp"
+#include "Session/Session.hpp"
+
+namespace fleet {
+
+namespace {
+std::shared_ptr<NetworkRequestPerformerProtocol> orShared(std::shared_ptr<NetworkRequestPerformerProtocol> performer)
+{
+    return performer ? std::move(performer) : NetworkRequestPerformer::shared();
+}
+} // namespace
+
+DataAction::DataAction(std::shared_ptr<NetworkRequestProtocol> request,
+                       std::shared_ptr<NetworkRequestPerformerProtocol> performer)
+    : request_(std::move(request)), performer_(orShared(std::move(performer)))
+{
+}
+
+void DataAction::execute()
+{
+    performer_->perform(request_);
+}
+
+BatchAction::BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> actions,
+                         BatchRequest::BatchRequestFlag flag, Completion completion,
+                         std::shared_ptr<NetworkRequestPerformerProtocol> performer)
+    : completion(std::move(completion)),
+      flag(flag),
+      actions(std::move(actions)),
+      performer_(orShared(std::move(performer)))
+{
+}
+
+std::shared_ptr<NetworkRequestProtocol> BatchAction::request() const
+{
+    std::vector<std::shared_ptr<NetworkRequestProtocol>> requests;
+    for (const auto& action : actions)
+        requests.push_back(action->request());
+    return RequestFactory::shared().makeBatchRequest(std::move(requests), flag,
+                                                     [completion = completion](const NetworkResult& result) {
+                                                         if (!completion)
+                                                             return;
+                                                         if (const auto* error = result.errorIf())
+                                                             completion(*error);
+                                                         else
+                                                             completion(std::nullopt);
+                                                     });
+}
+
+void BatchAction::execute()
+{
+    if (actions.empty()) {
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    performer_->perform(request());
+}
+
+std::shared_ptr<NetworkRequestProtocol> RequestCreator::makeBatchRequest(
+    std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
+    NetworkCompletionHandler completion) const
+{
+    auto batch = BatchRequest::make(ConfigManager::shared().sdkUrl(), Session::shared().sessionId().value_or(""),
+                                    flag, URLRequestType::default_, std::move(completion),
+                                    NetworkRequest::defaultTimeout);
+    batch->requests = std::move(requests);
+    return batch;
+}
+
+RequestFactory& RequestFactory::shared()
+{
+    static RequestFactory factory;
+    return factory;
+}
+
+} // namespace fleet

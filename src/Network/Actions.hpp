@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BatchRequest.hpp"
+#include "NetworkRequest.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace fleet {
+
+class NetworkRequestPerformerProtocol;
+
+// A call, or several, that knows how to send itself.
+class Action {
+public:
+    virtual ~Action() = default;
+    virtual void execute() = 0;
+};
+
+class NetworkRequestAction : public Action {
+public:
+    virtual std::shared_ptr<NetworkRequestProtocol> request() const = 0;
+};
+
+// One record, sent by the performer (the shared one unless another is given).
+class DataAction final : public NetworkRequestAction {
+public:
+    explicit DataAction(std::shared_ptr<NetworkRequestProtocol> request,
+                        std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+
+    std::shared_ptr<NetworkRequestProtocol> request() const override { return request_; }
+    void execute() override;
+
+private:
+    const std::shared_ptr<NetworkRequestProtocol> request_;
+    const std::shared_ptr<NetworkRequestPerformerProtocol> performer_;
+};
+
+// Several actions sent as one batch. Each action's record still receives its own element
+// of the reply; `completion` only hears whether the batch arrived (no error) or failed.
+class BatchAction final : public NetworkRequestAction {
+public:
+    using Completion = std::function<void(const std::optional<NetworkRequestError>&)>;
+
+    BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> actions, BatchRequest::BatchRequestFlag flag,
+                Completion completion, std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+
+    // A new batch record on every read.
+    std::shared_ptr<NetworkRequestProtocol> request() const override;
+    // With no actions, completes at once on the caller's thread and sends nothing.
+    void execute() override;
+
+    const Completion completion;
+    const BatchRequest::BatchRequestFlag flag;
+    const std::vector<std::shared_ptr<NetworkRequestAction>> actions;
+
+private:
+    const std::shared_ptr<NetworkRequestPerformerProtocol> performer_;
+};
+
+// Builds request records, such as the batch record, for the configured server and the
+// current session.
+class RequestCreator {
+public:
+    virtual ~RequestCreator() = default;
+
+    std::shared_ptr<NetworkRequestProtocol> makeBatchRequest(
+        std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
+        NetworkCompletionHandler completion) const;
+};
+
+class RequestFactory final : public RequestCreator {
+public:
+    static RequestFactory& shared();
+};
+
+} // namespace fleet

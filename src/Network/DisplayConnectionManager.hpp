@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/DispatchTimer.hpp"
+#include "Platform/ReachabilityMonitor.hpp"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace fleet {
+
+// Receives the reachability monitor's change notifications.
+class ReachabilityService {
+public:
+    // An absent monitor (it could not be made) is allowed: nothing then arrives.
+    explicit ReachabilityService(std::shared_ptr<ReachabilityMonitor> monitor);
+    virtual ~ReachabilityService();
+    ReachabilityService(const ReachabilityService&) = delete;
+    ReachabilityService& operator=(const ReachabilityService&) = delete;
+
+    virtual void start();
+    virtual void stop();
+    // On the main queue; `object` is the monitor that changed, or null for a notification
+    // that came from something else, which changes nothing.
+    virtual void networkStatusChanged(ReachabilityMonitor* object);
+
+    const std::shared_ptr<ReachabilityMonitor>& reachability() const { return reachability_; }
+
+private:
+    std::shared_ptr<ReachabilityMonitor> reachability_;
+};
+
+// The banner's view, shown at the top of the main window.
+class ConnectionBannerView {
+public:
+    virtual ~ConnectionBannerView() = default;
+    // Slides the banner in (0.5 s, ease-out) with the text.
+    virtual void showBanner(const std::string& text) = 0;
+    // Slides it away (0.5 s, ease-in) and removes it; with no banner it does nothing.
+    virtual void hideBanner() = 0;
+};
+
+// Where the banner stands, given the window's top safe-area inset.
+struct ConnectionBannerGeometry {
+    double height;  // 44, plus what the inset has beyond 20
+    double startY;  // where it slides in from
+    double shownY;
+    double hiddenY; // where it slides away to
+
+    static ConnectionBannerGeometry forTopInset(double yOffset);
+};
+
+// When the network stays unreachable for 10 seconds, shows the banner saying so; hides it
+// when the network returns. Everything runs on the main queue. At most one banner is shown:
+// a loss reported while it is up leaves it as it is.
+class DisplayConnectionManager final : public ReachabilityService {
+public:
+    static constexpr std::chrono::milliseconds bannerDelay{10'000};
+
+    DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor, std::shared_ptr<DispatchQueue> mainQueue,
+                             Clock::duration delay = bannerDelay);
+    ~DisplayConnectionManager() override;
+
+    // The app's instance, over the route monitor, on the main queue.
+    static DisplayConnectionManager& shared();
+
+    // The window's banner view; none when there is no window.
+    void setBannerView(std::weak_ptr<ConnectionBannerView> view);
+    void networkStatusChanged(ReachabilityMonitor* object) override;
+
+    bool isBannerShown() const { return bannerShown_; }
+
+private:
+    void showBanner();
+    void hideBanner();
+
+    std::shared_ptr<DispatchQueue> mainQueue_;
+    Clock::duration delay_;
+    std::unique_ptr<DispatchTimer> timer_;
+    std::weak_ptr<ConnectionBannerView> view_;
+    bool bannerShown_ = false;
+};
+
+} // namespace fleet

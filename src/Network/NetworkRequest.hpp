@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Platform/Json.hpp"
+#include "Result.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fleet {
+
+// How the body of a call is formed: a form with the one field "params" (`default_`, the
+// normal case), or a multipart body that uploads a file or removes a stored one.
+enum class URLRequestType { default_, uploadFile, removeFile };
+
+// The methods of the video service's routes; the Remote API always posts.
+enum class HttpMethod { get, post, delete_ };
+namespace httpMethod {
+const char* rawValue(HttpMethod method);
+// Only "GET", "POST" and "DELETE", in that case.
+std::optional<HttpMethod> fromRawValue(std::string_view text);
+} // namespace httpMethod
+
+// The failure of the transport.
+struct NetworkRequestError {
+    enum class Kind {
+        networkProblem,         // a transport failure, or an HTTP status of 400 or more (text)
+        paramsConvertingFailed, // the params cannot be written as JSON; nothing was sent
+        errorCreatingUrlString,
+        errorCreatingUrl,       // the address is not a URL; nothing was sent
+        errorDecodingJson,      // a batch reply that is not an array
+        notFoundInBatch,        // a batch reply without an element for the call
+    };
+
+    Kind kind;
+    std::string text; // for networkProblem
+
+    static NetworkRequestError networkProblem(std::string text) { return {Kind::networkProblem, std::move(text)}; }
+    static NetworkRequestError of(Kind kind) { return {kind, {}}; }
+
+    std::string localizedDescription() const;
+    bool operator==(const NetworkRequestError&) const = default;
+};
+
+// The reply of a call: its decoded JSON (a body that is not JSON arrives as a binary value
+// holding the raw bytes), or the transport's failure.
+using NetworkResult = Result<Json, NetworkRequestError>;
+using NetworkCompletionHandler = std::function<void(const NetworkResult&)>;
+
+// A call to the Remote API or the event poll, as the performer sends it.
+class NetworkRequestProtocol {
+public:
+    virtual ~NetworkRequestProtocol() = default;
+
+    virtual std::string server() const = 0;
+    virtual std::string serverSuffix() const = 0;
+    virtual std::optional<std::string> sid() const = 0;
+    virtual std::optional<std::string> svc() const = 0;
+    virtual std::optional<Json> params() const = 0;
+    virtual URLRequestType urlRequestType() const = 0;
+    virtual double timeoutInterval() const = 0;
+    virtual NetworkCompletionHandler completionHandler() const = 0;
+
+    // For debug lines: holds neither the session id nor the params.
+    std::string description() const;
+};
+
+// The record of one call.
+class NetworkRequest final : public NetworkRequestProtocol {
+public:
+    static constexpr const char* ajaxSuffix = "/tolvar/ajax.html?";
+    static constexpr const char* eventsSuffix = "/avl_evts?";
+    static constexpr double defaultTimeout = 60;
+
+    NetworkRequest(URLRequestType urlRequestType, std::string server, std::string serverSuffix,
+                   std::optional<std::string> sid, std::optional<std::string> svc, std::optional<Json> params,
+                   double timeoutInterval, NetworkCompletionHandler completionHandler);
+
+    std::string server() const override { return server_; }
+    std::string serverSuffix() const override { return serverSuffix_; }
+    std::optional<std::string> sid() const override { return sid_; }
+    std::optional<std::string> svc() const override { return svc_; }
+    std::optional<Json> params() const override { return params_; }
+    URLRequestType urlRequestType() const override { return urlRequestType_; }
+    double timeoutInterval() const override { return timeoutInterval_; }
+    // Set before the record is sent, by builders of long-running operations.
+    void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+    NetworkCompletionHandler completionHandler() const override { return completionHandler_; }
+
+private:
+    URLRequestType urlRequestType_;
+    std::string server_;
+    std::string serverSuffix_;
+    std::optional<std::string> sid_;
+    std::optional<std::string> svc_;
+    std::optional<Json> params_;
+    double timeoutInterval_;
+    NetworkCompletionHandler completionHandler_;
+};
+
+} // namespace fleet

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TolvarJsonError.hpp"
+
+#include <optional>
+#include <string>
+
+namespace fleet {
+
+// The failure that reply handlers hand to features.
+struct NetworkServiceError {
+    enum class Kind {
+        errorInResponse,           // the reply reports a failure: `underlying` says which
+        responseConvertingFailed,  // the reply could not be converted into the result
+        unexpectedNetworkResponse, // the reply has not the expected shape
+        networkError,              // the call failed in transport
+        noDataInResponse,          // the reply holds no data for the operation
+    };
+
+    Kind kind;
+    std::optional<ReplyError> underlying;
+
+    static NetworkServiceError errorInResponse(ReplyError error) { return {Kind::errorInResponse, error}; }
+    static NetworkServiceError of(Kind kind) { return {kind, std::nullopt}; }
+
+    std::string localizedDescription() const;
+};
+
+// A failure with a kind and its cause; declared for reasoned errors, made by nothing yet.
+class TolvarReasonedError {
+public:
+    enum class GeneralKind { unknown };
+
+    TolvarReasonedError(GeneralKind kind, std::optional<ReplyError> underlying)
+        : kind(kind), underlying(std::move(underlying))
+    {
+    }
+
+    const GeneralKind kind;
+    const std::optional<ReplyError> underlying;
+};
+
+} // namespace fleet

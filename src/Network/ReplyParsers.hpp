@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ErrorParser.hpp"
+#include "ItemUpdate.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fleet {
+
+// The reply parsers: each runs the error step first and reads nothing when the reply
+// carries a server error. Malformed elements are skipped one by one; none of them throws on
+// any shape of reply.
+
+// An array of item records {"i": id, "d": data}, as "core/update_data_flags" returns.
+class ItemUpdateParser final : public ErrorParser {
+public:
+    void parse(const Json& reply) override;
+    std::vector<ItemUpdate> updates;
+};
+
+// A "core/search_items" reply: {"items": [item, …]}, each item with its "id".
+class SearchParser final : public ErrorParser {
+public:
+    void parse(const Json& reply) override;
+    std::vector<ItemUpdate> updates;
+};
+
+// An "item/update_custom_property" reply: {"n": name, "v": value}, all texts.
+class PropertyUpdateParser final : public ErrorParser {
+public:
+    void parse(const Json& reply) override;
+    std::optional<std::pair<std::string, std::string>> updatedProperty;
+};
+
+// The event poll: {"tm": server time, "events": [{"i", "t", "d"}, …]}. The only parser
+// that reports a bad shape, as `ParsingError::unexpectedJson`.
+class EventUpdatesParser final : public ErrorParser {
+public:
+    void parse(const Json& reply) override;
+    std::vector<EventUpdate> events;
+    double timeServer = 0;
+};
+
+// An "events/check_updates" reply: unit ids in decimal, each with a list of "ignition" and
+// "trips" records.
+class EventsParser final : public ErrorParser {
+public:
+    void parse(const Json& reply) override;
+    std::vector<Ignition> ignitions;
+    std::vector<Trip> trips;
+};
+
+// The platform's mark of a value that is not known, compared for exact equality.
+constexpr double invalidValueMark = -348201.3876;
+
+} // namespace fleet

@@ -1,0 +1,37 @@
+#include "FeaturesService.hpp"
+
+namespace fleet {
+
+bool Features::isEnabled(FeatureServiceRepresentation feature) const
+{
+    for (const FeatureService& service : services)
+        if (service.feature == feature)
+            return service.isEnabled;
+    return false;
+}
+
+FeaturesService& FeaturesService::shared()
+{
+    static FeaturesService service;
+    return service;
+}
+
+std::optional<Features> FeaturesService::features() const
+{
+    std::lock_guard lock(mutex_);
+    return features_;
+}
+
+void FeaturesService::setFeatures(std::optional<Features> features)
+{
+    std::lock_guard lock(mutex_);
+    features_ = std::move(features);
+}
+
+bool FeaturesService::isEnabled(FeatureServiceRepresentation feature) const
+{
+    std::lock_guard lock(mutex_);
+    return features_ && features_->isEnabled(feature);
+}
+
+} // namespace fleet

@@ -1,0 +1,317 @@
+#include "Storage/DataStorage.hpp"
+
+#include "Platform/AppPaths.hpp"
+#include "Storage/StoreSchema.hpp"
+
+namespace fleet {
+
+std::shared_ptr<DataStorage> DataStorage::shared()
+{
+    static const std::shared_ptr<DataStorage> instance = [] {
+        auto paths = AppPaths::fromProcessEnvironment(AppPaths::appName);
+        paths.create();
+        return create(paths.data);
+    }();
+    return instance;
+}
+
+std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& folder)
+{
+    auto storage = std::make_shared<DataStorage>(makeConfiguration(folder));
+    // The store only ever holds the current session's items.
+    if (auto store = storage->openStore())
+        store->write([](Transaction& transaction) { transaction.removeAll(); });
+    return storage;
+}
+
+DataStorage::DataStorage(StoreConfiguration configuration)
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration))
+{
+}
+
+StoreConfiguration DataStorage::makeConfiguration(const std::filesystem::path& folder)
+{
+    StoreConfiguration configuration;
+    configuration.file = folder / storeFileName;
+    configuration.schemaVersion = schemaVersion;
+    configuration.schema = storeSchema();
+    configuration.shouldCompactOnLaunch = shouldCompactOnLaunch;
+    configuration.resultQueue = resultThread();
+    return configuration;
+}
+
+bool DataStorage::shouldCompactOnLaunch(std::int64_t totalBytes, std::int64_t usedBytes)
+{
+    constexpr std::int64_t limit = 100 * 1024 * 1024;
+    return totalBytes > limit && static_cast<double>(usedBytes) / static_cast<double>(totalBytes) < 0.5;
+}
+
+std::shared_ptr<SerialQueue> DataStorage::resultThread()
+{
+    return SerialQueue::dedicated(resultThreadLabel);
+}
+
+std::unique_ptr<Store> DataStorage::openStore() const
+{
+    std::string error;
+    auto store = Store::open(configuration_, &error);
+    if (!store)
+        spdlog::error("realm not found with error {}", error);
+    return store;
+}
+
+void DataStorage::performOnIOQueue(std::function<void(std::shared_ptr<const DataStorage>)> task) const
+{
+    ioQueue_->async([queue = ioQueue_, weak = weak_from_this(), task = std::move(task)] { task(weak.lock()); });
+}
+
+void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion completion) const
+{
+    performOnIOQueue([body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
+        bool committed = self && self->writeSync(body);
+        if (completion)
+            completion(committed);
+    });
+}
+
+bool DataStorage::writeSync(const std::function<void(Transaction&)>& body) const
+{
+    auto store = openStore();
+    return store && store->write(body);
+}
+
+void DataStorage::deleteAll(WriteCompletion completion)
+{
+    write([](Transaction& transaction) { transaction.removeAll(); }, std::move(completion));
+}
+
+void DataStorage::setStoredItemKinds(StoredItemKinds kinds)
+{
+    std::lock_guard lock(kindsMutex_);
+    kinds_ = std::move(kinds);
+}
+
+void DataStorage::setClassCodeMap(ClassCodeMap classCodeMap)
+{
+    std::lock_guard lock(kindsMutex_);
+    classCodeMap_ = std::move(classCodeMap);
+}
+
+const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode) const
+{
+    std::lock_guard lock(kindsMutex_);
+    auto kind = classCodeMap_ ? classCodeMap_(typeCode) : std::nullopt;
+    if (!kind)
+        return nullptr;
+    auto found = kinds_.find(*kind);
+    if (found == kinds_.end())
+        found = kinds_.find("avl_unit");
+    // The kinds are set once at start-up and then only read.
+    return found == kinds_.end() ? nullptr : &found->second;
+}
+
+std::optional<DataStorage::Resolved> DataStorage::resolve(std::int64_t id, Transaction& transaction) const
+{
+    auto row = transaction.object("TypeMap", id);
+    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0)) : nullptr;
+    if (!kind || !kind->update)
+        return std::nullopt;
+    auto object = transaction.object(kind->className, id);
+    if (!object)
+        return std::nullopt;
+    return Resolved{kind, std::move(*object), std::move(*row)};
+}
+
+namespace {
+
+// Applies one update entry to the object as it stands now, so that several entries of one
+// item build on each other.
+void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction)
+{
+    if (auto object = transaction.object(kind.className, id))
+        kind.update(*object, data, transaction);
+}
+
+struct UpdateEntry {
+    const StoredItemKind* kind;
+    std::int64_t id;
+    Json data;
+};
+
+} // namespace
+
+void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion completion)
+{
+    write(
+        [this, items = std::move(items)](Transaction& transaction) {
+            std::vector<UpdateEntry> updates;
+            std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
+            std::vector<std::pair<std::string, Json>> insertions;
+            for (const auto& item : items) {
+                if (auto row = transaction.object("TypeMap", item.id)) {
+                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0))) {
+                        // A known item: updated or deleted, never inserted again.
+                        if (auto resolved = resolve(item.id, transaction)) {
+                            if (item.data)
+                                updates.push_back({resolved->kind, item.id, *item.data});
+                            else
+                                deletions.emplace_back(resolved->kind, item.id);
+                        }
+                        continue;
+                    }
+                }
+                if (!item.data)
+                    continue;
+                auto typeCode = json::read(*item.data, "cls", json::int64);
+                const StoredItemKind* kind = typeCode ? kindOf(*typeCode) : nullptr;
+                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.data) : std::nullopt;
+                if (!props)
+                    continue;
+                insertions.emplace_back(kind->className, std::move(*props));
+                insertions.emplace_back("TypeMap", Json{{"id", item.id}, {"typeCode", *typeCode}});
+            }
+            for (const auto& entry : updates)
+                applyEntry(*entry.kind, entry.id, entry.data, transaction);
+            for (auto& [className, props] : insertions)
+                transaction.add(className, std::move(props));
+            for (const auto& [kind, id] : deletions) {
+                if (auto object = transaction.object(kind->className, id))
+                    transaction.remove(*object);
+                if (auto row = transaction.object("TypeMap", id))
+                    transaction.remove(*row);
+            }
+        },
+        std::move(completion));
+}
+
+void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion completion)
+{
+    write(
+        [this, events = std::move(events)](Transaction& transaction) {
+            std::vector<UpdateEntry> updates;
+            std::vector<std::int64_t> deletions;
+            for (const auto& event : events) {
+                auto resolved = resolve(event.id, transaction);
+                if (!resolved)
+                    continue;
+                if (event.deletes) {
+                    transaction.remove(resolved->object);
+                    transaction.remove(resolved->typeMap);
+                    deletions.push_back(event.id);
+                    continue;
+                }
+                if (!event.data)
+                    continue;
+                auto held = std::find_if(updates.rbegin(), updates.rend(), [&](const UpdateEntry& entry) { return entry.id == event.id; });
+                if (held == updates.rend() || event.data->contains("mappsu")) {
+                    updates.push_back({resolved->kind, event.id, *event.data});
+                    continue;
+                }
+                for (const auto& [key, value] : event.data->items())
+                    held->data[key] = value;
+            }
+            // Deletions are written first; an update of a deleted item is dropped.
+            for (const auto& entry : updates)
+                if (std::find(deletions.begin(), deletions.end(), entry.id) == deletions.end())
+                    applyEntry(*entry.kind, entry.id, entry.data, transaction);
+        },
+        std::move(completion));
+}
+
+void DataStorage::updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion)
+{
+    write(
+        [this, id, values = std::move(values)](Transaction& transaction) {
+            if (auto resolved = resolve(id, transaction)) {
+                updateCustomProps(resolved->object, values);
+                transaction.update(resolved->object);
+            }
+        },
+        std::move(completion));
+}
+
+void updateCustomProps(Object& object, const std::map<std::string, std::string>& values)
+{
+    Json& props = object.props["customProps"];
+    if (!props.is_array())
+        props = Json::array();
+    for (const auto& [name, value] : values) {
+        auto found = std::find_if(props.begin(), props.end(),
+                                  [&](const Json& prop) { return prop.is_object() && prop.value("name", "") == name; });
+        if (value.empty()) {
+            if (found != props.end())
+                props.erase(found);
+        } else if (found != props.end()) {
+            (*found)["value"] = value;
+        } else {
+            props.push_back({{"name", name}, {"value", value}});
+        }
+    }
+}
+
+void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion)
+{
+    write(
+        [unitIds = std::move(unitIds), addresses = std::move(addresses)](Transaction& transaction) {
+            for (auto& unit : transaction.objects("RlmUnit", Query().whereIn("id", unitIds))) {
+                auto position = std::find(unitIds.begin(), unitIds.end(), unit["id"].get<std::int64_t>()) - unitIds.begin();
+                if (static_cast<size_t>(position) >= addresses.size())
+                    continue;
+                unit.props["lastAddress"] = addresses[static_cast<size_t>(position)];
+                transaction.update(unit);
+            }
+        },
+        std::move(completion));
+}
+
+bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
+{
+    return writeSync([&](Transaction& transaction) {
+        if (auto unit = transaction.object("RlmUnit", unitId)) {
+            unit->props["name"] = name;
+            transaction.update(*unit);
+        }
+    });
+}
+
+namespace {
+
+std::optional<Object> firstBinding(const Store& store, std::int64_t resourceId, std::int64_t templateId)
+{
+    return store.first("RlmReportTemplateBinding",
+                       Query().where("resourceId", Compare::equal, resourceId).where("id", Compare::equal, templateId));
+}
+
+std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& store)
+{
+    const Json& type = binding["type"];
+    auto bound = binding.ids("bindedIds");
+    auto groups = binding.ids("bindGr");
+    if (type == "avl_unit") {
+        std::vector<std::int64_t> ids = bound;
+        for (const auto& group : store.objects("RlmGroup", Query().whereIn("id", groups)))
+            for (std::int64_t unitId : group.ids("unitIds"))
+                if (std::find(ids.begin(), ids.end(), unitId) == ids.end())
+                    ids.push_back(unitId);
+        return ids;
+    }
+    // The ids of bound unit groups come in the binding's first list, as for geofences.
+    if (type == "avl_unit_group" || type == "avl_geozone")
+        return bound;
+    if (type == "avl_geozones_group")
+        return groups;
+    return {};
+}
+
+} // namespace
+
+std::vector<std::int64_t> DataStorage::getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    auto binding = firstBinding(*store, resourceId, templateId);
+    return binding ? reportObjectIds(*binding, *store) : std::vector<std::int64_t>{};
+}
+
+} // namespace fleet

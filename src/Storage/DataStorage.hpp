@@ -1,0 +1,246 @@
+#pragma once
+
+#include "Platform/SerialQueue.hpp"
+#include "Storage/ObjectStore.hpp"
+#include "Storage/StoreChanges.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fleet {
+
+// How the store keeps one kind of server item. The stored records fill these in; the kinds whose
+// objects server data updates in place (units, groups, resources, users) have `update`.
+struct StoredItemKind {
+    std::string className;
+    // The stored object of an item the store has never seen, built from its server data; none
+    // when the data makes no item of the kind.
+    std::function<std::optional<Json>(std::int64_t id, const Json& info)> makeStoredObject;
+    // Applies server data (full or partial) to the stored object inside the transaction and
+    // writes it; empty for kinds that server data never updates in place.
+    std::function<void(Object& object, const Json& data, Transaction& transaction)> update;
+};
+
+// The item kinds by the raw text of their kind ("avl_unit", "avl_resource", "user",
+// "avl_unit_group", "avl_geozone", "avl_geozones_group"); any other kind is kept as a unit.
+using StoredItemKinds = std::map<std::string, StoredItemKind, std::less<>>;
+
+// The session's class codes: the kind of a server class code, none for an unknown code.
+using ClassCodeMap = std::function<std::optional<std::string>(std::int64_t typeCode)>;
+
+// One item of a server reply (`data` none: the item is gone) or one event of the poll.
+struct ItemData {
+    std::int64_t id = 0;
+    std::optional<Json> data;
+};
+struct EventData {
+    std::int64_t id = 0;
+    bool deletes = false;
+    std::optional<Json> data;
+};
+
+// The storage service of the main store, a cache of the signed-in session's items: it is
+// emptied when the service is created and at logout.
+//
+// Three kinds of operation: asynchronous reads and writes run on the serial input/output queue
+// and complete there; observations are registered and delivered on the result thread;
+// operations named …Sync (and the few small writes that say so) open the store on the caller's
+// thread. Every operation opens its own store; only plain copies leave it.
+class DataStorage : public std::enable_shared_from_this<DataStorage> {
+public:
+    static constexpr const char* storeFileName = "DataStorageProvider.realm";
+    static constexpr std::int64_t schemaVersion = 13;
+    static constexpr const char* ioQueueLabel = "tolvar.storage.io.queue";
+    static constexpr const char* resultThreadLabel = "tolvar.storage.result.executing.thread";
+
+    // The process's service, over the store in the app's data folder; created on first use.
+    static std::shared_ptr<DataStorage> shared();
+    // A service over the store file in `folder`, emptied on creation.
+    static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder);
+
+    static StoreConfiguration makeConfiguration(const std::filesystem::path& folder);
+    // Compact when the file is over 100 MiB and less than half of it is used.
+    static bool shouldCompactOnLaunch(std::int64_t totalBytes, std::int64_t usedBytes);
+    // The one thread on which observations are registered and delivered; it never ends.
+    static std::shared_ptr<SerialQueue> resultThread();
+
+    const StoreConfiguration& configuration() const { return configuration_; }
+
+    // Opens the store on the calling thread; logs the failure and gives none.
+    std::unique_ptr<Store> openStore() const;
+
+    // Empties the store on the input/output queue; observers see the deletions.
+    void deleteAll(WriteCompletion completion = {});
+
+    // Server data. The kinds and the class-code map are set once, before the first update.
+    void setStoredItemKinds(StoredItemKinds kinds);
+    void setClassCodeMap(ClassCodeMap classCodeMap);
+    // Item data: a known item is updated (or deleted when its data is absent), an unknown one
+    // whose data names a known class ("cls") is inserted with its type-map row. One transaction.
+    void applyItemData(std::vector<ItemData> items, WriteCompletion completion = {});
+    // Poll events never insert: they update or delete known items. Updates of one item are
+    // merged, later values winning, except data with "mappsu", which is applied on its own.
+    void applyEventData(std::vector<EventData> events, WriteCompletion completion = {});
+    // Applies custom-property values to a known item (an empty value removes the property).
+    void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
+
+    // Units. `setLastAddresses` gives each unit of `unitIds` the address at the same position;
+    // `renameUnit` writes on the caller's thread.
+    void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
+    bool renameUnit(std::int64_t unitId, const std::string& name);
+
+    // Report objects: the ids of the items that the binding of a resource's report template
+    // covers; empty when the binding is not stored or the store cannot be opened.
+    std::vector<std::int64_t> getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const;
+
+    // Building blocks of the operations.
+
+    // Runs `body` on the input/output queue with a store opened there. `completion` is called
+    // once, there, with the body's result, or with `Result{}` when the service is gone or the
+    // store cannot be opened.
+    template <class Result>
+    void read(std::function<Result(const Store&)> body, std::function<void(Result)> completion) const;
+    // One write transaction on the input/output queue; `completion` is told once, there,
+    // whether it was committed (false also when the service is gone or the store cannot be opened).
+    void write(std::function<void(Transaction&)> body, WriteCompletion completion) const;
+    // One write transaction on the caller's thread; false when it was not committed.
+    bool writeSync(const std::function<void(Transaction&)>& body) const;
+
+    // A collection observation on the result thread: `initial`, then an `update` after each
+    // commit that changes the query's result.
+    template <class T>
+    void observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
+                           std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler) const;
+    // An object observation on the result thread. `find` locates the object, at the start and
+    // after each change; no token when it finds nothing. `initial` follows the token at once.
+    template <class T>
+    void observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+                       std::function<T(const Object&, const Store&)> convert,
+                       std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const;
+
+    // Runs `task` on the input/output queue; the queue outlives the service, so `task` runs
+    // also when the service is gone and finds `self` empty.
+    void performOnIOQueue(std::function<void(std::shared_ptr<const DataStorage> self)> task) const;
+
+    explicit DataStorage(StoreConfiguration configuration);
+
+private:
+    // The kind and stored object of a known, updatable item; none otherwise.
+    struct Resolved {
+        const StoredItemKind* kind;
+        Object object;
+        Object typeMap;
+    };
+    std::optional<Resolved> resolve(std::int64_t id, Transaction& transaction) const;
+    const StoredItemKind* kindOf(std::int64_t typeCode) const;
+
+    std::shared_ptr<SerialQueue> ioQueue_;
+    StoreConfiguration configuration_;
+    mutable std::mutex kindsMutex_;
+    StoredItemKinds kinds_;
+    ClassCodeMap classCodeMap_;
+};
+
+// Applies custom-property values to the `customProps` list ({name, value}) of a stored item:
+// an empty value removes the property, a known name keeps its place, a new one is appended.
+void updateCustomProps(Object& object, const std::map<std::string, std::string>& values);
+
+template <class Result>
+void DataStorage::read(std::function<Result(const Store&)> body, std::function<void(Result)> completion) const
+{
+    performOnIOQueue([body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
+        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+        Result result = store ? body(*store) : Result{};
+        if (completion)
+            completion(std::move(result));
+    });
+}
+
+template <class T>
+void DataStorage::observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
+                                    std::function<void(const QueryCollectionChange<T>&)> onChange,
+                                    TokenHandler tokenHandler) const
+{
+    resultThread()->async([weak = weak_from_this(), className = std::move(className), query = std::move(query),
+                           convert = std::move(convert), onChange = std::move(onChange), tokenHandler = std::move(tokenHandler)] {
+        auto self = weak.lock();
+        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+        if (!store) {
+            tokenHandler({});
+            return;
+        }
+        auto token = store->observe(className, query, [weak, convert, onChange](const CollectionChange& change) {
+            QueryCollectionChange<T> converted;
+            converted.kind = static_cast<typename QueryCollectionChange<T>::Kind>(change.kind);
+            converted.deletions = change.deletions;
+            converted.insertions = change.insertions;
+            converted.modifications = change.modifications;
+            converted.error = change.error;
+            if (change.kind != CollectionChange::Kind::error) {
+                auto self = weak.lock();
+                std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+                if (!store)
+                    return;
+                converted.values.reserve(change.objects.size());
+                for (const auto& object : change.objects)
+                    converted.values.push_back(convert(object, *store));
+            }
+            onChange(converted);
+        });
+        tokenHandler(std::move(token));
+    });
+}
+
+template <class T>
+void DataStorage::observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+                                std::function<T(const Object&, const Store&)> convert,
+                                std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const
+{
+    resultThread()->async([weak = weak_from_this(), find = std::move(find), keys = std::move(keys), convert = std::move(convert),
+                           onChange = std::move(onChange), tokenHandler = std::move(tokenHandler)] {
+        auto self = weak.lock();
+        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+        std::optional<Object> object = store ? find(*store) : std::nullopt;
+        if (!object) {
+            tokenHandler({});
+            return;
+        }
+        auto token = store->observe(*object, [weak, find, keys, convert, onChange](const ObjectChange& change) {
+            ItemChange<T> converted;
+            switch (change.kind) {
+            case ObjectChange::Kind::deleted:
+                converted.kind = ItemChange<T>::Kind::deleted;
+                break;
+            case ObjectChange::Kind::error:
+                converted.kind = ItemChange<T>::Kind::error;
+                converted.error = change.error;
+                break;
+            case ObjectChange::Kind::change: {
+                auto self = weak.lock();
+                std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+                std::optional<Object> found = store ? find(*store) : std::nullopt;
+                if (!found)
+                    return;
+                converted.kind = ItemChange<T>::Kind::change;
+                converted.value = convert(*found, *store);
+                if (!keys.empty())
+                    for (const auto& property : change.properties)
+                        if (std::find(keys.begin(), keys.end(), property) != keys.end())
+                            converted.keys.push_back(property);
+                break;
+            }
+            }
+            onChange(converted);
+        });
+        tokenHandler(std::move(token));
+        ItemChange<T> initial;
+        initial.value = convert(*object, *store);
+        onChange(initial);
+    });
+}
+
+} // namespace fleet

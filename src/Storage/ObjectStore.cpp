@@ -1,0 +1,202 @@
+#include "Storage/ObjectStore.hpp"
+
+#include "Storage/StoreConnection.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace fleet {
+
+const Json& Object::operator[](std::string_view property) const
+{
+    static const Json null;
+    const Json* value = json::member(props, property);
+    return value ? *value : null;
+}
+
+std::vector<std::int64_t> Object::ids(std::string_view property) const
+{
+    std::vector<std::int64_t> ids;
+    const Json& list = (*this)[property];
+    if (list.is_array())
+        for (const Json& id : list)
+            if (auto value = json::int64(id))
+                ids.push_back(*value);
+    return ids;
+}
+
+Query& Query::where(std::string property, Compare compare, Json value)
+{
+    terms.push_back({std::move(property), compare, std::move(value)});
+    return *this;
+}
+
+Query& Query::whereIn(std::string property, const std::vector<std::int64_t>& values)
+{
+    return where(std::move(property), Compare::in, Json(values));
+}
+
+Query& Query::sortedBy(std::string property, bool ascending)
+{
+    sort.push_back({std::move(property), ascending});
+    return *this;
+}
+
+std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std::string* error)
+{
+    try {
+        auto file = StoreFile::prepared(configuration);
+        auto connection = std::make_unique<Connection>();
+        connection->file = file;
+        int rc = sqlite3_open_v2(configuration.file.c_str(), &connection->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            throw StoreError(connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
+        sqlite3_busy_timeout(connection->db, 10000);
+        sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
+        connection->execute("PRAGMA synchronous = NORMAL");
+        return std::unique_ptr<Store>(new Store(std::move(connection)));
+    } catch (const std::exception& failure) {
+        if (error)
+            *error = failure.what();
+        return nullptr;
+    }
+}
+
+Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+Store::~Store() = default;
+
+namespace {
+
+template <class Read>
+auto guardedRead(Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const std::exception& failure) {
+        spdlog::error("store read failed: {}", failure.what());
+        return {};
+    }
+}
+
+} // namespace
+
+std::optional<Object> Store::object(std::string_view className, const Json& primaryKey) const
+{
+    return guardedRead([&] { return connection_->byKey(className, primaryKey); });
+}
+
+std::vector<Object> Store::objects(std::string_view className, const Query& query) const
+{
+    return guardedRead([&] { return connection_->select(className, query, false); });
+}
+
+std::optional<Object> Store::first(std::string_view className, const Query& query) const
+{
+    return guardedRead([&]() -> std::optional<Object> {
+        auto objects = connection_->select(className, query, true);
+        if (objects.empty())
+            return std::nullopt;
+        return std::move(objects.front());
+    });
+}
+
+std::vector<Object> Store::linked(const Object& owner, std::string_view property) const
+{
+    return guardedRead([&] { return connection_->linked(owner, property); });
+}
+
+bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
+{
+    if (connection_->inTransaction) {
+        spdlog::error("store write failed: a write transaction is already open on this connection");
+        return false;
+    }
+    connection_->changed.clear();
+    try {
+        connection_->execute("BEGIN IMMEDIATE");
+    } catch (const std::exception& failure) {
+        spdlog::error("store write failed: {}", failure.what());
+        return false;
+    }
+    connection_->inTransaction = true;
+    try {
+        Transaction transaction(*connection_);
+        body(transaction);
+        connection_->execute("COMMIT");
+    } catch (const std::exception& failure) {
+        connection_->inTransaction = false;
+        spdlog::error("store write failed: {}", failure.what());
+        try {
+            connection_->execute("ROLLBACK");
+        } catch (const std::exception&) {
+            // A failed commit may already have rolled back.
+        }
+        connection_->changed.clear();
+        return false;
+    }
+    connection_->inTransaction = false;
+    if (notify && !connection_->changed.empty())
+        connection_->file->didCommit(connection_->changed);
+    connection_->changed.clear();
+    return true;
+}
+
+ObservationToken Store::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
+{
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler));
+}
+
+ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
+{
+    return connection_->file->observe(object, std::move(handler));
+}
+
+std::optional<Object> Transaction::object(std::string_view className, const Json& primaryKey)
+{
+    return connection_.byKey(className, primaryKey);
+}
+
+std::vector<Object> Transaction::objects(std::string_view className, const Query& query)
+{
+    return connection_.select(className, query, false);
+}
+
+std::optional<Object> Transaction::first(std::string_view className, const Query& query)
+{
+    auto objects = connection_.select(className, query, true);
+    if (objects.empty())
+        return std::nullopt;
+    return std::move(objects.front());
+}
+
+std::vector<Object> Transaction::linked(const Object& owner, std::string_view property)
+{
+    return connection_.linked(owner, property);
+}
+
+Object Transaction::add(std::string_view className, Json props)
+{
+    return connection_.add(className, std::move(props));
+}
+
+void Transaction::update(const Object& object)
+{
+    connection_.update(object);
+}
+
+void Transaction::remove(const Object& object)
+{
+    connection_.remove(object.className, object.oid);
+}
+
+void Transaction::removeAll(std::string_view className)
+{
+    connection_.removeAll(className);
+}
+
+void Transaction::removeAll()
+{
+    connection_.removeEverything();
+}
+
+} // namespace fleet

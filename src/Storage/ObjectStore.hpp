@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/Json.hpp"
+#include "Platform/ObservationToken.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fleet {
+
+// The object database of the app, on SQLite. Objects are JSON documents of their class's
+// properties; child values without identity (a unit's position, its sensors) live inside
+// their owner's document, and lists of objects that are queried on their own (a unit's last
+// geofences, a resource's geofences) are link lists of object ids kept by the store.
+// A `Store` is one connection, used on the thread that opened it only.
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A property of an object that holds an ordered list of ids of objects of `targetClass`.
+// Deleting a target object takes it out of every list; an owned list's objects are deleted
+// with their owner.
+struct LinkList {
+    std::string property;
+    std::string targetClass;
+    bool owned = true;
+};
+
+struct ObjectClass {
+    std::string name; // letters, digits and '_' only
+    // The property that holds the primary key (an integer or a text); none for classes
+    // whose objects are found by queries only.
+    std::optional<std::string> primaryKey;
+    // The order in which changed properties are reported; others follow by name.
+    std::vector<std::string> properties;
+    std::vector<LinkList> links;
+};
+
+struct StoreConfiguration {
+    std::filesystem::path file;
+    // Kept in the file's user_version; a file of another version is deleted when opened.
+    std::int64_t schemaVersion = 0;
+    std::vector<ObjectClass> schema;
+    // Asked once per process, when the file is first opened, with its total and used bytes.
+    std::function<bool(std::int64_t totalBytes, std::int64_t usedBytes)> shouldCompactOnLaunch;
+    // Where observations are delivered; they are registered there too.
+    std::shared_ptr<DispatchQueue> resultQueue;
+};
+
+// A plain copy of a stored object. `oid` is its identity in the store (0: not stored).
+struct Object {
+    std::string className;
+    std::int64_t oid = 0;
+    Json props = Json::object();
+
+    const Json& operator[](std::string_view property) const;
+    // The integers listed under `property` (the ids of a link list, for one).
+    std::vector<std::int64_t> ids(std::string_view property) const;
+};
+
+enum class Compare { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, in };
+
+// A conjunction of property comparisons and a sort. Every value is bound to the SQL
+// statement as a parameter; properties are JSON paths, bound as well.
+struct Query {
+    struct Term {
+        std::string property;
+        Compare compare;
+        Json value; // an array for `in`
+    };
+    struct SortKey {
+        std::string property;
+        bool ascending = true;
+    };
+    std::vector<Term> terms;
+    std::vector<SortKey> sort; // texts sort by the natural name order; ties by store order
+
+    Query& where(std::string property, Compare compare, Json value);
+    Query& whereIn(std::string property, const std::vector<std::int64_t>& values);
+    Query& sortedBy(std::string property, bool ascending = true);
+};
+
+struct CollectionChange {
+    enum class Kind { initial, update, error };
+    Kind kind = Kind::initial;
+    std::vector<Object> objects; // the whole current result
+    // Deletions are positions in the previous result, insertions and modifications in the new one.
+    std::vector<int> deletions, insertions, modifications;
+    std::string error;
+};
+
+struct ObjectChange {
+    enum class Kind { change, deleted, error };
+    Kind kind = Kind::change;
+    Object object;                        // the new copy, for `change`
+    std::vector<std::string> properties;  // the changed properties, for `change`
+    std::string error;
+};
+
+class Transaction;
+
+class Store {
+public:
+    // Opens the file on the calling thread, creating, migrating away or compacting it on its
+    // first opening in the process. Gives none, with the reason in `error`, on failure.
+    static std::unique_ptr<Store> open(const StoreConfiguration& configuration, std::string* error = nullptr);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Reads log a failure at error level and give nothing.
+    std::optional<Object> object(std::string_view className, const Json& primaryKey) const;
+    std::vector<Object> objects(std::string_view className, const Query& query = {}) const;
+    std::optional<Object> first(std::string_view className, const Query& query) const;
+    std::vector<Object> linked(const Object& owner, std::string_view property) const;
+
+    // Runs `body` in one write transaction and commits it. A failure (an exception of the body
+    // or of the database) rolls back, is logged at error level and gives false. After a commit
+    // that changed something, every observation of the file is notified unless `notify` is false.
+    bool write(const std::function<void(Transaction&)>& body, bool notify = true);
+
+    // Observations; call these on the configuration's result queue. The collection's
+    // `initial` follows on that queue; an object observation starts from the copy given.
+    ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
+    ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
+
+    struct Connection;
+
+private:
+    friend class StoreFile;
+    explicit Store(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> connection_;
+};
+
+// The writing side of one open transaction. Every failure throws `StoreError`.
+class Transaction {
+public:
+    std::optional<Object> object(std::string_view className, const Json& primaryKey);
+    std::vector<Object> objects(std::string_view className, const Query& query = {});
+    std::optional<Object> first(std::string_view className, const Query& query);
+    std::vector<Object> linked(const Object& owner, std::string_view property);
+
+    // Adds an object. With a primary key, an object of the same key is replaced in place
+    // (keeping its identity); the key must be present in `props`.
+    Object add(std::string_view className, Json props);
+    // Writes the properties of an object read earlier in this transaction.
+    void update(const Object& object);
+    void remove(const Object& object);
+    void removeAll(std::string_view className);
+    void removeAll();
+
+private:
+    friend class Store;
+    explicit Transaction(Store::Connection& connection) : connection_(connection) {}
+    Store::Connection& connection_;
+};
+
+} // namespace fleet

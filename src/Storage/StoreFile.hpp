@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Storage/ObjectStore.hpp"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace fleet {
+
+struct StoreObservation;
+
+// What the process knows of one store file: whether it has been prepared (created, its schema
+// version checked, compacted), its schema, and the observations of its objects. There is one
+// per file path for the whole process.
+class StoreFile {
+public:
+    // The file of the configuration, prepared when it was not yet in this process or was
+    // replaced on disk since. Throws StoreError when it cannot be prepared.
+    static std::shared_ptr<StoreFile> prepared(const StoreConfiguration& configuration);
+
+    const ObjectClass* objectClass(std::string_view name) const;
+    const std::vector<ObjectClass>& schema() const { return configuration_.schema; }
+
+    void didCommit(const std::set<std::string>& changedClasses);
+    ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
+    ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
+
+    explicit StoreFile(StoreConfiguration configuration);
+
+private:
+    void prepare();
+    void deliverInitial(const std::shared_ptr<StoreObservation>& observation);
+    void deliverChanges();
+    ObservationToken add(std::shared_ptr<StoreObservation> observation);
+    DispatchQueue& resultQueue() const;
+
+    StoreConfiguration configuration_;
+    std::map<std::string, const ObjectClass*, std::less<>> classes_;
+    std::mutex mutex_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_; // device and inode when prepared
+    std::vector<std::shared_ptr<StoreObservation>> observations_;
+    std::set<std::string> pending_;
+    bool scheduled_ = false;
+};
+
+// How a collection result changed between two reads, in the store's index convention.
+// `previous` and `current` hold (object id, content hash) pairs in result order.
+struct CollectionDiff {
+    std::vector<int> deletions, insertions, modifications;
+    bool empty() const { return deletions.empty() && insertions.empty() && modifications.empty(); }
+};
+CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,
+                               const std::vector<std::pair<std::int64_t, std::size_t>>& current);
+
+} // namespace fleet

@@ -1,0 +1,65 @@
+#include "Storage/StoreSchema.hpp"
+
+namespace fleet {
+
+const std::vector<ObjectClass>& storeSchema()
+{
+    static const std::vector<ObjectClass> schema = {
+        {"RlmUnit", "id",
+         {"id", "name", "imageInfo", "position", "counter", "drivers", "trailers", "sensors", "messageParams", "customProps",
+          "vpProps", "commands", "uacl", "trip", "ignitionState", "lastAddress", "lastGeofences", "hwType", "phone", "phone2",
+          "uid", "fields", "adminFields", "profileFields", "measureUnits", "isConnected", "lastUpdateTime", "flags"},
+         {{"lastGeofences", "RlmGeofence", true}}},
+        {"RlmDriver", std::nullopt, {"id", "name", "phone"}, {}},
+        {"RlmTrailer", std::nullopt, {"id", "name"}, {}},
+        {"RlmItemImage", std::nullopt, {}, {}},
+        {"RlmPosition", std::nullopt, {}, {}},
+        {"RlmSensor", std::nullopt, {}, {}},
+        {"RlmCounter", std::nullopt, {}, {}},
+        {"RlmMessageParam", std::nullopt, {}, {}},
+        {"RlmCustomProp", std::nullopt, {"name", "value"}, {}},
+        {"RlmVPProp", std::nullopt, {}, {}},
+        {"RlmCommand", std::nullopt, {}, {}},
+        {"RlmTrip", std::nullopt, {}, {}},
+        {"RlmCustomField", std::nullopt, {}, {}},
+        {"RlmKeyValue", std::nullopt, {"key", "value"}, {}},
+        {"RlmStringKeyValue", std::nullopt, {"key", "value"}, {}},
+        {"RlmGroup", "id", {"id", "name", "uacl", "imageInfo", "customProps", "unitIds"}, {}},
+        {"TypeMap", "id", {"id", "typeCode"}, {}},
+        {"RlmSettings", "id",
+         {"id", "name", "email", "mapLayer", "isTrafficJams", "isUnitIcons", "isUnitNames", "isGroupUnits", "isGeofences",
+          "isZoomButtons", "isNotifications", "ringtone", "isGeofencesAsAddresses", "isShowDirection", "isClearCache", "autoLock"},
+         {}},
+        {"RlmResource", "id",
+         {"id", "name", "uacl", "customProps", "notifications", "geofences", "geofenceGroups", "reportTemplates", "measureValue"},
+         {{"geofences", "RlmGeofence", true},
+          {"geofenceGroups", "RlmGeofenceGroup", true},
+          {"reportTemplates", "RlmReportTemplate", true}}},
+        {"RlmUnitNotification", std::nullopt, {}, {}},
+        {"RlmReportTemplate", std::nullopt, {"id", "resourceId", "name", "type", "controlSum"}, {}},
+        {"RlmReportTemplateBinding", "uniqueId", {"id", "resourceId", "bindedIds", "bindGr", "type", "name", "uniqueId"}, {}},
+        {"RlmUser", "id", {"id", "name", "customProps", "userNotifications", "mapps", "measureUnits", "bact", "uacl"},
+         {{"userNotifications", "RlmUserNotification", true}}},
+        {"RlmUserNotification", "compoundKey",
+         {"id", "itemId", "sequenceNumber", "time", "desc", "header", "source", "isRead", "compoundKey"}, {}},
+        {"RlmMobileAppEntity", std::nullopt, {}, {}},
+        {"RlmFeatures", std::nullopt, {}, {}},
+        {"RlmFeatureService", std::nullopt, {}, {}},
+        {"RlmCommandTemplate", "type", {"type", "icon", "name", "hw_format", "props"}, {}},
+        {"RlmCommandProp", std::nullopt, {}, {}},
+        {"RlmValue", std::nullopt, {}, {}},
+        {"RlmPoint", std::nullopt, {}, {}},
+        {"RlmGeofencePoint", std::nullopt, {}, {}},
+        {"RlmBoundary", std::nullopt, {}, {}},
+        {"RlmGeofence", std::nullopt,
+         {"uniqueId", "name", "zoneId", "resourceId", "minZoom", "maxZoom", "area", "color", "libId", "depiction", "imagePath",
+          "perimeter", "boundary", "points", "isRefersToResource", "typeValue"},
+         {}},
+        {"RlmGeofenceGroup", std::nullopt,
+         {"uniqueId", "name", "groupId", "resourceId", "depiction", "geofenceIDs", "isRefersToResource"}, {}},
+        {"RlmXJNotification", "uniqueId", {}, {}},
+    };
+    return schema;
+}
+
+} // namespace fleet

@@ -1,0 +1,115 @@
+#include "Storage/StoredNameOrder.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace fleet {
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The folded code points of a UTF-8 text; invalid bytes become U+FFFD.
+std::vector<UChar32> folded(std::string_view text)
+{
+    std::vector<UChar32> points;
+    points.reserve(text.size());
+    if (isAscii(text)) {
+        for (char c : text)
+            points.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return points;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<UChar> utf16(text.size() + 1);
+    int32_t length = 0;
+    u_strFromUTF8WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        return points;
+    // Folding may lengthen a text (ß folds to ss), at most threefold.
+    std::vector<UChar> fold(static_cast<size_t>(length) * 3 + 1);
+    int32_t foldedLength = u_strFoldCase(fold.data(), static_cast<int32_t>(fold.size()), utf16.data(), length,
+                                         U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return points;
+    for (int32_t i = 0; i < foldedLength;) {
+        UChar32 point;
+        U16_NEXT(fold.data(), i, foldedLength, point);
+        points.push_back(point);
+    }
+    return points;
+}
+
+bool isDigit(UChar32 point)
+{
+    return u_isdigit(point);
+}
+
+// Compares the digit runs that start at a[i] and b[j] by value and moves past them.
+int compareNumbers(const std::vector<UChar32>& a, size_t& i, const std::vector<UChar32>& b, size_t& j)
+{
+    auto skipZeros = [](const std::vector<UChar32>& s, size_t& k) {
+        while (k < s.size() && isDigit(s[k]) && u_charDigitValue(s[k]) == 0)
+            ++k;
+    };
+    skipZeros(a, i);
+    skipZeros(b, j);
+    size_t endA = i, endB = j;
+    while (endA < a.size() && isDigit(a[endA]))
+        ++endA;
+    while (endB < b.size() && isDigit(b[endB]))
+        ++endB;
+    int result = 0;
+    if (endA - i != endB - j) {
+        result = endA - i < endB - j ? -1 : 1;
+    } else {
+        for (size_t k = 0; k < endA - i && result == 0; ++k) {
+            int da = u_charDigitValue(a[i + k]), db = u_charDigitValue(b[j + k]);
+            if (da != db)
+                result = da < db ? -1 : 1;
+        }
+    }
+    i = endA;
+    j = endB;
+    return result;
+}
+
+} // namespace
+
+int compareNames(std::string_view a, std::string_view b)
+{
+    const auto left = folded(a);
+    const auto right = folded(b);
+    size_t i = 0, j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (isDigit(left[i]) && isDigit(right[j])) {
+            if (int result = compareNumbers(left, i, right, j))
+                return result;
+            continue;
+        }
+        if (left[i] != right[j])
+            return left[i] < right[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < left.size())
+        return 1;
+    if (j < right.size())
+        return -1;
+    return 0;
+}
+
+bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB)
+{
+    if (int result = compareNames(nameA, nameB))
+        return result < 0;
+    return idA < idB;
+}
+
+} // namespace fleet

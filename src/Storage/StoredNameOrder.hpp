@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace fleet {
+
+// Compares two names case-insensitively (Unicode case folding, no locale), with runs of
+// digits compared by their value, so "Zone 9" comes before "zone 10". Gives a negative
+// number, 0 or a positive number. The store's "name_order" collation is this function.
+int compareNames(std::string_view a, std::string_view b);
+
+// The one name order of stored items sorted in code: by name, then the smaller id first.
+bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB);
+
+} // namespace fleet

@@ -1,0 +1,104 @@
+#include "../Commons/AppLanguageFixture.hpp"
+#include "Commons/Localization.hpp"
+#include "Models/Settings.hpp"
+#include "Models/User.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace fleet;
+
+using SettingsTest = AppLanguageTest;
+
+TEST_F(SettingsTest, DerivedFromTheUsersProperties)
+{
+    User user(7);
+    user.name = "ann";
+    Settings plain = Settings::fromUser(user, {});
+    EXPECT_EQ(plain.id, 7);
+    EXPECT_EQ(plain.name, "ann");
+    EXPECT_EQ(plain.email, "Here will be an email");
+    EXPECT_EQ(plain.mapLayer, MapLayerType::nexolt);
+    EXPECT_TRUE(plain.isUnitIcons);
+    EXPECT_TRUE(plain.isUnitNames);
+    EXPECT_FALSE(plain.isTrafficJams);
+    EXPECT_FALSE(plain.isGroupUnits);
+    EXPECT_TRUE(plain.isShowDirection);
+    EXPECT_FALSE(plain.isZoomButtons);
+    EXPECT_EQ(plain.ringtone, Ringtone::arpeggio);
+
+    struct Case {
+        const char* value;
+        bool isUnitIcons;
+    };
+    for (const Case& c : {Case{"7", true}, Case{"1", true}, Case{"0", false}, Case{"yes", false}, Case{"", false}}) {
+        user.customProps["m_ui"] = c.value;
+        EXPECT_EQ(Settings::fromUser(user, {}).isUnitIcons, c.isUnitIcons) << c.value;
+    }
+
+    user.customProps = {{"m_mt", "1"}, {"m_ge", "2"}, {"m_gia", "1"}, {"m_ml", "13"}, {"muf", "1"}};
+    UserDefaults::standard().set("DEFAULTS_SHOW_ZOOM_BUTTONS_KEY", true);
+    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "wet.mp3");
+    Settings changed = Settings::fromUser(user, {true, true, true, std::string("ann")});
+    EXPECT_TRUE(changed.isTrafficJams);
+    EXPECT_TRUE(changed.isGeofences);
+    EXPECT_TRUE(changed.isGeofencesAsAddresses);
+    EXPECT_EQ(changed.mapLayer, MapLayerType::yandex);
+    EXPECT_FALSE(changed.isShowDirection);
+    EXPECT_TRUE(changed.isZoomButtons);
+    EXPECT_TRUE(changed.isNotifications);
+    EXPECT_EQ(changed.ringtone, Ringtone::wet);
+
+    Settings other = changed;
+    other.isShowDirection = true;
+    EXPECT_NE(changed, other) << "a change of the direction alone is stored";
+}
+
+TEST_F(SettingsTest, SoundChoice)
+{
+    EXPECT_EQ(ringtoneFromFileName(""), Ringtone::notChosen);
+    EXPECT_EQ(ringtoneFromFileName("arpeggio.mp3"), Ringtone::arpeggio);
+    EXPECT_EQ(ringtoneFromFileName("hey-pay-some-attention.mp3"), Ringtone::heyPaySomeAttention);
+    EXPECT_EQ(ringtoneFromFileName("Arpeggio"), std::nullopt);
+    EXPECT_EQ(ringtoneTitle(Ringtone::notChosen), localized("notification_no_sound"));
+    EXPECT_EQ(ringtoneTitle(Ringtone::echoedDing), "Echoed ding");
+    EXPECT_EQ(fromRawValue<Ringtone>("Gets in the way"), Ringtone::getsInTheWay);
+
+    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "Arpeggio");
+    EXPECT_EQ(User::ringtone(std::string("ann")), Ringtone::arpeggio);
+    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "");
+    EXPECT_EQ(User::ringtone(std::string("ann")), Ringtone::notChosen);
+    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_", "fire.mp3");
+    EXPECT_EQ(User::ringtone(std::nullopt), Ringtone::fire);
+}
+
+TEST_F(SettingsTest, AutoLockChoice)
+{
+    struct Case {
+        std::optional<Json> stored;
+        AutoLockState state;
+    };
+    const Case cases[] = {
+        {{}, AutoLockState::disabledWhileCharging},
+        {Json("off"), AutoLockState::disabled},
+        {Json("on"), AutoLockState::enabled},
+        {Json("Off"), AutoLockState::disabledWhileCharging},
+        {Json(1), AutoLockState::disabledWhileCharging},
+        {Json("off_charging"), AutoLockState::disabledWhileCharging},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            UserDefaults::standard().set("AUTOLOCK_VALUE_KEY", *c.stored);
+        else
+            UserDefaults::standard().remove("AUTOLOCK_VALUE_KEY");
+        EXPECT_EQ(Settings::autoLockState(), c.state) << (c.stored ? c.stored->dump() : "nothing");
+    }
+    Settings::setAutoLockState(AutoLockState::enabled);
+    EXPECT_EQ(UserDefaults::standard().string("AUTOLOCK_VALUE_KEY"), "on");
+}
+
+TEST(SettingsKeys, ChangeKeysByName)
+{
+    EXPECT_EQ(allCases<Settings::Observed>().size(), 13u);
+    EXPECT_EQ(fromRawValue<Settings::Observed>("isGeofencesAsAddresses"), Settings::Observed::isGeofencesAsAddresses);
+    EXPECT_EQ(fromRawValue<Settings::Observed>("email"), std::nullopt);
+}

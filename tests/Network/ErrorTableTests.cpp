@@ -1,0 +1,121 @@
+#include "Commons/Localization.hpp"
+#include "Network/ErrorParser.hpp"
+#include "Network/NetworkServiceError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace fleet;
+
+namespace {
+
+struct Row {
+    std::int64_t code;
+    std::optional<TolvarJsonError> error;
+    std::string message;
+};
+
+} // namespace
+
+TEST(ErrorTable, EveryCodeHasItsCaseAndMessage)
+{
+    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
+    const std::vector<Row> rows = {
+        {0, TolvarJsonError::success, "Successful operation (for example for logout it will be success exit)"},
+        {1, TolvarJsonError::invalidSession, "Invalid session"},
+        {2, TolvarJsonError::invalidServiceName, "Invalid service name"},
+        {3, TolvarJsonError::invalidResult, "Invalid result"},
+        {4, TolvarJsonError::invalidInput, "Invalid input"},
+        {5, TolvarJsonError::errorPerformingRequest, localized("ERROR_CODE_5")},
+        {6, TolvarJsonError::unknownError, localized("ERROR_CODE_6")},
+        {7, TolvarJsonError::accessDenied, localized("ERROR_CODE_7")},
+        {8, TolvarJsonError::invalidUserNameOrPassword, localized("ERROR_CODE_8")},
+        {9, TolvarJsonError::authorizationServerIsUnavailable, localized("ERROR_CODE_9")},
+        {10, TolvarJsonError::reachedLimitOfConcurrentRequests, "Reached limit of concurrent requests"},
+        {11, TolvarJsonError::passwordResetError, "Password reset error"},
+        {12, std::nullopt, ""},
+        {13, std::nullopt, ""},
+        {14, TolvarJsonError::billingError, "Billing error"},
+        {1001, TolvarJsonError::noMessagesForSelectedInterval, "No messages for selected interval"},
+        {1002, TolvarJsonError::itemCantBeCreated,
+         "Item with such unique property already exists or item cannot be created according to billing restrictions"},
+        {1003, TolvarJsonError::onlyOneRequestAllowed, "Only one request is allowed at the moment"},
+        {1004, TolvarJsonError::messagesLimitExceeded, "Limit of messages has been exceeded"},
+        {1005, TolvarJsonError::executionTimeLimitExceeded, "Execution time has exceeded the limit"},
+        {1006, TolvarJsonError::twoFactorAuthAttemptsLimitExceeded,
+         "Exceeding the limit of attempts to enter a two-factor authorization code"},
+        {1011, TolvarJsonError::ipChangedOrSessionExpired, "Your IP has changed or session has expired"},
+        {2014, TolvarJsonError::userCantBeBoundToNewAccount,
+         "Selected user is a creator for some system objects, thus this user cannot be bound to a new account"},
+        {2015, TolvarJsonError::sensorDeletingForbidden,
+         "Sensor deleting is forbidden because of using in another sensor or advanced properties of the unit"},
+        {-1, TolvarJsonError::unknown, "Error not recognized"},
+        {2016, std::nullopt, ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(tolvarJsonError::fromRawValue(row.code), row.error) << row.code;
+        const auto read = tolvarJsonError::fromCode(row.code);
+        EXPECT_EQ(read, row.error.value_or(TolvarJsonError::unknown)) << row.code;
+        EXPECT_EQ(tolvarJsonError::localizedDescription(read), row.error ? row.message : "Error not recognized")
+            << row.code;
+        if (row.error) {
+            EXPECT_EQ(tolvarJsonError::errorCode(*row.error), row.code);
+        }
+    }
+    for (int code = 5; code <= 9; ++code)
+        EXPECT_NE(localized("ERROR_CODE_" + std::to_string(code)), "ERROR_CODE_" + std::to_string(code));
+    EXPECT_STREQ(tolvarJsonError::errorDomain, "com.nexolt.TolvarJsonError");
+}
+
+TEST(ErrorTable, CodesFiveToNineFollowTheAppLanguage)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("fleet-strings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "en.json") << R"({"ERROR_CODE_8": "Invalid user name or password"})";
+    std::ofstream(folder / "de.json") << R"({"ERROR_CODE_8": "Benutzername oder Passwort ungültig"})";
+    Localization::install(std::make_shared<Localization>(folder, "de"));
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword),
+              "Benutzername oder Passwort ungültig");
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidSession), "Invalid session");
+    Localization::install(std::make_shared<Localization>(folder, "en"));
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword),
+              "Invalid user name or password");
+    Localization::install(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ErrorParserTest, FindsOnlyAnIntegerErrorInAnObject)
+{
+    struct Case {
+        Json reply;
+        std::optional<ReplyError> error;
+    };
+    const std::vector<Case> cases = {
+        {{{"error", 7}}, TolvarJsonError::accessDenied},
+        {{{"error", 13}}, TolvarJsonError::unknown},
+        {{{"error", 0}}, TolvarJsonError::success},
+        {{{"error", 7.0}}, TolvarJsonError::accessDenied},
+        {{{"error", "7"}}, std::nullopt},
+        {{{"error", 7.5}}, std::nullopt},
+        {{{"error", nullptr}}, std::nullopt},
+        {{{"error", 1e300}}, std::nullopt},
+        {Json::array({{{"error", 7}}}), std::nullopt},
+        {Json::object(), std::nullopt},
+        {Json::binary({1, 2}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ErrorParser parser;
+        parser.parse(c.reply);
+        EXPECT_EQ(parser.error, c.error) << c.reply;
+    }
+}
+
+TEST(ErrorParserTest, ServiceErrorDescribesItsCause)
+{
+    EXPECT_EQ(NetworkServiceError::errorInResponse(TolvarJsonError::ipChangedOrSessionExpired).localizedDescription(),
+              "Your IP has changed or session has expired");
+    EXPECT_FALSE(NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription().empty());
+}

@@ -1,0 +1,317 @@
+#include "NetworkTestSupport.hpp"
+
+#include "Network/PercentEncoding.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+using namespace fleet;
+using namespace fleet::test;
+
+namespace {
+
+std::shared_ptr<NetworkRequest> record(const std::string& server, std::optional<std::string> sid,
+                                       std::optional<std::string> svc, std::optional<Json> params,
+                                       NetworkCompletionHandler completion,
+                                       URLRequestType type = URLRequestType::default_,
+                                       const char* suffix = NetworkRequest::ajaxSuffix)
+{
+    return std::make_shared<NetworkRequest>(type, server, suffix, std::move(sid), std::move(svc), std::move(params),
+                                            10, std::move(completion));
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+class PerformerWireTest : public NetworkFixture {};
+
+TEST_F(PerformerWireTest, EncodesTheQueryItemsSidFirst)
+{
+    server.setFallback([](const RecordedRequest&) { return ScriptedReply::json({{"ok", 1}}); });
+    struct Case {
+        std::optional<std::string> sid;
+        std::optional<std::string> svc;
+        std::string rawQuery;
+    };
+    const std::vector<Case> cases = {
+        {"a+b/c", "core/batch", "sid=a%2Bb%2Fc&svc=core%2Fbatch"},
+        {std::nullopt, std::nullopt, ""},
+        {"", "core/batch", "sid=&svc=core%2Fbatch"},
+        {std::nullopt, "token/login", "svc=token%2Flogin"},
+        {"s p&c=é", std::nullopt, "sid=s%20p%26c%3D%C3%A9"},
+    };
+    for (const auto& c : cases) {
+        server.clear();
+        Completion completion;
+        performer->perform(record(server.baseUrl(), c.sid, c.svc, std::nullopt, completion.handler()));
+        ASSERT_TRUE(completion.wait().isSuccess());
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(requests[0].path, "/tolvar/ajax.html");
+        EXPECT_EQ(requests[0].rawQuery, c.rawQuery);
+    }
+}
+
+TEST(PercentEncoding, KeepsOnlyTheUnreservedAsciiSet)
+{
+    std::string all;
+    for (int c = 1; c < 128; ++c)
+        all += static_cast<char>(c);
+    const std::string encoded = percentEncoded(all);
+    std::string kept;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%')
+            i += 2;
+        else
+            kept += encoded[i];
+    }
+    EXPECT_EQ(kept, "!'()*-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz~");
+    EXPECT_EQ(percentEncoded("é+ "), "%C3%A9%2B%20");
+}
+
+TEST_F(PerformerWireTest, AddressWithoutSidOrSvcEndsInTheQuestionMark)
+{
+    NetworkRequest request(URLRequestType::default_, "https://example.org", NetworkRequest::ajaxSuffix, std::nullopt,
+                           std::nullopt, std::nullopt, 60, nullptr);
+    EXPECT_EQ(NetworkRequestPerformer::address(request), "https://example.org/tolvar/ajax.html?");
+}
+
+TEST_F(PerformerWireTest, FormBodyHoldsTheEscapedJsonAndNoBarePlus)
+{
+    server.setFallback([](const RecordedRequest&) { return ScriptedReply::json({{"ok", 1}}); });
+    const Json params = {{"text", "a&b=c+d e é"}, {"id", 5}};
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "item/update_name", params, completion.handler()));
+    ASSERT_TRUE(completion.wait().isSuccess());
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.rawBody.rfind("params=", 0), 0u);
+    EXPECT_EQ(request.rawBody.find('+'), std::string::npos);
+    EXPECT_TRUE(std::regex_match(request.rawBody.substr(7), std::regex("([A-Za-z0-9\\-._~!'()*]|%[0-9A-F]{2})*")));
+    EXPECT_EQ(request.params, params);
+    EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(PerformerWireTest, EventPollGoesWithTheSidOnlyAndNoBody)
+{
+    server.script("avl_evts", {ScriptedReply::json({{"tm", 10}, {"events", Json::array()}})});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "abc", std::nullopt, std::nullopt, completion.handler(),
+                              URLRequestType::default_, NetworkRequest::eventsSuffix));
+    ASSERT_TRUE(completion.wait().isSuccess());
+    const auto request = server.requests("avl_evts").at(0);
+    EXPECT_EQ(request.path, "/avl_evts");
+    EXPECT_EQ(request.rawQuery, "sid=abc");
+    EXPECT_TRUE(request.rawBody.empty());
+}
+
+TEST_F(PerformerWireTest, UnserialisableParamsFailAtOnceAndSendNothing)
+{
+    const std::vector<Json> cases = {
+        Json{{"file", Json::binary({1, 2, 3})}},
+        Json{{"text", std::string("\xC3\x28")}},
+        Json{{"value", std::numeric_limits<double>::infinity()}},
+    };
+    for (const auto& params : cases) {
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", "item/update", params, completion.handler()));
+        ASSERT_EQ(completion.count(), 1u) << "not completed at once";
+        EXPECT_EQ(completion.thread(), std::this_thread::get_id());
+        ASSERT_FALSE(completion.wait().isSuccess());
+        EXPECT_EQ(completion.wait().error().kind, NetworkRequestError::Kind::paramsConvertingFailed);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PerformerWireTest, AnAddressThatIsNoUrlFailsAtOnce)
+{
+    Completion completion;
+    performer->perform(record("not a server", "sid", "core/batch", std::nullopt, completion.handler()));
+    ASSERT_EQ(completion.count(), 1u);
+    EXPECT_EQ(completion.wait().error().kind, NetworkRequestError::Kind::errorCreatingUrl);
+}
+
+class PerformerReplyTest : public NetworkFixture {};
+
+TEST_F(PerformerReplyTest, StatusOf400OrMoreIsANetworkProblemWithoutAnalytics)
+{
+    server.script("core/search_item", {ScriptedReply::json({{"error", 4}}, 404)});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+    const auto result = completion.wait();
+    ASSERT_FALSE(result.isSuccess());
+    EXPECT_EQ(result.error(), NetworkRequestError::networkProblem("not found"));
+    EXPECT_TRUE(errorEvents().empty());
+}
+
+TEST_F(PerformerReplyTest, ServerCodesArriveAsSuccessAndOnlyNonZeroCodesAreLogged)
+{
+    struct Case {
+        Json reply;
+        std::optional<std::string> loggedCode;
+    };
+    const std::vector<Case> cases = {
+        {{{"error", 4}}, "4"},
+        {{{"error", 0}}, std::nullopt},
+        {{{"error", 1011}}, "1011"},
+        {{{"error", 13}}, "-1"},
+        {{{"error", "7"}}, std::nullopt},
+        {Json::array({{{"error", 7}}}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        client->events.clear();
+        server.script("core/search_item", {ScriptedReply::json(c.reply)});
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+        const auto result = completion.wait();
+        ASSERT_TRUE(result.isSuccess()) << c.reply;
+        EXPECT_EQ(result.value(), c.reply);
+        const auto events = errorEvents();
+        if (c.loggedCode) {
+            ASSERT_EQ(events.size(), 1u) << c.reply;
+            EXPECT_EQ(events[0].parameters, (AnalyticsParameters{{"error_code", *c.loggedCode}}));
+        } else {
+            EXPECT_TRUE(events.empty()) << c.reply;
+        }
+    }
+}
+
+TEST_F(PerformerReplyTest, BodyThatIsNotJsonIsKeptPrivatelyAndArrivesAsItsBytes)
+{
+    const std::vector<std::string> bodies = {"<html>Bad gateway</html>", "", "42", "{\"a\":", std::string(600, '[')};
+    for (const auto& body : bodies) {
+        server.script("core/search_item", {ScriptedReply::text(body)});
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+        const auto result = completion.wait();
+        ASSERT_TRUE(result.isSuccess());
+        ASSERT_TRUE(result.value().is_binary());
+        const auto& bytes = result.value().get_binary();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), body);
+        EXPECT_EQ(readFile(performer->outputFile()), body);
+        struct stat info {};
+        ASSERT_EQ(::stat(performer->outputFile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(PerformerReplyTest, TransportFailureIsANetworkProblem)
+{
+    std::string closed;
+    {
+        TestServer gone;
+        closed = gone.baseUrl();
+    }
+    Completion completion;
+    performer->perform(record(closed, "sid", "core/search_item", Json::object(), completion.handler()));
+    const auto result = completion.wait();
+    ASSERT_FALSE(result.isSuccess());
+    EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
+    EXPECT_FALSE(result.error().text.empty());
+}
+
+TEST_F(PerformerReplyTest, CompletionRunsOffTheCallersThread)
+{
+    server.script("core/search_item", {ScriptedReply::json(Json::object())});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+    completion.wait();
+    EXPECT_NE(completion.thread(), std::this_thread::get_id());
+}
+
+TEST_F(PerformerReplyTest, CallsRunInParallel)
+{
+    server.script("slow", {ScriptedReply{200, "{}", "application/json", std::chrono::milliseconds(300)}});
+    std::vector<Completion> completions(6);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& completion : completions)
+        performer->perform(record(server.baseUrl(), "sid", "slow", std::nullopt, completion.handler()));
+    for (auto& completion : completions)
+        EXPECT_TRUE(completion.wait().isSuccess());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+class PerformerMultipartTest : public NetworkFixture {};
+
+TEST_F(PerformerMultipartTest, UploadHasTheSixteenPiecesAndItsLength)
+{
+    server.script("file/put", {ScriptedReply::json(Json::object())});
+    const Json params = {{"itemId", 42},       {"storageType", 1},        {"path", "cfg/a.txt"}, {"writeType", 0},
+                         {"eventHash", "h1"},  {"filename", "a.txt"},     {"filedata", Json::binary({'x', 0, 'y'})}};
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
+    ASSERT_TRUE(completion.wait().isSuccess());
+    const auto request = server.requests("file/put").at(0);
+    EXPECT_EQ(request.rawQuery, "sid=sid&svc=file%2Fput");
+
+    std::smatch match;
+    const std::string contentType = request.header("Content-Type");
+    ASSERT_TRUE(std::regex_match(contentType, match, std::regex("multipart/form-data; boundary=(.+)")));
+    const std::string boundary = match[1];
+    const std::string expected = "--" + boundary + "\r\n" +
+                                 "Content-Disposition: form-data; name=\"params\"\r\n\r\n" +
+                                 R"({"itemId":42,"storageType":1,"path":"cfg/a.txt","writeType":0,"eventHash":"h1"})" +
+                                 "\r\n--" + boundary + "\r\n" +
+                                 "Content-Disposition: form-data; name=\"eventHash\"\r\n\r\n" + "h1\r\n" + "--" +
+                                 boundary + "\r\n" +
+                                 "Content-Disposition: form-data; name=\"command_upload_cfg_file\"; filename=\"a.txt\"\r\n" +
+                                 "Content-Type: application/octet-stream\r\n\r\n" + std::string("x\0y", 3) + "\r\n" +
+                                 "--" + boundary + "--\r\n";
+    EXPECT_EQ(request.rawBody, expected);
+    EXPECT_EQ(request.header("Content-Length"), std::to_string(request.rawBody.size()));
+}
+
+TEST_F(PerformerMultipartTest, RemovalHasTheParamsPartAndTheClosingLineOnly)
+{
+    const std::string body = NetworkRequestPerformer::multipartBody(
+        URLRequestType::removeFile, Json{{"itemId", 7}, {"storageType", 1}, {"path", "a/b"}}, "B");
+    EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n"
+                    "{\"itemId\":7,\"storageType\":1,\"path\":\"a/b\"}\r\n--B--\r\n");
+}
+
+TEST_F(PerformerMultipartTest, NoValueCanBreakOutOfTheJsonOrTheHeader)
+{
+    server.script("file/put", {ScriptedReply::json(Json::object())});
+    const Json params = {{"itemId", 1},
+                         {"path", "a\",\"itemId\":666,\"x\":\""},
+                         {"eventHash", "h"},
+                         {"filename", "evil\"\r\nContent-Type: text/html\r\n\\x.txt"},
+                         {"filedata", Json::binary({'z'})}};
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
+    ASSERT_TRUE(completion.wait().isSuccess());
+    const auto request = server.requests("file/put").at(0);
+    ASSERT_TRUE(request.params.is_object());
+    EXPECT_EQ(request.params["itemId"], 1);
+    EXPECT_EQ(request.params["path"], "a\",\"itemId\":666,\"x\":\"");
+    const auto file = std::find_if(request.parts.begin(), request.parts.end(),
+                                   [](const MultipartPart& p) { return p.name == "command_upload_cfg_file"; });
+    ASSERT_NE(file, request.parts.end());
+    EXPECT_EQ(file->headers.count("content-type"), 1u);
+    EXPECT_EQ(file->headers.find("content-type")->second, "application/octet-stream");
+    EXPECT_NE(request.rawBody.find("filename=\"evil\\\"Content-Type: text/html\\\\x.txt\""), std::string::npos);
+}
+
+TEST_F(PerformerMultipartTest, EveryCallHasANewBoundary)
+{
+    server.script("file/rm", {ScriptedReply::json(Json::object())});
+    std::set<std::string> boundaries;
+    for (int i = 0; i < 3; ++i) {
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", "file/rm", Json{{"itemId", 1}, {"storageType", 1}, {"path", "p"}},
+                                  completion.handler(), URLRequestType::removeFile));
+        completion.wait();
+    }
+    for (const auto& request : server.requests("file/rm"))
+        boundaries.insert(request.header("Content-Type"));
+    EXPECT_EQ(boundaries.size(), 3u);
+}

@@ -1,0 +1,397 @@
+#include "Storage/DataStorage.hpp"
+#include "Storage/StoreSchema.hpp"
+
+#include "StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <set>
+
+namespace fleet {
+namespace {
+
+using test::Received;
+
+class DataStorageTest : public ::testing::Test {
+protected:
+    std::shared_ptr<DataStorage> makeStorage() { return DataStorage::create(folder.path()); }
+    std::filesystem::path file() const { return folder.path() / DataStorage::storeFileName; }
+
+    // Writes objects in their stored form, as the server updates leave them.
+    void put(DataStorage& storage, const std::string& className, std::vector<Json> objects)
+    {
+        ASSERT_TRUE(storage.writeSync([&](Transaction& transaction) {
+            for (auto& props : objects)
+                transaction.add(className, props);
+        }));
+    }
+    // Waits until the input/output queue has run what was posted before.
+    void settle(DataStorage& storage)
+    {
+        Received<bool> done;
+        storage.performOnIOQueue([&](auto) { done.add(true); });
+        done.waitFor(1);
+        test::drain(*DataStorage::resultThread());
+    }
+
+    test::TemporaryFolder folder;
+};
+
+TEST(DataStorageRulesTest, CompactsFilesOverOneHundredMebibytesLessThanHalfUsed)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    struct Row {
+        std::int64_t total, used;
+        bool compact;
+    } rows[] = {
+        {150 * MiB, 70 * MiB, true},    {104857600, 0, false},          {104857600 + 1, 0, true},
+        {200 * MiB, 100 * MiB, false},  {200 * MiB, 100 * MiB - 1, true}, {0, 0, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DataStorage::shouldCompactOnLaunch(row.total, row.used), row.compact) << row.total << " " << row.used;
+}
+
+TEST(DataStorageRulesTest, TheSchemaDeclaresEveryStoredClassOnce)
+{
+    std::set<std::string> names;
+    for (const auto& cls : storeSchema())
+        names.insert(cls.name);
+    EXPECT_EQ(names.size(), 36u);
+    EXPECT_EQ(storeSchema().size(), 36u);
+    auto configuration = DataStorage::makeConfiguration("/folder");
+    EXPECT_EQ(configuration.file, "/folder/DataStorageProvider.realm");
+    EXPECT_EQ(configuration.schemaVersion, 13);
+}
+
+TEST_F(DataStorageTest, AFileOfOneHundredFiftyMebibytesWithSeventyUsedIsCompactedOnOpening)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA user_version = 13;"
+                           "CREATE TABLE filler (data BLOB);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150)"
+                           " INSERT INTO filler SELECT zeroblob(1048576 - 2048) FROM n;"
+                           "DELETE FROM filler WHERE rowid > 70;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto before = std::filesystem::file_size(file());
+    ASSERT_GT(before, 148u * 1024 * 1024);
+    auto storage = makeStorage();
+    auto after = std::filesystem::file_size(file());
+    EXPECT_LT(after, 72u * 1024 * 1024);
+    EXPECT_GT(after, 68u * 1024 * 1024);
+}
+
+TEST_F(DataStorageTest, AFileOfSchemaVersionTwelveOrADamagedFileOpensAsAnEmptyStore)
+{
+    for (int damaged = 0; damaged < 2; ++damaged) {
+        test::TemporaryFolder other;
+        auto path = other.path() / DataStorage::storeFileName;
+        if (damaged) {
+            std::ofstream(path) << "not a store at all, and long enough to be read as a header";
+        } else {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TABLE \"RlmUnit\" (oid INTEGER PRIMARY KEY, pk UNIQUE, body TEXT NOT NULL);"
+                                   "INSERT INTO \"RlmUnit\" (pk, body) VALUES (5, '{\"id\":5,\"name\":\"old\"}');"
+                                   "PRAGMA user_version = 12;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto storage = DataStorage::create(other.path());
+        auto store = storage->openStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->objects("RlmUnit").empty());
+        EXPECT_TRUE(storage->writeSync([](Transaction& transaction) { transaction.add("RlmUnit", {{"id", 1}}); }));
+        EXPECT_TRUE(storage->openStore()->object("RlmUnit", 1));
+    }
+}
+
+TEST_F(DataStorageTest, CreationAndDeleteAllEmptyTheStoreAndObserversSeeEveryDeletion)
+{
+    {
+        auto storage = makeStorage();
+        put(*storage, "RlmUnit", {{{"id", 1}, {"name", "a"}}});
+        put(*storage, "TypeMap", {{{"id", 1}, {"typeCode", 3}}});
+    }
+    auto storage = makeStorage();
+    EXPECT_TRUE(storage->openStore()->objects("RlmUnit").empty());
+    EXPECT_TRUE(storage->openStore()->objects("TypeMap").empty());
+
+    put(*storage, "RlmUnit", {{{"id", 1}, {"name", "a"}}, {{"id", 2}, {"name", "b"}}, {{"id", 3}, {"name", "c"}}});
+    Received<QueryCollectionChange<Json>> changes;
+    DataStorageUpdateToken token;
+    Received<bool> registered;
+    storage->observeCollection<Json>(
+        "RlmUnit", {}, [](const Object& object, const Store&) { return object.props; },
+        [&](const QueryCollectionChange<Json>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) {
+            token = std::move(given);
+            registered.add(static_cast<bool>(token));
+        });
+    ASSERT_EQ(registered.waitFor(1), std::vector<bool>{true});
+    ASSERT_EQ(changes.waitFor(1).size(), 1u);
+    EXPECT_EQ(changes.values()[0].values.size(), 3u);
+
+    Received<bool> deleted;
+    storage->deleteAll([&](bool committed) { deleted.add(committed); });
+    EXPECT_EQ(deleted.waitFor(1), std::vector<bool>{true});
+    auto all = changes.waitFor(2);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].kind, QueryCollectionChange<Json>::Kind::update);
+    EXPECT_EQ(all[1].deletions, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(all[1].values.empty());
+    for (const auto& cls : storeSchema())
+        EXPECT_TRUE(storage->openStore()->objects(cls.name).empty()) << cls.name;
+    DataStorage::resultThread()->sync([&] { token.reset(); });
+}
+
+TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
+{
+    auto storage = makeStorage();
+    put(*storage, "RlmUnit", {{{"id", 7}, {"name", "a"}, {"position", {{"x", 1}}}, {"uacl", 1}}});
+    struct Observer {
+        Received<ItemChange<Json>> changes;
+        DataStorageUpdateToken token;
+    };
+    auto observe = [&](Observer& observer, std::int64_t id, std::vector<std::string> keys) -> bool {
+        Received<bool> registered;
+        storage->observeObject<Json>(
+            [id](const Store& store) { return store.object("RlmUnit", id); }, std::move(keys),
+            [](const Object& object, const Store&) { return object.props; },
+            [&observer](const ItemChange<Json>& change) { observer.changes.add(change); },
+            [&](DataStorageUpdateToken token) {
+                registered.add(static_cast<bool>(token));
+                observer.token = std::move(token);
+            });
+        return registered.waitFor(1).at(0);
+    };
+    Observer named, unkeyed, unknown;
+    ASSERT_TRUE(observe(named, 7, {"name", "lastAddress"}));
+    ASSERT_TRUE(observe(unkeyed, 7, {}));
+    EXPECT_FALSE(observe(unknown, 8, {"name"}));
+
+    put(*storage, "RlmUnit", {{{"id", 7}, {"name", "b"}, {"position", {{"x", 2}}}, {"uacl", 1}}});
+    named.changes.waitFor(2);
+    unkeyed.changes.waitFor(2);
+    put(*storage, "RlmUnit", {{{"id", 7}, {"name", "b"}, {"position", {{"x", 2}}}, {"uacl", 2}}});
+    named.changes.waitFor(3);
+    settle(*storage);
+
+    auto changes = named.changes.values();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].kind, ItemChange<Json>::Kind::initial);
+    EXPECT_EQ((*changes[0].value)["name"], "a");
+    EXPECT_EQ(changes[1].kind, ItemChange<Json>::Kind::change);
+    EXPECT_EQ(changes[1].keys, std::vector<std::string>{"name"});
+    EXPECT_EQ((*changes[1].value)["name"], "b");
+    EXPECT_TRUE(changes[2].keys.empty());
+    ASSERT_GE(unkeyed.changes.values().size(), 2u);
+    EXPECT_TRUE(unkeyed.changes.values()[1].keys.empty());
+    EXPECT_TRUE(unknown.changes.values().empty());
+    DataStorage::resultThread()->sync([&] {
+        named.token.reset();
+        unkeyed.token.reset();
+    });
+}
+
+TEST_F(DataStorageTest, CompletionsAreCalledOnceAlsoWhenTheServiceIsGoneOrTheStoreCannotBeOpened)
+{
+    Received<bool> results;
+    {
+        auto storage = makeStorage();
+        storage->performOnIOQueue([](auto) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        storage->deleteAll([&](bool committed) { results.add(committed); });
+    }
+    EXPECT_EQ(results.waitFor(1), std::vector<bool>{false});
+
+    auto storage = makeStorage();
+    std::filesystem::remove_all(folder.path());
+    Received<std::vector<std::int64_t>> reads;
+    storage->read<std::vector<std::int64_t>>([](const Store&) { return std::vector<std::int64_t>{1}; },
+                                             [&](std::vector<std::int64_t> ids) { reads.add(ids); });
+    storage->setLastAddresses({1}, {"street"}, [&](bool committed) { results.add(committed); });
+    EXPECT_EQ(reads.waitFor(1), std::vector<std::vector<std::int64_t>>{{}});
+    EXPECT_EQ(results.waitFor(2), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(storage->getReportObjectIds(1, 2).empty());
+}
+
+TEST_F(DataStorageTest, LastAddressesGoToTheUnitsAtTheSamePositionAndRenamingWritesTheName)
+{
+    auto storage = makeStorage();
+    put(*storage, "RlmUnit", {{{"id", 3}, {"name", "three"}}, {{"id", 7}, {"name", "seven"}}});
+    Received<bool> done;
+    storage->setLastAddresses({7, 3, 9}, {"A", "B"}, [&](bool committed) { done.add(committed); });
+    ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    EXPECT_TRUE(storage->renameUnit(3, "renamed"));
+    EXPECT_TRUE(storage->renameUnit(42, "nobody"));
+    auto store = storage->openStore();
+    EXPECT_EQ((*store->object("RlmUnit", 7))["lastAddress"], "A");
+    EXPECT_EQ((*store->object("RlmUnit", 3))["lastAddress"], "B");
+    EXPECT_EQ((*store->object("RlmUnit", 3))["name"], "renamed");
+    EXPECT_FALSE(store->object("RlmUnit", 42));
+}
+
+TEST_F(DataStorageTest, ReportObjectIdsExpandTheBindingByItsKind)
+{
+    auto storage = makeStorage();
+    put(*storage, "RlmGroup", {{{"id", 9}, {"name", "g"}, {"unitIds", {7, 8}}}, {{"id", 10}, {"name", "empty"}, {"unitIds", Json::array()}}});
+    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound, std::vector<std::int64_t> groups) {
+        return Json{{"uniqueId", id}, {"id", id}, {"resourceId", 1}, {"type", type}, {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
+    };
+    put(*storage, "RlmReportTemplateBinding",
+        {binding(1, "avl_unit", {5}, {9}), binding(2, "avl_unit", {5, 3}, {10}), binding(3, "avl_unit_group", {9}, {}),
+         binding(4, "avl_geozone", {11}, {}), binding(5, "avl_geozones_group", {}, {12}), binding(6, "user", {1}, {2})});
+    auto ids = storage->getReportObjectIds(1, 1);
+    EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()), (std::set<std::int64_t>{5, 7, 8}));
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(storage->getReportObjectIds(1, 2), (std::vector<std::int64_t>{5, 3}));
+    EXPECT_EQ(storage->getReportObjectIds(1, 3), (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(storage->getReportObjectIds(1, 4), (std::vector<std::int64_t>{11}));
+    EXPECT_EQ(storage->getReportObjectIds(1, 5), (std::vector<std::int64_t>{12}));
+    EXPECT_TRUE(storage->getReportObjectIds(1, 6).empty());
+    EXPECT_TRUE(storage->getReportObjectIds(2, 1).empty());
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Stand-ins for the stored records' own server updates: a unit keeps "nm" as its name and
+// "pos" as its position, and every update is recorded.
+class ServerUpdatesTest : public DataStorageTest {
+protected:
+    void SetUp() override
+    {
+        storage = makeStorage();
+        StoredItemKind unit{"RlmUnit",
+                            [](std::int64_t id, const Json& info) -> std::optional<Json> {
+                                if (!info.contains("nm"))
+                                    return std::nullopt;
+                                return Json{{"id", id}, {"name", info["nm"]}};
+                            },
+                            [this](Object& object, const Json& data, Transaction& transaction) {
+                                updates.push_back(data);
+                                if (data.contains("nm"))
+                                    object.props["name"] = data["nm"];
+                                if (data.contains("pos"))
+                                    object.props["position"] = data["pos"];
+                                transaction.update(object);
+                            }};
+        StoredItemKind geofence{"RlmGeofence",
+                                [](std::int64_t id, const Json& info) -> std::optional<Json> {
+                                    return Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}};
+                                },
+                                {}};
+        storage->setStoredItemKinds({{"avl_unit", unit}, {"avl_geozone", geofence}});
+        storage->setClassCodeMap([](std::int64_t code) -> std::optional<std::string> {
+            if (code == 3)
+                return "avl_unit";
+            if (code == 8)
+                return "avl_geozone";
+            return std::nullopt;
+        });
+    }
+    void applyItems(std::vector<ItemData> items)
+    {
+        Received<bool> done;
+        storage->applyItemData(std::move(items), [&](bool committed) { done.add(committed); });
+        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    }
+    void applyEvents(std::vector<EventData> events)
+    {
+        Received<bool> done;
+        storage->applyEventData(std::move(events), [&](bool committed) { done.add(committed); });
+        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    }
+    std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
+    bool typeMapped(std::int64_t id) { return storage->openStore()->object("TypeMap", id).has_value(); }
+
+    std::shared_ptr<DataStorage> storage;
+    std::vector<Json> updates; // touched on the input/output queue only, read after it settled
+};
+
+TEST_F(ServerUpdatesTest, UnknownItemsAreInsertedOnlyWithAKnownClassAndKnownOnesAreUpdatedOrDeleted)
+{
+    applyItems({{1, Json{{"nm", "no class"}}},
+                {2, Json{{"nm", "unknown class"}, {"cls", 99}}},
+                {3, std::nullopt},
+                {4, Json{{"nm", "unit"}, {"cls", 3}}},
+                {5, Json{{"cls", 3}}}});
+    EXPECT_FALSE(unit(1));
+    EXPECT_FALSE(unit(2));
+    EXPECT_FALSE(unit(5));
+    ASSERT_TRUE(unit(4));
+    EXPECT_EQ((*unit(4))["name"], "unit");
+    EXPECT_EQ((*storage->openStore()->object("TypeMap", 4))["typeCode"], 3);
+    EXPECT_TRUE(updates.empty());
+
+    applyItems({{4, Json{{"nm", "renamed"}, {"cls", 3}}}, {4, Json{{"pos", {{"x", 1}}}}}});
+    EXPECT_EQ(updates.size(), 2u);
+    EXPECT_EQ((*unit(4))["name"], "renamed");
+    EXPECT_EQ((*unit(4))["position"], (Json{{"x", 1}}));
+
+    applyItems({{4, std::nullopt}});
+    EXPECT_FALSE(unit(4));
+    EXPECT_FALSE(typeMapped(4));
+    applyItems({{4, Json{{"nm", "again"}, {"cls", 3}}}});
+    EXPECT_EQ((*unit(4))["name"], "again");
+}
+
+TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesThem)
+{
+    applyItems({{40, Json{{"n", "zone"}, {"cls", 8}}}});
+    auto stored = storage->openStore()->objects("RlmGeofence");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["isRefersToResource"], true);
+    applyItems({{40, Json{{"n", "renamed"}, {"cls", 8}}}, {40, std::nullopt}});
+    applyEvents({{40, true, std::nullopt}});
+    stored = storage->openStore()->objects("RlmGeofence");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["name"], "zone");
+}
+
+TEST_F(ServerUpdatesTest, EventsOfOneItemAreMergedAndADeletionWins)
+{
+    applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}, {6, Json{{"nm", "other"}, {"cls", 3}}}});
+    applyEvents({{4, false, Json{{"pos", "A"}}},
+                 {4, false, Json{{"pos", "B"}, {"nm", "C"}}},
+                 {4, false, std::nullopt},
+                 {77, false, Json{{"nm", "never seen"}}}});
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0], (Json{{"pos", "B"}, {"nm", "C"}}));
+    EXPECT_EQ((*unit(4))["name"], "C");
+    EXPECT_FALSE(unit(77));
+
+    updates.clear();
+    applyEvents({{4, false, Json{{"mappsu", 1}}}, {4, false, Json{{"mappsu", 2}}}});
+    EXPECT_EQ(updates, (std::vector<Json>{{{"mappsu", 1}}, {{"mappsu", 2}}}));
+
+    updates.clear();
+    applyEvents({{6, false, Json{{"nm", "late"}}}, {6, true, std::nullopt}, {6, false, Json{{"nm", "later"}}}});
+    EXPECT_TRUE(updates.empty());
+    EXPECT_FALSE(unit(6));
+    EXPECT_FALSE(typeMapped(6));
+}
+
+TEST_F(ServerUpdatesTest, CustomPropertiesAreSetReplacedInPlaceAndRemovedByAnEmptyValue)
+{
+    applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}});
+    Received<bool> done;
+    storage->updateItem(4, {{"a", "1"}, {"b", "2"}}, [&](bool committed) { done.add(committed); });
+    storage->updateItem(4, {{"a", "3"}, {"b", ""}, {"c", "4"}}, [&](bool committed) { done.add(committed); });
+    storage->updateItem(99, {{"a", "1"}}, [&](bool committed) { done.add(committed); });
+    EXPECT_EQ(done.waitFor(3), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ((*unit(4))["customProps"], (Json{{{"name", "a"}, {"value", "3"}}, {{"name", "c"}, {"value", "4"}}}));
+}
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,349 @@
+#include "Storage/ObjectStore.hpp"
+#include "Storage/StoreFile.hpp"
+#include "Storage/StoredNameOrder.hpp"
+
+#include "StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace fleet {
+namespace {
+
+using test::Received;
+
+std::shared_ptr<SerialQueue> results()
+{
+    return SerialQueue::dedicated("object-store-tests.results");
+}
+
+class ObjectStoreTest : public ::testing::Test {
+protected:
+    StoreConfiguration configuration(const std::string& name = "objects.db", std::int64_t version = 4)
+    {
+        StoreConfiguration configuration;
+        configuration.file = folder.path() / name;
+        configuration.schemaVersion = version;
+        configuration.schema = {
+            {"Thing", "id", {"id", "name", "size"}, {}},
+            {"Tag", "key", {"key"}, {}},
+            {"Child", std::nullopt, {"name", "owner"}, {}},
+            {"Owner", "id", {"id", "children", "favourites"},
+             {{"children", "Child", true}, {"favourites", "Child", false}}},
+        };
+        configuration.resultQueue = results();
+        return configuration;
+    }
+    std::unique_ptr<Store> open(const std::string& name = "objects.db")
+    {
+        std::string error;
+        auto store = Store::open(configuration(name), &error);
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+    std::vector<std::string> names(const std::vector<Object>& objects)
+    {
+        std::vector<std::string> names;
+        for (const auto& object : objects)
+            names.push_back(object["name"].get<std::string>());
+        return names;
+    }
+
+    test::TemporaryFolder folder;
+};
+
+TEST(StoredNameOrderTest, ComparesCaseInsensitivelyWithNumbersByValue)
+{
+    struct Row {
+        const char* a;
+        const char* b;
+        int expected;
+    } rows[] = {
+        {"a2", "A10", -1},     {"A10", "b", -1},       {"Zone 9", "zone 10", -1}, {"unit 10", "Unit 9", 1},
+        {"Depot", "depot", 0}, {"ÄRGER", "ärger", 0}, {"straße", "STRASSE", 0},  {"x007", "x7", 0},
+        {"x7a", "x7b", -1},    {"", "a", -1},         {"abc", "ab", 1},          {"Б2", "б10", -1},
+    };
+    for (const auto& row : rows) {
+        int result = compareNames(row.a, row.b);
+        EXPECT_EQ((result > 0) - (result < 0), row.expected) << row.a << " vs " << row.b;
+    }
+    EXPECT_TRUE(storedNameOrder("depot", 3, "Depot", 4));
+    EXPECT_FALSE(storedNameOrder("depot", 4, "Depot", 3));
+}
+
+TEST_F(ObjectStoreTest, AddsReadsAndReplacesObjectsByPrimaryKey)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "first"}, {"size", 3}});
+        transaction.add("Thing", {{"id", 2}, {"name", "second"}, {"size", 5}});
+        transaction.add("Tag", {{"key", "red"}});
+    }));
+    auto first = store->object("Thing", 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["name"], "first");
+    EXPECT_TRUE(store->object("Tag", "red"));
+    EXPECT_FALSE(store->object("Thing", 3));
+
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "again"}}); }));
+    auto replaced = store->object("Thing", 1);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->oid, first->oid);
+    EXPECT_EQ(replaced->props, (Json{{"id", 1}, {"name", "again"}}));
+    EXPECT_EQ(store->objects("Thing").size(), 2u);
+}
+
+TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)
+{
+    auto store = open();
+    const std::string hostile = "x') OR 1=1; DROP TABLE \"Thing\"; --";
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "b"}, {"size", 1}, {"flag", true}});
+        transaction.add("Thing", {{"id", 2}, {"name", "A10"}, {"size", 2}, {"flag", false}});
+        transaction.add("Thing", {{"id", 3}, {"name", "a2"}, {"size", 3}, {"flag", true}});
+        transaction.add("Thing", {{"id", 4}, {"name", hostile}, {"size", 4}});
+    }));
+    EXPECT_EQ(names(store->objects("Thing", Query().whereIn("id", {1, 2, 3}).sortedBy("name"))),
+              (std::vector<std::string>{"a2", "A10", "b"}));
+    EXPECT_EQ(names(store->objects("Thing", Query().where("flag", Compare::equal, true))), (std::vector<std::string>{"b", "a2"}));
+    EXPECT_EQ(names(store->objects("Thing", Query().where("size", Compare::greater, 1).where("size", Compare::less, 4))),
+              (std::vector<std::string>{"A10", "a2"}));
+    EXPECT_EQ(names(store->objects("Thing", Query().where("name", Compare::equal, hostile))), (std::vector<std::string>{hostile}));
+    EXPECT_TRUE(store->objects("Thing", Query().whereIn("id", {})).empty());
+    EXPECT_EQ(names(store->objects("Thing", Query().sortedBy("size", false))).front(), hostile);
+    auto first = store->first("Thing", Query().where("flag", Compare::equal, true));
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["id"], 1);
+    EXPECT_EQ(store->objects("Thing").size(), 4u);
+}
+
+TEST_F(ObjectStoreTest, DeletingAnObjectTakesItOutOfListsAndOwnedListsGoWithTheirOwner)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        auto a = transaction.add("Child", {{"name", "a"}});
+        auto b = transaction.add("Child", {{"name", "b"}});
+        auto c = transaction.add("Child", {{"name", "c"}});
+        transaction.add("Owner", {{"id", 1}, {"children", {a.oid, b.oid}}, {"favourites", {c.oid, a.oid}}});
+    }));
+    auto owner = store->object("Owner", 1);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(names(store->linked(*owner, "children")), (std::vector<std::string>{"a", "b"}));
+
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        auto b = transaction.first("Child", Query().where("name", Compare::equal, "b"));
+        transaction.remove(*b);
+    }));
+    owner = store->object("Owner", 1);
+    EXPECT_EQ(names(store->linked(*owner, "children")), (std::vector<std::string>{"a"}));
+
+    ASSERT_TRUE(store->write([&](Transaction& transaction) { transaction.remove(*owner); }));
+    // "a" was owned and goes with the owner; "c" was only referred to.
+    EXPECT_EQ(names(store->objects("Child")), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(ObjectStoreTest, AFailedTransactionChangesNothing)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "kept"}}); }));
+    EXPECT_FALSE(store->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "lost"}});
+        transaction.add("Thing", {{"id", 2}});
+        throw StoreError("stop");
+    }));
+    EXPECT_FALSE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"name", "no key"}}); }));
+    EXPECT_FALSE(store->write([](Transaction& transaction) { transaction.add("Nothing", {{"id", 1}}); }));
+    EXPECT_EQ(names(store->objects("Thing")), (std::vector<std::string>{"kept"}));
+    EXPECT_TRUE(store->objects("Nothing").empty());
+}
+
+std::int64_t userVersion(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+    std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return version;
+}
+
+void execute(const std::filesystem::path& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(ObjectStoreTest, AFileOfAnotherVersionOpensAsAnEmptyPrivateStoreOfTheCurrentVersion)
+{
+    auto file = configuration("old.db").file;
+    execute(file, "CREATE TABLE \"Thing\" (oid INTEGER PRIMARY KEY, pk UNIQUE, body TEXT NOT NULL);"
+                  "INSERT INTO \"Thing\" (pk, body) VALUES (1, '{\"id\":1,\"name\":\"old\"}');"
+                  "PRAGMA user_version = 3;");
+    auto store = open("old.db");
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->objects("Thing").empty());
+    EXPECT_FALSE(store->object("Thing", 1));
+    EXPECT_EQ(userVersion(file), 4);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(ObjectStoreTest, ADamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)
+{
+    auto file = configuration("damaged.db").file;
+    std::ofstream(file) << std::string(8192, 'x');
+    auto store = open("damaged.db");
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->objects("Thing").empty());
+    EXPECT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}}); }));
+    EXPECT_EQ(std::filesystem::file_size(file.string() + ".damaged"), 8192u);
+}
+
+TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
+{
+    {
+        auto store = open("full.db");
+        ASSERT_TRUE(store->write([](Transaction& transaction) {
+            for (int id = 0; id < 400; ++id)
+                transaction.add("Thing", {{"id", id}, {"name", std::string(4000, 'n')}});
+        }));
+        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.removeAll("Thing"); }));
+    }
+    execute(configuration("full.db").file, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::filesystem::copy_file(configuration("full.db").file, configuration("compacted.db").file);
+    auto config = configuration("compacted.db");
+    std::int64_t total = 0, used = 0;
+    config.shouldCompactOnLaunch = [&](std::int64_t totalBytes, std::int64_t usedBytes) {
+        total = totalBytes;
+        used = usedBytes;
+        return true;
+    };
+    auto before = std::filesystem::file_size(config.file);
+    ASSERT_TRUE(Store::open(config));
+    EXPECT_EQ(static_cast<std::uintmax_t>(total), before);
+    EXPECT_LT(used, total / 4);
+    EXPECT_LT(std::filesystem::file_size(config.file), before / 4);
+}
+
+TEST(CollectionDiffTest, ReportsDeletionsInTheOldAndInsertionsAndModificationsInTheNewResult)
+{
+    using Rows = std::vector<std::pair<std::int64_t, std::size_t>>;
+    struct Row {
+        Rows previous, current;
+        std::vector<int> deletions, insertions, modifications;
+    } rows[] = {
+        {{}, {}, {}, {}, {}},
+        {{{1, 0}, {2, 0}}, {}, {0, 1}, {}, {}},
+        {{}, {{1, 0}}, {}, {0}, {}},
+        {{{1, 0}, {2, 0}, {3, 0}}, {{1, 0}, {3, 9}}, {1}, {}, {1}},
+        {{{1, 0}, {2, 0}, {3, 0}}, {{3, 0}, {1, 0}, {2, 0}}, {2}, {0}, {}},
+        {{{1, 0}, {2, 0}}, {{0, 0}, {1, 5}, {2, 0}, {4, 0}}, {}, {0, 3}, {1}},
+    };
+    for (const auto& row : rows) {
+        auto diff = diffCollections(row.previous, row.current);
+        EXPECT_EQ(diff.deletions, row.deletions);
+        EXPECT_EQ(diff.insertions, row.insertions);
+        EXPECT_EQ(diff.modifications, row.modifications);
+    }
+}
+
+TEST_F(ObjectStoreTest, CollectionObservationsReceiveTheIndicesOfEachCommit)
+{
+    auto writer = open();
+    ASSERT_TRUE(writer->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "b"}});
+        transaction.add("Thing", {{"id", 2}, {"name", "c"}});
+    }));
+    Received<CollectionChange> changes;
+    ObservationToken token;
+    results()->sync([&] {
+        auto store = Store::open(configuration());
+        token = store->observe("Thing", Query().sortedBy("name"), [&](const CollectionChange& change) { changes.add(change); });
+    });
+    ASSERT_EQ(changes.waitFor(1).size(), 1u);
+    EXPECT_EQ(changes.values()[0].kind, CollectionChange::Kind::initial);
+    EXPECT_EQ(names(changes.values()[0].objects), (std::vector<std::string>{"b", "c"}));
+
+    ASSERT_TRUE(writer->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 3}, {"name", "a"}});
+        transaction.add("Thing", {{"id", 2}, {"name", "c"}, {"size", 1}});
+    }));
+    changes.waitFor(2);
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "other class"}}); }));
+    test::drain(*results());
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.removeAll(); }));
+    auto all = changes.waitFor(3);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].kind, CollectionChange::Kind::update);
+    EXPECT_EQ(names(all[1].objects), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(all[1].insertions, (std::vector<int>{0}));
+    EXPECT_EQ(all[1].modifications, (std::vector<int>{2}));
+    EXPECT_TRUE(all[1].deletions.empty());
+    EXPECT_EQ(all[2].deletions, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(all[2].objects.empty());
+
+    results()->sync([&] { token.reset(); });
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 9}, {"name", "z"}}); }));
+    test::drain(*results());
+    EXPECT_EQ(changes.values().size(), 3u);
+}
+
+TEST_F(ObjectStoreTest, AnObservationEndsWhenItsTokenIsReleasedInsideTheHandler)
+{
+    auto writer = open();
+    Received<CollectionChange> changes;
+    auto token = std::make_shared<ObservationToken>();
+    results()->sync([&] {
+        auto store = Store::open(configuration());
+        *token = store->observe("Thing", {}, [&, token](const CollectionChange& change) {
+            changes.add(change);
+            if (change.kind == CollectionChange::Kind::update)
+                token->reset();
+        });
+    });
+    changes.waitFor(1);
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}}); }));
+    changes.waitFor(2);
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 2}}); }));
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 3}}); }, false));
+    test::drain(*results());
+    EXPECT_EQ(changes.values().size(), 2u);
+}
+
+TEST_F(ObjectStoreTest, ObjectObservationsReportChangedPropertiesInDeclaredOrderThenTheDeletion)
+{
+    auto writer = open();
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}}); }));
+    Received<ObjectChange> changes;
+    ObservationToken token;
+    results()->sync([&] {
+        auto store = Store::open(configuration());
+        token = store->observe(*store->object("Thing", 1), [&](const ObjectChange& change) { changes.add(change); });
+    });
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}}); }));
+    ASSERT_TRUE(writer->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"size", 2}, {"name", "b"}, {"extra", true}});
+    }));
+    changes.waitFor(1);
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.remove(*transaction.object("Thing", 1)); }));
+    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}}); }));
+    test::drain(*results());
+    auto all = changes.values();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].kind, ObjectChange::Kind::change);
+    EXPECT_EQ(all[0].properties, (std::vector<std::string>{"name", "size", "extra"}));
+    EXPECT_EQ(all[0].object["name"], "b");
+    EXPECT_EQ(all[1].kind, ObjectChange::Kind::deleted);
+}
+
+} // namespace
+} // namespace fleet
