@@ -5,7 +5,6 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
-bash tools/headless.sh ctest --preset default -j"$(nproc)"
 
 # A brief run of every libFuzzer target from a copy of its seed corpus, so the tree stays
 # clean; a crash stops the script and leaves its input under build/fuzz/artifacts.
@@ -22,3 +21,6 @@ for fuzzer in build/fuzz/fuzz/*; do
   "$fuzzer" -max_total_time=5 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/artifacts/$name-" "$FUZZ_WORK/$name"
 done
+
+# The tests run last, so that ctest's summary closes the output.
+bash tools/headless.sh ctest --preset default -j"$(nproc)"
