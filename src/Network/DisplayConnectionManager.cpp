@@ -52,6 +52,14 @@ void ReachabilityService::networkStatusChanged(ReachabilityMonitor* object)
     }
 }
 
+void ReachabilityManager::networkStatusChanged(ReachabilityMonitor* object)
+{
+    if (!object)
+        return;
+    ReachabilityService::networkStatusChanged(object);
+    notifyObservers({ObsNotificationTypes::didChangeNetworkStatus, {}});
+}
+
 ConnectionBannerGeometry ConnectionBannerGeometry::forTopInset(double yOffset)
 {
     const double extra = yOffset > 20 ? yOffset - 20 : 0;
@@ -61,7 +69,7 @@ ConnectionBannerGeometry ConnectionBannerGeometry::forTopInset(double yOffset)
 
 DisplayConnectionManager::DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor,
                                                    std::shared_ptr<DispatchQueue> mainQueue, Clock::duration delay)
-    : ReachabilityService(std::move(monitor)), mainQueue_(std::move(mainQueue)), delay_(delay)
+    : ReachabilityManager(std::move(monitor)), mainQueue_(std::move(mainQueue)), delay_(delay)
 {
 }
 

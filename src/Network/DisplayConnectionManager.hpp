@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Subject.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/DispatchTimer.hpp"
 #include "Platform/ReachabilityMonitor.hpp"
@@ -31,6 +32,15 @@ private:
     std::shared_ptr<ReachabilityMonitor> reachability_;
 };
 
+// Tells its observers `didChangeNetworkStatus` (no payload) after each change; they read the
+// monitor's connection themselves. The settings screen keeps one while it is shown.
+class ReachabilityManager : public ReachabilityService, public Subject {
+public:
+    using ReachabilityService::ReachabilityService;
+
+    void networkStatusChanged(ReachabilityMonitor* object) override;
+};
+
 // The banner's view, shown at the top of the main window.
 class ConnectionBannerView {
 public:
@@ -53,8 +63,8 @@ struct ConnectionBannerGeometry {
 
 // When the network stays unreachable for 10 seconds, shows the banner saying so; hides it
 // when the network returns. Everything runs on the main queue. At most one banner is shown:
-// a loss reported while it is up leaves it as it is.
-class DisplayConnectionManager final : public ReachabilityService {
+// a loss reported while it is up leaves it as it is. It tells no observers.
+class DisplayConnectionManager final : public ReachabilityManager {
 public:
     static constexpr std::chrono::milliseconds bannerDelay{10'000};
 

@@ -158,3 +158,23 @@ TEST(RouteReachabilityMonitorTest, ReadsTheDefaultRouteFromTheRoutingTables)
     std::filesystem::remove_all(folder);
     EXPECT_FALSE(RouteReachabilityMonitor::hasDefaultRoute(folder));
 }
+
+TEST(ReachabilityManagerTest, TellsItsObserversOfEveryChangeUntilStopped)
+{
+    struct Listener final : Observer {
+        void update(const ObsNotification& notification) override { kinds.push_back(notification.type); }
+        std::vector<ObsNotificationTypes> kinds;
+    };
+    auto monitor = std::make_shared<SwitchableMonitor>();
+    auto listener = std::make_shared<Listener>();
+    ReachabilityManager manager(monitor);
+    manager.addObservers({listener});
+    manager.start();
+    monitor->set(ReachabilityMonitor::Connection::unavailable);
+    monitor->set(ReachabilityMonitor::Connection::wifi);
+    manager.networkStatusChanged(nullptr);
+    EXPECT_EQ(listener->kinds, std::vector<ObsNotificationTypes>(2, ObsNotificationTypes::didChangeNetworkStatus));
+    manager.stop();
+    monitor->set(ReachabilityMonitor::Connection::unavailable);
+    EXPECT_EQ(listener->kinds.size(), 2u);
+}
