@@ -1,6 +1,11 @@
 #include "ReplyReaders.hpp"
 
 #include "App/ConfigManager.hpp"
+#include "Models/Group.hpp"
+#include "Models/Resource.hpp"
+#include "Models/SensorsParser.hpp"
+#include "Models/Unit.hpp"
+#include "Models/User.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/GisUrlHelper.hpp"
@@ -23,6 +28,67 @@ const ConfigManager& defaults()
 {
     static const ConfigManager config("/nonexistent/config.json");
     return config;
+}
+
+// An item built from the JSON and then updated with it again, as a later update would.
+template <class Item>
+std::optional<Item> itemFrom(const Json& reply)
+{
+    auto item = Item::fromJson(reply);
+    if (item)
+        item->update(reply);
+    return item;
+}
+
+void readUnit(const Json& reply)
+{
+    auto unit = itemFrom<Unit>(reply);
+    if (!unit)
+        return;
+    User user(unit->id);
+    (void)unit->lastMessageDate();
+    (void)unit->videoChannelMask();
+    (void)unit->hasData();
+    (void)unit->markerDiffers(unit->copy(), &user, 0);
+    // The same bytes as the unit's sensor report.
+    SensorsParser::parse(reply, *unit);
+}
+
+void readUser(const Json& reply)
+{
+    auto user = itemFrom<User>(reply);
+    if (!user)
+        return;
+    (void)user->zoneVisibilityEntries();
+    (void)user->zonesVisibilityMode();
+    (void)user->umspValues();
+    (void)user->monitoredUnitIds();
+    (void)user->monitoredGroupIds();
+    (void)user->gprsDuration();
+    (void)user->moveDuration();
+    (void)user->mapLayer(false, true);
+    (void)user->isShowDirection();
+    for (const auto& message : user->userNotifications)
+        (void)message.body();
+    for (const auto& app : user->mapps)
+        (void)app.propItem();
+}
+
+void readResource(const Json& reply)
+{
+    auto resource = itemFrom<Resource>(reply);
+    if (!resource)
+        return;
+    for (const auto& notification : resource->notifications) {
+        (void)notification.parameterDescription(resource->measure);
+        (void)notification.propItem();
+    }
+    for (const auto& geofence : resource->geofences) {
+        (void)geofence.propItem();
+        (void)geofence.imageURLString("https://example.invalid", std::string("sid"));
+    }
+    for (const auto& report : resource->reportTemplates)
+        (void)report.propItem();
 }
 
 } // namespace
@@ -51,6 +117,10 @@ const std::vector<ReplyReader>& replyReaders()
              helper.update(reply, defaults());
              (void)helper.url(GisServiceType::render, defaults());
          }},
+        {"Unit", readUnit},
+        {"Group", [](const Json& reply) { (void)itemFrom<Group>(reply); }},
+        {"Resource", readResource},
+        {"User", readUser},
     };
     return readers;
 }

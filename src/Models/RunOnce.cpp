@@ -20,9 +20,9 @@ void runOnce(const std::string& token, const std::function<void()>& block)
     block();
 }
 
-void runOnce(const std::function<void()>& block, std::source_location site)
+void runOnce(const std::function<void()>& block, const char* file, const char* function, int line)
 {
-    runOnce(std::string(site.file_name()) + ":" + site.function_name() + ":" + std::to_string(site.line()), block);
+    runOnce(std::string(file) + ":" + function + ":" + std::to_string(line), block);
 }
 
 } // namespace fleet

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string>
 
 namespace fleet {
@@ -11,7 +10,9 @@ namespace fleet {
 // same token waits for the first block, then does nothing; a block may call runOnce itself.
 void runOnce(const std::string& token, const std::function<void()>& block);
 
-// The token is the caller's file, function and line, so each call site runs once.
-void runOnce(const std::function<void()>& block, std::source_location site = std::source_location::current());
+// The token is the caller's file, function and line, so each call site runs once. (The
+// builtins stand in for std::source_location, which clang's standard library here lacks.)
+void runOnce(const std::function<void()>& block, const char* file = __builtin_FILE(),
+             const char* function = __builtin_FUNCTION(), int line = __builtin_LINE());
 
 } // namespace fleet

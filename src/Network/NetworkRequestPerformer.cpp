@@ -119,31 +119,6 @@ std::string quotedHeaderValue(const std::string& text)
     return quoted;
 }
 
-bool nestsDeeperThan(const std::string& body, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : body) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -395,7 +370,7 @@ std::string NetworkRequestPerformer::multipartBody(URLRequestType type, const st
 
 std::optional<Json> NetworkRequestPerformer::decodeReply(const std::string& body)
 {
-    if (body.empty() || nestsDeeperThan(body, maxReplyDepth))
+    if (body.empty() || json::nestsDeeperThan(body, maxReplyDepth))
         return std::nullopt;
     Json reply = Json::parse(body, nullptr, false);
     if (reply.is_discarded() || !(reply.is_object() || reply.is_array()))

@@ -40,7 +40,13 @@ std::optional<std::string> numberText(const Json& value);
 // number as numberText, true and false as 1 and 0, anything else as its JSON text.
 std::string textForm(const Json& value);
 
-// A JSON text read into a value; nothing when the text is not JSON. Never throws.
+// Whether the JSON text opens more than `limit` arrays or objects inside each other; such
+// texts are refused before they are read, since copying or writing deep values recurses.
+bool nestsDeeperThan(std::string_view text, int limit);
+inline constexpr int maxDepth = 512;
+
+// A JSON text read into a value; nothing when the text is not JSON or nests deeper than
+// maxDepth. Never throws.
 std::optional<Json> parse(std::string_view text);
 
 // An array whose every element reads; nothing when the value is not an array or any one

@@ -254,7 +254,7 @@ void updateCustomProps(Object& object, const std::map<std::string, std::string>&
         props = Json::array();
     for (const auto& [name, value] : values) {
         auto found = std::find_if(props.begin(), props.end(),
-                                  [&](const Json& prop) { return prop.is_object() && prop.value("name", "") == name; });
+                                  [&wanted = name](const Json& prop) { return prop.is_object() && prop.value("name", "") == wanted; });
         if (value.empty()) {
             if (found != props.end())
                 props.erase(found);

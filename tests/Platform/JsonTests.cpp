@@ -102,3 +102,12 @@ TEST(JsonReading, ListsReadWholeOrNotAtAll)
     EXPECT_FALSE(json::parse("{\"a\": "));
     EXPECT_FALSE(json::parse(""));
 }
+
+TEST(JsonReading, DeepTextsAreRefused)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(json::parse(nested(json::maxDepth)));
+    EXPECT_FALSE(json::parse(nested(json::maxDepth + 1)));
+    EXPECT_FALSE(json::nestsDeeperThan(R"(["[[[[", {"a": "]]]"}])", 2)) << "brackets inside strings do not count";
+    EXPECT_TRUE(json::nestsDeeperThan(R"([[{"a": 1}]])", 2));
+}
