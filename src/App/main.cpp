@@ -1,3 +1,4 @@
+#include "Commons/Views/NavigationController.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -42,6 +43,8 @@ int main(int argc, char* argv[])
     fleet::loadAppFonts();
 
     fleet::MainWindow window;
+    // The one stack of screens; sign-in puts its screen into it.
+    window.setRootViewController(std::make_shared<fleet::NavigationController>());
     window.show();
     spdlog::debug("did launch");
 

@@ -47,6 +47,7 @@ CompactItemCell::CompactItemCell(const QString& reuseIdentifier, QWidget* parent
     contentStackView->setParent(contentView());
     iconImageContentView->setParent(contentStackView);
     titleLabel->setParent(contentStackView);
+    layoutContent();
     updateSelection();
 }
 

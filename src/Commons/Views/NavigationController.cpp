@@ -118,7 +118,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     if (to == from) {
         for (const auto& old : released)
             if (QWidget* gone = old->view_.data())
-                gone->setParent(nullptr);
+                gone->hide();
         return;
     }
     transition(from, to, Direction::forward, animated, std::move(released));
@@ -157,11 +157,9 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
             if (visible)
                 to->viewDidAppear();
         }
-        for (const auto& gone : released) {
+        // A released screen's view stays hidden in the stack's view until the screen goes.
+        for (const auto& gone : released)
             gone->navigationController_.reset();
-            if (QWidget* goneView = gone->view_.data())
-                goneView->setParent(nullptr);
-        }
     };
     if (!animated || !visible || !fromView || !toView) {
         finish();

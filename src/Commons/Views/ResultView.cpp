@@ -39,11 +39,17 @@ ResultView::ResultView(const QString& message, ResultViewState state, std::optio
     const qreal natural = additionalTopInset + verticalMargin + textHeight + verticalMargin;
     setFixedSize(width, qRound(height.value_or(natural)));
     setBackgroundColor(backgroundColor(state));
+    layoutLabel();
 }
 
 void ResultView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
+    layoutLabel();
+}
+
+void ResultView::layoutLabel()
+{
     const int top = qRound(additionalTopInset) + verticalMargin;
     titleLabel->setGeometry(sideMargin, top, std::max(0, width() - 2 * sideMargin),
                             std::max(0, height() - top - verticalMargin));

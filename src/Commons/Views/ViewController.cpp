@@ -129,10 +129,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     dismissed->presenting_.reset();
     dismissed->viewWillDisappear();
     auto finish = [dismissed, completion = std::move(completion)]() mutable {
-        if (QWidget* modal = dismissed->view_.data()) {
+        if (QWidget* modal = dismissed->view_.data())
             modal->hide();
-            modal->setParent(nullptr);
-        }
         dismissed->viewDidDisappear();
         if (completion)
             completion();

@@ -1,5 +1,8 @@
 #include "MainWindow.hpp"
 
+#include "Commons/Views/ViewController.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+
 #include <QWidget>
 
 namespace fleet {
@@ -15,6 +18,31 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     root->setPalette(palette);
     setCentralWidget(root);
     resize(defaultWidth, defaultHeight);
+}
+
+MainWindow::~MainWindow()
+{
+    // The screens go first, deleting their widgets while the window still holds them.
+    root_.reset();
+}
+
+void MainWindow::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (root_ && root_->isViewLoaded()) {
+        root_->viewWillDisappear();
+        root_->view()->hide();
+        root_->viewDidDisappear();
+    }
+    root_ = std::move(controller);
+    if (!root_)
+        return;
+    QWidget* view = root_->view();
+    view->setParent(centralWidget());
+    fillParent(view);
+    view->lower();
+    root_->viewWillAppear();
+    view->show();
+    root_->viewDidAppear();
 }
 
 } // namespace fleet

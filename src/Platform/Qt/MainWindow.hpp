@@ -2,9 +2,15 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 namespace fleet {
 
-// The app's one window, sized like a phone by default and freely resizable.
+class ViewController;
+
+// The app's one window, sized like a phone by default and freely resizable. It holds the
+// root screen (the app's navigation controller), whose view fills it; modal screens are
+// laid over the whole window.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -12,6 +18,13 @@ public:
     static constexpr int defaultHeight = 844;
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+
+private:
+    std::shared_ptr<ViewController> root_;
 };
 
 } // namespace fleet

@@ -1,0 +1,186 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/TagModel.hpp"
+#include "Commons/Views/CompactItemCell.hpp"
+#include "Commons/Views/CustomButton.hpp"
+#include "Commons/Views/CustomSegmentedControl.hpp"
+#include "Commons/Views/CustomSwitch.hpp"
+#include "Commons/Views/GradientView.hpp"
+#include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/PaddingLabel.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+namespace fleet {
+namespace {
+
+class SegmentsDelegate final : public CustomSegmentedControlDelegate {
+public:
+    std::vector<int> taps;
+    void customSegmentedControl(CustomSegmentedControl&, int index) override { taps.push_back(index); }
+};
+
+int filledSegments(const CustomSegmentedControl& control)
+{
+    int filled = 0;
+    for (const SegmentButton* button : control.buttons())
+        filled += button->layer.backgroundColor == baseColor();
+    return filled;
+}
+
+TEST(CustomSegmentedControl, ATapSelectsAndReportsWhileCodeSelectsSilently)
+{
+    test::setUpViews();
+    CustomSegmentedControl control;
+    auto delegate = std::make_shared<SegmentsDelegate>();
+    control.delegate = delegate;
+    control.setButtonTitles({QStringLiteral("Units"), QStringLiteral("Groups")});
+    control.resize(358, 32);
+    control.show();
+    QApplication::processEvents();
+    ASSERT_EQ(control.buttons().size(), 2u);
+    SegmentButton* first = control.buttons()[0];
+    SegmentButton* second = control.buttons()[1];
+    EXPECT_EQ(first->width(), second->width());
+    EXPECT_EQ(second->x() - (first->x() + first->width()), 8);
+    EXPECT_EQ(control.selectedIndex(), 0);
+    EXPECT_EQ(first->titleColor, QColor(Qt::white));
+    EXPECT_EQ(second->titleColor, namedQColor("dark_gray_2"));
+    EXPECT_EQ(second->layer.borderColor, namedQColor("light_gray_4"));
+    EXPECT_EQ(second->layer.cornerRadius, 16);
+
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(delegate->taps, (std::vector<int>{1}));
+    EXPECT_EQ(control.selectedIndex(), 1);
+    EXPECT_EQ(filledSegments(control), 1);
+    EXPECT_EQ(second->layer.backgroundColor, baseColor());
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(delegate->taps, (std::vector<int>{1, 1})) << "a repeated tap reports again";
+
+    control.selectSegment(0);
+    EXPECT_EQ(delegate->taps.size(), 2u);
+    EXPECT_EQ(filledSegments(control), 1);
+    EXPECT_EQ(first->layer.backgroundColor, baseColor());
+
+    control.resize(300, 32); // a new size keeps the selection
+    QApplication::processEvents();
+    EXPECT_EQ(control.selectedIndex(), 0);
+    EXPECT_EQ(first->layer.backgroundColor, baseColor());
+}
+
+TEST(SmallControls, APaddingLabelGrowsByItsInsets)
+{
+    test::setUpViews();
+    QLabel plain(QStringLiteral("42 units"));
+    PaddingLabel padded;
+    padded.setText(plain.text());
+    padded.setInsets(2, 4, 2, 4);
+    EXPECT_EQ(padded.sizeHint(), plain.sizeHint() + QSize(8, 4));
+    EXPECT_EQ(padded.sizeHint().width(), plain.sizeHint().width() + 8);
+}
+
+TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
+{
+    test::setUpViews();
+    CustomButton button;
+    EXPECT_FALSE(button.backgroundColor()) << "no background until a state is assigned";
+    button.setEnabled(false);
+    EXPECT_EQ(*button.backgroundColor(), namedQColor("light_gray_2"));
+    EXPECT_EQ(button.titleColor(), namedQColor("light_gray_4"));
+    button.setEnabled(true);
+    EXPECT_EQ(*button.backgroundColor(), baseColor());
+    EXPECT_EQ(button.titleColor(), QColor(Qt::white));
+    button.setHighlighted(true);
+    EXPECT_EQ(*button.backgroundColor(), namedQColor("pressed_primary"));
+
+    CustomSwitch toggle;
+    EXPECT_EQ(toggle.onTintColor(), baseColor());
+    toggle.setOn(false);
+    EXPECT_EQ(toggle.onTintColor(), namedQColor("light_gray_3"));
+    toggle.setOn(true);
+    EXPECT_EQ(toggle.onTintColor(), baseColor());
+    toggle.show();
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle.isOn()) << "a click flips it";
+}
+
+TEST(SmallControls, AGradientViewFadesFromBlackAtTheTopToClear)
+{
+    test::setUpViews();
+    GradientView view;
+    view.resize(10, 100);
+    const QImage image = snapshotImage(view, 1);
+    EXPECT_GT(image.pixelColor(5, 1).alpha(), 240);
+    EXPECT_LT(image.pixelColor(5, image.height() - 1).alpha(), 15);
+    EXPECT_EQ(image.pixelColor(5, 1).black(), 255);
+    EXPECT_NE((TagModel{"Door", "door"}), (TagModel{"Door", "door_open"}));
+}
+
+TEST(CompactItemCell, TheMarkShowsSelectionAndWhetherTheRowCanBeChosen)
+{
+    test::setUpViews();
+    CompactItemCell cell(QStringLiteral("item"));
+    cell.resize(390, 56);
+    cell.show();
+    cell.titleLabel->setText(QStringLiteral("Truck 7"));
+    EXPECT_EQ(cell.selectionMark->geometry(), QRect(390 - 17 - 22, 17, 22, 22));
+    EXPECT_EQ(cell.contentStackView->x(), 12);
+    EXPECT_EQ(cell.iconImageContentView->size(), QSize(36, 36));
+    EXPECT_EQ(cell.overlay->geometry().right() + 1, cell.selectionMark->x() - 8);
+
+    const QImage tick = IconFontLoader::shared().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, 12);
+    cell.setSelected(true);
+    EXPECT_EQ(cell.selectionMark->layer().backgroundColor, baseColor());
+    EXPECT_EQ(cell.selectionMark->layer().borderWidth, 0);
+    EXPECT_EQ(cell.selectionMark->image(), tick);
+
+    cell.isEnabled = false;
+    EXPECT_EQ(cell.selectionMark->image(), tick) << "the mark waits for updateSelection()";
+    cell.updateSelection();
+    EXPECT_NE(cell.selectionMark->image(), tick);
+    EXPECT_FALSE(cell.selectionMark->image().isNull());
+
+    cell.setSelected(false);
+    EXPECT_EQ(cell.selectionMark->layer().borderColor, namedQColor("light_gray_3"));
+    EXPECT_EQ(cell.selectionMark->layer().borderWidth, 1);
+    EXPECT_TRUE(cell.selectionMark->image().isNull());
+    cell.isEnabled = true;
+    cell.updateSelection();
+    EXPECT_EQ(cell.selectionMark->layer().borderColor, namedQColor("dark_gray_1"));
+
+    cell.setContentLeadingOffset(0);
+    EXPECT_EQ(cell.contentStackView->x(), 0);
+}
+
+TEST(ImageDrawing, PlacesTintsAndDrawsDiscs)
+{
+    test::setUpViews();
+    const qreal scale = screenScale();
+    QImage base = circle(Qt::white, 20);
+    EXPECT_EQ(base.deviceIndependentSize(), QSizeF(40, 40));
+    const QImage dot = circle(Qt::red, 5);
+    const QImage placed = overlayCentered(base, dot, QPointF(20, 20));
+    // The 10 × 10 dot centred on (20, 20) covers (15, 15) to (25, 25).
+    EXPECT_EQ(placed.pixelColor(qRound(20 * scale), qRound(20 * scale)), QColor(Qt::red));
+    EXPECT_EQ(placed.pixelColor(qRound(13 * scale), qRound(20 * scale)), QColor(Qt::white));
+    EXPECT_TRUE(circle(Qt::red, 0).isNull());
+
+    const QImage ring = circle(Qt::black, std::nullopt, 10, 2);
+    EXPECT_EQ(ring.deviceIndependentSize(), QSizeF(20, 20));
+    EXPECT_EQ(ring.pixelColor(qRound(10 * scale), qRound(10 * scale)).alpha(), 0) << "no fill: the inside stays clear";
+    EXPECT_GT(ring.pixelColor(qRound(10 * scale), qRound(2 * scale)).alpha(), 100) << "the stroke is centred 2 in";
+
+    const QImage green = tinted(dot, Qt::green);
+    EXPECT_EQ(green.pixelColor(qRound(5 * scale), qRound(5 * scale)), QColor(Qt::green));
+    EXPECT_EQ(green.pixelColor(0, 0).alpha(), 0);
+}
+
+} // namespace
+} // namespace fleet

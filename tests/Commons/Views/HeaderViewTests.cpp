@@ -1,0 +1,126 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/PaddingLabel.hpp"
+#include "Commons/Views/TableViewCell.hpp"
+#include "Commons/Views/Theme.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fleet {
+namespace {
+
+class RecordingDelegate final : public HeaderViewDelegate {
+public:
+    std::vector<std::string> calls;
+    void didSelectCalendar(HeaderView&) override { calls.push_back("select"); }
+    void didDeselectCalendar(HeaderView&) override { calls.push_back("deselect"); }
+    void didPressBackButton(HeaderView&) override { calls.push_back("back"); }
+};
+
+class Header : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::setUpViews();
+        header.resize(390, HeaderView::headerHeight);
+        header.show();
+        header.delegate = delegate;
+    }
+    HeaderView header;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(Header, AFreshHeaderShowsTheBackArrowAndAnEmptyTitleOnly)
+{
+    EXPECT_EQ(header.height(), 44);
+    EXPECT_EQ(header.layer().backgroundColor, baseColor());
+    EXPECT_TRUE(header.backButton->isVisible());
+    EXPECT_EQ(header.backButton->geometry(), QRect(0, 0, 36, 44));
+    EXPECT_FALSE(header.backButton->image().isNull());
+    for (QAbstractButton* hidden :
+         std::initializer_list<QAbstractButton*>{header.moreButton, header.shareButton, header.calendarButton,
+                                                 header.notificationSettingsButton, header.camerasSettingsButton,
+                                                 header.addNotificationButton, header.saveButton, header.editButton,
+                                                 header.trashButton, header.crossButton, header.cameraVisibilityButton,
+                                                 header.checklistButton})
+        EXPECT_FALSE(hidden->isVisible());
+    EXPECT_TRUE(header.titleLabel->text().isEmpty());
+    EXPECT_EQ(header.countLabel->parent(), nullptr) << "the badge is not in the view hierarchy";
+    EXPECT_EQ(header.titleLabel->font().pixelSize(), 17);
+    EXPECT_EQ(header.titleLabel->palette().color(QPalette::WindowText), activeColor());
+}
+
+TEST_F(Header, TheTitleStaysBetweenTheBackAndTheMoreButtonsEvenWhenTheyAreHidden)
+{
+    header.backButton->hide();
+    header.titleLabel->setText(QString(200, QChar('W')));
+    QApplication::processEvents();
+    const QRect title = header.titleStackView->geometry();
+    EXPECT_GE(title.left(), 36 + 8);
+    EXPECT_LE(title.left() + title.width(), 390 - (50 + 8));
+    EXPECT_NEAR(title.center().x(), 195, 1);
+    EXPECT_TRUE(header.titleLabel->shownText().contains(QChar(0x2026))) << "a long title is shortened in the middle";
+    EXPECT_TRUE(header.titleLabel->shownText().startsWith('W'));
+    EXPECT_TRUE(header.titleLabel->shownText().endsWith('W'));
+
+    header.titleLabel->setText(QStringLiteral("Units"));
+    QApplication::processEvents();
+    EXPECT_EQ(header.titleStackView->width(), header.titleLabel->sizeHint().width());
+    EXPECT_NEAR(header.titleStackView->geometry().center().x(), 195, 1);
+}
+
+TEST_F(Header, TheCalendarToggleStartsSelectedSoTheFirstTapDeselects)
+{
+    header.calendarButton->show();
+    const QImage on = header.calendarButton->image().toImage();
+    QTest::mouseClick(header.calendarButton, Qt::LeftButton);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect"}));
+    EXPECT_EQ(header.calendarButton->image().toImage(), HeaderView::glyph(IconFontCode::calendarOffIcon).toImage());
+    QTest::mouseClick(header.calendarButton, Qt::LeftButton);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect", "select"}));
+    EXPECT_EQ(header.calendarButton->image().toImage(), on);
+}
+
+TEST_F(Header, TapsReachOnlyTheRequirementsTheScreenImplements)
+{
+    header.saveButton->show();
+    header.shareButton->show();
+    QTest::mouseClick(header.saveButton, Qt::LeftButton);
+    QTest::mouseClick(header.backButton, Qt::LeftButton);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"back"}));
+
+    delegate.reset();
+    QTest::mouseClick(header.backButton, Qt::LeftButton); // the delegate is gone: nothing happens
+}
+
+TEST_F(Header, TheCountBadgeFollowsTheTitleOnlyWhileItHasText)
+{
+    header.titleLabel->setText(QStringLiteral("Geofences"));
+    header.setCountText(QStringLiteral("12"));
+    EXPECT_EQ(header.countLabel->parentWidget(), header.titleStackView);
+    EXPECT_EQ(header.countLabel->height(), 16);
+    EXPECT_EQ(header.countLabel->x(), header.titleLabel->width() + 4);
+    EXPECT_NEAR(header.titleStackView->geometry().center().x(), 195, 1);
+
+    header.setCountText(QString());
+    EXPECT_EQ(header.countLabel->parent(), nullptr);
+    header.setCountText(QStringLiteral("3"));
+    EXPECT_EQ(header.countLabel->parentWidget(), header.titleStackView);
+}
+
+TEST_F(Header, TheBottomSeparatorIsOneDevicePixelAndAddedOnce)
+{
+    header.addBottomSeparator();
+    header.addBottomSeparator();
+    const auto lines = header.findChildren<SeparatorLine*>();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_DOUBLE_EQ(lines.front()->thickness(), 1.0 / header.devicePixelRatioF());
+    EXPECT_EQ(lines.front()->geometry().bottom(), header.height() - 1);
+}
+
+} // namespace
+} // namespace fleet

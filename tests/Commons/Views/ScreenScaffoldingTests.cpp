@@ -1,0 +1,114 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/Localization.hpp"
+#include "Commons/Views/LoadingView.hpp"
+#include "Commons/Views/ScreenScaffolding.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewController.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fleet {
+namespace {
+
+// A list screen with a search bar, as the report templates screen is built.
+class SearchListScreen final : public ViewController,
+                               public TableViewProtocol,
+                               public SafeAreaLayoutGuideViewProtocol,
+                               public HeaderViewProtocol,
+                               public SearchBarViewProtocol,
+                               public HeaderViewDelegate,
+                               public SearchBarDelegate {
+public:
+    QString searched;
+    void searchBarTextDidChange(SearchBar&, const QString& text) override { searched = text; }
+
+protected:
+    void viewDidLoad() override
+    {
+        setupTableView(TableView::Style::plain);
+        setupHeaderView();
+        setupSafeAreaLayoutGuideView();
+        setupSearchBar();
+        setupHeaderViewConstraints();
+        setupSafeAreaLayoutGuideViewConstraints();
+        setupSearchBarConstraints();
+        pinTableViewBelowSearchBar();
+    }
+};
+
+// A screen that lays out its own header and keeps only the top band.
+class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol, public TableViewProtocol {
+protected:
+    void viewDidLoad() override
+    {
+        setupSafeAreaLayoutGuideView();
+        pinSafeAreaLayoutGuideViewToTop();
+        setupTableView(TableView::Style::grouped);
+        pinTableViewToSafeArea();
+    }
+};
+
+TEST(ScreenScaffolding, PlacesBandHeaderSearchBarAndTableAsTheirConstraintsSay)
+{
+    test::setUpViews();
+    auto screen = std::make_shared<SearchListScreen>();
+    QWidget* root = screen->view();
+    root->resize(390, 844);
+    root->show();
+    EXPECT_EQ(screen->headerView->geometry(), QRect(0, 0, 390, 44));
+    EXPECT_EQ(screen->safeAreaLayoutGuideView->height(), 0) << "a desktop window has no status bar above the header";
+    EXPECT_EQ(screen->safeAreaLayoutGuideView->layer().backgroundColor, baseColor());
+    EXPECT_EQ(screen->searchBar->geometry(), QRect(8, 52, 374, 36));
+    EXPECT_EQ(screen->tableView->geometry(), QRect(0, 96, 390, 844 - 96));
+    EXPECT_EQ(screen->tableView->style(), TableView::Style::plain);
+
+    root->resize(500, 600);
+    EXPECT_EQ(screen->tableView->geometry(), QRect(0, 96, 500, 600 - 96));
+    EXPECT_EQ(screen->searchBar->width(), 500 - 16);
+
+    auto delegate = screen->headerView->delegate.lock();
+    EXPECT_EQ(delegate.get(), static_cast<HeaderViewDelegate*>(screen.get()));
+    screen->searchBar->setText(QStringLiteral("van"));
+    EXPECT_EQ(screen->searched, "van");
+}
+
+TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQueue)
+{
+    test::setUpViews();
+    auto screen = std::make_shared<SearchListScreen>();
+    screen->view();
+    SearchBar& bar = *screen->searchBar;
+    EXPECT_TRUE(bar.placeholder().isEmpty()) << "styled only after the screen's set-up";
+    ASSERT_TRUE(test::waitFor([&] { return !bar.placeholder().isEmpty(); }));
+    EXPECT_EQ(bar.placeholder(), QString::fromStdString(localized("SEARCH")));
+    EXPECT_EQ(bar.searchBarStyle(), SearchBar::Style::minimal);
+    EXPECT_EQ(bar.textField()->palette().color(QPalette::Text), activeColor());
+    EXPECT_EQ(bar.textField()->palette().color(QPalette::PlaceholderText), activeColor());
+    EXPECT_EQ(bar.searchIconColor(), activeColor());
+    EXPECT_EQ(bar.textField()->layer().cornerRadius, 10);
+    EXPECT_EQ(bar.textField()->layer().backgroundColor, namedQColor("white_with_alpha_10"));
+
+    // A placeholder of the screen's own is kept.
+    SearchBar own;
+    own.setPlaceholder(QStringLiteral("Units"));
+    own.applyDefaultStyle();
+    EXPECT_EQ(own.placeholder(), "Units");
+    own.setTextFieldColor(Qt::red);
+    EXPECT_EQ(own.textField()->layer().cornerRadius, 6) << "a minimal bar colours the field's layer, rounded by 6";
+}
+
+TEST(ScreenScaffolding, ATopBandWithoutHeaderIsTwentyPointsHigh)
+{
+    test::setUpViews();
+    auto screen = std::make_shared<BandScreen>();
+    screen->view()->resize(390, 844);
+    screen->view()->show();
+    EXPECT_EQ(screen->safeAreaLayoutGuideView->geometry(), QRect(0, 0, 390, 20));
+    EXPECT_EQ(screen->tableView->geometry(), QRect(0, 0, 390, 844));
+    EXPECT_EQ(screen->tableView->style(), TableView::Style::grouped);
+}
+
+} // namespace
+} // namespace fleet

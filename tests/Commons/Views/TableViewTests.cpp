@@ -1,0 +1,221 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/Views/RefreshControlView.hpp"
+#include "Commons/Views/TableView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+namespace fleet {
+namespace {
+
+class TextCell final : public TableViewCell {
+public:
+    explicit TextCell(const QString& identifier) : TableViewCell(identifier), label(new QLabel(contentView()))
+    {
+        ++made;
+    }
+    void prepareForReuse() override { ++reused; }
+    QLabel* label;
+    static inline int made = 0;
+    int reused = 0;
+};
+
+// Sections of rows of one height; the table asks it as a whole fleet's list would.
+class Rows final : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<int> rowsPerSection;
+    qreal rowHeight = 44;
+    qreal headerHeight = 0;
+    std::vector<IndexPath> selected;
+    std::vector<IndexPath> deselected;
+
+    int numberOfSections(TableView&) override { return static_cast<int>(rowsPerSection.size()); }
+    int numberOfRows(TableView&, int section) override { return rowsPerSection[static_cast<std::size_t>(section)]; }
+    TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
+    {
+        auto& cell = table.dequeue<TextCell>(QStringLiteral("text"), indexPath);
+        cell.label->setText(QStringLiteral("%1.%2").arg(indexPath.section).arg(indexPath.row));
+        return cell;
+    }
+    qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
+    qreal heightForHeader(TableView&, int) override { return headerHeight; }
+    QWidget* viewForHeader(TableView&, int section) override
+    {
+        return headerHeight > 0 ? new QLabel(QStringLiteral("Section %1").arg(section)) : nullptr;
+    }
+    void didSelectRow(TableView&, IndexPath indexPath) override { selected.push_back(indexPath); }
+    void didDeselectRow(TableView&, IndexPath indexPath) override { deselected.push_back(indexPath); }
+};
+
+class Tables : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::setUpViews();
+        TextCell::made = 0;
+        table.registerCell<TextCell>(QStringLiteral("text"));
+        table.setDataSource(rows);
+        table.setDelegate(rows);
+        table.resize(390, 440);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    }
+
+    QString textAt(IndexPath indexPath)
+    {
+        auto* cell = static_cast<TextCell*>(table.cellForRow(indexPath));
+        return cell ? cell->label->text() : QString();
+    }
+
+    TableView table;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+
+TEST_F(Tables, AWholeFleetGetsCellsOnlyForTheRowsOnScreen)
+{
+    rows->rowsPerSection = {50'000, 50'000};
+    table.reloadData();
+    EXPECT_EQ(table.numberOfRows(1), 50'000);
+    EXPECT_DOUBLE_EQ(table.contentHeight(), 100'000 * 44.0);
+    EXPECT_EQ(table.indexPathsForVisibleRows().size(), 10u);
+    EXPECT_EQ(textAt({0, 9}), "0.9");
+
+    // Scrolling hands the same cells round: deep into the second section, still ten of them.
+    table.setContentOffset(75'000 * 44.0 + 22);
+    EXPECT_EQ(textAt({1, 25'000}), "1.25000");
+    EXPECT_EQ(table.cellForRow({1, 25'000})->y(), -22);
+    EXPECT_EQ(table.indexPathsForVisibleRows().size(), 11u);
+    EXPECT_LE(TextCell::made, 11);
+    EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
+    EXPECT_EQ(table.indexPathForRow(QPoint(10, 30)), (IndexPath{1, 25'000 + 1}));
+}
+
+TEST_F(Tables, TellsWhichSectionsAreVisibleAfterItsStyle)
+{
+    rows->rowsPerSection = {3, 20, 0, 4};
+    rows->headerHeight = 30;
+    table.reloadData();
+    EXPECT_EQ(table.visibleSections(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(table.visibleHeaderViews().size(), 2u);
+    EXPECT_TRUE(table.indexPaths(2).empty());
+    EXPECT_EQ(table.indexPaths(0), (std::vector<IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+
+    // Section 1's header is scrolled away but its rows still show: visible in the plain style only.
+    table.setContentOffset(table.rectForHeader(1).bottom() + 10);
+    EXPECT_EQ(table.visibleSections(), (std::vector<int>{1}));
+    TableView grouped(TableView::Style::grouped);
+    grouped.registerCell<TextCell>(QStringLiteral("text"));
+    grouped.setDataSource(rows);
+    grouped.setDelegate(rows);
+    grouped.resize(390, 440);
+    grouped.reloadData();
+    grouped.setContentOffset(grouped.rectForHeader(1).bottom() + 10);
+    EXPECT_TRUE(grouped.visibleSections().empty());
+    grouped.setContentOffset(grouped.rectForHeader(3).top() - 100);
+    EXPECT_EQ(grouped.visibleSections(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(Tables, ReloadCallsItsCompletionOnceAfterTheNewRowsAreLaidOut)
+{
+    rows->rowsPerSection = {5};
+    int calls = 0;
+    bool laidOut = false;
+    table.reloadData([&] {
+        ++calls;
+        laidOut = textAt({0, 4}) == "0.4";
+    });
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(test::waitFor([&] { return calls > 0; }));
+    test::spin(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(laidOut);
+
+    int updated = 0;
+    table.performUpdates([&] { rows->rowsPerSection = {7}; }, [&] { ++updated; });
+    EXPECT_EQ(table.numberOfRows(0), 7);
+    ASSERT_TRUE(test::waitFor([&] { return updated == 1; }));
+}
+
+TEST_F(Tables, AClickOnARowSelectsItAndADragDoesNot)
+{
+    rows->rowsPerSection = {5};
+    table.reloadData();
+    TableViewCell* second = table.cellForRow({0, 1});
+    QTest::mouseClick(static_cast<TextCell*>(second)->label, Qt::LeftButton);
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 1}}));
+    EXPECT_TRUE(second->isSelected());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 44 * 3 + 5));
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 1}, {0, 3}}));
+    EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{0, 1}}));
+    EXPECT_FALSE(second->isSelected());
+
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(table.viewport(), QPoint(80, 10));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_EQ(rows->selected.size(), 2u);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 400)); // below the last row
+    EXPECT_EQ(rows->selected.size(), 2u);
+}
+
+TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
+{
+    rows->rowsPerSection = {30};
+    table.reloadData();
+    auto* control = new RefreshControl;
+    auto* content = new RefreshControlView(control);
+    content->resize(390, 60);
+    int refreshes = 0;
+    control->onRefresh = [&] { ++refreshes; };
+    table.setRefreshControl(control);
+
+    // A short drag springs back.
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseMove(table.viewport(), QPoint(100, 110));
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_EQ(table.cellForRow({0, 0})->y(), 30);
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(100, 110));
+    EXPECT_EQ(refreshes, 0);
+    ASSERT_TRUE(test::waitFor([&] { return table.cellForRow({0, 0})->y() == 0; }));
+
+    // A long one refreshes and keeps the control shown until the load ends.
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseMove(table.viewport(), QPoint(100, 100));
+    QTest::mouseMove(table.viewport(), QPoint(100, 220));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(100, 220));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(control->isRefreshing());
+    EXPECT_EQ(table.cellForRow({0, 0})->y(), 60);
+    control->endRefreshing();
+    ASSERT_TRUE(test::waitFor([&] { return table.cellForRow({0, 0})->y() == 0; }));
+    EXPECT_FALSE(control->isVisible());
+
+    table.activateWindow();
+    table.setFocus();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == &table; }));
+    QTest::keyClick(&table, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 2);
+    QTest::keyClick(&table, Qt::Key_F5); // already refreshing
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(Tables, ACellGetsOneSeparatorPerEdge)
+{
+    TextCell cell(QStringLiteral("text"));
+    cell.resize(300, 44);
+    cell.addBottomSeparator(16);
+    cell.addBottomSeparator(16);
+    EXPECT_EQ(cell.findChildren<SeparatorLine*>().size(), 1);
+    cell.addTopSeparator();
+    const auto lines = cell.findChildren<SeparatorLine*>();
+    ASSERT_EQ(lines.size(), 2);
+    for (const SeparatorLine* line : lines)
+        EXPECT_DOUBLE_EQ(line->thickness(), 0.5);
+    const auto bottom = std::find_if(lines.begin(), lines.end(), [](auto* l) { return l->y() > 0; });
+    ASSERT_NE(bottom, lines.end());
+    EXPECT_EQ((*bottom)->geometry(), QRect(16, 43, 284, 1));
+}
+
+} // namespace
+} // namespace fleet
