@@ -15,8 +15,7 @@
 
 namespace fleet {
 
-// Declared only: two headers of the app define the trip and ignition records today, and a
-// file that includes this one must stay free to include either of them.
+// Declared only, so that this header stays light for its many users.
 struct ItemUpdate;
 struct EventUpdate;
 struct Trip;
