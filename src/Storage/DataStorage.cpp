@@ -4,6 +4,7 @@
 
 #include "Platform/AppPaths.hpp"
 #include "Session/Session.hpp"
+#include "Storage/RlmSettings.hpp"
 #include "Storage/RlmTrip.hpp"
 #include "Storage/StoreSchema.hpp"
 
@@ -353,6 +354,28 @@ bool DataStorage::setTrailers(std::int64_t unitId, std::vector<Json> trailers)
 bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
 {
     return setUnitProperty(*this, unitId, "name", name);
+}
+
+bool DataStorage::saveSettings(const Settings& settings)
+{
+    return writeSync([&](Transaction& transaction) { transaction.add(RlmSettings::className, RlmSettings::init(settings)); });
+}
+
+std::optional<Settings> DataStorage::getSettingsSync(std::int64_t id) const
+{
+    auto store = openStore();
+    auto stored = store ? store->object(RlmSettings::className, id) : std::nullopt;
+    if (!stored)
+        return std::nullopt;
+    return RlmSettings::toSettings(stored->props);
+}
+
+void DataStorage::observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
+                                        std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<Settings>([id](const Store& store) { return store.object(RlmSettings::className, id); }, std::move(keys),
+                            [](const Object& object, const Store&) { return RlmSettings::toSettings(object.props); },
+                            std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/Settings.hpp"
 #include "Network/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
@@ -14,8 +15,7 @@
 
 namespace fleet {
 
-// Declared only: two headers of the app define the trip and ignition records today, and a
-// file that includes this one must stay free to include either of them.
+// Declared only, so that this header stays light for its many users.
 struct ItemUpdate;
 struct EventUpdate;
 struct Trip;
@@ -97,6 +97,13 @@ public:
     bool setDrivers(std::int64_t unitId, std::vector<Json> drivers);
     bool setTrailers(std::int64_t unitId, std::vector<Json> trailers);
     bool renameUnit(std::int64_t unitId, const std::string& name);
+
+    // The user's display settings: saved (replacing those of the same id) and read on the
+    // caller's thread, observed on the result thread.
+    bool saveSettings(const Settings& settings);
+    std::optional<Settings> getSettingsSync(std::int64_t id) const;
+    void observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
+                               std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const;
 
     // Deletes every stored geofence of the zone, resource copies and units' copies alike.
     void deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion = {});

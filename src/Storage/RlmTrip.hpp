@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Network/ItemUpdate.hpp"
+#include "Monitoring/Trip.hpp"
 #include "Platform/Json.hpp"
 
 namespace fleet {

@@ -1,5 +1,6 @@
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Models/Settings.hpp"
 #include "Storage/StoreSchema.hpp"
 
 #include "StoreTestSupport.hpp"
@@ -496,6 +497,55 @@ TEST_F(UnitStateTest, GeofenceDeletionsMatchTheirResourceAndZoneOrGroup)
     auto groups = store->objects("RlmGeofenceGroup");
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].props, (Json{{"resourceId", 1}, {"groupId", 6}}));
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+TEST_F(DataStorageTest, SettingsAreSavedOncePerIdReadBackAndObservedByTheirKeys)
+{
+    auto storage = makeStorage();
+    EXPECT_FALSE(storage->getSettingsSync(5));
+    Settings settings;
+    settings.id = 5;
+    settings.name = "ann";
+    settings.mapLayer = MapLayerType::osm;
+    settings.ringtone = Ringtone::chime;
+    settings.isUnitNames = true;
+    settings.isClearCache = true;
+    ASSERT_TRUE(storage->saveSettings(settings));
+
+    Received<ItemChange<Settings>> changes;
+    DataStorageUpdateToken token;
+    Received<bool> registered;
+    storage->observeSettingsObject(
+        5, {Settings::Observed::mapLayer, Settings::Observed::ringtone},
+        [&](const ItemChange<Settings>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) {
+            registered.add(static_cast<bool>(given));
+            token = std::move(given);
+        });
+    ASSERT_EQ(registered.waitFor(1), std::vector<bool>{true});
+    settings.mapLayer = MapLayerType::yandex;
+    settings.isUnitNames = false;
+    ASSERT_TRUE(storage->saveSettings(settings));
+    auto all = changes.waitFor(2);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].keys, std::vector<Settings::Observed>{Settings::Observed::mapLayer});
+    EXPECT_EQ(all[1].value->mapLayer, MapLayerType::yandex);
+
+    auto stored = storage->getSettingsSync(5);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->mapLayer, MapLayerType::yandex);
+    EXPECT_EQ(stored->ringtone, Ringtone::chime);
+    EXPECT_FALSE(stored->isUnitNames);
+    EXPECT_FALSE(stored->isClearCache);
+    EXPECT_EQ(stored->email, "Here will be an email");
+    EXPECT_EQ(storage->openStore()->objects("RlmSettings").size(), 1u);
+    DataStorage::resultThread()->sync([&] { token.reset(); });
 }
 
 } // namespace
