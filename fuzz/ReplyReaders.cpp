@@ -36,6 +36,7 @@ const std::vector<ReplyReader>& replyReaders()
         {"PropertyUpdateParser", parseWith<PropertyUpdateParser>},
         {"EventUpdatesParser", parseWith<EventUpdatesParser>},
         {"EventsParser", parseWith<EventsParser>},
+        {"GeozonesInfoParser", [](const Json& reply) { GeozonesInfoParser(1).parse(reply); }},
         {"MessageApiResponse",
          [](const Json& reply) {
              MessageApiResponse::readReply(NetworkResult::success(reply), [](const auto&, const auto&) {});

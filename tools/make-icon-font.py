@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Builds the app's icon font "zqd" (Config/Fonts/zqd.ttf) from Debian's Material Design
-Icons font: the glyphs named below are kept and mapped to the app's own code points.
+Icons font: the glyphs named below are kept and mapped to the app's own code points. It
+also draws the video tab's image (Config/Images/tabbar_video.svg) from the same font.
 
     /usr/bin/python3 tools/make-icon-font.py [output.ttf]
 
@@ -11,6 +12,7 @@ import os
 import re
 import sys
 
+from fontTools.pens.svgPathPen import SVGPathPen
 from fontTools.subset import Options, Subsetter
 from fontTools.ttLib import TTFont
 
@@ -74,6 +76,9 @@ GLYPHS = {
     0xE8EA: "vector-polygon",        # report object: geofence or geofence group
 }
 
+# Images drawn from single glyphs: file name -> glyph name.
+IMAGES = {"tabbar_video.svg": "video"}
+
 # A fixed time stamp (2026-01-01) keeps the output byte for byte the same on every run.
 FIXED_TIMESTAMP = 3850070400
 
@@ -85,15 +90,35 @@ def css_code_points(path):
     return {name: int(code, 16) for name, code in pattern.findall(text)}
 
 
+def write_images(font, names, folder):
+    """Each image is the glyph's outline, 24 by 24, in black; views tint it."""
+    glyph_set = font.getGlyphSet()
+    source_map = font.getBestCmap()
+    ascent = font["hhea"].ascent
+    height = ascent - font["hhea"].descent
+    os.makedirs(folder, exist_ok=True)
+    for file_name, name in IMAGES.items():
+        glyph_name = source_map[names[name]]
+        pen = SVGPathPen(glyph_set)
+        glyph_set[glyph_name].draw(pen)
+        width = glyph_set[glyph_name].width
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" '
+               f'viewBox="0 0 {width} {height}">'
+               f'<path transform="matrix(1 0 0 -1 0 {ascent})" d="{pen.getCommands()}"/></svg>\n')
+        with open(os.path.join(folder, file_name), "w", encoding="utf-8") as out:
+            out.write(svg)
+
+
 def main():
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "Config", "Fonts", "zqd.ttf")
     names = css_code_points(SOURCE_CSS)
-    missing = sorted({name for name in GLYPHS.values() if name not in names})
+    missing = sorted({name for name in list(GLYPHS.values()) + list(IMAGES.values()) if name not in names})
     if missing:
         sys.exit("glyphs missing from the source font: " + ", ".join(missing))
 
     font = TTFont(SOURCE_FONT)
+    write_images(font, names, os.path.join(os.path.dirname(os.path.abspath(output)), "..", "Images"))
     source_map = font.getBestCmap()
     glyph_of = {}
     for target, name in GLYPHS.items():

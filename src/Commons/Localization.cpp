@@ -1,6 +1,7 @@
 #include "Localization.hpp"
 
 #include "App/ConfigManager.hpp"
+#include "AppLanguage.hpp"
 #include "Platform/Json.hpp"
 
 #include <cctype>
@@ -74,6 +75,11 @@ void Localization::install(std::shared_ptr<const Localization> localization)
 {
     std::lock_guard lock(sharedMutex);
     sharedLocalization = std::move(localization);
+}
+
+void Localization::installForAppLanguage()
+{
+    install(std::make_shared<Localization>(defaultStringsFolder(), appLanguageCode()));
 }
 
 std::shared_ptr<const Localization> Localization::shared()

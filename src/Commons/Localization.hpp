@@ -28,6 +28,9 @@ public:
     // lookup; when nothing was installed, the first lookup installs the English tables of
     // the app's resources.
     static void install(std::shared_ptr<const Localization> localization);
+    // Installs the app's tables in the app language of the standard user defaults; start-up
+    // calls it once, after the user defaults are installed.
+    static void installForAppLanguage();
     static std::shared_ptr<const Localization> shared();
     static std::filesystem::path defaultStringsFolder();
 

@@ -1,5 +1,7 @@
 #include "Geofence.hpp"
 
+#include "Network/UrlParts.hpp"
+
 namespace fleet {
 
 Geofence::Geofence(std::string name, std::int64_t id, std::int64_t resourceId)
@@ -106,7 +108,30 @@ std::optional<std::string> Geofence::imageURLString(std::string_view sdkUrl,
 {
     if (!imagePath || imagePath->empty())
         return std::nullopt;
-    return serverFileAddress(sdkUrl, *imagePath, "", sessionId);
+    return serverResourceUrl(std::string(sdkUrl), serverPathEncoded(*imagePath), {}, sessionId);
+}
+
+std::vector<TitleRun> Geofence::attributedTitle() const
+{
+    std::vector<TitleRun> runs;
+    if (color)
+        runs.push_back({IconFontCode::myLocation, {}, *color | 0xFF000000u});
+    runs.push_back({std::nullopt, name, std::nullopt});
+    return runs;
+}
+
+std::optional<std::vector<TitleRun>> Geofence::attributedNames(const std::vector<Geofence>& geofences)
+{
+    if (geofences.empty())
+        return std::nullopt;
+    std::vector<TitleRun> runs;
+    for (const Geofence& geofence : geofences) {
+        if (!runs.empty())
+            runs.push_back({std::nullopt, ", ", namedColor("dark_gray_2")});
+        auto title = geofence.attributedTitle();
+        runs.insert(runs.end(), title.begin(), title.end());
+    }
+    return runs;
 }
 
 } // namespace fleet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Commons/Colors.hpp"
+#include "Commons/IconFontCode.hpp"
 #include "Geofences/GeofenceType.hpp"
 #include "Models/Item.hpp"
 
@@ -34,6 +36,15 @@ struct Boundary {
     double cenX = 0;
     double cenY = 0;
     friend bool operator==(const Boundary&, const Boundary&) = default;
+};
+
+// One run of a geofence title, drawn at 13 points: a glyph of the icon font, or text in
+// the system font; in its own colour, or the label's when it has none.
+struct TitleRun {
+    std::optional<IconFontCode> glyph;
+    std::string text;
+    std::optional<ColorCode> color;
+    friend bool operator==(const TitleRun&, const TitleRun&) = default;
 };
 
 // A zone of a resource: a line, a polygon or a circle. Identified by its resource and its
@@ -74,6 +85,12 @@ struct Geofence {
     // The address of the zone's image on the server; nothing without an image path.
     std::optional<std::string> imageURLString(std::string_view sdkUrl,
                                               const std::optional<std::string>& sessionId) const;
+
+    // The name, after a location dot in the geofence's colour (opaque) when it has one.
+    std::vector<TitleRun> attributedTitle() const;
+    // The titles of the geofences joined by ", " in the secondary grey; none for no
+    // geofences.
+    static std::optional<std::vector<TitleRun>> attributedNames(const std::vector<Geofence>& geofences);
 
     friend bool operator==(const Geofence& a, const Geofence& b)
     {

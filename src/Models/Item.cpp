@@ -1,5 +1,7 @@
 #include "Item.hpp"
 
+#include "Network/UrlParts.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -27,6 +29,22 @@ std::uint64_t stableHash64(std::string_view text)
 std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id)
 {
     return static_cast<std::int64_t>(stableHash64(std::to_string(resourceId) + "_" + std::to_string(id)));
+}
+
+Json PropItem::requestParams(PropItemCallMode mode) const
+{
+    Json request;
+    if (mode == PropItemCallMode::delete_) {
+        request = Json::object();
+        for (const char* key : {"id", "itemId"}) {
+            const Json* value = json::member(params, key);
+            request[key] = value ? *value : Json("0");
+        }
+    } else {
+        request = params.is_object() ? params : Json::object();
+    }
+    request["callMode"] = rawValue(mode);
+    return request;
 }
 
 std::optional<MeasureUnitsType> measureUnitsType(std::int64_t rawValue)
@@ -123,20 +141,16 @@ std::optional<ItemImage> ItemImage::fromJson(const Json& json)
     return image;
 }
 
-namespace {
-
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-std::string percentEncoded(std::string_view text, std::string_view alsoAllowed)
+std::string serverPathEncoded(std::string_view path)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view allowed = "!$&'()*+,-./:;=?@_~";
     std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c) || alsoAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     allowed.find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -147,37 +161,13 @@ std::string percentEncoded(std::string_view text, std::string_view alsoAllowed)
     return out;
 }
 
-// The URL query character set, and that set without ";/?:@&=+$," for a value inside it.
-constexpr std::string_view queryAllowed = "!$&'()*+,-./:;=?@_~";
-constexpr std::string_view queryValueAllowed = "!'()*-._~";
-
-} // namespace
-
-std::string serverFileAddress(std::string_view sdkUrl, std::string_view path, std::string_view query,
-                              const std::optional<std::string>& sessionId)
-{
-    std::string text(sdkUrl);
-    text += path;
-    if (!query.empty()) {
-        text += '?';
-        text += query;
-    }
-    std::string address = percentEncoded(text, queryAllowed);
-    bool sameHost = path.starts_with('/') && !path.starts_with("//");
-    if (sessionId && sameHost) {
-        address += query.empty() ? "?sid=" : "&sid=";
-        address += percentEncoded(*sessionId, queryValueAllowed);
-    }
-    return address;
-}
-
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
                                              const std::optional<std::string>& sessionId, double screenScale)
 {
     if (!image.uri)
         return std::nullopt;
-    const char* size = screenScale < 2 ? "b=64" : screenScale == 2 ? "b=128" : "b=150";
-    return serverFileAddress(sdkUrl, *image.uri, size, sessionId);
+    const char* size = screenScale < 2 ? "64" : screenScale == 2 ? "128" : "150";
+    return serverResourceUrl(std::string(sdkUrl), serverPathEncoded(*image.uri), {{"b", size}}, sessionId);
 }
 
 } // namespace fleet

@@ -80,12 +80,24 @@ std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id);
 // A 64-bit FNV-1a hash of the bytes, the same in every run.
 std::uint64_t stableHash64(std::string_view text);
 
+// What a request on an editable sub-record does.
+enum class PropItemCallMode { create, update, delete_, enable };
+
+template <>
+struct RawValues<PropItemCallMode> {
+    static constexpr std::array<std::string_view, 4> names{"create", "update", "delete", "enable"};
+};
+
 // An editable sub-record of an item: the id of the item that owns it, the Remote API
 // operation that updates it and its request parameters.
 struct PropItem {
     std::int64_t id = 0;
     std::string svc;
     Json params = Json::object();
+
+    // The params of a request in that mode: the record's params with "callMode" added; a
+    // delete sends only "id" and "itemId" (the text "0" for a missing one) besides it.
+    Json requestParams(PropItemCallMode mode) const;
 };
 
 // The measurement system of an item.
@@ -201,17 +213,12 @@ struct ItemImage {
 
 // The address of an item's icon: the server address, the icon's path, "?b=" and the size in
 // pixels for the screen scale (64 below 2, 128 at 2, 150 above), then "&sid=" and the
-// session id. The session id goes only to the configured server: it is left out when the
-// path does not start with exactly one "/". Nothing when the image has no path.
+// session id, which goes only to the configured server. Nothing when the image has no path.
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
                                              const std::optional<std::string>& sessionId, double screenScale);
 
-// The address of a file on the configured server: the server address, the path and, when
-// not empty, "?" and the query, all percent-encoded with the URL query character set; then
-// the session id as the query member "sid". The session id goes only to the configured
-// server: it is left out when the path does not start with exactly one "/" (a path such as
-// "//host/x" or "@host/x" would name another host), and when there is no session.
-std::string serverFileAddress(std::string_view sdkUrl, std::string_view path, std::string_view query,
-                              const std::optional<std::string>& sessionId);
+// A path that the server gave, percent-encoded with the URL query character set, which keeps
+// its slashes and the like.
+std::string serverPathEncoded(std::string_view path);
 
 } // namespace fleet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Monitoring/Trip.hpp"
 #include "Platform/Json.hpp"
 
 #include <cstdint>
@@ -30,35 +31,6 @@ struct EventUpdate {
     std::optional<Json> data; // an object
 
     bool operator==(const EventUpdate&) const = default;
-};
-
-enum class IgnitionState { off = 0, on = 1 };
-
-struct Ignition {
-    std::int64_t unitId = 0;
-    std::optional<IgnitionState> state; // none: the server reported no value
-
-    bool operator==(const Ignition&) const = default;
-};
-
-enum class TripState { parking = 0, trip = 1, stop = 2 };
-
-// A unit's current trip as "events/check_updates" reports it.
-struct Trip {
-    std::int64_t unitId = 0;
-    TripState state = TripState::parking;
-    std::optional<std::int64_t> timeFrom;
-    std::optional<std::int64_t> timeTo;
-    std::optional<double> fromX;
-    std::optional<double> fromY;
-    std::optional<double> toX;
-    std::optional<double> toY;
-    std::optional<std::uint64_t> distance;
-    std::optional<std::string> formatDistance;
-    std::optional<std::string> formatAvgSpeed;
-    std::int64_t maxSpeed = 0;
-
-    bool operator==(const Trip&) const = default;
 };
 
 } // namespace fleet

@@ -198,5 +198,21 @@ void EventsParser::parse(const Json& reply)
     }
 }
 
-} // namespace fleet
+void GeozonesInfoParser::parse(const Json& reply)
+{
+    ErrorParser::parse(reply);
+    if (error || !reply.is_array())
+        return;
+    for (const Json& element : reply)
+        if (!element.is_object())
+            return;
+    std::vector<Geofence> read;
+    for (Json record : reply) {
+        record["rid"] = resourceId;
+        if (auto geofence = Geofence::fromJson(record))
+            read.push_back(std::move(*geofence));
+    }
+    geofences = std::move(read);
+}
 
+} // namespace fleet

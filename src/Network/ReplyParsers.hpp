@@ -2,6 +2,7 @@
 
 #include "ErrorParser.hpp"
 #include "ItemUpdate.hpp"
+#include "Models/Geofence.hpp"
 
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ public:
     void parse(const Json& reply) override;
     std::vector<Ignition> ignitions;
     std::vector<Trip> trips;
+};
+
+// An array of the zone records of one resource. Each record gets the resource's id as its
+// "rid"; records that do not read as a geofence are skipped. `geofences` stays none when the
+// reply is not an array of objects.
+class GeozonesInfoParser final : public ErrorParser {
+public:
+    explicit GeozonesInfoParser(std::int64_t resourceId) : resourceId(resourceId) {}
+    void parse(const Json& reply) override;
+
+    const std::int64_t resourceId;
+    std::optional<std::vector<Geofence>> geofences;
 };
 
 // The platform's mark of a value that is not known, compared for exact equality.

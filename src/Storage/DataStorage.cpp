@@ -1,6 +1,10 @@
 #include "Storage/DataStorage.hpp"
 
+#include "Network/ItemUpdate.hpp"
+
 #include "Platform/AppPaths.hpp"
+#include "Session/Session.hpp"
+#include "Storage/RlmTrip.hpp"
 #include "Storage/StoreSchema.hpp"
 
 namespace fleet {
@@ -97,32 +101,47 @@ void DataStorage::setClassCodeMap(ClassCodeMap classCodeMap)
     classCodeMap_ = std::move(classCodeMap);
 }
 
-const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode) const
+DataStorage::ClassCodes DataStorage::classCodes() const
 {
-    std::lock_guard lock(kindsMutex_);
-    auto kind = classCodeMap_ ? classCodeMap_(typeCode) : std::nullopt;
-    if (!kind)
+    ClassCodeMap provider;
+    {
+        std::lock_guard lock(kindsMutex_);
+        provider = classCodeMap_;
+    }
+    return provider ? provider() : Session::shared().classCodeMap();
+}
+
+const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCodes& codes) const
+{
+    auto code = codes.find(typeCode);
+    if (code == codes.end())
         return nullptr;
-    auto found = kinds_.find(*kind);
+    std::lock_guard lock(kindsMutex_);
+    auto found = kinds_.find(code->second);
     if (found == kinds_.end())
-        found = kinds_.find("avl_unit");
+        found = kinds_.find(ItemTypes::unit);
     // The kinds are set once at start-up and then only read.
     return found == kinds_.end() ? nullptr : &found->second;
 }
 
-std::optional<DataStorage::Resolved> DataStorage::resolve(std::int64_t id, Transaction& transaction) const
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const
 {
     auto row = transaction.object("TypeMap", id);
-    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0)) : nullptr;
-    if (!kind || !kind->update)
-        return std::nullopt;
-    auto object = transaction.object(kind->className, id);
-    if (!object)
-        return std::nullopt;
-    return Resolved{kind, std::move(*object), std::move(*row)};
+    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0), codes) : nullptr;
+    if (!kind || !kind->update || !transaction.contains(kind->className, id))
+        return nullptr;
+    return kind;
 }
 
 namespace {
+
+void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transaction)
+{
+    if (auto object = transaction.object(kind.className, id))
+        transaction.remove(*object);
+    if (auto row = transaction.object("TypeMap", id))
+        transaction.remove(*row);
+}
 
 // Applies one update entry to the object as it stands now, so that several entries of one
 // item build on each other.
@@ -140,31 +159,32 @@ struct UpdateEntry {
 
 } // namespace
 
-void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion completion)
+void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletion completion)
 {
     write(
         [this, items = std::move(items)](Transaction& transaction) {
+            const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
             std::vector<std::pair<std::string, Json>> insertions;
             for (const auto& item : items) {
                 if (auto row = transaction.object("TypeMap", item.id)) {
-                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0))) {
+                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
                         // A known item: updated or deleted, never inserted again.
-                        if (auto resolved = resolve(item.id, transaction)) {
-                            if (item.data)
-                                updates.push_back({resolved->kind, item.id, *item.data});
+                        if (auto kind = resolve(item.id, codes, transaction)) {
+                            if (item.info)
+                                updates.push_back({kind, item.id, *item.info});
                             else
-                                deletions.emplace_back(resolved->kind, item.id);
+                                deletions.emplace_back(kind, item.id);
                         }
                         continue;
                     }
                 }
-                if (!item.data)
+                if (!item.info)
                     continue;
-                auto typeCode = json::read(*item.data, "cls", json::int64);
-                const StoredItemKind* kind = typeCode ? kindOf(*typeCode) : nullptr;
-                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.data) : std::nullopt;
+                auto typeCode = json::read(*item.info, "cls", json::int64);
+                const StoredItemKind* kind = typeCode ? kindOf(*typeCode, codes) : nullptr;
+                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
                 if (!props)
                     continue;
                 insertions.emplace_back(kind->className, std::move(*props));
@@ -174,29 +194,25 @@ void DataStorage::applyItemData(std::vector<ItemData> items, WriteCompletion com
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
             for (auto& [className, props] : insertions)
                 transaction.add(className, std::move(props));
-            for (const auto& [kind, id] : deletions) {
-                if (auto object = transaction.object(kind->className, id))
-                    transaction.remove(*object);
-                if (auto row = transaction.object("TypeMap", id))
-                    transaction.remove(*row);
-            }
+            for (const auto& [kind, id] : deletions)
+                removeItem(*kind, id, transaction);
         },
         std::move(completion));
 }
 
-void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion completion)
+void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion)
 {
     write(
         [this, events = std::move(events)](Transaction& transaction) {
+            const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::int64_t> deletions;
             for (const auto& event : events) {
-                auto resolved = resolve(event.id, transaction);
-                if (!resolved)
+                auto kind = resolve(event.id, codes, transaction);
+                if (!kind)
                     continue;
-                if (event.deletes) {
-                    transaction.remove(resolved->object);
-                    transaction.remove(resolved->typeMap);
+                if (event.type == EventUpdateType::delete_) {
+                    removeItem(*kind, event.id, transaction);
                     deletions.push_back(event.id);
                     continue;
                 }
@@ -204,7 +220,7 @@ void DataStorage::applyEventData(std::vector<EventData> events, WriteCompletion 
                     continue;
                 auto held = std::find_if(updates.rbegin(), updates.rend(), [&](const UpdateEntry& entry) { return entry.id == event.id; });
                 if (held == updates.rend() || event.data->contains("mappsu")) {
-                    updates.push_back({resolved->kind, event.id, *event.data});
+                    updates.push_back({kind, event.id, *event.data});
                     continue;
                 }
                 for (const auto& [key, value] : event.data->items())
@@ -222,9 +238,10 @@ void DataStorage::updateItem(std::int64_t id, std::map<std::string, std::string>
 {
     write(
         [this, id, values = std::move(values)](Transaction& transaction) {
-            if (auto resolved = resolve(id, transaction)) {
-                updateCustomProps(resolved->object, values);
-                transaction.update(resolved->object);
+            if (auto kind = resolve(id, classCodes(), transaction)) {
+                auto object = transaction.object(kind->className, id);
+                updateCustomProps(*object, values);
+                transaction.update(*object);
             }
         },
         std::move(completion));
@@ -264,14 +281,103 @@ void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vecto
         std::move(completion));
 }
 
-bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
+void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion)
 {
-    return writeSync([&](Transaction& transaction) {
+    write(
+        [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
+            for (const auto& trip : trips) {
+                if (auto unit = transaction.object("RlmUnit", trip.unitId)) {
+                    unit->props["trip"] = RlmTrip::init(trip);
+                    transaction.update(*unit);
+                }
+            }
+            for (const auto& ignition : ignitions) {
+                if (auto unit = transaction.object("RlmUnit", ignition.unitId)) {
+                    if (ignition.state)
+                        unit->props["ignitionState"] = static_cast<int>(*ignition.state);
+                    else
+                        unit->props.erase("ignitionState");
+                    transaction.update(*unit);
+                }
+            }
+        },
+        std::move(completion));
+}
+
+void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion)
+{
+    write(
+        [unitId, geofences = std::move(geofences)](Transaction& transaction) {
+            auto unit = transaction.object("RlmUnit", unitId);
+            if (!unit)
+                return;
+            for (const auto& old : transaction.linked(*unit, "lastGeofences"))
+                transaction.remove(old);
+            unit = transaction.object("RlmUnit", unitId);
+            Json ids = Json::array();
+            for (Json geofence : geofences) {
+                // Copies kept for units never show among a resource's geofences.
+                geofence["isRefersToResource"] = false;
+                ids.push_back(transaction.add("RlmGeofence", std::move(geofence)).oid);
+            }
+            unit->props["lastGeofences"] = std::move(ids);
+            transaction.update(*unit);
+        },
+        std::move(completion));
+}
+
+namespace {
+
+bool setUnitProperty(const DataStorage& storage, std::int64_t unitId, const char* property, Json value)
+{
+    return storage.writeSync([&](Transaction& transaction) {
         if (auto unit = transaction.object("RlmUnit", unitId)) {
-            unit->props["name"] = name;
+            unit->props[property] = std::move(value);
             transaction.update(*unit);
         }
     });
+}
+
+} // namespace
+
+bool DataStorage::setDrivers(std::int64_t unitId, std::vector<Json> drivers)
+{
+    return setUnitProperty(*this, unitId, "drivers", Json(std::move(drivers)));
+}
+
+bool DataStorage::setTrailers(std::int64_t unitId, std::vector<Json> trailers)
+{
+    return setUnitProperty(*this, unitId, "trailers", Json(std::move(trailers)));
+}
+
+bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
+{
+    return setUnitProperty(*this, unitId, "name", name);
+}
+
+void DataStorage::deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion)
+{
+    write(
+        [resourceId, zoneId](Transaction& transaction) {
+            for (const auto& geofence : transaction.objects(
+                     "RlmGeofence", Query().where("resourceId", Compare::equal, resourceId).where("zoneId", Compare::equal, zoneId)))
+                transaction.remove(geofence);
+        },
+        std::move(completion));
+}
+
+void DataStorage::deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
+                                       WriteCompletion completion)
+{
+    write(
+        [pairs = std::move(resourceAndGroupIds)](Transaction& transaction) {
+            for (const auto& [resourceId, groupId] : pairs)
+                for (const auto& group : transaction.objects("RlmGeofenceGroup", Query()
+                                                                                     .where("resourceId", Compare::equal, resourceId)
+                                                                                     .where("groupId", Compare::equal, groupId)))
+                    transaction.remove(group);
+        },
+        std::move(completion));
 }
 
 namespace {
@@ -284,10 +390,10 @@ std::optional<Object> firstBinding(const Store& store, std::int64_t resourceId, 
 
 std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& store)
 {
-    const Json& type = binding["type"];
+    auto type = itemTypes::fromRawValue(binding["type"].is_string() ? binding["type"].get<std::string>() : "");
     auto bound = binding.ids("bindedIds");
     auto groups = binding.ids("bindGr");
-    if (type == "avl_unit") {
+    if (type == ItemTypes::unit) {
         std::vector<std::int64_t> ids = bound;
         for (const auto& group : store.objects("RlmGroup", Query().whereIn("id", groups)))
             for (std::int64_t unitId : group.ids("unitIds"))
@@ -296,9 +402,9 @@ std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& st
         return ids;
     }
     // The ids of bound unit groups come in the binding's first list, as for geofences.
-    if (type == "avl_unit_group" || type == "avl_geozone")
+    if (type == ItemTypes::unitGroup || type == ItemTypes::geofence)
         return bound;
-    if (type == "avl_geozones_group")
+    if (type == ItemTypes::geofenceGroup)
         return groups;
     return {};
 }

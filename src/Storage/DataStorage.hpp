@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Network/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -13,6 +14,13 @@
 
 namespace fleet {
 
+// Declared only: two headers of the app define the trip and ignition records today, and a
+// file that includes this one must stay free to include either of them.
+struct ItemUpdate;
+struct EventUpdate;
+struct Trip;
+struct Ignition;
+
 // How the store keeps one kind of server item. The stored records fill these in; the kinds whose
 // objects server data updates in place (units, groups, resources, users) have `update`.
 struct StoredItemKind {
@@ -25,23 +33,11 @@ struct StoredItemKind {
     std::function<void(Object& object, const Json& data, Transaction& transaction)> update;
 };
 
-// The item kinds by the raw text of their kind ("avl_unit", "avl_resource", "user",
-// "avl_unit_group", "avl_geozone", "avl_geozones_group"); any other kind is kept as a unit.
-using StoredItemKinds = std::map<std::string, StoredItemKind, std::less<>>;
+// The stored kind of each item kind; a kind that is not listed is kept as a unit.
+using StoredItemKinds = std::map<ItemTypes, StoredItemKind>;
 
-// The session's class codes: the kind of a server class code, none for an unknown code.
-using ClassCodeMap = std::function<std::optional<std::string>(std::int64_t typeCode)>;
-
-// One item of a server reply (`data` none: the item is gone) or one event of the poll.
-struct ItemData {
-    std::int64_t id = 0;
-    std::optional<Json> data;
-};
-struct EventData {
-    std::int64_t id = 0;
-    bool deletes = false;
-    std::optional<Json> data;
-};
+// The session's item kind of each server class code, read once per batch.
+using ClassCodeMap = std::function<std::map<std::int64_t, ItemTypes>()>;
 
 // The storage service of the main store, a cache of the signed-in session's items: it is
 // emptied when the service is created and at logout.
@@ -76,22 +72,37 @@ public:
     // Empties the store on the input/output queue; observers see the deletions.
     void deleteAll(WriteCompletion completion = {});
 
-    // Server data. The kinds and the class-code map are set once, before the first update.
+    // Server data. The kinds are set once, before the first update; the class codes are the
+    // session's unless set otherwise.
     void setStoredItemKinds(StoredItemKinds kinds);
     void setClassCodeMap(ClassCodeMap classCodeMap);
-    // Item data: a known item is updated (or deleted when its data is absent), an unknown one
-    // whose data names a known class ("cls") is inserted with its type-map row. One transaction.
-    void applyItemData(std::vector<ItemData> items, WriteCompletion completion = {});
+    // Item updates: a known item is updated (or deleted when its info is absent), an unknown one
+    // whose info names a known class ("cls") is inserted with its type-map row. One transaction.
+    void applyItemUpdates(std::vector<ItemUpdate> updates, WriteCompletion completion = {});
     // Poll events never insert: they update or delete known items. Updates of one item are
     // merged, later values winning, except data with "mappsu", which is applied on its own.
-    void applyEventData(std::vector<EventData> events, WriteCompletion completion = {});
+    void applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion = {});
     // Applies custom-property values to a known item (an empty value removes the property).
     void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
-    // Units. `setLastAddresses` gives each unit of `unitIds` the address at the same position;
-    // `renameUnit` writes on the caller's thread.
+    // Unit state that does not come with the unit's item data; units that are not stored are
+    // passed over. Geofences, drivers and trailers are in their stored form (the stored
+    // records' conversions make them). An ignition without state clears the stored one.
+    void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion = {});
+    // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
+    void setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion = {});
+    // Gives each unit of `unitIds` the address at the same position.
     void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
+    // On the caller's thread; false when the write was not committed.
+    bool setDrivers(std::int64_t unitId, std::vector<Json> drivers);
+    bool setTrailers(std::int64_t unitId, std::vector<Json> trailers);
     bool renameUnit(std::int64_t unitId, const std::string& name);
+
+    // Deletes every stored geofence of the zone, resource copies and units' copies alike.
+    void deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion = {});
+    // Deletes the geofence groups named by (resource id, group id) pairs, and no other.
+    void deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
+                              WriteCompletion completion = {});
 
     // Report objects: the ids of the items that the binding of a resource's report template
     // covers; empty when the binding is not stored or the store cannot be opened.
@@ -118,7 +129,7 @@ public:
     // An object observation on the result thread. `find` locates the object, at the start and
     // after each change; no token when it finds nothing. `initial` follows the token at once.
     template <class T>
-    void observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+    void observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<ChangeKey<T>> keys,
                        std::function<T(const Object&, const Store&)> convert,
                        std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const;
 
@@ -129,14 +140,11 @@ public:
     explicit DataStorage(StoreConfiguration configuration);
 
 private:
-    // The kind and stored object of a known, updatable item; none otherwise.
-    struct Resolved {
-        const StoredItemKind* kind;
-        Object object;
-        Object typeMap;
-    };
-    std::optional<Resolved> resolve(std::int64_t id, Transaction& transaction) const;
-    const StoredItemKind* kindOf(std::int64_t typeCode) const;
+    using ClassCodes = std::map<std::int64_t, ItemTypes>;
+    // The kind of a known item whose object is stored and updated in place; none otherwise.
+    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const;
+    const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
+    ClassCodes classCodes() const;
 
     std::shared_ptr<SerialQueue> ioQueue_;
     StoreConfiguration configuration_;
@@ -196,7 +204,7 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
 }
 
 template <class T>
-void DataStorage::observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<std::string> keys,
+void DataStorage::observeObject(std::function<std::optional<Object>(const Store&)> find, std::vector<ChangeKey<T>> keys,
                                 std::function<T(const Object&, const Store&)> convert,
                                 std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const
 {
@@ -229,8 +237,8 @@ void DataStorage::observeObject(std::function<std::optional<Object>(const Store&
                 converted.value = convert(*found, *store);
                 if (!keys.empty())
                     for (const auto& property : change.properties)
-                        if (std::find(keys.begin(), keys.end(), property) != keys.end())
-                            converted.keys.push_back(property);
+                        if (auto key = changeKey<ChangeKey<T>>(property); key && std::find(keys.begin(), keys.end(), *key) != keys.end())
+                            converted.keys.push_back(*key);
                 break;
             }
             }

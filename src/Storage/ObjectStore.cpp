@@ -156,6 +156,11 @@ std::optional<Object> Transaction::object(std::string_view className, const Json
     return connection_.byKey(className, primaryKey);
 }
 
+bool Transaction::contains(std::string_view className, const Json& primaryKey)
+{
+    return connection_.contains(className, primaryKey);
+}
+
 std::vector<Object> Transaction::objects(std::string_view className, const Query& query)
 {
     return connection_.select(className, query, false);

@@ -145,6 +145,7 @@ private:
 class Transaction {
 public:
     std::optional<Object> object(std::string_view className, const Json& primaryKey);
+    bool contains(std::string_view className, const Json& primaryKey);
     std::vector<Object> objects(std::string_view className, const Query& query = {});
     std::optional<Object> first(std::string_view className, const Query& query);
     std::vector<Object> linked(const Object& owner, std::string_view property);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Models/RawValue.hpp"
 #include "Platform/ObservationToken.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace fleet {
@@ -21,14 +24,38 @@ struct QueryCollectionChange {
     std::string error;
 };
 
+// The change keys of an observed model: its `Observed` enumeration, whose raw values are the
+// names of the stored properties; property names themselves for other values.
+template <class T>
+struct ChangeKeysOf {
+    using type = std::string;
+};
+template <class T>
+    requires requires { typename T::Observed; }
+struct ChangeKeysOf<T> {
+    using type = typename T::Observed;
+};
+template <class T>
+using ChangeKey = typename ChangeKeysOf<T>::type;
+
+// The key of a changed stored property, none when the property is no change key.
+template <class Key>
+std::optional<Key> changeKey(std::string_view property)
+{
+    if constexpr (std::is_same_v<Key, std::string>)
+        return std::string(property);
+    else
+        return fromRawValue<Key>(property);
+}
+
 template <class T>
 struct ItemChange {
     enum class Kind { initial, change, error, deleted };
     Kind kind = Kind::initial;
     std::optional<T> value; // for initial and change
-    // For change: those of the asked change keys (raw values of the model's `Observed`
-    // keys, which are the stored property names) whose properties changed.
-    std::vector<std::string> keys;
+    // For change: those of the asked change keys whose stored properties changed, in the
+    // order the store reports them.
+    std::vector<ChangeKey<T>> keys;
     std::string error;
 };
 

@@ -232,6 +232,13 @@ struct Store::Connection {
         return Object{cls.name, statement.integer(0), parseStoredBody(statement.text(1))};
     }
 
+    bool contains(std::string_view className, const Json& key)
+    {
+        auto statement = this->statement("SELECT 1 FROM " + sqlQuoted(objectClass(className).name) + " WHERE pk = ?");
+        statement.bind(key);
+        return statement.step();
+    }
+
     std::optional<std::string> body(const std::string& className, std::int64_t oid)
     {
         auto statement = this->statement("SELECT body FROM " + sqlQuoted(className) + " WHERE oid = ?");
@@ -268,9 +275,21 @@ struct Store::Connection {
     {
         if (cls.links.empty())
             return;
+        std::vector<std::pair<std::string, std::int64_t>> wanted, stored;
+        Object owner{cls.name, oid, props};
+        for (const auto& link : cls.links)
+            for (std::int64_t id : owner.ids(link.property))
+                wanted.emplace_back(link.property, id);
+        {
+            auto current = statement("SELECT property, childOid FROM _links WHERE ownerClass = ? AND ownerOid = ? ORDER BY rowid");
+            current.bind(cls.name).bind(oid);
+            while (current.step())
+                stored.emplace_back(std::string(current.text(0)), current.integer(1));
+        }
+        if (wanted == stored)
+            return;
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         for (const auto& link : cls.links) {
-            Object owner{cls.name, oid, props};
             for (std::int64_t id : owner.ids(link.property))
                 statement("INSERT INTO _links (ownerClass, ownerOid, property, childClass, childOid) VALUES (?, ?, ?, ?, ?)")
                     .bind(cls.name).bind(oid).bind(link.property).bind(link.targetClass).bind(id).run();

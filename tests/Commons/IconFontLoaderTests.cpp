@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <QSvgRenderer>
 
 namespace fleet {
 namespace {
@@ -117,6 +118,19 @@ TEST(IconFontLoader, AttributedGlyph)
     EXPECT_EQ(glyph.font.family(), "zqd");
     EXPECT_EQ(glyph.font.pixelSize(), 16);
     EXPECT_EQ(glyph.color, QColor(Qt::green));
+}
+
+// The video tab shows an image named by its code instead of a glyph.
+TEST(IconFontLoader, TheVideoTabImageIsAmongTheResources)
+{
+    QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(QString::fromStdString(rawValue(IconFontCode::video))));
+    ASSERT_TRUE(renderer.isValid());
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_GT(inkedPixels(image), 100);
 }
 
 TEST(IconFontLoader, AMissingFontGivesEmptyResults)

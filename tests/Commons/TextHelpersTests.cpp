@@ -171,3 +171,24 @@ TEST(TextHelpersReading, UniqueByNameKeepsTheFirstOfEachName)
 
 } // namespace
 } // namespace fleet
+
+#include "Commons/BundleInfo.hpp"
+
+namespace fleet {
+namespace {
+
+TEST(BundleInfo, DisplayNameFallsBackToTheBundleName)
+{
+    EXPECT_EQ(BundleInfo::main().displayName(), "Nexolt Fleet");
+    const auto version = BundleInfo::main().appVersion();
+    ASSERT_TRUE(version);
+    EXPECT_EQ(compareVersion(*version, "0.0.1"), 1) << *version;
+    const BundleInfo branded{"Fleet Pro", "Nexolt Fleet", "2.0"};
+    EXPECT_EQ(branded.displayName(), "Fleet Pro");
+    const BundleInfo bare{};
+    EXPECT_EQ(bare.displayName(), std::nullopt);
+    EXPECT_EQ(bare.appVersion(), std::nullopt);
+}
+
+} // namespace
+} // namespace fleet

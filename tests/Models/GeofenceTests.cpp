@@ -97,3 +97,21 @@ TEST(Geofence, RequestParamsAndImageAddress)
     geofence.imagePath = "//evil/x";
     EXPECT_EQ(geofence.imageURLString("https://host", std::string("sid")), "https://host//evil/x");
 }
+
+TEST(Geofence, TitlesWithColourDots)
+{
+    Geofence plain("Depot", 1, 12);
+    EXPECT_EQ(plain.attributedTitle(), (std::vector<TitleRun>{{std::nullopt, "Depot", std::nullopt}}));
+    EXPECT_EQ(Geofence::attributedNames({plain}), plain.attributedTitle());
+    EXPECT_EQ(Geofence::attributedNames({}), std::nullopt);
+
+    Geofence coloured("Yard", 2, 12);
+    coloured.color = 0x00FF8000;
+    std::vector<TitleRun> title{{IconFontCode::myLocation, "", 0xFFFF8000}, {std::nullopt, "Yard", std::nullopt}};
+    EXPECT_EQ(coloured.attributedTitle(), title);
+    auto names = Geofence::attributedNames({plain, coloured});
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), 4u);
+    EXPECT_EQ((*names)[1], (TitleRun{std::nullopt, ", ", namedColor("dark_gray_2")}));
+    EXPECT_EQ((*names)[2], title[0]);
+}

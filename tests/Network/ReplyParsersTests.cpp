@@ -173,6 +173,39 @@ TEST(ReplyParsers, NoShapeOfReplyThrows)
             poll.parse(reply);
             EventsParser events;
             events.parse(reply);
+            GeozonesInfoParser geofences(1);
+            geofences.parse(reply);
         }) << text;
+    }
+}
+
+TEST(ReplyParsers, GeozonesTakeTheResourceIdAndSkipRecordsThatAreNoGeofence)
+{
+    GeozonesInfoParser parser(77);
+    parser.parse(Json::parse(R"([{"n":"Depot","id":1,"rid":5,"t":3},{"id":2},{"n":"Yard","id":3}])"));
+    EXPECT_FALSE(parser.error);
+    ASSERT_TRUE(parser.geofences);
+    ASSERT_EQ(parser.geofences->size(), 2u);
+    EXPECT_EQ(parser.geofences->at(0).name, "Depot");
+    EXPECT_EQ(parser.geofences->at(0).resourceId, 77);
+    EXPECT_EQ(parser.geofences->at(1).id, 3);
+
+    struct Case {
+        Json reply;
+        std::optional<std::size_t> count;
+    };
+    const std::vector<Case> cases = {
+        {Json::array(), 0},
+        {Json::object(), std::nullopt},
+        {Json::array({{{"n", "a"}, {"id", 1}}, 5}), std::nullopt},
+        {{{"error", 4}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        GeozonesInfoParser each(1);
+        each.parse(c.reply);
+        EXPECT_EQ(each.geofences.has_value(), c.count.has_value()) << c.reply;
+        if (c.count) {
+            EXPECT_EQ(each.geofences->size(), *c.count);
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreSchema.hpp"
 
@@ -13,6 +14,21 @@ namespace fleet {
 namespace {
 
 using test::Received;
+
+// A model with change keys, as the unit's: the observer asks for some of them.
+struct ObservedUnit {
+    enum class Observed { name, lastAddress };
+    std::string name;
+};
+
+} // namespace
+
+template <>
+struct RawValues<ObservedUnit::Observed> {
+    static constexpr std::array<std::string_view, 2> names{"name", "lastAddress"};
+};
+
+namespace {
 
 class DataStorageTest : public ::testing::Test {
 protected:
@@ -157,15 +173,15 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
     auto storage = makeStorage();
     put(*storage, "RlmUnit", {{{"id", 7}, {"name", "a"}, {"position", {{"x", 1}}}, {"uacl", 1}}});
     struct Observer {
-        Received<ItemChange<Json>> changes;
+        Received<ItemChange<ObservedUnit>> changes;
         DataStorageUpdateToken token;
     };
-    auto observe = [&](Observer& observer, std::int64_t id, std::vector<std::string> keys) -> bool {
+    auto observe = [&](Observer& observer, std::int64_t id, std::vector<ObservedUnit::Observed> keys) -> bool {
         Received<bool> registered;
-        storage->observeObject<Json>(
+        storage->observeObject<ObservedUnit>(
             [id](const Store& store) { return store.object("RlmUnit", id); }, std::move(keys),
-            [](const Object& object, const Store&) { return object.props; },
-            [&observer](const ItemChange<Json>& change) { observer.changes.add(change); },
+            [](const Object& object, const Store&) { return ObservedUnit{object["name"].get<std::string>()}; },
+            [&observer](const ItemChange<ObservedUnit>& change) { observer.changes.add(change); },
             [&](DataStorageUpdateToken token) {
                 registered.add(static_cast<bool>(token));
                 observer.token = std::move(token);
@@ -173,9 +189,9 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
         return registered.waitFor(1).at(0);
     };
     Observer named, unkeyed, unknown;
-    ASSERT_TRUE(observe(named, 7, {"name", "lastAddress"}));
+    ASSERT_TRUE(observe(named, 7, {ObservedUnit::Observed::name, ObservedUnit::Observed::lastAddress}));
     ASSERT_TRUE(observe(unkeyed, 7, {}));
-    EXPECT_FALSE(observe(unknown, 8, {"name"}));
+    EXPECT_FALSE(observe(unknown, 8, {ObservedUnit::Observed::name}));
 
     put(*storage, "RlmUnit", {{{"id", 7}, {"name", "b"}, {"position", {{"x", 2}}}, {"uacl", 1}}});
     named.changes.waitFor(2);
@@ -186,11 +202,11 @@ TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
 
     auto changes = named.changes.values();
     ASSERT_EQ(changes.size(), 3u);
-    EXPECT_EQ(changes[0].kind, ItemChange<Json>::Kind::initial);
-    EXPECT_EQ((*changes[0].value)["name"], "a");
-    EXPECT_EQ(changes[1].kind, ItemChange<Json>::Kind::change);
-    EXPECT_EQ(changes[1].keys, std::vector<std::string>{"name"});
-    EXPECT_EQ((*changes[1].value)["name"], "b");
+    EXPECT_EQ(changes[0].kind, ItemChange<ObservedUnit>::Kind::initial);
+    EXPECT_EQ(changes[0].value->name, "a");
+    EXPECT_EQ(changes[1].kind, ItemChange<ObservedUnit>::Kind::change);
+    EXPECT_EQ(changes[1].keys, std::vector<ObservedUnit::Observed>{ObservedUnit::Observed::name});
+    EXPECT_EQ(changes[1].value->name, "b");
     EXPECT_TRUE(changes[2].keys.empty());
     ASSERT_GE(unkeyed.changes.values().size(), 2u);
     EXPECT_TRUE(unkeyed.changes.values()[1].keys.empty());
@@ -291,25 +307,19 @@ protected:
                                     return Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}};
                                 },
                                 {}};
-        storage->setStoredItemKinds({{"avl_unit", unit}, {"avl_geozone", geofence}});
-        storage->setClassCodeMap([](std::int64_t code) -> std::optional<std::string> {
-            if (code == 3)
-                return "avl_unit";
-            if (code == 8)
-                return "avl_geozone";
-            return std::nullopt;
-        });
+        storage->setStoredItemKinds({{ItemTypes::unit, unit}, {ItemTypes::geofence, geofence}});
+        storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{3, ItemTypes::unit}, {8, ItemTypes::geofence}}; });
     }
-    void applyItems(std::vector<ItemData> items)
+    void applyItems(std::vector<ItemUpdate> items)
     {
         Received<bool> done;
-        storage->applyItemData(std::move(items), [&](bool committed) { done.add(committed); });
+        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.add(committed); });
         ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
     }
-    void applyEvents(std::vector<EventData> events)
+    void applyEvents(std::vector<EventUpdate> events)
     {
         Received<bool> done;
-        storage->applyEventData(std::move(events), [&](bool committed) { done.add(committed); });
+        storage->applyEventUpdates(std::move(events), [&](bool committed) { done.add(committed); });
         ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
     }
     std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
@@ -353,7 +363,7 @@ TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesTh
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["isRefersToResource"], true);
     applyItems({{40, Json{{"n", "renamed"}, {"cls", 8}}}, {40, std::nullopt}});
-    applyEvents({{40, true, std::nullopt}});
+    applyEvents({{40, EventUpdateType::delete_, std::nullopt}});
     stored = storage->openStore()->objects("RlmGeofence");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["name"], "zone");
@@ -362,21 +372,23 @@ TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesTh
 TEST_F(ServerUpdatesTest, EventsOfOneItemAreMergedAndADeletionWins)
 {
     applyItems({{4, Json{{"nm", "unit"}, {"cls", 3}}}, {6, Json{{"nm", "other"}, {"cls", 3}}}});
-    applyEvents({{4, false, Json{{"pos", "A"}}},
-                 {4, false, Json{{"pos", "B"}, {"nm", "C"}}},
-                 {4, false, std::nullopt},
-                 {77, false, Json{{"nm", "never seen"}}}});
+    applyEvents({{4, EventUpdateType::update, Json{{"pos", "A"}}},
+                 {4, EventUpdateType::update, Json{{"pos", "B"}, {"nm", "C"}}},
+                 {4, EventUpdateType::message, std::nullopt},
+                 {77, EventUpdateType::update, Json{{"nm", "never seen"}}}});
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0], (Json{{"pos", "B"}, {"nm", "C"}}));
     EXPECT_EQ((*unit(4))["name"], "C");
     EXPECT_FALSE(unit(77));
 
     updates.clear();
-    applyEvents({{4, false, Json{{"mappsu", 1}}}, {4, false, Json{{"mappsu", 2}}}});
+    applyEvents({{4, EventUpdateType::update, Json{{"mappsu", 1}}}, {4, EventUpdateType::update, Json{{"mappsu", 2}}}});
     EXPECT_EQ(updates, (std::vector<Json>{{{"mappsu", 1}}, {{"mappsu", 2}}}));
 
     updates.clear();
-    applyEvents({{6, false, Json{{"nm", "late"}}}, {6, true, std::nullopt}, {6, false, Json{{"nm", "later"}}}});
+    applyEvents({{6, EventUpdateType::update, Json{{"nm", "late"}}},
+                 {6, EventUpdateType::delete_, std::nullopt},
+                 {6, EventUpdateType::message, Json{{"nm", "later"}}}});
     EXPECT_TRUE(updates.empty());
     EXPECT_FALSE(unit(6));
     EXPECT_FALSE(typeMapped(6));
@@ -391,6 +403,99 @@ TEST_F(ServerUpdatesTest, CustomPropertiesAreSetReplacedInPlaceAndRemovedByAnEmp
     storage->updateItem(99, {{"a", "1"}}, [&](bool committed) { done.add(committed); });
     EXPECT_EQ(done.waitFor(3), (std::vector<bool>{true, true, true}));
     EXPECT_EQ((*unit(4))["customProps"], (Json{{{"name", "a"}, {"value", "3"}}, {{"name", "c"}, {"value", "4"}}}));
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+class UnitStateTest : public DataStorageTest {
+protected:
+    void SetUp() override
+    {
+        storage = makeStorage();
+        put(*storage, "RlmUnit", {{{"id", 1}, {"name", "one"}, {"ignitionState", 1}, {"trip", {{"state", 1}}}}, {{"id", 2}, {"name", "two"}}});
+    }
+    bool wait(const std::function<void(WriteCompletion)>& operation)
+    {
+        Received<bool> done;
+        operation([&](bool committed) { done.add(committed); });
+        auto results = done.waitFor(1);
+        return results.size() == 1 && results[0];
+    }
+    Object unit(std::int64_t id) { return *storage->openStore()->object("RlmUnit", id); }
+
+    std::shared_ptr<DataStorage> storage;
+};
+
+TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollowsTheWrite)
+{
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        Trip trip;
+        trip.unitId = 1;
+        trip.state = TripState::stop;
+        trip.distance = 1200;
+        Trip unknown;
+        unknown.unitId = 9;
+        storage->updateTripsAndIgnition({trip, unknown},
+                                        {{1, std::nullopt}, {2, IgnitionState::off}, {9, IgnitionState::on}}, done);
+    }));
+    EXPECT_EQ(unit(1)["trip"]["state"], 2);
+    EXPECT_EQ(unit(1)["trip"]["distance"], 1200);
+    EXPECT_EQ(unit(1)["trip"]["timeFrom"], nullptr);
+    EXPECT_FALSE(unit(1).props.contains("ignitionState"));
+    EXPECT_EQ(unit(2)["ignitionState"], 0);
+    EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done); }));
+    EXPECT_EQ(unit(2)["ignitionState"], 1);
+}
+
+TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
+{
+    auto zone = [](std::int64_t zoneId) { return Json{{"uniqueId", zoneId * 10}, {"zoneId", zoneId}, {"resourceId", 5}, {"name", "z"}}; };
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {zone(1), zone(2), zone(3)}, done); }));
+    auto store = storage->openStore();
+    auto copies = store->linked(unit(1), "lastGeofences");
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[2]["zoneId"], 3);
+    EXPECT_EQ(copies[0]["isRefersToResource"], false);
+    EXPECT_TRUE(store->objects("RlmGeofence", Query().where("isRefersToResource", Compare::equal, true)).empty());
+
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {}, done); }));
+    EXPECT_TRUE(store->linked(unit(1), "lastGeofences").empty());
+    EXPECT_TRUE(store->objects("RlmGeofence").empty());
+}
+
+TEST_F(UnitStateTest, DriversTrailersAndNamesAreWrittenOnlyToStoredUnits)
+{
+    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d1"}, {"name", "Ann"}, {"phone", "+1"}}}));
+    EXPECT_TRUE(storage->setTrailers(1, {{{"id", "t1"}, {"name", "Box"}}}));
+    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
+    EXPECT_TRUE(storage->setDrivers(9, {{{"id", "d3"}, {"name", "Nobody"}, {"phone", ""}}}));
+    EXPECT_EQ(unit(1)["drivers"], (Json{{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
+    EXPECT_EQ(unit(1)["trailers"], (Json{{{"id", "t1"}, {"name", "Box"}}}));
+    EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
+}
+
+TEST_F(UnitStateTest, GeofenceDeletionsMatchTheirResourceAndZoneOrGroup)
+{
+    put(*storage, "RlmGeofence",
+        {{{"resourceId", 1}, {"zoneId", 5}, {"isRefersToResource", true}},
+         {{"resourceId", 1}, {"zoneId", 5}, {"isRefersToResource", false}},
+         {{"resourceId", 2}, {"zoneId", 5}, {"isRefersToResource", true}}});
+    put(*storage, "RlmGeofenceGroup",
+        {{{"resourceId", 1}, {"groupId", 5}}, {{"resourceId", 2}, {"groupId", 6}}, {{"resourceId", 1}, {"groupId", 6}}});
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofence(1, 5, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofenceGroups({{1, 5}, {2, 6}}, done); }));
+    auto store = storage->openStore();
+    auto geofences = store->objects("RlmGeofence");
+    ASSERT_EQ(geofences.size(), 1u);
+    EXPECT_EQ(geofences[0]["resourceId"], 2);
+    auto groups = store->objects("RlmGeofenceGroup");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].props, (Json{{"resourceId", 1}, {"groupId", 6}}));
 }
 
 } // namespace

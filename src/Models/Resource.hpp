@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Geofences/GeofenceGroup.hpp"
+#include "Models/Geofence.hpp"
+#include "Models/Item.hpp"
+#include "Models/UnitNotification.hpp"
+#include "Network/ItemTypes.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+// One report template of a resource.
+struct ReportTemplate {
+    std::int64_t id = 0;
+    std::int64_t resourceId = 0;
+    std::string name;
+    // The class of item the report is run for.
+    ItemTypes type = ItemTypes::unit;
+    std::int64_t controlSum = 0;
+
+    // One entry of the resource's "rep" object: "id", "n", "ct" (an item class name) and
+    // "c" are required.
+    static std::optional<ReportTemplate> fromEntry(const Json& object, std::int64_t resourceId);
+
+    // The template's fields under its resource. The app never sends it; `svc` names the
+    // resource's report update for completeness.
+    PropItem propItem() const;
+
+    friend bool operator==(const ReportTemplate&, const ReportTemplate&) = default;
+};
+
+// Which objects a report template of a resource may be run for.
+struct ReportTemplateBinding {
+    enum class Observed { id, resourceId, bindedIds, type, name };
+
+    std::int64_t id = 0;
+    std::int64_t resourceId = 0;
+    std::vector<std::int64_t> bindedIds;
+    std::vector<std::int64_t> bindGr;
+    ItemTypes type = ItemTypes::unit;
+    std::string name;
+
+    friend bool operator==(const ReportTemplateBinding&, const ReportTemplateBinding&) = default;
+};
+
+template <>
+struct RawValues<ReportTemplateBinding::Observed> {
+    static constexpr std::array<std::string_view, 5> names{"id", "resourceId", "bindedIds", "type", "name"};
+};
+
+// The container in which an account keeps its geofences, geofence groups, notification
+// rules and report templates. An update that carries a list replaces it whole.
+class Resource : public Item {
+public:
+    enum class Observed { name, customProps, zl, notifications, uacl, reportTemplates };
+
+    explicit Resource(std::int64_t id);
+    Resource(const Resource&) = default;
+    Resource& operator=(const Resource&) = default;
+    Resource(Resource&&) = default;
+    Resource& operator=(Resource&&) = default;
+
+    // Nothing when "id" does not read.
+    static std::optional<Resource> fromJson(const Json& json);
+
+    // Applies a full or partial item JSON in place.
+    void update(const Json& json) override;
+
+    std::uint64_t uacl = 0;
+    std::string name;
+    MeasureUnitsType measure = MeasureUnitsType::si;
+    std::map<std::string, std::string> customProps;
+    std::vector<Geofence> geofences;
+    std::vector<GeofenceGroup> geofenceGroups;
+    std::vector<UnitNotification> notifications;
+    std::vector<ReportTemplate> reportTemplates;
+};
+
+template <>
+struct RawValues<Resource::Observed> {
+    static constexpr std::array<std::string_view, 6> names{"name", "customProps", "zl",
+                                                           "notifications", "uacl", "reportTemplates"};
+};
+
+// The localised title of a kind of report object; none for resources and users.
+std::optional<std::string> reportObjectTitle(ItemTypes type);
+// The icon-font glyph that stands for a kind of report object (drawn at 24 points in
+// "dark_gray_1"); none for resources and users.
+std::optional<char32_t> reportObjectIcon(ItemTypes type);
+
+} // namespace fleet
