@@ -1,6 +1,5 @@
 #include "CompactItemCell.hpp"
 
-#include "ImageDrawing.hpp"
 #include "ImageView.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
@@ -72,10 +71,9 @@ void CompactItemCell::updateSelection()
             selectionMark->setImage(
                 IconFontLoader::shared().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, checkSize));
         } else {
-            // The "checked_disabled" picture: the tick, greyed.
-            selectionMark->setImage(tinted(
-                IconFontLoader::shared().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, checkSize),
-                namedQColor("light_gray_3")));
+            // The "checked_disabled" picture: the tick, half transparent.
+            selectionMark->setImage(IconFontLoader::shared().image(IconFontCode::check, QColor(255, 255, 255, 110),
+                                                                   std::nullopt, std::nullopt, checkSize));
         }
     } else {
         selectionMark->setBorder(namedQColor(isEnabled ? "dark_gray_1" : "light_gray_3"), 1, markSide / 2.0);

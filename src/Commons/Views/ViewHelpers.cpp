@@ -17,7 +17,13 @@ namespace {
 
 class FillParentFilter final : public QObject {
 public:
-    FillParentFilter(QWidget* widget) : QObject(widget), widget_(widget) { widget->parentWidget()->installEventFilter(this); }
+    static constexpr const char* name = "fleet.fillParent";
+
+    explicit FillParentFilter(QWidget* widget) : QObject(widget), widget_(widget)
+    {
+        setObjectName(QString::fromLatin1(name));
+        widget->parentWidget()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -45,7 +51,9 @@ void fillParent(QWidget* widget)
     QWidget* parent = widget->parentWidget();
     if (!parent)
         return;
-    for (auto* old : widget->findChildren<FillParentFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: the filter has no meta-object of its own for findChildren to tell it apart.
+    for (QObject* old : widget->findChildren<QObject*>(QString::fromLatin1(FillParentFilter::name),
+                                                       Qt::FindDirectChildrenOnly))
         delete old;
     widget->setGeometry(parent->rect());
     new FillParentFilter(widget);

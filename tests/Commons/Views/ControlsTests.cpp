@@ -5,6 +5,7 @@
 #include "Commons/Views/CustomButton.hpp"
 #include "Commons/Views/CustomSegmentedControl.hpp"
 #include "Commons/Views/CustomSwitch.hpp"
+#include "Commons/Views/Gestures.hpp"
 #include "Commons/Views/GradientView.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/ImageView.hpp"
@@ -180,6 +181,43 @@ TEST(ImageDrawing, PlacesTintsAndDrawsDiscs)
     const QImage green = tinted(dot, Qt::green);
     EXPECT_EQ(green.pixelColor(qRound(5 * scale), qRound(5 * scale)), QColor(Qt::green));
     EXPECT_EQ(green.pixelColor(0, 0).alpha(), 0);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+TEST(Gestures, LongPressAndSwipeHaveTheirMouseAndKeyboardForms)
+{
+    test::setUpViews();
+    QWidget widget;
+    widget.resize(200, 100);
+    widget.setFocusPolicy(Qt::StrongFocus);
+    widget.show();
+    int longPresses = 0;
+    std::vector<int> swipes;
+    new LongPressGesture(widget, [&] { ++longPresses; });
+    new SwipeGesture(widget, [&](int direction) { swipes.push_back(direction); });
+
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+    test::spin(LongPressGesture::minimumPressDurationMs + 150);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+    EXPECT_EQ(longPresses, 1);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(100, 50)); // a tap is no long press
+    test::spin(LongPressGesture::minimumPressDurationMs + 100);
+    EXPECT_EQ(longPresses, 1);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(10, 10), widget.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&widget, &rightClick);
+    EXPECT_EQ(longPresses, 2);
+
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(150, 50));
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(60, 55));
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(120, 50)); // too short
+    QTest::keyClick(&widget, Qt::Key_Right);
+    EXPECT_EQ(swipes, (std::vector<int>{-1, 1}));
 }
 
 } // namespace

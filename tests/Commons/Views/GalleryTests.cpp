@@ -72,6 +72,14 @@ protected:
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
         setupSearchBarConstraints();
+        // The strip in the theme colour that list screens lay behind their search bar.
+        auto* searchStrip = new View(view());
+        searchStrip->setBackgroundColor(baseColor());
+        searchStrip->lower();
+        ScreenLayout::Placement strip;
+        strip.below = headerView.data();
+        strip.height = 52;
+        ScreenLayout::of(*view()).place(searchStrip, strip);
         headerView->titleLabel->setText(QStringLiteral("Components"));
         headerView->setCountText(QStringLiteral("12"));
         headerView->saveButton->show();
