@@ -1,5 +1,6 @@
 #include "ConfigManager.hpp"
 
+#include "Commons/Colors.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <algorithm>
@@ -80,32 +81,6 @@ std::optional<bool> booleanOf(const Json& config, std::string_view key)
     if (value && value->is_boolean())
         return value->get<bool>();
     return std::nullopt;
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::optional<std::uint32_t> hexColorCode(std::string_view text)
-{
-    std::string digits;
-    for (char c : text)
-        if (c != '#')
-            digits += c;
-    if (digits.size() == 6)
-        digits = "FF" + digits;
-    else if (digits.size() == 3)
-        digits = std::string("FF") + digits[0] + digits[0] + digits[1] + digits[1] + digits[2] + digits[2];
-    std::size_t end = 0;
-    while (end < digits.size() && isHexDigit(digits[end]))
-        ++end;
-    // More than eight digits do not fit a colour code.
-    if (end == 0 || end > 8)
-        return std::nullopt;
-    std::uint32_t code = 0;
-    std::from_chars(digits.data(), digits.data() + end, code, 16);
-    return code;
 }
 
 std::optional<double> decimalNumber(std::string_view text)
@@ -282,7 +257,7 @@ void ConfigManager::parseTabBar(const Json& tabBar)
 std::uint32_t ConfigManager::colorCode(std::string_view text)
 {
     if (!text.empty() && text.front() == '#')
-        return hexColorCode(text).value_or(fallbackColor);
+        return ColorCodeConverter::colorCode(text).value_or(fallbackColor);
     return tripleColorCode(text);
 }
 
