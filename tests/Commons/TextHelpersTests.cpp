@@ -2,6 +2,7 @@
 
 #include "AppLanguageFixture.hpp"
 #include "Commons/AppLanguage.hpp"
+#include "Models/Item.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,21 @@ TEST(TextHelpersReading, UniqueByNameKeepsTheFirstOfEachName)
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].type, 1);
     EXPECT_TRUE(uniqueByName(std::vector<NamedThing>{}).empty());
+}
+
+TEST(TextHelpersReading, UniqueByNameOfCommandsKeepsTheirOtherFields)
+{
+    const std::vector<Command> commands = {
+        {"engine_off", 1, "tcp", "custom_msg", "a"},
+        {"engine_on", 2, "tcp", "custom_msg", ""},
+        {"engine_off", 4, "sms", "output_on", "b"},
+    };
+    const auto unique = uniqueByName(commands);
+    ASSERT_EQ(unique.size(), 2u);
+    EXPECT_EQ(unique[0].accessLevel, 1u);
+    EXPECT_EQ(unique[0].linkType, "tcp");
+    EXPECT_EQ(unique[0].params, "a");
+    EXPECT_EQ(unique[1].name, "engine_on");
 }
 
 } // namespace
