@@ -1,5 +1,7 @@
 #include "ImageCache.hpp"
 
+#include "Platform/StableHash.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -17,16 +19,6 @@ namespace {
 constexpr std::string_view fileMagic = "FLEETIMG1\n";
 constexpr std::string_view fileExtension = ".img";
 
-std::uint64_t fnv1a(std::string_view bytes)
-{
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
-
 std::string hex(std::uint64_t value)
 {
     char buffer[17] = {};
@@ -42,7 +34,7 @@ std::string encodeFile(const std::string& key, const std::string& data)
 {
     std::string file(fileMagic);
     file += std::to_string(key.size()) + "\n" + key + "\n";
-    file += std::to_string(data.size()) + " " + hex(fnv1a(data)) + "\n";
+    file += std::to_string(data.size()) + " " + hex(stableHash64(data)) + "\n";
     file += data;
     return file;
 }
@@ -74,7 +66,7 @@ std::optional<std::string> decodeFile(std::string_view file, const std::string& 
         return std::nullopt;
     const std::string checksum(file.substr(0, 16));
     file.remove_prefix(17);
-    if (file.size() != *dataLength || hex(fnv1a(file)) != checksum)
+    if (file.size() != *dataLength || hex(stableHash64(file)) != checksum)
         return std::nullopt;
     return std::string(file);
 }
@@ -159,7 +151,7 @@ void ImageCache::clearMemory()
 
 fs::path ImageCache::filePath(const std::string& key) const
 {
-    return folder_ / (hex(fnv1a(key)) + std::string(fileExtension));
+    return folder_ / (hex(stableHash64(key)) + std::string(fileExtension));
 }
 
 void ImageCache::loadDiskIndex()

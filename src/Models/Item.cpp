@@ -16,16 +16,6 @@ std::optional<std::int64_t> Item::idFromJson(const Json& json)
     return json::read(json, "id", json::int64);
 }
 
-std::uint64_t stableHash64(std::string_view text)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id)
 {
     return static_cast<std::int64_t>(stableHash64(std::to_string(resourceId) + "_" + std::to_string(id)));

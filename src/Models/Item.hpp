@@ -2,6 +2,7 @@
 
 #include "Models/RawValue.hpp"
 #include "Platform/Json.hpp"
+#include "Platform/StableHash.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -76,9 +77,6 @@ concept ItemChangeSubscribable = ItemChangeKeys<typename T::Observed>;
 // The unique id of a sub-record of a resource (geofence, geofence group, report binding):
 // a 64-bit hash of "<resourceId>_<id>".
 std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id);
-
-// A 64-bit FNV-1a hash of the bytes, the same in every run.
-std::uint64_t stableHash64(std::string_view text);
 
 // What a request on an editable sub-record does.
 enum class PropItemCallMode { create, update, delete_, enable };
