@@ -1,5 +1,7 @@
 #include "ImageManager.hpp"
 
+#include "Network/PercentEncoding.hpp"
+
 #include "Platform/AppPaths.hpp"
 
 #include <cctype>
@@ -50,18 +52,8 @@ bool isAbsoluteUrl(std::string_view url)
 
 std::string percentEncodedSessionId(std::string_view sessionId)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : sessionId) {
-        if (isUnreservedOrAllowed(c)) {
-            encoded.push_back(static_cast<char>(c));
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(digits[c >> 4]);
-            encoded.push_back(digits[c & 0xF]);
-        }
-    }
-    return encoded;
+    // Encoded exactly as the transport encodes query items, so the key finds what it sent.
+    return percentEncoded(sessionId);
 }
 
 std::optional<std::string> cacheKey(const std::string& url, const std::optional<std::string>& sessionId)

@@ -1,5 +1,6 @@
 #include "Item.hpp"
 
+#include "Network/PercentEncoding.hpp"
 #include "Network/UrlParts.hpp"
 
 #include <unicode/uchar.h>
@@ -133,22 +134,7 @@ std::optional<ItemImage> ItemImage::fromJson(const Json& json)
 
 std::string serverPathEncoded(std::string_view path)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    static constexpr std::string_view allowed = "!$&'()*+,-./:;=?@_~";
-    std::string out;
-    out.reserve(path.size());
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     allowed.find(static_cast<char>(c)) != std::string_view::npos;
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percentEncoded(path, "!$&'()*+,-./:;=?@_~");
 }
 
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,

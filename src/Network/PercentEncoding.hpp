@@ -10,4 +10,7 @@ namespace fleet {
 // text becomes "%" and two upper-case hexadecimal digits.
 std::string percentEncoded(std::string_view text);
 
+// The same with another set of punctuation kept as it is (ASCII letters and digits always are).
+std::string percentEncoded(std::string_view text, std::string_view keptPunctuation);
+
 } // namespace fleet
