@@ -5,7 +5,7 @@
 #include "Platform/AppPaths.hpp"
 #include "Session/Session.hpp"
 #include "Storage/RlmSettings.hpp"
-#include "Storage/RlmTrip.hpp"
+#include "Storage/RlmChildren.hpp"
 #include "Storage/StoreSchema.hpp"
 
 namespace fleet {

@@ -204,4 +204,9 @@ void Transaction::removeAll()
     connection_.removeEverything();
 }
 
+const ObjectClass& Transaction::objectClass(std::string_view className) const
+{
+    return connection_.objectClass(className);
+}
+
 } // namespace fleet

@@ -159,6 +159,9 @@ public:
     void removeAll(std::string_view className);
     void removeAll();
 
+    // The declaration of a class of the store's schema.
+    const ObjectClass& objectClass(std::string_view className) const;
+
 private:
     friend class Store;
     explicit Transaction(Store::Connection& connection) : connection_(connection) {}

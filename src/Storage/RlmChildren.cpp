@@ -1,0 +1,243 @@
+#include "Storage/RlmChildren.hpp"
+
+#include "Storage/StoredRecord.hpp"
+
+#include <limits>
+
+namespace fleet {
+namespace {
+
+std::string text(const Json& stored, std::string_view key)
+{
+    return json::read(stored, key, json::text).value_or("");
+}
+
+std::int64_t integer(const Json& stored, std::string_view key)
+{
+    return json::read(stored, key, json::int64).value_or(0);
+}
+
+double number(const Json& stored, std::string_view key)
+{
+    return json::read(stored, key, json::number).value_or(0);
+}
+
+std::optional<std::uint64_t> unsignedMember(const Json& stored, std::string_view key)
+{
+    const Json* value = json::member(stored, key);
+    return value ? unsignedValue(*value) : std::nullopt;
+}
+
+} // namespace
+
+Json RlmItemImage::init(const ItemImage& image)
+{
+    return {{"uri", storedOptional(image.uri)}, {"ugi", storedOptional(image.ugi)}};
+}
+
+ItemImage RlmItemImage::toImage(const Json& stored)
+{
+    return {json::read(stored, "uri", json::text), json::read(stored, "ugi", json::int64)};
+}
+
+Json RlmPosition::init(const Position& position)
+{
+    std::optional<std::int64_t> flags;
+    if (position.flags)
+        flags = storedUnsigned(*position.flags);
+    return {{"positionChangeTime", storedOptional(position.time)},
+            {"latitude", position.latitude},
+            {"longitude", position.longitude},
+            {"altitude", position.altitude},
+            {"speed", position.speed},
+            {"course", position.course},
+            {"satellitesCount", position.satellitesCount},
+            {"flags", storedOptional(flags)}};
+}
+
+Position RlmPosition::toPosition(const Json& stored)
+{
+    return {json::read(stored, "positionChangeTime", json::number),
+            number(stored, "latitude"),
+            number(stored, "longitude"),
+            number(stored, "altitude"),
+            integer(stored, "speed"),
+            integer(stored, "course"),
+            integer(stored, "satellitesCount"),
+            unsignedMember(stored, "flags")};
+}
+
+Json RlmCounter::init(const Counter& counter)
+{
+    return {{"mileage", storedOptional(counter.distance)},
+            {"engineHours", storedOptional(counter.engineHours)},
+            {"gprsTrafficKBs", storedOptional(counter.gprsTrafficKBs)}};
+}
+
+Counter RlmCounter::toCounter(const Json& stored)
+{
+    return {json::read(stored, "mileage", json::number), json::read(stored, "engineHours", json::number),
+            json::read(stored, "gprsTrafficKBs", json::number)};
+}
+
+Json RlmSensor::init(const Sensor& sensor)
+{
+    return {{"sequenceNumber", sensor.sequenceNumber}, {"id", sensor.id},       {"name", sensor.name},
+            {"type", sensor.type},                     {"value", sensor.value}, {"configuration", sensor.configuration}};
+}
+
+Sensor RlmSensor::toSensor(const Json& stored)
+{
+    return {text(stored, "sequenceNumber"), integer(stored, "id"),            text(stored, "name"),
+            text(stored, "type"),           text(stored, "configuration"), text(stored, "value")};
+}
+
+Json RlmMessageParam::init(const MessageParam& param)
+{
+    return {{"name", param.name}, {"value", storedOptional(param.value)}, {"time", storedOptional(param.time)}};
+}
+
+MessageParam RlmMessageParam::toParam(const Json& stored)
+{
+    return {text(stored, "name"), json::read(stored, "value", json::text), json::read(stored, "time", json::number)};
+}
+
+Json RlmVPProp::init(const VPProp& prop)
+{
+    return {{"name", prop.name}, {"value", prop.value}};
+}
+
+VPProp RlmVPProp::toProp(const Json& stored)
+{
+    return {text(stored, "name"), integer(stored, "value")};
+}
+
+Json RlmCommand::init(const Command& command)
+{
+    return {{"name", command.name},
+            {"accessLevel", storedUnsigned(command.accessLevel)},
+            {"linkType", command.linkType},
+            {"commandType", command.commandType},
+            {"params", command.params}};
+}
+
+Command RlmCommand::toCommand(const Json& stored)
+{
+    return {text(stored, "name"), unsignedMember(stored, "accessLevel").value_or(0), text(stored, "linkType"),
+            text(stored, "commandType"), text(stored, "params")};
+}
+
+Json RlmCustomField::init(const CustomField& field)
+{
+    return {{"name", field.name}, {"value", field.value}};
+}
+
+CustomField RlmCustomField::toField(const Json& stored)
+{
+    return {text(stored, "name"), text(stored, "value")};
+}
+
+Json RlmDriver::init(const Driver& driver)
+{
+    return {{"id", driver.id}, {"name", driver.name}, {"phone", driver.phone}};
+}
+
+Driver RlmDriver::toDriver(const Json& stored)
+{
+    return {text(stored, "id"), text(stored, "phone"), text(stored, "name")};
+}
+
+Json RlmTrailer::init(const Trailer& trailer)
+{
+    return {{"id", trailer.id}, {"name", trailer.name}};
+}
+
+Trailer RlmTrailer::toTrailer(const Json& stored)
+{
+    return {text(stored, "id"), text(stored, "name")};
+}
+
+Json RlmTrip::init(const Trip& trip)
+{
+    std::optional<std::int64_t> distance;
+    if (trip.distance)
+        distance = storedAccessRights(*trip.distance);
+    return {{"unitId", trip.unitId},
+            {"state", static_cast<int>(trip.state)},
+            {"maxSpeed", trip.maxSpeed},
+            {"timeFrom", storedOptional(trip.timeFrom)},
+            {"timeTo", storedOptional(trip.timeTo)},
+            {"fromX", storedOptional(trip.fromX)},
+            {"fromY", storedOptional(trip.fromY)},
+            {"toX", storedOptional(trip.toX)},
+            {"toY", storedOptional(trip.toY)},
+            {"distance", storedOptional(distance)},
+            {"formatDistance", storedOptional(trip.formatDistance)},
+            {"formatAvgSpeed", storedOptional(trip.formatAvgSpeed)}};
+}
+
+Trip RlmTrip::toTrip(const Json& stored)
+{
+    Trip trip;
+    trip.unitId = integer(stored, "unitId");
+    auto state = integer(stored, "state");
+    trip.state = state >= 0 && state <= 2 ? static_cast<TripState>(state) : TripState::stop;
+    trip.maxSpeed = integer(stored, "maxSpeed");
+    trip.timeFrom = json::read(stored, "timeFrom", json::int64);
+    trip.timeTo = json::read(stored, "timeTo", json::int64);
+    trip.fromX = json::read(stored, "fromX", json::number);
+    trip.fromY = json::read(stored, "fromY", json::number);
+    trip.toX = json::read(stored, "toX", json::number);
+    trip.toY = json::read(stored, "toY", json::number);
+    if (auto distance = json::read(stored, "distance", json::int64); distance && *distance >= 0)
+        trip.distance = static_cast<std::uint64_t>(*distance);
+    trip.formatDistance = json::read(stored, "formatDistance", json::text);
+    trip.formatAvgSpeed = json::read(stored, "formatAvgSpeed", json::text);
+    return trip;
+}
+
+Json RlmKeyValue::init(const std::string& key, const Json& value)
+{
+    Json stored{{"key", key}, {"value", nullptr}};
+    try {
+        stored["value"] = Json{{key, value}}.dump();
+    } catch (const Json::exception&) {
+        // A value that is no JSON text (invalid UTF-8, raw bytes) is kept without one.
+    }
+    return stored;
+}
+
+void RlmKeyValue::merge(const Json& stored, Json& target)
+{
+    auto text = json::read(stored, "value", json::text);
+    auto object = text ? json::parse(*text) : std::nullopt;
+    if (!object || !object->is_object())
+        return;
+    std::string key = json::read(stored, "key", json::text).value_or("");
+    if (!target.is_object())
+        target = Json::object();
+    if (const Json* value = json::member(*object, key))
+        target[key] = *value;
+    else
+        target.erase(key);
+}
+
+Json RlmKeyValue::list(const Json& object)
+{
+    Json list = Json::array();
+    if (object.is_object())
+        for (const auto& [key, value] : object.items())
+            list.push_back(init(key, value));
+    return list;
+}
+
+Json RlmKeyValue::object(const Json& list)
+{
+    Json object = Json::object();
+    if (list.is_array())
+        for (const Json& stored : list)
+            merge(stored, object);
+    return object;
+}
+
+} // namespace fleet

@@ -1,0 +1,177 @@
+#include "Storage/StoredRecord.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <set>
+
+namespace fleet {
+
+Object insert(Transaction& transaction, NewObject object)
+{
+    for (auto& [property, children] : object.links) {
+        Json ids = Json::array();
+        for (auto& child : children)
+            ids.push_back(insert(transaction, std::move(child)).oid);
+        object.props[property] = std::move(ids);
+    }
+    const ObjectClass& cls = transaction.objectClass(object.className);
+    if (cls.primaryKey) {
+        if (const Json* key = json::member(object.props, *cls.primaryKey)) {
+            if (auto old = transaction.object(cls.name, *key)) {
+                for (const auto& link : cls.links)
+                    if (link.owned)
+                        for (const auto& child : transaction.linked(*old, link.property))
+                            transaction.remove(child);
+            }
+        }
+    }
+    return transaction.add(object.className, std::move(object.props));
+}
+
+void appendLinked(Transaction& transaction, Object& owner, std::string_view property, std::vector<NewObject> children)
+{
+    Json& ids = owner.props[std::string(property)];
+    if (!ids.is_array())
+        ids = Json::array();
+    for (auto& child : children)
+        ids.push_back(insert(transaction, std::move(child)).oid);
+}
+
+ReplacedChildren linkedChildren(Transaction& transaction, const Object& owner, std::string_view property)
+{
+    ReplacedChildren children;
+    for (auto& child : transaction.linked(owner, property))
+        children.push_back({child.className, std::move(child.props), child.oid});
+    return children;
+}
+
+void commitUpdate(Transaction& transaction, const Object& owner, const ReplacedChildren& replaced)
+{
+    transaction.update(owner);
+    std::set<std::pair<std::string, std::int64_t>> deleted;
+    for (const auto& child : replaced)
+        if (child.oid != 0 && deleted.emplace(child.className, child.oid).second)
+            transaction.remove(Object{child.className, child.oid, child.props});
+}
+
+std::int64_t storedAccessRights(std::uint64_t uacl)
+{
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(uacl, largest));
+}
+
+std::optional<std::int64_t> storedAccessRightsUpdate(const Json& value)
+{
+    if (auto rights = readAccessRights(value))
+        return storedAccessRights(*rights);
+    return std::nullopt;
+}
+
+std::uint64_t accessRights(const Json& stored)
+{
+    auto value = json::int64(stored).value_or(0);
+    return value < 0 ? 0 : static_cast<std::uint64_t>(value);
+}
+
+std::int64_t storedUnsigned(std::uint64_t value)
+{
+    return std::bit_cast<std::int64_t>(value);
+}
+
+std::optional<std::uint64_t> unsignedValue(const Json& stored)
+{
+    if (auto value = json::int64(stored))
+        return std::bit_cast<std::uint64_t>(*value);
+    return std::nullopt;
+}
+
+MeasureUnitsType measureUnits(const Json& stored)
+{
+    return measureUnitsType(json::int64(stored).value_or(0)).value_or(MeasureUnitsType::si);
+}
+
+namespace {
+
+Json storedProp(const std::string& name, const std::string& value)
+{
+    return {{"name", name}, {"value", value}};
+}
+
+std::string propName(const Json& stored)
+{
+    return json::read(stored, "name", json::text).value_or("");
+}
+
+} // namespace
+
+Json storedCustomProps(const std::map<std::string, std::string>& props)
+{
+    Json list = Json::array();
+    for (const auto& [name, value] : props)
+        list.push_back(storedProp(name, value));
+    return list;
+}
+
+Json storedCustomProps(const std::vector<CustomProp>& props)
+{
+    Json list = Json::array();
+    for (const auto& prop : props)
+        list.push_back(storedProp(prop.name, prop.value));
+    return list;
+}
+
+std::map<std::string, std::string> customPropsMap(const Json& stored)
+{
+    std::map<std::string, std::string> props;
+    for (const auto& prop : customPropsList(stored))
+        props[prop.name] = prop.value;
+    return props;
+}
+
+std::vector<CustomProp> customPropsList(const Json& stored)
+{
+    std::vector<CustomProp> props;
+    if (stored.is_array())
+        for (const Json& prop : stored)
+            props.push_back({propName(prop), json::read(prop, "value", json::text).value_or("")});
+    return props;
+}
+
+ReplacedChildren replaceCustomProps(Json& stored, const Json& prp)
+{
+    ReplacedChildren replaced;
+    if (stored.is_array())
+        for (const Json& prop : stored)
+            replaced.push_back({"RlmCustomProp", prop});
+    stored = Json::array();
+    for (const auto& [name, value] : prp.items())
+        stored.push_back(storedProp(name, json::textForm(value)));
+    return replaced;
+}
+
+ReplacedChildren updateCustomPropsPartially(Json& stored, const Json& prpu)
+{
+    ReplacedChildren replaced;
+    if (!stored.is_array())
+        stored = Json::array();
+    Json kept = Json::array();
+    for (const Json& prop : stored) {
+        if (prpu.contains(propName(prop)))
+            replaced.push_back({"RlmCustomProp", prop});
+        else
+            kept.push_back(prop);
+    }
+    for (const auto& [name, value] : prpu.items()) {
+        std::string text;
+        if (value.is_string())
+            text = value.get<std::string>();
+        else if (auto number = json::numberText(value))
+            text = *number;
+        kept.push_back(storedProp(name, text));
+    }
+    stored = std::move(kept);
+    return replaced;
+}
+
+} // namespace fleet
