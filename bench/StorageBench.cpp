@@ -1,5 +1,6 @@
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
 
 #include <benchmark/benchmark.h>
@@ -10,16 +11,26 @@
 namespace fleet {
 namespace {
 
-// A unit as a poll leaves it: name, position, a dozen sensors and message parameters.
-Json unitProps(std::int64_t id, int round)
+// A unit's item data as the server sends it: name, position, a dozen sensors and message
+// parameters, counters.
+Json unitData(std::int64_t id, int round)
 {
-    Json sensors = Json::array(), params = Json::array();
+    Json sensors = Json::object(), params = Json::object();
     for (int i = 0; i < 12; ++i) {
-        sensors.push_back({{"id", i}, {"name", "sensor " + std::to_string(i)}, {"type", "custom"}, {"value", std::to_string(round * i)}});
-        params.push_back({{"name", "param" + std::to_string(i)}, {"value", std::to_string(id + i)}, {"time", 1700000000 + round}});
+        sensors[std::to_string(i + 1)] = {{"id", i + 1}, {"n", "sensor " + std::to_string(i)}, {"t", "custom"}, {"c", "{}"},
+                                          {"v", std::to_string(round * i)}};
+        params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
     }
-    return {{"id", id}, {"name", "Unit " + std::to_string(id)}, {"uacl", 880239}, {"position", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"s", round % 90}, {"t", 1700000000 + round}}},
-            {"sensors", sensors}, {"messageParams", params}, {"isConnected", true}};
+    return {{"id", id},
+            {"nm", "Unit " + std::to_string(id)},
+            {"cls", 1},
+            {"uacl", 880239},
+            {"pos", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"z", 140}, {"s", round % 90}, {"c", 90}, {"sc", 9}, {"t", 1700000000 + round}}},
+            {"lmsg", {{"t", 1700000000 + round}}},
+            {"sens", sensors},
+            {"prms", params},
+            {"cnm", 1200.5 + round},
+            {"netconn", 1}};
 }
 
 std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t units)
@@ -28,20 +39,13 @@ std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t u
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto storage = DataStorage::create(folder);
-    StoredItemKind unit{"RlmUnit", [](std::int64_t id, const Json&) -> std::optional<Json> { return unitProps(id, 0); },
-                        [](Object& object, const Json& data, Transaction& transaction) {
-                            for (const auto& [key, value] : data.items())
-                                object.props[key] = value;
-                            transaction.update(object);
-                        }};
-    storage->setStoredItemKinds({{ItemTypes::unit, unit}});
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
-    storage->writeSync([&](Transaction& transaction) {
-        for (std::int64_t id = 1; id <= units; ++id) {
-            transaction.add("RlmUnit", unitProps(id, 0));
-            transaction.add("TypeMap", {{"id", id}, {"typeCode", 1}});
-        }
-    });
+    std::vector<ItemUpdate> items;
+    for (std::int64_t id = 1; id <= units; ++id)
+        items.push_back({id, unitData(id, 0)});
+    std::promise<bool> done;
+    storage->applyItemUpdates(std::move(items), [&](bool committed) { done.set_value(committed); });
+    done.get_future().get();
     return storage;
 }
 
@@ -57,8 +61,8 @@ void ApplyItemUpdates(benchmark::State& state)
         items.reserve(static_cast<size_t>(units));
         ++round;
         for (std::int64_t id = 1; id <= units; ++id) {
-            Json data = unitProps(id, round);
-            items.push_back({id, Json{{"pos", data["position"]}, {"sens", data["sensors"]}}});
+            Json data = unitData(id, round);
+            items.push_back({id, Json{{"pos", data["pos"]}, {"lmsg", data["lmsg"]}, {"sens", data["sens"]}, {"prms", data["prms"]}}});
         }
         std::promise<bool> done;
         state.ResumeTiming();
@@ -70,8 +74,8 @@ void ApplyItemUpdates(benchmark::State& state)
 }
 BENCHMARK(ApplyItemUpdates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From the commit of a change to one unit until an observation of all 10,000 units has its
-// update: the query read again, converted and diffed.
+// From a position update of one unit until an observation of all 10,000 units has its
+// update: the query read again, diffed and every unit converted.
 void CollectionObservationUpdate(benchmark::State& state)
 {
     const std::int64_t units = 10000;
@@ -81,9 +85,9 @@ void CollectionObservationUpdate(benchmark::State& state)
     int updates = 0;
     DataStorageUpdateToken token;
     std::promise<void> registered;
-    storage->observeCollection<std::int64_t>(
-        "RlmUnit", Query().sortedBy("name"), [](const Object& object, const Store&) { return object.oid; },
-        [&](const QueryCollectionChange<std::int64_t>&) {
+    storage->observeCollection<Unit>(
+        "RlmUnit", Query().sortedBy("name"), [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+        [&](const QueryCollectionChange<Unit>&) {
             std::lock_guard lock(mutex);
             ++updates;
             updated.notify_all();
@@ -101,7 +105,10 @@ void CollectionObservationUpdate(benchmark::State& state)
     for (auto _ : state) {
         ++round;
         int expected = updates + 1;
-        storage->writeSync([&](Transaction& transaction) { transaction.add("RlmUnit", unitProps(round % units + 1, round)); });
+        std::promise<bool> done;
+        storage->applyItemUpdates({{round % units + 1, Json{{"pos", unitData(0, round)["pos"]}}}},
+                                  [&](bool committed) { done.set_value(committed); });
+        done.get_future().get();
         std::unique_lock lock(mutex);
         updated.wait(lock, [&] { return updates == expected; });
     }

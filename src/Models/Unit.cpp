@@ -36,23 +36,6 @@ std::optional<Unit> Unit::fromJson(const Json& json)
 
 namespace {
 
-// An object whose every value satisfies the test.
-template <class Test>
-const Json* objectOf(const Json& json, std::string_view key, Test test)
-{
-    const Json* object = json::member(json, key);
-    if (!object || !object->is_object())
-        return nullptr;
-    for (const Json& value : *object)
-        if (!test(value))
-            return nullptr;
-    return object;
-}
-
-bool anyValue(const Json&) { return true; }
-bool isObject(const Json& value) { return value.is_object(); }
-bool isInteger(const Json& value) { return json::int64(value).has_value(); }
-
 std::vector<CustomField> readFields(const Json& object)
 {
     std::vector<CustomField> fields;
@@ -72,36 +55,36 @@ void Unit::update(const Json& json)
         name = *nm;
     if (auto rights = json::read(json, "uacl", readAccessRights))
         uacl = *rights;
-    if (const Json* pos = objectOf(json, "pos", anyValue))
+    if (const Json* pos = json::objectOf(json, "pos", json::anyValue))
         position = Position::fromJson(*pos);
     if (const Json* cmds = json::member(json, "cmds");
-        cmds && cmds->is_array() && std::all_of(cmds->begin(), cmds->end(), isObject)) {
+        cmds && cmds->is_array() && std::all_of(cmds->begin(), cmds->end(), json::isObject)) {
         std::vector<Command> read;
         for (const Json& command : *cmds)
             if (auto c = Command::fromJson(command))
                 read.push_back(std::move(*c));
         commands = std::move(read);
     }
-    if (const Json* prp = objectOf(json, "prp", anyValue)) {
+    if (const Json* prp = json::objectOf(json, "prp", json::anyValue)) {
         std::vector<CustomProp> props;
         for (const auto& [key, value] : prp->items())
             props.push_back({key, json::textForm(value)});
         customProps = std::move(props);
     }
-    if (const Json* vp = objectOf(json, "vp", isInteger)) {
+    if (const Json* vp = json::objectOf(json, "vp", json::isInteger)) {
         std::vector<VPProp> props;
         for (const auto& [key, value] : vp->items())
             props.push_back({key, *json::int64(value)});
         vpProps = std::move(props);
     }
-    if (const Json* sens = objectOf(json, "sens", isObject)) {
+    if (const Json* sens = json::objectOf(json, "sens", json::isObject)) {
         std::vector<Sensor> read;
         for (const auto& [key, value] : sens->items())
             if (auto sensor = Sensor::fromEntry(key, value))
                 read.push_back(std::move(*sensor));
         sensors = std::move(read);
     }
-    if (const Json* prms = objectOf(json, "prms", isObject)) {
+    if (const Json* prms = json::objectOf(json, "prms", json::isObject)) {
         std::vector<MessageParam> read;
         for (const auto& [key, value] : prms->items())
             read.push_back(MessageParam::fromEntry(key, value));
@@ -119,9 +102,9 @@ void Unit::update(const Json& json)
         phone2 = ph2;
     if (auto id = json::read(json, "uid", json::text))
         uid = id;
-    if (const Json* flds = objectOf(json, "flds", anyValue))
+    if (const Json* flds = json::objectOf(json, "flds", json::anyValue))
         fields = readFields(*flds);
-    if (const Json* aflds = objectOf(json, "aflds", anyValue))
+    if (const Json* aflds = json::objectOf(json, "aflds", json::anyValue))
         adminFields = readFields(*aflds);
     if (auto mu = json::read(json, "mu", readMeasureUnits))
         measureUnits = *mu;

@@ -68,6 +68,23 @@ auto list(const Json& value, Reader reader)
     return items;
 }
 
+// The member of an object that is itself an object whose every value passes `test`; null
+// otherwise. The tests below serve the common cases.
+template <class Test>
+const Json* objectOf(const Json& object, std::string_view key, Test test)
+{
+    const Json* value = member(object, key);
+    if (!value || !value->is_object())
+        return nullptr;
+    for (const Json& element : *value)
+        if (!test(element))
+            return nullptr;
+    return value;
+}
+inline bool anyValue(const Json&) { return true; }
+inline bool isObject(const Json& value) { return value.is_object(); }
+inline bool isInteger(const Json& value) { return int64(value).has_value(); }
+
 template <class Reader>
 auto read(const Json& object, std::string_view key, Reader reader) -> decltype(reader(object))
 {

@@ -6,7 +6,12 @@
 #include "Session/Session.hpp"
 #include "Storage/RlmSettings.hpp"
 #include "Storage/RlmChildren.hpp"
+#include "Storage/RlmGeofence.hpp"
+#include "Storage/RlmGeofenceGroup.hpp"
+#include "Storage/RlmGroup.hpp"
+#include "Storage/RlmUnit.hpp"
 #include "Storage/StoreSchema.hpp"
+#include "Storage/StoredNameOrder.hpp"
 
 namespace fleet {
 
@@ -30,8 +35,53 @@ std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& fo
 }
 
 DataStorage::DataStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration))
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration)),
+      kinds_(defaultStoredItemKinds())
 {
+}
+
+namespace {
+
+// An item's data with the id of its update, which replies carry in the data as well.
+Json withId(const Json& info, std::int64_t id)
+{
+    Json data = info;
+    if (data.is_object() && !data.contains("id"))
+        data["id"] = id;
+    return data;
+}
+
+// The stored object of an item's data: the item parsed by its model, then stored.
+template <class Parse, class Store>
+auto storedFrom(Parse parse, Store store)
+{
+    return [parse, store](std::int64_t id, const Json& info) -> std::optional<NewObject> {
+        auto value = parse(withId(info, id));
+        if (!value)
+            return std::nullopt;
+        return store(*value);
+    };
+}
+
+template <class Record>
+ReplacedChildren updated(Object& object, const Json& data, Transaction&)
+{
+    return Record::update(object, &data);
+}
+
+} // namespace
+
+StoredItemKinds defaultStoredItemKinds()
+{
+    StoredItemKinds kinds;
+    kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>};
+    kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
+    kinds[ItemTypes::geofence] = {
+        RlmGeofence::className, storedFrom(Geofence::fromJson, [](const Geofence& g) { return RlmGeofence::init(g, true); }), {}};
+    kinds[ItemTypes::geofenceGroup] = {
+        RlmGeofenceGroup::className,
+        storedFrom(GeofenceGroup::fromJson, [](const GeofenceGroup& g) { return RlmGeofenceGroup::init(g, true); }), {}};
+    return kinds;
 }
 
 StoreConfiguration DataStorage::makeConfiguration(const std::filesystem::path& folder)
@@ -119,8 +169,6 @@ const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCode
         return nullptr;
     std::lock_guard lock(kindsMutex_);
     auto found = kinds_.find(code->second);
-    if (found == kinds_.end())
-        found = kinds_.find(ItemTypes::unit);
     // The kinds are set once at start-up and then only read.
     return found == kinds_.end() ? nullptr : &found->second;
 }
@@ -145,11 +193,11 @@ void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transa
 }
 
 // Applies one update entry to the object as it stands now, so that several entries of one
-// item build on each other.
+// item build on each other; the children it replaced are deleted in the same transaction.
 void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction)
 {
     if (auto object = transaction.object(kind.className, id))
-        kind.update(*object, data, transaction);
+        commitUpdate(transaction, *object, kind.update(*object, data, transaction));
 }
 
 struct UpdateEntry {
@@ -167,7 +215,7 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
-            std::vector<std::pair<std::string, Json>> insertions;
+            std::vector<NewObject> insertions;
             for (const auto& item : items) {
                 if (auto row = transaction.object("TypeMap", item.id)) {
                     if (kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
@@ -188,13 +236,13 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
                 if (!props)
                     continue;
-                insertions.emplace_back(kind->className, std::move(*props));
-                insertions.emplace_back("TypeMap", Json{{"id", item.id}, {"typeCode", *typeCode}});
+                insertions.push_back(std::move(*props));
+                insertions.push_back({"TypeMap", Json{{"id", item.id}, {"typeCode", *typeCode}}, {}});
             }
             for (const auto& entry : updates)
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
-            for (auto& [className, props] : insertions)
-                transaction.add(className, std::move(props));
+            for (auto& object : insertions)
+                insert(transaction, std::move(object));
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
         },
@@ -267,11 +315,129 @@ void updateCustomProps(Object& object, const std::map<std::string, std::string>&
     }
 }
 
+namespace {
+
+template <class T, class Convert>
+std::vector<T> convertAll(const std::vector<Object>& objects, Convert convert)
+{
+    std::vector<T> values;
+    values.reserve(objects.size());
+    for (const auto& object : objects)
+        values.push_back(convert(object));
+    return values;
+}
+
+Unit toUnit(const Object& object, const Store& store)
+{
+    return RlmUnit::toUnit(object, store);
+}
+
+Group toGroup(const Object& object, const Store&)
+{
+    return RlmGroup::toGroup(object);
+}
+
+Geofence toGeofence(const Object& object, const Store&)
+{
+    return RlmGeofence::toGeofence(object.props);
+}
+
+GeofenceGroup toGeofenceGroup(const Object& object, const Store&)
+{
+    return RlmGeofenceGroup::toGroup(object.props);
+}
+
+// The objects of a query converted on the input/output queue.
+template <class T>
+void readAll(const DataStorage& storage, std::string className, Query query, T (*convert)(const Object&, const Store&),
+             std::function<void(std::vector<T>)> completion)
+{
+    storage.read<std::vector<T>>(
+        [className = std::move(className), query = std::move(query), convert](const Store& store) {
+            return convertAll<T>(store.objects(className, query), [&](const Object& object) { return convert(object, store); });
+        },
+        std::move(completion));
+}
+
+Query resourceGeofences()
+{
+    return Query().where("isRefersToResource", Compare::equal, true);
+}
+
+Query byResourceAnd(const char* property, std::int64_t resourceId, std::int64_t id)
+{
+    return Query().where("resourceId", Compare::equal, resourceId).where(property, Compare::equal, id);
+}
+
+Query byUniqueId(std::int64_t uniqueId)
+{
+    return Query().where("uniqueId", Compare::equal, uniqueId);
+}
+
+} // namespace
+
+void DataStorage::getUnits(std::function<void(std::vector<Unit>)> completion) const
+{
+    readAll<Unit>(*this, RlmUnit::className, {}, toUnit, std::move(completion));
+}
+
+void DataStorage::getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const
+{
+    readAll<Unit>(*this, RlmUnit::className, Query().whereIn("id", ids), toUnit, std::move(completion));
+}
+
+void DataStorage::getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const
+{
+    read<std::optional<Unit>>(
+        [id](const Store& store) -> std::optional<Unit> {
+            auto object = store.object(RlmUnit::className, id);
+            return object ? std::optional(RlmUnit::toUnit(*object, store)) : std::nullopt;
+        },
+        std::move(completion));
+}
+
+std::optional<Unit> DataStorage::getUnitSync(std::int64_t id) const
+{
+    auto store = openStore();
+    auto object = store ? store->object(RlmUnit::className, id) : std::nullopt;
+    return object ? std::optional(toUnit(*object, *store)) : std::nullopt;
+}
+
+void DataStorage::getGroups(std::function<void(std::vector<Group>)> completion) const
+{
+    readAll<Group>(*this, RlmGroup::className, {}, toGroup, std::move(completion));
+}
+
+void DataStorage::getGroups(std::vector<std::int64_t> ids, std::function<void(std::vector<Group>)> completion) const
+{
+    readAll<Group>(*this, RlmGroup::className, Query().whereIn("id", ids), toGroup, std::move(completion));
+}
+
+std::vector<Group> DataStorage::getGroupsSync() const
+{
+    auto store = openStore();
+    return store ? convertAll<Group>(store->objects(RlmGroup::className), RlmGroup::toGroup) : std::vector<Group>{};
+}
+
+void DataStorage::observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
+                                    std::function<void(const ItemChange<Unit>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<Unit>([id](const Store& store) { return store.object(RlmUnit::className, id); }, std::move(keys), toUnit,
+                        std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeGroupObject(std::int64_t id, std::vector<ChangeKey<Group>> keys,
+                                     std::function<void(const ItemChange<Group>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<Group>([id](const Store& store) { return store.object(RlmGroup::className, id); }, std::move(keys), toGroup,
+                         std::move(onChange), std::move(tokenHandler));
+}
+
 void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion)
 {
     write(
         [unitIds = std::move(unitIds), addresses = std::move(addresses)](Transaction& transaction) {
-            for (auto& unit : transaction.objects("RlmUnit", Query().whereIn("id", unitIds))) {
+            for (auto& unit : transaction.objects(RlmUnit::className, Query().whereIn("id", unitIds))) {
                 auto position = std::find(unitIds.begin(), unitIds.end(), unit["id"].get<std::int64_t>()) - unitIds.begin();
                 if (static_cast<size_t>(position) >= addresses.size())
                     continue;
@@ -287,17 +453,14 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
     write(
         [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
             for (const auto& trip : trips) {
-                if (auto unit = transaction.object("RlmUnit", trip.unitId)) {
+                if (auto unit = transaction.object(RlmUnit::className, trip.unitId)) {
                     unit->props["trip"] = RlmTrip::init(trip);
                     transaction.update(*unit);
                 }
             }
             for (const auto& ignition : ignitions) {
-                if (auto unit = transaction.object("RlmUnit", ignition.unitId)) {
-                    if (ignition.state)
-                        unit->props["ignitionState"] = static_cast<int>(*ignition.state);
-                    else
-                        unit->props.erase("ignitionState");
+                if (auto unit = transaction.object(RlmUnit::className, ignition.unitId)) {
+                    unit->props["ignitionState"] = ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr);
                     transaction.update(*unit);
                 }
             }
@@ -305,23 +468,22 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
         std::move(completion));
 }
 
-void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion)
+void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Geofence> geofences, WriteCompletion completion)
 {
     write(
         [unitId, geofences = std::move(geofences)](Transaction& transaction) {
-            auto unit = transaction.object("RlmUnit", unitId);
+            auto unit = transaction.object(RlmUnit::className, unitId);
             if (!unit)
                 return;
             for (const auto& old : transaction.linked(*unit, "lastGeofences"))
                 transaction.remove(old);
-            unit = transaction.object("RlmUnit", unitId);
-            Json ids = Json::array();
-            for (Json geofence : geofences) {
-                // Copies kept for units never show among a resource's geofences.
-                geofence["isRefersToResource"] = false;
-                ids.push_back(transaction.add("RlmGeofence", std::move(geofence)).oid);
-            }
-            unit->props["lastGeofences"] = std::move(ids);
+            unit = transaction.object(RlmUnit::className, unitId);
+            std::vector<NewObject> copies;
+            // Copies kept for units never show among a resource's geofences.
+            for (const auto& geofence : geofences)
+                copies.push_back(RlmGeofence::init(geofence, false));
+            unit->props["lastGeofences"] = Json::array();
+            appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
             transaction.update(*unit);
         },
         std::move(completion));
@@ -332,7 +494,7 @@ namespace {
 bool setUnitProperty(const DataStorage& storage, std::int64_t unitId, const char* property, Json value)
 {
     return storage.writeSync([&](Transaction& transaction) {
-        if (auto unit = transaction.object("RlmUnit", unitId)) {
+        if (auto unit = transaction.object(RlmUnit::className, unitId)) {
             unit->props[property] = std::move(value);
             transaction.update(*unit);
         }
@@ -341,14 +503,14 @@ bool setUnitProperty(const DataStorage& storage, std::int64_t unitId, const char
 
 } // namespace
 
-bool DataStorage::setDrivers(std::int64_t unitId, std::vector<Json> drivers)
+bool DataStorage::setDrivers(std::int64_t unitId, const std::vector<Driver>& drivers)
 {
-    return setUnitProperty(*this, unitId, "drivers", Json(std::move(drivers)));
+    return setUnitProperty(*this, unitId, "drivers", listOf(drivers, RlmDriver::init));
 }
 
-bool DataStorage::setTrailers(std::int64_t unitId, std::vector<Json> trailers)
+bool DataStorage::setTrailers(std::int64_t unitId, const std::vector<Trailer>& trailers)
 {
-    return setUnitProperty(*this, unitId, "trailers", Json(std::move(trailers)));
+    return setUnitProperty(*this, unitId, "trailers", listOf(trailers, RlmTrailer::init));
 }
 
 bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
@@ -378,27 +540,158 @@ void DataStorage::observeSettingsObject(std::int64_t id, std::vector<ChangeKey<S
                             std::move(onChange), std::move(tokenHandler));
 }
 
-void DataStorage::deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion)
+void DataStorage::observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
+                                   TokenHandler tokenHandler) const
 {
-    write(
-        [resourceId, zoneId](Transaction& transaction) {
-            for (const auto& geofence : transaction.objects(
-                     "RlmGeofence", Query().where("resourceId", Compare::equal, resourceId).where("zoneId", Compare::equal, zoneId)))
-                transaction.remove(geofence);
+    observeCollection<Geofence>(RlmGeofence::className,
+                                resourceGeofences().sortedBy("name").sortedBy("resourceId").sortedBy("zoneId"), toGeofence,
+                                std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeGeofences(std::vector<std::int64_t> uniqueIds,
+                                   std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
+                                   TokenHandler tokenHandler) const
+{
+    observeCollection<Geofence>(RlmGeofence::className, resourceGeofences().whereIn("uniqueId", uniqueIds), toGeofence,
+                                std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeGeofenceGroups(std::vector<std::int64_t> uniqueIds,
+                                        std::function<void(const QueryCollectionChange<GeofenceGroup>&)> onChange,
+                                        TokenHandler tokenHandler) const
+{
+    observeCollection<GeofenceGroup>(RlmGeofenceGroup::className, Query().whereIn("uniqueId", uniqueIds), toGeofenceGroup,
+                                     std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeGeofence(std::int64_t uniqueId, std::vector<ChangeKey<Geofence>> keys,
+                                  std::function<void(const ItemChange<Geofence>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<Geofence>([uniqueId](const Store& store) { return store.first(RlmGeofence::className, byUniqueId(uniqueId)); },
+                            std::move(keys), toGeofence, std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeGeofenceGroup(std::int64_t uniqueId, std::vector<ChangeKey<GeofenceGroup>> keys,
+                                       std::function<void(const ItemChange<GeofenceGroup>&)> onChange,
+                                       TokenHandler tokenHandler) const
+{
+    observeObject<GeofenceGroup>(
+        [uniqueId](const Store& store) { return store.first(RlmGeofenceGroup::className, byUniqueId(uniqueId)); },
+        std::move(keys), toGeofenceGroup, std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::getGeofences(std::int64_t resourceId, std::optional<std::vector<std::int64_t>> zoneIds,
+                               std::function<void(std::vector<Geofence>)> completion) const
+{
+    Query query = resourceGeofences().where("resourceId", Compare::equal, resourceId);
+    if (zoneIds)
+        query.whereIn("zoneId", *zoneIds);
+    read<std::vector<Geofence>>(
+        [query = std::move(query)](const Store& store) {
+            auto geofences = convertAll<Geofence>(store.objects(RlmGeofence::className, query),
+                                                  [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
+            std::stable_sort(geofences.begin(), geofences.end(), [](const Geofence& a, const Geofence& b) {
+                return storedNameOrder(a.name, a.id, b.name, b.id);
+            });
+            return geofences;
         },
         std::move(completion));
 }
 
-void DataStorage::deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
-                                       WriteCompletion completion)
+void DataStorage::getGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<Geofence>)> completion) const
+{
+    readAll<Geofence>(*this, RlmGeofence::className, Query().whereIn("uniqueId", uniqueIds), toGeofence, std::move(completion));
+}
+
+void DataStorage::getGeofenceGroups(std::vector<std::int64_t> uniqueIds,
+                                    std::function<void(std::vector<GeofenceGroup>)> completion) const
+{
+    readAll<GeofenceGroup>(*this, RlmGeofenceGroup::className, Query().whereIn("uniqueId", uniqueIds), toGeofenceGroup,
+                           std::move(completion));
+}
+
+namespace {
+
+// The first object of a query, converted, on the caller's thread.
+template <class T>
+std::optional<T> firstSync(const DataStorage& storage, const char* className, const Query& query,
+                           T (*convert)(const Object&, const Store&))
+{
+    auto store = storage.openStore();
+    auto object = store ? store->first(className, query) : std::nullopt;
+    return object ? std::optional(convert(*object, *store)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<Geofence> DataStorage::getGeofenceSync(std::int64_t uniqueId) const
+{
+    return firstSync<Geofence>(*this, RlmGeofence::className, byUniqueId(uniqueId), toGeofence);
+}
+
+std::optional<Geofence> DataStorage::getGeofenceSync(std::int64_t resourceId, std::int64_t zoneId) const
+{
+    return firstSync<Geofence>(*this, RlmGeofence::className, byResourceAnd("zoneId", resourceId, zoneId), toGeofence);
+}
+
+std::optional<GeofenceGroup> DataStorage::getGeofenceGroupSync(std::int64_t uniqueId) const
+{
+    return firstSync<GeofenceGroup>(*this, RlmGeofenceGroup::className, byUniqueId(uniqueId), toGeofenceGroup);
+}
+
+std::optional<GeofenceGroup> DataStorage::getGeofenceGroupSync(std::int64_t resourceId, std::int64_t groupId) const
+{
+    return firstSync<GeofenceGroup>(*this, RlmGeofenceGroup::className, byResourceAnd("groupId", resourceId, groupId),
+                                    toGeofenceGroup);
+}
+
+void DataStorage::saveGeofences(std::vector<Geofence> geofences, WriteCompletion completion)
 {
     write(
-        [pairs = std::move(resourceAndGroupIds)](Transaction& transaction) {
-            for (const auto& [resourceId, groupId] : pairs)
-                for (const auto& group : transaction.objects("RlmGeofenceGroup", Query()
-                                                                                     .where("resourceId", Compare::equal, resourceId)
-                                                                                     .where("groupId", Compare::equal, groupId)))
-                    transaction.remove(group);
+        [geofences = std::move(geofences)](Transaction& transaction) {
+            for (const auto& geofence : geofences) {
+                if (auto stored = transaction.first(RlmGeofence::className, byResourceAnd("zoneId", geofence.resourceId, geofence.id))) {
+                    RlmGeofence::update(stored->props, geofence);
+                    transaction.update(*stored);
+                }
+            }
+        },
+        std::move(completion));
+}
+
+void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource, WriteCompletion completion)
+{
+    write(
+        [groups = std::move(groups), isRefersToResource](Transaction& transaction) {
+            for (const auto& group : groups) {
+                if (auto stored = transaction.first(RlmGeofenceGroup::className, byResourceAnd("groupId", group.resourceId, group.id))) {
+                    RlmGeofenceGroup::update(stored->props, group, false);
+                    stored->props["isRefersToResource"] = isRefersToResource;
+                    transaction.update(*stored);
+                }
+            }
+        },
+        std::move(completion));
+}
+
+void DataStorage::deleteGeofence(const Geofence& geofence, WriteCompletion completion)
+{
+    write(
+        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id)](Transaction& transaction) {
+            for (const auto& stored : transaction.objects(RlmGeofence::className, query))
+                transaction.remove(stored);
+        },
+        std::move(completion));
+}
+
+void DataStorage::deleteGeofenceGroups(std::vector<GeofenceGroup> groups, WriteCompletion completion)
+{
+    write(
+        [groups = std::move(groups)](Transaction& transaction) {
+            for (const auto& group : groups)
+                for (const auto& stored :
+                     transaction.objects(RlmGeofenceGroup::className, byResourceAnd("groupId", group.resourceId, group.id)))
+                    transaction.remove(stored);
         },
         std::move(completion));
 }
@@ -407,8 +700,7 @@ namespace {
 
 std::optional<Object> firstBinding(const Store& store, std::int64_t resourceId, std::int64_t templateId)
 {
-    return store.first("RlmReportTemplateBinding",
-                       Query().where("resourceId", Compare::equal, resourceId).where("id", Compare::equal, templateId));
+    return store.first("RlmReportTemplateBinding", byResourceAnd("id", resourceId, templateId));
 }
 
 std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& store)

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Geofences/GeofenceGroup.hpp"
+#include "Models/Geofence.hpp"
+#include "Models/Group.hpp"
 #include "Models/Settings.hpp"
+#include "Models/Unit.hpp"
 #include "Network/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
+#include "Storage/StoredRecord.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -18,23 +23,24 @@ namespace fleet {
 // Declared only, so that this header stays light for its many users.
 struct ItemUpdate;
 struct EventUpdate;
-struct Trip;
-struct Ignition;
 
-// How the store keeps one kind of server item. The stored records fill these in; the kinds whose
-// objects server data updates in place (units, groups, resources, users) have `update`.
+// How the store keeps one kind of server item. The kinds whose objects server data updates in
+// place (units, groups, resources, users) have `update`.
 struct StoredItemKind {
     std::string className;
     // The stored object of an item the store has never seen, built from its server data; none
     // when the data makes no item of the kind.
-    std::function<std::optional<Json>(std::int64_t id, const Json& info)> makeStoredObject;
-    // Applies server data (full or partial) to the stored object inside the transaction and
-    // writes it; empty for kinds that server data never updates in place.
-    std::function<void(Object& object, const Json& data, Transaction& transaction)> update;
+    std::function<std::optional<NewObject>(std::int64_t id, const Json& info)> makeStoredObject;
+    // Applies server data (full or partial) to the stored object and gives the children it
+    // replaced; the service writes the object and deletes them in the same transaction.
+    // Empty for kinds that server data never updates in place.
+    std::function<ReplacedChildren(Object& object, const Json& data, Transaction& transaction)> update;
 };
 
-// The stored kind of each item kind; a kind that is not listed is kept as a unit.
+// The stored kind of each item kind; items of a kind that is not listed are not stored.
 using StoredItemKinds = std::map<ItemTypes, StoredItemKind>;
+// The kinds of the stored records of the app.
+StoredItemKinds defaultStoredItemKinds();
 
 // The session's item kind of each server class code, read once per batch.
 using ClassCodeMap = std::function<std::map<std::int64_t, ItemTypes>()>;
@@ -85,17 +91,30 @@ public:
     // Applies custom-property values to a known item (an empty value removes the property).
     void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
+    // Units and groups, converted from their stored records. Reads complete on the input/output
+    // queue, with an empty list or none when the service is gone or the store cannot be opened.
+    void getUnits(std::function<void(std::vector<Unit>)> completion) const;
+    void getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
+    void getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const;
+    std::optional<Unit> getUnitSync(std::int64_t id) const;
+    void getGroups(std::function<void(std::vector<Group>)> completion) const;
+    void getGroups(std::vector<std::int64_t> ids, std::function<void(std::vector<Group>)> completion) const;
+    std::vector<Group> getGroupsSync() const;
+    void observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
+                           std::function<void(const ItemChange<Unit>&)> onChange, TokenHandler tokenHandler) const;
+    void observeGroupObject(std::int64_t id, std::vector<ChangeKey<Group>> keys,
+                            std::function<void(const ItemChange<Group>&)> onChange, TokenHandler tokenHandler) const;
+
     // Unit state that does not come with the unit's item data; units that are not stored are
-    // passed over. Geofences, drivers and trailers are in their stored form (the stored
-    // records' conversions make them). An ignition without state clears the stored one.
+    // passed over. An ignition without state clears the stored one.
     void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion = {});
     // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
-    void setLastGeofences(std::int64_t unitId, std::vector<Json> geofences, WriteCompletion completion = {});
+    void setLastGeofences(std::int64_t unitId, std::vector<Geofence> geofences, WriteCompletion completion = {});
     // Gives each unit of `unitIds` the address at the same position.
     void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
     // On the caller's thread; false when the write was not committed.
-    bool setDrivers(std::int64_t unitId, std::vector<Json> drivers);
-    bool setTrailers(std::int64_t unitId, std::vector<Json> trailers);
+    bool setDrivers(std::int64_t unitId, const std::vector<Driver>& drivers);
+    bool setTrailers(std::int64_t unitId, const std::vector<Trailer>& trailers);
     bool renameUnit(std::int64_t unitId, const std::string& name);
 
     // The user's display settings: saved (replacing those of the same id) and read on the
@@ -105,11 +124,36 @@ public:
     void observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
                                std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const;
 
+    // Geofences and geofence groups. The geofences of resources are those that belong to a
+    // resource's list; the copies kept for units never show among them.
+    void observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange, TokenHandler tokenHandler) const;
+    void observeGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
+                          TokenHandler tokenHandler) const;
+    void observeGeofenceGroups(std::vector<std::int64_t> uniqueIds,
+                               std::function<void(const QueryCollectionChange<GeofenceGroup>&)> onChange,
+                               TokenHandler tokenHandler) const;
+    void observeGeofence(std::int64_t uniqueId, std::vector<ChangeKey<Geofence>> keys,
+                         std::function<void(const ItemChange<Geofence>&)> onChange, TokenHandler tokenHandler) const;
+    void observeGeofenceGroup(std::int64_t uniqueId, std::vector<ChangeKey<GeofenceGroup>> keys,
+                              std::function<void(const ItemChange<GeofenceGroup>&)> onChange, TokenHandler tokenHandler) const;
+    // A resource's geofences (of the given zones only, when given), in name order.
+    void getGeofences(std::int64_t resourceId, std::optional<std::vector<std::int64_t>> zoneIds,
+                      std::function<void(std::vector<Geofence>)> completion) const;
+    void getGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<Geofence>)> completion) const;
+    void getGeofenceGroups(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<GeofenceGroup>)> completion) const;
+    std::optional<Geofence> getGeofenceSync(std::int64_t uniqueId) const;
+    std::optional<Geofence> getGeofenceSync(std::int64_t resourceId, std::int64_t zoneId) const;
+    std::optional<GeofenceGroup> getGeofenceGroupSync(std::int64_t uniqueId) const;
+    std::optional<GeofenceGroup> getGeofenceGroupSync(std::int64_t resourceId, std::int64_t groupId) const;
+    // Updates the stored geofences (groups) of the same resource and zone (group) in place;
+    // never adds one. The completion follows the commit.
+    void saveGeofences(std::vector<Geofence> geofences, WriteCompletion completion = {});
+    void saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource, WriteCompletion completion = {});
     // Deletes every stored geofence of the zone, resource copies and units' copies alike.
-    void deleteGeofence(std::int64_t resourceId, std::int64_t zoneId, WriteCompletion completion = {});
-    // Deletes the geofence groups named by (resource id, group id) pairs, and no other.
-    void deleteGeofenceGroups(std::vector<std::pair<std::int64_t, std::int64_t>> resourceAndGroupIds,
-                              WriteCompletion completion = {});
+    void deleteGeofence(const Geofence& geofence, WriteCompletion completion = {});
+    // Deletes the stored groups of each group's resource and id, and no group of another
+    // resource.
+    void deleteGeofenceGroups(std::vector<GeofenceGroup> groups, WriteCompletion completion = {});
 
     // Report objects: the ids of the items that the binding of a resource's report template
     // covers; empty when the binding is not stored or the store cannot be opened.

@@ -38,14 +38,29 @@ struct ChangeKeysOf<T> {
 template <class T>
 using ChangeKey = typename ChangeKeysOf<T>::type;
 
+// The stored property whose changes a key reports: its raw value, unless the model names
+// another property for it with a `storedPropertyName` of its own.
+template <class Key>
+std::string_view storedPropertyOf(Key key)
+{
+    if constexpr (requires { storedPropertyName(key); })
+        return storedPropertyName(key);
+    else
+        return rawValue(key);
+}
+
 // The key of a changed stored property, none when the property is no change key.
 template <class Key>
 std::optional<Key> changeKey(std::string_view property)
 {
-    if constexpr (std::is_same_v<Key, std::string>)
+    if constexpr (std::is_same_v<Key, std::string>) {
         return std::string(property);
-    else
-        return fromRawValue<Key>(property);
+    } else {
+        for (Key key : allCases<Key>())
+            if (storedPropertyOf(key) == property)
+                return key;
+        return std::nullopt;
+    }
 }
 
 template <class T>

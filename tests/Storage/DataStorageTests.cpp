@@ -290,22 +290,22 @@ protected:
     {
         storage = makeStorage();
         StoredItemKind unit{"RlmUnit",
-                            [](std::int64_t id, const Json& info) -> std::optional<Json> {
+                            [](std::int64_t id, const Json& info) -> std::optional<NewObject> {
                                 if (!info.contains("nm"))
                                     return std::nullopt;
-                                return Json{{"id", id}, {"name", info["nm"]}};
+                                return NewObject{"RlmUnit", Json{{"id", id}, {"name", info["nm"]}}, {}};
                             },
-                            [this](Object& object, const Json& data, Transaction& transaction) {
+                            [this](Object& object, const Json& data, Transaction&) {
                                 updates.push_back(data);
                                 if (data.contains("nm"))
                                     object.props["name"] = data["nm"];
                                 if (data.contains("pos"))
                                     object.props["position"] = data["pos"];
-                                transaction.update(object);
+                                return ReplacedChildren{};
                             }};
         StoredItemKind geofence{"RlmGeofence",
-                                [](std::int64_t id, const Json& info) -> std::optional<Json> {
-                                    return Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}};
+                                [](std::int64_t id, const Json& info) -> std::optional<NewObject> {
+                                    return NewObject{"RlmGeofence", Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}}, {}};
                                 },
                                 {}};
         storage->setStoredItemKinds({{ItemTypes::unit, unit}, {ItemTypes::geofence, geofence}});
@@ -446,7 +446,7 @@ TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollo
     EXPECT_EQ(unit(1)["trip"]["state"], 2);
     EXPECT_EQ(unit(1)["trip"]["distance"], 1200);
     EXPECT_EQ(unit(1)["trip"]["timeFrom"], nullptr);
-    EXPECT_FALSE(unit(1).props.contains("ignitionState"));
+    EXPECT_EQ(unit(1)["ignitionState"], nullptr);
     EXPECT_EQ(unit(2)["ignitionState"], 0);
     EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
     ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done); }));
@@ -455,7 +455,10 @@ TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollo
 
 TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
 {
-    auto zone = [](std::int64_t zoneId) { return Json{{"uniqueId", zoneId * 10}, {"zoneId", zoneId}, {"resourceId", 5}, {"name", "z"}}; };
+    auto zone = [](std::int64_t zoneId) {
+        Geofence geofence("z", zoneId, 5);
+        return geofence;
+    };
     ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {zone(1), zone(2), zone(3)}, done); }));
     auto store = storage->openStore();
     auto copies = store->linked(unit(1), "lastGeofences");
@@ -471,10 +474,10 @@ TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
 
 TEST_F(UnitStateTest, DriversTrailersAndNamesAreWrittenOnlyToStoredUnits)
 {
-    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d1"}, {"name", "Ann"}, {"phone", "+1"}}}));
-    EXPECT_TRUE(storage->setTrailers(1, {{{"id", "t1"}, {"name", "Box"}}}));
-    EXPECT_TRUE(storage->setDrivers(1, {{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
-    EXPECT_TRUE(storage->setDrivers(9, {{{"id", "d3"}, {"name", "Nobody"}, {"phone", ""}}}));
+    EXPECT_TRUE(storage->setDrivers(1, {{"d1", "+1", "Ann"}}));
+    EXPECT_TRUE(storage->setTrailers(1, {{"t1", "Box"}}));
+    EXPECT_TRUE(storage->setDrivers(1, {{"d2", "", "Bob"}}));
+    EXPECT_TRUE(storage->setDrivers(9, {{"d3", "", "Nobody"}}));
     EXPECT_EQ(unit(1)["drivers"], (Json{{{"id", "d2"}, {"name", "Bob"}, {"phone", ""}}}));
     EXPECT_EQ(unit(1)["trailers"], (Json{{{"id", "t1"}, {"name", "Box"}}}));
     EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
@@ -488,8 +491,13 @@ TEST_F(UnitStateTest, GeofenceDeletionsMatchTheirResourceAndZoneOrGroup)
          {{"resourceId", 2}, {"zoneId", 5}, {"isRefersToResource", true}}});
     put(*storage, "RlmGeofenceGroup",
         {{{"resourceId", 1}, {"groupId", 5}}, {{"resourceId", 2}, {"groupId", 6}}, {{"resourceId", 1}, {"groupId", 6}}});
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofence(1, 5, done); }));
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofenceGroups({{1, 5}, {2, 6}}, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofence(Geofence("z", 5, 1), done); }));
+    GeofenceGroup first, second;
+    first.resourceId = 1;
+    first.id = 5;
+    second.resourceId = 2;
+    second.id = 6;
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofenceGroups({first, second}, done); }));
     auto store = storage->openStore();
     auto geofences = store->objects("RlmGeofence");
     ASSERT_EQ(geofences.size(), 1u);

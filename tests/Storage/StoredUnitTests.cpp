@@ -1,0 +1,487 @@
+#include "Network/ItemUpdate.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/RlmChildren.hpp"
+#include "Storage/RlmGeofence.hpp"
+#include "Storage/RlmGeofenceGroup.hpp"
+#include "Storage/RlmGroup.hpp"
+#include "Storage/RlmUnit.hpp"
+
+#include "StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace fleet {
+namespace {
+
+using test::Received;
+
+// Stored records written and read back through a real store file.
+class StoredRecordTest : public ::testing::Test {
+protected:
+    StoredRecordTest() : storage(DataStorage::create(folder.path())) {}
+
+    Object store(NewObject object)
+    {
+        Object stored;
+        EXPECT_TRUE(storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
+        return *storage->openStore()->object(stored.className, stored["id"]);
+    }
+    // Applies item data to a stored unit as the service does: the update, the write and the
+    // deletion of what it replaced, in one transaction.
+    ReplacedChildren updateUnit(std::int64_t id, const Json& data)
+    {
+        ReplacedChildren replaced;
+        EXPECT_TRUE(storage->writeSync([&](Transaction& transaction) {
+            auto object = transaction.object(RlmUnit::className, id);
+            replaced = RlmUnit::update(*object, &data);
+            commitUpdate(transaction, *object, replaced);
+        }));
+        return replaced;
+    }
+    Object storedUnit(std::int64_t id) { return *storage->openStore()->object(RlmUnit::className, id); }
+    Unit readUnit(std::int64_t id) { return RlmUnit::toUnit(storedUnit(id), *storage->openStore()); }
+
+    test::TemporaryFolder folder;
+    std::shared_ptr<DataStorage> storage;
+};
+
+Geofence zone(std::string name, std::int64_t id, std::int64_t resourceId = 5)
+{
+    Geofence geofence(std::move(name), id, resourceId);
+    geofence.type = GeofenceType::polygon;
+    return geofence;
+}
+
+Unit fullUnit()
+{
+    Unit unit(7);
+    unit.name = "Truck";
+    unit.imageInfo = ItemImage{"/icon.png", std::nullopt};
+    unit.position = Position{1700000000, 55.7, 37.6, 140, 60, 90, 9, 0x8000000000000001ull};
+    unit.sensors = std::vector<Sensor>{{"3", 3, "Fuel", "fuel level", "{}", "40 l"}};
+    unit.counter = Counter{1200.5, std::nullopt, 12};
+    unit.messageParams = std::vector<MessageParam>{{"pwr", "12.5", 1700000001}, {"io", std::nullopt, std::nullopt}};
+    unit.customProps = std::vector<CustomProp>{{"a", "1"}, {"b", "x"}};
+    unit.vpProps = std::vector<VPProp>{{"width", 3}};
+    unit.commands = std::vector<Command>{{"Block", 0xFFFFFFFFFFFFFFFFull, "gsm", "custom", "p"}};
+    unit.measureUnits = MeasureUnitsType::us;
+    unit.isConnected = true;
+    unit.lastUpdateTime = 1700000002.5;
+    unit.flags = 0xFFFFFFFFFFFFFFF0ull;
+    unit.drivers = std::vector<Driver>{{"d1", "+1", "Ann"}};
+    unit.trailers = std::vector<Trailer>{{"t1", "Box"}};
+    unit.uacl = 18446744073709551615ull;
+    unit.hw = 42;
+    unit.phone = "+100";
+    unit.phone2 = "+200";
+    unit.uid = "imei";
+    unit.fields = std::vector<CustomField>{{"f", "v"}};
+    unit.adminFields = std::vector<CustomField>{{"af", "v"}};
+    unit.profileFields = std::vector<CustomField>{{"pf", "v"}};
+    unit.lastAddress = "Main street";
+    Geofence last = zone("Depot", 12);
+    last.points = {{{1, 2}, 0}, {{3, 4}, 0}};
+    unit.lastGeofences = std::vector<Geofence>{last};
+    unit.ignitionState = IgnitionState::on;
+    Trip trip;
+    trip.unitId = 7;
+    trip.state = TripState::trip;
+    trip.distance = 1500;
+    trip.formatDistance = "1.5 km";
+    unit.trip = trip;
+    return unit;
+}
+
+TEST_F(StoredRecordTest, AUnitKeepsEveryFieldButTheFieldListsAndTheIgnitionThroughTheStore)
+{
+    const Unit unit = fullUnit();
+    store(RlmUnit::init(unit));
+    EXPECT_EQ(storedUnit(7)["uacl"], 9223372036854775807);
+    Unit read = readUnit(7);
+    EXPECT_EQ(read.name, unit.name);
+    EXPECT_EQ(read.imageInfo, unit.imageInfo);
+    EXPECT_EQ(read.position, unit.position);
+    EXPECT_EQ(read.sensors, unit.sensors);
+    EXPECT_EQ(read.counter, unit.counter);
+    ASSERT_TRUE(read.messageParams);
+    EXPECT_EQ(read.messageParams->at(0).value, "12.5");
+    EXPECT_EQ(read.messageParams->at(0).time, 1700000001);
+    EXPECT_EQ(read.messageParams->at(1).value, std::nullopt);
+    EXPECT_EQ(read.customProps, unit.customProps);
+    EXPECT_EQ(read.vpProps, unit.vpProps);
+    ASSERT_TRUE(read.commands);
+    EXPECT_EQ(read.commands->at(0).accessLevel, 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(read.commands->at(0).linkType, "gsm");
+    EXPECT_EQ(read.measureUnits, MeasureUnitsType::us);
+    EXPECT_TRUE(read.isConnected);
+    EXPECT_EQ(read.lastUpdateTime, unit.lastUpdateTime);
+    EXPECT_EQ(read.flags, unit.flags);
+    EXPECT_EQ(read.drivers, unit.drivers);
+    EXPECT_EQ(read.trailers, unit.trailers);
+    EXPECT_EQ(read.uacl, 9223372036854775807u);
+    EXPECT_EQ(read.hw, 42);
+    EXPECT_EQ(read.phone, "+100");
+    EXPECT_EQ(read.phone2, "+200");
+    EXPECT_EQ(read.uid, "imei");
+    EXPECT_EQ(read.lastAddress, "Main street");
+    ASSERT_TRUE(read.lastGeofences);
+    ASSERT_EQ(read.lastGeofences->size(), 1u);
+    EXPECT_EQ(read.lastGeofences->at(0).name, "Depot");
+    EXPECT_EQ(read.lastGeofences->at(0).points, unit.lastGeofences->at(0).points);
+    EXPECT_EQ(read.trip, unit.trip);
+    EXPECT_FALSE(read.videoSettings);
+    // Only later server data and state writes set these.
+    EXPECT_FALSE(read.fields);
+    EXPECT_FALSE(read.adminFields);
+    EXPECT_FALSE(read.profileFields);
+    EXPECT_FALSE(read.ignitionState);
+    EXPECT_TRUE(storage->openStore()->objects(RlmGeofence::className, Query().where("isRefersToResource", Compare::equal, true)).empty());
+}
+
+TEST_F(StoredRecordTest, AnEmptyUnitReadsBackWithNoListsButEmptyDriversAndTrailers)
+{
+    Unit unit(8);
+    unit.imageInfo = ItemImage{std::nullopt, 5};
+    store(RlmUnit::init(unit));
+    EXPECT_EQ(storedUnit(8)["imageInfo"], (Json{{"uri", nullptr}, {"ugi", 5}}));
+    Unit read = readUnit(8);
+    EXPECT_FALSE(read.sensors);
+    EXPECT_FALSE(read.messageParams);
+    EXPECT_FALSE(read.customProps);
+    EXPECT_FALSE(read.vpProps);
+    EXPECT_FALSE(read.commands);
+    EXPECT_FALSE(read.lastGeofences);
+    EXPECT_FALSE(read.position);
+    EXPECT_FALSE(read.counter);
+    EXPECT_EQ(read.drivers, std::vector<Driver>{});
+    EXPECT_EQ(read.trailers, std::vector<Trailer>{});
+
+    // Stored values no unit has read as the defaults.
+    ASSERT_TRUE(storage->writeSync([](Transaction& transaction) {
+        auto object = transaction.object(RlmUnit::className, 8);
+        object->props["measureUnits"] = 4;
+        object->props["ignitionState"] = 2;
+        object->props["trip"] = {{"state", 3}};
+        transaction.update(*object);
+    }));
+    read = readUnit(8);
+    EXPECT_EQ(read.measureUnits, MeasureUnitsType::si);
+    EXPECT_FALSE(read.ignitionState);
+    EXPECT_EQ(read.trip->state, TripState::stop);
+}
+
+TEST_F(StoredRecordTest, UnitUpdatesFollowTheServerKeys)
+{
+    Unit unit(7);
+    unit.imageInfo = ItemImage{"/a.png", 1};
+    unit.sensors = std::vector<Sensor>{{"7", 7, "s7", "t", "c", "1"}, {"8", 8, "s8", "t", "c", "2"}};
+    unit.customProps = std::vector<CustomProp>{{"keep", "1"}, {"m_ml", "5"}};
+    unit.commands = std::vector<Command>{{"Old", 0, "", "", ""}};
+    store(RlmUnit::init(unit));
+
+    EXPECT_TRUE(updateUnit(7, {{"tp", "m"}, {"t", 5}}).empty());
+    EXPECT_EQ(storedUnit(7)["lastUpdateTime"], nullptr);
+    updateUnit(7, {{"tp", "ud"}, {"t", 5}});
+    EXPECT_EQ(storedUnit(7)["lastUpdateTime"], 5);
+
+    Json lmsgPos{{"x", 1}, {"y", 2}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 1}};
+    Json pos{{"x", 3}, {"y", 4}, {"z", 0}, {"s", 10}, {"c", 90}, {"sc", 7}};
+    auto replaced = updateUnit(7, {{"lmsg", {{"t", 9}, {"pos", lmsgPos}}}, {"pos", pos}});
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].className, "RlmPosition");
+    EXPECT_EQ(replaced[0].props["latitude"], 2);
+    EXPECT_EQ(readUnit(7).position->latitude, 4);
+    EXPECT_EQ(readUnit(7).lastUpdateTime, 9);
+
+    EXPECT_TRUE(updateUnit(7, {{"uri", "/a.png"}, {"ugi", 1}}).empty());
+    replaced = updateUnit(7, {{"uri", "/b.png"}, {"ugi", 2}});
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(readUnit(7).imageInfo, (ItemImage{"/b.png", 2}));
+
+    updateUnit(7, {{"uacl", -1}, {"cmds", Json::array({Json{{"n", "x"}}, 5})}});
+    EXPECT_EQ(storedUnit(7)["uacl"], 9223372036854775807);
+    EXPECT_EQ(readUnit(7).commands->at(0).name, "Old");
+
+    updateUnit(7, {{"prpu", {{"m_ml", 12}, {"new", "v"}, {"flag", true}}}});
+    EXPECT_EQ(readUnit(7).customProps,
+              (std::vector<CustomProp>{{"keep", "1"}, {"flag", ""}, {"m_ml", "12"}, {"new", "v"}}));
+
+    replaced = updateUnit(7, {{"sensu", {7}}});
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].props["sequenceNumber"], "7");
+    ASSERT_EQ(readUnit(7).sensors->size(), 1u);
+    EXPECT_EQ(readUnit(7).sensors->at(0).sequenceNumber, "8");
+
+    Json sensor{{"id", 9}, {"n", "s9"}, {"t", "t"}, {"c", "c"}, {"v", "3"}};
+    replaced = updateUnit(7, {{"sensu", {8, sensor}}, {"sens", {{"10", sensor}}}});
+    EXPECT_EQ(replaced.size(), 2u); // the sensor listed again by "sens" is deleted once
+    ASSERT_EQ(readUnit(7).sensors->size(), 1u);
+    EXPECT_EQ(readUnit(7).sensors->at(0).sequenceNumber, "10");
+
+    updateUnit(7, {{"prp", Json::object()}});
+    EXPECT_FALSE(readUnit(7).customProps);
+}
+
+TEST_F(StoredRecordTest, CountersLeftOutOfAnUpdateKeepTheirStoredValues)
+{
+    store(RlmUnit::init(Unit(1)));
+    updateUnit(1, {{"cneh", 5}});
+    EXPECT_EQ(readUnit(1).counter, (Counter{std::nullopt, 5, std::nullopt}));
+    updateUnit(1, {{"cnm", 100}, {"cnkb", 7.5}});
+    EXPECT_EQ(readUnit(1).counter, (Counter{100, 5, 7.5}));
+    updateUnit(1, {{"cneh", 6}});
+    EXPECT_EQ(readUnit(1).counter, (Counter{100, 6, 7.5}));
+}
+
+TEST_F(StoredRecordTest, FieldListsAreReplacedByTheirKeysAndSkipEntriesThatAreNoObjects)
+{
+    store(RlmUnit::init(Unit(1)));
+    updateUnit(1, {{"flds", {{"1", {{"n", "a"}, {"v", "1"}}}, {"2", "not a field"}}},
+                   {"aflds", {{"1", {{"n", "b"}, {"v", "2"}}}}},
+                   {"pflds", {{"1", {{"n", "c"}, {"v", "3"}}}}},
+                   {"mu", 2},
+                   {"netconn", 1},
+                   {"hw", 77},
+                   {"ph", "+1"}});
+    Unit read = readUnit(1);
+    EXPECT_EQ(read.fields, (std::vector<CustomField>{{"a", "1"}}));
+    EXPECT_EQ(read.adminFields, (std::vector<CustomField>{{"b", "2"}}));
+    EXPECT_EQ(read.profileFields, (std::vector<CustomField>{{"c", "3"}}));
+    EXPECT_EQ(read.measureUnits, MeasureUnitsType::ip);
+    EXPECT_TRUE(read.isConnected);
+    EXPECT_EQ(read.hw, 77);
+    EXPECT_EQ(read.phone, "+1");
+    updateUnit(1, {{"flds", Json::object()}});
+    EXPECT_FALSE(readUnit(1).fields);
+    EXPECT_TRUE(readUnit(1).adminFields);
+}
+
+TEST_F(StoredRecordTest, GroupsKeepTheirFieldsAndReplaceTheIconOnEveryIconKey)
+{
+    Group group(3);
+    group.name = "Fleet";
+    group.unitIds = {1, 2};
+    group.uacl = ~std::uint64_t{0};
+    store(RlmGroup::init(group));
+    auto read = [&] { return RlmGroup::toGroup(*storage->openStore()->object(RlmGroup::className, 3)); };
+    EXPECT_EQ(read().uacl, 9223372036854775807u);
+    EXPECT_FALSE(read().customProps);
+    EXPECT_FALSE(read().imageInfo);
+
+    auto update = [&](const Json& data) {
+        ReplacedChildren replaced;
+        storage->writeSync([&](Transaction& transaction) {
+            auto object = transaction.object(RlmGroup::className, 3);
+            replaced = RlmGroup::update(*object, &data);
+            commitUpdate(transaction, *object, replaced);
+        });
+        return replaced;
+    };
+    update({{"ugi", 4}});
+    EXPECT_EQ(read().imageInfo, (ItemImage{std::nullopt, 4}));
+    update({{"uri", "/g.png"}});
+    EXPECT_EQ(update({{"uri", "/g.png"}}).size(), 1u);
+    EXPECT_EQ(read().imageInfo, (ItemImage{"/g.png", std::nullopt}));
+
+    update({{"u", {5, "6"}}, {"uacl", 12}, {"nm", "Renamed"}, {"prp", {{"a", 1}}}});
+    EXPECT_EQ(read().unitIds, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(read().uacl, 12u);
+    EXPECT_EQ(read().name, "Renamed");
+    EXPECT_EQ(read().customProps, (std::vector<CustomProp>{{"a", "1"}}));
+    update({{"u", Json::array()}, {"uacl", -1}});
+    EXPECT_TRUE(read().unitIds.empty());
+    EXPECT_EQ(read().uacl, 9223372036854775807u);
+}
+
+TEST_F(StoredRecordTest, GeofencesKeepTheirShapeAndReadBackWithColourBoxAndTexts)
+{
+    Geofence shaped = zone("Yard", 4);
+    shaped.points = {{{37.5, 55.1}, 10}, {{37.6, 55.2}, 0}};
+    shaped.color = 0x80FF0000;
+    shaped.area = 12.5;
+    shaped.libId = 3;
+    Geofence bare("Bare", 5, 5);
+    bare.type = GeofenceType::line;
+    Object stored;
+    storage->writeSync([&](Transaction& transaction) {
+        insert(transaction, RlmGeofence::init(shaped, true));
+        insert(transaction, RlmGeofence::init(bare, true));
+    });
+    auto all = storage->openStore()->objects(RlmGeofence::className);
+    ASSERT_EQ(all.size(), 2u);
+    Geofence readShaped = RlmGeofence::toGeofence(all[0].props);
+    EXPECT_EQ(readShaped.points, shaped.points);
+    EXPECT_EQ(readShaped.color, 0x80FF0000u);
+    EXPECT_EQ(readShaped.area, 12.5);
+    EXPECT_EQ(readShaped.libId, 3);
+    EXPECT_EQ(readShaped.type, GeofenceType::polygon);
+    EXPECT_EQ(readShaped.uniqueId, shaped.uniqueId);
+    Geofence readBare = RlmGeofence::toGeofence(all[1].props);
+    EXPECT_EQ(readBare.color, 0u);
+    EXPECT_EQ(readBare.description, "");
+    EXPECT_EQ(readBare.imagePath, "");
+    EXPECT_EQ(readBare.boundary, Boundary{});
+    EXPECT_EQ(readBare.type, GeofenceType::line);
+    EXPECT_FALSE(readBare.imageURLString("https://host", "sid"));
+
+    Json never{{"name", "n"}};
+    EXPECT_EQ(RlmGeofence::toGeofence(never).type, GeofenceType::circle);
+    Json copy = all[1].props;
+    RlmGeofence::update(copy, zone("Other", 9, 6));
+    EXPECT_EQ(copy["uniqueId"], all[1]["uniqueId"]);
+    EXPECT_EQ(copy["isRefersToResource"], true);
+}
+
+TEST(StoredGeofenceGroupTest, IdsAreReplacedOrAppendedAndTheUniqueIdIsComputedAnew)
+{
+    GeofenceGroup group;
+    group.name = "Depots";
+    group.id = 2;
+    group.resourceId = 5;
+    group.uniqueId = 1;
+    group.geofenceIDs = {1, 2};
+    Json stored = RlmGeofenceGroup::init(group, true).props;
+    EXPECT_EQ(stored["depiction"], "");
+    GeofenceGroup changed = group;
+    changed.geofenceIDs = {2, 3};
+    Json replaced = stored, appended = stored;
+    RlmGeofenceGroup::update(replaced, changed, false);
+    RlmGeofenceGroup::update(appended, changed, true);
+    EXPECT_EQ(RlmGeofenceGroup::toGroup(replaced).geofenceIDs, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(RlmGeofenceGroup::toGroup(appended).geofenceIDs, (std::vector<std::int64_t>{1, 2, 2, 3}));
+    EXPECT_EQ(appended["isRefersToResource"], true);
+    EXPECT_EQ(appended["uniqueId"], 1);
+    GeofenceGroup read = RlmGeofenceGroup::toGroup(stored);
+    EXPECT_EQ(read.uniqueId, makeUniqueId(5, 2));
+    EXPECT_EQ(read.description, "");
+}
+
+TEST(StoredPartsTest, PartsConvertBothWaysKeepingAbsentValuesAbsent)
+{
+    Position position{std::nullopt, 1, 2, 3, 4, 5, 6, std::nullopt};
+    EXPECT_EQ(RlmPosition::init(position)["flags"], nullptr);
+    EXPECT_EQ(RlmPosition::toPosition(RlmPosition::init(position)), position);
+    Counter hours{std::nullopt, 5, std::nullopt};
+    EXPECT_EQ(RlmCounter::toCounter(RlmCounter::init(hours)), hours);
+    for (int state : {3, -1})
+        EXPECT_EQ(RlmTrip::toTrip({{"state", state}}).state, TripState::stop) << state;
+    Trip far;
+    far.distance = ~std::uint64_t{0};
+    EXPECT_EQ(RlmTrip::toTrip(RlmTrip::init(far)).distance, 9223372036854775807u);
+}
+
+TEST_F(StoredRecordTest, ServerItemDataBuildsRealRecordsAndObserversSeeTheirAskedKeys)
+{
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::unitGroup}}; });
+    Received<bool> done;
+    storage->applyItemUpdates({{7, Json{{"cls", 1}, {"nm", "Truck"}, {"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 1}}}}},
+                               {9, Json{{"cls", 2}, {"nm", "Group"}, {"u", {7}}}}},
+                              [&](bool committed) { done.add(committed); });
+    ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+    EXPECT_EQ(readUnit(7).name, "Truck");
+    EXPECT_EQ(storage->getGroupsSync().at(0).unitIds, std::vector<std::int64_t>{7});
+
+    Received<ItemChange<Unit>> named, unkeyed;
+    DataStorageUpdateToken namedToken, unkeyedToken;
+    Received<bool> registered;
+    storage->observeUnitObject(7, {Unit::Observed::name}, [&](const ItemChange<Unit>& change) { named.add(change); },
+                               [&](DataStorageUpdateToken token) {
+                                   registered.add(static_cast<bool>(token));
+                                   namedToken = std::move(token);
+                               });
+    storage->observeUnitObject(7, {}, [&](const ItemChange<Unit>& change) { unkeyed.add(change); },
+                               [&](DataStorageUpdateToken token) {
+                                   registered.add(static_cast<bool>(token));
+                                   unkeyedToken = std::move(token);
+                               });
+    bool unknownCalled = false;
+    storage->observeUnitObject(99, {Unit::Observed::name}, [&](const ItemChange<Unit>&) { unknownCalled = true; },
+                               [&](DataStorageUpdateToken token) { registered.add(static_cast<bool>(token)); });
+    EXPECT_EQ(registered.waitFor(3), (std::vector<bool>{true, true, false}));
+
+    storage->applyEventUpdates({{7, EventUpdateType::update, Json{{"nm", "Van"}, {"pos", {{"x", 5}, {"y", 6}, {"z", 0}, {"s", 9}, {"c", 0}, {"sc", 1}}}}}},
+                               [&](bool committed) { done.add(committed); });
+    auto changes = named.waitFor(2);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].kind, ItemChange<Unit>::Kind::change);
+    EXPECT_EQ(changes[1].keys, std::vector<Unit::Observed>{Unit::Observed::name});
+    EXPECT_EQ(changes[1].value->name, "Van");
+    EXPECT_EQ(changes[1].value->position->latitude, 6);
+    ASSERT_EQ(unkeyed.waitFor(2).size(), 2u);
+    EXPECT_TRUE(unkeyed.values()[1].keys.empty());
+    DataStorage::resultThread()->sync([&] {
+        namedToken.reset();
+        unkeyedToken.reset();
+    });
+    EXPECT_FALSE(unknownCalled);
+}
+
+TEST_F(StoredRecordTest, GeofencesOfAResourceComeInNameOrderWithoutTheUnitsCopies)
+{
+    storage->writeSync([&](Transaction& transaction) {
+        for (auto [name, id] : {std::pair{"b", 1}, {"A10", 2}, {"a2", 3}, {"depot", 5}, {"Depot", 4}})
+            insert(transaction, RlmGeofence::init(zone(name, id), true));
+        insert(transaction, RlmGeofence::init(zone("other resource", 6, 9), true));
+    });
+    Unit unit(1);
+    unit.lastGeofences = std::vector<Geofence>{zone("a1", 7)};
+    store(RlmUnit::init(unit));
+
+    auto names = [&](std::optional<std::vector<std::int64_t>> zoneIds) {
+        Received<std::vector<Geofence>> read;
+        storage->getGeofences(5, std::move(zoneIds), [&](std::vector<Geofence> geofences) { read.add(std::move(geofences)); });
+        std::vector<std::string> names;
+        auto results = read.waitFor(1);
+        for (const auto& geofence : results.at(0))
+            names.push_back(geofence.name + "/" + std::to_string(geofence.id));
+        return names;
+    };
+    EXPECT_EQ(names(std::nullopt), (std::vector<std::string>{"a2/3", "A10/2", "b/1", "Depot/4", "depot/5"}));
+    EXPECT_EQ(names(std::vector<std::int64_t>{1, 7}), (std::vector<std::string>{"b/1"}));
+    EXPECT_TRUE(names(std::vector<std::int64_t>{}).empty());
+    EXPECT_EQ(storage->getGeofenceSync(zone("x", 7).uniqueId)->name, "a1"); // by unique id, any copy
+    EXPECT_EQ(storage->getGeofenceSync(5, 2)->name, "A10");
+    EXPECT_FALSE(storage->getGeofenceSync(5, 99));
+}
+
+TEST_F(StoredRecordTest, GeofenceSavesUpdateInPlaceOnlyAndCompleteAfterTheirCommit)
+{
+    GeofenceGroup group;
+    group.name = "g";
+    group.id = 3;
+    group.resourceId = 5;
+    group.uniqueId = makeUniqueId(5, 3);
+    storage->writeSync([&](Transaction& transaction) {
+        insert(transaction, RlmGeofence::init(zone("old", 1), true));
+        insert(transaction, RlmGeofenceGroup::init(group, true));
+    });
+    Received<bool> done;
+    Received<std::optional<std::string>> seen;
+    Geofence renamed = zone("new", 1);
+    renamed.points = {{{1, 1}, 0}};
+    storage->saveGeofences({renamed, zone("never stored", 2)}, [&](bool committed) {
+        done.add(committed);
+        // Another thread's read sees the commit as soon as the completion runs.
+        std::thread([&] {
+            auto geofence = storage->getGeofenceSync(5, 1);
+            seen.add(geofence ? std::optional(geofence->name) : std::nullopt);
+        }).join();
+    });
+    group.name = "renamed";
+    GeofenceGroup unknown = group;
+    unknown.id = 4;
+    storage->saveGeofenceGroups({group, unknown}, false, [&](bool committed) { done.add(committed); });
+    EXPECT_EQ(done.waitFor(2), (std::vector<bool>{true, true}));
+    EXPECT_EQ(seen.waitFor(1).at(0), "new");
+    EXPECT_EQ(storage->getGeofenceSync(5, 1)->points.size(), 1u);
+    EXPECT_FALSE(storage->getGeofenceSync(5, 2));
+    auto groups = storage->openStore()->objects(RlmGeofenceGroup::className);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]["name"], "renamed");
+    EXPECT_EQ(groups[0]["isRefersToResource"], false);
+}
+
+} // namespace
+} // namespace fleet
