@@ -735,4 +735,118 @@ std::vector<std::int64_t> DataStorage::getReportObjectIds(std::int64_t resourceI
     return binding ? reportObjectIds(*binding, *store) : std::vector<std::int64_t>{};
 }
 
+namespace {
+
+bool contains(const std::vector<std::int64_t>& ids, std::int64_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The first of all stored values of a kind in name order that `prefer` picks, else the first
+// that `fallback` picks, else the first of all.
+template <class T>
+std::optional<T> firstInNameOrder(std::vector<T> values, std::int64_t (*sortId)(const T&),
+                                  const std::function<bool(const T&)>& prefer, const std::function<bool(const T&)>& fallback)
+{
+    std::stable_sort(values.begin(), values.end(),
+                     [&](const T& a, const T& b) { return storedNameOrder(a.name, sortId(a), b.name, sortId(b)); });
+    for (const auto& pick : {prefer, fallback})
+        if (pick)
+            for (const auto& value : values)
+                if (pick(value))
+                    return value;
+    if (values.empty())
+        return std::nullopt;
+    return values.front();
+}
+
+template <class T>
+std::int64_t idOf(const T& value)
+{
+    return value.id;
+}
+
+template <class T>
+std::vector<T> allOf(const Store& store, const char* className, T (*convert)(const Object&, const Store&))
+{
+    return convertAll<T>(store.objects(className), [&](const Object& object) { return convert(object, store); });
+}
+
+std::optional<ReportObject> defaultReportObject(const Store& store, ItemTypes type, const std::vector<std::int64_t>& covered,
+                                                const MonitoredItems& monitored)
+{
+    auto wrap = [](auto value) -> std::optional<ReportObject> {
+        if (!value)
+            return std::nullopt;
+        return ReportObject(std::move(*value));
+    };
+    switch (type) {
+    case ItemTypes::unit:
+        return wrap(firstInNameOrder<Unit>(
+            allOf<Unit>(store, RlmUnit::className, toUnit), idOf<Unit>, [&](const Unit& unit) { return contains(covered, unit.id); },
+            [&](const Unit& unit) { return contains(monitored.unitIds, unit.id); }));
+    case ItemTypes::unitGroup:
+        return wrap(firstInNameOrder<Group>(
+            allOf<Group>(store, RlmGroup::className, toGroup), idOf<Group>,
+            [&](const Group& group) { return contains(covered, group.id); },
+            [&](const Group& group) { return contains(monitored.groupIds, group.id); }));
+    case ItemTypes::geofence:
+        return wrap(firstInNameOrder<Geofence>(
+            allOf<Geofence>(store, RlmGeofence::className, toGeofence), idOf<Geofence>,
+            [&](const Geofence& geofence) { return contains(covered, geofence.uniqueId); }, {}));
+    case ItemTypes::geofenceGroup:
+        return wrap(firstInNameOrder<GeofenceGroup>(
+            allOf<GeofenceGroup>(store, RlmGeofenceGroup::className, toGeofenceGroup), idOf<GeofenceGroup>,
+            [&](const GeofenceGroup& group) { return contains(covered, group.uniqueId); }, {}));
+    default:
+        return std::nullopt;
+    }
+}
+
+// The covered item the user chose before, when it is stored.
+std::optional<ReportObject> chosenReportObject(const Store& store, ItemTypes type, std::int64_t itemId)
+{
+    std::optional<Object> object;
+    switch (type) {
+    case ItemTypes::unit:
+        if ((object = store.object(RlmUnit::className, itemId)))
+            return toUnit(*object, store);
+        break;
+    case ItemTypes::unitGroup:
+        if ((object = store.object(RlmGroup::className, itemId)))
+            return toGroup(*object, store);
+        break;
+    case ItemTypes::geofence:
+        if ((object = store.first(RlmGeofence::className, byUniqueId(itemId))))
+            return toGeofence(*object, store);
+        break;
+    case ItemTypes::geofenceGroup:
+        if ((object = store.first(RlmGeofenceGroup::className, byUniqueId(itemId))))
+            return toGeofenceGroup(*object, store);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ReportObject> DataStorage::getBoundItem(std::int64_t resourceId, std::int64_t templateId, std::int64_t itemId,
+                                                      std::optional<ItemTypes> type, const MonitoredItems& monitored) const
+{
+    auto store = openStore();
+    auto binding = store ? firstBinding(*store, resourceId, templateId) : std::nullopt;
+    if (!binding)
+        return std::nullopt;
+    auto bindingType = itemTypes::fromRawValue(json::read(binding->props, "type", json::text).value_or(""));
+    if (!bindingType)
+        return std::nullopt;
+    auto covered = reportObjectIds(*binding, *store);
+    if (type && contains(covered, itemId))
+        if (auto chosen = chosenReportObject(*store, *bindingType, itemId))
+            return chosen;
+    return defaultReportObject(*store, *bindingType, covered, monitored);
+}
+
 } // namespace fleet

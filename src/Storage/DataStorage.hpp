@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <variant>
 
 namespace fleet {
 
@@ -41,6 +42,15 @@ struct StoredItemKind {
 using StoredItemKinds = std::map<ItemTypes, StoredItemKind>;
 // The kinds of the stored records of the app.
 StoredItemKinds defaultStoredItemKinds();
+
+// An item a report can be run for.
+using ReportObject = std::variant<Unit, Group, Geofence, GeofenceGroup>;
+
+// The ids of the units and groups the user monitors, as the monitoring service holds them.
+struct MonitoredItems {
+    std::vector<std::int64_t> unitIds;
+    std::vector<std::int64_t> groupIds;
+};
 
 // The session's item kind of each server class code, read once per batch.
 using ClassCodeMap = std::function<std::map<std::int64_t, ItemTypes>()>;
@@ -158,6 +168,12 @@ public:
     // Report objects: the ids of the items that the binding of a resource's report template
     // covers; empty when the binding is not stored or the store cannot be opened.
     std::vector<std::int64_t> getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const;
+    // The object a report screen offers first for a template: the one chosen before when the
+    // binding covers it, else the first covered one in name order, else (units and groups)
+    // the first monitored one, else the first of its kind. None without a stored binding or
+    // for a binding of another kind.
+    std::optional<ReportObject> getBoundItem(std::int64_t resourceId, std::int64_t templateId, std::int64_t itemId,
+                                             std::optional<ItemTypes> type, const MonitoredItems& monitored = {}) const;
 
     // Building blocks of the operations.
 

@@ -1,6 +1,8 @@
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Models/Settings.hpp"
+#include "Storage/RlmGroup.hpp"
+#include "Storage/RlmUnit.hpp"
 #include "Storage/StoreSchema.hpp"
 
 #include "StoreTestSupport.hpp"
@@ -274,6 +276,43 @@ TEST_F(DataStorageTest, ReportObjectIdsExpandTheBindingByItsKind)
     EXPECT_EQ(storage->getReportObjectIds(1, 5), (std::vector<std::int64_t>{12}));
     EXPECT_TRUE(storage->getReportObjectIds(1, 6).empty());
     EXPECT_TRUE(storage->getReportObjectIds(2, 1).empty());
+}
+
+TEST_F(DataStorageTest, TheBoundItemIsTheChosenCoveredOneOrTheFirstInNameOrder)
+{
+    auto storage = makeStorage();
+    auto unit = [](std::int64_t id, std::string name) {
+        Unit value(id);
+        value.name = std::move(name);
+        return value;
+    };
+    ASSERT_TRUE(storage->writeSync([&](Transaction& transaction) {
+        for (const auto& value : {unit(5, "e"), unit(6, "d"), unit(7, "c"), unit(10, "unit 10"), unit(11, "Unit 9")})
+            insert(transaction, RlmUnit::init(value));
+        Group group(9);
+        group.unitIds = {6, 7};
+        insert(transaction, RlmGroup::init(group));
+    }));
+    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound, std::vector<std::int64_t> groups) {
+        return Json{{"uniqueId", id}, {"id", id}, {"resourceId", 1}, {"type", type}, {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
+    };
+    put(*storage, "RlmReportTemplateBinding",
+        {binding(1, "avl_unit", {5}, {9}), binding(2, "avl_unit", {}, {}), binding(3, "user", {5}, {})});
+    auto name = [](const std::optional<ReportObject>& object) {
+        return object ? std::get<Unit>(*object).name : std::string("none");
+    };
+    EXPECT_EQ(name(storage->getBoundItem(1, 1, 6, ItemTypes::unit)), "d");
+    EXPECT_EQ(name(storage->getBoundItem(1, 1, 6, std::nullopt)), "c"); // no kind: the first covered
+    EXPECT_EQ(name(storage->getBoundItem(1, 1, 8, ItemTypes::unit)), "c");
+    EXPECT_EQ(name(storage->getBoundItem(1, 2, 5, ItemTypes::unit, {{10, 5}, {}})), "e");
+    EXPECT_EQ(name(storage->getBoundItem(1, 2, 5, ItemTypes::unit)), "c");
+    EXPECT_EQ(name(storage->getBoundItem(1, 3, 5, ItemTypes::unit)), "none");
+    EXPECT_EQ(name(storage->getBoundItem(1, 4, 5, ItemTypes::unit)), "none");
+    ASSERT_TRUE(storage->writeSync([](Transaction& transaction) {
+        for (std::int64_t id : {5, 6, 7})
+            transaction.remove(*transaction.object(RlmUnit::className, id));
+    }));
+    EXPECT_EQ(name(storage->getBoundItem(1, 2, 5, ItemTypes::unit)), "Unit 9");
 }
 
 } // namespace
