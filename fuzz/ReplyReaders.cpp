@@ -11,6 +11,8 @@
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Storage/RlmGroup.hpp"
+#include "Storage/RlmUnit.hpp"
 
 namespace fleet::fuzz {
 
@@ -91,6 +93,15 @@ void readResource(const Json& reply)
         (void)report.propItem();
 }
 
+// Server data applied to the stored unit and group records, twice, as two polls would.
+template <class Record, class Model>
+void updateStored(const Json& reply)
+{
+    Object object{Record::className, 0, Record::init(Model(1)).props};
+    (void)Record::update(object, &reply);
+    (void)Record::update(object, &reply);
+}
+
 } // namespace
 
 const std::vector<ReplyReader>& replyReaders()
@@ -121,6 +132,8 @@ const std::vector<ReplyReader>& replyReaders()
         {"Group", [](const Json& reply) { (void)itemFrom<Group>(reply); }},
         {"Resource", readResource},
         {"User", readUser},
+        {"StoredUnit", updateStored<RlmUnit, Unit>},
+        {"StoredGroup", updateStored<RlmGroup, Group>},
     };
     return readers;
 }
