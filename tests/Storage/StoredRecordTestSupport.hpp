@@ -10,8 +10,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fleet::test {
+
+// The elements of a list described one by one, each followed by a comma.
+template <class T, class Describe>
+std::string joined(const std::vector<T>& values, Describe describe)
+{
+    std::string text;
+    for (const auto& value : values)
+        text += describe(value) + ",";
+    return text;
+}
+
+// One update of a table of updates: its data, the stored record summed up afterwards and
+// how many children it replaced.
+struct UpdateCase {
+    const char* what;
+    Json data;
+    std::string expected;
+    std::size_t replaced;
+};
 
 // A store file of the app's schema, written and read on the test's thread.
 class StoredRecordTest : public ::testing::Test {
@@ -22,6 +42,14 @@ protected:
         Object stored;
         EXPECT_TRUE(storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
         return stored;
+    }
+    // Stores the item that server data builds, in its stored form.
+    template <class Item, class Init>
+    void storeItem(const Json& data, Init init)
+    {
+        auto item = Item::fromJson(data);
+        ASSERT_TRUE(item);
+        store(init(*item));
     }
     // Applies an update to the stored object of that key the way the storage service does:
     // the record's update, then the owner written and the replaced children deleted.

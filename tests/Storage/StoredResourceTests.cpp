@@ -54,29 +54,17 @@ std::string summary(const Resource& resource)
                        " uacl=" + std::to_string(resource.uacl) + " prp=";
     for (const auto& [name, value] : resource.customProps)
         text += name + ":" + value + ",";
-    text += " zl=";
-    for (const auto& geofence : resource.geofences)
-        text += std::to_string(geofence.id) + geofence.name + ",";
-    text += " zg=";
-    for (const auto& group : resource.geofenceGroups)
-        text += std::to_string(group.id) + group.name + ",";
-    text += " unf=";
-    for (const auto& notification : resource.notifications)
-        text += std::to_string(notification.id) + notification.name + ",";
-    text += " rep=";
-    for (const auto& reportTemplate : resource.reportTemplates)
-        text += std::to_string(reportTemplate.id) + reportTemplate.name + ",";
+    auto idAndName = [](const auto& record) { return std::to_string(record.id) + record.name; };
+    text += " zl=" + test::joined(resource.geofences, idAndName);
+    text += " zg=" + test::joined(resource.geofenceGroups, idAndName);
+    text += " unf=" + test::joined(resource.notifications, idAndName);
+    text += " rep=" + test::joined(resource.reportTemplates, idAndName);
     return text;
 }
 
 class StoredResourceTest : public test::StoredRecordTest {
 protected:
-    void storeResource(const Json& data = resourceData())
-    {
-        auto resource = Resource::fromJson(data);
-        ASSERT_TRUE(resource);
-        store(RlmResource::init(*resource));
-    }
+    void storeResource(const Json& data = resourceData()) { storeItem<Resource>(data, RlmResource::init); }
     Resource storedResource(std::int64_t id = 7) { return read(RlmResource::className, id, RlmResource::toResource); }
     ReplacedChildren updateResource(const Json* data)
     {
@@ -181,12 +169,7 @@ TEST_F(StoredResourceTest, ReadsOddStoredValuesAsTheirDefaults)
 TEST_F(StoredResourceTest, MergesServerDataIntoTheStoredLists)
 {
     const std::string stored = "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,";
-    struct Row {
-        const char* what;
-        Json data;
-        std::string expected;
-        std::size_t replaced;
-    } rows[] = {
+    const test::UpdateCase rows[] = {
         {"zlu removes the first zone of the id only", {{"zlu", {12, nullptr}}},
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 1},
         {"zl replaces every zone of an id it names", {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
