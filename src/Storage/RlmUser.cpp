@@ -55,9 +55,8 @@ User RlmUser::toUser(const Object& object, const Store& store)
 
 ReplacedChildren RlmUser::updateUserNotifications(Object& object, const Json& entries, Transaction& transaction)
 {
-    ReplacedChildren replaced;
     if (!entries.is_object())
-        return replaced;
+        return {};
     const auto userId = json::read(object.props, "id", json::int64).value_or(0);
     std::set<std::int64_t> ids;
     std::vector<NewObject> incoming;
@@ -70,18 +69,15 @@ ReplacedChildren RlmUser::updateUserNotifications(Object& object, const Json& en
     std::set<std::string> incomingKeys, keptKeys;
     for (const auto& notification : incoming)
         incomingKeys.insert(storedKey(notification.props));
-    Json kept = Json::array();
-    for (auto& stored : transaction.linked(object, "userNotifications")) {
-        auto key = storedKey(stored.props);
-        auto id = json::read(stored.props, "id", json::int64);
-        if (id && ids.contains(*id) && !incomingKeys.contains(key)) {
-            replaced.push_back({stored.className, std::move(stored.props), stored.oid});
-        } else {
+    ReplacedChildren replaced =
+        takeChildren(transaction, object, "userNotifications", RlmUserNotification::className, [&](const Json& stored) {
+            auto key = storedKey(stored);
+            auto id = json::read(stored, "id", json::int64);
+            if (id && ids.contains(*id) && !incomingKeys.contains(key))
+                return true;
             keptKeys.insert(key);
-            kept.push_back(stored.oid);
-        }
-    }
-    object.props["userNotifications"] = std::move(kept);
+            return false;
+        });
     // A message stored already, or sent twice in one object, is kept once.
     std::erase_if(incoming, [&](const NewObject& notification) { return !keptKeys.insert(storedKey(notification.props)).second; });
     appendLinked(transaction, object, "userNotifications", std::move(incoming));
@@ -125,13 +121,11 @@ ReplacedChildren RlmUser::update(Object& object, const Json* data, Transaction& 
         if (number && entry.is_object()) {
             appendReplaced(replaced, updateUserNotifications(object, Json{{std::to_string(*number), entry}}, transaction));
         } else if (number && entry.is_null()) {
-            // The message stays linked until the caller deletes it.
-            auto stored = transaction.linked(object, "userNotifications");
-            auto found = std::find_if(stored.begin(), stored.end(), [&](const Object& notification) {
-                return intValue(json::read(notification.props, "sequenceNumber", json::text).value_or("")) == *number;
-            });
-            if (found != stored.end())
-                replaced.push_back({found->className, std::move(found->props), found->oid});
+            auto numbered = [&](const Json& stored) {
+                return intValue(json::read(stored, "sequenceNumber", json::text).value_or("")) == *number;
+            };
+            appendReplaced(replaced, takeChildren(transaction, object, "userNotifications", RlmUserNotification::className,
+                                                  numbered, true));
         }
     }
     appendReplaced(replaced, mergeStoredList(*data, mobileApps(json::read(props, "id", json::int64).value_or(0)), object, transaction));
@@ -141,6 +135,12 @@ ReplacedChildren RlmUser::update(Object& object, const Json* data, Transaction& 
     if (const Json* uacl = json::member(*data, "uacl"))
         if (auto rights = storedAccessRightsUpdate(*uacl))
             props["uacl"] = *rights;
+    // A message that one step replaced and a later one brought back under the same key is the
+    // same stored object again, and stays.
+    auto linked = object.ids("userNotifications");
+    std::erase_if(replaced, [&](const ReplacedChild& child) {
+        return child.oid != 0 && std::find(linked.begin(), linked.end(), child.oid) != linked.end();
+    });
     return replaced;
 }
 

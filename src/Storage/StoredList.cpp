@@ -17,38 +17,6 @@ std::optional<std::int64_t> childId(const StoredList& list, const Json& child)
     return json::read(child, list.identifiedBy, json::int64);
 }
 
-// Takes the children whose id `remove` picks out of the owner's list (only the first of them
-// when `firstOnly`), keeping the others in their order.
-template <class Pick>
-ReplacedChildren takeOut(const StoredList& list, Object& owner, Transaction& transaction, Pick remove, bool firstOnly)
-{
-    ReplacedChildren taken;
-    Json kept = Json::array();
-    auto picked = [&](const Json& child) {
-        if (firstOnly && !taken.empty())
-            return false;
-        auto id = childId(list, child);
-        return id && remove(*id);
-    };
-    if (isLinkList(transaction, owner, list.property)) {
-        for (auto& child : transaction.linked(owner, list.property)) {
-            if (picked(child.props))
-                taken.push_back({child.className, std::move(child.props), child.oid});
-            else
-                kept.push_back(child.oid);
-        }
-    } else if (const Json* stored = json::member(owner.props, list.property); stored && stored->is_array()) {
-        for (const Json& child : *stored) {
-            if (picked(child))
-                taken.push_back({list.className, child, 0});
-            else
-                kept.push_back(child);
-        }
-    }
-    owner.props[list.property] = std::move(kept);
-    return taken;
-}
-
 ReplacedChildren mergeEntries(const Json& entries, const StoredList& list, Object& owner, Transaction& transaction)
 {
     std::vector<NewObject> children;
@@ -61,8 +29,10 @@ ReplacedChildren mergeEntries(const Json& entries, const StoredList& list, Objec
             ids.insert(*id);
         children.push_back(std::move(*child));
     }
-    ReplacedChildren replaced =
-        takeOut(list, owner, transaction, [&](std::int64_t id) { return ids.contains(id); }, false);
+    ReplacedChildren replaced = takeChildren(transaction, owner, list.property, list.className, [&](const Json& child) {
+        auto id = childId(list, child);
+        return id && ids.contains(*id);
+    });
     if (isLinkList(transaction, owner, list.property)) {
         appendLinked(transaction, owner, list.property, std::move(children));
     } else {
@@ -89,9 +59,36 @@ ReplacedChildren mergeStoredList(const Json& data, const StoredList& list, Objec
     if (id && entry.is_object())
         changed = mergeEntries(Json{{std::to_string(*id), entry}}, list, owner, transaction);
     else if (id && entry.is_null())
-        changed = takeOut(list, owner, transaction, [&](std::int64_t stored) { return stored == *id; }, true);
+        changed = takeChildren(
+            transaction, owner, list.property, list.className, [&](const Json& child) { return childId(list, child) == *id; },
+            true);
     appendReplaced(replaced, std::move(changed));
     return replaced;
+}
+
+ReplacedChildren takeChildren(Transaction& transaction, Object& owner, const std::string& property,
+                              const std::string& className, const std::function<bool(const Json&)>& pick, bool firstOnly)
+{
+    ReplacedChildren taken;
+    Json kept = Json::array();
+    auto picked = [&](const Json& child) { return (!firstOnly || taken.empty()) && pick(child); };
+    if (isLinkList(transaction, owner, property)) {
+        for (auto& child : transaction.linked(owner, property)) {
+            if (picked(child.props))
+                taken.push_back({child.className, std::move(child.props), child.oid});
+            else
+                kept.push_back(child.oid);
+        }
+    } else if (const Json* stored = json::member(owner.props, property); stored && stored->is_array()) {
+        for (const Json& child : *stored) {
+            if (picked(child))
+                taken.push_back({className, child, 0});
+            else
+                kept.push_back(child);
+        }
+    }
+    owner.props[property] = std::move(kept);
+    return taken;
 }
 
 void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more)

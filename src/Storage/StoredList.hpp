@@ -31,6 +31,12 @@ struct StoredList {
 // and deletes what is given back (`commitUpdate`).
 ReplacedChildren mergeStoredList(const Json& data, const StoredList& list, Object& owner, Transaction& transaction);
 
+// Takes the children that `pick` chooses (only the first of them when `firstOnly`) out of the
+// owner's list of children of `className`, keeping the others in their order.
+ReplacedChildren takeChildren(Transaction& transaction, Object& owner, const std::string& property,
+                              const std::string& className, const std::function<bool(const Json&)>& pick,
+                              bool firstOnly = false);
+
 // Adds the children of a later step of an update to those replaced so far.
 void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more);
 

@@ -158,6 +158,18 @@ TEST_F(StoredUserTest, KeepsTheStoredMessageThatTheServerSendsAgainUnchanged)
     EXPECT_EQ(RlmUserNotification::init(back[1]).props["compoundKey"], compoundKey(9, "Speed", 101));
 }
 
+TEST_F(StoredUserTest, KeepsAMessageThatALaterChangeOfTheSameDataBringsBack)
+{
+    storeUser();
+    auto before = messageOids();
+    // Two poll events merged into one update: the message gets a new time, then its old one.
+    updateUser({{"usnf", {{"17", message(9, 300)}}}, {"usnfu", {17, message(9, 100)}}});
+    EXPECT_EQ(summary(storedUser()), "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+                                     "usnf=10:18:200,9:17:100, mapps=5App,");
+    EXPECT_EQ(messageOids(), (std::vector{before[1], before[0]}));
+    EXPECT_EQ(count(RlmUserNotification::className), 2u);
+}
+
 TEST_F(StoredUserTest, RemovesTheFirstMessageWhoseSequenceNumberIsTheNumber)
 {
     struct Row {
@@ -174,8 +186,9 @@ TEST_F(StoredUserTest, RemovesTheFirstMessageWhoseSequenceNumberIsTheNumber)
         updateUser({{"usnfu", {17, nullptr}}});
         auto left = storedUser().userNotifications;
         ASSERT_EQ(left.size(), row.removed ? 1u : 2u);
-        if (row.removed)
+        if (row.removed) {
             EXPECT_EQ(left[0].time, 200);
+        }
     }
 }
 
