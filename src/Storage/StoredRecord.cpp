@@ -9,23 +9,33 @@ namespace fleet {
 
 Object insert(Transaction& transaction, NewObject object)
 {
-    for (auto& [property, children] : object.links) {
-        Json ids = Json::array();
-        for (auto& child : children)
-            ids.push_back(insert(transaction, std::move(child)).oid);
-        object.props[property] = std::move(ids);
-    }
     const ObjectClass& cls = transaction.objectClass(object.className);
+    std::vector<Object> oldChildren;
     if (cls.primaryKey) {
         if (const Json* key = json::member(object.props, *cls.primaryKey)) {
             if (auto old = transaction.object(cls.name, *key)) {
                 for (const auto& link : cls.links)
                     if (link.owned)
-                        for (const auto& child : transaction.linked(*old, link.property))
-                            transaction.remove(child);
+                        for (auto& child : transaction.linked(*old, link.property))
+                            oldChildren.push_back(std::move(child));
             }
         }
     }
+    std::set<std::pair<std::string, std::int64_t>> newChildren;
+    for (auto& [property, children] : object.links) {
+        Json ids = Json::array();
+        for (auto& child : children) {
+            Object stored = insert(transaction, std::move(child));
+            newChildren.emplace(stored.className, stored.oid);
+            ids.push_back(stored.oid);
+        }
+        object.props[property] = std::move(ids);
+    }
+    // A child with a primary key that the new object holds again was replaced in place: it
+    // is the new object's child now.
+    for (const auto& child : oldChildren)
+        if (!newChildren.contains({child.className, child.oid}))
+            transaction.remove(child);
     return transaction.add(object.className, std::move(object.props));
 }
 

@@ -28,7 +28,7 @@ struct NewObject {
 
 // Adds the object and its linked children. An object that replaces one of the same primary
 // key takes the old one's owned children out of the store with it, so that no child is left
-// outside every list.
+// outside every list; a child with a primary key that the new object holds again stays.
 Object insert(Transaction& transaction, NewObject object);
 // Stores new children and appends them to a link list of `owner`; the caller writes the owner.
 void appendLinked(Transaction& transaction, Object& owner, std::string_view property, std::vector<NewObject> children);
