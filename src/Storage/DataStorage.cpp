@@ -6,10 +6,16 @@
 #include "Session/Session.hpp"
 #include "Storage/RlmSettings.hpp"
 #include "Storage/RlmChildren.hpp"
+#include "Storage/RlmCommandTemplate.hpp"
 #include "Storage/RlmGeofence.hpp"
 #include "Storage/RlmGeofenceGroup.hpp"
 #include "Storage/RlmGroup.hpp"
+#include "Storage/RlmReportTemplate.hpp"
+#include "Storage/RlmReportTemplateBinding.hpp"
+#include "Storage/RlmResource.hpp"
 #include "Storage/RlmUnit.hpp"
+#include "Storage/RlmUser.hpp"
+#include "Storage/RlmUserNotification.hpp"
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
@@ -69,6 +75,12 @@ ReplacedChildren updated(Object& object, const Json& data, Transaction&)
     return Record::update(object, &data);
 }
 
+template <class Record>
+ReplacedChildren updatedWithChildren(Object& object, const Json& data, Transaction& transaction)
+{
+    return Record::update(object, &data, transaction);
+}
+
 } // namespace
 
 StoredItemKinds defaultStoredItemKinds()
@@ -76,6 +88,9 @@ StoredItemKinds defaultStoredItemKinds()
     StoredItemKinds kinds;
     kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>};
     kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
+    kinds[ItemTypes::resource] = {RlmResource::className, storedFrom(Resource::fromJson, RlmResource::init),
+                                  updatedWithChildren<RlmResource>};
+    kinds[ItemTypes::user] = {RlmUser::className, storedFrom(User::fromJson, RlmUser::init), updatedWithChildren<RlmUser>};
     kinds[ItemTypes::geofence] = {
         RlmGeofence::className, storedFrom(Geofence::fromJson, [](const Geofence& g) { return RlmGeofence::init(g, true); }), {}};
     kinds[ItemTypes::geofenceGroup] = {
@@ -347,6 +362,26 @@ GeofenceGroup toGeofenceGroup(const Object& object, const Store&)
     return RlmGeofenceGroup::toGroup(object.props);
 }
 
+Resource toResource(const Object& object, const Store& store)
+{
+    return RlmResource::toResource(object, store);
+}
+
+User toUser(const Object& object, const Store& store)
+{
+    return RlmUser::toUser(object, store);
+}
+
+ReportTemplate toReportTemplate(const Object& object, const Store&)
+{
+    return RlmReportTemplate::toTemplate(object.props);
+}
+
+ReportTemplateBinding toBinding(const Object& object, const Store&)
+{
+    return RlmReportTemplateBinding::toBinding(object);
+}
+
 // The objects of a query converted on the input/output queue.
 template <class T>
 void readAll(const DataStorage& storage, std::string className, Query query, T (*convert)(const Object&, const Store&),
@@ -417,6 +452,45 @@ std::vector<Group> DataStorage::getGroupsSync() const
 {
     auto store = openStore();
     return store ? convertAll<Group>(store->objects(RlmGroup::className), RlmGroup::toGroup) : std::vector<Group>{};
+}
+
+std::vector<Resource> DataStorage::getResourcesSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    return convertAll<Resource>(store->objects(RlmResource::className), [&](const Object& object) { return toResource(object, *store); });
+}
+
+std::optional<Resource> DataStorage::getResourceSync(std::int64_t id) const
+{
+    auto store = openStore();
+    auto object = store ? store->object(RlmResource::className, id) : std::nullopt;
+    return object ? std::optional(toResource(*object, *store)) : std::nullopt;
+}
+
+void DataStorage::getUser(std::int64_t id, std::function<void(std::optional<User>)> completion) const
+{
+    read<std::optional<User>>(
+        [id](const Store& store) -> std::optional<User> {
+            auto object = store.object(RlmUser::className, id);
+            return object ? std::optional(toUser(*object, store)) : std::nullopt;
+        },
+        std::move(completion));
+}
+
+void DataStorage::observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,
+                                        std::function<void(const ItemChange<Resource>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<Resource>([id](const Store& store) { return store.object(RlmResource::className, id); }, std::move(keys),
+                            toResource, std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::observeUserObject(std::int64_t id, std::vector<ChangeKey<User>> keys,
+                                    std::function<void(const ItemChange<User>&)> onChange, TokenHandler tokenHandler) const
+{
+    observeObject<User>([id](const Store& store) { return store.object(RlmUser::className, id); }, std::move(keys), toUser,
+                        std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
@@ -725,6 +799,95 @@ std::vector<std::int64_t> reportObjectIds(const Object& binding, const Store& st
 }
 
 } // namespace
+
+std::optional<ReportTemplate> DataStorage::getReportTemplateSync(std::int64_t resourceId, std::int64_t templateId) const
+{
+    return firstSync<ReportTemplate>(*this, RlmReportTemplate::className, byResourceAnd("id", resourceId, templateId),
+                                     toReportTemplate);
+}
+
+void DataStorage::observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
+                                         TokenHandler tokenHandler) const
+{
+    observeCollection<ReportTemplate>(RlmReportTemplate::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id"),
+                                      toReportTemplate, std::move(onChange), std::move(tokenHandler));
+}
+
+std::vector<ReportTemplateBinding> DataStorage::getReportTemplateBindingsSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    return convertAll<ReportTemplateBinding>(
+        store->objects(RlmReportTemplateBinding::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
+        RlmReportTemplateBinding::toBinding);
+}
+
+void DataStorage::observeReportTemplateBinding(std::int64_t resourceId, std::int64_t templateId,
+                                               std::function<void(const ItemChange<ReportTemplateBinding>&)> onChange,
+                                               TokenHandler tokenHandler) const
+{
+    observeObject<ReportTemplateBinding>(
+        [resourceId, templateId](const Store& store) { return firstBinding(store, resourceId, templateId); }, {}, toBinding,
+        std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::replaceReportTemplateBindings(std::vector<ReportTemplateBinding> bindings, WriteCompletion completion)
+{
+    write(
+        [bindings = std::move(bindings)](Transaction& transaction) {
+            std::vector<NewObject> objects;
+            std::vector<std::int64_t> kept;
+            for (const auto& binding : bindings) {
+                objects.push_back(RlmReportTemplateBinding::init(binding));
+                kept.push_back(json::int64(objects.back().props["uniqueId"]).value_or(0));
+            }
+            for (const auto& stored : transaction.objects(RlmReportTemplateBinding::className))
+                if (std::find(kept.begin(), kept.end(), json::int64(stored["uniqueId"]).value_or(0)) == kept.end())
+                    transaction.remove(stored);
+            for (auto& object : objects)
+                insert(transaction, std::move(object));
+        },
+        std::move(completion));
+}
+
+bool DataStorage::saveCommandTemplates(const std::vector<CommandTemplateModel>& templates)
+{
+    return writeSync([&](Transaction& transaction) {
+        for (const auto& commandTemplate : templates)
+            insert(transaction, RlmCommandTemplate::init(commandTemplate));
+    });
+}
+
+std::optional<std::vector<CommandTemplateModel>> DataStorage::getCommandTemplatesSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return std::nullopt;
+    return convertAll<CommandTemplateModel>(store->objects(RlmCommandTemplate::className), RlmCommandTemplate::toTemplate);
+}
+
+bool DataStorage::addUserNotification(const UserNotification& notification)
+{
+    return addUserNotifications({notification});
+}
+
+bool DataStorage::addUserNotifications(const std::vector<UserNotification>& notifications)
+{
+    return writeSync([&](Transaction& transaction) {
+        for (const auto& notification : notifications)
+            insert(transaction, RlmUserNotification::init(notification));
+    });
+}
+
+std::optional<std::vector<UserNotification>> DataStorage::getUserNotificationsSync(std::int64_t itemId) const
+{
+    auto store = openStore();
+    if (!store)
+        return std::nullopt;
+    return convertAll<UserNotification>(store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)),
+                                        [](const Object& object) { return RlmUserNotification::toNotification(object.props); });
+}
 
 std::vector<std::int64_t> DataStorage::getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const
 {

@@ -2,9 +2,13 @@
 
 #include "Geofences/GeofenceGroup.hpp"
 #include "Models/Geofence.hpp"
+#include "Commands/CommandTemplateModel.hpp"
 #include "Models/Group.hpp"
+#include "Models/Resource.hpp"
 #include "Models/Settings.hpp"
 #include "Models/Unit.hpp"
+#include "Models/User.hpp"
+#include "Models/UserNotification.hpp"
 #include "Network/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
@@ -110,6 +114,14 @@ public:
     void getGroups(std::function<void(std::vector<Group>)> completion) const;
     void getGroups(std::vector<std::int64_t> ids, std::function<void(std::vector<Group>)> completion) const;
     std::vector<Group> getGroupsSync() const;
+    // Resources and users.
+    std::vector<Resource> getResourcesSync() const;
+    std::optional<Resource> getResourceSync(std::int64_t id) const;
+    void getUser(std::int64_t id, std::function<void(std::optional<User>)> completion) const;
+    void observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,
+                               std::function<void(const ItemChange<Resource>&)> onChange, TokenHandler tokenHandler) const;
+    void observeUserObject(std::int64_t id, std::vector<ChangeKey<User>> keys,
+                           std::function<void(const ItemChange<User>&)> onChange, TokenHandler tokenHandler) const;
     void observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
                            std::function<void(const ItemChange<Unit>&)> onChange, TokenHandler tokenHandler) const;
     void observeGroupObject(std::int64_t id, std::vector<ChangeKey<Group>> keys,
@@ -165,6 +177,20 @@ public:
     // resource.
     void deleteGeofenceGroups(std::vector<GeofenceGroup> groups, WriteCompletion completion = {});
 
+    // Report templates of resources and the bindings that say which items each may run for.
+    std::optional<ReportTemplate> getReportTemplateSync(std::int64_t resourceId, std::int64_t templateId) const;
+    // Every template, by name, then resource, then id.
+    void observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
+                                TokenHandler tokenHandler) const;
+    // Every binding, by name, then resource, then id.
+    std::vector<ReportTemplateBinding> getReportTemplateBindingsSync() const;
+    void observeReportTemplateBinding(std::int64_t resourceId, std::int64_t templateId,
+                                      std::function<void(const ItemChange<ReportTemplateBinding>&)> onChange,
+                                      TokenHandler tokenHandler) const;
+    // The stored bindings become exactly these: others are deleted, those of the same unique
+    // id replaced.
+    void replaceReportTemplateBindings(std::vector<ReportTemplateBinding> bindings, WriteCompletion completion = {});
+
     // Report objects: the ids of the items that the binding of a resource's report template
     // covers; empty when the binding is not stored or the store cannot be opened.
     std::vector<std::int64_t> getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const;
@@ -174,6 +200,18 @@ public:
     // for a binding of another kind.
     std::optional<ReportObject> getBoundItem(std::int64_t resourceId, std::int64_t templateId, std::int64_t itemId,
                                              std::optional<ItemTypes> type, const MonitoredItems& monitored = {}) const;
+
+    // Command templates of devices, one per command type, saved over those of the same type.
+    // On the caller's thread; a read gives none when the store cannot be opened.
+    bool saveCommandTemplates(const std::vector<CommandTemplateModel>& templates);
+    std::optional<std::vector<CommandTemplateModel>> getCommandTemplatesSync() const;
+
+    // The notification messages addressed to the user, saved over those of the same key (id,
+    // header and time). On the caller's thread; a read gives none when the store cannot be
+    // opened and an empty list for an item without messages.
+    bool addUserNotification(const UserNotification& notification);
+    bool addUserNotifications(const std::vector<UserNotification>& notifications);
+    std::optional<std::vector<UserNotification>> getUserNotificationsSync(std::int64_t itemId) const;
 
     // Building blocks of the operations.
 
