@@ -173,17 +173,15 @@ void StoreFile::prepare()
         createPrivateFile(path);
         database = std::make_unique<Database>(path);
     }
-    bool migrating = false;
-    if (version != configuration_.schemaVersion && (version != 0 || tables != 0)) {
-        if (configuration_.keepsOlderVersions && version > configuration_.schemaVersion)
-            throw StoreError("store file " + path.string() + " has schema version " + std::to_string(version) +
-                             ", newer than " + std::to_string(configuration_.schemaVersion) + "; it is left as it is");
-        migrating = configuration_.keepsOlderVersions;
-    }
+    const bool otherVersion = version != configuration_.schemaVersion && (version != 0 || tables != 0);
+    const bool migrating = otherVersion && configuration_.keepsOlderVersions;
+    if (migrating && version > configuration_.schemaVersion)
+        throw StoreError("store file " + path.string() + " has schema version " + std::to_string(version) +
+                         ", newer than " + std::to_string(configuration_.schemaVersion) + "; it is left as it is");
     if (migrating) {
         spdlog::info("store file {} has schema version {}; migrating it to version {}", path.string(), version,
                      configuration_.schemaVersion);
-    } else if (version != configuration_.schemaVersion && (version != 0 || tables != 0)) {
+    } else if (otherVersion) {
         spdlog::info("store file {} has schema version {}; created anew for version {}", path.string(), version,
                      configuration_.schemaVersion);
         database.reset();
@@ -206,13 +204,14 @@ void StoreFile::prepare()
         if (migrating && configuration_.migration)
             migrate(database->db, version);
         database->execute("PRAGMA user_version = " + std::to_string(configuration_.schemaVersion) + ";COMMIT;");
-    } catch (const std::exception& failure) {
+    } catch (const std::exception&) {
+        // A failed migration leaves the file as it was; the next opening tries again.
         try {
             database->execute("ROLLBACK");
         } catch (const StoreError&) {
             // Nothing was begun, or the failure already rolled back.
         }
-        throw StoreError("store file " + path.string() + " cannot be prepared: " + failure.what());
+        throw;
     }
     if (configuration_.shouldCompactOnLaunch) {
         database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
