@@ -121,13 +121,18 @@ std::shared_ptr<SerialQueue> DataStorage::resultThread()
     return SerialQueue::dedicated(resultThreadLabel);
 }
 
-std::unique_ptr<Store> DataStorage::openStore() const
+std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration)
 {
     std::string error;
-    auto store = Store::open(configuration_, &error);
+    auto store = Store::open(configuration, &error);
     if (!store)
         spdlog::error("realm not found with error {}", error);
     return store;
+}
+
+std::unique_ptr<Store> DataStorage::openStore() const
+{
+    return openStoreOrLog(configuration_);
 }
 
 void DataStorage::performOnIOQueue(std::function<void(std::shared_ptr<const DataStorage>)> task) const

@@ -258,6 +258,10 @@ private:
     ClassCodeMap classCodeMap_;
 };
 
+// Opens the store of the configuration on the calling thread, as the storage services do: a
+// failure is logged at error level and gives none.
+std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration);
+
 // Applies custom-property values to the `customProps` list ({name, value}) of a stored item:
 // an empty value removes the property, a known name keeps its place, a new one is appended.
 void updateCustomProps(Object& object, const std::map<std::string, std::string>& values);

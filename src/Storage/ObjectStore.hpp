@@ -26,6 +26,8 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class Transaction;
+
 // A property of an object that holds an ordered list of ids of objects of `targetClass`.
 // Deleting a target object takes it out of every list; an owned list's objects are deleted
 // with their owner.
@@ -47,9 +49,16 @@ struct ObjectClass {
 
 struct StoreConfiguration {
     std::filesystem::path file;
-    // Kept in the file's user_version; a file of another version is deleted when opened.
+    // Kept in the file's user_version; a file of another version is deleted when opened,
+    // unless `keepsOlderVersions` is set.
     std::int64_t schemaVersion = 0;
     std::vector<ObjectClass> schema;
+    // A file of an older version is kept and brought up to date: `migration` (when set) runs
+    // once, with the file's version, in the write transaction that then sets `schemaVersion`.
+    // A failed migration leaves the file as it was and the opening fails. A file of a newer
+    // version is never opened, so that no data of a newer app is thrown away.
+    bool keepsOlderVersions = false;
+    std::function<void(Transaction& transaction, std::int64_t oldVersion)> migration;
     // Asked once per process, when the file is first opened, with its total and used bytes.
     std::function<bool(std::int64_t totalBytes, std::int64_t usedBytes)> shouldCompactOnLaunch;
     // Where observations are delivered; they are registered there too.
@@ -105,8 +114,6 @@ struct ObjectChange {
     std::vector<std::string> properties;  // the changed properties, for `change`
     std::string error;
 };
-
-class Transaction;
 
 class Store {
 public:
@@ -164,6 +171,7 @@ public:
 
 private:
     friend class Store;
+    friend class StoreFile;
     explicit Transaction(Store::Connection& connection) : connection_(connection) {}
     Store::Connection& connection_;
 };

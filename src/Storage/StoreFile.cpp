@@ -173,7 +173,15 @@ void StoreFile::prepare()
         createPrivateFile(path);
         database = std::make_unique<Database>(path);
     }
-    if (version != configuration_.schemaVersion && (version != 0 || tables != 0)) {
+    const bool otherVersion = version != configuration_.schemaVersion && (version != 0 || tables != 0);
+    const bool migrating = otherVersion && configuration_.keepsOlderVersions;
+    if (migrating && version > configuration_.schemaVersion)
+        throw StoreError("store file " + path.string() + " has schema version " + std::to_string(version) +
+                         ", newer than " + std::to_string(configuration_.schemaVersion) + "; it is left as it is");
+    if (migrating) {
+        spdlog::info("store file {} has schema version {}; migrating it to version {}", path.string(), version,
+                     configuration_.schemaVersion);
+    } else if (otherVersion) {
         spdlog::info("store file {} has schema version {}; created anew for version {}", path.string(), version,
                      configuration_.schemaVersion);
         database.reset();
@@ -191,8 +199,20 @@ void StoreFile::prepare()
               " property TEXT NOT NULL, childClass TEXT NOT NULL, childOid INTEGER NOT NULL);"
               "CREATE INDEX IF NOT EXISTS _links_owner ON _links (ownerClass, ownerOid);"
               "CREATE INDEX IF NOT EXISTS _links_child ON _links (childClass, childOid);";
-    schema += "PRAGMA user_version = " + std::to_string(configuration_.schemaVersion) + ";COMMIT;";
-    database->execute(schema);
+    try {
+        database->execute(schema);
+        if (migrating && configuration_.migration)
+            migrate(database->db, version);
+        database->execute("PRAGMA user_version = " + std::to_string(configuration_.schemaVersion) + ";COMMIT;");
+    } catch (const std::exception&) {
+        // A failed migration leaves the file as it was; the next opening tries again.
+        try {
+            database->execute("ROLLBACK");
+        } catch (const StoreError&) {
+            // Nothing was begun, or the failure already rolled back.
+        }
+        throw;
+    }
     if (configuration_.shouldCompactOnLaunch) {
         database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         std::int64_t pageSize = database->integer("PRAGMA page_size");
@@ -206,6 +226,28 @@ void StoreFile::prepare()
         }
     }
     identity_ = identityOf(path);
+}
+
+void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
+{
+    // The migration writes through the preparing connection, inside its open transaction; the
+    // connection is only borrowed, and this file outlives it.
+    Store::Connection connection;
+    connection.db = db;
+    connection.file = std::shared_ptr<StoreFile>(std::shared_ptr<StoreFile>(), this);
+    struct Release {
+        Store::Connection& connection;
+        ~Release()
+        {
+            for (auto& [sql, statement] : connection.statements)
+                sqlite3_finalize(statement);
+            connection.statements.clear();
+            connection.db = nullptr;
+        }
+    } release{connection};
+    sqlite3_create_collation_v2(db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
+    Transaction transaction(connection);
+    configuration_.migration(transaction, oldVersion);
 }
 
 const ObjectClass* StoreFile::objectClass(std::string_view name) const

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+struct sqlite3;
+
 namespace fleet {
 
 struct StoreObservation;
@@ -30,6 +32,7 @@ public:
 
 private:
     void prepare();
+    void migrate(sqlite3* db, std::int64_t oldVersion);
     void deliverInitial(const std::shared_ptr<StoreObservation>& observation);
     void deliverChanges();
     ObservationToken add(std::shared_ptr<StoreObservation> observation);

@@ -57,7 +57,10 @@ const std::vector<ObjectClass>& storeSchema()
          {}},
         {"RlmGeofenceGroup", std::nullopt,
          {"uniqueId", "name", "groupId", "resourceId", "depiction", "geofenceIDs", "isRefersToResource"}, {}},
-        {"RlmXJNotification", "uniqueId", {}, {}},
+        {"RlmXJNotification", "uniqueId",
+         {"name", "userId", "unitId", "unitName", "time", "params", "customParams", "text", "isRemoved", "serverUrlHash",
+          "notificationId", "readed", "uniqueId"},
+         {}},
     };
     return schema;
 }

@@ -14,7 +14,9 @@
 namespace fleet {
 namespace {
 
+using test::execute;
 using test::Received;
+using test::userVersion;
 
 std::shared_ptr<SerialQueue> results()
 {
@@ -161,26 +163,6 @@ TEST_F(ObjectStoreTest, AFailedTransactionChangesNothing)
     EXPECT_TRUE(store->objects("Nothing").empty());
 }
 
-std::int64_t userVersion(const std::filesystem::path& file)
-{
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
-    std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return version;
-}
-
-void execute(const std::filesystem::path& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 TEST_F(ObjectStoreTest, AFileOfAnotherVersionOpensAsAnEmptyPrivateStoreOfTheCurrentVersion)
 {
     auto file = configuration("old.db").file;
@@ -195,6 +177,96 @@ TEST_F(ObjectStoreTest, AFileOfAnotherVersionOpensAsAnEmptyPrivateStoreOfTheCurr
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A file of schema version 3 with one Thing, as an older version of the app left it.
+void writeOlderFile(const std::filesystem::path& file, int version = 3)
+{
+    execute(file, ("CREATE TABLE \"Thing\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);"
+                   "INSERT INTO \"Thing\" (pk, body) VALUES (1, '{\"id\":1,\"name\":\"old\"}');"
+                   "PRAGMA user_version = " + std::to_string(version) + ";").c_str());
+}
+
+TEST_F(ObjectStoreTest, AKeptOlderFileIsMigratedOnceInOneTransactionAndKeepsItsObjects)
+{
+    auto config = configuration("kept.db");
+    writeOlderFile(config.file);
+    std::vector<std::int64_t> oldVersions;
+    config.keepsOlderVersions = true;
+    config.migration = [&](Transaction& transaction, std::int64_t oldVersion) {
+        oldVersions.push_back(oldVersion);
+        for (auto thing : transaction.objects("Thing", Query().sortedBy("name"))) {
+            thing.props["size"] = 10;
+            transaction.update(thing);
+        }
+        transaction.add("Tag", {{"key", "migrated"}});
+    };
+    std::string error;
+    ASSERT_TRUE(Store::open(config, &error)) << error;
+    auto store = Store::open(config);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(oldVersions, (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(userVersion(config.file), 4);
+    ASSERT_TRUE(store->object("Thing", 1));
+    EXPECT_EQ(store->object("Thing", 1)->props, (Json{{"id", 1}, {"name", "old"}, {"size", 10}}));
+    EXPECT_TRUE(store->object("Tag", "migrated"));
+}
+
+TEST_F(ObjectStoreTest, AFailedMigrationLeavesTheFileAsItWasAndIsTriedAgain)
+{
+    auto config = configuration("failing.db");
+    writeOlderFile(config.file);
+    int runs = 0;
+    config.keepsOlderVersions = true;
+    config.migration = [&](Transaction& transaction, std::int64_t) {
+        ++runs;
+        transaction.removeAll("Thing");
+        transaction.add("Tag", {{"key", "half done"}});
+        if (runs == 1)
+            throw StoreError("disk full");
+    };
+    std::string error;
+    EXPECT_FALSE(Store::open(config, &error));
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(userVersion(config.file), 3);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(config.file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Thing\"", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(statement, 0), 1);
+    sqlite3_finalize(statement);
+    EXPECT_NE(sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Tag\"", -1, &statement, nullptr), SQLITE_OK);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(store->objects("Thing").empty());
+    EXPECT_TRUE(store->object("Tag", "half done"));
+}
+
+TEST_F(ObjectStoreTest, AKeptFileOfANewerVersionIsNeitherOpenedNorChanged)
+{
+    auto config = configuration("newer.db");
+    writeOlderFile(config.file, 5);
+    bool migrated = false;
+    config.keepsOlderVersions = true;
+    config.migration = [&](Transaction&, std::int64_t) { migrated = true; };
+    std::string error;
+    EXPECT_FALSE(Store::open(config, &error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+    EXPECT_FALSE(migrated);
+    EXPECT_EQ(userVersion(config.file), 5);
+
+    // Without the switch such a file is created anew, as any other version is.
+    auto other = configuration("newer-recreated.db");
+    std::filesystem::copy_file(config.file, other.file);
+    auto store = Store::open(other);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->objects("Thing").empty());
+    EXPECT_EQ(userVersion(other.file), 4);
 }
 
 TEST_F(ObjectStoreTest, ADamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)

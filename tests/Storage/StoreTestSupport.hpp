@@ -3,7 +3,11 @@
 #include "Platform/SerialQueue.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -69,5 +73,54 @@ inline void drain(SerialQueue& queue)
 {
     queue.sync([] {});
 }
+
+inline std::int64_t userVersion(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+    std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return version;
+}
+
+inline void execute(const std::filesystem::path& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// The log lines written while it lives, with their levels, at debug level and above.
+class LogLines {
+public:
+    LogLines() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)), previous_(spdlog::default_logger())
+    {
+        auto logger = std::make_shared<spdlog::logger>("test", sink_);
+        logger->set_level(spdlog::level::debug);
+        sink_->set_pattern("%l %v");
+        spdlog::set_default_logger(logger);
+    }
+    ~LogLines() { spdlog::set_default_logger(previous_); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    // Each line as "<level> <message>", for example "debug did launch".
+    std::vector<std::string> lines() const { return sink_->last_formatted(); }
+    size_t count(const std::string& line) const
+    {
+        auto all = lines();
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& l) {
+            return l.rfind(line, 0) == 0;
+        }));
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
 
 } // namespace fleet::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/SerialQueue.hpp"
+#include "Storage/ObjectStore.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fleet {
+
+// The store of the notification messages that reached the user (received pushes, poll
+// messages, messages loaded from the server) and of the user's notification messages per item.
+// Unlike the main store it keeps its file across launches: a file of an older schema version
+// is migrated, never deleted. Every operation opens its own store; only plain copies leave it.
+class PushStorage : public std::enable_shared_from_this<PushStorage> {
+public:
+    static constexpr const char* storeFileName = "NotificationsManager.realm";
+    static constexpr std::int64_t schemaVersion = 13;
+    static constexpr const char* ioQueueLabel = "tolvar.notificationsStorage.io.queue";
+
+    // The process's store, in the app's data folder; created on first use.
+    static std::shared_ptr<PushStorage> shared();
+
+    // The file in `folder`, every stored class, the main store's compaction rule, observations
+    // on the main store's result thread, and `migrate` for files of older versions.
+    static StoreConfiguration makeConfiguration(const std::filesystem::path& folder);
+    // Brings the objects of a file of `oldVersion` up to date: below 2 the user notification
+    // messages get their compound keys, up to 6 the received messages get `isRemoved` false.
+    static void migrate(Transaction& transaction, std::int64_t oldVersion);
+
+    explicit PushStorage(StoreConfiguration configuration);
+
+    const StoreConfiguration& configuration() const { return configuration_; }
+
+    // Opens the store on the calling thread; logs the failure at error level and gives none.
+    std::unique_ptr<Store> openStore() const;
+
+    // Runs `task` on the input/output queue; the queue outlives the store, so `task` runs
+    // also when the store is gone and finds `self` empty.
+    void performOnIOQueue(std::function<void(std::shared_ptr<const PushStorage> self)> task) const;
+
+private:
+    std::shared_ptr<SerialQueue> ioQueue_;
+    StoreConfiguration configuration_;
+};
+
+} // namespace fleet
