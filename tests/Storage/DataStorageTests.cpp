@@ -352,15 +352,11 @@ protected:
     }
     void applyItems(std::vector<ItemUpdate> items)
     {
-        Received<bool> done;
-        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.add(committed); });
-        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
     }
     void applyEvents(std::vector<EventUpdate> events)
     {
-        Received<bool> done;
-        storage->applyEventUpdates(std::move(events), [&](bool committed) { done.add(committed); });
-        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
     }
     std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
     bool typeMapped(std::int64_t id) { return storage->openStore()->object("TypeMap", id).has_value(); }
@@ -458,13 +454,7 @@ protected:
         storage = makeStorage();
         put(*storage, "RlmUnit", {{{"id", 1}, {"name", "one"}, {"ignitionState", 1}, {"trip", {{"state", 1}}}}, {{"id", 2}, {"name", "two"}}});
     }
-    bool wait(const std::function<void(WriteCompletion)>& operation)
-    {
-        Received<bool> done;
-        operation([&](bool committed) { done.add(committed); });
-        auto results = done.waitFor(1);
-        return results.size() == 1 && results[0];
-    }
+    bool wait(const std::function<void(WriteCompletion)>& operation) { return test::committed(operation); }
     Object unit(std::int64_t id) { return *storage->openStore()->object("RlmUnit", id); }
 
     std::shared_ptr<DataStorage> storage;

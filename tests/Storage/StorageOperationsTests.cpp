@@ -26,23 +26,13 @@ protected:
 
     void apply(std::vector<ItemUpdate> items)
     {
-        Received<bool> done;
-        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.add(committed); });
-        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
     }
     void applyEvents(std::vector<EventUpdate> events)
     {
-        Received<bool> done;
-        storage->applyEventUpdates(std::move(events), [&](bool committed) { done.add(committed); });
-        ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
     }
-    bool wait(const std::function<void(WriteCompletion)>& operation)
-    {
-        Received<bool> done;
-        operation([&](bool committed) { done.add(committed); });
-        auto results = done.waitFor(1);
-        return results.size() == 1 && results[0];
-    }
+    bool wait(const std::function<void(WriteCompletion)>& operation) { return test::committed(operation); }
     template <class T>
     T waitFor(const std::function<void(std::function<void(T)>)>& read)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SerialQueue.hpp"
+#include "Storage/StoreChanges.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -69,6 +70,16 @@ private:
 };
 
 // Lets the given queue run every task posted to it so far.
+// Runs an operation that reports its write and waits for the report: whether it committed,
+// false also when no report came within two seconds.
+inline bool committed(const std::function<void(WriteCompletion)>& operation)
+{
+    Received<bool> done;
+    operation([&](bool result) { done.add(result); });
+    auto results = done.waitFor(1);
+    return results.size() == 1 && results[0];
+}
+
 inline void drain(SerialQueue& queue)
 {
     queue.sync([] {});
