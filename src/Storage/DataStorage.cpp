@@ -19,6 +19,9 @@
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace fleet {
 
 std::shared_ptr<DataStorage> DataStorage::shared()
@@ -231,21 +234,22 @@ struct UpdateEntry {
 void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletion completion)
 {
     write(
-        [this, items = std::move(items)](Transaction& transaction) {
+        [this, items = std::move(items)](Transaction& transaction) mutable {
             const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
             std::vector<NewObject> insertions;
-            for (const auto& item : items) {
+            for (auto& item : items) {
                 if (auto row = transaction.object("TypeMap", item.id)) {
-                    if (kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
-                        // A known item: updated or deleted, never inserted again.
-                        if (auto kind = resolve(item.id, codes, transaction)) {
-                            if (item.info)
-                                updates.push_back({kind, item.id, *item.info});
-                            else
-                                deletions.emplace_back(kind, item.id);
-                        }
+                    if (auto kind = kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
+                        // A known item: updated or deleted, never inserted again. An entry whose
+                        // stored object is gone is passed over when it is applied.
+                        if (!kind->update)
+                            continue;
+                        if (item.info)
+                            updates.push_back({kind, item.id, std::move(*item.info)});
+                        else if (transaction.contains(kind->className, item.id))
+                            deletions.emplace_back(kind, item.id);
                         continue;
                     }
                 }
@@ -272,32 +276,35 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
 void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion)
 {
     write(
-        [this, events = std::move(events)](Transaction& transaction) {
+        [this, events = std::move(events)](Transaction& transaction) mutable {
             const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
-            std::vector<std::int64_t> deletions;
-            for (const auto& event : events) {
+            // The entry that later data of an item merges into: its latest one.
+            std::unordered_map<std::int64_t, std::size_t> latest;
+            std::unordered_set<std::int64_t> deletions;
+            for (auto& event : events) {
                 auto kind = resolve(event.id, codes, transaction);
                 if (!kind)
                     continue;
                 if (event.type == EventUpdateType::delete_) {
                     removeItem(*kind, event.id, transaction);
-                    deletions.push_back(event.id);
+                    deletions.insert(event.id);
                     continue;
                 }
                 if (!event.data)
                     continue;
-                auto held = std::find_if(updates.rbegin(), updates.rend(), [&](const UpdateEntry& entry) { return entry.id == event.id; });
-                if (held == updates.rend() || event.data->contains("mappsu")) {
-                    updates.push_back({kind, event.id, *event.data});
+                auto held = latest.find(event.id);
+                if (held == latest.end() || event.data->contains("mappsu")) {
+                    latest[event.id] = updates.size();
+                    updates.push_back({kind, event.id, std::move(*event.data)});
                     continue;
                 }
-                for (const auto& [key, value] : event.data->items())
-                    held->data[key] = value;
+                for (auto& [key, value] : event.data->items())
+                    updates[held->second].data[key] = std::move(value);
             }
             // Deletions are written first; an update of a deleted item is dropped.
             for (const auto& entry : updates)
-                if (std::find(deletions.begin(), deletions.end(), entry.id) == deletions.end())
+                if (!deletions.contains(entry.id))
                     applyEntry(*entry.kind, entry.id, entry.data, transaction);
         },
         std::move(completion));

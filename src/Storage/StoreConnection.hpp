@@ -333,12 +333,22 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(object.className);
         if (!object.props.is_object())
             throw StoreError("an object of " + cls.name + " must be a JSON object");
-        auto stored = body(cls.name, object.oid);
-        if (!stored)
-            throw StoreError("the object of " + cls.name + " is no longer stored");
-        std::string text = object.props.dump();
-        if (*stored != text)
-            write(cls, object.oid, keyOf(cls, object.props), text, object.props);
+        const std::string text = object.props.dump();
+        // One statement writes a changed body and leaves an unchanged one alone, so that an
+        // update that changes nothing notifies nobody.
+        statement("UPDATE " + sqlQuoted(cls.name) + " SET pk = ?, body = ? WHERE oid = ? AND body IS NOT ?")
+            .bind(keyOf(cls, object.props))
+            .bind(text)
+            .bind(object.oid)
+            .bind(text)
+            .run();
+        if (sqlite3_changes(db) == 0) {
+            if (!body(cls.name, object.oid))
+                throw StoreError("the object of " + cls.name + " is no longer stored");
+            return;
+        }
+        relink(cls, object.oid, object.props);
+        changed.insert(cls.name);
     }
 
     void remove(const std::string& className, std::int64_t oid)
