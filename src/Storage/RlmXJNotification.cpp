@@ -3,6 +3,7 @@
 #include "Commons/TextHelpers.hpp"
 #include "Models/MobileAppEntity.hpp"
 #include "Storage/RecordKeys.hpp"
+#include "Storage/StoredRecord.hpp"
 
 namespace fleet {
 
@@ -28,29 +29,19 @@ std::string shownText(const Json* value)
     return missingText;
 }
 
-Json optional(const std::optional<std::string>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json optional(const std::optional<std::int64_t>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 Json record(const XJNotification& notification)
 {
     return {{"name", notification.name},
             {"userId", notification.userId},
             {"unitId", notification.unitId},
-            {"unitName", optional(notification.unitName)},
+            {"unitName", storedOptional(notification.unitName)},
             {"time", notification.time},
-            {"params", optional(notification.params)},
-            {"customParams", optional(notification.customParams)},
+            {"params", storedOptional(notification.params)},
+            {"customParams", storedOptional(notification.customParams)},
             {"text", notification.text},
             {"isRemoved", false},
-            {"serverUrlHash", optional(notification.serverUrlHash)},
-            {"notificationId", optional(notification.notificationId)},
+            {"serverUrlHash", storedOptional(notification.serverUrlHash)},
+            {"notificationId", storedOptional(notification.notificationId)},
             {"readed", notification.readed},
             {"uniqueId", notification.uniqueId}};
 }
