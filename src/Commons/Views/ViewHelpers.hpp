@@ -6,6 +6,12 @@
 #include <QPointF>
 #include <QSize>
 
+#include <functional>
+
+class QEvent;
+class QLabel;
+class QObject;
+class QVariantAnimation;
 class QWidget;
 
 namespace fleet {
@@ -15,12 +21,38 @@ class ViewController;
 // The text font at a size in points of the layout (device-independent pixels).
 QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
 
+// The colour of a label's (or other widget's) text.
+void setTextColor(QWidget& widget, const QColor& color);
+// A label in the font and text colour.
+QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent = nullptr);
+
+// Runs the handler for each event of the object before the object sees it; a true result
+// takes the event away from it. The handler lives as long as the object.
+void installEventHandler(QObject& object, std::function<bool(QEvent&)> handler);
+// Runs the callback whenever the widget is resized or shown.
+void onResize(QWidget& widget, std::function<void()> callback);
+
 // Keeps the widget covering its parent's whole area as the parent is resized.
 void fillParent(QWidget* widget);
 
 // A drop shadow around the widget; the widget's own drawing is not clipped by it.
 void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius);
 void removeShadow(QWidget& widget);
+
+// A phone view's alpha: the widget and its children drawn with that opacity. The widget
+// carries one graphics effect at a time, so an alpha below 1 takes the place of a shadow;
+// an alpha of 1 removes the effect again.
+void setAlpha(QWidget& widget, qreal alpha);
+qreal alpha(const QWidget& widget);
+// An animation of the widget's alpha from its current value to `to`, owned by `owner` (the
+// widget itself when none is given); the caller starts it. An animation whose slots hold a
+// screen strongly must not be owned by that screen's own view, or the view's deletion would
+// delete the screen from inside itself.
+QVariantAnimation* alphaAnimation(QWidget& widget, qreal to, int durationMs, QObject* owner = nullptr);
+
+// A click in the view outside the text input that has the keyboard focus takes the focus
+// away (the keyboard goes away); the click still reaches the control under it.
+void addDismissKeyboardTapGesture(QWidget& view);
 
 // The widget drawn into an image at the given scale (device pixels per point).
 QImage snapshotImage(QWidget& widget, qreal scale);

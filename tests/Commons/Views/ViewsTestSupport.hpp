@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Commons/Views/ViewController.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
+#include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace fleet::test {
 
@@ -53,5 +56,29 @@ inline QColor pixelAt(QWidget& widget, QPoint point)
     const qreal ratio = image.devicePixelRatio();
     return image.pixelColor(qRound(point.x() * ratio), qRound(point.y() * ratio));
 }
+
+// A shown window of the phone's size with an empty root screen, from which tests present
+// their modal screens.
+struct TestWindow {
+    MainWindow window;
+    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+
+    explicit TestWindow(QSize size = {MainWindow::defaultWidth, MainWindow::defaultHeight})
+    {
+        setUpViews();
+        window.setRootViewController(root);
+        window.resize(size);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    // Presents the screen and waits until its appearance has run.
+    void present(const std::shared_ptr<ViewController>& screen, bool animated = true)
+    {
+        bool appeared = false;
+        root->present(screen, animated, [&appeared] { appeared = true; });
+        waitFor([&appeared] { return appeared; });
+    }
+};
 
 } // namespace fleet::test
