@@ -30,9 +30,9 @@ public:
     FloatingPanelPosition position;
     FloatingPanelState initialState;
     std::map<FloatingPanelState, FloatingPanelLayoutAnchor> anchors;
-    const std::optional<double> fullTopInset;
-    const std::optional<double> halfBottomInset;
-    const std::optional<double> tipBottomInset;
+    std::optional<double> fullTopInset;
+    std::optional<double> halfBottomInset;
+    std::optional<double> tipBottomInset;
 
     // The panel never dims the screen behind it.
     double backdropAlpha(FloatingPanelState) const { return 0; }

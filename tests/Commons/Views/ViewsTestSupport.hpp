@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QString>
 #include <QTest>
 
@@ -56,6 +57,45 @@ inline QColor pixelAt(QWidget& widget, QPoint point)
     const qreal ratio = image.devicePixelRatio();
     return image.pixelColor(qRound(point.x() * ratio), qRound(point.y() * ratio));
 }
+
+// A drag with the left button held, its events sent straight to one widget with times of
+// the test's choosing, so that the speed at the release is known. Points are on the screen
+// (global), so a widget that moves with the drag gets the positions it would get.
+class MouseDrag {
+public:
+    MouseDrag(QWidget& target, QPointF globalStart) : target_(target), position_(globalStart)
+    {
+        static ulong clock = 1'000'000;
+        clock += 100'000; // each drag far from the last one
+        time_ = clock;
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    }
+
+    // Moves to the point in even steps over the time.
+    void moveTo(QPointF globalEnd, int durationMs, int steps = 10)
+    {
+        const QPointF start = position_;
+        for (int step = 1; step <= steps; ++step) {
+            time_ += static_cast<ulong>(durationMs / steps);
+            position_ = start + (globalEnd - start) * step / steps;
+            send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        }
+    }
+    void moveBy(QPointF distance, int durationMs, int steps = 10) { moveTo(position_ + distance, durationMs, steps); }
+    void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
+
+private:
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, target_.mapFromGlobal(position_), position_, button, buttons, Qt::NoModifier);
+        event.setTimestamp(time_);
+        QApplication::sendEvent(&target_, &event);
+    }
+
+    QWidget& target_;
+    QPointF position_;
+    ulong time_;
+};
 
 // A shown window of the phone's size with an empty root screen, from which tests present
 // their modal screens.
