@@ -61,15 +61,9 @@ void ActionSheetViewController::animateSheet(qreal height, qreal backdrop, int d
 {
     if (animation_)
         animation_->stop();
-    auto* animation = new QVariantAnimation(view());
-    animation->setDuration(durationMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
     const qreal fromHeight = sheetHeight_;
     const qreal fromBackdrop = backdrop_;
-    QObject::connect(animation, &QVariantAnimation::valueChanged, view(), [=, this](const QVariant& value) {
-        const qreal t = value.toReal();
+    QVariantAnimation* animation = progressAnimation(*view(), durationMs, QEasingCurve::OutCubic, [=, this](qreal t) {
         apply(fromHeight + (height - fromHeight) * t, fromBackdrop + (backdrop - fromBackdrop) * t);
     });
     QObject::connect(animation, &QVariantAnimation::finished, view(),

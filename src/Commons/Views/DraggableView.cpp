@@ -53,13 +53,9 @@ void DraggableView::setState(DraggableViewState requested, bool animated)
         updateFrame(QRectF(0, y, width, height));
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(snapDurationMs);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(qreal(geometry().top()));
-    animation->setEndValue(y);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, width](const QVariant& value) {
-        const qreal top = value.toReal();
+    const qreal from = geometry().top();
+    QVariantAnimation* animation = progressAnimation(*this, snapDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
+        const qreal top = from + (y - from) * t;
         updateFrame(QRectF(0, top, width, mainScreenSize().height() - top));
     });
     animation_ = animation;

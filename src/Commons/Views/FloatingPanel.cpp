@@ -53,12 +53,10 @@ void FloatingPanel::moveTo(FloatingPanelState state, bool animated)
         place(stop->second);
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(moveDurationMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(qreal(y()));
-    animation->setEndValue(stop->second);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { place(value.toReal()); });
+    const qreal from = y();
+    const qreal to = stop->second;
+    QVariantAnimation* animation = progressAnimation(*this, moveDurationMs, QEasingCurve::OutCubic,
+                                                     [=, this](qreal t) { place(from + (to - from) * t); });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

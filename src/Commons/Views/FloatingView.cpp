@@ -89,13 +89,11 @@ void FloatingView::moveToPosition(QWidget* superview, bool animated)
         activatePositionConstraints();
         return;
     }
-    auto* spring = new QVariantAnimation(this);
-    spring->setDuration(springDurationMs);
     // A critically damped spring settles without overshooting.
-    spring->setEasingCurve(QEasingCurve::OutCubic);
-    spring->setStartValue(pos());
-    spring->setEndValue(topLeft);
-    connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { move(value.toPoint()); });
+    const QPointF from = pos();
+    QVariantAnimation* spring = progressAnimation(*this, springDurationMs, QEasingCurve::OutCubic, [=, this](qreal t) {
+        move((from + (QPointF(topLeft) - from) * t).toPoint());
+    });
     connect(spring, &QVariantAnimation::finished, this, [this] { activatePositionConstraints(); });
     spring_ = spring;
     spring->start(QAbstractAnimation::DeleteWhenStopped);

@@ -8,6 +8,43 @@
 
 namespace fleet {
 
+TapGesture::TapGesture(QWidget& widget, std::function<void()> onTap) : QObject(&widget), onTap_(std::move(onTap))
+{
+    widget.setCursor(Qt::PointingHandCursor);
+    widget.installEventFilter(this);
+}
+
+bool TapGesture::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        return pressed_;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !pressed_)
+            break;
+        pressed_ = false;
+        if (widget->rect().contains(mouse->position().toPoint()) && onTap_)
+            onTap_();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // Only the widget's own keys: a child's key that the child passes on is no tap.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && widget->hasFocus() && onTap_) {
+            onTap_();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 LongPressGesture::LongPressGesture(QWidget& widget, std::function<void()> onLongPress)
     : QObject(&widget), onLongPress_(std::move(onLongPress))
 {

@@ -14,6 +14,22 @@ class QWidget;
 
 namespace fleet {
 
+// The desktop forms of a phone's tap on a plain view: a left click that is pressed and
+// released inside the widget, or Return or Space while the widget has the focus. The click
+// does not reach the widgets under it.
+class TapGesture final : public QObject {
+    Q_OBJECT
+public:
+    TapGesture(QWidget& widget, std::function<void()> onTap);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+};
+
 // The desktop forms of a phone's long press: holding the left button still for 0.5 s, or a
 // right click, or the context-menu key while the widget has the focus. Lives as long as the
 // widget it watches.

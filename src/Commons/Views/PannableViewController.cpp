@@ -1,5 +1,7 @@
 #include "PannableViewController.hpp"
 
+#include "ViewHelpers.hpp"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -40,12 +42,10 @@ void PannableViewController::panGestureAction(const PanGesture::Pan& pan)
 void PannableViewController::animateTop(int top, bool dismissAfter)
 {
     QWidget* root = view();
-    auto* slide = new QVariantAnimation(root);
-    slide->setDuration(slideDurationMs);
-    slide->setStartValue(root->y());
-    slide->setEndValue(top);
-    QObject::connect(slide, &QVariantAnimation::valueChanged, root,
-                     [root](const QVariant& value) { root->move(root->x(), value.toInt()); });
+    const int from = root->y();
+    QVariantAnimation* slide = progressAnimation(*root, slideDurationMs, QEasingCurve::Linear, [=](qreal t) {
+        root->move(root->x(), qRound(from + (top - from) * t));
+    });
     if (dismissAfter)
         QObject::connect(slide, &QVariantAnimation::finished, root, [weak = weak_from_this()] {
             if (auto screen = weak.lock())

@@ -162,12 +162,10 @@ void TextViewAlertController::placeAlert(bool animated)
         card->move(target);
         return;
     }
-    auto* move = new QVariantAnimation(card);
-    move->setDuration(keyboardAnimationMs);
-    move->setStartValue(card->pos());
-    move->setEndValue(target);
-    QObject::connect(move, &QVariantAnimation::valueChanged, card,
-                     [card](const QVariant& value) { card->move(value.toPoint()); });
+    const QPointF from = card->pos();
+    QVariantAnimation* move = progressAnimation(*card, keyboardAnimationMs, QEasingCurve::InOutQuad, [=](qreal t) {
+        card->move((from + (QPointF(target) - from) * t).toPoint());
+    });
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -189,15 +190,27 @@ qreal alpha(const QWidget& widget)
     return 1;
 }
 
+QVariantAnimation* progressAnimation(QObject& owner, int durationMs, QEasingCurve easing,
+                                     std::function<void(qreal progress)> step)
+{
+    auto* animation = new QVariantAnimation(&owner);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(easing);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                     [step = std::move(step)](const QVariant& value) { step(value.toReal()); });
+    return animation;
+}
+
 QVariantAnimation* alphaAnimation(QWidget& widget, qreal to, int durationMs, QObject* owner)
 {
-    auto* animation = new QVariantAnimation(owner ? owner : &widget);
-    animation->setDuration(durationMs);
-    animation->setStartValue(alpha(widget));
-    animation->setEndValue(to);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, &widget,
-                     [&widget](const QVariant& value) { setAlpha(widget, value.toReal()); });
-    return animation;
+    const qreal from = alpha(widget);
+    QPointer<QWidget> target(&widget);
+    return progressAnimation(owner ? *owner : widget, durationMs, QEasingCurve::Linear, [target, from, to](qreal t) {
+        if (target)
+            setAlpha(*target, from + (to - from) * t);
+    });
 }
 
 void addDismissKeyboardTapGesture(QWidget& view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QImage>
 #include <QPointF>
@@ -49,6 +50,12 @@ qreal alpha(const QWidget& widget);
 // screen strongly must not be owned by that screen's own view, or the view's deletion would
 // delete the screen from inside itself.
 QVariantAnimation* alphaAnimation(QWidget& widget, qreal to, int durationMs, QObject* owner = nullptr);
+
+// An animation from 0 to 1 over the duration along the easing curve, owned by `owner`, that
+// calls `step` with each value (the last one 1); the caller starts it. The same rule of
+// ownership as for alphaAnimation holds.
+QVariantAnimation* progressAnimation(QObject& owner, int durationMs, QEasingCurve easing,
+                                     std::function<void(qreal progress)> step);
 
 // A click in the view outside the text input that has the keyboard focus takes the focus
 // away (the keyboard goes away); the click still reaches the control under it.

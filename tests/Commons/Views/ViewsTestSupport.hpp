@@ -5,6 +5,7 @@
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/UserDefaults.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -22,12 +24,18 @@ inline QString screenshotPath(const QString& name)
     return QStringLiteral(FLEET_BINARY_DIR "/screenshots/") + name + QStringLiteral(".png");
 }
 
-// The main queue on the Qt event loop and the app's fonts, as the app has them.
+// The main queue on the Qt event loop, the app's fonts and the standard user defaults (in a
+// file of this run, so the app language is the default "en"), as the app has them.
 inline void setUpViews()
 {
     static const bool done = [] {
         MainQueue::install(std::make_shared<QtMainQueue>());
         loadAppFonts();
+        const auto folder = std::filesystem::temp_directory_path()
+            / ("fleet-views-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder / "defaults.json");
+        UserDefaults::installStandard(std::make_shared<UserDefaults>(folder / "defaults.json"));
         return true;
     }();
     (void)done;
