@@ -8,16 +8,6 @@
 
 namespace fleet {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal fraction)
-{
-    color.setAlphaF(color.alphaF() * fraction);
-    return color;
-}
-
-} // namespace
-
 AlertViewController::AlertViewController(std::optional<QString> title, std::optional<QString> message)
     : titleText(std::move(title)), messageText(std::move(message))
 {

@@ -16,7 +16,7 @@ constexpr std::array<const char*, 5> rowKeys{"TODAY", "YESTERDAY", "LOCATOR_1WEE
 DatePeriodSelectionView::DatePeriodSelectionView(QWidget* parent)
     : View(parent),
       appearance{baseColor(), namedQColor("dark_gray_5")},
-      self_(this, [](DatePeriodSelectionView*) {})
+      self_(nonOwningHandle(this))
 {
     setBackgroundColor(Qt::white);
     auto* table = new TableView(TableView::Style::plain, this);

@@ -114,6 +114,19 @@ void setTextColor(QWidget& widget, const QColor& color)
     widget.setPalette(palette);
 }
 
+QColor withAlpha(QColor color, qreal fraction)
+{
+    color.setAlphaF(std::clamp(color.alphaF() * fraction, 0.0, 1.0));
+    return color;
+}
+
+void layoutTitleAndDetail(QLabel& title, QLabel& detail, const QRect& area)
+{
+    const int detailWidth = std::min(detail.sizeHint().width(), area.width() / 2);
+    detail.setGeometry(area.right() + 1 - detailWidth, area.top(), detailWidth, area.height());
+    title.setGeometry(area.left(), area.top(), std::max(0, area.width() - detailWidth - 8), area.height());
+}
+
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 
 class QEvent;
 class QLabel;
@@ -24,6 +25,12 @@ QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
 
 // The colour of a label's (or other widget's) text.
 void setTextColor(QWidget& widget, const QColor& color);
+// The colour with its alpha multiplied by the fraction.
+QColor withAlpha(QColor color, qreal fraction);
+// A title on the left of the area and a detail on its right: the detail at its own width
+// (at most half the area), the title in the rest, 8 points apart.
+void layoutTitleAndDetail(QLabel& title, QLabel& detail, const QRect& area);
+
 // A label in the font and text colour.
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent = nullptr);
 
@@ -60,6 +67,15 @@ QVariantAnimation* progressAnimation(QObject& owner, int durationMs, QEasingCurv
 // A click in the view outside the text input that has the keyboard focus takes the focus
 // away (the keyboard goes away); the click still reaches the control under it.
 void addDismissKeyboardTapGesture(QWidget& view);
+
+// A handle that lets a widget be held weakly where delegates are held by std::weak_ptr (a
+// table's data source, a row's owner): it owns nothing, and the weak references expire when
+// the widget lets the handle go, which it does as it is destroyed.
+template <class T>
+std::shared_ptr<T> nonOwningHandle(T* object)
+{
+    return std::shared_ptr<T>(object, [](T*) {});
+}
 
 // The widget drawn into an image at the given scale (device pixels per point).
 QImage snapshotImage(QWidget& widget, qreal scale);
