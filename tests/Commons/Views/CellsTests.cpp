@@ -20,15 +20,6 @@
 namespace fleet {
 namespace {
 
-SettingsViewModel row(std::string title, std::string value, bool enabled = true)
-{
-    SettingsViewModel model;
-    model.title = std::move(title);
-    model.currentValue = std::move(value);
-    model.isEnabled = enabled;
-    return model;
-}
-
 // The settings list: rows of counts, the second one without.
 class CountsSource final : public TableViewDataSource {
 public:
@@ -49,7 +40,7 @@ TEST(CountablePushTableViewCell, AReusedCellNeverShowsAnotherRowsCount)
     TableView table;
     table.registerCell<CountablePushTableViewCell>(QString::fromLatin1(CountablePushTableViewCell::identifier));
     auto source = std::make_shared<CountsSource>();
-    source->rows = {row("Unread messages", "12")};
+    source->rows = {test::settingsRow("Unread messages", "12")};
     table.setDataSource(source);
     table.resize(390, 44);
     table.show();
@@ -61,7 +52,7 @@ TEST(CountablePushTableViewCell, AReusedCellNeverShowsAnotherRowsCount)
     EXPECT_EQ(first->counterView->layer().backgroundColor, baseColor());
     EXPECT_EQ(first->counterView->layer().cornerRadius, 12);
 
-    source->rows = {row("Reports", "")};
+    source->rows = {test::settingsRow("Reports", "")};
     table.reloadData(); // the same cell, handed out again for a row without a count
     auto* again = static_cast<CountablePushTableViewCell*>(table.cellForRow({0, 0}));
     ASSERT_EQ(again, first);
@@ -74,13 +65,13 @@ TEST(SettingsCells, ADisabledRowDimsOnlyItsTitle)
 {
     test::setUpViews();
     PushTableViewCell cell;
-    cell.configure(row("Map layer", "OpenStreetMap", false));
+    cell.configure(test::settingsRow("Map layer", "OpenStreetMap", false));
     EXPECT_EQ(cell.titleLabel->text(), QStringLiteral("Map layer"));
     EXPECT_EQ(cell.rightDetailLabel->text(), QStringLiteral("OpenStreetMap"));
     EXPECT_EQ(alpha(*cell.titleLabel), 0.5);
     EXPECT_EQ(alpha(*cell.rightDetailLabel), 1);
     EXPECT_FALSE(cell.arrowRightImageView->image().isNull());
-    cell.configure(row("Map layer", "OpenStreetMap", true));
+    cell.configure(test::settingsRow("Map layer", "OpenStreetMap", true));
     EXPECT_EQ(alpha(*cell.titleLabel), 1);
 
     RightDetailTableViewCell detail;
@@ -158,10 +149,10 @@ TEST(SwitchTableViewCell, ShowsTheRowsStateAsANumber)
     test::setUpViews();
     SwitchTableViewCell cell;
     for (auto [value, on] : {std::pair{"0", false}, std::pair{"1", true}, std::pair{"7", true}, std::pair{"true", false}}) {
-        cell.configure(row("Sound", value));
+        cell.configure(test::settingsRow("Sound", value));
         EXPECT_EQ(cell.switch_->isOn(), on) << value;
     }
-    cell.configure(row("Sound", "1", false));
+    cell.configure(test::settingsRow("Sound", "1", false));
     EXPECT_FALSE(cell.blankView->isHidden());
     EXPECT_EQ(cell.switch_->onTintColor(), baseColor());
 }
@@ -174,7 +165,7 @@ TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)
     cell.show();
     auto owner = std::make_shared<SwitchOwner>();
     cell.delegate = owner;
-    cell.configure(row("Sound", "0"));
+    cell.configure(test::settingsRow("Sound", "0"));
 
     QTest::mouseClick(cell.switch_, Qt::LeftButton);
     ASSERT_EQ(owner->changed.size(), 1u);

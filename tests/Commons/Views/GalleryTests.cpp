@@ -287,15 +287,6 @@ private:
     std::function<void(QWidget&)> build_;
 };
 
-SettingsViewModel settingsRow(std::string title, std::string value, bool enabled = true)
-{
-    SettingsViewModel row;
-    row.title = std::move(title);
-    row.currentValue = std::move(value);
-    row.isEnabled = enabled;
-    return row;
-}
-
 template <class Cell>
 Cell* galleryCell(QVBoxLayout& column, int height)
 {
@@ -317,12 +308,12 @@ void buildCells(QWidget& page)
     auto* detail = galleryCell<RightDetailTableViewCell>(*column, 44);
     detail->titleLabel->setText(QStringLiteral("Trigger type"));
     detail->detailLabel->setText(QStringLiteral("Speed"));
-    galleryCell<PushTableViewCell>(*column, 44)->configure(settingsRow("Map layer", "OpenStreetMap"));
-    galleryCell<PushTableViewCell>(*column, 44)->configure(settingsRow("Traffic (disabled)", "Off", false));
-    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(settingsRow("Received messages", "12"));
-    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(settingsRow("Reports (no count)", ""));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(settingsRow("Notification sound", "1"));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(settingsRow("Auto-lock (disabled)", "0", false));
+    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Map layer", "OpenStreetMap"));
+    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Traffic (disabled)", "Off", false));
+    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Received messages", "12"));
+    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Reports (no count)", ""));
+    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Notification sound", "1"));
+    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Auto-lock (disabled)", "0", false));
     galleryCell<NameValueTableViewCell>(*column, 52)->configure({"Description", "Add a description", ""});
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
