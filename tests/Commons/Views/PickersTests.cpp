@@ -95,6 +95,11 @@ TEST(DatePickerView, ANewDayKeepsTheTimeOfDayAndTheToggleShowsTheOtherHalf)
     EXPECT_EQ(panel.datePicker->date(), utc(2024, 1, 7, 15, 30));
     EXPECT_EQ(panel.lastSelectedDate, utc(2024, 1, 7, 10, 0)) << "a new time of day is not remembered";
 
+    UserDefaults::standard().set("current_app_language", "ru");
+    panel.updatePickerMode();
+    EXPECT_EQ(panel.timeButton->text(), QString::fromUtf8("\xD1\x8F\xD0\xBD\xD0\xB2. 7, 2024")) << "янв.";
+    UserDefaults::standard().remove("current_app_language");
+
     QTest::mouseClick(panel.timeButton, Qt::LeftButton);
     EXPECT_EQ(panel.state, State::startDate);
     EXPECT_EQ(panel.timeButton->text(), QStringLiteral("15:30"));
