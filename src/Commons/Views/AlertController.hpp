@@ -1,20 +1,18 @@
 #pragma once
 
+#include "View.hpp"
 #include "ViewController.hpp"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QAbstractButton>
-#include <QLabel>
-
-#include "View.hpp"
 
 namespace fleet {
 
