@@ -20,6 +20,12 @@ void CustomSwitch::setOn(bool on)
     updateOnTintColor();
 }
 
+void CustomSwitch::setOnTintColor(const QColor& color)
+{
+    onTint_ = color;
+    update();
+}
+
 void CustomSwitch::updateOnTintColor()
 {
     onTint_ = isChecked() ? baseColor() : namedQColor("light_gray_3");

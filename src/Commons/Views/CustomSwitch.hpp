@@ -15,6 +15,7 @@ public:
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
     QColor onTintColor() const { return onTint_; }
+    void setOnTintColor(const QColor& color);
     QSize sizeHint() const override { return {51, 31}; }
 
 protected:

@@ -1,5 +1,8 @@
 #include "ImageDrawing.hpp"
 
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -84,6 +87,13 @@ QImage circle(const QColor& strokeColor, std::optional<QColor> fillColor, qreal 
         painter.drawEllipse(ring);
     }
     return result;
+}
+
+QImage iconImage(const std::optional<IconImage>& icon)
+{
+    if (!icon)
+        return {};
+    return IconFontLoader::shared().image(icon->code, toQColor(icon->color), std::nullopt, std::nullopt, icon->size);
 }
 
 } // namespace fleet

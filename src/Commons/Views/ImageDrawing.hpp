@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Commons/IconImage.hpp"
+
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -22,6 +24,9 @@ QImage circle(const QColor& color, qreal radius);
 // A ring whose stroke is centred on the circle lineWidth in from the edge, optionally filled
 // (a fill covers the inner half of the stroke).
 QImage circle(const QColor& strokeColor, std::optional<QColor> fillColor, qreal radius, qreal lineWidth);
+
+// The glyph a row model names, drawn; a null image for none.
+QImage iconImage(const std::optional<IconImage>& icon);
 
 // The scale of the screen (device pixels per point).
 qreal screenScale();

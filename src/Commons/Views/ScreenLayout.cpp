@@ -63,11 +63,49 @@ void ScreenLayout::apply()
     resolved_.clear();
 }
 
+std::optional<qreal> ScreenLayout::top(const QWidget* widget) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.widget && entry.widget == widget)
+            return entry.placement.top;
+    return std::nullopt;
+}
+
+bool ScreenLayout::setTop(const QWidget* widget, qreal top)
+{
+    for (Entry& entry : entries_) {
+        if (entry.widget && entry.widget == widget) {
+            entry.placement.top = top;
+            apply();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ScreenLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &root_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         apply();
     return QObject::eventFilter(watched, event);
+}
+
+bool TopConstraint::isValid() const
+{
+    return widget_ && widget_->parentWidget() && ScreenLayout::of(*widget_->parentWidget()).top(widget_).has_value();
+}
+
+qreal TopConstraint::constant() const
+{
+    if (!widget_ || !widget_->parentWidget())
+        return 0;
+    return ScreenLayout::of(*widget_->parentWidget()).top(widget_).value_or(0);
+}
+
+void TopConstraint::setConstant(qreal top)
+{
+    if (widget_ && widget_->parentWidget())
+        ScreenLayout::of(*widget_->parentWidget()).setTop(widget_, top);
 }
 
 } // namespace fleet

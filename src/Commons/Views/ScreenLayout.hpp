@@ -33,6 +33,12 @@ public:
     void place(QWidget* widget, Placement placement);
     void apply();
 
+    // The `top` of a placed widget; none for a widget the layout does not place.
+    std::optional<qreal> top(const QWidget* widget) const;
+    // Changes the `top` of a placed widget and lays the root out at once; false for a widget
+    // the layout does not place.
+    bool setTop(const QWidget* widget, qreal top);
+
     // The safe area's top inset: a desktop window has no status bar or notch.
     static constexpr qreal safeAreaTopInset = 0;
 
@@ -50,6 +56,21 @@ private:
     QWidget& root_;
     std::vector<Entry> entries_;
     std::vector<std::pair<const QWidget*, QRectF>> resolved_;
+};
+
+// The constant of a widget's top anchor in its parent's ScreenLayout, held by whoever moves
+// the widget (as a phone's top constraint is): setting it places the widget at once.
+class TopConstraint {
+public:
+    explicit TopConstraint(QWidget* widget = nullptr) : widget_(widget) {}
+
+    // Whether the widget still exists and its parent's layout places it.
+    bool isValid() const;
+    qreal constant() const;
+    void setConstant(qreal top);
+
+private:
+    QPointer<QWidget> widget_;
 };
 
 } // namespace fleet

@@ -75,7 +75,7 @@ TableViewCell& TableView::dequeueReusableCell(const QString& reuseIdentifier, In
         cell->installEventFilter(this);
     }
     cell->setTableSeparator(separatorStyle_ == SeparatorStyle::singleLine ? separatorColor_ : QColor(Qt::transparent),
-                            separatorInset_);
+                            separatorInset_, separatorRightInset_);
     return *cell;
 }
 
@@ -440,7 +440,7 @@ void TableView::setSeparatorStyle(SeparatorStyle style)
     separatorStyle_ = style;
     for (auto& [indexPath, cell] : visible_)
         cell->setTableSeparator(style == SeparatorStyle::singleLine ? separatorColor_ : QColor(Qt::transparent),
-                                separatorInset_);
+                                separatorInset_, separatorRightInset_);
 }
 
 void TableView::setSeparatorColor(const QColor& color)
@@ -452,6 +452,12 @@ void TableView::setSeparatorColor(const QColor& color)
 void TableView::setSeparatorLeftInset(qreal inset)
 {
     separatorInset_ = inset;
+    setSeparatorStyle(separatorStyle_);
+}
+
+void TableView::setSeparatorRightInset(qreal inset)
+{
+    separatorRightInset_ = inset;
     setSeparatorStyle(separatorStyle_);
 }
 

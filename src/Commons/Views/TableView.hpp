@@ -123,6 +123,7 @@ public:
     void setSeparatorStyle(SeparatorStyle style);
     void setSeparatorColor(const QColor& color);
     void setSeparatorLeftInset(qreal inset);
+    void setSeparatorRightInset(qreal inset);
     void setBackgroundColor(const QColor& color);
     // Views above the first and below the last section, owned by the table.
     void setTableHeaderView(QWidget* view);
@@ -173,6 +174,7 @@ private:
     SeparatorStyle separatorStyle_ = SeparatorStyle::singleLine;
     QColor separatorColor_;
     qreal separatorInset_ = 16;
+    qreal separatorRightInset_ = 0;
     QPointer<QWidget> header_;
     QPointer<QWidget> footer_;
     QPointer<RefreshControl> refreshControl_;

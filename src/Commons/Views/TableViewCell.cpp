@@ -25,11 +25,30 @@ SeparatorLine::SeparatorLine(const QColor& color, qreal thickness, bool alignBot
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+SeparatorLine::SeparatorLine(const QColor& color, qreal thickness, Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), color_(color), thickness_(thickness), orientation_(orientation)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One pixel of room, whatever the thickness; the line is drawn at its own.
+    if (orientation == Qt::Vertical)
+        setFixedWidth(1);
+    else
+        setFixedHeight(1);
+}
+
+QSize SeparatorLine::sizeHint() const
+{
+    return orientation_ == Qt::Vertical ? QSize(1, 0) : QSize(0, 1);
+}
+
 void SeparatorLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const qreal line = hairline(thickness_, *this);
-    painter.fillRect(QRectF(0, alignBottom_ ? height() - line : 0, width(), line), color_);
+    if (orientation_ == Qt::Vertical)
+        painter.fillRect(QRectF(0, 0, line, height()), color_);
+    else
+        painter.fillRect(QRectF(0, alignBottom_ ? height() - line : 0, width(), line), color_);
 }
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
@@ -41,6 +60,14 @@ TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
 void TableViewCell::setSelected(bool selected, bool)
 {
     selected_ = selected;
+    if (selectionStyle_ != SelectionStyle::none)
+        update();
+}
+
+void TableViewCell::setSelectionStyle(SelectionStyle style)
+{
+    selectionStyle_ = style;
+    update();
 }
 
 void TableViewCell::addTopSeparator(qreal leftInset)
@@ -65,10 +92,11 @@ void TableViewCell::addSeparator(int tag, bool top, qreal leftInset)
     line->show();
 }
 
-void TableViewCell::setTableSeparator(const QColor& color, qreal leftInset)
+void TableViewCell::setTableSeparator(const QColor& color, qreal leftInset, qreal rightInset)
 {
     tableSeparatorColor_ = color;
     tableSeparatorInset_ = leftInset;
+    tableSeparatorRightInset_ = rightInset;
     update();
 }
 
@@ -92,12 +120,26 @@ void TableViewCell::resizeEvent(QResizeEvent* event)
 void TableViewCell::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
+    QPainter painter(this);
+    if (selected_ && selectionStyle_ == SelectionStyle::defaultStyle)
+        painter.fillRect(rect(), namedQColor("light_gray_2"));
     if (tableSeparatorColor_.alpha() == 0)
         return;
-    QPainter painter(this);
     const qreal line = hairline(cellSeparatorThickness, *this);
-    painter.fillRect(QRectF(tableSeparatorInset_, height() - line, width() - tableSeparatorInset_, line),
+    painter.fillRect(QRectF(tableSeparatorInset_, height() - line,
+                            width() - tableSeparatorInset_ - tableSeparatorRightInset_, line),
                      tableSeparatorColor_);
+}
+
+BasicTableViewCell::BasicTableViewCell(const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(reuseIdentifier, parent), textLabel(new QLabel(contentView()))
+{
+}
+
+void BasicTableViewCell::resizeEvent(QResizeEvent* event)
+{
+    TableViewCell::resizeEvent(event);
+    textLabel->setGeometry(16, 0, std::max(0, width() - 32), height());
 }
 
 } // namespace fleet

@@ -13,7 +13,15 @@ void LayerStyle::paint(QPainter& painter, const QRectF& bounds) const
     painter.setRenderHint(QPainter::Antialiasing, cornerRadius > 0);
     const qreal radius = std::min(cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
     QPainterPath outer;
-    outer.addRoundedRect(bounds, radius, radius);
+    if (roundsTopCornersOnly && radius > 0) {
+        // The rounded top, square corners below it.
+        outer.addRoundedRect(bounds.adjusted(0, 0, 0, radius), radius, radius);
+        QPainterPath clip;
+        clip.addRect(bounds);
+        outer = outer.intersected(clip);
+    } else {
+        outer.addRoundedRect(bounds, radius, radius);
+    }
     painter.fillPath(outer, backgroundColor);
     if (borderWidth > 0 && borderColor.alpha() > 0) {
         // The border lies inside the bounds, as a layer's border does.
@@ -47,6 +55,12 @@ void View::setBorder(const QColor& color, qreal width, qreal cornerRadius)
 void View::setCornerRadius(qreal radius)
 {
     layer_.cornerRadius = radius;
+    update();
+}
+
+void View::setRoundsTopCornersOnly(bool topOnly)
+{
+    layer_.roundsTopCornersOnly = topOnly;
     update();
 }
 

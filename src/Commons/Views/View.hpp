@@ -14,6 +14,8 @@ struct LayerStyle {
     QColor borderColor = Qt::transparent;
     qreal borderWidth = 0;
     qreal cornerRadius = 0;
+    // Only the two top corners rounded, as a sheet that rises from the bottom edge has them.
+    bool roundsTopCornersOnly = false;
 
     void paint(QPainter& painter, const QRectF& bounds) const;
 };
@@ -28,6 +30,7 @@ public:
     void setBackgroundColor(const QColor& color);
     void setBorder(const QColor& color, qreal width, qreal cornerRadius);
     void setCornerRadius(qreal radius);
+    void setRoundsTopCornersOnly(bool topOnly);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

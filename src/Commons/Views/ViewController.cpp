@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace fleet {
@@ -106,6 +107,13 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
         finish();
         return;
     }
+    if (controller->modalTransitionStyle == ModalTransitionStyle::crossDissolve) {
+        setAlpha(*modal, 0);
+        QVariantAnimation* fade = alphaAnimation(*modal, 1, modalDurationMs);
+        QObject::connect(fade, &QVariantAnimation::finished, modal, finish);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
     auto* slide = new QPropertyAnimation(modal, "pos", modal);
     slide->setDuration(modalDurationMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -138,6 +146,12 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     QWidget* modal = dismissed->view_.data();
     if (!animated || !modal || !modal->parentWidget()) {
         finish();
+        return;
+    }
+    if (dismissed->modalTransitionStyle == ModalTransitionStyle::crossDissolve) {
+        QVariantAnimation* fade = alphaAnimation(*modal, 0, modalDurationMs, modal->parentWidget());
+        QObject::connect(fade, &QVariantAnimation::finished, modal->parentWidget(), std::move(finish));
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
         return;
     }
     auto* slide = new QPropertyAnimation(modal, "pos");

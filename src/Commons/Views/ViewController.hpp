@@ -64,7 +64,14 @@ public:
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
 
-    // Shows the controller modally over the whole window (sliding up from the bottom, 0.3 s).
+    enum class ModalTransitionStyle { coverVertical, crossDissolve };
+    // How this controller comes and goes when presented: sliding up from the bottom and down
+    // again, or fading in and out; both take 0.3 s.
+    ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::coverVertical;
+
+    // Shows the controller modally over the whole window, animated after the controller's
+    // modalTransitionStyle. The presenting screen stays under it, so a modal with a clear
+    // background shows it through.
     // A controller presents at most one other; a second call while one is shown is ignored.
     void present(std::shared_ptr<ViewController> controller, bool animated = true,
                  std::function<void()> completion = {});

@@ -8,7 +8,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace fleet {
@@ -36,6 +44,58 @@ private:
     QWidget* widget_;
 };
 
+class EventHandler final : public QObject {
+public:
+    EventHandler(QObject& object, std::function<bool(QEvent&)> handler) : QObject(&object), handler_(std::move(handler))
+    {
+        object.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == parent() && handler_(*event);
+    }
+
+private:
+    std::function<bool(QEvent&)> handler_;
+};
+
+bool isTextInput(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)
+        || qobject_cast<const QTextEdit*>(widget);
+}
+
+class DismissKeyboardFilter final : public QObject {
+public:
+    explicit DismissKeyboardFilter(QWidget& view) : QObject(&view), view_(view)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || (!view_.isAncestorOf(target) && target != &view_))
+            return false;
+        // The text input (or a child of it, such as its viewport) keeps the focus.
+        for (QWidget* input = focused; input; input = input->parentWidget()) {
+            if (isTextInput(input)) {
+                if (input != target && !input->isAncestorOf(target))
+                    focused->clearFocus();
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& view_;
+};
+
 } // namespace
 
 QFont systemFont(qreal size, QFont::Weight weight)
@@ -44,6 +104,49 @@ QFont systemFont(qreal size, QFont::Weight weight)
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
     return font;
+}
+
+void setTextColor(QWidget& widget, const QColor& color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+QColor withAlpha(QColor color, qreal fraction)
+{
+    color.setAlphaF(std::clamp(color.alphaF() * fraction, 0.0, 1.0));
+    return color;
+}
+
+void layoutTitleAndDetail(QLabel& title, QLabel& detail, const QRect& area)
+{
+    const int detailWidth = std::min(detail.sizeHint().width(), area.width() / 2);
+    detail.setGeometry(area.right() + 1 - detailWidth, area.top(), detailWidth, area.height());
+    title.setGeometry(area.left(), area.top(), std::max(0, area.width() - detailWidth - 8), area.height());
+}
+
+QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    setTextColor(*label, color);
+    return label;
+}
+
+void installEventHandler(QObject& object, std::function<bool(QEvent&)> handler)
+{
+    new EventHandler(object, std::move(handler));
+}
+
+void onResize(QWidget& widget, std::function<void()> callback)
+{
+    installEventHandler(widget, [callback = std::move(callback)](QEvent& event) {
+        if (event.type() == QEvent::Resize || event.type() == QEvent::Show)
+            callback();
+        return false;
+    });
 }
 
 void fillParent(QWidget* widget)
@@ -75,6 +178,57 @@ void removeShadow(QWidget& widget)
 {
     if (qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect()))
         widget.setGraphicsEffect(nullptr);
+}
+
+void setAlpha(QWidget& widget, qreal alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (alpha >= 1) {
+        if (effect)
+            widget.setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+qreal alpha(const QWidget& widget)
+{
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect()))
+        return effect->opacity();
+    return 1;
+}
+
+QVariantAnimation* progressAnimation(QObject& owner, int durationMs, QEasingCurve easing,
+                                     std::function<void(qreal progress)> step)
+{
+    auto* animation = new QVariantAnimation(&owner);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(easing);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                     [step = std::move(step)](const QVariant& value) { step(value.toReal()); });
+    return animation;
+}
+
+QVariantAnimation* alphaAnimation(QWidget& widget, qreal to, int durationMs, QObject* owner)
+{
+    const qreal from = alpha(widget);
+    QPointer<QWidget> target(&widget);
+    return progressAnimation(owner ? *owner : widget, durationMs, QEasingCurve::Linear, [target, from, to](qreal t) {
+        if (target)
+            setAlpha(*target, from + (to - from) * t);
+    });
+}
+
+void addDismissKeyboardTapGesture(QWidget& view)
+{
+    new DismissKeyboardFilter(view);
 }
 
 QImage snapshotImage(QWidget& widget, qreal scale)

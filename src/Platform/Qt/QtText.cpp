@@ -7,6 +7,15 @@
 
 namespace fleet {
 
+QString firstUppercased(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    // A character outside the basic plane takes two UTF-16 units.
+    const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(first).toUpper() + text.mid(first).toLower();
+}
+
 int textHeight(const QString& text, int width, const QFont& font)
 {
     if (text.isEmpty())

@@ -18,6 +18,10 @@ int textHeight(const QString& text, int width, const QFont& font);
 QString highlightedRichText(const std::vector<HighlightedPiece>& pieces, const QFont& highlightFont,
                             const QFont& regularFont);
 
+// The text with its first character in upper case and every other in lower case ("DATE"
+// and "date" both become "Date"), in any script.
+QString firstUppercased(const QString& text);
+
 // Empties the layout: every widget in it leaves the screen at once and is deleted, and
 // nested layouts with them.
 void removeAllArrangedSubviews(QLayout& layout);

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QWindow>
 
 namespace fleet {
 namespace {
@@ -218,6 +220,46 @@ TEST(Gestures, LongPressAndSwipeHaveTheirMouseAndKeyboardForms)
     QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(120, 50)); // too short
     QTest::keyClick(&widget, Qt::Key_Right);
     EXPECT_EQ(swipes, (std::vector<int>{-1, 1}));
+}
+
+TEST(Gestures, APanBeginsAfterTheDragDistanceAndATapStaysATap)
+{
+    test::setUpViews();
+    QWidget window;
+    window.resize(300, 300);
+    auto* area = new QWidget(&window);
+    area->setGeometry(0, 0, 300, 300);
+    auto* button = new QPushButton(QStringLiteral("Tap"), area);
+    button->setGeometry(10, 10, 80, 30);
+    int taps = 0;
+    QObject::connect(button, &QPushButton::clicked, [&taps] { ++taps; });
+    std::vector<PanGesture::State> states;
+    QPointF translation;
+    auto* pan = new PanGesture(*area, [&](const PanGesture::Pan& event) {
+        states.push_back(event.state);
+        translation = event.translation;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Through the window, as the platform delivers them.
+    QWindow* handle = window.windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(150, 150));
+    QTest::mouseMove(handle, QPoint(152, 151)); // within the drag distance: no pan yet
+    EXPECT_TRUE(states.empty());
+    QTest::mouseMove(handle, QPoint(150, 200));
+    QTest::mouseMove(handle, QPoint(150, 250));
+    EXPECT_TRUE(pan->isPanning());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(150, 250));
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), PanGesture::State::began);
+    EXPECT_EQ(states.back(), PanGesture::State::ended);
+    EXPECT_EQ(translation, QPointF(0, 100));
+
+    states.clear();
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(states.empty()) << "a click is no pan";
 }
 
 } // namespace

@@ -1,6 +1,26 @@
 #include "ViewsTestSupport.hpp"
 
 #include "Commons/Localization.hpp"
+#include "Commons/Views/ActionSheetTableViewCell.hpp"
+#include "Commons/Views/AlertViewController.hpp"
+#include "Commons/Views/CheckboxTableViewCell.hpp"
+#include "Commons/Views/CollectionView.hpp"
+#include "Commons/Views/CountablePushTableViewCell.hpp"
+#include "Commons/Views/CustomDatePicker.hpp"
+#include "Commons/Views/DatePeriodSelectionView.hpp"
+#include "Commons/Views/DatePickerView.hpp"
+#include "Commons/Views/DateTableViewCell.hpp"
+#include "Commons/Views/DraggableView.hpp"
+#include "Commons/Views/FloatingView.hpp"
+#include "Commons/Views/FromToTableViewCell.hpp"
+#include "Commons/Views/ItemsListTableViewCell.hpp"
+#include "Commons/Views/NameValueTableViewCell.hpp"
+#include "Commons/Views/PopUpWithButton.hpp"
+#include "Commons/Views/PushTableViewCell.hpp"
+#include "Commons/Views/RightDetailTableViewCell.hpp"
+#include "Commons/Views/SwitchTableViewCell.hpp"
+#include "Commons/Views/TitlePushTableViewCell.hpp"
+#include "Commons/Views/TitleSubtitleTableViewCell.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/CompactItemCell.hpp"
@@ -238,6 +258,181 @@ TEST(Gallery, EveryComponentOnOneScreen)
     const QString file = test::screenshotPath(QStringLiteral("views-gallery"));
     ASSERT_TRUE(saveScreenshot(window, file));
     EXPECT_FALSE(QImage(file).isNull());
+}
+
+// A screen of the given content under a header, for the pages of the gallery that follow.
+class GalleryPage final : public ViewController, public HeaderViewProtocol, public SafeAreaLayoutGuideViewProtocol {
+public:
+    GalleryPage(QString title, std::function<void(QWidget&)> build) : title_(std::move(title)), build_(std::move(build))
+    {
+    }
+
+protected:
+    void viewDidLoad() override
+    {
+        setupHeaderView();
+        setupSafeAreaLayoutGuideView();
+        setupHeaderViewConstraints();
+        setupSafeAreaLayoutGuideViewConstraints();
+        headerView->titleLabel->setText(title_);
+        auto* content = new QWidget(view());
+        build_(*content);
+        ScreenLayout::Placement below;
+        below.below = headerView.data();
+        ScreenLayout::of(*view()).place(content, below);
+    }
+
+private:
+    QString title_;
+    std::function<void(QWidget&)> build_;
+};
+
+template <class Cell>
+Cell* galleryCell(QVBoxLayout& column, int height)
+{
+    auto* cell = new Cell;
+    cell->setFixedHeight(height);
+    cell->setBackgroundColor(Qt::white);
+    cell->addBottomSeparator(16);
+    column.addWidget(cell);
+    return cell;
+}
+
+void buildCells(QWidget& page)
+{
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const IconImage arrow{IconFontCode::arrowRight, namedColor("dark_gray_1"), 20};
+
+    auto* detail = galleryCell<RightDetailTableViewCell>(*column, 44);
+    detail->titleLabel->setText(QStringLiteral("Trigger type"));
+    detail->detailLabel->setText(QStringLiteral("Speed"));
+    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Map layer", "OpenStreetMap"));
+    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Traffic (disabled)", "Off", false));
+    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Received messages", "12"));
+    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Reports (no count)", ""));
+    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Notification sound", "1"));
+    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Auto-lock (disabled)", "0", false));
+    galleryCell<NameValueTableViewCell>(*column, 52)->configure({"Description", "Add a description", ""});
+    galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
+    galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
+    galleryCell<ItemsListTableViewCell>(*column, 52)->configure({"Units", {"Truck 7", "Van 12"}, arrow});
+    galleryCell<TitleSubtitleTableViewCell>(*column, 52)->configure(
+        {"Visibility", IconImage{IconFontCode::editIcon, namedColor("dark_gray_1"), 12}, "", "", "3", "17", "Depot"});
+    auto* choice = galleryCell<ActionSheetTableViewCell>(*column, 44);
+    choice->configure(NameValueViewModel{"Inside the geofence", std::nullopt, ""});
+
+    auto* checkbox = galleryCell<CheckboxTableViewCell>(*column, CheckboxTableViewCell::heightForValues(3));
+    checkbox->setup(QStringLiteral("GEOFENCE CONTROL"), {"Inside", "Outside", "Both"});
+    (*checkbox->checkboxViews)[1]->tapPressed();
+
+    auto* range = galleryCell<DateTableViewCell>(*column, DateTableViewCell::preferredHeight);
+    range->configure(QStringLiteral("Report period"), QStringLiteral("Jan 5, 2024"), QStringLiteral("10:00"),
+                     QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"),
+                     IconFontLoader::shared().image(IconFontCode::calendar, baseColor(), std::nullopt, std::nullopt, 20),
+                     IconFontLoader::shared().image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt,
+                                                    std::nullopt, 20));
+    auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150);
+    fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
+                  QStringLiteral("The notification fires between these speeds."));
+    fromTo->setPlaceholders(QStringLiteral("10"), QStringLiteral("90"));
+
+    auto* popUp = new PopUpWithButton;
+    popUp->messageLabel->setText(QStringLiteral("The server will be updated tonight; the app may be unavailable "
+                                                "for a few minutes."));
+    popUp->actionButton->setText(QStringLiteral("Got it"));
+    popUp->setFixedHeight(popUp->heightForWidth(MainWindow::defaultWidth));
+    column->addWidget(popUp);
+
+    auto layout = std::make_shared<CarouselFlowLayout>();
+    layout->scrollDirection = ScrollDirection::horizontal;
+    layout->minimumLineSpacing = 0;
+    layout->itemSize = {MainWindow::defaultWidth - 32.0, 96};
+    layout->sideItemScale = 0.9;
+    layout->sideItemAlpha = 0.5;
+    auto* carousel = new CollectionView(layout);
+    carousel->setFixedHeight(112);
+    carousel->setItems(4, [](int index) {
+        auto* card = new View;
+        card->setBackgroundColor(namedQColor("light_blue_1"));
+        card->setBorder(namedQColor("light_gray_4"), 1, 8);
+        auto* label = new QLabel(QStringLiteral("Trip %1 · 12.4 km · 18 min").arg(index + 1), card);
+        label->move(12, 10);
+        return card;
+    });
+    column->addWidget(carousel);
+    column->addStretch();
+}
+
+void buildPickersAndPanels(QWidget& page)
+{
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* panel = new DatePickerView;
+    panel->setFixedHeight(260);
+    panel->titleLabel->setText(QStringLiteral("Start"));
+    panel->setDate(QDateTime(QDate(2024, 1, 5), QTime(10, 0), QTimeZone::utc()));
+    panel->state = DatePickerViewState::startDate;
+    panel->updatePickerMode();
+    column->addWidget(panel);
+
+    auto* timeCard = new CustomDatePicker;
+    timeCard->setFixedSize(300, 230);
+    timeCard->datePicker()->setDate(QDateTime(QDate(2024, 5, 1), QTime(6, 0)));
+    column->addWidget(timeCard, 0, Qt::AlignHCenter);
+
+    auto* presets = new DatePeriodSelectionView;
+    presets->setFixedHeight(5 * DatePeriodSelectionView::rowHeight);
+    column->addWidget(presets);
+
+    // A floating corner view and a draggable sheet over the rest of the page.
+    auto* rest = new QWidget;
+    rest->setMinimumHeight(150);
+    column->addWidget(rest, 1);
+    auto* sheet = new DraggableViewLine(rest);
+    sheet->setGeometry(0, 40, MainWindow::defaultWidth, 400);
+    auto* hint = new QLabel(QStringLiteral("Draggable sheet"), sheet);
+    hint->move(16, 20);
+    auto* floating = new FloatingView;
+    floating->resize(120, 80);
+    floating->setBackgroundColor(namedQColor("green_1"));
+    floating->setParent(rest);
+}
+
+TEST(Gallery, CellsPopUpAndCarousel)
+{
+    test::setUpViews();
+    MainWindow window;
+    window.setRootViewController(
+        std::make_shared<NavigationController>(std::make_shared<GalleryPage>(QStringLiteral("Cells"), buildCells)));
+    window.resize(MainWindow::defaultWidth, 1340);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::spin(200);
+    const QString file = test::screenshotPath(QStringLiteral("views-gallery-cells"));
+    ASSERT_TRUE(saveScreenshot(window, file));
+}
+
+TEST(Gallery, PickersPanelsAndDialogs)
+{
+    test::TestWindow host({MainWindow::defaultWidth, 1120});
+    auto page = std::make_shared<GalleryPage>(QStringLiteral("Pickers"), buildPickersAndPanels);
+    host.window.setRootViewController(page);
+    host.root = page;
+    test::spin(200);
+    ASSERT_TRUE(saveScreenshot(host.window, test::screenshotPath(QStringLiteral("views-gallery-pickers"))));
+
+    auto alert = std::make_shared<AlertViewController>(
+        QStringLiteral("New message"), QStringLiteral("Unit Truck 7 left the geofence Depot. Details: "
+                                                      "https://example.com/notifications/42"));
+    alert->setButton(QStringLiteral("Close"));
+    alert->setButton(QStringLiteral("Open"), [] {});
+    host.present(alert);
+    ASSERT_TRUE(test::waitFor([&] { return alpha(*alert->alertView) == 1; }));
+    ASSERT_TRUE(saveScreenshot(host.window, test::screenshotPath(QStringLiteral("views-gallery-alert"))));
 }
 
 } // namespace

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "Commons/Views/ViewController.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
+#include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Settings/SettingsViewModel.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QString>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace fleet::test {
 
@@ -18,12 +26,18 @@ inline QString screenshotPath(const QString& name)
     return QStringLiteral(FLEET_BINARY_DIR "/screenshots/") + name + QStringLiteral(".png");
 }
 
-// The main queue on the Qt event loop and the app's fonts, as the app has them.
+// The main queue on the Qt event loop, the app's fonts and the standard user defaults (in a
+// file of this run, so the app language is the default "en"), as the app has them.
 inline void setUpViews()
 {
     static const bool done = [] {
         MainQueue::install(std::make_shared<QtMainQueue>());
         loadAppFonts();
+        const auto folder = std::filesystem::temp_directory_path()
+            / ("fleet-views-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder / "defaults.json");
+        UserDefaults::installStandard(std::make_shared<UserDefaults>(folder / "defaults.json"));
         return true;
     }();
     (void)done;
@@ -53,5 +67,78 @@ inline QColor pixelAt(QWidget& widget, QPoint point)
     const qreal ratio = image.devicePixelRatio();
     return image.pixelColor(qRound(point.x() * ratio), qRound(point.y() * ratio));
 }
+
+// A settings row of a title and a current value.
+inline SettingsViewModel settingsRow(std::string title, std::string value, bool enabled = true)
+{
+    SettingsViewModel row;
+    row.title = std::move(title);
+    row.currentValue = std::move(value);
+    row.isEnabled = enabled;
+    return row;
+}
+
+// A drag with the left button held, its events sent straight to one widget with times of
+// the test's choosing, so that the speed at the release is known. Points are on the screen
+// (global), so a widget that moves with the drag gets the positions it would get.
+class MouseDrag {
+public:
+    MouseDrag(QWidget& target, QPointF globalStart) : target_(target), position_(globalStart)
+    {
+        static ulong clock = 1'000'000;
+        clock += 100'000; // each drag far from the last one
+        time_ = clock;
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    }
+
+    // Moves to the point in even steps over the time.
+    void moveTo(QPointF globalEnd, int durationMs, int steps = 10)
+    {
+        const QPointF start = position_;
+        for (int step = 1; step <= steps; ++step) {
+            time_ += static_cast<ulong>(durationMs / steps);
+            position_ = start + (globalEnd - start) * step / steps;
+            send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        }
+    }
+    void moveBy(QPointF distance, int durationMs, int steps = 10) { moveTo(position_ + distance, durationMs, steps); }
+    void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
+
+private:
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, target_.mapFromGlobal(position_), position_, button, buttons, Qt::NoModifier);
+        event.setTimestamp(time_);
+        QApplication::sendEvent(&target_, &event);
+    }
+
+    QWidget& target_;
+    QPointF position_;
+    ulong time_;
+};
+
+// A shown window of the phone's size with an empty root screen, from which tests present
+// their modal screens.
+struct TestWindow {
+    MainWindow window;
+    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+
+    explicit TestWindow(QSize size = {MainWindow::defaultWidth, MainWindow::defaultHeight})
+    {
+        setUpViews();
+        window.setRootViewController(root);
+        window.resize(size);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    // Presents the screen and waits until its appearance has run.
+    void present(const std::shared_ptr<ViewController>& screen, bool animated = true)
+    {
+        bool appeared = false;
+        root->present(screen, animated, [&appeared] { appeared = true; });
+        waitFor([&appeared] { return appeared; });
+    }
+};
 
 } // namespace fleet::test

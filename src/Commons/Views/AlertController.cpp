@@ -1,0 +1,202 @@
+#include "AlertController.hpp"
+
+#include "TableViewCell.hpp"
+#include "TextButton.hpp"
+#include "Theme.hpp"
+#include "View.hpp"
+#include "ViewHelpers.hpp"
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
+
+#include <algorithm>
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace fleet {
+
+namespace {
+
+constexpr int sideMargin = 16;
+constexpr int topMargin = 20;
+constexpr int textSpacing = 4;
+constexpr int bottomMargin = 20;
+constexpr int screenMargin = 20;
+
+} // namespace
+
+AlertAction::AlertAction(QString title, Style style, std::function<void(AlertAction&)> handler)
+    : title_(std::move(title)), style_(style), handler_(std::move(handler))
+{
+}
+
+void AlertAction::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    if (button_)
+        button_->setEnabled(enabled);
+}
+
+AlertController::AlertController(QString title, QString message)
+    : titleFont(systemFont(17, QFont::DemiBold)),
+      titleColor(Qt::black),
+      messageFont(systemFont(13)),
+      messageColor(Qt::black),
+      title_(std::move(title)),
+      message_(std::move(message))
+{
+    modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+}
+
+void AlertController::addAction(std::shared_ptr<AlertAction> action)
+{
+    if (action)
+        actions_.push_back(std::move(action));
+}
+
+void AlertController::loadView()
+{
+    auto* root = new View;
+    root->setFocusPolicy(Qt::StrongFocus);
+    setView(root);
+}
+
+void AlertController::viewDidLoad()
+{
+    auto* root = static_cast<View*>(view());
+    if (dimsBackground)
+        root->setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
+
+    card_ = new View(root);
+    card_->setBackgroundColor(Qt::white);
+    card_->setCornerRadius(14);
+    titleLabel_ = makeLabel(titleFont, titleColor, card_);
+    messageLabel_ = makeLabel(messageFont, messageColor, card_);
+    for (auto [label, text] : {std::pair{titleLabel_.data(), title_}, std::pair{messageLabel_.data(), message_}}) {
+        label->setText(text);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setVisible(!text.isEmpty());
+    }
+
+    // Two buttons share a row, the cancel one first; more stand one under the other, the
+    // cancel one last.
+    std::vector<std::shared_ptr<AlertAction>> ordered = actions_;
+    const auto isCancel = [](const auto& action) { return action->style() == AlertAction::Style::cancel; };
+    if (ordered.size() == 2)
+        std::stable_partition(ordered.begin(), ordered.end(), isCancel);
+    else
+        std::stable_partition(ordered.begin(), ordered.end(), [&](const auto& a) { return !isCancel(a); });
+    const bool sideBySide = ordered.size() == 2;
+    const auto preferred = preferred_.lock();
+    const auto makeButton = [&](const std::shared_ptr<AlertAction>& action) {
+        auto* button = new TextButton;
+        button->setText(action->title());
+        const bool bold = action == preferred || (!preferred && isCancel(action));
+        button->setFont(systemFont(17, bold ? QFont::DemiBold : QFont::Normal));
+        button->setTitleColor(action->style() == AlertAction::Style::destructive ? namedQColor("red_1") : baseColor());
+        button->setFixedHeight(buttonHeight);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setEnabled(action->isEnabled());
+        action->button_ = button;
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, weak = std::weak_ptr(action)] { tap(weak.lock()); });
+        return button;
+    };
+    const QColor line = namedQColor("light_gray_3");
+    buttons_ = new QWidget(card_);
+    auto* column = new QVBoxLayout(buttons_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (sideBySide) {
+        column->addWidget(new SeparatorLine(line, 0.5, Qt::Horizontal));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(makeButton(ordered[0]), 1);
+        row->addWidget(new SeparatorLine(line, 0.5, Qt::Vertical));
+        row->addWidget(makeButton(ordered[1]), 1);
+        column->addLayout(row);
+    } else {
+        for (const auto& action : ordered) {
+            column->addWidget(new SeparatorLine(line, 0.5, Qt::Horizontal));
+            column->addWidget(makeButton(action));
+        }
+    }
+
+    onResize(*card_, [this] { layoutCardContent(); });
+    onResize(*root, [this] { layoutCard(); });
+    installEventHandler(*root, [this](QEvent& event) {
+        if (event.type() != QEvent::KeyPress || static_cast<QKeyEvent&>(event).key() != Qt::Key_Escape)
+            return false;
+        for (const auto& action : actions_)
+            if (action->style() == AlertAction::Style::cancel) {
+                tap(action);
+                break;
+            }
+        return true;
+    });
+    layoutCard();
+    layoutCardContent();
+}
+
+int AlertController::naturalHeight() const
+{
+    const int textWidth = alertWidth - 2 * sideMargin;
+    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, textWidth, titleFont);
+    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, textWidth, messageFont);
+    const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
+    return topMargin + titleHeight + (titleHeight && messageHeight ? textSpacing : 0) + messageHeight + bottomMargin
+        + buttonsHeight;
+}
+
+void AlertController::layoutCard()
+{
+    // Placed by this alert only while it is in its own view; a screen that embeds it places it.
+    if (!card_ || card_->parentWidget() != view())
+        return;
+    const int available = std::max(0, view()->height() - 2 * screenMargin);
+    const bool fixed = card_->minimumHeight() == card_->maximumHeight();
+    const int height = fixed ? card_->height() : std::min(naturalHeight(), available);
+    card_->setGeometry((view()->width() - alertWidth) / 2, (view()->height() - height) / 2, alertWidth, height);
+}
+
+void AlertController::layoutCardContent()
+{
+    if (!card_)
+        return;
+    const int textWidth = card_->width() - 2 * sideMargin;
+    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, textWidth, titleFont);
+    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, textWidth, messageFont);
+    const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
+    titleLabel_->setGeometry(sideMargin, topMargin, textWidth, titleHeight);
+    const int messageTop = topMargin + titleHeight + (titleHeight ? textSpacing : 0);
+    messageLabel_->setGeometry(sideMargin, messageTop, textWidth,
+                               std::max(0, std::min(messageHeight, card_->height() - buttonsHeight - messageTop)));
+    buttons_->setGeometry(0, card_->height() - buttonsHeight, card_->width(), buttonsHeight);
+}
+
+void AlertController::tap(const std::shared_ptr<AlertAction>& action)
+{
+    if (!action || !action->isEnabled())
+        return;
+    const auto keep = shared_from_this();
+    close();
+    if (action->handler_)
+        action->handler_(*action);
+}
+
+void AlertController::close()
+{
+    if (presentingViewController()) {
+        dismiss(true);
+        return;
+    }
+    // Embedded: the screen whose view holds the card goes.
+    if (card_ && card_->parentWidget())
+        if (ViewController* host = ViewController::owning(card_->parentWidget()); host && host != this)
+            host->dismiss(true);
+}
+
+} // namespace fleet

@@ -1,0 +1,50 @@
+#include "CheckboxView.hpp"
+
+#include "Gestures.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+namespace fleet {
+
+namespace {
+constexpr int imageSide = 16;
+constexpr int margin = 16;
+} // namespace
+
+CheckboxView::CheckboxView(QWidget* parent) : View(parent), separator_(new View(this))
+{
+    setBackgroundColor(Qt::white);
+    separator_->setBackgroundColor(namedQColor("light_gray_3"));
+    titleLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), this);
+    checkboxImageView = new ImageView(this);
+    checkboxImageView->setContentMode(ImageView::ContentMode::scaleAspectFit);
+    new TapGesture(*this, [this] { tapPressed(); });
+}
+
+void CheckboxView::updateImage()
+{
+    checkboxImageView->setImage(
+        isChecked ? IconFontLoader::shared().image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, imageSide)
+                  : QImage());
+}
+
+void CheckboxView::tapPressed()
+{
+    isChecked = true;
+    updateImage();
+    if (auto owner = delegate.lock())
+        owner->checkboxViewDidTap(*this);
+}
+
+void CheckboxView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    const int imageX = width() - margin - imageSide;
+    checkboxImageView->setGeometry(imageX, (height() - imageSide) / 2, imageSide, imageSide);
+    titleLabel->setGeometry(margin, 0, std::max(0, imageX - margin - margin), height());
+    separator_->setGeometry(margin, height() - 1, std::max(0, width() - margin), 1);
+}
+
+} // namespace fleet

@@ -1,0 +1,82 @@
+#include "CustomActionSheetView.hpp"
+
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+namespace fleet {
+
+int CustomActionSheetDataSourceImpl::numberOfRows(TableView&, int)
+{
+    return static_cast<int>(titles.size());
+}
+
+TableViewCell& CustomActionSheetDataSourceImpl::cellForRow(TableView& tableView, IndexPath indexPath)
+{
+    auto& cell = tableView.dequeue<BasicTableViewCell>(QString::fromLatin1(reuseIdentifier), indexPath);
+    cell.setBackgroundColor(Qt::white);
+    QLabel* label = cell.textLabel;
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(systemFont(15));
+    label->setText(indexPath.row < titles.size() ? titles[indexPath.row] : QString());
+    const bool last = indexPath.row == tableView.numberOfRows(indexPath.section) - 1;
+    setTextColor(*label, last ? baseColor() : namedQColor("dark_gray_5"));
+    return cell;
+}
+
+void CustomActionSheetDelegateImpl::didSelectRow(TableView& tableView, IndexPath indexPath)
+{
+    tableView.deselectRow(indexPath);
+    const int rows = tableView.numberOfRows(indexPath.section);
+    if (!delegate)
+        return;
+    auto owner = delegate->sheetOwner();
+    if (!owner)
+        return;
+    std::weak_ptr<CustomActionSheetViewDelegate> weak = owner;
+    if (indexPath.row == rows - 1) {
+        owner->hideActionSheet([weak] {
+            if (auto controller = weak.lock())
+                controller->dismissActionSheet();
+        });
+        return;
+    }
+    owner->hideActionSheet([weak, row = indexPath.row] {
+        if (auto controller = weak.lock())
+            controller->didSelectAction(row);
+    });
+}
+
+CustomActionSheetView::CustomActionSheetView(QWidget* parent)
+    : View(parent),
+      dataSource(std::make_shared<CustomActionSheetDataSourceImpl>()),
+      delegate(std::make_shared<CustomActionSheetDelegateImpl>())
+{
+    auto* table = new TableView(TableView::Style::plain, this);
+    table->registerCell<BasicTableViewCell>(QString::fromLatin1(CustomActionSheetDataSourceImpl::reuseIdentifier));
+    table->setDelegate(delegate);
+    table->setDataSource(dataSource);
+    table->setRowHeight(rowHeight);
+    table->setSeparatorLeftInset(24);
+    table->setSeparatorColor(namedQColor("light_gray_3"));
+    table->setBackgroundColor(Qt::transparent);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableView = table;
+    static_cast<CustomActionSheetDelegateImpl&>(*delegate).delegate = this;
+    table->setGeometry(rect());
+}
+
+void CustomActionSheetView::setDataSource(std::shared_ptr<CustomActionSheetDataSourceProtocol> source)
+{
+    dataSource = std::move(source);
+    tableView->setDataSource(dataSource);
+    tableView->reloadData();
+}
+
+void CustomActionSheetView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    tableView->setGeometry(rect());
+}
+
+} // namespace fleet

@@ -1,0 +1,156 @@
+#include "DateWheelPicker.hpp"
+
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace fleet {
+
+DateWheelPicker::DateWheelPicker(QWidget* parent)
+    : QWidget(parent),
+      date_(QDateTime::currentDateTimeUtc()),
+      timeZone_(QTimeZone::systemTimeZone()),
+      calendar_(new QCalendarWidget(this)),
+      timeEdit_(new QTimeEdit(this))
+{
+    calendar_->setGridVisible(false);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // The plain look of a wheel: the month's name in the text colour between arrows in the
+    // theme colour, weekends like other days, the chosen day in the theme colour.
+    const QColor theme = baseColor();
+    calendar_->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background: white; }"
+                                            "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
+                                            "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
+                                            " selection-color: white; background: white; }")
+                                 .arg(namedQColor("dark_gray_5").name(), theme.name()));
+    if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(QIcon(QPixmap::fromImage(
+            IconFontLoader::shared().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
+    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(QIcon(QPixmap::fromImage(
+            IconFontLoader::shared().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
+    QTextCharFormat weekend;
+    weekend.setForeground(namedQColor("dark_gray_5"));
+    calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+    timeEdit_->setAlignment(Qt::AlignCenter);
+    timeEdit_->setFont(systemFont(23));
+    timeEdit_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    timeEdit_->setFrame(false);
+    connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
+        if (showing_)
+            return;
+        const QDateTime local = date_.toTimeZone(timeZone_);
+        userPicked(QDateTime(calendar_->selectedDate(), local.time(), timeZone_));
+    });
+    connect(timeEdit_, &QTimeEdit::timeChanged, this, [this](QTime time) {
+        if (showing_)
+            return;
+        const QDateTime local = date_.toTimeZone(timeZone_);
+        userPicked(QDateTime(local.date(), time, timeZone_));
+    });
+    setPickerLocale(QLocale::system());
+    setMode(DatePickerMode::date);
+    showDate();
+}
+
+void DateWheelPicker::setMode(DatePickerMode mode)
+{
+    mode_ = mode;
+    calendar_->setVisible(mode == DatePickerMode::date);
+    timeEdit_->setVisible(mode == DatePickerMode::time);
+}
+
+void DateWheelPicker::setDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return;
+    date_ = clamped(date);
+    showDate();
+}
+
+void DateWheelPicker::setMinimumDate(const std::optional<QDateTime>& date)
+{
+    minimum_ = date && date->isValid() ? date : std::nullopt;
+    date_ = clamped(date_);
+    showDate();
+}
+
+void DateWheelPicker::setMaximumDate(const std::optional<QDateTime>& date)
+{
+    maximum_ = date && date->isValid() ? date : std::nullopt;
+    date_ = clamped(date_);
+    showDate();
+}
+
+void DateWheelPicker::setTimeZone(const QTimeZone& zone)
+{
+    if (!zone.isValid())
+        return;
+    timeZone_ = zone;
+    showDate();
+}
+
+void DateWheelPicker::setPickerLocale(const QLocale& locale)
+{
+    setLocale(locale);
+    calendar_->setLocale(locale);
+    timeEdit_->setLocale(locale);
+    timeEdit_->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+}
+
+void DateWheelPicker::setTextColor(const QColor& color)
+{
+    fleet::setTextColor(*calendar_, color);
+    fleet::setTextColor(*timeEdit_, color);
+}
+
+QDateTime DateWheelPicker::clamped(QDateTime date) const
+{
+    if (minimum_ && date < *minimum_)
+        date = *minimum_;
+    if (maximum_ && date > *maximum_)
+        date = *maximum_;
+    return date;
+}
+
+void DateWheelPicker::userPicked(const QDateTime& date)
+{
+    if (!date.isValid())
+        return;
+    date_ = clamped(date);
+    showDate();
+    emit valueChanged();
+}
+
+void DateWheelPicker::showDate()
+{
+    showing_ = true;
+    const QDateTime local = date_.toTimeZone(timeZone_);
+    calendar_->setDateRange(minimum_ ? minimum_->toTimeZone(timeZone_).date() : QDate(100, 1, 1),
+                            maximum_ ? maximum_->toTimeZone(timeZone_).date() : QDate(9999, 12, 31));
+    calendar_->setSelectedDate(local.date());
+    // The time of day is bounded on the first and the last day the limits allow.
+    const bool firstDay = minimum_ && minimum_->toTimeZone(timeZone_).date() == local.date();
+    const bool lastDay = maximum_ && maximum_->toTimeZone(timeZone_).date() == local.date();
+    timeEdit_->setTimeRange(firstDay ? minimum_->toTimeZone(timeZone_).time() : QTime(0, 0),
+                            lastDay ? maximum_->toTimeZone(timeZone_).time() : QTime(23, 59, 59, 999));
+    timeEdit_->setTime(local.time());
+    showing_ = false;
+}
+
+void DateWheelPicker::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    calendar_->setGeometry(rect().adjusted(8, 4, -8, -4));
+    timeEdit_->setGeometry(rect());
+}
+
+} // namespace fleet

@@ -1,0 +1,88 @@
+#include "StartEndDatePicker.hpp"
+
+#include "ViewHelpers.hpp"
+#include "Commons/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
+
+#include <QMouseEvent>
+#include <QVariantAnimation>
+
+namespace fleet {
+
+StartEndDatePicker::StartEndDatePicker(QWidget* parent) : View(parent)
+{
+    setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
+    datePicker();
+    apply(0, 0);
+}
+
+DatePickerView* StartEndDatePicker::datePicker()
+{
+    if (!datePicker_) {
+        auto* panel = new DatePickerView(this);
+        panel->titleLabel->setText(firstUppercased(QString::fromStdString(localized("DATE"))));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        panel->datePicker->setMinimumDate(std::nullopt);
+        panel->datePicker->setMaximumDate(now);
+        panel->setDate(now);
+        panel->state = DatePickerViewState::startDate;
+        panel->updatePickerMode();
+        datePicker_ = panel;
+        apply(offset_, alpha_);
+    }
+    return datePicker_;
+}
+
+void StartEndDatePicker::showPicker(bool animated)
+{
+    slide(-pickerHeight, 1, animated);
+}
+
+void StartEndDatePicker::hidePicker(bool animated)
+{
+    slide(0, 0, animated);
+}
+
+void StartEndDatePicker::slide(qreal offset, qreal alpha, bool animated)
+{
+    if (animation_)
+        animation_->stop();
+    if (!animated) {
+        apply(offset, alpha);
+        return;
+    }
+    const qreal fromOffset = offset_;
+    const qreal fromAlpha = alpha_;
+    QVariantAnimation* animation = progressAnimation(*this, slideDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
+        apply(fromOffset + (offset - fromOffset) * t, fromAlpha + (alpha - fromAlpha) * t);
+    });
+    animation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StartEndDatePicker::apply(qreal offset, qreal alpha)
+{
+    offset_ = offset;
+    alpha_ = alpha;
+    setAlpha(*this, alpha);
+    // Fully transparent, the overlay is no target for clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents, alpha <= 0);
+    if (datePicker_)
+        datePicker_->setGeometry(0, qRound(height() + offset), width(), pickerHeight);
+}
+
+void StartEndDatePicker::mousePressEvent(QMouseEvent* event)
+{
+    if (datePicker_ && !datePicker_->geometry().contains(event->position().toPoint()))
+        hidePicker(true);
+    event->accept();
+}
+
+void StartEndDatePicker::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    apply(offset_, alpha_);
+}
+
+} // namespace fleet

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "View.hpp"
+
+#include <QAbstractButton>
+#include <QMargins>
+
+namespace fleet {
+
+// A button of the phone's system type: its title in a colour and a font, dimmed while held
+// and grey while disabled, around its content insets, over an optional layer look (the
+// bordered buttons of banners). Long titles are shortened by the elide mode.
+class TextButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TextButton(QWidget* parent = nullptr);
+
+    QColor titleColor() const { return titleColor_; }
+    void setTitleColor(const QColor& color);
+    void setContentInsets(const QMargins& insets);
+    void setElideMode(Qt::TextElideMode mode);
+    LayerStyle& layer() { return layer_; }
+    // The title as drawn at the current width.
+    QString shownTitle() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor titleColor_;
+    QMargins insets_;
+    Qt::TextElideMode elideMode_ = Qt::ElideNone;
+    LayerStyle layer_;
+};
+
+} // namespace fleet

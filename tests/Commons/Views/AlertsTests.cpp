@@ -1,0 +1,324 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/AlertInputValidator.hpp"
+#include "Commons/Views/AlertViewController.hpp"
+#include "Commons/Views/PopUpWithButton.hpp"
+#include "Commons/Views/TableViewCell.hpp"
+#include "Commons/Views/TextButton.hpp"
+#include "Commons/Views/TextViewAlertController.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/Screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+namespace fleet {
+namespace {
+
+std::vector<QAbstractButton*> buttonsOf(const ClickableAlertView& card)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (QWidget* view : card.arrangedSubviews())
+        if (auto* button = qobject_cast<QAbstractButton*>(view))
+            buttons.push_back(button);
+    return buttons;
+}
+
+TEST(AlertViewController, ButtonsStandInCallOrderEquallyWideWithHairlinesBetween)
+{
+    test::TestWindow host;
+    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Message"), QStringLiteral("Text"));
+    int taps = 0;
+    alert->setButton(QStringLiteral("Zulu"), [&taps] { ++taps; });
+    alert->setButton(QStringLiteral("Alpha"), [&taps] { ++taps; });
+    alert->setButton(QStringLiteral("Mike"));
+    host.present(alert);
+    test::spin(50);
+
+    ClickableAlertView& card = *alert->alertView;
+    const std::vector<QWidget*> row = card.arrangedSubviews();
+    ASSERT_EQ(row.size(), 5u) << "three buttons, two lines";
+    const std::vector<QAbstractButton*> buttons = buttonsOf(card);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Zulu"));
+    EXPECT_EQ(buttons[1]->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(buttons[2]->text(), QStringLiteral("Mike"));
+    for (int index : {1, 3}) {
+        auto* line = qobject_cast<SeparatorLine*>(row[index]);
+        ASSERT_NE(line, nullptr) << index;
+        EXPECT_EQ(line->thickness(), 0.5);
+        EXPECT_EQ(line->color(), namedQColor("light_gray_3"));
+        EXPECT_EQ(line->orientation(), Qt::Vertical);
+    }
+    EXPECT_LE(std::abs(buttons[0]->width() - buttons[1]->width()), 1);
+    EXPECT_LE(std::abs(buttons[1]->width() - buttons[2]->width()), 1);
+    EXPECT_LT(buttons[0]->x(), buttons[1]->x());
+    EXPECT_LT(buttons[1]->x(), buttons[2]->x());
+    EXPECT_EQ(static_cast<TextButton*>(buttons[0])->titleColor(), baseColor());
+    EXPECT_EQ(card.geometry().left(), 54);
+    EXPECT_EQ(card.geometry().right() + 1, host.window.width() - 54);
+
+    // A given action runs alone, once per tap, and leaves the alert where it is.
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(taps, 2);
+    test::spin(350);
+    EXPECT_EQ(host.root->presentedViewController(), alert);
+
+    const QString file = test::screenshotPath(QStringLiteral("alert-card"));
+    EXPECT_TRUE(saveScreenshot(host.window, file));
+}
+
+TEST(AlertViewController, TwoButtonsHaveOneLineAndTheCardIsAtMostHalfTheScreen)
+{
+    test::TestWindow host;
+    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Notice"), QString(300, QLatin1Char('w'))
+                                                                                     .replace(QStringLiteral("ww"),
+                                                                                              QStringLiteral("w ")));
+    alert->setButton(QStringLiteral("Later"));
+    alert->setButton(QStringLiteral("Open"), [] {});
+    host.present(alert, false);
+    ASSERT_EQ(alert->alertView->arrangedSubviews().size(), 3u);
+    EXPECT_NE(qobject_cast<SeparatorLine*>(alert->alertView->arrangedSubviews()[1]), nullptr);
+    EXPECT_LE(alert->alertView->height(), host.window.height() / 2);
+
+    QString longText;
+    for (int line = 0; line < 80; ++line)
+        longText += QStringLiteral("A line of a long message from the server. ");
+    auto tall = std::make_shared<AlertViewController>(QStringLiteral("Notice"), longText);
+    tall->setButton(QStringLiteral("OK"));
+    host.root->dismiss(false);
+    host.present(tall, false);
+    EXPECT_EQ(tall->alertView->height(), host.window.height() / 2);
+    ASSERT_EQ(tall->alertView->arrangedSubviews().size(), 1u) << "one button and no line";
+}
+
+TEST(AlertViewController, ADefaultButtonFadesTheAlertOutThenDismissesIt)
+{
+    test::TestWindow host;
+    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Saved"), std::nullopt);
+    alert->setButton(QStringLiteral("OK"));
+    host.present(alert);
+    ASSERT_TRUE(test::waitFor([&] { return alpha(*alert->alertView) == 1; }));
+    auto* root = static_cast<View*>(alert->view());
+    EXPECT_EQ(root->layer().backgroundColor, namedQColor("dark_gray_5_with_alpha_50"));
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(buttonsOf(*alert->alertView)[0], Qt::LeftButton);
+    test::spin(150);
+    EXPECT_EQ(host.root->presentedViewController(), alert) << "still fading";
+    EXPECT_GT(alpha(*alert->alertView), 0);
+    EXPECT_LT(alpha(*alert->alertView), 1);
+    ASSERT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_EQ(root->layer().backgroundColor.alpha(), 0);
+}
+
+TEST(AlertViewController, ADefaultButtonOfAnAlertThatIsGoneDoesNothing)
+{
+    std::function<void()> closure;
+    {
+        auto alert = std::make_shared<AlertViewController>(std::nullopt, std::nullopt);
+        alert->setButton(QStringLiteral("OK"));
+        closure = alert->actions.at(0).begin()->second;
+    }
+    closure(); // no alert to hide
+    SUCCEED();
+}
+
+TEST(ClickableAlertView, OnlyWebLinksOpenAndOnlyWhileTheCardHasAnOwner)
+{
+    test::setUpViews();
+    ClickableAlertView card;
+    std::vector<QUrl> opened;
+    card.openURL = [&opened](const QUrl& url) { opened.push_back(url); };
+    card.configure(QStringLiteral("Title"), QStringLiteral("Read www.example.com/help, or https://example.com/a?b=1."));
+    EXPECT_TRUE(card.messageLabel->text().contains(QStringLiteral("href=\"http://www.example.com/help\"")));
+    EXPECT_TRUE(card.messageLabel->text().contains(QStringLiteral("href=\"https://example.com/a?b=1\"")));
+    EXPECT_FALSE(linkifiedText(QStringLiteral("No link <here>")).contains(QStringLiteral("href")));
+
+    emit card.messageLabel->linkActivated(QStringLiteral("https://example.com/a"));
+    EXPECT_TRUE(opened.empty()) << "no owner";
+    auto owner = std::make_shared<ClickableAlertViewDelegate>();
+    card.delegate = owner;
+    emit card.messageLabel->linkActivated(QStringLiteral("https://example.com/a"));
+    emit card.messageLabel->linkActivated(QStringLiteral("javascript:alert(1)"));
+    emit card.messageLabel->linkActivated(QStringLiteral("file:///etc/passwd"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/a")));
+    owner.reset();
+    emit card.messageLabel->linkActivated(QStringLiteral("https://example.com/b"));
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(AlertFactory, StylesTitleAndMessageEvenWhenAbsent)
+{
+    test::setUpViews();
+    auto alert = AlertFactory::makeAlert(std::nullopt, std::nullopt);
+    EXPECT_EQ(alert->title(), QString());
+    EXPECT_EQ(alert->message(), QString());
+    EXPECT_TRUE(alert->actions().empty());
+    EXPECT_EQ(alert->titleFont.pixelSize(), 17);
+    EXPECT_EQ(alert->titleFont.weight(), QFont::Normal);
+    EXPECT_EQ(alert->messageFont.pixelSize(), 13);
+    EXPECT_EQ(alert->titleColor, namedQColor("dark_gray_5"));
+    EXPECT_EQ(alert->messageColor, namedQColor("dark_gray_5"));
+}
+
+TEST(AlertController, ATapClosesTheAlertThenRunsTheHandlerOnce)
+{
+    test::TestWindow host;
+    auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the unit?"), QStringLiteral("It cannot be undone."));
+    int deletes = 0;
+    int cancels = 0;
+    auto remove = std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive,
+                                                [&](AlertAction&) { ++deletes; });
+    alert->addAction(remove);
+    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel,
+                                                   [&](AlertAction&) { ++cancels; }));
+    host.present(alert, false);
+    QAbstractButton* button = alert->button(*remove);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(alert->button(*alert->actions()[1])->x(), button->x()) << "cancel first of two";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_FALSE(host.root->presentedViewController());
+    alert->tap(remove); // a second tap of a closed alert
+    EXPECT_EQ(deletes, 2) << "the handler runs for every tap it is given";
+}
+
+TEST(AlertInputValidator, KeepsTheActionEnabledOnlyWhileTheTextPasses)
+{
+    test::setUpViews();
+    auto save = std::make_shared<AlertAction>(QStringLiteral("Save"), AlertAction::Style::defaultStyle);
+    AlertInputValidator validator(save, [](const QString& text) { return text.trimmed().size() >= 2; });
+    QLineEdit field;
+    QObject::connect(&field, &QLineEdit::textEdited, &validator, [&] { validator.textChanged(&field); });
+    validator.textChanged(&field); // the installer's first run on the initial text
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClicks(&field, QStringLiteral("ab"));
+    EXPECT_TRUE(save->isEnabled());
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_FALSE(save->isEnabled());
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Delete);
+    EXPECT_FALSE(save->isEnabled()) << "an emptied field runs the check on the empty text";
+    save.reset();
+    validator.textChanged(&field); // the action is gone
+    validator.textChanged(nullptr);
+}
+
+TEST(TextViewAlertController, ConfirmWaitsForTextAndReturnLeavesALineBreak)
+{
+    test::TestWindow host;
+    std::vector<std::optional<QString>> sent;
+    auto alert = std::make_shared<TextViewAlertController>(
+        QStringLiteral("Tell us more"), QStringLiteral("Send"), std::nullopt,
+        [&sent](const std::optional<QString>& text) { sent.push_back(text); });
+    host.present(alert);
+    const auto confirm = alert->alertController->preferredAction();
+    ASSERT_TRUE(confirm);
+    QAbstractButton* button = alert->alertController->button(*confirm);
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(alert->alertController->actions()[0]->title(), QString()) << "a cancel without a title";
+
+    QPlainTextEdit* text = alert->textView();
+    EXPECT_EQ(text->size(), QSize(240, 80));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Space);
+    EXPECT_TRUE(confirm->isEnabled()) << "blanks count as text";
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_FALSE(confirm->isEnabled());
+    QTest::keyClicks(text, QStringLiteral("Map is slow"));
+    EXPECT_TRUE(button->isEnabled());
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Map is slow\n"));
+    EXPECT_FALSE(text->hasFocus()) << "the keyboard went away";
+
+    const QString file = test::screenshotPath(QStringLiteral("text-view-alert"));
+    EXPECT_TRUE(saveScreenshot(host.window, file));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], QStringLiteral("Map is slow\n"));
+    EXPECT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
+}
+
+TEST(TextViewAlertController, CancelReportsNothingAndTheAlertFollowsTheKeyboard)
+{
+    test::TestWindow host;
+    int reports = 0;
+    auto alert = std::make_shared<TextViewAlertController>(QStringLiteral("Feedback"), QStringLiteral("Send"),
+                                                           QStringLiteral("Cancel"),
+                                                           [&reports](const std::optional<QString>&) { ++reports; });
+    host.present(alert, false);
+    View* card = alert->alertController->alertView();
+    const int height = host.window.height();
+    const auto middle = [card] { return card->y() + card->height() / 2; };
+    EXPECT_EQ(middle(), height / 2) << "centred";
+    const qreal oneLine = *alert->alertHeightConstant();
+
+    alert->keyboardWillShow(std::nullopt); // a notice without a frame changes nothing
+    EXPECT_EQ(middle(), height / 2);
+    alert->keyboardWillShow(QRectF(0, height - 300, 390, 300));
+    ASSERT_TRUE(test::waitFor([&] { return card->geometry().bottom() + 1 == height - 310; }));
+    alert->keyboardWillHide();
+    ASSERT_TRUE(test::waitFor([&] { return middle() == height / 2; }));
+
+    QTest::mouseClick(alert->alertController->button(*alert->alertController->actions()[0]), Qt::LeftButton);
+    EXPECT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
+    EXPECT_EQ(reports, 0);
+
+    // A title that wraps makes the alert taller and pushes the text view down by as much.
+    auto wrapped = std::make_shared<TextViewAlertController>(
+        QStringLiteral("Tell us what you would like to see in the next version of the app"), QStringLiteral("Send"),
+        QStringLiteral("Cancel"), nullptr);
+    host.present(wrapped, false);
+    const qreal extra = *wrapped->alertHeightConstant() - oneLine;
+    EXPECT_GT(extra, 0);
+    EXPECT_EQ(*wrapped->textViewTopConstant() - *alert->textViewTopConstant(), extra);
+}
+
+TEST(PopUpWithButton, TheButtonRunsItsActionAndTheBannerGrowsWithItsMessage)
+{
+    test::setUpViews();
+    PopUpWithButton bare;
+    const auto look = PopUpWithButton::Appearance::defaultAppearance();
+    EXPECT_EQ(bare.layer().backgroundColor, namedQColor("dark_gray_4"));
+    EXPECT_EQ(bare.actionButton->layer().borderColor, QColor(Qt::white));
+    EXPECT_EQ(bare.actionButton->layer().borderWidth, 2);
+    EXPECT_EQ(bare.actionButton->layer().cornerRadius, 4);
+    EXPECT_EQ(bare.actionButton->layer().backgroundColor, namedQColor("dark_gray_3"));
+    EXPECT_EQ(bare.actionButton->titleColor(), look.buttonTitleColor);
+    bare.messageLabel->setText(QStringLiteral("Short"));
+    bare.actionButton->setText(QStringLiteral("OK"));
+    bare.resize(390, bare.heightForWidth(390));
+    bare.show();
+    QTest::mouseClick(bare.actionButton, Qt::LeftButton); // nothing to run
+    EXPECT_TRUE(bare.isVisible());
+
+    int taps = 0;
+    PopUpWithButton popUp(look, [&taps] { ++taps; });
+    popUp.messageLabel->setText(QStringLiteral("Short"));
+    popUp.actionButton->setText(QStringLiteral("Got it"));
+    const int oneLine = popUp.heightForWidth(390);
+    popUp.messageLabel->setText(QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("word ")));
+    EXPECT_GT(popUp.heightForWidth(390), oneLine);
+    popUp.resize(390, popUp.heightForWidth(390));
+    popUp.show();
+    QApplication::processEvents();
+    EXPECT_EQ(popUp.actionButton->geometry().right() + 1, 390 - 16);
+    EXPECT_EQ(popUp.actionButton->geometry().bottom() + 1, popUp.height() - 8);
+    QTest::mouseClick(popUp.actionButton, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,277 @@
+#include "ViewsTestSupport.hpp"
+
+#include "Commons/Views/DraggableView.hpp"
+#include "Commons/Views/FloatingPanel.hpp"
+#include "Commons/Views/FloatingView.hpp"
+#include "Commons/Views/PannableViewController.hpp"
+#include "Commons/Views/ScreenLayout.hpp"
+#include "Platform/Qt/Screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fleet {
+namespace {
+
+using State = DraggableViewState;
+
+// A screen that places a DraggableView by its top and hears of its moves.
+class PanelOwner final : public DraggableDelegate {
+public:
+    explicit PanelOwner(DraggableView& panel) : panel_(panel) {}
+    int moves = 0;
+    std::optional<TopConstraint> topConstraint() override { return TopConstraint(&panel_); }
+    void draggableViewDidMove(Draggable&) override { ++moves; }
+
+private:
+    DraggableView& panel_;
+};
+
+struct DraggableFixture {
+    QWidget screen;
+    DraggableViewLine* panel;
+    std::shared_ptr<PanelOwner> owner;
+
+    DraggableFixture()
+    {
+        test::setUpViews();
+        screen.resize(390, 844);
+        panel = new DraggableViewLine(&screen);
+        panel->topY = 0;
+        panel->midY = 422;
+        panel->bottomY = 844;
+        // The panel keeps the screen's height; only its top moves.
+        ScreenLayout::Placement placement;
+        placement.height = 844;
+        ScreenLayout::of(screen).place(panel, placement);
+        owner = std::make_shared<PanelOwner>(*panel);
+        panel->delegate = owner;
+        screen.show();
+        (void)QTest::qWaitForWindowExposed(&screen);
+    }
+
+    int top() const { return panel->y(); }
+    QPointF grip() const { return QPointF(panel->mapToGlobal(QPoint(195, 20))); }
+    void startAt(State state)
+    {
+        panel->setState(state, false);
+        ASSERT_EQ(panel->state, state);
+    }
+    bool settlesAt(int y) { return test::waitFor([&] { return top() == y; }); }
+};
+
+TEST(DraggableView, ADragMovesThePanelHalfAsFarAsThePointer)
+{
+    DraggableFixture f;
+    f.startAt(State::midl);
+    test::MouseDrag drag(*f.panel, f.grip());
+    drag.moveBy({0, 100}, 2000);
+    EXPECT_EQ(f.top(), 472);
+    EXPECT_GT(f.owner->moves, 0);
+    drag.moveBy({0, -40}, 2000);
+    EXPECT_EQ(f.top(), 452);
+    drag.release();
+    EXPECT_TRUE(f.settlesAt(422)) << "a slow release between the midpoints goes back to midl";
+}
+
+TEST(DraggableView, AFastFlickMovesOneStopOnly)
+{
+    DraggableFixture f;
+    f.startAt(State::max);
+    test::MouseDrag down(*f.panel, f.grip());
+    down.moveBy({0, 300}, 100); // 3,000 points per second
+    down.release();
+    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_TRUE(f.settlesAt(422)) << "never straight to min";
+
+    f.startAt(State::min);
+    test::MouseDrag again(*f.panel, f.grip());
+    again.moveBy({0, -300}, 100);
+    again.release();
+    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_TRUE(f.settlesAt(422));
+}
+
+TEST(DraggableView, ASlowReleaseGoesToTheStopWhoseHalfItIsIn)
+{
+    struct Case {
+        qreal pointer; // the panel moves half of it
+        State expected;
+        int top;
+    };
+    for (const Case& c : {Case{410, State::max, 0}, Case{430, State::midl, 422}}) {
+        DraggableFixture f;
+        f.startAt(State::max);
+        test::MouseDrag drag(*f.panel, f.grip());
+        drag.moveBy({0, c.pointer}, 3000, 30);
+        drag.release();
+        EXPECT_EQ(f.panel->state, c.expected) << c.pointer;
+        EXPECT_TRUE(f.settlesAt(c.top)) << c.pointer;
+    }
+}
+
+TEST(DraggableView, ABlockedStopKeepsThePanelWhereItIs)
+{
+    DraggableFixture f;
+    f.panel->blockedViewStates = {State::max};
+    f.startAt(State::midl);
+    test::MouseDrag up(*f.panel, f.grip());
+    up.moveBy({0, -200}, 100);
+    up.release();
+    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_TRUE(f.settlesAt(422));
+
+    const QString file = test::screenshotPath(QStringLiteral("draggable-panel"));
+    EXPECT_TRUE(saveScreenshot(f.screen, file));
+}
+
+TEST(DraggableView, WithoutAnOwnerNothingMoves)
+{
+    DraggableFixture f;
+    f.startAt(State::midl);
+    f.owner.reset();
+    f.panel->setState(State::max, false);
+    EXPECT_EQ(f.top(), 422);
+}
+
+struct FloatingFixture {
+    QWidget superview;
+    FloatingView* view = new FloatingView;
+
+    FloatingFixture()
+    {
+        test::setUpViews();
+        superview.resize(400, 800);
+        view->resize(100, 60);
+        view->setParent(&superview);
+        superview.show();
+        (void)QTest::qWaitForWindowExposed(&superview);
+    }
+    QPointF global(QPointF local) const { return QPointF(superview.mapToGlobal(local.toPoint())); }
+};
+
+TEST(FloatingView, RestsTopRightAndSpringsToTheCornerItIsLetGoNearest)
+{
+    FloatingFixture f;
+    EXPECT_EQ(f.view->pos(), QPoint(300, 0));
+    EXPECT_TRUE(f.view->isConstraintActive(FloatingView::Edge::top));
+    EXPECT_TRUE(f.view->isConstraintActive(FloatingView::Edge::right));
+
+    test::MouseDrag drag(*f.view, f.global({350, 30}));
+    drag.moveTo(f.global({200, 400}), 300);
+    EXPECT_EQ(f.view->geometry().center(), QPoint(199, 399)) << "the centre follows the finger";
+    EXPECT_EQ(QRectF(f.view->geometry()).center(), QPointF(200, 400));
+    drag.release();
+    EXPECT_EQ(f.view->position, FloatingViewPosition::bottomRight) << "the exact middle goes right and down";
+    EXPECT_FALSE(f.view->isConstraintActive(FloatingView::Edge::top)) << "no constraint while it springs";
+    ASSERT_TRUE(test::waitFor([&] { return f.view->isConstraintActive(FloatingView::Edge::bottom); }));
+    EXPECT_EQ(f.view->pos(), QPoint(300, 740));
+    EXPECT_TRUE(f.view->isConstraintActive(FloatingView::Edge::right));
+
+    f.superview.resize(500, 900); // the corner's constraints hold it there
+    QApplication::processEvents();
+    EXPECT_EQ(f.view->pos(), QPoint(400, 840));
+}
+
+TEST(FloatingView, AnAxisStopsFollowingAtTheEdgeWhileTheOtherFollows)
+{
+    FloatingFixture f;
+    test::MouseDrag drag(*f.view, f.global({350, 30}));
+    drag.moveTo(f.global({100, 300}), 200);
+    EXPECT_EQ(QRectF(f.view->geometry()).center(), QPointF(100, 300));
+    drag.moveTo(f.global({30, 350}), 200);
+    EXPECT_EQ(QRectF(f.view->geometry()).center(), QPointF(51, 350)) << "x stopped at its last step inside";
+    drag.release();
+    ASSERT_TRUE(test::waitFor([&] { return f.view->isConstraintActive(FloatingView::Edge::left); }));
+    EXPECT_EQ(f.view->position, FloatingViewPosition::topLeft);
+    EXPECT_EQ(f.view->pos(), QPoint(0, 0));
+}
+
+class PulledScreen final : public PannableViewController {};
+
+TEST(PannableViewController, OnlyTheReleaseSpeedDecidesWhetherItCloses)
+{
+    test::TestWindow host;
+    auto screen = std::make_shared<PulledScreen>();
+    host.present(screen, false);
+    QWidget* view = screen->view();
+    const auto grip = [view] { return QPointF(view->mapToGlobal(QPoint(195, 100))); };
+
+    test::MouseDrag slow(*view, grip());
+    slow.moveBy({0, 700}, 4000, 40);
+    EXPECT_EQ(view->y(), 700);
+    slow.release();
+    ASSERT_TRUE(test::waitFor([&] { return view->y() == 0; })) << "a long gentle drag springs back";
+    EXPECT_EQ(host.root->presentedViewController(), screen);
+
+    test::MouseDrag up(*view, grip());
+    up.moveBy({0, -200}, 100);
+    EXPECT_EQ(view->y(), 0) << "never above its resting place";
+    up.release();
+    test::spin(250);
+    EXPECT_EQ(host.root->presentedViewController(), screen);
+
+    test::MouseDrag cancelled(*view, grip());
+    cancelled.moveBy({0, 200}, 1000);
+    EXPECT_EQ(view->y(), 200);
+    screen->panGestureRecognizer->cancel();
+    ASSERT_TRUE(test::waitFor([&] { return view->y() == 0; })) << "a cancelled drag springs back";
+    cancelled.release();
+
+    test::MouseDrag flick(*view, grip());
+    flick.moveBy({0, 40}, 20, 2); // 2,000 points per second, hardly moved
+    flick.release();
+    EXPECT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
+}
+
+TEST(PannableViewController, EscapeCancelsTheDragAndTheScreenSpringsBack)
+{
+    test::TestWindow host;
+    auto screen = std::make_shared<PulledScreen>();
+    host.present(screen, false);
+    QWidget* view = screen->view();
+    test::MouseDrag drag(*view, QPointF(view->mapToGlobal(QPoint(195, 100))));
+    drag.moveBy({0, 150}, 1000);
+    ASSERT_TRUE(screen->panGestureRecognizer->isPanning());
+    QTest::keyClick(&host.window, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitFor([&] { return view->y() == 0; }));
+    EXPECT_FALSE(screen->panGestureRecognizer->isPanning());
+    EXPECT_EQ(host.root->presentedViewController(), screen);
+}
+
+TEST(FloatingPanel, RestsAtTheLayoutsStopsAndSettlesAtAnOfferedOne)
+{
+    test::setUpViews();
+    QWidget host;
+    host.resize(390, 844);
+    FloatingPanel panel(&host, MyPanelLayout(FloatingPanelState::full, FloatingPanelPosition::bottom, 94, 300, 63));
+    host.show();
+    (void)QTest::qWaitForWindowExposed(&host);
+    EXPECT_EQ(panel.geometry(), QRect(0, 94, 390, 750));
+    const auto grip = [&panel] { return QPointF(panel.mapToGlobal(QPoint(195, 10))); };
+
+    test::MouseDrag slow(panel, grip());
+    slow.moveBy({0, 400}, 3000, 30);
+    EXPECT_EQ(panel.y(), 494) << "the panel follows the pointer";
+    slow.release();
+    EXPECT_EQ(panel.state(), FloatingPanelState::half);
+    ASSERT_TRUE(test::waitFor([&] { return panel.y() == 544; }));
+
+    test::MouseDrag flick(panel, grip());
+    flick.moveBy({0, -60}, 50);
+    flick.release();
+    EXPECT_EQ(panel.state(), FloatingPanelState::full);
+    ASSERT_TRUE(test::waitFor([&] { return panel.y() == 94; }));
+
+    panel.setPanelLayout(MyPanelLayout(FloatingPanelState::half, FloatingPanelPosition::bottom, std::nullopt, 300,
+                                       std::nullopt));
+    EXPECT_EQ(panel.state(), FloatingPanelState::half) << "full is no longer offered";
+    EXPECT_EQ(panel.y(), 544);
+    test::MouseDrag down(panel, grip());
+    down.moveBy({0, 60}, 50);
+    down.release();
+    EXPECT_EQ(panel.state(), FloatingPanelState::half) << "no tip to go to";
+    ASSERT_TRUE(test::waitFor([&] { return panel.y() == 544; }));
+}
+
+} // namespace
+} // namespace fleet
