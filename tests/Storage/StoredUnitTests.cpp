@@ -4,6 +4,7 @@
 #include "Storage/RlmGeofence.hpp"
 #include "Storage/RlmGeofenceGroup.hpp"
 #include "Storage/RlmGroup.hpp"
+#include "Storage/RlmSettings.hpp"
 #include "Storage/RlmUnit.hpp"
 
 #include "StoreTestSupport.hpp"
@@ -481,6 +482,34 @@ TEST_F(StoredRecordTest, GeofenceSavesUpdateInPlaceOnlyAndCompleteAfterTheirComm
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]["name"], "renamed");
     EXPECT_EQ(groups[0]["isRefersToResource"], false);
+}
+
+TEST(StoredSettingsTest, UnknownStoredValuesReadAsThePlatformsLayerAndTheDefaultSound)
+{
+    struct Row {
+        Json mapLayer;
+        Json ringtone;
+        MapLayerType layer;
+        Ringtone sound;
+    } rows[] = {
+        {0, "", MapLayerType::nexolt, Ringtone::arpeggio},
+        {5, "Chime", MapLayerType::nexolt, Ringtone::chime},
+        {14, "Not chosen", MapLayerType::nexolt, Ringtone::notChosen},
+        {123321, "Arpeggio", MapLayerType::apple, Ringtone::arpeggio},
+        {12, "chime", MapLayerType::osm, Ringtone::arpeggio},
+        {"1", nullptr, MapLayerType::nexolt, Ringtone::arpeggio},
+    };
+    for (const auto& row : rows) {
+        Settings read = RlmSettings::toSettings({{"id", 5}, {"mapLayer", row.mapLayer}, {"ringtone", row.ringtone}});
+        EXPECT_EQ(read.mapLayer, row.layer) << row.mapLayer;
+        EXPECT_EQ(read.ringtone, row.sound) << row.ringtone;
+    }
+    Settings apple;
+    apple.mapLayer = MapLayerType::apple;
+    Json stored = RlmSettings::init(apple);
+    EXPECT_EQ(stored["mapLayer"], 123321);
+    EXPECT_EQ(RlmSettings::toSettings(stored).mapLayer, MapLayerType::apple);
+    EXPECT_EQ(stored["autoLock"], "disabledWhileCharging");
 }
 
 } // namespace
