@@ -404,6 +404,7 @@ TEST_F(StoredRecordTest, ServerItemDataBuildsRealRecordsAndObserversSeeTheirAske
 
     storage->applyEventUpdates({{7, EventUpdateType::update, Json{{"nm", "Van"}, {"pos", {{"x", 5}, {"y", 6}, {"z", 0}, {"s", 9}, {"c", 0}, {"sc", 1}}}}}},
                                [&](bool committed) { done.add(committed); });
+    EXPECT_EQ(done.waitFor(2), (std::vector<bool>{true, true}));
     auto changes = named.waitFor(2);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].kind, ItemChange<Unit>::Kind::change);
