@@ -72,16 +72,14 @@ auto storedFrom(Parse parse, Store store)
     };
 }
 
+// A record's server update; records with children of their own store them in the transaction.
 template <class Record>
-ReplacedChildren updated(Object& object, const Json& data, Transaction&)
+ReplacedChildren updated(Object& object, const Json& data, Transaction& transaction)
 {
-    return Record::update(object, &data);
-}
-
-template <class Record>
-ReplacedChildren updatedWithChildren(Object& object, const Json& data, Transaction& transaction)
-{
-    return Record::update(object, &data, transaction);
+    if constexpr (requires { Record::update(object, &data, transaction); })
+        return Record::update(object, &data, transaction);
+    else
+        return Record::update(object, &data);
 }
 
 } // namespace
@@ -92,8 +90,8 @@ StoredItemKinds defaultStoredItemKinds()
     kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>};
     kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
     kinds[ItemTypes::resource] = {RlmResource::className, storedFrom(Resource::fromJson, RlmResource::init),
-                                  updatedWithChildren<RlmResource>};
-    kinds[ItemTypes::user] = {RlmUser::className, storedFrom(User::fromJson, RlmUser::init), updatedWithChildren<RlmUser>};
+                                  updated<RlmResource>};
+    kinds[ItemTypes::user] = {RlmUser::className, storedFrom(User::fromJson, RlmUser::init), updated<RlmUser>};
     kinds[ItemTypes::geofence] = {
         RlmGeofence::className, storedFrom(Geofence::fromJson, [](const Geofence& g) { return RlmGeofence::init(g, true); }), {}};
     kinds[ItemTypes::geofenceGroup] = {
@@ -394,6 +392,43 @@ ReportTemplateBinding toBinding(const Object& object, const Store&)
     return RlmReportTemplateBinding::toBinding(object);
 }
 
+Settings toSettings(const Object& object, const Store&)
+{
+    return RlmSettings::toSettings(object.props);
+}
+
+template <class T>
+std::vector<T> allOf(const Store& store, const char* className, T (*convert)(const Object&, const Store&))
+{
+    return convertAll<T>(store.objects(className), [&](const Object& object) { return convert(object, store); });
+}
+
+// The object of a class with that primary key, converted; none when it is not stored.
+template <class T>
+std::optional<T> byKey(const Store& store, const char* className, std::int64_t id, T (*convert)(const Object&, const Store&))
+{
+    auto object = store.object(className, id);
+    return object ? std::optional(convert(*object, store)) : std::nullopt;
+}
+
+// The same, read on the caller's thread.
+template <class T>
+std::optional<T> byKeySync(const DataStorage& storage, const char* className, std::int64_t id,
+                           T (*convert)(const Object&, const Store&))
+{
+    auto store = storage.openStore();
+    return store ? byKey(*store, className, id, convert) : std::nullopt;
+}
+
+// The same, read on the input/output queue.
+template <class T>
+void readByKey(const DataStorage& storage, const char* className, std::int64_t id, T (*convert)(const Object&, const Store&),
+               std::function<void(std::optional<T>)> completion)
+{
+    storage.read<std::optional<T>>([className, id, convert](const Store& store) { return byKey(store, className, id, convert); },
+                                   std::move(completion));
+}
+
 // The objects of a query converted on the input/output queue.
 template <class T>
 void readAll(const DataStorage& storage, std::string className, Query query, T (*convert)(const Object&, const Store&),
@@ -435,19 +470,12 @@ void DataStorage::getUnits(std::vector<std::int64_t> ids, std::function<void(std
 
 void DataStorage::getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const
 {
-    read<std::optional<Unit>>(
-        [id](const Store& store) -> std::optional<Unit> {
-            auto object = store.object(RlmUnit::className, id);
-            return object ? std::optional(RlmUnit::toUnit(*object, store)) : std::nullopt;
-        },
-        std::move(completion));
+    readByKey<Unit>(*this, RlmUnit::className, id, toUnit, std::move(completion));
 }
 
 std::optional<Unit> DataStorage::getUnitSync(std::int64_t id) const
 {
-    auto store = openStore();
-    auto object = store ? store->object(RlmUnit::className, id) : std::nullopt;
-    return object ? std::optional(toUnit(*object, *store)) : std::nullopt;
+    return byKeySync<Unit>(*this, RlmUnit::className, id, toUnit);
 }
 
 void DataStorage::getGroups(std::function<void(std::vector<Group>)> completion) const
@@ -463,32 +491,23 @@ void DataStorage::getGroups(std::vector<std::int64_t> ids, std::function<void(st
 std::vector<Group> DataStorage::getGroupsSync() const
 {
     auto store = openStore();
-    return store ? convertAll<Group>(store->objects(RlmGroup::className), RlmGroup::toGroup) : std::vector<Group>{};
+    return store ? allOf<Group>(*store, RlmGroup::className, toGroup) : std::vector<Group>{};
 }
 
 std::vector<Resource> DataStorage::getResourcesSync() const
 {
     auto store = openStore();
-    if (!store)
-        return {};
-    return convertAll<Resource>(store->objects(RlmResource::className), [&](const Object& object) { return toResource(object, *store); });
+    return store ? allOf<Resource>(*store, RlmResource::className, toResource) : std::vector<Resource>{};
 }
 
 std::optional<Resource> DataStorage::getResourceSync(std::int64_t id) const
 {
-    auto store = openStore();
-    auto object = store ? store->object(RlmResource::className, id) : std::nullopt;
-    return object ? std::optional(toResource(*object, *store)) : std::nullopt;
+    return byKeySync<Resource>(*this, RlmResource::className, id, toResource);
 }
 
 void DataStorage::getUser(std::int64_t id, std::function<void(std::optional<User>)> completion) const
 {
-    read<std::optional<User>>(
-        [id](const Store& store) -> std::optional<User> {
-            auto object = store.object(RlmUser::className, id);
-            return object ? std::optional(toUser(*object, store)) : std::nullopt;
-        },
-        std::move(completion));
+    readByKey<User>(*this, RlmUser::className, id, toUser, std::move(completion));
 }
 
 void DataStorage::observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,
@@ -611,19 +630,14 @@ bool DataStorage::saveSettings(const Settings& settings)
 
 std::optional<Settings> DataStorage::getSettingsSync(std::int64_t id) const
 {
-    auto store = openStore();
-    auto stored = store ? store->object(RlmSettings::className, id) : std::nullopt;
-    if (!stored)
-        return std::nullopt;
-    return RlmSettings::toSettings(stored->props);
+    return byKeySync<Settings>(*this, RlmSettings::className, id, toSettings);
 }
 
 void DataStorage::observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
                                         std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const
 {
     observeObject<Settings>([id](const Store& store) { return store.object(RlmSettings::className, id); }, std::move(keys),
-                            [](const Object& object, const Store&) { return RlmSettings::toSettings(object.props); },
-                            std::move(onChange), std::move(tokenHandler));
+                            toSettings, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
@@ -939,12 +953,6 @@ template <class T>
 std::int64_t idOf(const T& value)
 {
     return value.id;
-}
-
-template <class T>
-std::vector<T> allOf(const Store& store, const char* className, T (*convert)(const Object&, const Store&))
-{
-    return convertAll<T>(store.objects(className), [&](const Object& object) { return convert(object, store); });
 }
 
 std::optional<ReportObject> defaultReportObject(const Store& store, ItemTypes type, const std::vector<std::int64_t>& covered,

@@ -48,14 +48,6 @@ void appendLinked(Transaction& transaction, Object& owner, std::string_view prop
         ids.push_back(insert(transaction, std::move(child)).oid);
 }
 
-ReplacedChildren linkedChildren(Transaction& transaction, const Object& owner, std::string_view property)
-{
-    ReplacedChildren children;
-    for (auto& child : transaction.linked(owner, property))
-        children.push_back({child.className, std::move(child.props), child.oid});
-    return children;
-}
-
 void commitUpdate(Transaction& transaction, const Object& owner, const ReplacedChildren& replaced)
 {
     transaction.update(owner);

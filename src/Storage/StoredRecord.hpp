@@ -44,8 +44,6 @@ struct ReplacedChild {
 };
 using ReplacedChildren = std::vector<ReplacedChild>;
 
-// The children of a link list of `owner`, as replaced children.
-ReplacedChildren linkedChildren(Transaction& transaction, const Object& owner, std::string_view property);
 // Writes the updated owner, then deletes the replaced children that are objects of their
 // own, each once.
 void commitUpdate(Transaction& transaction, const Object& owner, const ReplacedChildren& replaced);
@@ -84,12 +82,5 @@ ReplacedChildren replaceCustomProps(Json& stored, const Json& prp);
 // "prpu" of an update: the named properties replaced, kept at the end of the list; a
 // string as it is, a number as its decimal text, any other value as the empty text.
 ReplacedChildren updateCustomPropsPartially(Json& stored, const Json& prpu);
-
-// Reads a stored member with one of the exact readers; none when absent or null.
-template <class Reader>
-auto storedValue(const Object& object, std::string_view property, Reader reader)
-{
-    return json::read(object.props, property, reader);
-}
 
 } // namespace fleet
