@@ -1,6 +1,6 @@
 #include "ReplyReaders.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"

@@ -1,6 +1,6 @@
 #include "ImageCache.hpp"
 
-#include "Platform/StableHash.hpp"
+#include "Base/StableHash.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Network/GisUrlHelper.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 
 #include <cstdint>
 #include <map>

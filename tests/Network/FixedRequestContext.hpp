@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Network/RequestContext.hpp"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace fleet::test {
+
+// A request context whose server and session a test sets.
+class FixedRequestContext final : public RequestContext {
+public:
+    explicit FixedRequestContext(std::string server = "https://hst-api.nexolt.com",
+                                 std::optional<std::string> sessionId = std::nullopt)
+        : server_(std::move(server)), sessionId_(std::move(sessionId))
+    {
+    }
+
+    static std::shared_ptr<FixedRequestContext> make(std::string server = "https://hst-api.nexolt.com",
+                                                     std::optional<std::string> sessionId = std::nullopt)
+    {
+        return std::make_shared<FixedRequestContext>(std::move(server), std::move(sessionId));
+    }
+
+    std::string serverUrl() const override
+    {
+        std::lock_guard lock(mutex_);
+        return server_;
+    }
+    std::optional<std::string> sessionId() const override
+    {
+        std::lock_guard lock(mutex_);
+        return sessionId_;
+    }
+    void setSessionId(std::optional<std::string> sessionId)
+    {
+        std::lock_guard lock(mutex_);
+        sessionId_ = std::move(sessionId);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string server_;
+    std::optional<std::string> sessionId_;
+};
+
+} // namespace fleet::test
