@@ -30,6 +30,9 @@ public:
     ImageServer()
     {
         server_.set_tcp_nodelay(true);
+        // The shared manager's client outlives the server; its kept-alive connection would
+        // hold the server's end for the default five seconds.
+        server_.set_keep_alive_timeout(1);
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.Get(R"(/img/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             const int now = ++running_;

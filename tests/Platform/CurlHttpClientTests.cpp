@@ -185,17 +185,18 @@ TEST_F(CurlHttpClientTest, RepliesOverTheLimitFailWithTooLarge)
     EXPECT_EQ(small.wait().value().body, std::string(1000, '\0'));
 }
 
-TEST_F(CurlHttpClientTest, AGibibyteWithTheDefaultLimitIsCutOffWithoutItsMemory)
+TEST_F(CurlHttpClientTest, AGibibyteIsCutOffAtTheLimitWithoutItsMemory)
 {
     server.script("/huge", {ScriptedReply::generated(1ull << 30, true)});
     const long before = peakMemoryKiB();
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
-    client.send(get(server.baseUrl() + "/huge"), outcome.handler());
+    client.send(get(server.baseUrl() + "/huge", 4 << 20), outcome.handler());
     EXPECT_EQ(kindOf(outcome.wait()), HttpErrorKind::tooLarge);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    // The default limit is 32 MiB; the body is kept while it grows, no more.
-    EXPECT_LT(peakMemoryKiB() - before, 100 * 1024);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // The body is kept while it grows up to the limit, no more.
+    EXPECT_LT(peakMemoryKiB() - before, 32 * 1024);
+    EXPECT_EQ(HttpRequest().maxResponseBytes, 32u << 20) << "the default limit";
 }
 
 // Six calls hold every connection to the host; the calls behind them fail at their own
