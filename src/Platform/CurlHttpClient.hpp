@@ -35,7 +35,8 @@ class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(CurlHttpClientConfig config = {});
     // Calls still running complete with `cancelled` before it returns (unless it is
-    // destroyed from one of its own completions: they complete just after).
+    // destroyed from one of its own completions: they complete just after). A call sent
+    // once the network thread has ended completes at once, with `cancelled`.
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
