@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <zlib.h>
 
 namespace fleet::test {
 
@@ -125,7 +126,9 @@ std::string RecordedRequest::svc() const
     if (path == "/avl_evts")
         return "avl_evts";
     auto it = query.find("svc");
-    return it == query.end() ? std::string() : it->second;
+    if (it != query.end())
+        return it->second;
+    return path == "/tolvar/ajax.html" ? std::string() : path;
 }
 
 ScriptedReply ScriptedReply::json(const nlohmann::json& body, int status)
@@ -152,6 +155,67 @@ ScriptedReply ScriptedReply::dropped()
     return reply;
 }
 
+ScriptedReply ScriptedReply::redirect(std::string location, int status)
+{
+    ScriptedReply reply = text("moved", status);
+    reply.location = std::move(location);
+    return reply;
+}
+
+ScriptedReply ScriptedReply::generated(std::uint64_t bytes, bool chunked)
+{
+    ScriptedReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.generatedBytes = bytes;
+    reply.chunked = chunked;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::endlessChunks()
+{
+    ScriptedReply reply = generated(0, true);
+    reply.endless = true;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::stalled()
+{
+    ScriptedReply reply;
+    reply.stall = true;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::gzipBomb(std::size_t decodedBytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib");
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::string compressed;
+    std::vector<unsigned char> out(1 << 16);
+    std::size_t left = decodedBytes;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t piece = std::min(left, zeros.size());
+        left -= piece;
+        stream.next_in = const_cast<unsigned char*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(piece);
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    ScriptedReply reply;
+    reply.body = std::move(compressed);
+    reply.contentType = "application/octet-stream";
+    reply.contentEncoding = "gzip";
+    return reply;
+}
+
 std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
 {
     std::string out;
@@ -171,8 +235,14 @@ std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
     return out;
 }
 
-TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
+TestServer::TestServer(TestServerOptions options)
 {
+    if (options.certificateFile && options.keyFile) {
+        server_ = std::make_unique<httplib::SSLServer>(options.certificateFile->c_str(), options.keyFile->c_str());
+        tls_ = true;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     // Without these a kept-alive request costs tens of milliseconds and parallel clients
     // queue behind the default eight workers.
     server_->set_tcp_nodelay(true);
@@ -183,6 +253,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
         RecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
+        recorded.remotePort = req.remote_port;
         for (const auto& [key, value] : req.headers)
             recorded.headers.emplace(key, value);
         // The raw target keeps the query as it was sent.
@@ -224,7 +295,38 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
 
         if (reply.delay.count() > 0)
             std::this_thread::sleep_for(reply.delay);
+        if (reply.stall)
+            waitWhileStalled();
         res.status = reply.status;
+        if (reply.location)
+            res.set_header("Location", *reply.location);
+        if (!reply.contentEncoding.empty())
+            res.set_header("Content-Encoding", reply.contentEncoding);
+        static const std::string piece(64 * 1024, 'x');
+        if (reply.endless) {
+            res.set_chunked_content_provider(reply.contentType, [](std::size_t, httplib::DataSink& sink) {
+                return sink.write(piece.data(), piece.size());
+            });
+            return;
+        }
+        if (reply.generatedBytes > 0) {
+            const auto total = reply.generatedBytes;
+            if (reply.chunked) {
+                res.set_chunked_content_provider(reply.contentType, [total](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(piece.data(), std::min<std::uint64_t>(piece.size(), total - offset));
+                });
+            } else {
+                res.set_content_provider(
+                    total, reply.contentType, [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                        return sink.write(piece.data(), std::min(piece.size(), length));
+                    });
+            }
+            return;
+        }
         if (reply.dropConnection) {
             res.set_content_provider(
                 1024, "application/json",
@@ -234,6 +336,11 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
         res.set_content(reply.body, reply.contentType.c_str());
     };
     server_->Post(R"(/.*)", handler);
+    server_->Get(R"(/.*)", [handler](const httplib::Request& req, httplib::Response& res) {
+        const httplib::ContentReader noBody([](httplib::ContentReceiver) { return true; },
+                                            [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+        handler(req, res, noBody);
+    });
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
@@ -246,6 +353,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
 
 TestServer::~TestServer()
 {
+    releaseStalled();
     server_->stop();
     if (thread_.joinable())
         thread_.join();
@@ -253,7 +361,22 @@ TestServer::~TestServer()
 
 std::string TestServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
+
+void TestServer::releaseStalled()
+{
+    {
+        std::lock_guard lock(stallMutex_);
+        stallReleased_ = true;
+    }
+    stallEnded_.notify_all();
+}
+
+void TestServer::waitWhileStalled()
+{
+    std::unique_lock lock(stallMutex_);
+    stallEnded_.wait(lock, [this] { return stallReleased_; });
 }
 
 void TestServer::script(const std::string& key, std::vector<ScriptedReply> replies)
