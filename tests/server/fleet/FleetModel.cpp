@@ -429,8 +429,9 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
                                     {{"n", "Query position"}, {"c", "query_pos"}, {"t", ""}, {"p", ""}, {"a", 16}}});
     if (dataFlags & flags::sensors) {
         auto sensor = [](int sid, const char* name, const char* type, const char* unitText, const char* param) {
+            const json configuration{{"appear_in_popup", true}, {"pos", sid}};
             return json{{"id", sid}, {"n", name}, {"t", type}, {"d", ""}, {"m", unitText}, {"p", param},
-                        {"f", 0}, {"c", "{}"}, {"vt", 0}, {"vs", 0}, {"tbl", json::array()}};
+                        {"f", 0}, {"c", configuration.dump()}, {"vt", 0}, {"vs", 0}, {"tbl", json::array()}};
         };
         item["sens"] = {{"1", sensor(ignitionSensorId, "Ignition", "engine operation", "On/Off", "in1")},
                         {"2", sensor(fuelSensorId, "Fuel level", "fuel level", "l", "fuel_lvl")},
@@ -460,6 +461,28 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
     if ((dataFlags & flags::connection) && !item.contains("netconn"))
         item["netconn"] = 0;
     return item;
+}
+
+json FleetModel::sensorStates(std::int64_t unitId, double t) const
+{
+    json reply{{"lls", json::object()}, {"ignition", json::object()}, {"sensors", json::object()}};
+    const auto last = lastMessageTime(unitId, t);
+    if (!last)
+        return reply;
+    const auto p = pointAt(unitId, *last);
+    const auto intervals = this->intervals(unitId, *last, *last);
+    const double since = intervals.empty() ? *last : intervals.back().from;
+    auto state = [&](double value, const std::string& text) {
+        return json{{"from", {{"t", since}}}, {"to", {{"t", *last}}}, {"value", value}, {"format", {{"value", text}, {"custom_value", ""}}}};
+    };
+    char fuel[32], power[32];
+    std::snprintf(fuel, sizeof fuel, "%.1f l", p.fuel);
+    std::snprintf(power, sizeof power, "%.1f V", p.moving ? 27.9 : 24.6);
+    const auto ignition = state(p.moving ? 1 : 0, p.moving ? "On" : "Off");
+    reply["ignition"]["1"] = ignition;
+    reply["lls"]["2"] = state(p.fuel, fuel);
+    reply["sensors"] = {{"1", ignition}, {"2", state(p.fuel, fuel)}, {"3", state(p.moving ? 27.9 : 24.6, power)}};
+    return reply;
 }
 
 json FleetModel::groupJson(const Group& group, std::uint64_t dataFlags) const
@@ -537,6 +560,37 @@ json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) co
     case ItemKind::user: return userJson(dataFlags);
     }
     return json::object();
+}
+
+json FleetModel::hardwareTypes()
+{
+    json types = json::array();
+    const char* names[] = {"Sim Tracker One", "Sim Tracker Two", "Sim Tracker Fleet", "Sim Tracker Cam", "Sim Tracker Lite"};
+    for (int id = 1; id <= 5; ++id)
+        types.push_back({{"id", id}, {"name", names[id - 1]}, {"uid2", 0}, {"hw_category", "auto"}});
+    return types;
+}
+
+json FleetModel::drivers(std::int64_t unitId) const
+{
+    json reply = json::object();
+    const auto index = unitId - firstUnitId;
+    if (index % 3 == 0) {
+        const auto id = std::to_string(index / 3 + 1);
+        reply[std::to_string(resourceId)] = json::array({{{"id", id}, {"nm", "Driver " + id}, {"ph", "+000000" + id}}});
+    }
+    return reply;
+}
+
+json FleetModel::trailers(std::int64_t unitId) const
+{
+    json reply = json::object();
+    const auto index = unitId - firstUnitId;
+    if (index % 4 == 0) {
+        const auto id = std::to_string(index / 4 + 1);
+        reply[std::to_string(resourceId)] = json::array({{{"id", id}, {"nm", "Trailer " + id}}});
+    }
+    return reply;
 }
 
 std::vector<std::int64_t> FleetModel::zonesContaining(double lat, double lon) const

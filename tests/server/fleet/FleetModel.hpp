@@ -107,6 +107,12 @@ public:
     std::vector<double> messageTimes(std::int64_t unitId, double from, double to, std::size_t limit) const;
     std::vector<TripInterval> intervals(std::int64_t unitId, double from, double to) const;
     nlohmann::json messageJson(std::int64_t unitId, double t) const;
+    // The latest states of the unit's sensors, as the card shows them.
+    nlohmann::json sensorStates(std::int64_t unitId, double t) const;
+    // Device types by id, and who drives or pulls what.
+    static nlohmann::json hardwareTypes();
+    nlohmann::json drivers(std::int64_t unitId) const;
+    nlohmann::json trailers(std::int64_t unitId) const;
 
     const nlohmann::json& geofences() const { return geofences_; } // "zl": id → zone
     std::vector<std::int64_t> zonesContaining(double lat, double lon) const;

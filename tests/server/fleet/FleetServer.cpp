@@ -477,6 +477,27 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return {{"speedLimit", 90}, {"speedingMode", 0}, {"speedingMinDuration", 10}, {"speedingTolerance", 10},
                 {"mileageCoefficient", 1}, {"maxMessagesInterval", 3600}, {"dailyEngineHoursRate", 0}};
     }
+    if (svc == "resource/get_unit_drivers" || svc == "resource/get_unit_trailers") {
+        const auto unit = intParam(params, "unitId");
+        if (model_.kindOf(unit) != ItemKind::unit)
+            return error(7);
+        return svc == "resource/get_unit_drivers" ? model_.drivers(unit) : model_.trailers(unit);
+    }
+    if (svc == "core/get_hw_types") {
+        json types = json::array();
+        const auto& wanted = params.contains("filterValue") ? params["filterValue"] : json();
+        for (const auto& type : FleetModel::hardwareTypes())
+            if (textParam(params, "filterType") != "id" ||
+                (wanted.is_array() && std::find(wanted.begin(), wanted.end(), json(type["id"].dump())) != wanted.end()))
+                types.push_back(type);
+        return types;
+    }
+    if (svc == "unit/get_events") {
+        const auto unit = intParam(params, "itemId");
+        if (model_.kindOf(unit) != ItemKind::unit)
+            return error(7);
+        return model_.sensorStates(unit, context.now);
+    }
     if (svc == "token/list") {
         json list = json::array();
         for (const auto& token : tokens_)

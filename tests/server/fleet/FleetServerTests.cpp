@@ -318,6 +318,27 @@ TEST_F(FleetServerTest, HistoryCallsAnswerADayOfTripsMessagesAndTrack)
     EXPECT_EQ(ajax("events/load", {{"itemId", 5}}, sid), (json{{"error", 7}}));
 }
 
+TEST_F(FleetServerTest, UnitInfoCallsAnswerDriversTrailersDeviceAndSensors)
+{
+    const auto sid = signIn();
+    const auto unit = FleetModel::firstUnitId;
+    const auto replies = batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit}}}},
+                                            {{"svc", "resource/get_unit_trailers"}, {"params", {{"unitId", unit}}}},
+                                            {{"svc", "core/get_hw_types"}, {"params", {{"filterType", "id"}, {"filterValue", {"2"}}, {"includeType", true}}}},
+                                            {{"svc", "unit/get_events"}, {"params", {{"itemId", unit}, {"eventType", "ignition,sensors,lls"}, {"ivalType", 0}, {"measure", 0}, {"detalization", 39}}}}}),
+                               sid);
+    ASSERT_EQ(replies.size(), 4u);
+    const auto& driver = replies[0][std::to_string(FleetModel::resourceId)][0];
+    EXPECT_TRUE(driver["id"].is_string() && driver["nm"].is_string() && driver["ph"].is_string()) << driver.dump();
+    EXPECT_TRUE(replies[1][std::to_string(FleetModel::resourceId)][0]["nm"].is_string());
+    EXPECT_EQ(replies[2], (json::array({{{"id", 2}, {"name", "Sim Tracker Two"}, {"uid2", 0}, {"hw_category", "auto"}}})));
+    const auto& sensors = replies[3]["sensors"];
+    ASSERT_EQ(sensors.size(), 3u);
+    EXPECT_GT(sensors["2"]["from"]["t"].get<double>(), 0);
+    EXPECT_TRUE(sensors["2"]["format"]["value"].get<std::string>().find(" l") != std::string::npos);
+    EXPECT_TRUE(batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit + 1}}}}}), sid)[0].empty());
+}
+
 TEST_F(FleetServerTest, GeofencesGeocoderAndTilesAnswerForTheSession)
 {
     const auto sid = signIn();
