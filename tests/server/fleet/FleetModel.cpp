@@ -571,27 +571,23 @@ json FleetModel::hardwareTypes()
     return types;
 }
 
-json FleetModel::drivers(std::int64_t unitId) const
+// Every `every`-th unit has one driver or trailer of its own, kept in the account resource.
+static json assignedTo(std::int64_t index, std::int64_t every, const std::string& label, bool withPhone)
 {
     json reply = json::object();
-    const auto index = unitId - firstUnitId;
-    if (index % 3 == 0) {
-        const auto id = std::to_string(index / 3 + 1);
-        reply[std::to_string(resourceId)] = json::array({{{"id", id}, {"nm", "Driver " + id}, {"ph", "+000000" + id}}});
-    }
+    if (index % every != 0)
+        return reply;
+    const auto id = std::to_string(index / every + 1);
+    json entry{{"id", id}, {"nm", label + " " + id}};
+    if (withPhone)
+        entry["ph"] = "+000000" + id;
+    reply[std::to_string(FleetModel::resourceId)] = json::array({entry});
     return reply;
 }
 
-json FleetModel::trailers(std::int64_t unitId) const
-{
-    json reply = json::object();
-    const auto index = unitId - firstUnitId;
-    if (index % 4 == 0) {
-        const auto id = std::to_string(index / 4 + 1);
-        reply[std::to_string(resourceId)] = json::array({{{"id", id}, {"nm", "Trailer " + id}}});
-    }
-    return reply;
-}
+json FleetModel::drivers(std::int64_t unitId) const { return assignedTo(unitId - firstUnitId, 3, "Driver", true); }
+
+json FleetModel::trailers(std::int64_t unitId) const { return assignedTo(unitId - firstUnitId, 4, "Trailer", false); }
 
 std::vector<std::int64_t> FleetModel::zonesContaining(double lat, double lon) const
 {

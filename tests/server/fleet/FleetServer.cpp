@@ -23,6 +23,7 @@ using nlohmann::json;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 
 using test::parseFormPairs;
 using test::percentDecode;
@@ -324,10 +325,35 @@ FleetServer::Session* FleetServer::liveSession(const std::string& sid, double ti
     return &it->second;
 }
 
+// httplib caps the form bodies it parses itself at 8 KiB and answers 413 above that, while a
+// batch of the app easily holds more; the body is therefore read raw, with the form type hidden.
+std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)> FleetServer::rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&))
+{
+    return [this, handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        auto& request = const_cast<httplib::Request&>(req); // the server's own object, handed to us to read
+        const auto type = request.get_header_value("Content-Type");
+        request.headers.erase("Content-Type");
+        request.headers.emplace("Content-Type", "application/octet-stream");
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxBody;
+        });
+        request.headers.erase("Content-Type");
+        request.headers.emplace("Content-Type", type);
+        if (body.size() > kMaxBody) {
+            res.status = 413;
+            return;
+        }
+        request.body = std::move(body);
+        (this->*handler)(req, res);
+    };
+}
+
 void FleetServer::routes()
 {
-    server_->Post("/tolvar/ajax.html", [this](const httplib::Request& req, httplib::Response& res) { ajax(req, res); });
-    server_->Post("/avl_evts", [this](const httplib::Request& req, httplib::Response& res) { poll(req, res); });
+    server_->Post("/tolvar/ajax.html", rawBody(&FleetServer::ajax));
+    server_->Post("/avl_evts", rawBody(&FleetServer::poll));
     server_->Get("/avl_evts", [this](const httplib::Request& req, httplib::Response& res) { poll(req, res); });
 
     auto landing = [this](const httplib::Request&, httplib::Response& res) {
@@ -337,7 +363,7 @@ void FleetServer::routes()
     server_->Get("/", landing);
     server_->Get("/oauth.html", landing);
     server_->Get("/login.html", [this](const httplib::Request& req, httplib::Response& res) { loginPage(req, res); });
-    server_->Post("/login.html", [this](const httplib::Request& req, httplib::Response& res) { loginSubmit(req, res); });
+    server_->Post("/login.html", rawBody(&FleetServer::loginSubmit));
     server_->Get("/checker.html", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(kHtmlStart) + "<p>Signed in.</p></body></html>", "text/html");
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -94,6 +96,8 @@ private:
     struct Context; // one request's session and time
 
     void routes();
+    std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
+    rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&));
     void ajax(const httplib::Request& req, httplib::Response& res);
     void poll(const httplib::Request& req, httplib::Response& res);
     bool applyFault(const std::vector<std::string>& ops, httplib::Response& res);

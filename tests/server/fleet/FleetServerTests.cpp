@@ -163,6 +163,23 @@ TEST_F(FleetServerTest, BatchAnswersCallByCallAndStopsOnErrorWhenAsked)
     EXPECT_EQ(batch(json::array(), sid, 0), json::array());
 }
 
+TEST_F(FleetServerTest, LargeBatchesAndPropertiesAreAccepted)
+{
+    // Far above the 8 KiB that form parsers often stop at: a day's look-ups and a long list.
+    const auto sid = signIn();
+    json calls = json::array();
+    for (int i = 0; i < 300; ++i) {
+        const json spec{{"lat", 51.0 + i * 1e-4}, {"lon", 10.0}, {"zoneId", {{"1000", json::array()}}}};
+        calls.push_back({{"svc", "resource/get_zones_by_point"}, {"params", {{"spec", spec}}}});
+    }
+    EXPECT_EQ(batch(calls, sid).size(), 300u);
+    json ids = json::array();
+    for (int i = 0; i < 10000; ++i)
+        ids.push_back(FleetModel::firstUnitId + i);
+    EXPECT_EQ(ajax("item/update_custom_property", {{"itemId", FleetModel::userId}, {"name", "m_monu"}, {"value", ids.dump()}}, sid)["v"],
+              ids.dump());
+}
+
 TEST_F(FleetServerTest, SubscriptionsAnswerItemsWithTheirFlags)
 {
     const auto sid = signIn();
