@@ -162,7 +162,7 @@ std::optional<Fault::Kind> faultKindNamed(const std::string& name)
 }
 
 struct FleetServer::Context {
-    Session* session = nullptr;
+    Session* session = nullptr; // none once the session logged out within a batch
     double now = 0;
 };
 
@@ -439,7 +439,7 @@ json FleetServer::batch(Context& context, const json& params)
             // An injected error for one operation answers only that call of the batch.
             if (auto fault = takeFaultLocked({svc}, true))
                 reply = error(fault->code);
-            else if (!sessions_.count(context.session->sid))
+            else if (!context.session)
                 reply = error(1); // logged out earlier in this batch
             else
                 reply = call(context, svc, entry.contains("params") ? entry["params"] : json::object());
@@ -486,6 +486,7 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return zonesLayer(context, params);
     if (svc == "core/logout") {
         sessions_.erase(context.session->sid);
+        context.session = nullptr;
         return error(0);
     }
     if (svc == "core/set_session_property") {

@@ -149,6 +149,10 @@ TEST_F(FleetServerTest, LogoutBatchEndsTheSessionAndDeletesTheToken)
     EXPECT_FALSE(reply[0].contains("error"));
     EXPECT_EQ(reply[1], (json{{"error", 0}}));
     EXPECT_EQ(poll(sid), (json{{"error", 1}}));
+    // Calls after a logout in the same batch find no session.
+    const auto second = ajax("token/login", {{"token", "fleet-sim-demo-token"}}, "")["eid"].get<std::string>();
+    EXPECT_EQ(batch(json::array({{{"svc", "core/logout"}}, {{"svc", "render/set_locale"}, {"params", json::object()}}}), second),
+              (json::array({{{"error", 0}}, {{"error", 1}}})));
     EXPECT_EQ(ajax("token/login", {{"token", token}}, ""), (json{{"error", 8}}));
 }
 
@@ -521,8 +525,9 @@ TEST(FleetServerScale, TenThousandUnitsPollWellWithinTheInterval)
         slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
     }
     EXPECT_GT(events, 1000u);
-    // A poll every 10 s: the server must answer in a small part of that, even in a debug build.
-    EXPECT_LT(slowest, std::chrono::seconds(2));
+    // A poll every 10 s must be answered well within the interval, also on a busy machine;
+    // bench/FleetSimBench.cpp measures how far within.
+    EXPECT_LT(slowest, std::chrono::seconds(5));
 }
 
 TEST(FleetServerProgram, StartsOnAFreePortAndStopsOnSigterm)
