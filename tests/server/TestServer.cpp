@@ -1,5 +1,7 @@
 #include "TestServer.hpp"
 
+#include "FormEncoding.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -15,26 +17,6 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::map<std::string, std::string> parsePairs(const std::string& text, bool plusIsSpace)
-{
-    std::map<std::string, std::string> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('&', start);
-        if (end == std::string::npos)
-            end = text.size();
-        auto pair = text.substr(start, end - start);
-        if (!pair.empty()) {
-            auto eq = pair.find('=');
-            auto key = TestServer::percentDecode(pair.substr(0, eq), plusIsSpace);
-            auto value = eq == std::string::npos ? std::string() : TestServer::percentDecode(pair.substr(eq + 1), plusIsSpace);
-            pairs.emplace(std::move(key), std::move(value));
-        }
-        start = end + 1;
-    }
-    return pairs;
 }
 
 // Reads `name="value"` out of a Content-Disposition header, undoing backslash escapes.
@@ -218,21 +200,7 @@ ScriptedReply ScriptedReply::gzipBomb(std::size_t decodedBytes)
 
 std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return test::percentDecode(text, plusIsSpace);
 }
 
 TestServer::TestServer(TestServerOptions options)
@@ -259,7 +227,7 @@ TestServer::TestServer(TestServerOptions options)
         // The raw target keeps the query as it was sent.
         if (auto question = req.target.find('?'); question != std::string::npos)
             recorded.rawQuery = req.target.substr(question + 1);
-        recorded.query = parsePairs(recorded.rawQuery, false);
+        recorded.query = parseFormPairs(recorded.rawQuery, false);
         const auto contentType = req.get_header_value("Content-Type");
         // httplib hands a multipart body only to its own part parser, which loses the raw part
         // headers that tests check. The request object is the server's own, not const, so the
@@ -279,7 +247,7 @@ TestServer::TestServer(TestServerOptions options)
                 if (part.name == "params")
                     recorded.params = nlohmann::json::parse(part.body, nullptr, false);
         } else {
-            recorded.form = parsePairs(recorded.rawBody, true);
+            recorded.form = parseFormPairs(recorded.rawBody, true);
             if (auto it = recorded.form.find("params"); it != recorded.form.end())
                 recorded.params = nlohmann::json::parse(it->second, nullptr, false);
         }
