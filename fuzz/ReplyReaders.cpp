@@ -11,6 +11,11 @@
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Session/AccountInfo.hpp"
+#include "Session/KeychainManager.hpp"
+#include "Session/LocalVersion.hpp"
+#include "Session/Session.hpp"
+#include "Settings/FeaturesParsingService.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 
@@ -134,6 +139,32 @@ const std::vector<ReplyReader>& replyReaders()
         {"User", readUser},
         {"StoredUnit", updateStored<RlmUnit, Unit>},
         {"StoredGroup", updateStored<RlmGroup, Group>},
+        {"SessionFill",
+         [](const Json& reply) {
+             SessionServices services;
+             services.setTimeZoneOffset = [](double) {};
+             Session session(services);
+             (void)session.fill(reply);
+             session.updateTimeZone(reply);
+             if (const auto user = session.user())
+                 session.userDidChange(*user);
+         }},
+        {"AccountInfo", [](const Json& reply) { (void)AccountInfo::fromJson(reply); }},
+        {"FeaturesParsingService", [](const Json& reply) { (void)FeaturesParsingServiceImpl::parse(reply); }},
+        {"KeychainItems",
+         [](const Json& reply) {
+             const auto text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+             (void)KeychainManager::decodeUsers(text);
+             (void)KeychainManager::decodeUser(text);
+         }},
+        {"LocalVersion",
+         [](const Json& reply) {
+             if (const auto wsdk = json::read(reply, "wsdk_version", json::text))
+                 if (const auto version = LocalVersion::fromWsdkVersion(*wsdk))
+                     (void)version->blockDate();
+             if (const auto name = json::read(reply, "local_version", json::text))
+                 (void)LocalVersion::local(*name, true).alertDate();
+         }},
     };
     return readers;
 }
