@@ -65,8 +65,9 @@ public:
     void addItems(const std::vector<MarkerViewModel>& models);
     const std::vector<ClusterItem>& items() const { return items_; }
 
-    // The zoom must be finite; 14.99 groups as 14 does.
-    ClusterResults clusters(float zoom);
+    // The zoom must be finite; 14.99 groups as 14 does. The results stay valid until the
+    // next call (their buffers are reused, so a regrouping allocates nothing new).
+    const ClusterResults& clusters(float zoom);
 
 private:
     std::vector<ClusterItem> items_;
@@ -80,7 +81,24 @@ private:
     std::vector<std::uint32_t> cellItems_;
     std::vector<std::uint64_t> tableKeys_;
     std::vector<std::uint32_t> tableCells_;
+    std::vector<std::uint32_t> cellFill_;
+    std::vector<Point> cellPoints_;
+    std::vector<std::int64_t> cellUnits_;
+    std::vector<std::uint32_t> cellSlot_;
     std::vector<std::uint32_t> found_;
+    struct ClusterRun {
+        std::uint32_t centre;
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    std::vector<char> visited_;
+    std::vector<double> distanceOf_;
+    std::vector<std::uint32_t> clusterOf_;
+    std::vector<std::uint32_t> placeOf_;
+    std::vector<std::uint32_t> members_;
+    std::vector<ClusterRun> clusterRuns_;
+    std::vector<std::uint32_t> singles_;
+    ClusterResults results_;
 };
 
 } // namespace fleet

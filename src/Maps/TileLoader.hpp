@@ -3,10 +3,12 @@
 #include "Base/Result.hpp"
 #include "Commons/ImageCache.hpp"
 #include "Maps/MapTileType.hpp"
+#include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/HttpClient.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,9 @@ public:
     TileLoader(HttpClient& http, std::shared_ptr<ImageCache> diskCache, std::shared_ptr<DispatchQueue> diskQueue,
                TileLoaderOptions options, std::function<Clock::time_point()> now = {});
     ~TileLoader();
+
+    // Where the app keeps its tiles: "tiles" in its cache folder ($XDG_CACHE_HOME/…).
+    static std::filesystem::path cacheFolder(const AppPaths& paths) { return paths.cache / "tiles"; }
     TileLoader(const TileLoader&) = delete;
     TileLoader& operator=(const TileLoader&) = delete;
 

@@ -33,8 +33,9 @@ protected:
     void TearDown() override
     {
         loader_.reset();
-        queue_.reset();
-        std::filesystem::remove_all(folder_);
+        queue_.reset(); // joins the disk thread after its last write
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
 
     TileLoader& loader()

@@ -23,6 +23,30 @@ QImage canvas(QSizeF size, qreal scale)
     return image;
 }
 
+// The sprite cut to its drawn pixels: a marker's box has room for every turn of its arrow,
+// and most of it is empty, which would still cost a blend on every frame.
+MarkerSprite trimmed(MarkerSprite sprite)
+{
+    const QImage& image = sprite.image;
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return sprite;
+    const qreal scale = image.devicePixelRatio();
+    QImage cut = image.copy(left, top, right - left + 1, bottom - top + 1);
+    cut.setDevicePixelRatio(scale);
+    return {cut, sprite.anchor - QPointF(left / scale, top / scale)};
+}
+
 } // namespace
 
 MarkerSprites::MarkerSprites(const IconFontProvider& icons, QColor baseColor, QColor directionColor)
@@ -135,7 +159,8 @@ MarkerSprite MarkerSprites::unitSprite(const MarkerViewModel& model, bool withTi
         painter.setBrush(baseColor_);
         painter.drawPath(path);
     }
-    return sprite;
+    painter.end();
+    return trimmed(std::move(sprite));
 }
 
 const MarkerSprite& MarkerSprites::clusterSprite(std::size_t count, qreal scale)

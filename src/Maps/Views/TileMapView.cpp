@@ -276,6 +276,7 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
                   (sprite->second.drawnFrom.isImageDifferent(model) || sprite->second.drawnFrom.title != model.title)))
         markerSprites_.erase(model.id);
     current = model;
+    layerDirty_ = true;
     if (moved) {
         clustering_.clearItems();
         clustering_.addItems(models_);
@@ -294,6 +295,7 @@ void TileMapView::setGroupingEnabled(bool enabled)
 void TileMapView::setTitlesVisible(bool visible)
 {
     titlesVisible_ = visible;
+    layerDirty_ = true;
     QWidget::update();
 }
 
@@ -304,6 +306,7 @@ void TileMapView::regroup()
         clusters_ = clustering_.clusters(static_cast<float>(camera_.zoom()));
     else
         clusters_ = {};
+    layerDirty_ = true;
     QWidget::update();
 }
 
@@ -463,14 +466,59 @@ void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId t
 
 void TileMapView::drawMarkers(QPainter& painter, qreal scale)
 {
+    // The markers are drawn into a layer a margin larger than the view; a pan only moves the
+    // layer, which is drawn again when the pan leaves the margin or anything else changes.
+    const Point centre = camera_.centerPoint();
+    const double world = camera_.worldSize();
+    double dxUnit = layerCentre_.x - centre.x;
+    dxUnit -= std::round(dxUnit);
+    const double cosB = std::cos(camera_.bearing() * 3.141592653589793 / 180);
+    const double sinB = std::sin(camera_.bearing() * 3.141592653589793 / 180);
+    const double ox = dxUnit * world, oy = (layerCentre_.y - centre.y) * world;
+    // The layer's offset on the screen: the world offset turned like the map.
+    QPointF offset(ox * cosB + oy * sinB, -ox * sinB + oy * cosB);
+    const QSize viewport(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
+    if (layerDirty_ || layerScale_ != scale || layerZoom_ != camera_.zoom() || layerBearing_ != camera_.bearing() ||
+        layerViewport_ != viewport || std::abs(offset.x()) > markerLayerMargin ||
+        std::abs(offset.y()) > markerLayerMargin) {
+        renderMarkerLayer(scale);
+        offset = {};
+    }
+    layerOffset_ = QPointF(std::round(offset.x() * scale) / scale, std::round(offset.y() * scale) / scale);
+    if (!drawnMarkers_.empty())
+        painter.drawImage(layerOffset_ - QPointF(markerLayerMargin, markerLayerMargin), markerLayer_);
+    if (userLocation_) {
+        const MarkerSprite& sprite = sprites_.userLocationSprite(scale);
+        const Point p = camera_.screenPoint(*userLocation_);
+        painter.drawImage(QPointF(p.x - sprite.anchor.x(), p.y - sprite.anchor.y()), sprite.image);
+    }
+}
+
+void TileMapView::renderMarkerLayer(qreal scale)
+{
+    ++markerLayerRenders_;
+    layerDirty_ = false;
+    layerScale_ = scale;
+    layerZoom_ = camera_.zoom();
+    layerBearing_ = camera_.bearing();
+    layerViewport_ = QSize(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
+    layerCentre_ = camera_.centerPoint();
     drawnMarkers_.clear();
-    const QRectF bounds = QRectF(0, 0, camera_.width(), camera_.height()).adjusted(-60, -60, 60, 60);
+    const QSizeF logical(layerViewport_.width() + 2 * markerLayerMargin, layerViewport_.height() + 2 * markerLayerMargin);
+    const QSize pixels = (logical * scale).toSize();
+    if (markerLayer_.size() != pixels)
+        markerLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    markerLayer_.setDevicePixelRatio(scale);
+    markerLayer_.fill(Qt::transparent);
+    QPainter painter(&markerLayer_);
+    const QRectF bounds = QRectF(QPointF(0, 0), logical).adjusted(-60, -60, 60, 60);
     auto place = [&](const MarkerSprite& sprite, const Coordinate& position, std::size_t entry, bool isCluster) {
         const Point p = camera_.screenPoint(position);
-        if (!bounds.contains(p.x, p.y))
+        const double x = p.x + markerLayerMargin, y = p.y + markerLayerMargin;
+        if (!bounds.contains(x, y))
             return;
-        const QPointF topLeft(std::round((p.x - sprite.anchor.x()) * scale) / scale,
-                              std::round((p.y - sprite.anchor.y()) * scale) / scale);
+        const QPointF topLeft(std::round((x - sprite.anchor.x()) * scale) / scale,
+                              std::round((y - sprite.anchor.y()) * scale) / scale);
         painter.drawImage(topLeft, sprite.image);
         drawnMarkers_.push_back({QRectF(topLeft, sprite.image.deviceIndependentSize()), entry, isCluster});
     };
@@ -490,11 +538,6 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
         for (std::size_t i = 0; i < models_.size(); ++i)
             if (models_[i].hasCoordinate())
                 place(spriteFor(i, scale), {*models_[i].latitude, *models_[i].longitude}, i, false);
-    }
-    if (userLocation_) {
-        const MarkerSprite& sprite = sprites_.userLocationSprite(scale);
-        const Point p = camera_.screenPoint(*userLocation_);
-        painter.drawImage(QPointF(p.x - sprite.anchor.x(), p.y - sprite.anchor.y()), sprite.image);
     }
 }
 
@@ -675,8 +718,9 @@ bool TileMapView::event(QEvent* event)
 
 void TileMapView::handleTap(const QPointF& point)
 {
+    const QPointF inLayer = point - layerOffset_ + QPointF(markerLayerMargin, markerLayerMargin);
     for (auto it = drawnMarkers_.rbegin(); it != drawnMarkers_.rend(); ++it) {
-        if (!it->rect.contains(point))
+        if (!it->rect.contains(inLayer))
             continue;
         if (it->isCluster) {
             std::vector<MarkerViewModel> members;

@@ -94,6 +94,7 @@ public:
     void setUserLocation(std::optional<Coordinate> location);
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
+    std::size_t markerLayerRenders() const { return markerLayerRenders_; }
     const ClusterResults* clusterResults() const { return grouped_ ? &clusters_ : nullptr; }
 
     // Draws the whole map into the painter's device, as the widget shows it.
@@ -133,13 +134,14 @@ private:
         bool withTitle = false;
     };
     struct DrawnMarker {
-        QRectF rect;
+        QRectF rect; // in the marker layer
         std::size_t entry; // into the clusters, or a model index when not grouped
         bool isCluster;
     };
 
     void drawTiles(QPainter& painter, qreal scale);
     void drawMarkers(QPainter& painter, qreal scale);
+    void renderMarkerLayer(qreal scale);
     void drawAttribution(QPainter& painter);
     void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
                      const TileUrlContext& context);
@@ -186,6 +188,18 @@ private:
     std::optional<Coordinate> userLocation_;
     std::vector<DrawnMarker> drawnMarkers_;
     std::size_t markerImageBuilds_ = 0;
+
+    // The drawn markers, a margin larger than the view, and where it was drawn.
+    static constexpr double markerLayerMargin = 256;
+    QImage markerLayer_;
+    bool layerDirty_ = true;
+    qreal layerScale_ = 0;
+    double layerZoom_ = -1;
+    double layerBearing_ = 0;
+    QSize layerViewport_;
+    Point layerCentre_;
+    QPointF layerOffset_;
+    std::size_t markerLayerRenders_ = 0;
 
     // Pointer state.
     std::optional<QPointF> pressPoint_;

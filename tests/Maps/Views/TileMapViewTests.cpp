@@ -6,6 +6,7 @@
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "Platform/AppPaths.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <QBuffer>
@@ -61,7 +62,9 @@ protected:
             std::sscanf(request.path.c_str(), "/render/gis_render/%d_%d_", &x, &y);
             return test::TileTestServer::Reply{200, dense ? sharp_ : ((x + y) % 2 ? dark_ : light_)};
         });
-        folder_ = std::filesystem::temp_directory_path() / ("map-view-" + std::to_string(QCoreApplication::applicationPid()));
+        // The app's own cache folder (a throw-away one under tools/headless.sh).
+        folder_ = TileLoader::cacheFolder(AppPaths::fromProcessEnvironment(AppPaths::appName)) /
+                  std::to_string(QCoreApplication::applicationPid());
         std::filesystem::remove_all(folder_);
         TileLoaderOptions options;
         options.userAgent = "nexolt-fleet/test";
@@ -83,7 +86,9 @@ protected:
     {
         view_.reset();
         loader_.reset();
-        std::filesystem::remove_all(folder_);
+        static_cast<SerialQueue&>(*disk_).sync([] {}); // the last tile writes
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
 
     bool waitForTiles()
@@ -296,6 +301,14 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
     EXPECT_EQ(clusterSizes, std::vector<std::size_t>{5});
+
+    // A pan moves the drawn markers without drawing them again; they still answer clicks.
+    const std::size_t layers = view_->markerLayerRenders();
+    QTest::keyClick(view_.get(), Qt::Key_Right);
+    view_->repaint();
+    EXPECT_EQ(view_->markerLayerRenders(), layers);
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    EXPECT_EQ(tappedUnits, (std::vector<std::int64_t>{1, 1}));
 
     std::vector<Coordinate> pressed;
     auto pressToken = view_->didLongPress.connect([&](const Coordinate& place) { pressed.push_back(place); });
