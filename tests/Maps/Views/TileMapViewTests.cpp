@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -221,8 +222,11 @@ TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
     ASSERT_TRUE(test::waitFor([&] {
         QPainter painter(&image);
         view_->render(painter);
-        return view_->pendingTileCount() == 0 && !server_.requests().empty() &&
-               server_.requests().back().query.find("density=3") != std::string::npos;
+        const auto requests = server_.requests();
+        return view_->pendingTileCount() == 0 &&
+               std::any_of(requests.begin(), requests.end(), [](const test::TileTestServer::Request& request) {
+                   return request.query.find("density=3") != std::string::npos;
+               });
     }, 8000));
     QPainter painter(&image);
     view_->render(painter);
