@@ -1,3 +1,4 @@
+#include "Maps/CameraChangeTracker.hpp"
 #include "Maps/MapCamera.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileMemoryCache.hpp"
@@ -183,6 +184,63 @@ TEST(Mercator, DistanceOnTheGlobe)
     EXPECT_EQ(mercator::distance({52, 13}, {52, 13}), 0);
     // One degree of latitude on a sphere of 6,371,009 m.
     EXPECT_NEAR(mercator::distance({0, 0}, {1, 0}), 111'195.08, 0.05);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+TEST(CameraChangeTracker, AnimatedMovesArriveWithinOnePointAndHoldTheCentreCheck)
+{
+    MapCamera c;
+    c.setViewport(600, 600);
+    c.setZoomLimits(2, 17);
+    c.setCenter({50, 10});
+    c.setZoom(10);
+    CameraChangeTracker tracker;
+    tracker.setUserLocation(Coordinate{50, 10});
+    EXPECT_FALSE(tracker.cameraDidChange(c).userLocationLeftCenter);
+
+    // 101 points east of the user: more than a sixth of 600.
+    c.panBy(-101, 0);
+    EXPECT_TRUE(tracker.cameraDidChange(c).userLocationLeftCenter);
+
+    const Coordinate target = *c.coordinate({300 + 200, 300});
+    tracker.beginAnimatedMove(target);
+    auto change = tracker.cameraDidChange(c);
+    EXPECT_FALSE(change.arrived);
+    EXPECT_FALSE(change.userLocationLeftCenter); // not checked while moving
+    c.panBy(-199.5, 0);                           // half a point short
+    change = tracker.cameraDidChange(c);
+    EXPECT_TRUE(change.arrived);
+    EXPECT_FALSE(tracker.isAnimating());
+}
+
+TEST(CameraChangeTracker, ZoomAndBearingChangesAreReportedOnce)
+{
+    MapCamera c;
+    c.setViewport(600, 600);
+    c.setZoomLimits(2, 17);
+    c.setZoom(10);
+    CameraChangeTracker tracker;
+    EXPECT_TRUE(tracker.cameraDidChange(c).zoomChanged);
+    EXPECT_FALSE(tracker.cameraDidChange(c).zoomChanged);
+    c.panBy(10, 10);
+    EXPECT_FALSE(tracker.cameraDidChange(c).zoomChanged);
+    c.setBearing(30);
+    EXPECT_EQ(tracker.cameraDidChange(c).newBearing, 30.0);
+    EXPECT_FALSE(tracker.cameraDidChange(c).newBearing);
+
+    c.setZoom(17);
+    auto top = tracker.cameraDidChange(c);
+    EXPECT_FALSE(top.canZoomIn);
+    EXPECT_TRUE(top.canZoomOut);
+    c.setZoom(2);
+    auto bottom = tracker.cameraDidChange(c);
+    EXPECT_TRUE(bottom.canZoomIn);
+    EXPECT_FALSE(bottom.canZoomOut);
 }
 
 } // namespace
