@@ -1,6 +1,8 @@
 #include "ReplyReaders.hpp"
 
 #include "App/ConfigManager.hpp"
+#include "Maps/PolylineDecoder.hpp"
+#include "Maps/TileSourceSettings.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"
@@ -118,6 +120,12 @@ const std::vector<ReplyReader>& replyReaders()
         {"PropertyUpdateParser", parseWith<PropertyUpdateParser>},
         {"EventUpdatesParser", parseWith<EventUpdatesParser>},
         {"EventsParser", parseWith<EventsParser>},
+        {"decodePolyline",
+         [](const Json& reply) {
+             if (reply.is_string())
+                 (void)decodePolyline(reply.get_ref<const std::string&>());
+         }},
+        {"TileSourceSettings", [](const Json& reply) { (void)TileSourceSettings::fromConfig(reply); }},
         {"GeozonesInfoParser", [](const Json& reply) { GeozonesInfoParser(1).parse(reply); }},
         {"MessageApiResponse",
          [](const Json& reply) {
