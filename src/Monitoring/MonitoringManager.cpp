@@ -144,9 +144,9 @@ void MonitoringManager::tick()
     const auto language = languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages()
                                                                         : std::vector<std::string>{});
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
-    auto poll = makeEventPollAction(*dependencies_.actions, [weak, cycle](const auto& result) {
+    auto poll = makeEventPollAction(*dependencies_.actions, [weak, cycle](auto result) {
         if (auto self = weak.lock())
-            self->pollDidComplete(cycle, result);
+            self->pollDidComplete(cycle, std::move(result));
         else
             cycle->group.leave();
     });
@@ -169,8 +169,7 @@ void MonitoringManager::tick()
     check->execute();
 }
 
-void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
-                                        const Result<EventUpdatesReply, NetworkServiceError>& result)
+void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle, Result<EventUpdatesReply, NetworkServiceError> result)
 {
     struct Leave {
         Cycle& cycle;
@@ -181,7 +180,7 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     if (const auto* error = result.errorIf())
         return cycle->record(*error);
 
-    const EventUpdatesReply& reply = result.value();
+    EventUpdatesReply& reply = result.value();
     if (dependencies_.session)
         dependencies_.session->setServerTime(reply.serverTime);
     didUpdateServerTime.emit();
@@ -199,7 +198,7 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     // The poll's events are written in one transaction, so observers see one change set per cycle.
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
     dependencies_.storage->applyEventUpdates(
-        reply.events, [weak, moved = std::move(moved), generation = cycle->generation](bool) {
+        std::move(reply.events), [weak, moved = std::move(moved), generation = cycle->generation](bool) {
             auto self = weak.lock();
             if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
                 return;

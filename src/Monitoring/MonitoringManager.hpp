@@ -114,7 +114,7 @@ private:
     explicit MonitoringManager(MonitoringDependencies dependencies);
 
     bool isCurrent(std::uint64_t generation) const;
-    void pollDidComplete(const std::shared_ptr<Cycle>& cycle, const Result<EventUpdatesReply, NetworkServiceError>& result);
+    void pollDidComplete(const std::shared_ptr<Cycle>& cycle, Result<EventUpdatesReply, NetworkServiceError> result);
     void checkDidComplete(const std::shared_ptr<Cycle>& cycle, const Result<EventsReply, NetworkServiceError>& result);
     void endCycle(const std::shared_ptr<Cycle>& cycle);
     void completeSessionStart(const User& user, std::uint64_t generation);

@@ -73,11 +73,18 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
 
 void handleEventPollReply(const NetworkResult& result, const EventPollCompletion& completion)
 {
+    using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
     if (!completion)
         return;
-    if (const Json* reply = result.valueIf(); reply && !reply->is_object())
-        return completion(Result<EventUpdatesReply, NetworkServiceError>::failure(unexpected()));
-    ActionFactory::parseEventUpdatesResult(result, completion);
+    if (result.errorIf())
+        return completion(PollResult::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError)));
+    if (!result.value().is_object())
+        return completion(PollResult::failure(unexpected()));
+    EventUpdatesParser parser;
+    parser.parse(result.value());
+    if (parser.error)
+        return completion(PollResult::failure(NetworkServiceError::errorInResponse(*parser.error)));
+    completion(PollResult::success(EventUpdatesReply{std::move(parser.events), parser.timeServer}));
 }
 
 void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion)

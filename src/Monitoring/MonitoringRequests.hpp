@@ -19,7 +19,8 @@ class DataStorage;
 // The calls of live monitoring. Every builder returns an action and sends nothing; replies are
 // handled on the performer's queue unless a builder says otherwise.
 
-using EventPollCompletion = std::function<void(const Result<EventUpdatesReply, NetworkServiceError>&)>;
+// The poll's result is handed over by value: a large fleet's events move on into the store.
+using EventPollCompletion = std::function<void(Result<EventUpdatesReply, NetworkServiceError>)>;
 using CheckUpdatesCompletion = std::function<void(const Result<EventsReply, NetworkServiceError>&)>;
 
 // The event poll: "/avl_evts?" with the session id, no operation and no params.
