@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <future>
 
+#include <time.h>
+
 namespace fleet {
 namespace {
 
@@ -68,6 +70,15 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The processor time of the calling thread, which a loaded machine does not inflate the way
+// it does wall time.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // One poll cycle of a 10,000-unit fleet, from the reply bytes to the committed write and the
 // change set it gave an observation of every unit, against the bare parse of the same bytes,
 // both timed in each iteration; "ratio" is the cycle over the parse.
@@ -96,25 +107,30 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
         changed.wait(lock, [&] { return changeSets == 1; });
     }
 
-    double parseSeconds = 0, cycleSeconds = 0, readSeconds = 0;
+    double parseSeconds = 0, cycleSeconds = 0, readSeconds = 0, decodeSeconds = 0, parseCpu = 0, readCpu = 0;
     int round = 0;
     for (auto _ : state) {
         const std::string bytes = pollReplyBytes(++round);
 
+        double cpu = threadSeconds();
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Json::parse(bytes));
         const double parse = secondsSince(start);
+        parseCpu += threadSeconds() - cpu;
 
         int expected = 0;
         {
             std::lock_guard lock(mutex);
             expected = changeSets + 1;
         }
+        cpu = threadSeconds();
         start = std::chrono::steady_clock::now();
         std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
+        decodeSeconds += secondsSince(start);
         std::promise<bool> written;
         handleEventPollReply(NetworkResult::success(std::move(*decoded)), [&](auto result) {
             readSeconds += secondsSince(start);
+            readCpu += threadSeconds() - cpu;
             if (!result.isSuccess())
                 return written.set_value(false);
             storage->applyEventUpdates(std::move(result.value().events),
@@ -135,8 +151,11 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
     state.counters["parse_ms"] = benchmark::Counter(parseSeconds * 1000 / state.iterations());
     state.counters["cycle_ms"] = benchmark::Counter(cycleSeconds * 1000 / state.iterations());
     // Of the cycle: the reply decoded and read into events, before the store's part.
+    state.counters["decode_ms"] = benchmark::Counter(decodeSeconds * 1000 / state.iterations());
     state.counters["read_ms"] = benchmark::Counter(readSeconds * 1000 / state.iterations());
     state.counters["ratio"] = benchmark::Counter(cycleSeconds / parseSeconds);
+    // The reading part by processor time: decoding plus reading the events, over the parse.
+    state.counters["read_cpu_ratio"] = benchmark::Counter(readCpu / parseCpu);
     state.SetItemsProcessed(state.iterations() * fleetSize);
     DataStorage::resultThread()->sync([&] { token.reset(); });
 }

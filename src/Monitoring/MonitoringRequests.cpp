@@ -57,7 +57,11 @@ std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& f
     auto request = std::make_shared<NetworkRequest>(
         URLRequestType::default_, base->server(), NetworkRequest::eventsSuffix, base->sid(), std::nullopt, std::nullopt,
         NetworkRequest::defaultTimeout,
-        [completion = std::move(completion)](const NetworkResult& result) { handleEventPollReply(result, completion); });
+        [completion = std::move(completion)](const NetworkResult& result) {
+            // The performer makes each reply for its record's one completion and drops it after:
+            // the poll's reply, a whole fleet's data, is taken apart rather than copied.
+            handleEventPollReply(std::move(const_cast<NetworkResult&>(result)), completion);
+        });
     return factory.makeAction(request);
 }
 
@@ -71,7 +75,7 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
                               });
 }
 
-void handleEventPollReply(const NetworkResult& result, const EventPollCompletion& completion)
+void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion)
 {
     using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
     if (!completion)
@@ -81,7 +85,7 @@ void handleEventPollReply(const NetworkResult& result, const EventPollCompletion
     if (!result.value().is_object())
         return completion(PollResult::failure(unexpected()));
     EventUpdatesParser parser;
-    parser.parse(result.value());
+    parser.parse(std::move(result.value()));
     if (parser.error)
         return completion(PollResult::failure(NetworkServiceError::errorInResponse(*parser.error)));
     completion(PollResult::success(EventUpdatesReply{std::move(parser.events), parser.timeServer}));

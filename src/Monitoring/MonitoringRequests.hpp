@@ -31,7 +31,8 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
 // A reply that is not a JSON object (a page, a cut body, nothing at all) is
 // `unexpectedNetworkResponse`: it carries no server time and no state, so it must not pass
 // for an empty success.
-void handleEventPollReply(const NetworkResult& result, const EventPollCompletion& completion);
+// The events' data is moved out of the reply, which is left empty.
+void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion);
 void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion);
 
 // The two letters of the first preferred language ("pt-BR" gives "pt"); "en" without one.
