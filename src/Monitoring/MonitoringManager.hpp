@@ -53,8 +53,8 @@ struct MonitoringDependencies {
 // Threads: every operation may be called from any thread. Poll replies are handled on the
 // performer's queue, a cycle ends on `workQueue`, store work runs on the store's queues, the
 // store observations deliver on its result thread. Signals are emitted on the thread that
-// sends them. Once `stopMonitoring()` returned, nothing of the stopped session reaches an
-// observer or the store.
+// sends them. A reply of a stopped session that arrives after `stopMonitoring()` returned
+// reaches neither an observer nor the store.
 class MonitoringManager : public std::enable_shared_from_this<MonitoringManager> {
 public:
     static std::shared_ptr<MonitoringManager> make(MonitoringDependencies dependencies);

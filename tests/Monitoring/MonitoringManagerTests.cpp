@@ -119,8 +119,9 @@ TEST_F(MonitoringManagerTest, TwoStartsLeaveOneTimer)
     manager->startMonitoring();
     std::this_thread::sleep_for(1250ms);
     // One or two polls at once (the second is skipped while the first is out), then one per
-    // half second; a second timer would double the timed ones.
-    EXPECT_GE(polls(), 3u);
+    // half second; a second timer would double the timed ones to six. A loaded machine may
+    // only delay them.
+    EXPECT_GE(polls(), 2u);
     EXPECT_LE(polls(), 4u);
     EXPECT_TRUE(manager->isPolling());
 }

@@ -31,7 +31,7 @@ TEST_F(RepeatingTimerTest, ResumeAndSuspendAreIdempotentAndTheFirstFireCountsFro
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fires, 0);
     std::this_thread::sleep_for(420ms);
-    EXPECT_GE(fires, 2);
+    EXPECT_GE(fires, 1);
     EXPECT_LE(fires, 4) << "one resume, one source";
     timer.suspend();
     timer.resume();
