@@ -8,6 +8,8 @@
 #include "Models/SensorsParser.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
+#include "Monitoring/MonitoringRequests.hpp"
+#include "Monitoring/ReportTemplateBindings.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/GisUrlHelper.hpp"
@@ -172,6 +174,30 @@ const std::vector<ReplyReader>& replyReaders()
                      (void)version->blockDate();
              if (const auto name = json::read(reply, "local_version", json::text))
                  (void)LocalVersion::local(*name, true).alertDate();
+         }},
+        {"handleEventPollReply",
+         [](const Json& reply) { handleEventPollReply(NetworkResult::success(reply), [](auto) {}); }},
+        {"handleCheckUpdatesReply",
+         [](const Json& reply) { handleCheckUpdatesReply(NetworkResult::success(reply), [](const auto&) {}); }},
+        {"reportTemplateBinding",
+         [](const Json& reply) {
+             auto stored = [](std::int64_t resourceId, std::int64_t id) -> std::optional<std::int64_t> { return resourceId + id; };
+             (void)reportTemplateBinding(reply, 1, stored, stored);
+             if (reply.is_array())
+                 for (const Json& element : reply)
+                     (void)reportTemplateBinding(element, 1, stored, stored);
+         }},
+        {"withStoredMessages", [](const Json& reply) { (void)withStoredMessages(reply); }},
+        {"zonesLayerKeys",
+         [](const Json& reply) {
+             User user(1);
+             if (reply.is_object())
+                 for (const auto& [key, value] : reply.items())
+                     user.customProps[key] = value.is_string() ? value.get<std::string>() : value.dump();
+             Json zones = Json::array();
+             for (const auto& key : zonesLayerKeys(user))
+                 addZoneKey(key, zones);
+             (void)zonesLayerFlags(user);
          }},
     };
     return readers;
