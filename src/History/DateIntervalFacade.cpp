@@ -1,0 +1,99 @@
+#include "DateIntervalFacade.hpp"
+
+#include "DstRuleEngine.hpp"
+#include "Platform/DeviceCalendar.hpp"
+
+#include <cmath>
+
+namespace fleet {
+
+namespace {
+
+constexpr double day = 86400;
+
+std::int64_t deviceDay(double unixTime, const DeviceCalendar& device)
+{
+    const double local = std::floor((unixTime + device.gmtOffset(unixTime)) / day);
+    return std::fabs(local) < 1e12 ? static_cast<std::int64_t>(local) : 0;
+}
+
+bool sameWeek(double a, double b, const DeviceCalendar& device)
+{
+    const auto weekStart = [&](std::int64_t d) {
+        // 1970-01-01 was a Thursday: weekday 5 when Sunday is 1.
+        const int weekday = static_cast<int>(((d + 4) % 7 + 7) % 7) + 1;
+        return d - (weekday - device.firstWeekday() + 7) % 7;
+    };
+    return weekStart(deviceDay(a, device)) == weekStart(deviceDay(b, device));
+}
+
+bool sameMonth(double a, double b, const DeviceCalendar& device)
+{
+    const auto x = civilFromDays(deviceDay(a, device));
+    const auto y = civilFromDays(deviceDay(b, device));
+    return x.year == y.year && x.month == y.month;
+}
+
+// The local time's day start: its whole seconds' remainder by a day taken off, with the
+// remainder's sign, so a fraction of a second stays.
+double dayStartOf(double local)
+{
+    if (!std::isfinite(local) || std::fabs(local) >= 9.2e18)
+        return local;
+    const auto whole = static_cast<std::int64_t>(local);
+    return local - static_cast<double>(whole % 86400);
+}
+
+} // namespace
+
+std::optional<DateIntervalFacade::Preset> DateIntervalFacade::preset(int rawValue)
+{
+    if (rawValue < 0 || rawValue > 3)
+        return std::nullopt;
+    return static_cast<Preset>(rawValue);
+}
+
+std::pair<double, double> DateIntervalFacade::dateInterval(Preset preset, const HistoryContext& context,
+                                                           const DeviceCalendar& device)
+{
+    const double now = context.serverTime;
+    const double dayStart = dayStartOf(context.localTime(now));
+    switch (preset) {
+    case Preset::today:
+        return {dayStart, dayStart + day - 1};
+    case Preset::yesterday:
+        return {dayStart - day, dayStart - 1};
+    case Preset::previousWeek: {
+        double lastDay = dayStart;
+        for (int n = 1; n <= 7; ++n) {
+            const double candidate = dayStart - n * day;
+            if (!sameWeek(candidate, now, device)) {
+                lastDay = candidate;
+                break;
+            }
+        }
+        return {lastDay - 6 * day, lastDay + day - 1};
+    }
+    case Preset::previousMonth: {
+        double lastDay = dayStart;
+        for (int n = 1; n <= 31; ++n) {
+            const double candidate = dayStart - n * day;
+            if (!sameMonth(candidate, now, device)) {
+                lastDay = candidate;
+                break;
+            }
+        }
+        double firstDay = dayStart - 30 * day;
+        for (int n = 1; n <= 31; ++n) {
+            const double candidate = lastDay - n * day;
+            if (!sameMonth(candidate, lastDay, device))
+                break;
+            firstDay = candidate;
+        }
+        return {firstDay, lastDay + day - 1};
+    }
+    }
+    return {dayStart, dayStart + day - 1};
+}
+
+} // namespace fleet
