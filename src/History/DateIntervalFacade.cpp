@@ -44,6 +44,19 @@ double dayStartOf(double local)
     return local - static_cast<double>(whole % 86400);
 }
 
+// The first of the `steps` days before `dayStart` that lies outside the current period;
+// `dayStart` itself when all of them lie inside.
+template <class Inside>
+double lastDayBefore(double dayStart, int steps, Inside inside)
+{
+    for (int n = 1; n <= steps; ++n) {
+        const double candidate = dayStart - n * day;
+        if (!inside(candidate))
+            return candidate;
+    }
+    return dayStart;
+}
+
 } // namespace
 
 std::optional<DateIntervalFacade::Preset> DateIntervalFacade::preset(int rawValue)
@@ -64,25 +77,11 @@ std::pair<double, double> DateIntervalFacade::dateInterval(Preset preset, const 
     case Preset::yesterday:
         return {dayStart - day, dayStart - 1};
     case Preset::previousWeek: {
-        double lastDay = dayStart;
-        for (int n = 1; n <= 7; ++n) {
-            const double candidate = dayStart - n * day;
-            if (!sameWeek(candidate, now, device)) {
-                lastDay = candidate;
-                break;
-            }
-        }
+        const double lastDay = lastDayBefore(dayStart, 7, [&](double d) { return sameWeek(d, now, device); });
         return {lastDay - 6 * day, lastDay + day - 1};
     }
     case Preset::previousMonth: {
-        double lastDay = dayStart;
-        for (int n = 1; n <= 31; ++n) {
-            const double candidate = dayStart - n * day;
-            if (!sameMonth(candidate, now, device)) {
-                lastDay = candidate;
-                break;
-            }
-        }
+        const double lastDay = lastDayBefore(dayStart, 31, [&](double d) { return sameMonth(d, now, device); });
         double firstDay = dayStart - 30 * day;
         for (int n = 1; n <= 31; ++n) {
             const double candidate = lastDay - n * day;

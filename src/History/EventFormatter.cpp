@@ -125,10 +125,13 @@ std::optional<Model::Ignition> EventFormatter::ignitionTotal(const std::vector<M
 {
     if (ignitions.empty())
         return std::nullopt;
-    std::vector<Model::Ignition> sorted = ignitions;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Model::Ignition& a, const Model::Ignition& b) { return a.sensorId < b.sensorId; });
-    const std::int64_t chosen = sorted.front().sensorId;
+    // The first interval of the lowest sensor id: what the head of a stable sort by id would
+    // be, found without copying and sorting the list for every parking.
+    const auto lowest = std::min_element(ignitions.begin(), ignitions.end(),
+                                         [](const Model::Ignition& a, const Model::Ignition& b) {
+                                             return a.sensorId < b.sensorId;
+                                         });
+    const std::int64_t chosen = lowest->sensorId;
     const double windowStart = context.localTime(from);
     const double windowEnd = context.localTime(to);
     double total = 0;
@@ -144,7 +147,7 @@ std::optional<Model::Ignition> EventFormatter::ignitionTotal(const std::vector<M
     }
     if (!(total > 0))
         return std::nullopt;
-    Model::Ignition result = sorted.front();
+    Model::Ignition result = *lowest;
     result.hours = total;
     return result;
 }

@@ -122,8 +122,8 @@ Result<HistoryModel, NetworkServiceError> parseDayHistory(const NetworkResult& r
     auto object = repacked(*selector, detectors, timeFrom);
     if (!object)
         return R::failure(failed(Kind::responseConvertingFailed));
-    // The re-packed value is decoded as it stands; writing it out as text and reading it
-    // back would give the same record at twice the cost.
+    // The re-packed value is decoded as it stands: writing it out as text and reading it
+    // back gives the same record.
     auto model = decoded(*object);
     if (!model)
         return R::failure(failed(Kind::responseConvertingFailed));
