@@ -11,26 +11,27 @@ namespace {
 
 constexpr double day = 86400;
 
-std::int64_t deviceDay(double unixTime, const DeviceCalendar& device)
+// The day number of a server-local time (a local time written as a GMT time).
+std::int64_t localDay(double local)
 {
-    const double local = std::floor((unixTime + device.gmtOffset(unixTime)) / day);
-    return std::fabs(local) < 1e12 ? static_cast<std::int64_t>(local) : 0;
+    const double days = std::floor(local / day);
+    return std::fabs(days) < 1e12 ? static_cast<std::int64_t>(days) : 0;
 }
 
-bool sameWeek(double a, double b, const DeviceCalendar& device)
+bool sameWeek(double a, double b, int firstWeekday)
 {
     const auto weekStart = [&](std::int64_t d) {
         // 1970-01-01 was a Thursday: weekday 5 when Sunday is 1.
         const int weekday = static_cast<int>(((d + 4) % 7 + 7) % 7) + 1;
-        return d - (weekday - device.firstWeekday() + 7) % 7;
+        return d - (weekday - firstWeekday + 7) % 7;
     };
-    return weekStart(deviceDay(a, device)) == weekStart(deviceDay(b, device));
+    return weekStart(localDay(a)) == weekStart(localDay(b));
 }
 
-bool sameMonth(double a, double b, const DeviceCalendar& device)
+bool sameMonth(double a, double b)
 {
-    const auto x = civilFromDays(deviceDay(a, device));
-    const auto y = civilFromDays(deviceDay(b, device));
+    const auto x = civilFromDays(localDay(a));
+    const auto y = civilFromDays(localDay(b));
     return x.year == y.year && x.month == y.month;
 }
 
@@ -69,23 +70,25 @@ std::optional<DateIntervalFacade::Preset> DateIntervalFacade::preset(int rawValu
 std::pair<double, double> DateIntervalFacade::dateInterval(Preset preset, const HistoryContext& context,
                                                            const DeviceCalendar& device)
 {
-    const double now = context.serverTime;
-    const double dayStart = dayStartOf(context.localTime(now));
+    // Candidates are server-local days, so they are compared with the server-local day of
+    // now on one calendar; only the first weekday is the device's.
+    const double dayStart = dayStartOf(context.localTime(context.serverTime));
+    const int firstWeekday = device.firstWeekday();
     switch (preset) {
     case Preset::today:
         return {dayStart, dayStart + day - 1};
     case Preset::yesterday:
         return {dayStart - day, dayStart - 1};
     case Preset::previousWeek: {
-        const double lastDay = lastDayBefore(dayStart, 7, [&](double d) { return sameWeek(d, now, device); });
+        const double lastDay = lastDayBefore(dayStart, 7, [&](double d) { return sameWeek(d, dayStart, firstWeekday); });
         return {lastDay - 6 * day, lastDay + day - 1};
     }
     case Preset::previousMonth: {
-        const double lastDay = lastDayBefore(dayStart, 31, [&](double d) { return sameMonth(d, now, device); });
+        const double lastDay = lastDayBefore(dayStart, 31, [&](double d) { return sameMonth(d, dayStart); });
         double firstDay = dayStart - 30 * day;
         for (int n = 1; n <= 31; ++n) {
             const double candidate = lastDay - n * day;
-            if (!sameMonth(candidate, lastDay, device))
+            if (!sameMonth(candidate, lastDay))
                 break;
             firstDay = candidate;
         }

@@ -25,7 +25,8 @@ class DateIntervalFacade {
 public:
     enum class Preset { today = 0, yesterday = 1, previousWeek = 2, previousMonth = 3 };
 
-    // Week and month bounds follow the device's calendar (its zone and first weekday).
+    // Weeks and months are those of the server-local calendar, weeks starting on the
+    // device's first weekday.
     static std::pair<double, double> dateInterval(Preset preset, const HistoryContext& context,
                                                   const DeviceCalendar& device);
     // The preset of a raw value 0 to 3; none otherwise.

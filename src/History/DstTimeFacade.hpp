@@ -27,7 +27,8 @@ public:
 // two calendar years, and from the rule engine on the user's time-zone value before they
 // arrive, after a failed load and for times outside the span the intervals cover.
 // `dstOffset` is safe from any thread; a load's reply replaces the intervals as a whole on
-// the transport's thread, and readers always see one complete list.
+// the transport's thread, and readers always see one complete list. Made with make_shared:
+// a reply that arrives after the facade is gone is dropped.
 class DstTimeFacade final : public DstOffsetSource, public std::enable_shared_from_this<DstTimeFacade> {
 public:
     struct Interval {

@@ -43,6 +43,7 @@ TEST(DateIntervalFacade, PreviousWeekAndMonthFollowTheDeviceCalendar)
         double serverTime;
         int firstWeekday;
         std::pair<double, double> interval;
+        double gmtOffset = 0;
     };
     const Case cases[] = {
         {"a Wednesday, weeks from Monday", Preset::previousWeek, 1762344000, 2, {1761523200, 1762127999}},
@@ -54,10 +55,15 @@ TEST(DateIntervalFacade, PreviousWeekAndMonthFollowTheDeviceCalendar)
         {"March gives February's 28 days", Preset::previousMonth, 1742472000, 2, {1738368000, 1740787199}},
         {"on the first of the month it ends yesterday", Preset::previousMonth, 1740830400, 2,
          {1738368000, 1740787199}},
+        {"-3 h: 1 March 02:00 UTC is still 28 February", Preset::previousMonth, 1740830400 - 36000, 2,
+         {1738368000 - 31 * 86400, 1738367999}, -10800},
+        {"-3 h: Monday 02:00 UTC is still Sunday", Preset::previousWeek, 1762128000 + 7200, 2,
+         {1761523200 - 7 * 86400, 1762127999 - 7 * 86400}, -10800},
     };
     for (const auto& c : cases) {
         const FixedCalendar device(0, c.firstWeekday);
-        EXPECT_EQ(DateIntervalFacade::dateInterval(c.preset, context(c.serverTime), device), c.interval) << c.name;
+        EXPECT_EQ(DateIntervalFacade::dateInterval(c.preset, context(c.serverTime, c.gmtOffset), device), c.interval)
+            << c.name;
     }
     EXPECT_EQ(DateIntervalFacade::preset(3), Preset::previousMonth);
     EXPECT_FALSE(DateIntervalFacade::preset(4));
