@@ -3,6 +3,11 @@
 #include "App/ConfigManager.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileSourceSettings.hpp"
+#include "History/DayTotals.hpp"
+#include "History/DstTimeFacade.hpp"
+#include "History/EventFormatter.hpp"
+#include "History/FollowUpHandlers.hpp"
+#include "History/HistoryReplies.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"
@@ -111,6 +116,48 @@ void updateStored(const Json& reply)
     (void)Record::update(object, &reply);
 }
 
+// A decoded day run through everything that computes on it, so that odd numbers (huge,
+// negative, reversed times) meet the arithmetic.
+void computeDay(HistoryModel model)
+{
+    HistoryContext context;
+    context.serverTime = static_cast<double>(model.id) + 3600;
+    context.gmtOffset = 10800;
+    (void)DayTotals::totalTripDistance(model, context);
+    (void)DayTotals::totalParkingDuration(model, context);
+    (void)DayTotals::totalIgnitionsDurations(model, context);
+    const double from = static_cast<double>(model.id);
+    (void)EventFormatter::formatEvents(model, from, from + 86399, context);
+    const std::vector<HistoryModel> reply{model};
+    FollowUpHandlers::applySpeedings(reply, std::nullopt, 50, model, 60, context);
+    FollowUpHandlers::applyNextDayDetails(model, std::nullopt, model);
+    (void)EventFormatter::formatEvents(model, from, from + 86399, context);
+}
+
+void readHistory(const Json& reply)
+{
+    auto decoded = HistoryModel::decode(reply);
+    if (auto* model = std::get_if<HistoryModel>(&decoded))
+        computeDay(std::move(*model));
+}
+
+void readHistoryReplies(const Json& reply)
+{
+    const auto result = NetworkResult::success(reply);
+    (void)HistoryReplies::parsePackedTrack(result);
+    const auto day = HistoryReplies::parseDayHistory(result, {"trips", "lls", "ignition"}, 1700006400);
+    if (day.isSuccess())
+        computeDay(day.value());
+    Unit unit(1);
+    unit.sensors = std::vector{Sensor{"1", 11, "Tank", "fuel level", R"({"calc_fuel": 1})", ""}};
+    for (const auto& model : HistoryReplies::parseIntervalHistory(result, {"trips", "speedings"}, 0, unit).models)
+        computeDay(model);
+    if (const Json* messages = json::member(reply, "messages"); messages && messages->is_array())
+        for (const auto& message : *messages)
+            (void)HistoryModel::NotificationEvent::fromMessage(message);
+    (void)DstTimeFacade::intervals(reply);
+}
+
 } // namespace
 
 const std::vector<ReplyReader>& replyReaders()
@@ -199,6 +246,8 @@ const std::vector<ReplyReader>& replyReaders()
                  addZoneKey(key, zones);
              (void)zonesLayerFlags(user);
          }},
+        {"HistoryModel", readHistory},
+        {"HistoryReplies", readHistoryReplies},
     };
     return readers;
 }

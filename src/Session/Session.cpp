@@ -3,7 +3,6 @@
 #include "App/ConfigManager.hpp"
 #include "Commons/Analytics/AnalyticsProvider.hpp"
 #include "Commons/DateFormatting.hpp"
-#include "History/DstTimeFacade.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
@@ -168,8 +167,8 @@ bool Session::fill(const Json& reply)
     if (const auto tm = json::read(reply, "tm", json::number))
         setServerTime(*tm);
     updateTimeZone(customProps());
-    if (services_.dstTimeFacade)
-        services_.dstTimeFacade->loadDstTimeIntervals(serverTime(), timeZoneValue());
+    if (services_.loadDstTimeIntervals)
+        services_.loadDstTimeIntervals(serverTime(), timeZoneValue());
 
     const auto monitored = user->ids("m_monu");
     runAnalytics(*user, monitored ? std::optional<std::size_t>(monitored->size()) : std::nullopt);
@@ -295,8 +294,8 @@ void Session::userDidChange(const User& user)
     // A time zone changed during the session takes effect at once, as at sign-in.
     if (timeZoneChanged) {
         applyTimeZone(newValue);
-        if (services_.dstTimeFacade)
-            services_.dstTimeFacade->loadDstTimeIntervals(serverTime(), *newValue);
+        if (services_.loadDstTimeIntervals)
+            services_.loadDstTimeIntervals(serverTime(), *newValue);
     }
 }
 

@@ -20,7 +20,6 @@ namespace fleet {
 class AnalyticsProvider;
 class ConfigManager;
 class DataStorage;
-class DstTimeFacade;
 class UserDefaults;
 
 // What the session writes to besides itself. Each may be missing, and then its step is
@@ -29,7 +28,8 @@ struct SessionServices {
     ConfigManager* config = nullptr;            // the server address and the on-premise switch
     UserDefaults* userDefaults = nullptr;       // "Local_base_url_key", "sessionCreationDate"
     std::shared_ptr<DataStorage> storage;       // the user item
-    DstTimeFacade* dstTimeFacade = nullptr;
+    // Reloads the daylight-saving intervals around a server time for a time-zone value.
+    std::function<void(double time, std::int64_t timeZone)> loadDstTimeIntervals;
     AnalyticsProvider* analytics = nullptr;
     std::function<double()> now;                // Unix seconds; the system clock when empty
     std::function<double()> deviceGmtOffset;    // seconds east of GMT; the device's when empty

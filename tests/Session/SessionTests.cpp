@@ -1,6 +1,5 @@
 #include "SessionTestSupport.hpp"
 
-#include "History/DstTimeFacade.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/Session.hpp"
 
@@ -14,9 +13,9 @@ using namespace fleet::test;
 
 namespace {
 
-class RecordingDst final : public DstTimeFacade {
+class RecordingDst final {
 public:
-    void loadDstTimeIntervals(double time, std::int64_t timeZone) override { calls.emplace_back(time, timeZone); }
+    void loadDstTimeIntervals(double time, std::int64_t timeZone) { calls.emplace_back(time, timeZone); }
     std::vector<std::pair<double, std::int64_t>> calls;
 };
 
@@ -49,7 +48,7 @@ protected:
         SessionServices result;
         result.config = &config;
         result.userDefaults = defaults.get();
-        result.dstTimeFacade = &dst;
+        result.loadDstTimeIntervals = [this](double time, std::int64_t timeZone) { dst.loadDstTimeIntervals(time, timeZone); };
         result.analytics = &analytics;
         result.now = [this] { return clock; };
         result.deviceGmtOffset = [] { return 3600.0; };
