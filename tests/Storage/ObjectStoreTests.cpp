@@ -280,6 +280,49 @@ TEST_F(ObjectStoreTest, ADamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)
     EXPECT_EQ(std::filesystem::file_size(file.string() + ".damaged"), 8192u);
 }
 
+TEST_F(ObjectStoreTest, AFileLockedElsewhereFailsToOpenAndKeepsEveryRow)
+{
+    {
+        auto store = open("kept.db");
+        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "kept"}}); }));
+    }
+    // A copy this process has not opened yet, held by a connection that takes the whole file.
+    const auto kept = configuration("kept.db").file;
+    auto config = configuration("locked.db");
+    std::filesystem::copy_file(kept, config.file);
+    if (std::filesystem::exists(kept.string() + "-wal"))
+        std::filesystem::copy_file(kept.string() + "-wal", config.file.string() + "-wal");
+    config.busyTimeoutMilliseconds = 50;
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(config.file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::string error;
+    EXPECT_FALSE(Store::open(config, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(config.file.string() + ".damaged"));
+
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    auto thing = store->object("Thing", 1);
+    ASSERT_TRUE(thing);
+    EXPECT_EQ((*thing)["name"], "kept");
+}
+
+TEST_F(ObjectStoreTest, ASecondDamagedFileIsSetAsideBesideTheFirst)
+{
+    auto file = configuration("twice.db").file;
+    std::ofstream(file.string() + ".damaged") << "first";
+    std::ofstream(file) << std::string(8192, 'y');
+    auto store = open("twice.db");
+    ASSERT_TRUE(store);
+    std::ifstream first(file.string() + ".damaged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first");
+    EXPECT_EQ(std::filesystem::file_size(file.string() + ".damaged-2"), 8192u);
+}
+
 TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
 {
     {
