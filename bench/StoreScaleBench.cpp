@@ -241,23 +241,26 @@ void run(std::int64_t units)
     for (int round = 2 * runs + 1; round <= 3 * runs; ++round) {
         const std::int64_t changed = std::min<std::int64_t>(1000, units);
         auto events = parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1));
-        int expected = byName.count() + 1;
+        int expected = byName.count() + 1, expectedById = byId.count() + 1;
         auto start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
         auto committed = Clock::now();
         writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
+        byId.waitFor(expectedById);
         deliverThousand.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
 
         events = parsedPoll(pollReply(1, round, round % units + 1));
         expected = byName.count() + 1;
+        expectedById = byId.count() + 1;
         start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
         committed = Clock::now();
         writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
+        byId.waitFor(expectedById);
         deliverOne.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
     }
     DataStorage::resultThread()->sync([&] {
