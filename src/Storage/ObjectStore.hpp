@@ -48,7 +48,7 @@ struct ObjectClass {
     // Properties kept in columns of their own beside the document, so that a write of them
     // alone (`Transaction::writeColumns`) neither reads nor rewrites the document: a unit's
     // moving state, which every poll changes.
-    std::vector<std::string> columns;
+    std::vector<std::string> columns = {};
 };
 
 struct StoreConfiguration {
