@@ -435,10 +435,18 @@ TEST_F(ObjectStoreTest, AfterResetReturnsOnAnotherThreadTheHandlerNeverRunsAgain
                 ranAfterRelease = true;
         });
     });
-    for (int i = 0; i < 3; ++i)
+    auto waitFor = [&](int count) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (deliveries < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return deliveries >= count;
+    };
+    ASSERT_TRUE(waitFor(1));
+    for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(store->write([i](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", std::to_string(i)}}); }));
-    while (deliveries < 2)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(waitFor(2));
     token.reset();
     released = true;
     results()->sync([] {});
