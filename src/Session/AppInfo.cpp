@@ -1,5 +1,6 @@
 #include "Session/AppInfo.hpp"
 
+#include "Models/MobileAppEntity.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/Session.hpp"
 
@@ -74,7 +75,7 @@ bool AppInfo::isNotificationsEnabledInAppSettings() const
 
 void AppInfo::setNotificationsEnabledInAppSettings(bool value) { defaults_.set(notificationsInAppSettingsKey, value); }
 
-std::optional<std::string> AppInfo::fcmToken() const { return defaults_.string(pushTokenKey); }
+std::optional<std::string> AppInfo::fcmToken() const { return defaults_.string(std::string(pushTokenDefaultsKey)); }
 
 bool AppInfo::isNotificationsInHistoryEnabled() const
 {

@@ -78,7 +78,6 @@ public:
     static constexpr const char* hourTimeFormatKey = "HOUR_TIME_FORMAT";
     static constexpr const char* mapSettingsKeyPrefix = "canAutomaticallyChangeSettingsOnMap_";
     static constexpr const char* notificationsInAppSettingsKey = "isNotificationsEnabledInAppSettings";
-    static constexpr const char* pushTokenKey = "FCM_PUSH_NOTIFICATIONS_TOKEN_KEY";
     static constexpr const char* notificationsInHistoryKeyPrefix = "notificationsInHistoryKey_";
     static constexpr const char* unsupportedSoonKeyPrefix = "UnsupportedSoon_";
     static constexpr const char* lastInfoTabStateKey = "lastInfoTabState";
