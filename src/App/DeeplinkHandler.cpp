@@ -1,47 +1,13 @@
 #include "DeeplinkHandler.hpp"
 
 #include "App/ConfigManager.hpp"
+#include "Network/PercentEncoding.hpp"
 #include "Session/Session.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 namespace fleet {
-
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// "%XX" sequences decoded; a "%" that starts no such sequence stays as it is.
-std::string percentDecoded(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                result += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        result += text[i];
-    }
-    return result;
-}
-
-} // namespace
 
 DeeplinkHandler::DeeplinkHandler(std::vector<std::string> appSchemes, const Session& session,
                                  const ConfigProvider& config, DeeplinkHandlerOutput& output)
