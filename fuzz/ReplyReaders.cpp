@@ -1,16 +1,30 @@
 #include "ReplyReaders.hpp"
 
 #include "Platform/ConfigManager.hpp"
+#include "Maps/PolylineDecoder.hpp"
+#include "Maps/TileSourceSettings.hpp"
+#include "History/DayTotals.hpp"
+#include "History/DstTimeFacade.hpp"
+#include "History/EventFormatter.hpp"
+#include "History/FollowUpHandlers.hpp"
+#include "History/HistoryReplies.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
+#include "Monitoring/MonitoringRequests.hpp"
+#include "Monitoring/ReportTemplateBindings.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Session/AccountInfo.hpp"
+#include "Session/KeychainManager.hpp"
+#include "Session/LocalVersion.hpp"
+#include "Session/Session.hpp"
+#include "Settings/FeaturesParsingService.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 
@@ -102,6 +116,48 @@ void updateStored(const Json& reply)
     (void)Record::update(object, &reply);
 }
 
+// A decoded day run through everything that computes on it, so that odd numbers (huge,
+// negative, reversed times) meet the arithmetic.
+void computeDay(HistoryModel model)
+{
+    HistoryContext context;
+    context.serverTime = static_cast<double>(model.id) + 3600;
+    context.gmtOffset = 10800;
+    (void)DayTotals::totalTripDistance(model, context);
+    (void)DayTotals::totalParkingDuration(model, context);
+    (void)DayTotals::totalIgnitionsDurations(model, context);
+    const double from = static_cast<double>(model.id);
+    (void)EventFormatter::formatEvents(model, from, from + 86399, context);
+    const std::vector<HistoryModel> reply{model};
+    FollowUpHandlers::applySpeedings(reply, std::nullopt, 50, model, 60, context);
+    FollowUpHandlers::applyNextDayDetails(model, std::nullopt, model);
+    (void)EventFormatter::formatEvents(model, from, from + 86399, context);
+}
+
+void readHistory(const Json& reply)
+{
+    auto decoded = HistoryModel::decode(reply);
+    if (auto* model = std::get_if<HistoryModel>(&decoded))
+        computeDay(std::move(*model));
+}
+
+void readHistoryReplies(const Json& reply)
+{
+    const auto result = NetworkResult::success(reply);
+    (void)HistoryReplies::parsePackedTrack(result);
+    const auto day = HistoryReplies::parseDayHistory(result, {"trips", "lls", "ignition"}, 1700006400);
+    if (day.isSuccess())
+        computeDay(day.value());
+    Unit unit(1);
+    unit.sensors = std::vector{Sensor{"1", 11, "Tank", "fuel level", R"({"calc_fuel": 1})", ""}};
+    for (const auto& model : HistoryReplies::parseIntervalHistory(result, {"trips", "speedings"}, 0, unit).models)
+        computeDay(model);
+    if (const Json* messages = json::member(reply, "messages"); messages && messages->is_array())
+        for (const auto& message : *messages)
+            (void)HistoryModel::NotificationEvent::fromMessage(message);
+    (void)DstTimeFacade::intervals(reply);
+}
+
 } // namespace
 
 const std::vector<ReplyReader>& replyReaders()
@@ -113,6 +169,12 @@ const std::vector<ReplyReader>& replyReaders()
         {"PropertyUpdateParser", parseWith<PropertyUpdateParser>},
         {"EventUpdatesParser", parseWith<EventUpdatesParser>},
         {"EventsParser", parseWith<EventsParser>},
+        {"decodePolyline",
+         [](const Json& reply) {
+             if (reply.is_string())
+                 (void)decodePolyline(reply.get_ref<const std::string&>());
+         }},
+        {"TileSourceSettings", [](const Json& reply) { (void)TileSourceSettings::fromConfig(reply); }},
         {"GeozonesInfoParser", [](const Json& reply) { GeozonesInfoParser(1).parse(reply); }},
         {"MessageApiResponse",
          [](const Json& reply) {
@@ -134,6 +196,58 @@ const std::vector<ReplyReader>& replyReaders()
         {"User", readUser},
         {"StoredUnit", updateStored<RlmUnit, Unit>},
         {"StoredGroup", updateStored<RlmGroup, Group>},
+        {"SessionFill",
+         [](const Json& reply) {
+             SessionServices services;
+             services.setTimeZoneOffset = [](double) {};
+             Session session(services);
+             (void)session.fill(reply);
+             session.updateTimeZone(reply);
+             if (const auto user = session.user())
+                 session.userDidChange(*user);
+         }},
+        {"AccountInfo", [](const Json& reply) { (void)AccountInfo::fromJson(reply); }},
+        {"FeaturesParsingService", [](const Json& reply) { (void)FeaturesParsingServiceImpl::parse(reply); }},
+        {"KeychainItems",
+         [](const Json& reply) {
+             const auto text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+             (void)KeychainManager::decodeUsers(text);
+             (void)KeychainManager::decodeUser(text);
+         }},
+        {"LocalVersion",
+         [](const Json& reply) {
+             if (const auto wsdk = json::read(reply, "wsdk_version", json::text))
+                 if (const auto version = LocalVersion::fromWsdkVersion(*wsdk))
+                     (void)version->blockDate();
+             if (const auto name = json::read(reply, "local_version", json::text))
+                 (void)LocalVersion::local(*name, true).alertDate();
+         }},
+        {"handleEventPollReply",
+         [](const Json& reply) { handleEventPollReply(NetworkResult::success(reply), [](auto) {}); }},
+        {"handleCheckUpdatesReply",
+         [](const Json& reply) { handleCheckUpdatesReply(NetworkResult::success(reply), [](const auto&) {}); }},
+        {"reportTemplateBinding",
+         [](const Json& reply) {
+             auto stored = [](std::int64_t resourceId, std::int64_t id) -> std::optional<std::int64_t> { return resourceId + id; };
+             (void)reportTemplateBinding(reply, 1, stored, stored);
+             if (reply.is_array())
+                 for (const Json& element : reply)
+                     (void)reportTemplateBinding(element, 1, stored, stored);
+         }},
+        {"withStoredMessages", [](const Json& reply) { (void)withStoredMessages(reply); }},
+        {"zonesLayerKeys",
+         [](const Json& reply) {
+             User user(1);
+             if (reply.is_object())
+                 for (const auto& [key, value] : reply.items())
+                     user.customProps[key] = value.is_string() ? value.get<std::string>() : value.dump();
+             Json zones = Json::array();
+             for (const auto& key : zonesLayerKeys(user))
+                 addZoneKey(key, zones);
+             (void)zonesLayerFlags(user);
+         }},
+        {"HistoryModel", readHistory},
+        {"HistoryReplies", readHistoryReplies},
     };
     return readers;
 }

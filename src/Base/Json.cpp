@@ -204,4 +204,60 @@ const Json* member(const Json& object, std::string_view key)
     return &*it;
 }
 
+std::string DecodingFailure::description() const
+{
+    static constexpr const char* kinds[] = {"missing key", "null value", "wrong type", "invalid value"};
+    return std::string(kinds[static_cast<int>(kind)]) + " at " + (path.empty() ? std::string("the top") : path);
+}
+
+const Json& StrictDecoder::object(const Json& value)
+{
+    if (!value.is_object())
+        fail(DecodingFailure::Kind::wrongType);
+    return value;
+}
+
+std::int64_t StrictDecoder::int64(const Json& value)
+{
+    if (!value.is_number())
+        fail(DecodingFailure::Kind::wrongType);
+    if (auto read = json::int64(value))
+        return *read;
+    fail(DecodingFailure::Kind::invalidValue);
+}
+
+std::uint64_t StrictDecoder::uint64(const Json& value)
+{
+    if (!value.is_number())
+        fail(DecodingFailure::Kind::wrongType);
+    if (auto read = json::uint64(value))
+        return *read;
+    fail(DecodingFailure::Kind::invalidValue);
+}
+
+double StrictDecoder::number(const Json& value)
+{
+    if (!value.is_number())
+        fail(DecodingFailure::Kind::wrongType);
+    return value.get<double>();
+}
+
+std::string StrictDecoder::text(const Json& value)
+{
+    if (!value.is_string())
+        fail(DecodingFailure::Kind::wrongType);
+    return value.get<std::string>();
+}
+
+void StrictDecoder::fail(DecodingFailure::Kind kind) const
+{
+    std::string path;
+    for (const auto& step : path_) {
+        if (!path.empty())
+            path += '.';
+        path += step;
+    }
+    throw DecodingFailure{kind, std::move(path)};
+}
+
 } // namespace fleet::json

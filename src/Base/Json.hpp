@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -92,6 +94,100 @@ auto read(const Json& object, std::string_view key, Reader reader) -> decltype(r
         return reader(*value);
     return std::nullopt;
 }
+
+
+// Strict decoding of records, for formats where the first value that does not read fails
+// the whole record and the failure must say why and where. No conversion between kinds: a
+// numeric string is no number, a Boolean no integer, 12.0 an integer and 12.5 none.
+struct DecodingFailure {
+    enum class Kind { missingKey, nullValue, wrongType, invalidValue };
+    Kind kind;
+    // The keys and list positions down to the offending value ("trips.2.odometer").
+    std::string path;
+
+    std::string description() const;
+};
+
+// Reads one record's members with its own path; every read returns the value or throws
+// DecodingFailure, which `decode` catches once at the top, so a record is never partly read.
+class StrictDecoder {
+public:
+    // The record `read(decoder, value)` makes of the value, or the first failure.
+    template <class Read>
+    static auto decode(const Json& value, Read read)
+        -> std::variant<decltype(read(std::declval<StrictDecoder&>(), value)), DecodingFailure>
+    {
+        StrictDecoder decoder;
+        try {
+            return read(decoder, value);
+        } catch (DecodingFailure& failure) {
+            return std::move(failure);
+        }
+    }
+
+    // The value must be an object.
+    const Json& object(const Json& value);
+
+    // A required member: missing or null fails.
+    template <class Read>
+    auto required(const Json& object, std::string_view key, Read read) -> decltype(read(object))
+    {
+        const Json* value = member(object, key);
+        Step step(*this, key);
+        if (!value)
+            fail(DecodingFailure::Kind::missingKey);
+        if (value->is_null())
+            fail(DecodingFailure::Kind::nullValue);
+        return read(*value);
+    }
+
+    // An optional member: missing or null leaves it absent.
+    template <class Read>
+    auto optional(const Json& object, std::string_view key, Read read) -> std::optional<decltype(read(object))>
+    {
+        const Json* value = member(object, key);
+        if (!value || value->is_null())
+            return std::nullopt;
+        Step step(*this, key);
+        return read(*value);
+    }
+
+    // An array read element by element; an empty array gives an empty list.
+    template <class Read>
+    auto list(const Json& value, Read read) -> std::vector<decltype(read(value))>
+    {
+        if (!value.is_array())
+            fail(DecodingFailure::Kind::wrongType);
+        std::vector<decltype(read(value))> items;
+        items.reserve(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            Step step(*this, std::to_string(i));
+            items.push_back(read(value[i]));
+        }
+        return items;
+    }
+
+    // The kinds: an integral number within the range; any number; a string.
+    std::int64_t int64(const Json& value);
+    std::uint64_t uint64(const Json& value);
+    double number(const Json& value);
+    std::string text(const Json& value);
+
+    [[noreturn]] void fail(DecodingFailure::Kind kind) const;
+
+private:
+    StrictDecoder() = default;
+
+    struct Step {
+        Step(StrictDecoder& decoder, std::string_view key) : decoder(decoder) { decoder.path_.emplace_back(key); }
+        ~Step() { decoder.path_.pop_back(); }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+        StrictDecoder& decoder;
+    };
+
+    std::vector<std::string> path_;
+};
 
 } // namespace json
 } // namespace fleet

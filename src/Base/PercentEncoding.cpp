@@ -1,5 +1,7 @@
 #include "PercentEncoding.hpp"
 
+#include "Base/HexDigit.hpp"
+
 namespace fleet {
 
 std::string percentEncoded(std::string_view text)
@@ -25,6 +27,25 @@ std::string percentEncoded(std::string_view text, std::string_view keptPunctuati
         }
     }
     return encoded;
+}
+
+std::string percentDecoded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                result += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
 }
 
 } // namespace fleet

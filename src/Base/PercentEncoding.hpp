@@ -13,4 +13,7 @@ std::string percentEncoded(std::string_view text);
 // The same with another set of punctuation kept as it is (ASCII letters and digits always are).
 std::string percentEncoded(std::string_view text, std::string_view keptPunctuation);
 
+// "%XX" sequences decoded to their bytes; a "%" that starts no such sequence stays as it is.
+std::string percentDecoded(std::string_view text);
+
 } // namespace fleet

@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// Qt defines `emit` as an empty word; the member below keeps its name in Qt code as well.
+// There, call it in a file that says `#undef emit` after its includes and uses no Qt `emit`.
+#pragma push_macro("emit")
+#undef emit
+
 namespace fleet {
 
 // A typed notification: observers connect a function and keep the returned token; the
@@ -90,3 +95,5 @@ private:
 };
 
 } // namespace fleet
+
+#pragma pop_macro("emit")

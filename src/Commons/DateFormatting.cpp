@@ -69,6 +69,11 @@ double timeZoneOffset()
     return offsetSeconds.load();
 }
 
+double deviceGmtOffset()
+{
+    return deviceOffsetFromGmt();
+}
+
 void setTimeZoneOffset(double seconds)
 {
     startOffset();

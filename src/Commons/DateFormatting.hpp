@@ -10,6 +10,8 @@ namespace fleet {
 // replaces it after sign-in. Safe from any thread.
 double timeZoneOffset();
 void setTimeZoneOffset(double seconds);
+// The device's own offset from GMT now, in seconds.
+double deviceGmtOffset();
 
 // The time (seconds since 1970-01-01 00:00:00 UTC) written with a date pattern of Unicode
 // Technical Standard #35 ("dd.MM.yyyy", "hh:mm a") at GMT+0 in the app language.

@@ -1,5 +1,6 @@
 #include "ImageCache.hpp"
 
+#include "Platform/PrivateFile.hpp"
 #include "Base/StableHash.hpp"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view fileMagic = "FLEETIMG1\n";
+// The first version held each entry's key in the clear; its files are deleted on sight.
+constexpr std::string_view fileMagic = "FLEETIMG2\n";
 constexpr std::string_view fileExtension = ".img";
 
 std::string hex(std::uint64_t value)
@@ -28,15 +30,29 @@ std::string hex(std::uint64_t value)
     return std::string(16 - text.size(), '0') + text;
 }
 
-// A file is the magic line, the key's length and the key, the data's length and checksum,
-// then the data.
+// A second hash of the key, independent of the one that names the file: a file whose name
+// collides with another key's is told apart without keeping any key in the clear.
+std::string keyCheck(const std::string& key)
+{
+    return hex(stableHash64("image cache key\n" + key));
+}
+
+// A file is the magic line, the key check, the data's length and checksum, then the data.
 std::string encodeFile(const std::string& key, const std::string& data)
 {
     std::string file(fileMagic);
-    file += std::to_string(key.size()) + "\n" + key + "\n";
+    file += keyCheck(key) + "\n";
     file += std::to_string(data.size()) + " " + hex(stableHash64(data)) + "\n";
     file += data;
     return file;
+}
+
+bool hasCurrentMagic(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(fileMagic.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in && head == fileMagic;
 }
 
 std::optional<std::string> decodeFile(std::string_view file, const std::string& key, bool& foreign)
@@ -53,14 +69,13 @@ std::optional<std::string> decodeFile(std::string_view file, const std::string& 
         file.remove_prefix(static_cast<std::size_t>(last - file.data()) + 1);
         return value;
     };
-    const auto keyLength = readNumber('\n');
-    if (!keyLength || *keyLength + 1 > file.size() || file[*keyLength] != '\n')
+    if (file.size() < 17 || file[16] != '\n')
         return std::nullopt;
-    if (file.substr(0, *keyLength) != key) {
+    if (file.substr(0, 16) != keyCheck(key)) {
         foreign = true;
         return std::nullopt;
     }
-    file.remove_prefix(*keyLength + 1);
+    file.remove_prefix(17);
     const auto dataLength = readNumber(' ');
     if (!dataLength || file.size() < 17 || file[16] != '\n')
         return std::nullopt;
@@ -160,15 +175,26 @@ void ImageCache::loadDiskIndex()
         return;
     diskIndexLoaded_ = true;
     std::error_code error;
+    std::vector<fs::path> stale;
     for (const auto& item : fs::directory_iterator(folder_, error)) {
+        if (item.path().extension() == ".tmp") {
+            stale.push_back(item.path());
+            continue;
+        }
         if (item.path().extension() != fileExtension || !item.is_regular_file(error))
             continue;
+        if (!hasCurrentMagic(item.path())) {
+            stale.push_back(item.path());
+            continue;
+        }
         const DiskEntry entry{item.file_size(error), item.last_write_time(error)};
         if (error)
             continue;
         disk_[item.path()] = entry;
         diskSize_ += entry.size;
     }
+    for (const auto& path : stale)
+        fs::remove(path, error);
 }
 
 void ImageCache::removeFile(const fs::path& path)
@@ -229,18 +255,15 @@ void ImageCache::storeOnDisk(const std::string& key, const std::string& data)
     std::lock_guard lock(diskMutex_);
     loadDiskIndex();
     std::error_code error;
-    fs::create_directories(folder_, error);
+    if (fs::create_directories(folder_, error))
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
     const fs::path path = filePath(key);
     const fs::path temporary = path.string() + ".tmp";
     const std::string file = encodeFile(key, data);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(file.data(), static_cast<std::streamsize>(file.size()));
-        if (!out) {
-            spdlog::warn("An image could not be written to the cache folder");
-            fs::remove(temporary, error);
-            return;
-        }
+    if (!writePrivateFile(temporary, file)) {
+        spdlog::warn("An image could not be written to the cache folder");
+        fs::remove(temporary, error);
+        return;
     }
     removeFile(path);
     fs::rename(temporary, path, error);

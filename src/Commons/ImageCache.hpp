@@ -26,9 +26,11 @@ struct ImageCacheConfig {
     bool memoryMappedReads = false;
 };
 
-// Downloaded images kept in memory and on disk under their cache keys. Every disk file
-// carries its key and a checksum of its bytes, so a damaged or foreign file reads as a
-// miss and is deleted. Safe from any thread; disk calls block and belong on a worker queue.
+// Downloaded images kept in memory and on disk under their cache keys. A disk file is named
+// by a hash of its key and carries a second hash of it (never the key itself) and a
+// checksum of its bytes, so a damaged or foreign file reads as a miss and is deleted. Files
+// are readable by the user alone. Safe from any thread; disk calls block and belong on a
+// worker queue.
 class ImageCache {
 public:
     explicit ImageCache(std::filesystem::path folder, ImageCacheConfig config = {});

@@ -1,9 +1,11 @@
 #include "ImageDownloader.hpp"
 
+#include <algorithm>
 #include <atomic>
-
-#include <curl/curl.h>
-#include <spdlog/spdlog.h>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace fleet {
 
@@ -11,45 +13,135 @@ struct ImageDownloader::Job {
     std::string url;
     Completion completion;
     std::atomic<bool> cancelled{false};
-    std::size_t maxBytes = 0;
-    std::string body;
-    bool tooLarge = false;
+    HttpCall call;
 };
 
-ImageDownloader::ImageDownloader(ImageDownloaderConfig config)
-    : config_(config)
+struct ImageDownloader::State : std::enable_shared_from_this<State> {
+    std::shared_ptr<HttpClient> client;
+    mutable std::mutex mutex;
+    std::condition_variable idle;
+    ImageDownloaderConfig config;
+    std::deque<std::shared_ptr<Job>> pending;
+    std::vector<std::shared_ptr<Job>> running;
+    int delivering = 0; // completions running now
+    bool closing = false;
+
+    // Starts queued downloads while there is room.
+    void startMore()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            HttpRequest request;
+            {
+                std::lock_guard lock(mutex);
+                const auto allowed = static_cast<std::size_t>(std::max(1, config.maxConcurrentDownloads));
+                if (closing || pending.empty() || running.size() >= allowed)
+                    return;
+                if (config.order == DownloadOrder::lastInFirstOut) {
+                    job = pending.back();
+                    pending.pop_back();
+                } else {
+                    job = pending.front();
+                    pending.pop_front();
+                }
+                running.push_back(job);
+                request.url = job->url;
+                request.timeout = config.timeout;
+                request.maxResponseBytes = config.maxBytes;
+            }
+            HttpCall call = client->send(std::move(request), [self = shared_from_this(), job](HttpResult result) {
+                self->finished(job, std::move(result));
+            });
+            std::lock_guard lock(mutex);
+            if (job->cancelled || closing)
+                call.cancel();
+            else
+                job->call = std::move(call);
+        }
+    }
+
+    void finished(const std::shared_ptr<Job>& job, HttpResult result)
+    {
+        {
+            std::lock_guard lock(mutex);
+            std::erase(running, job);
+            job->call = HttpCall();
+            if (closing)
+                return;
+            ++delivering;
+        }
+        if (!job->cancelled && job->completion)
+            job->completion(outcome(result));
+        job->completion = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            --delivering;
+        }
+        idle.notify_all();
+        startMore();
+    }
+
+    static DownloadResult outcome(const HttpResult& result)
+    {
+        DownloadResult download;
+        if (!result.isSuccess()) {
+            download.error = result.error().kind == HttpErrorKind::tooLarge ? "the image is larger than allowed"
+                                                                           : result.error().message;
+            return download;
+        }
+        download.status = result.value().status;
+        if (download.status < 200 || download.status > 299)
+            download.error = "the server answered " + std::to_string(download.status);
+        else
+            download.data = result.value().body;
+        return download;
+    }
+};
+
+ImageDownloader::ImageDownloader(std::shared_ptr<HttpClient> client, ImageDownloaderConfig config)
+    : state_(std::make_shared<State>())
 {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    state_->client = std::move(client);
+    state_->config = config;
 }
 
 ImageDownloader::~ImageDownloader()
 {
+    std::vector<std::shared_ptr<Job>> running;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        for (const auto& job : pending_)
+        std::lock_guard lock(state_->mutex);
+        state_->closing = true;
+        for (const auto& job : state_->pending)
             job->cancelled = true;
-        pending_.clear();
+        state_->pending.clear();
+        running = state_->running;
     }
-    wake_.notify_all();
-    for (auto& worker : workers_)
-        worker.join();
+    for (const auto& job : running) {
+        job->cancelled = true;
+        HttpCall call;
+        {
+            std::lock_guard lock(state_->mutex);
+            call = std::move(job->call);
+        }
+        call.cancel();
+    }
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return state_->delivering == 0; });
 }
 
 void ImageDownloader::setConfig(const ImageDownloaderConfig& config)
 {
     {
-        std::lock_guard lock(mutex_);
-        config_ = config;
+        std::lock_guard lock(state_->mutex);
+        state_->config = config;
     }
-    wake_.notify_all();
+    state_->startMore();
 }
 
 ImageDownloaderConfig ImageDownloader::config() const
 {
-    std::lock_guard lock(mutex_);
-    return config_;
+    std::lock_guard lock(state_->mutex);
+    return state_->config;
 }
 
 std::function<void()> ImageDownloader::download(std::string url, Completion completion)
@@ -58,104 +150,26 @@ std::function<void()> ImageDownloader::download(std::string url, Completion comp
     job->url = std::move(url);
     job->completion = std::move(completion);
     {
-        std::lock_guard lock(mutex_);
-        pending_.push_back(job);
-        // Workers start as they are needed, up to the allowed number.
-        const auto allowed = static_cast<std::size_t>(std::max(1, config_.maxConcurrentDownloads));
-        if (workers_.size() < allowed && workers_.size() < static_cast<std::size_t>(running_) + pending_.size()) {
-            const int index = static_cast<int>(workers_.size());
-            workers_.emplace_back([this, index] { work(index); });
-        }
+        std::lock_guard lock(state_->mutex);
+        if (state_->closing)
+            return [] {};
+        state_->pending.push_back(job);
     }
-    wake_.notify_all();
-    std::weak_ptr<Job> weak = job;
-    return [this, weak] {
+    state_->startMore();
+    return [weakState = std::weak_ptr<State>(state_), weak = std::weak_ptr<Job>(job)] {
         const auto job = weak.lock();
-        if (!job)
+        const auto state = weakState.lock();
+        if (!job || !state)
             return;
         job->cancelled = true;
-        std::lock_guard lock(mutex_);
-        std::erase(pending_, job);
+        HttpCall call;
+        {
+            std::lock_guard lock(state->mutex);
+            std::erase(state->pending, job);
+            call = std::move(job->call);
+        }
+        call.cancel();
     };
-}
-
-void ImageDownloader::work(int index)
-{
-    std::unique_lock lock(mutex_);
-    while (true) {
-        // A worker beyond the allowed number waits until the number grows again.
-        wake_.wait(lock, [&] {
-            return stopping_ || (!pending_.empty() && index < std::max(1, config_.maxConcurrentDownloads));
-        });
-        if (stopping_)
-            return;
-        std::shared_ptr<Job> job;
-        if (config_.order == DownloadOrder::lastInFirstOut) {
-            job = pending_.back();
-            pending_.pop_back();
-        } else {
-            job = pending_.front();
-            pending_.pop_front();
-        }
-        const ImageDownloaderConfig config = config_;
-        ++running_;
-        lock.unlock();
-        DownloadResult result = fetch(*job, config);
-        if (!job->cancelled && job->completion)
-            job->completion(std::move(result));
-        job->completion = nullptr;
-        lock.lock();
-        --running_;
-    }
-}
-
-DownloadResult ImageDownloader::fetch(Job& job, const ImageDownloaderConfig& config)
-{
-    DownloadResult result;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = "the download could not be prepared";
-        return result;
-    }
-    job.maxBytes = config.maxBytes;
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(config.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
-        auto& job = *static_cast<Job*>(user);
-        const std::size_t bytes = size * count;
-        if (job.body.size() + bytes > job.maxBytes) {
-            job.tooLarge = true;
-            return std::size_t{0};
-        }
-        job.body.append(data, bytes);
-        return bytes;
-    });
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                     +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-                         return static_cast<Job*>(user)->cancelled.load() ? 1 : 0;
-                     });
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
-
-    if (code != CURLE_OK) {
-        result.error = job.tooLarge ? "the image is larger than allowed" : curl_easy_strerror(code);
-    } else if (result.status < 200 || result.status > 299) {
-        result.error = "the server answered " + std::to_string(result.status);
-    } else {
-        result.data = std::move(job.body);
-    }
-    job.body.clear();
-    return result;
 }
 
 } // namespace fleet

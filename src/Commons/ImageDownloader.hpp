@@ -1,16 +1,13 @@
 #pragma once
 
+#include "Platform/HttpClient.hpp"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace fleet {
 
@@ -33,14 +30,16 @@ struct DownloadResult {
     std::string error;               // why there is no data
 };
 
-// Downloads images over HTTP(S) with libcurl on worker threads of its own. Only http and
-// https addresses are fetched, also through redirects. Completions run on a worker thread.
+// Downloads images through the app's HTTP client, a limited number at once, the rest
+// queued in the configured order. Only http and https addresses are fetched, also through
+// redirects (never from https to http). Completions run on the client's network thread.
 class ImageDownloader {
 public:
     using Completion = std::function<void(DownloadResult)>;
 
-    explicit ImageDownloader(ImageDownloaderConfig config = {});
-    // Pending downloads are dropped without their completions; running ones are stopped.
+    explicit ImageDownloader(std::shared_ptr<HttpClient> client, ImageDownloaderConfig config = {});
+    // Pending downloads are dropped and running ones cancelled, without their completions;
+    // a completion already running finishes before it returns.
     ~ImageDownloader();
     ImageDownloader(const ImageDownloader&) = delete;
     ImageDownloader& operator=(const ImageDownloader&) = delete;
@@ -49,22 +48,14 @@ public:
     ImageDownloaderConfig config() const;
 
     // Queues the download. The returned function cancels it: a pending one never runs and
-    // a running one stops; its completion is then not called. Call it while the
-    // downloader lives.
+    // a running one stops; its completion is then not called.
     std::function<void()> download(std::string url, Completion completion);
 
-private:
     struct Job;
-    void work(int index);
-    DownloadResult fetch(Job& job, const ImageDownloaderConfig& config);
+    struct State;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    ImageDownloaderConfig config_;
-    std::deque<std::shared_ptr<Job>> pending_;
-    std::vector<std::thread> workers_;
-    int running_ = 0;
-    bool stopping_ = false;
+private:
+    std::shared_ptr<State> state_;
 };
 
 } // namespace fleet

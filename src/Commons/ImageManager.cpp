@@ -3,6 +3,7 @@
 #include "Base/PercentEncoding.hpp"
 
 #include "Platform/AppPaths.hpp"
+#include "Platform/CurlHttpClient.hpp"
 
 #include <cctype>
 
@@ -48,6 +49,27 @@ bool isAbsoluteUrl(std::string_view url)
     return true;
 }
 
+// Empties the value of every "sid" item of the query.
+void emptySessionItems(std::string& url)
+{
+    const auto question = url.find('?');
+    if (question == std::string::npos)
+        return;
+    const auto end = std::min(url.find('#', question), url.size());
+    std::string query;
+    std::size_t start = question + 1;
+    while (start <= end) {
+        auto stop = std::min(url.find('&', start), end);
+        std::string item = url.substr(start, stop - start);
+        const auto equals = item.find('=');
+        if (equals != std::string::npos && item.compare(0, equals, "sid") == 0)
+            item.resize(equals + 1);
+        query += (start == question + 1 ? "" : "&") + item;
+        start = stop + 1;
+    }
+    url.replace(question + 1, end - question - 1, query);
+}
+
 } // namespace
 
 std::string percentEncodedSessionId(std::string_view sessionId)
@@ -64,6 +86,7 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
         for (auto at = key.find(encoded); at != std::string::npos; at = key.find(encoded, at))
             key.erase(at, encoded.size());
     }
+    emptySessionItems(key);
     if (!isAbsoluteUrl(key))
         return std::nullopt;
     return key;
@@ -71,13 +94,14 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
 
 ImageManager& ImageManager::shared()
 {
-    static ImageManager manager(AppPaths::fromProcessEnvironment(AppPaths::appName).cache / "images");
+    static const auto client = std::make_shared<CurlHttpClient>();
+    static ImageManager manager(AppPaths::fromProcessEnvironment(AppPaths::appName).cache / "images", client);
     return manager;
 }
 
-ImageManager::ImageManager(std::filesystem::path cacheFolder)
+ImageManager::ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client)
     : cache_(std::move(cacheFolder))
-    , downloader_(std::make_unique<ImageDownloader>())
+    , downloader_(std::make_unique<ImageDownloader>(std::move(client)))
     , disk_(std::make_shared<SerialQueue>("image-cache"))
 {
 }

@@ -23,7 +23,7 @@ public:
     // The app's manager, caching in the "images" folder of the app's cache folder.
     static ImageManager& shared();
 
-    explicit ImageManager(std::filesystem::path cacheFolder);
+    ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client);
     ~ImageManager();
     ImageManager(const ImageManager&) = delete;
     ImageManager& operator=(const ImageManager&) = delete;
@@ -71,8 +71,9 @@ public:
 };
 
 // The image address with every occurrence of the session id, in the percent-encoded form
-// that the addresses carry, removed; none when what is left is no absolute URL. Without a
-// session id the address is its own key. So one image has one key in every session.
+// that the addresses carry, removed, and the value of every "sid" query item emptied, so
+// that the id of an earlier session never reaches a key either; none when what is left is
+// no absolute URL. So one image has one key in every session.
 std::optional<std::string> cacheKey(const std::string& url, const std::optional<std::string>& sessionId);
 
 // The session id as image addresses carry it: every byte outside the letters, digits and

@@ -18,6 +18,8 @@ struct Ignition {
 enum class TripState : int { parking = 0, trip = 1, stop = 2 };
 
 // A unit's current or last trip. Positions are the server's x (longitude) and y (latitude).
+// Two trips are the same trip state when unit and state agree; times, places and texts are
+// not compared.
 struct Trip {
     std::int64_t unitId = 0;
     TripState state = TripState::parking;
@@ -31,7 +33,7 @@ struct Trip {
     std::optional<std::string> formatDistance;
     std::optional<std::string> formatAvgSpeed;
     std::int64_t maxSpeed = 0;
-    friend bool operator==(const Trip&, const Trip&) = default;
+    friend bool operator==(const Trip& a, const Trip& b) { return a.unitId == b.unitId && a.state == b.state; }
 };
 
 } // namespace fleet

@@ -34,82 +34,77 @@ std::optional<Unit> Unit::fromJson(const Json& json)
     return build<Unit>(json);
 }
 
-namespace {
-
-std::vector<CustomField> readFields(const Json& object)
-{
-    std::vector<CustomField> fields;
-    for (const Json& entry : object)
-        if (auto field = CustomField::fromJson(entry))
-            fields.push_back(std::move(*field));
-    return fields;
-}
-
-} // namespace
-
 void Unit::update(const Json& json)
 {
-    if (auto image = ItemImage::fromJson(json))
-        imageInfo = image;
-    if (auto nm = json::read(json, "nm", json::text))
-        name = *nm;
-    if (auto rights = json::read(json, "uacl", readAccessRights))
-        uacl = *rights;
-    if (const Json* pos = json::objectOf(json, "pos", json::anyValue))
-        position = Position::fromJson(*pos);
-    if (const Json* cmds = json::member(json, "cmds");
-        cmds && cmds->is_array() && std::all_of(cmds->begin(), cmds->end(), json::isObject)) {
-        std::vector<Command> read;
-        for (const Json& command : *cmds)
-            if (auto c = Command::fromJson(command))
-                read.push_back(std::move(*c));
-        commands = std::move(read);
-    }
-    if (const Json* prp = json::objectOf(json, "prp", json::anyValue)) {
+    apply(UnitUpdate::decode(json));
+}
+
+void Unit::apply(const UnitUpdate& update)
+{
+    if (update.image)
+        imageInfo = update.image;
+    if (update.name)
+        name = *update.name;
+    if (update.accessRights)
+        uacl = *update.accessRights;
+    if (update.flags)
+        flags = update.flags;
+    if (update.lastUpdateTime)
+        lastUpdateTime = update.lastUpdateTime;
+    // A snapshot shows no position rather than one that the data says is no longer valid.
+    if (update.positionGiven)
+        position = update.position;
+    else if (update.lastMessagePosition)
+        position = update.lastMessagePosition;
+    if (update.commands)
+        commands = update.commands;
+    if (update.customProps)
+        customProps = update.customProps;
+    if (update.changedCustomProps) {
         std::vector<CustomProp> props;
-        for (const auto& [key, value] : prp->items())
-            props.push_back({key, json::textForm(value)});
+        for (auto& prop : customProps.value_or(std::vector<CustomProp>{}))
+            if (std::none_of(update.changedCustomProps->begin(), update.changedCustomProps->end(),
+                             [&](const CustomProp& changed) { return changed.name == prop.name; }))
+                props.push_back(std::move(prop));
+        props.insert(props.end(), update.changedCustomProps->begin(), update.changedCustomProps->end());
         customProps = std::move(props);
     }
-    if (const Json* vp = json::objectOf(json, "vp", json::isInteger)) {
-        std::vector<VPProp> props;
-        for (const auto& [key, value] : vp->items())
-            props.push_back({key, *json::int64(value)});
-        vpProps = std::move(props);
+    if (update.vpProps)
+        vpProps = update.vpProps;
+    if (const auto& change = update.changedSensor) {
+        std::vector<Sensor> kept;
+        for (auto& sensor : sensors.value_or(std::vector<Sensor>{}))
+            if (sensor.sequenceNumber != change->sequenceNumber)
+                kept.push_back(std::move(sensor));
+        if (change->sensor)
+            kept.push_back(*change->sensor);
+        sensors = std::move(kept);
     }
-    if (const Json* sens = json::objectOf(json, "sens", json::isObject)) {
-        std::vector<Sensor> read;
-        for (const auto& [key, value] : sens->items())
-            if (auto sensor = Sensor::fromEntry(key, value))
-                read.push_back(std::move(*sensor));
-        sensors = std::move(read);
-    }
-    if (const Json* prms = json::objectOf(json, "prms", json::isObject)) {
-        std::vector<MessageParam> read;
-        for (const auto& [key, value] : prms->items())
-            read.push_back(MessageParam::fromEntry(key, value));
-        messageParams = std::move(read);
-    }
-    Counter counters{json::read(json, "cnm", json::number), json::read(json, "cneh", json::number),
-                     json::read(json, "cnkb", json::number)};
-    if (counters.distance || counters.engineHours || counters.gprsTrafficKBs)
-        counter = counters;
-    if (auto hardware = json::read(json, "hw", json::int64))
-        hw = hardware;
-    if (auto ph = json::read(json, "ph", json::text))
-        phone = ph;
-    if (auto ph2 = json::read(json, "ph2", json::text))
-        phone2 = ph2;
-    if (auto id = json::read(json, "uid", json::text))
-        uid = id;
-    if (const Json* flds = json::objectOf(json, "flds", json::anyValue))
-        fields = readFields(*flds);
-    if (const Json* aflds = json::objectOf(json, "aflds", json::anyValue))
-        adminFields = readFields(*aflds);
-    if (auto mu = json::read(json, "mu", readMeasureUnits))
-        measureUnits = *mu;
-    if (auto connected = json::read(json, "netconn", json::boolean))
-        isConnected = *connected;
+    if (update.sensors)
+        sensors = update.sensors;
+    if (update.messageParams)
+        messageParams = update.messageParams;
+    // A snapshot takes the counters as sent; the stored record keeps those left out.
+    if (update.hasCounter())
+        counter = update.counter;
+    if (update.hw)
+        hw = update.hw;
+    if (update.phone)
+        phone = update.phone;
+    if (update.phone2)
+        phone2 = update.phone2;
+    if (update.uid)
+        uid = update.uid;
+    if (update.fields)
+        fields = update.fields;
+    if (update.adminFields)
+        adminFields = update.adminFields;
+    if (update.profileFields)
+        profileFields = update.profileFields;
+    if (update.measureUnits)
+        measureUnits = *update.measureUnits;
+    if (update.isConnected)
+        isConnected = *update.isConnected;
 }
 
 std::optional<double> Unit::lastMessageDate() const

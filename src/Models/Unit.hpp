@@ -2,6 +2,7 @@
 
 #include "Models/Geofence.hpp"
 #include "Models/Item.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Models/Trip.hpp"
 #include "Models/VideoSettings.hpp"
 
@@ -65,6 +66,7 @@ public:
 
     // Applies a full or partial item JSON in place.
     void update(const Json& json) override;
+    void apply(const UnitUpdate& update);
 
     // The unit's last message time, Unix seconds.
     std::optional<double> lastMessageDate() const;

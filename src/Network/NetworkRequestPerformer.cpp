@@ -8,29 +8,17 @@
 #include "Platform/Uuid.hpp"
 #include "Platform/UrlParts.hpp"
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cmath>
-#include <thread>
+#include "Platform/CurlHttpClient.hpp"
+#include "Platform/PrivateFile.hpp"
 
-#include <curl/curl.h>
-#include <fcntl.h>
+#include <algorithm>
+#include <cmath>
+
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fleet {
 
 namespace {
-
-constexpr const char* crlf = "\r\n";
-
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The standard reason phrase of an HTTP status of 400 or more.
 std::string statusText(long status)
@@ -104,180 +92,64 @@ std::optional<std::string> plainText(const Json* value)
     return std::nullopt;
 }
 
-// A file name inside a quoted header parameter: quote and backslash escaped, line breaks
-// dropped, so no name can end the header or start another one.
-std::string quotedHeaderValue(const std::string& text)
+// Text that a JSON writer accepts: valid UTF-8.
+bool isUtf8(const std::string& text)
 {
-    std::string quoted;
-    for (char c : text) {
-        if (c == '\r' || c == '\n')
-            continue;
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+    try {
+        (void)Json(text).dump();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
     }
-    return quoted;
-}
-
-struct Transfer {
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    std::shared_ptr<NetworkRequestProtocol> request;
-    std::string url;
-    std::string body;
-    std::string reply;
-    std::array<char, CURL_ERROR_SIZE> errorText{};
-
-    ~Transfer()
-    {
-        if (easy)
-            curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
-    }
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* transfer)
-{
-    static_cast<Transfer*>(transfer)->reply.append(data, size * count);
-    return size * count;
 }
 
 } // namespace
 
-// One thread drives every call through a curl multi handle, so connections are reused and
-// no call waits for another; replies are handled on a few serial queues off that thread.
-struct NetworkRequestPerformer::Transport {
-    // Turns a finished transfer into the task that hands its reply over.
-    using Finished = std::function<Task(const std::shared_ptr<Transfer>&, CURLcode)>;
-
-    explicit Transport(Finished finished) : finished(std::move(finished))
-    {
-        initialiseCurl();
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        for (std::size_t i = 0; i < completionQueues.size(); ++i)
-            completionQueues[i] = std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
-        thread = std::thread([this] { run(); });
-    }
-
-    ~Transport()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-        thread.join();
-        // Replies already handed over still reach their records.
-        for (auto& queue : completionQueues)
-            queue->sync([] {});
-        completionQueues = {};
-        curl_multi_cleanup(multi);
-    }
-
-    void add(std::shared_ptr<Transfer> transfer)
-    {
-        {
-            std::lock_guard lock(mutex);
-            pending.push_back(std::move(transfer));
-        }
-        curl_multi_wakeup(multi);
-    }
-
-    void post(Task task) { completionQueues[next++ % completionQueues.size()]->async(std::move(task)); }
-
-    void run()
-    {
-        std::vector<std::shared_ptr<Transfer>> active;
-        for (;;) {
-            std::vector<std::shared_ptr<Transfer>> added;
-            {
-                std::lock_guard lock(mutex);
-                if (stopping)
-                    break;
-                added.swap(pending);
-            }
-            for (auto& transfer : added) {
-                curl_multi_add_handle(multi, transfer->easy);
-                active.push_back(std::move(transfer));
-            }
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg != CURLMSG_DONE)
-                    continue;
-                CURL* easy = message->easy_handle;
-                const CURLcode code = message->data.result;
-                curl_multi_remove_handle(multi, easy);
-                auto it = std::find_if(active.begin(), active.end(), [easy](const auto& t) { return t->easy == easy; });
-                if (it == active.end())
-                    continue;
-                auto transfer = std::move(*it);
-                active.erase(it);
-                post(finished(transfer, code));
-            }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
-        std::vector<std::shared_ptr<Transfer>> cancelled;
-        {
-            std::lock_guard lock(mutex);
-            cancelled.swap(pending);
-        }
-        for (auto& transfer : active) {
-            curl_multi_remove_handle(multi, transfer->easy);
-            cancelled.push_back(std::move(transfer));
-        }
-        for (auto& transfer : cancelled)
-            finished(transfer, CURLE_ABORTED_BY_CALLBACK)();
-    }
-
-    Finished finished;
-    CURLM* multi = nullptr;
-    std::mutex mutex;
-    bool stopping = false;
-    std::vector<std::shared_ptr<Transfer>> pending;
-    std::array<std::unique_ptr<SerialQueue>, 4> completionQueues;
-    std::atomic<std::size_t> next{0};
-    std::thread thread;
-};
-
-std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::make(std::shared_ptr<AnalyticsProvider> analytics,
-                                                                       std::filesystem::path outputFile)
+std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::make(std::shared_ptr<HttpClient> client,
+                                                                       std::shared_ptr<AnalyticsProvider> analytics,
+                                                                       std::filesystem::path outputFile,
+                                                                       NetworkReplyLimits limits)
 {
     return std::shared_ptr<NetworkRequestPerformer>(
-        new NetworkRequestPerformer(std::move(analytics), std::move(outputFile)));
+        new NetworkRequestPerformer(std::move(client), std::move(analytics), std::move(outputFile), limits));
 }
 
 std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::shared()
 {
     static const auto performer =
-        make(AnalyticsProviderImpl::sharedPointer(),
+        make(std::make_shared<CurlHttpClient>(), AnalyticsProviderImpl::sharedPointer(),
              AppPaths::fromProcessEnvironment(AppPaths::appName).documents / "output.txt");
     return performer;
 }
 
-NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<AnalyticsProvider> analytics,
-                                                 std::filesystem::path outputFile)
-    : analytics_(std::move(analytics)), outputFile_(std::move(outputFile))
+NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> client,
+                                                 std::shared_ptr<AnalyticsProvider> analytics,
+                                                 std::filesystem::path outputFile, NetworkReplyLimits limits)
+    : client_(std::move(client)), analytics_(std::move(analytics)), outputFile_(std::move(outputFile)), limits_(limits)
 {
-    transport_ = std::make_unique<Transport>([this](const std::shared_ptr<Transfer>& transfer, CURLcode code) -> Task {
-        long status = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-        std::string error;
-        if (code != CURLE_OK)
-            error = code == CURLE_ABORTED_BY_CALLBACK ? "The request was cancelled"
-                    : transfer->errorText[0]          ? transfer->errorText.data()
-                                                      : curl_easy_strerror(code);
-        return [this, transfer, code, status, error] {
-            handleReply(transfer->request, code, error, status, transfer->reply);
-        };
-    });
+    for (std::size_t i = 0; i < completionQueues_.size(); ++i)
+        completionQueues_[i] = std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
 }
 
 NetworkRequestPerformer::~NetworkRequestPerformer()
 {
-    transport_.reset();
+    std::vector<HttpCall> open;
+    {
+        std::lock_guard lock(callsMutex_);
+        for (auto& [id, call] : calls_)
+            open.push_back(std::move(call));
+    }
+    for (auto& call : open)
+        call.cancel();
+    {
+        std::unique_lock lock(callsMutex_);
+        callsEnded_.wait(lock, [this] { return open_ == 0; });
+    }
+    // Replies already handed over still reach their records.
+    for (auto& queue : completionQueues_)
+        if (!queue->isCurrent())
+            queue->sync([] {});
+    completionQueues_ = {};
 }
 
 void NetworkRequestPerformer::addObserver(std::weak_ptr<NetworkErrorObserver> observer)
@@ -311,24 +183,44 @@ std::optional<std::string> NetworkRequestPerformer::formBody(const std::optional
     }
 }
 
-std::string NetworkRequestPerformer::multipartBody(URLRequestType type, const std::optional<Json>& params,
-                                                   const std::string& boundary)
+std::optional<std::vector<HttpMimePart>> NetworkRequestPerformer::multipartParts(URLRequestType type,
+                                                                                 const std::optional<Json>& params)
 {
     static const Json empty = Json::object();
     const Json& values = params && params->is_object() ? *params : empty;
-    auto value = [&values](const char* key) { return json::member(values, key); };
-    const std::string separator = "--" + boundary + crlf;
+    auto value = [&values](const char* key) -> const Json* {
+        const Json* found = json::member(values, key);
+        return found && !found->is_null() ? found : nullptr;
+    };
+    bool unwritable = false;
+    // A value as plain text; a value that has none makes the whole call unwritable.
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const Json* found = value(key);
+        if (!found)
+            return std::nullopt;
+        auto plain = plainText(found);
+        if (!plain || !isUtf8(*plain)) {
+            unwritable = true;
+            return std::nullopt;
+        }
+        return plain;
+    };
 
     // The params part is a whole JSON object written by the library, keys in this order, so
     // no value can break out of it.
     nlohmann::ordered_json head = nlohmann::ordered_json::object();
     auto bare = [&](const char* key) {
-        if (const Json* v = value(key); v && (v->is_number() || v->is_string()) && isSerialisable(*v))
-            head[key] = *v;
+        const Json* found = value(key);
+        if (!found)
+            return;
+        if (!(found->is_number() || found->is_string() || found->is_boolean()) || !isSerialisable(*found))
+            unwritable = true;
+        else
+            head[key] = *found;
     };
     auto quoted = [&](const char* key) {
-        if (auto text = plainText(value(key)))
-            head[key] = *text;
+        if (auto plain = text(key))
+            head[key] = *plain;
     };
     bare("itemId");
     bare("storageType");
@@ -340,32 +232,29 @@ std::string NetworkRequestPerformer::multipartBody(URLRequestType type, const st
     std::string paramsJson;
     try {
         paramsJson = head.dump();
-    } catch (const nlohmann::ordered_json::exception&) {
-        paramsJson = "{}";
+    } catch (const nlohmann::ordered_json::exception& e) {
+        spdlog::debug("The multipart params cannot be written as JSON: {}", e.what());
+        return std::nullopt;
     }
 
-    std::string body = separator;
-    body += std::string("Content-Disposition: form-data; name=\"params\"") + crlf + crlf;
-    body += paramsJson + crlf;
+    std::vector<HttpMimePart> parts;
+    parts.push_back({"params", std::move(paramsJson), std::nullopt, std::nullopt});
     if (type == URLRequestType::uploadFile) {
-        const auto eventHash = plainText(value("eventHash"));
-        body += separator;
-        body += std::string("Content-Disposition: form-data; name=\"eventHash\"") + crlf + crlf;
-        if (eventHash)
-            body += *eventHash + crlf;
-        body += separator;
-        if (auto filename = plainText(value("filename")))
-            body += "Content-Disposition: form-data; name=\"command_upload_cfg_file\"; filename=\"" +
-                    quotedHeaderValue(*filename) + "\"" + crlf;
-        body += std::string("Content-Type: application/octet-stream") + crlf + crlf;
-        if (const Json* data = value("filedata"); data && data->is_binary()) {
-            const auto& bytes = data->get_binary();
-            body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        }
-        body += crlf;
+        parts.push_back({"eventHash", text("eventHash").value_or(""), std::nullopt, std::nullopt});
+        HttpMimePart file{"command_upload_cfg_file", {}, text("filename"), "application/octet-stream"};
+        if (const Json* data = value("filedata"); data && data->is_binary())
+            file.data.assign(data->get_binary().begin(), data->get_binary().end());
+        parts.push_back(std::move(file));
     }
-    body += "--" + boundary + "--" + crlf;
-    return body;
+    if (unwritable)
+        return std::nullopt;
+    return parts;
+}
+
+std::size_t NetworkRequestPerformer::replyLimit(const NetworkRequestProtocol& request) const
+{
+    const auto svc = request.svc();
+    return svc && svc->rfind("report/", 0) == 0 ? limits_.maxReportReplyBytes : limits_.maxReplyBytes;
 }
 
 std::optional<Json> NetworkRequestPerformer::decodeReply(const std::string& body)
@@ -386,10 +275,10 @@ void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> re
         if (auto completion = request->completionHandler())
             completion(NetworkResult::failure(NetworkRequestError::of(kind)));
     };
-    auto transfer = std::make_shared<Transfer>();
-    transfer->request = request;
-    transfer->url = address(*request);
-    if (!UrlParts::parse(transfer->url))
+    HttpRequest http;
+    http.method = "POST";
+    http.url = address(*request);
+    if (!UrlParts::parse(http.url))
         return fail(NetworkRequestError::Kind::errorCreatingUrl);
 
     double timeout = request->timeoutInterval();
@@ -397,62 +286,68 @@ void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> re
         auto body = formBody(request->params());
         if (!body)
             return fail(NetworkRequestError::Kind::paramsConvertingFailed);
-        transfer->body = std::move(*body);
+        http.body = std::move(*body);
     } else {
-        const std::string boundary = "Boundary-" + makeUuidString();
-        transfer->body = multipartBody(request->urlRequestType(), request->params(), boundary);
-        transfer->headers =
-            curl_slist_append(transfer->headers, ("Content-Type: multipart/form-data; boundary=" + boundary).c_str());
-        transfer->headers =
-            curl_slist_append(transfer->headers, ("Content-Length: " + std::to_string(transfer->body.size())).c_str());
+        auto parts = multipartParts(request->urlRequestType(), request->params());
+        if (!parts)
+            return fail(NetworkRequestError::Kind::paramsConvertingFailed);
+        http.multipart = std::move(*parts);
         timeout = multipartTimeout;
     }
-    // Sent at once; waiting for "100 Continue" would only delay the body.
-    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-
-    initialiseCurl();
-    CURL* easy = curl_easy_init();
-    if (!easy)
-        return fail(NetworkRequestError::Kind::errorCreatingUrl);
-    transfer->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-    // For libcurl 0 means no time-out at all; a call that names none gets the usual 60 s.
-    if (!(timeout > 0))
+    // A call that names no time-out gets the usual 60 s.
+    if (!(timeout > 0) || !std::isfinite(timeout))
         timeout = NetworkRequest::defaultTimeout;
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText.data());
+    http.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(timeout, 86'400.0) * 1000));
+    http.maxResponseBytes = replyLimit(*request);
     spdlog::debug("Sending request: {}", request->description());
-    transport_->add(std::move(transfer));
+    send(request, std::move(http));
 }
 
-void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestProtocol>& request, int curlCode,
-                                          const std::string& curlError, long status, const std::string& body)
+void NetworkRequestPerformer::send(const std::shared_ptr<NetworkRequestProtocol>& request, HttpRequest http)
 {
-    auto complete = [&request](const NetworkResult& result) {
-        if (auto completion = request->completionHandler())
-            completion(result);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(callsMutex_);
+        id = ++nextCall_;
+        ++open_;
+        calls_.emplace(id, HttpCall());
+    }
+    // Runs on the client's network thread; the reply is handled on a completion queue.
+    auto completion = [this, id, request](HttpResult result) {
+        std::lock_guard lock(callsMutex_);
+        calls_.erase(id);
+        completionQueues_[nextQueue_++ % completionQueues_.size()]->async(
+            [this, request, result = std::move(result)] { handleReply(request, result); });
+        if (--open_ == 0)
+            callsEnded_.notify_all();
     };
-    if (curlCode != CURLE_OK) {
-        const auto error = NetworkRequestError::networkProblem(curlError);
+    HttpCall call = client_->send(std::move(http), std::move(completion));
+    std::lock_guard lock(callsMutex_);
+    if (const auto found = calls_.find(id); found != calls_.end())
+        found->second = std::move(call);
+}
+
+void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestProtocol>& request,
+                                          const HttpResult& result)
+{
+    auto complete = [&request](const NetworkResult& outcome) {
+        if (auto completion = request->completionHandler())
+            completion(outcome);
+    };
+    if (!result.isSuccess()) {
+        const auto& failure = result.error();
+        const auto error = NetworkRequestError::networkProblem(
+            failure.kind == HttpErrorKind::cancelled ? std::string("The request was cancelled") : failure.message);
         report(error);
         return complete(NetworkResult::failure(error));
     }
-    if (status >= 400) {
-        const auto error = NetworkRequestError::networkProblem(statusText(status));
+    const auto& response = result.value();
+    if (response.status >= 400) {
+        const auto error = NetworkRequestError::networkProblem(statusText(response.status));
         report(error);
         return complete(NetworkResult::failure(error));
     }
+    const std::string& body = response.body;
     if (auto reply = decodeReply(body)) {
         ErrorParser parser;
         parser.parse(*reply);
@@ -464,7 +359,7 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
     spdlog::debug("Json decoding error occured in perform(_:) with description - the body is not a JSON object "
                   "or array and request - {}",
                   request->description());
-    writeOutputFile(body);
+    writeOutputFile(std::string_view(body).substr(0, std::min(body.size(), limits_.maxOutputFileBytes)));
     complete(NetworkResult::success(Json::binary(Json::binary_t::container_type(body.begin(), body.end()))));
 }
 
@@ -483,23 +378,12 @@ void NetworkRequestPerformer::report(const PerformerReportedError& error)
         observer->networkErrorOccurred(error);
 }
 
-void NetworkRequestPerformer::writeOutputFile(const std::string& body)
+void NetworkRequestPerformer::writeOutputFile(std::string_view body)
 {
     std::lock_guard lock(outputMutex_);
     std::error_code ignored;
     std::filesystem::create_directories(outputFile_.parent_path(), ignored);
-    const int fd = ::open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool written = fd >= 0 && ::fchmod(fd, 0600) == 0;
-    for (std::size_t offset = 0; written && offset < body.size();) {
-        const ssize_t n = ::write(fd, body.data() + offset, body.size() - offset);
-        if (n <= 0)
-            written = false;
-        else
-            offset += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0)
-        ::close(fd);
-    if (!written)
+    if (!writePrivateFile(outputFile_, body))
         spdlog::debug("failed to write file – bad permissions, bad filename, missing permissions, or more likely it "
                       "can't be converted to the encoding");
 }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "NetworkRequest.hpp"
+#include "Platform/HttpClient.hpp"
 #include "TolvarJsonError.hpp"
 
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +20,6 @@
 namespace fleet {
 
 class AnalyticsProvider;
-class SerialQueue;
 
 // What the performer reports: a transport failure or a server code found in a reply.
 using PerformerReportedError = std::variant<NetworkRequestError, TolvarJsonError>;
@@ -34,20 +39,36 @@ public:
     virtual void perform(std::shared_ptr<NetworkRequestProtocol> request) = 0;
 };
 
-// The one transport of the app, over libcurl. Calls go out at once and in parallel, reusing
-// connections; TLS certificates and host names are always verified. A reply that carries a
-// server code still completes as a success, after a code other than 0 was logged as the
-// analytics event "error_api". A reply body that is not JSON is kept in `outputFile` (only
-// the last one, readable by the user alone) and completes as a success holding its bytes.
+// How much of a reply the performer takes.
+struct NetworkReplyLimits {
+    // The decoded body of a reply; a larger one fails the call with a network problem.
+    std::size_t maxReplyBytes = 64 * 1024 * 1024;
+    // The same for the report operations ("report/…"), whose results can be large.
+    std::size_t maxReportReplyBytes = 256 * 1024 * 1024;
+    // The head of a body that is not JSON kept in the output file.
+    std::size_t maxOutputFileBytes = 64 * 1024;
+};
+
+class SerialQueue;
+
+// The one transport of the Remote API, over the app's HTTP client. Calls go out at once and
+// in parallel, reusing connections; TLS certificates and host names are always verified.
+// A reply that carries a server code still completes as a success, after a code other than
+// 0 was logged as the analytics event "error_api". A reply body that is not JSON completes
+// as a success holding its bytes, and its head is kept in `outputFile` (only the last one,
+// readable by the user alone).
 class NetworkRequestPerformer final : public NetworkRequestPerformerProtocol,
                                       public std::enable_shared_from_this<NetworkRequestPerformer> {
 public:
-    static std::shared_ptr<NetworkRequestPerformer> make(std::shared_ptr<AnalyticsProvider> analytics,
-                                                         std::filesystem::path outputFile);
-    // The process-wide performer: the shared analytics, output.txt in the app's documents
-    // folder.
+    static std::shared_ptr<NetworkRequestPerformer> make(std::shared_ptr<HttpClient> client,
+                                                         std::shared_ptr<AnalyticsProvider> analytics,
+                                                         std::filesystem::path outputFile,
+                                                         NetworkReplyLimits limits = {});
+    // The process-wide performer: its own HTTP client, the shared analytics, output.txt in
+    // the app's documents folder.
     static std::shared_ptr<NetworkRequestPerformer> shared();
 
+    // Calls still open are cancelled; their records complete before it returns.
     ~NetworkRequestPerformer() override;
     NetworkRequestPerformer(const NetworkRequestPerformer&) = delete;
     NetworkRequestPerformer& operator=(const NetworkRequestPerformer&) = delete;
@@ -63,30 +84,44 @@ public:
     // "params=" and the encoded compact JSON; none when the params cannot be written as
     // JSON (raw bytes, a number that is not finite, text that is not UTF-8).
     static std::optional<std::string> formBody(const std::optional<Json>& params);
-    // The multipart body of "file/put" or "file/rm".
-    static std::string multipartBody(URLRequestType type, const std::optional<Json>& params,
-                                     const std::string& boundary);
+    // The parts of the multipart body of "file/put" or "file/rm"; none when a value cannot
+    // be written (raw bytes or a structure where a plain value belongs, a number that is not
+    // finite, text that is not UTF-8).
+    static std::optional<std::vector<HttpMimePart>> multipartParts(URLRequestType type,
+                                                                   const std::optional<Json>& params);
+    // The reply limit of a call.
+    std::size_t replyLimit(const NetworkRequestProtocol& request) const;
     // A reply body as JSON: an object or array, nested at most `maxReplyDepth` deep.
     static std::optional<Json> decodeReply(const std::string& body);
     static constexpr int maxReplyDepth = 512;
     static constexpr double multipartTimeout = 60;
 
-    struct Transport;
-
 private:
-    NetworkRequestPerformer(std::shared_ptr<AnalyticsProvider> analytics, std::filesystem::path outputFile);
+    NetworkRequestPerformer(std::shared_ptr<HttpClient> client, std::shared_ptr<AnalyticsProvider> analytics,
+                            std::filesystem::path outputFile, NetworkReplyLimits limits);
 
-    void handleReply(const std::shared_ptr<NetworkRequestProtocol>& request, int curlCode,
-                     const std::string& curlError, long status, const std::string& body);
+    void send(const std::shared_ptr<NetworkRequestProtocol>& request, HttpRequest http);
+    void handleReply(const std::shared_ptr<NetworkRequestProtocol>& request, const HttpResult& result);
     void report(const PerformerReportedError& error);
-    void writeOutputFile(const std::string& body);
+    void writeOutputFile(std::string_view body);
 
+    std::shared_ptr<HttpClient> client_;
     std::shared_ptr<AnalyticsProvider> analytics_;
     std::filesystem::path outputFile_;
+    NetworkReplyLimits limits_;
     std::mutex mutex_;
     std::vector<std::weak_ptr<NetworkErrorObserver>> observers_;
     std::mutex outputMutex_;
-    std::unique_ptr<Transport> transport_;
+
+    // The calls in flight, so that the performer's end cancels them.
+    std::mutex callsMutex_;
+    std::condition_variable callsEnded_;
+    std::map<std::uint64_t, HttpCall> calls_;
+    std::uint64_t nextCall_ = 0;
+    std::size_t open_ = 0;
+    // Replies are handled off the network thread, on a few serial queues.
+    std::array<std::unique_ptr<SerialQueue>, 4> completionQueues_;
+    std::size_t nextQueue_ = 0;
 };
 
 } // namespace fleet

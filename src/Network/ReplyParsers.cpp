@@ -138,39 +138,56 @@ void PropertyUpdateParser::parse(const Json& reply)
         updatedProperty = std::make_pair(*name, *value);
 }
 
-void EventUpdatesParser::parse(const Json& reply)
+namespace {
+
+// The poll's rules over a const reply (data copied) or a reply given up (data moved).
+template <class Reply>
+void readEventUpdates(EventUpdatesParser& parser, Reply& reply)
 {
-    ErrorParser::parse(reply);
-    if (error || !reply.is_object())
+    parser.ErrorParser::parse(reply);
+    if (parser.error || !reply.is_object())
         return;
     auto time = json::read(reply, "tm", json::number);
     if (!time) {
-        error = ParsingError::unexpectedJson;
+        parser.error = ParsingError::unexpectedJson;
         return;
     }
-    timeServer = *time;
-    const Json* list = json::member(reply, "events");
-    if (!list || !list->is_array()) {
-        error = ParsingError::unexpectedJson;
+    parser.timeServer = *time;
+    auto list = reply.find("events");
+    if (list == reply.end() || !list->is_array()) {
+        parser.error = ParsingError::unexpectedJson;
         return;
     }
     for (const Json& element : *list) {
         if (!element.is_object()) {
-            error = ParsingError::unexpectedJson;
+            parser.error = ParsingError::unexpectedJson;
             return;
         }
     }
-    for (const Json& element : *list) {
+    parser.events.reserve(list->size());
+    for (auto& element : *list) {
         auto id = json::read(element, "i", json::int64);
         auto typeText = json::read(element, "t", json::text);
         auto type = typeText ? eventUpdateType::fromRawValue(*typeText) : std::nullopt;
         if (!id || !type)
             continue;
         EventUpdate event{*id, *type, std::nullopt};
-        if (const Json* data = objectMember(element, "d"))
-            event.data = *data;
-        events.push_back(std::move(event));
+        if (auto data = element.find("d"); data != element.end() && data->is_object())
+            event.data = std::move(*data);
+        parser.events.push_back(std::move(event));
     }
+}
+
+} // namespace
+
+void EventUpdatesParser::parse(const Json& reply)
+{
+    readEventUpdates(*this, reply);
+}
+
+void EventUpdatesParser::parse(Json&& reply)
+{
+    readEventUpdates(*this, reply);
 }
 
 void EventsParser::parse(const Json& reply)

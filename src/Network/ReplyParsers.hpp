@@ -41,6 +41,8 @@ public:
 class EventUpdatesParser final : public ErrorParser {
 public:
     void parse(const Json& reply) override;
+    // The same, moving each event's data out of the reply instead of copying it.
+    void parse(Json&& reply);
     std::vector<EventUpdate> events;
     double timeServer = 0;
 };

@@ -1,5 +1,6 @@
 #include "Colors.hpp"
 
+#include "Base/HexDigit.hpp"
 #include "Base/Json.hpp"
 
 #include <cstdlib>
@@ -12,17 +13,6 @@ namespace fleet {
 extern const char* const colorTableJson;
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 using Palette = std::map<std::string, ColorCode, std::less<>>;
 
@@ -89,7 +79,7 @@ std::optional<ColorCode> ColorCodeConverter::colorCode(std::string_view hexText)
     std::uint64_t value = 0;
     std::size_t count = 0;
     for (char c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<std::uint64_t>(digit);

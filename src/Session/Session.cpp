@@ -1,11 +1,44 @@
 #include "Session.hpp"
 
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Commons/DateFormatting.hpp"
+#include "Network/ItemUpdate.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
 namespace fleet {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<Session>& installed()
+{
+    static std::shared_ptr<Session> session;
+    return session;
+}
+
+} // namespace
+
+Session::Session(SessionServices services) : services_(std::move(services)) {}
 
 Session& Session::shared()
 {
-    static Session session;
-    return session;
+    std::lock_guard lock(sharedMutex);
+    auto& session = installed();
+    if (!session)
+        session = std::make_shared<Session>();
+    return *session;
+}
+
+void Session::installShared(std::shared_ptr<Session> session)
+{
+    std::lock_guard lock(sharedMutex);
+    installed() = std::move(session);
 }
 
 std::optional<std::string> Session::sessionId() const
@@ -20,6 +53,18 @@ void Session::setSessionId(std::optional<std::string> sessionId)
     sessionId_ = std::move(sessionId);
 }
 
+std::optional<User> Session::user() const
+{
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
+Json Session::customProps() const
+{
+    std::lock_guard lock(mutex_);
+    return customProps_;
+}
+
 std::map<std::int64_t, ItemTypes> Session::classCodeMap() const
 {
     std::lock_guard lock(mutex_);
@@ -32,6 +77,18 @@ void Session::setClassCodeMap(std::map<std::int64_t, ItemTypes> classCodeMap)
     classCodeMap_ = std::move(classCodeMap);
 }
 
+std::string Session::wsdkVersion() const
+{
+    std::lock_guard lock(mutex_);
+    return wsdkVersion_;
+}
+
+std::optional<LocalVersion> Session::localVersion() const
+{
+    std::lock_guard lock(mutex_);
+    return localVersion_;
+}
+
 double Session::serverTime() const
 {
     std::lock_guard lock(mutex_);
@@ -42,6 +99,241 @@ void Session::setServerTime(double serverTime)
 {
     std::lock_guard lock(mutex_);
     serverTime_ = serverTime;
+}
+
+std::int64_t Session::timeZoneValue() const
+{
+    std::lock_guard lock(mutex_);
+    return timeZoneValue_;
+}
+
+std::optional<double> Session::sessionCreationDate() const
+{
+    return services_.userDefaults ? services_.userDefaults->number(sessionCreationDateKey) : std::nullopt;
+}
+
+double Session::now() const
+{
+    if (services_.now)
+        return services_.now();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool Session::canFill(const Json& reply)
+{
+    const auto eid = json::read(reply, "eid", json::text);
+    const Json* classes = json::member(reply, "classes");
+    const Json* userJson = json::member(reply, "user");
+    if (!eid || !classes || !classes->is_object() || !userJson || !userJson->is_object())
+        return false;
+    for (const auto& [name, code] : classes->items())
+        if (!json::int64(code))
+            return false;
+    return User::fromJson(*userJson).has_value();
+}
+
+bool Session::fill(const Json& reply)
+{
+    if (!canFill(reply))
+        return false;
+    const auto eid = json::read(reply, "eid", json::text);
+    const Json* classes = json::member(reply, "classes");
+    const Json* userJson = json::member(reply, "user");
+    auto user = User::fromJson(*userJson);
+
+    std::map<std::int64_t, ItemTypes> codes;
+    for (const auto& [name, code] : classes->items())
+        if (const auto type = itemTypes::fromRawValue(name))
+            codes[*json::int64(code)] = *type;
+    const Json* prp = json::member(*userJson, "prp");
+    {
+        std::lock_guard lock(mutex_);
+        sessionId_ = *eid;
+        user_ = *user;
+        classCodeMap_ = std::move(codes);
+        customProps_ = prp && prp->is_object() ? *prp : Json::object();
+    }
+    if (services_.config)
+        gisUrlHelper_.update(reply, *services_.config);
+    else
+        gisUrlHelper_.update(reply);
+
+    // The class map is in place, so the store finds the user item's class.
+    if (services_.storage)
+        services_.storage->applyItemUpdates({ItemUpdate{user->id, *userJson}});
+
+    applyServerAddress(reply);
+    updateVersions(reply);
+    if (const auto tm = json::read(reply, "tm", json::number))
+        setServerTime(*tm);
+    updateTimeZone(customProps());
+    if (services_.loadDstTimeIntervals)
+        services_.loadDstTimeIntervals(serverTime(), timeZoneValue());
+
+    const auto monitored = user->ids("m_monu");
+    runAnalytics(*user, monitored ? std::optional<std::size_t>(monitored->size()) : std::nullopt);
+    return true;
+}
+
+void Session::applyServerAddress(const Json& reply)
+{
+    auto* config = services_.config;
+    if (!config)
+        return;
+    const auto stored = [this] {
+        return services_.userDefaults ? services_.userDefaults->string(localBaseUrlKey).value_or("") : std::string();
+    };
+    if (const auto baseUrl = json::read(reply, "base_url", json::text)) {
+        if (!config->isLocal() || !baseUrl->empty())
+            config->setSdkUrl(*baseUrl);
+        else
+            config->setSdkUrl(stored());
+    } else if (config->isLocal()) {
+        config->setSdkUrl(stored());
+    }
+}
+
+void Session::updateVersions(const Json& reply)
+{
+    std::lock_guard lock(mutex_);
+    if (auto wsdk = json::read(reply, "wsdk_version", json::text))
+        wsdkVersion_ = std::move(*wsdk);
+    if (!services_.config || !services_.config->isLocal())
+        return;
+    if (auto local = json::read(reply, "local_version", json::text))
+        localVersion_ = LocalVersion::local(std::move(*local), true);
+    else
+        localVersion_ = LocalVersion::fromWsdkVersion(wsdkVersion_);
+}
+
+std::optional<std::int64_t> Session::timeZoneValue(const Json& text)
+{
+    const auto value = json::text(text);
+    if (!value || value->empty())
+        return std::nullopt;
+    std::string_view digits = *value;
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '-' || digits.front() == '+')
+        digits.remove_prefix(1);
+    if (digits.empty())
+        return std::nullopt;
+    std::int64_t result = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (result > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+            return std::nullopt;
+        result = result * 10 + (c - '0');
+    }
+    return negative ? -result : result;
+}
+
+double Session::offset(std::int64_t timeZoneValue)
+{
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(timeZoneValue) & 0xFFFFFFFFu);
+    std::int32_t t;
+    std::memcpy(&t, &low, sizeof t);
+    if (t >= 0)
+        return static_cast<double>(t & 0xFFFF);
+    const std::uint32_t extended = low | 0xFFFF0000u;
+    std::int32_t negative;
+    std::memcpy(&negative, &extended, sizeof negative);
+    return static_cast<double>(negative);
+}
+
+void Session::applyTimeZone(std::optional<std::int64_t> value)
+{
+    double gmtOffset;
+    if (value) {
+        {
+            std::lock_guard lock(mutex_);
+            timeZoneValue_ = *value;
+        }
+        gmtOffset = offset(*value);
+    } else {
+        gmtOffset = services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset();
+    }
+    if (services_.setTimeZoneOffset)
+        services_.setTimeZoneOffset(gmtOffset);
+    else
+        setTimeZoneOffset(gmtOffset);
+    timeZoneOffsetChanged.emit();
+}
+
+void Session::updateTimeZone(const Json& dictionary)
+{
+    std::optional<std::int64_t> value;
+    if (const Json* tz = json::member(dictionary, "tz"))
+        value = timeZoneValue(*tz);
+    if (!value) {
+        const Json* user = json::member(dictionary, "user");
+        const Json* prp = user ? json::member(*user, "prp") : nullptr;
+        if (const Json* tz = prp ? json::member(*prp, "tz") : nullptr)
+            value = timeZoneValue(*tz);
+    }
+    applyTimeZone(value);
+}
+
+void Session::userDidChange(const User& user)
+{
+    std::optional<std::int64_t> newValue;
+    if (const auto found = user.customProps.find("tz"); found != user.customProps.end())
+        newValue = timeZoneValue(Json(found->second));
+    bool timeZoneChanged = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!user_ || user_->id != user.id)
+            return;
+        user_ = user;
+        Json props = Json::object();
+        for (const auto& [key, value] : user.customProps)
+            props[key] = value;
+        customProps_ = std::move(props);
+        timeZoneChanged = newValue && *newValue != timeZoneValue_;
+    }
+    // A time zone changed during the session takes effect at once, as at sign-in.
+    if (timeZoneChanged) {
+        applyTimeZone(newValue);
+        if (services_.loadDstTimeIntervals)
+            services_.loadDstTimeIntervals(serverTime(), *newValue);
+    }
+}
+
+void Session::runAnalytics(const User& user, std::optional<std::size_t> monitoredUnits)
+{
+    auto* analytics = services_.analytics;
+    if (!analytics)
+        return;
+    // The numeric id, not the user name, identifies the user to analytics.
+    analytics->startSession(std::to_string(user.id));
+    if (monitoredUnits)
+        if (const auto value = analyticsUserProperty::unitListCountValue(*monitoredUnits))
+            analytics->setUserProperty(*value, analyticsUserProperty::unitListCount);
+    if (!services_.userDefaults)
+        return;
+    const double current = now();
+    const auto created = sessionCreationDate();
+    if (!created) {
+        services_.userDefaults->set(sessionCreationDateKey, current);
+        return;
+    }
+    analytics->setUserProperty(analyticsUserProperty::visitsValue(current - *created), analyticsUserProperty::visits);
+}
+
+void Session::clear()
+{
+    {
+        std::lock_guard lock(mutex_);
+        sessionId_.reset();
+        user_.reset();
+        localVersion_.reset();
+        customProps_ = Json::object();
+        classCodeMap_.clear();
+        serverTime_ = 0;
+        timeZoneValue_ = 0;
+        wsdkVersion_.clear();
+    }
+    gisUrlHelper_.reset();
 }
 
 } // namespace fleet

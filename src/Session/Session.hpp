@@ -1,41 +1,118 @@
 #pragma once
 
+#include "Base/Signal.hpp"
+#include "Models/User.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Models/ItemTypes.hpp"
+#include "Base/Json.hpp"
+#include "Session/LocalVersion.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace fleet {
 
-// The current server session, shared by the whole app. Safe to read and change from any
-// thread.
+class AnalyticsProvider;
+class ConfigManager;
+class DataStorage;
+class UserDefaults;
+
+// What the session writes to besides itself. Each may be missing, and then its step is
+// left out (a bare record, as the request layer's fallback uses).
+struct SessionServices {
+    ConfigManager* config = nullptr;            // the server address and the on-premise switch
+    UserDefaults* userDefaults = nullptr;       // "Local_base_url_key", "sessionCreationDate"
+    std::shared_ptr<DataStorage> storage;       // the user item
+    // Reloads the daylight-saving intervals around a server time for a time-zone value.
+    std::function<void(double time, std::int64_t timeZone)> loadDstTimeIntervals;
+    AnalyticsProvider* analytics = nullptr;
+    std::function<double()> now;                // Unix seconds; the system clock when empty
+    std::function<double()> deviceGmtOffset;    // seconds east of GMT; the device's when empty
+    // Writes the process-wide GMT offset that every date conversion reads.
+    std::function<void(double)> setTimeZoneOffset;
+    std::function<double()> timeZoneOffset;
+};
+
+// The one record of the current server session, filled from the sign-in reply and cleared
+// by the logout. Safe to read and change from any thread; `fill`, `updateVersions`,
+// `updateTimeZone` and `clear` run on their caller's queue (the sign-in or logout queue).
+// Neither the session id nor the reply ever reaches a log line.
 class Session {
 public:
+    explicit Session(SessionServices services = {});
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The session the request layer reads the session id from: the installed one, else a
+    // bare record. The composition root installs the session it hands to the services.
     static Session& shared();
+    static void installShared(std::shared_ptr<Session> session);
 
     // The "eid" of the sign-in reply; none before sign-in and after logout.
     std::optional<std::string> sessionId() const;
     void setSessionId(std::optional<std::string> sessionId);
 
-    // The server's numeric code of each item class.
+    std::optional<User> user() const;
+    Json customProps() const; // an object
     std::map<std::int64_t, ItemTypes> classCodeMap() const;
     void setClassCodeMap(std::map<std::int64_t, ItemTypes> classCodeMap);
-
+    std::string wsdkVersion() const;
+    std::optional<LocalVersion> localVersion() const;
     // The last known server time in Unix seconds; 0 until first stored.
     double serverTime() const;
     void setServerTime(double serverTime);
+    std::int64_t timeZoneValue() const;
+    // The date of the first sign-in on this installation, in the user defaults.
+    std::optional<double> sessionCreationDate() const;
 
     GisUrlHelper& gisUrlHelper() { return gisUrlHelper_; }
 
+    // Fills the session from a sign-in reply. Returns false, changing nothing, unless the
+    // reply has a text "eid", an object "classes" and a "user" that makes a user.
+    bool fill(const Json& reply);
+    // Whether a reply has what `fill` needs.
+    static bool canFill(const Json& reply);
+    void updateVersions(const Json& reply);
+    // "tz" of the dictionary, or of "user"/"prp" in it: the value and the GMT offset; then
+    // `timeZoneOffsetChanged` is emitted, also when nothing changed.
+    void updateTimeZone(const Json& dictionary);
+    // The stored user changed: the user is replaced, and a new "tz" is applied.
+    void userDidChange(const User& user);
+    void clear();
+
+    // The GMT offset of a time-zone value: the low 16 bits of a non-negative value, the
+    // value with bits 16 to 31 set for a negative one.
+    static double offset(std::int64_t timeZoneValue);
+    // "tz" as an optional sign followed by digits.
+    static std::optional<std::int64_t> timeZoneValue(const Json& text);
+
+    static constexpr const char* localBaseUrlKey = "Local_base_url_key";
+    static constexpr const char* sessionCreationDateKey = "sessionCreationDate";
+
+    // "TolvarTimeZoneOffsetChanged": after each application of the user's time zone.
+    Signal<> timeZoneOffsetChanged;
+
 private:
+    void applyServerAddress(const Json& reply);
+    void applyTimeZone(std::optional<std::int64_t> value);
+    void runAnalytics(const User& user, std::optional<std::size_t> monitoredUnits);
+    double now() const;
+
+    SessionServices services_;
     mutable std::mutex mutex_;
     std::optional<std::string> sessionId_;
+    std::optional<User> user_;
+    Json customProps_ = Json::object();
     std::map<std::int64_t, ItemTypes> classCodeMap_;
+    std::string wsdkVersion_;
+    std::optional<LocalVersion> localVersion_;
     double serverTime_ = 0;
+    std::int64_t timeZoneValue_ = 0;
     GisUrlHelper gisUrlHelper_;
 };
 

@@ -86,7 +86,8 @@ ReplacedChildren updated(Object& object, const Json& data, Transaction& transact
 StoredItemKinds defaultStoredItemKinds()
 {
     StoredItemKinds kinds;
-    kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>};
+    kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>,
+                              [](std::int64_t id, const Json& data, Transaction& transaction) { RlmUnit::apply(transaction, id, data); }};
     kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
     kinds[ItemTypes::resource] = {RlmResource::className, storedFrom(Resource::fromJson, RlmResource::init),
                                   updated<RlmResource>};
@@ -216,6 +217,10 @@ void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transa
 // item build on each other; the children it replaced are deleted in the same transaction.
 void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction)
 {
+    if (kind.apply) {
+        kind.apply(id, data, transaction);
+        return;
+    }
     if (auto object = transaction.object(kind.className, id))
         commitUpdate(transaction, *object, kind.update(*object, data, transaction));
 }

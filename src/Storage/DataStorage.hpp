@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <variant>
 
 namespace fleet {
@@ -40,6 +41,9 @@ struct StoredItemKind {
     // replaced; the service writes the object and deletes them in the same transaction.
     // Empty for kinds that server data never updates in place.
     std::function<ReplacedChildren(Object& object, const Json& data, Transaction& transaction)> update;
+    // When set, applies server data to the stored object of the id in place of `update`,
+    // reading the object only when it must.
+    std::function<void(std::int64_t id, const Json& data, Transaction& transaction)> apply;
 };
 
 // The stored kind of each item kind; items of a kind that is not listed are not stored.
@@ -290,7 +294,14 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             tokenHandler({});
             return;
         }
-        auto token = store->observe(className, query, [weak, convert, onChange](const CollectionChange& change) {
+        // The converted values of the last delivery, by position: a change converts only the
+        // objects the store read again and keeps every other value as it was.
+        struct Converted {
+            std::vector<std::int64_t> ids;
+            std::vector<T> values;
+        };
+        auto held = std::make_shared<Converted>();
+        auto token = store->observeChanges(className, query, [weak, convert, onChange, held](const CollectionChange& change) {
             QueryCollectionChange<T> converted;
             converted.kind = static_cast<typename QueryCollectionChange<T>::Kind>(change.kind);
             converted.deletions = change.deletions;
@@ -298,15 +309,33 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             converted.modifications = change.modifications;
             converted.error = change.error;
             if (change.kind != CollectionChange::Kind::error) {
-                auto self = weak.lock();
-                std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
-                if (!store)
-                    return;
-                converted.values.reserve(change.objects.size());
+                std::unique_ptr<Store> store;
+                if (!change.objects.empty()) {
+                    auto self = weak.lock();
+                    store = self ? self->openStore() : nullptr;
+                    if (!store)
+                        return;
+                }
+                std::unordered_map<std::int64_t, const Object*> fresh;
+                fresh.reserve(change.objects.size());
                 for (const auto& object : change.objects)
-                    converted.values.push_back(convert(object, *store));
+                    fresh.emplace(object.oid, &object);
+                std::unordered_map<std::int64_t, std::size_t> previous;
+                previous.reserve(held->ids.size());
+                for (std::size_t i = 0; i < held->ids.size(); ++i)
+                    previous.emplace(held->ids[i], i);
+                converted.values.reserve(change.ids.size());
+                for (std::int64_t id : change.ids) {
+                    if (auto found = fresh.find(id); found != fresh.end())
+                        converted.values.push_back(convert(*found->second, *store));
+                    else
+                        converted.values.push_back(std::move(held->values[previous.at(id)]));
+                }
+                held->ids = change.ids;
             }
             onChange(converted);
+            if (change.kind != CollectionChange::Kind::error)
+                held->values = std::move(converted.values);
         });
         tokenHandler(std::move(token));
     });

@@ -51,7 +51,7 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
             throw StoreError(connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
-        sqlite3_busy_timeout(connection->db, 10000);
+        sqlite3_busy_timeout(connection->db, configuration.busyTimeoutMilliseconds);
         sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
         connection->execute("PRAGMA synchronous = NORMAL");
         return std::unique_ptr<Store>(new Store(std::move(connection)));
@@ -143,12 +143,17 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
 
 ObservationToken Store::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
 {
-    return connection_->file->observe(std::move(className), std::move(query), std::move(handler));
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), false);
+}
+
+ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
+{
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true);
 }
 
 ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
 {
-    return connection_->file->observe(object, std::move(handler));
+    return connection_->file->observe(object, std::move(handler), connection_.get());
 }
 
 std::optional<Object> Transaction::object(std::string_view className, const Json& primaryKey)
@@ -187,6 +192,17 @@ Object Transaction::add(std::string_view className, Json props)
 void Transaction::update(const Object& object)
 {
     connection_.update(object);
+}
+
+void Transaction::writeColumns(std::string_view className, const Json& primaryKey,
+                               const std::vector<std::pair<std::string, Json>>& values)
+{
+    connection_.writeColumns(className, primaryKey, values);
+}
+
+std::optional<Json> Transaction::property(std::string_view className, const Json& primaryKey, std::string_view property)
+{
+    return connection_.property(className, primaryKey, property);
 }
 
 void Transaction::remove(const Object& object)

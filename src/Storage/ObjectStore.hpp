@@ -45,6 +45,10 @@ struct ObjectClass {
     // The order in which changed properties are reported; others follow by name.
     std::vector<std::string> properties;
     std::vector<LinkList> links;
+    // Properties kept in columns of their own beside the document, so that a write of them
+    // alone (`Transaction::writeColumns`) neither reads nor rewrites the document: a unit's
+    // moving state, which every poll changes.
+    std::vector<std::string> columns = {};
 };
 
 struct StoreConfiguration {
@@ -63,6 +67,9 @@ struct StoreConfiguration {
     std::function<bool(std::int64_t totalBytes, std::int64_t usedBytes)> shouldCompactOnLaunch;
     // Where observations are delivered; they are registered there too.
     std::shared_ptr<DispatchQueue> resultQueue;
+    // How long a connection waits for a lock that another one holds before its operation
+    // fails; a file that stays locked is never taken for a damaged one.
+    int busyTimeoutMilliseconds = 10000;
 };
 
 // A plain copy of a stored object. `oid` is its identity in the store (0: not stored).
@@ -105,6 +112,10 @@ struct CollectionChange {
     // Deletions are positions in the previous result, insertions and modifications in the new one.
     std::vector<int> deletions, insertions, modifications;
     std::string error;
+    // With changed-only delivery: the ids of the whole current result in order, while
+    // `objects` holds only the objects read again (those new to the result or changed, and
+    // perhaps others that were touched); every other object is as delivered before.
+    std::vector<std::int64_t> ids;
 };
 
 struct ObjectChange {
@@ -138,6 +149,9 @@ public:
     // Observations; call these on the configuration's result queue. The collection's
     // `initial` follows on that queue; an object observation starts from the copy given.
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
+    // The same with changed-only delivery: after the `initial` of every object, an update
+    // reads and gives only the objects that the commit touched.
+    ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;
@@ -162,6 +176,12 @@ public:
     Object add(std::string_view className, Json props);
     // Writes the properties of an object read earlier in this transaction.
     void update(const Object& object);
+    // Writes properties that the class keeps in columns of their own to the object with the
+    // primary key, without reading it; nothing when no object has the key.
+    void writeColumns(std::string_view className, const Json& primaryKey, const std::vector<std::pair<std::string, Json>>& values);
+    // One property of the object with the primary key as stored (null when it has none);
+    // none when no object has the key.
+    std::optional<Json> property(std::string_view className, const Json& primaryKey, std::string_view property);
     void remove(const Object& object);
     void removeAll(std::string_view className);
     void removeAll();

@@ -62,6 +62,33 @@ std::unique_ptr<Store> PushStorage::openStore() const
     return openStoreOrLog(configuration_);
 }
 
+void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context, std::function<void()> completion)
+{
+    performOnIOQueue([events = std::move(events), context = std::move(context),
+                      completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
+        std::vector<Json> records;
+        for (const auto& event : events)
+            if (event.type == EventUpdateType::message && event.data)
+                if (auto record = RlmXJNotification::fromMessage(*event.data, context))
+                    records.push_back(std::move(*record));
+        std::unique_ptr<Store> store = self && !records.empty() ? self->openStore() : nullptr;
+        if (store) {
+            store->write([&](Transaction& transaction) {
+                for (auto& record : records) {
+                    auto stored = transaction.object(RlmXJNotification::className, record["uniqueId"]);
+                    if (stored && json::read(stored->props, "isRemoved", json::boolean).value_or(false))
+                        continue;
+                    if (stored)
+                        record["readed"] = json::read(stored->props, "readed", json::boolean).value_or(false);
+                    transaction.add(RlmXJNotification::className, std::move(record));
+                }
+            });
+        }
+        if (completion)
+            completion();
+    });
+}
+
 void PushStorage::performOnIOQueue(std::function<void(std::shared_ptr<const PushStorage>)> task) const
 {
     ioQueue_->async([queue = ioQueue_, weak = weak_from_this(), task = std::move(task)] { task(weak.lock()); });

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Network/ItemUpdate.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
+#include "Storage/RlmXJNotification.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +38,11 @@ public:
 
     // Opens the store on the calling thread; logs the failure at error level and gives none.
     std::unique_ptr<Store> openStore() const;
+
+    // Stores the message events of one poll as received messages, in one write on the
+    // input/output queue: events of other kinds, and messages the user removed, are passed over;
+    // a message stored before keeps its read flag. `completion`, when given, runs there after it.
+    void saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context, std::function<void()> completion = {});
 
     // Runs `task` on the input/output queue; the queue outlives the store, so `task` runs
     // also when the store is gone and finds `self` empty.

@@ -47,24 +47,25 @@ void replacePart(Json& part, Json value, const char* className, ReplacedChildren
     part = std::move(value);
 }
 
-void updatePosition(Json& stored, const Json& pos, ReplacedChildren& replaced)
+void updateFields(Json& list, const std::optional<std::vector<CustomField>>& fields, ReplacedChildren& replaced)
 {
-    if (!pos.is_object())
-        return;
-    if (auto position = Position::fromJson(pos))
-        replacePart(stored["position"], RlmPosition::init(*position), "RlmPosition", replaced);
-}
-
-void updateFields(Json& list, const Json& data, const char* key, ReplacedChildren& replaced)
-{
-    const Json* fields = json::member(data, key);
-    if (!fields || !fields->is_object())
+    if (!fields)
         return;
     replaceAll(list, "RlmCustomField", replaced);
-    for (const Json& entry : *fields)
-        if (entry.is_object())
-            if (auto field = CustomField::fromJson(entry))
-                list.push_back(RlmCustomField::init(*field));
+    for (const auto& field : *fields)
+        list.push_back(RlmCustomField::init(field));
+}
+
+// Counters that the data leaves out keep their stored values.
+Counter withStoredCounters(Counter counter, const Json& stored)
+{
+    if (stored.is_object()) {
+        Counter old = RlmCounter::toCounter(stored);
+        counter.distance = counter.distance ? counter.distance : old.distance;
+        counter.engineHours = counter.engineHours ? counter.engineHours : old.engineHours;
+        counter.gprsTrafficKBs = counter.gprsTrafficKBs ? counter.gprsTrafficKBs : old.gprsTrafficKBs;
+    }
+    return counter;
 }
 
 } // namespace
@@ -158,106 +159,144 @@ Unit RlmUnit::toUnit(const Object& object, const Store& store)
 
 ReplacedChildren RlmUnit::update(Object& object, const Json* data)
 {
-    ReplacedChildren replaced;
     if (!data || !data->is_object())
-        return replaced;
+        return {};
+    return apply(object, UnitUpdate::decode(*data));
+}
+
+void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
+{
+    if (!data.is_object())
+        return;
+    const UnitUpdate update = UnitUpdate::decode(data);
+    if (!update.isLiveStateOnly()) {
+        if (auto object = transaction.object(className, id))
+            commitUpdate(transaction, *object, apply(*object, update));
+        return;
+    }
+    // The same values as the whole-record path writes, property by property.
+    std::vector<std::pair<std::string, Json>> values;
+    if (update.lastUpdateTime)
+        values.emplace_back("lastUpdateTime", *update.lastUpdateTime);
+    if (update.flags)
+        values.emplace_back("flags", storedUnsigned(*update.flags));
+    if (update.position || update.lastMessagePosition)
+        values.emplace_back("position", RlmPosition::init(update.position ? *update.position : *update.lastMessagePosition));
+    if (update.sensors)
+        values.emplace_back("sensors", listOf(*update.sensors, RlmSensor::init));
+    if (update.messageParams)
+        values.emplace_back("messageParams", listOf(*update.messageParams, RlmMessageParam::init));
+    if (update.hasCounter()) {
+        Counter counter = update.counter;
+        if (!(counter.distance && counter.engineHours && counter.gprsTrafficKBs)) {
+            auto stored = transaction.property(className, id, "counter");
+            if (!stored)
+                return;
+            counter = withStoredCounters(counter, *stored);
+        }
+        values.emplace_back("counter", RlmCounter::init(counter));
+    }
+    if (update.isConnected)
+        values.emplace_back("isConnected", *update.isConnected);
+    transaction.writeColumns(className, id, values);
+}
+
+ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)
+{
+    ReplacedChildren replaced;
     Json& stored = object.props;
-    if (json::read(*data, "tp", json::text) == "ud")
-        if (auto time = json::read(*data, "t", json::number))
-            stored["lastUpdateTime"] = *time;
-    if (auto flags = json::read(*data, "f", json::int64))
-        stored["flags"] = *flags;
-    if (const Json* lmsg = json::member(*data, "lmsg"); lmsg && lmsg->is_object()) {
-        if (auto time = json::read(*lmsg, "t", json::number))
-            stored["lastUpdateTime"] = *time;
-        if (const Json* pos = json::member(*lmsg, "pos"))
-            updatePosition(stored, *pos, replaced);
-    }
-    if (const Json* pos = json::member(*data, "pos"))
-        updatePosition(stored, *pos, replaced);
-    if (auto rights = json::read(*data, "uacl", storedAccessRightsUpdate))
-        stored["uacl"] = *rights;
-    // The icon comes as "uri" with its "ugi", as a group's does; the same icon again is kept.
-    if (auto image = ItemImage::fromJson(*data)) {
+    if (update.lastUpdateTime)
+        stored["lastUpdateTime"] = *update.lastUpdateTime;
+    if (update.flags)
+        stored["flags"] = storedUnsigned(*update.flags);
+    // The record keeps its last readable position.
+    if (update.lastMessagePosition)
+        replacePart(stored["position"], RlmPosition::init(*update.lastMessagePosition), "RlmPosition", replaced);
+    if (update.position)
+        replacePart(stored["position"], RlmPosition::init(*update.position), "RlmPosition", replaced);
+    if (update.accessRights)
+        stored["uacl"] = storedAccessRights(*update.accessRights);
+    // The same icon again is kept.
+    if (update.image) {
         const Json& current = stored["imageInfo"];
-        if (!current.is_object() || RlmItemImage::toImage(current) != *image)
-            replacePart(stored["imageInfo"], RlmItemImage::init(*image), "RlmItemImage", replaced);
+        if (!current.is_object() || RlmItemImage::toImage(current) != *update.image)
+            replacePart(stored["imageInfo"], RlmItemImage::init(*update.image), "RlmItemImage", replaced);
     }
-    if (auto name = json::read(*data, "nm", json::text))
-        stored["name"] = *name;
-    if (const Json* cmds = json::member(*data, "cmds"); cmds && cmds->is_array() && std::all_of(cmds->begin(), cmds->end(), json::isObject)) {
+    if (update.name)
+        stored["name"] = *update.name;
+    if (update.commands) {
         replaceAll(stored["commands"], "RlmCommand", replaced);
-        for (const Json& element : *cmds)
-            if (auto command = Command::fromJson(element))
-                stored["commands"].push_back(RlmCommand::init(*command));
+        for (const auto& command : *update.commands)
+            stored["commands"].push_back(RlmCommand::init(command));
     }
-    if (const Json* prp = json::objectOf(*data, "prp", json::anyValue)) {
-        auto props = replaceCustomProps(stored["customProps"], *prp);
-        replaced.insert(replaced.end(), props.begin(), props.end());
+    if (update.customProps) {
+        replaceAll(stored["customProps"], "RlmCustomProp", replaced);
+        stored["customProps"] = storedCustomProps(*update.customProps);
     }
-    if (const Json* vp = json::objectOf(*data, "vp", json::isInteger)) {
+    if (update.vpProps) {
         replaceAll(stored["vpProps"], "RlmVPProp", replaced);
-        for (const auto& [name, value] : vp->items())
-            stored["vpProps"].push_back(RlmVPProp::init({name, *json::int64(value)}));
+        for (const auto& prop : *update.vpProps)
+            stored["vpProps"].push_back(RlmVPProp::init(prop));
     }
-    if (const Json* prpu = json::objectOf(*data, "prpu", json::anyValue)) {
-        auto props = updateCustomPropsPartially(stored["customProps"], *prpu);
-        replaced.insert(replaced.end(), props.begin(), props.end());
+    if (update.changedCustomProps) {
+        Json& props = stored["customProps"];
+        if (!props.is_array())
+            props = Json::array();
+        Json kept = Json::array();
+        for (Json& prop : props) {
+            auto name = json::read(prop, "name", json::text);
+            bool changed = name && std::any_of(update.changedCustomProps->begin(), update.changedCustomProps->end(),
+                                               [&](const CustomProp& p) { return p.name == *name; });
+            if (changed)
+                replaced.push_back({"RlmCustomProp", std::move(prop)});
+            else
+                kept.push_back(std::move(prop));
+        }
+        for (Json& prop : storedCustomProps(*update.changedCustomProps))
+            kept.push_back(std::move(prop));
+        props = std::move(kept);
     }
     Json& sensors = stored["sensors"];
     if (!sensors.is_array())
         sensors = Json::array();
-    if (const Json* sensu = json::member(*data, "sensu"); sensu && sensu->is_array() && !sensu->empty()) {
-        if (auto id = json::int64((*sensu)[0])) {
-            const std::string sequenceNumber = std::to_string(*id);
-            Json kept = Json::array();
-            for (Json& sensor : sensors) {
-                if (json::read(sensor, "sequenceNumber", json::text) == sequenceNumber)
-                    replaced.push_back({"RlmSensor", std::move(sensor)});
-                else
-                    kept.push_back(std::move(sensor));
-            }
-            sensors = std::move(kept);
-            if (sensu->size() > 1 && (*sensu)[1].is_object())
-                if (auto sensor = Sensor::fromEntry(sequenceNumber, (*sensu)[1]))
-                    sensors.push_back(RlmSensor::init(*sensor));
+    if (const auto& change = update.changedSensor) {
+        Json kept = Json::array();
+        for (Json& sensor : sensors) {
+            if (json::read(sensor, "sequenceNumber", json::text) == change->sequenceNumber)
+                replaced.push_back({"RlmSensor", std::move(sensor)});
+            else
+                kept.push_back(std::move(sensor));
         }
+        sensors = std::move(kept);
+        if (change->sensor)
+            sensors.push_back(RlmSensor::init(*change->sensor));
     }
-    if (const Json* sens = json::objectOf(*data, "sens", json::isObject)) {
+    if (update.sensors) {
         replaceAll(sensors, "RlmSensor", replaced);
-        for (const auto& [key, value] : sens->items())
-            if (auto sensor = Sensor::fromEntry(key, value))
-                sensors.push_back(RlmSensor::init(*sensor));
+        sensors = listOf(*update.sensors, RlmSensor::init);
     }
-    if (const Json* prms = json::objectOf(*data, "prms", json::isObject)) {
+    if (update.messageParams) {
         replaceAll(stored["messageParams"], "RlmMessageParam", replaced);
-        for (const auto& [key, value] : prms->items())
-            stored["messageParams"].push_back(RlmMessageParam::init(MessageParam::fromEntry(key, value)));
+        stored["messageParams"] = listOf(*update.messageParams, RlmMessageParam::init);
     }
-    Counter counter{json::read(*data, "cnm", json::number), json::read(*data, "cneh", json::number),
-                    json::read(*data, "cnkb", json::number)};
-    if (counter.distance || counter.engineHours || counter.gprsTrafficKBs) {
-        // Counters that the data leaves out keep their stored values.
-        if (stored["counter"].is_object()) {
-            Counter old = RlmCounter::toCounter(stored["counter"]);
-            counter.distance = counter.distance ? counter.distance : old.distance;
-            counter.engineHours = counter.engineHours ? counter.engineHours : old.engineHours;
-            counter.gprsTrafficKBs = counter.gprsTrafficKBs ? counter.gprsTrafficKBs : old.gprsTrafficKBs;
-        }
-        replacePart(stored["counter"], RlmCounter::init(counter), "RlmCounter", replaced);
+    if (update.hasCounter()) {
+        replacePart(stored["counter"], RlmCounter::init(withStoredCounters(update.counter, stored["counter"])), "RlmCounter", replaced);
     }
-    if (auto hw = json::read(*data, "hw", json::int64))
-        stored["hwType"] = *hw;
-    for (auto [key, property] : {std::pair{"ph", "phone"}, std::pair{"ph2", "phone2"}, std::pair{"uid", "uid"}})
-        if (auto text = json::read(*data, key, json::text))
-            stored[property] = *text;
-    updateFields(stored["fields"], *data, "flds", replaced);
-    updateFields(stored["adminFields"], *data, "aflds", replaced);
-    updateFields(stored["profileFields"], *data, "pflds", replaced);
-    if (auto mu = json::read(*data, "mu", json::int64))
-        stored["measureUnits"] = *mu;
-    if (auto connected = json::read(*data, "netconn", json::boolean))
-        stored["isConnected"] = *connected;
+    if (update.hw)
+        stored["hwType"] = *update.hw;
+    if (update.phone)
+        stored["phone"] = *update.phone;
+    if (update.phone2)
+        stored["phone2"] = *update.phone2;
+    if (update.uid)
+        stored["uid"] = *update.uid;
+    updateFields(stored["fields"], update.fields, replaced);
+    updateFields(stored["adminFields"], update.adminFields, replaced);
+    updateFields(stored["profileFields"], update.profileFields, replaced);
+    if (update.measureUnits)
+        stored["measureUnits"] = static_cast<int>(*update.measureUnits);
+    if (update.isConnected)
+        stored["isConnected"] = *update.isConnected;
     return replaced;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Unit.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Storage/StoredRecord.hpp"
 
 namespace fleet {
@@ -19,6 +20,11 @@ struct RlmUnit {
     // Applies a unit's item data (full or partial) in place and gives the children it
     // replaced. The caller writes the object and deletes them in the same transaction.
     static ReplacedChildren update(Object& object, const Json* data);
+    static ReplacedChildren apply(Object& object, const UnitUpdate& update);
+    // Applies item data to the stored unit of the id in the transaction: data that changes
+    // only the moving state is written without reading the unit, any other data to the unit
+    // read and written whole. Nothing when no unit has the id.
+    static void apply(Transaction& transaction, std::int64_t id, const Json& data);
 };
 
 } // namespace fleet

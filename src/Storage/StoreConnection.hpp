@@ -65,6 +65,12 @@ public:
         return *this;
     }
     StoreStatement& bind(const std::string& text) { return bind(std::string_view(text)); }
+    // A text that outlives the statement's use, bound without a copy.
+    StoreStatement& bindStatic(std::string_view text)
+    {
+        check(sqlite3_bind_text(statement_, ++bound_, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+        return *this;
+    }
     StoreStatement& bind(std::int64_t value)
     {
         check(sqlite3_bind_int64(statement_, ++bound_, value));
@@ -89,6 +95,7 @@ public:
     }
 
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::string_view text(int column) const
     {
         auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -156,11 +163,61 @@ inline Json parseStoredBody(std::string_view body)
     return props;
 }
 
+// The column of a property kept beside its object's document.
+inline std::string sqlColumn(std::string_view property)
+{
+    return "\"c_" + std::string(property) + "\"";
+}
+
+inline bool isColumn(const ObjectClass& cls, std::string_view property)
+{
+    return std::find(cls.columns.begin(), cls.columns.end(), property) != cls.columns.end();
+}
+
+// The stored form of an object: its document without the properties kept in columns of
+// their own, and the JSON text of each of those (empty when the object has none).
+struct StoredForm {
+    std::string body;
+    std::vector<std::optional<std::string>> columns;
+};
+
+inline StoredForm storedForm(const ObjectClass& cls, const Json& props)
+{
+    StoredForm form;
+    if (cls.columns.empty()) {
+        form.body = props.dump();
+        return form;
+    }
+    form.columns.resize(cls.columns.size());
+    form.body = "{";
+    for (const auto& [name, value] : props.items()) {
+        auto column = std::find(cls.columns.begin(), cls.columns.end(), name);
+        if (column != cls.columns.end()) {
+            form.columns[static_cast<size_t>(column - cls.columns.begin())] = value.dump();
+            continue;
+        }
+        if (form.body.size() > 1)
+            form.body += ',';
+        form.body += Json(name).dump();
+        form.body += ':';
+        form.body += value.dump();
+    }
+    form.body += '}';
+    return form;
+}
+
+// A row read back: the document with its columns merged in, and a hash of the whole.
+struct StoredRow {
+    std::int64_t oid = 0;
+    Json props;
+    std::size_t hash = 0;
+};
+
 struct Store::Connection {
     sqlite3* db = nullptr;
     std::shared_ptr<StoreFile> file;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
-    std::set<std::string> changed;
+    TouchedClasses changed;
     bool inTransaction = false;
 
     ~Connection()
@@ -183,6 +240,19 @@ struct Store::Connection {
 
     void execute(const std::string& sql) { executeSql(db, sql); }
 
+    void touch(const std::string& className, std::int64_t oid)
+    {
+        auto& touched = changed[className];
+        if (!touched.all)
+            touched.oids.insert(oid);
+    }
+    void touchAll(const std::string& className)
+    {
+        auto& touched = changed[className];
+        touched.all = true;
+        touched.oids.clear();
+    }
+
     const ObjectClass& objectClass(std::string_view name) const
     {
         if (const ObjectClass* found = file->objectClass(name))
@@ -190,34 +260,95 @@ struct Store::Connection {
         throw StoreError("no object class " + std::string(name));
     }
 
-    std::vector<Object> select(std::string_view className, const Query& query, bool firstOnly,
-                               std::vector<std::pair<std::int64_t, std::size_t>>* hashes = nullptr)
+    // "oid, body" and the class's columns, for a SELECT.
+    static std::string rowColumns(const ObjectClass& cls)
     {
-        const ObjectClass& cls = objectClass(className);
-        std::string sql = "SELECT oid, body FROM " + sqlQuoted(cls.name);
+        std::string columns = "oid, body";
+        for (const auto& column : cls.columns)
+            columns += ", " + sqlColumn(column);
+        return columns;
+    }
+
+    // The row of a statement that selected `rowColumns`, from `first` on.
+    static StoredRow readRow(const ObjectClass& cls, const StoreStatement& statement, int first = 0)
+    {
+        StoredRow row;
+        row.oid = statement.integer(first);
+        std::string_view body = statement.text(first + 1);
+        row.hash = std::hash<std::string_view>()(body);
+        row.props = parseStoredBody(body);
+        for (size_t i = 0; i < cls.columns.size(); ++i) {
+            const int index = first + 2 + static_cast<int>(i);
+            if (statement.isNull(index))
+                continue;
+            std::string_view text = statement.text(index);
+            row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(text) + i);
+            Json value = Json::parse(text, nullptr, false);
+            if (value.is_discarded())
+                throw StoreError("a stored property of " + cls.name + " is not readable");
+            row.props[cls.columns[i]] = std::move(value);
+        }
+        return row;
+    }
+
+    // The SQL value of a property, with one parameter for its JSON path.
+    static std::string propertyValue(const ObjectClass& cls, std::string_view property)
+    {
+        if (isColumn(cls, property))
+            return "IFNULL(json_extract(" + sqlColumn(property) + ", '$'), json_extract(body, ?))";
+        return "json_extract(body, ?)";
+    }
+
+    std::string selectSql(const ObjectClass& cls, const Query& query, bool firstOnly, const char* columns = nullptr) const
+    {
+        std::string sql = "SELECT " + (columns ? std::string(columns) : rowColumns(cls)) + " FROM " + sqlQuoted(cls.name);
         for (size_t i = 0; i < query.terms.size(); ++i)
-            sql += (i == 0 ? " WHERE json_extract(body, ?)" : " AND json_extract(body, ?)") +
+            sql += (i == 0 ? " WHERE " : " AND ") + propertyValue(cls, query.terms[i].property) +
                    std::string(sqlComparison(query.terms[i].compare));
         sql += " ORDER BY ";
         for (const auto& key : query.sort)
-            sql += std::string("json_extract(body, ?) COLLATE name_order") + (key.ascending ? " ASC, " : " DESC, ");
+            sql += propertyValue(cls, key.property) + " COLLATE name_order" + (key.ascending ? " ASC, " : " DESC, ");
         sql += "oid";
         if (firstOnly)
             sql += " LIMIT 1";
-        auto statement = this->statement(sql);
+        return sql;
+    }
+
+    static void bindQuery(StoreStatement& statement, const Query& query)
+    {
         for (const auto& term : query.terms) {
             statement.bind(sqlJsonPath(term.property));
             statement.bind(term.compare == Compare::in && !term.value.is_array() ? Json::array({term.value}) : term.value);
         }
         for (const auto& key : query.sort)
             statement.bind(sqlJsonPath(key.property));
+    }
+
+    std::vector<Object> select(std::string_view className, const Query& query, bool firstOnly,
+                               std::vector<std::pair<std::int64_t, std::size_t>>* hashes = nullptr)
+    {
+        const ObjectClass& cls = objectClass(className);
+        auto statement = this->statement(selectSql(cls, query, firstOnly));
+        bindQuery(statement, query);
         std::vector<Object> objects;
         while (statement.step()) {
+            StoredRow row = readRow(cls, statement);
             if (hashes)
-                hashes->emplace_back(statement.integer(0), std::hash<std::string_view>()(statement.text(1)));
-            objects.push_back({cls.name, statement.integer(0), parseStoredBody(statement.text(1))});
+                hashes->emplace_back(row.oid, row.hash);
+            objects.push_back({cls.name, row.oid, std::move(row.props)});
         }
         return objects;
+    }
+
+    // The ids of a query's result in its order, nothing read or converted.
+    std::vector<std::int64_t> selectIds(const ObjectClass& cls, const Query& query)
+    {
+        auto statement = this->statement(selectSql(cls, query, false, "oid"));
+        bindQuery(statement, query);
+        std::vector<std::int64_t> ids;
+        while (statement.step())
+            ids.push_back(statement.integer(0));
+        return ids;
     }
 
     std::optional<Object> byKey(std::string_view className, const Json& key)
@@ -225,11 +356,12 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (!cls.primaryKey)
             throw StoreError(cls.name + " has no primary key");
-        auto statement = this->statement("SELECT oid, body FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
+        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
         statement.bind(key);
         if (!statement.step())
             return std::nullopt;
-        return Object{cls.name, statement.integer(0), parseStoredBody(statement.text(1))};
+        StoredRow row = readRow(cls, statement);
+        return Object{cls.name, row.oid, std::move(row.props)};
     }
 
     bool contains(std::string_view className, const Json& key)
@@ -239,13 +371,20 @@ struct Store::Connection {
         return statement.step();
     }
 
-    std::optional<std::string> body(const std::string& className, std::int64_t oid)
+    std::optional<StoredRow> row(const ObjectClass& cls, std::int64_t oid)
     {
-        auto statement = this->statement("SELECT body FROM " + sqlQuoted(className) + " WHERE oid = ?");
+        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
         statement.bind(oid);
         if (!statement.step())
             return std::nullopt;
-        return std::string(statement.text(0));
+        return readRow(cls, statement);
+    }
+
+    bool exists(const ObjectClass& cls, std::int64_t oid)
+    {
+        auto statement = this->statement("SELECT 1 FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
+        statement.bind(oid);
+        return statement.step();
     }
 
     std::vector<Object> linked(const Object& owner, std::string_view property)
@@ -254,10 +393,11 @@ struct Store::Connection {
         auto link = std::find_if(cls.links.begin(), cls.links.end(), [&](const LinkList& l) { return l.property == property; });
         if (link == cls.links.end())
             throw StoreError(cls.name + "." + std::string(property) + " is no link list");
+        const ObjectClass& target = objectClass(link->targetClass);
         std::vector<Object> objects;
         for (std::int64_t id : owner.ids(property))
-            if (auto text = body(link->targetClass, id))
-                objects.push_back({link->targetClass, id, parseStoredBody(*text)});
+            if (auto stored = row(target, id))
+                objects.push_back({target.name, id, std::move(stored->props)});
         return objects;
     }
 
@@ -271,14 +411,24 @@ struct Store::Connection {
         return *key;
     }
 
+    static std::vector<std::int64_t> idsOf(const Json& props, std::string_view property)
+    {
+        std::vector<std::int64_t> ids;
+        const Json* list = json::member(props, property);
+        if (list && list->is_array())
+            for (const Json& id : *list)
+                if (auto value = json::int64(id))
+                    ids.push_back(*value);
+        return ids;
+    }
+
     void relink(const ObjectClass& cls, std::int64_t oid, const Json& props)
     {
         if (cls.links.empty())
             return;
         std::vector<std::pair<std::string, std::int64_t>> wanted, stored;
-        Object owner{cls.name, oid, props};
         for (const auto& link : cls.links)
-            for (std::int64_t id : owner.ids(link.property))
+            for (std::int64_t id : idsOf(props, link.property))
                 wanted.emplace_back(link.property, id);
         {
             auto current = statement("SELECT property, childOid FROM _links WHERE ownerClass = ? AND ownerOid = ? ORDER BY rowid");
@@ -290,10 +440,35 @@ struct Store::Connection {
             return;
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         for (const auto& link : cls.links) {
-            for (std::int64_t id : owner.ids(link.property))
+            for (std::int64_t id : idsOf(props, link.property))
                 statement("INSERT INTO _links (ownerClass, ownerOid, property, childClass, childOid) VALUES (?, ?, ?, ?, ?)")
                     .bind(cls.name).bind(oid).bind(link.property).bind(link.targetClass).bind(id).run();
         }
+    }
+
+    // "body = ?, c_a = ?, …" and "body IS ? AND c_a IS ? …" of a class.
+    static std::string assignments(const ObjectClass& cls)
+    {
+        std::string sql = "body = ?";
+        for (const auto& column : cls.columns)
+            sql += ", " + sqlColumn(column) + " = ?";
+        return sql;
+    }
+    static std::string sameAs(const ObjectClass& cls)
+    {
+        std::string sql = "body IS ?";
+        for (const auto& column : cls.columns)
+            sql += " AND " + sqlColumn(column) + " IS ?";
+        return sql;
+    }
+    static void bindForm(StoreStatement& statement, const StoredForm& form)
+    {
+        statement.bindStatic(form.body);
+        for (const auto& column : form.columns)
+            if (column)
+                statement.bindStatic(*column);
+            else
+                statement.bind(Json(nullptr));
     }
 
     Object add(std::string_view className, Json props)
@@ -302,30 +477,53 @@ struct Store::Connection {
         if (!props.is_object())
             throw StoreError("an object of " + cls.name + " must be a JSON object");
         Json key = keyOf(cls, props);
-        const std::string text = props.dump();
+        const StoredForm form = storedForm(cls, props);
         if (!key.is_null()) {
-            auto existing = statement("SELECT oid, body FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
-            existing.bind(key);
-            if (existing.step()) {
-                Object object{cls.name, existing.integer(0), std::move(props)};
-                bool same = existing.text(1) == text;
-                if (!same)
-                    write(cls, object.oid, key, text, object.props);
+            std::optional<std::int64_t> existing;
+            {
+                auto statement = this->statement("SELECT oid FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
+                statement.bind(key);
+                if (statement.step())
+                    existing = statement.integer(0);
+            }
+            if (existing) {
+                Object object{cls.name, *existing, std::move(props)};
+                write(cls, object.oid, key, form, object.props);
                 return object;
             }
         }
-        statement("INSERT INTO " + sqlQuoted(cls.name) + " (pk, body) VALUES (?, ?)").bind(key).bind(text).run();
+        std::string sql = "INSERT INTO " + sqlQuoted(cls.name) + " (pk, body";
+        std::string values = "?, ?";
+        for (const auto& column : cls.columns) {
+            sql += ", " + sqlColumn(column);
+            values += ", ?";
+        }
+        auto insert = statement(sql + ") VALUES (" + values + ")");
+        insert.bind(key);
+        bindForm(insert, form);
+        insert.run();
         Object object{cls.name, sqlite3_last_insert_rowid(db), std::move(props)};
         relink(cls, object.oid, object.props);
-        changed.insert(cls.name);
+        touch(cls.name, object.oid);
         return object;
     }
 
-    void write(const ObjectClass& cls, std::int64_t oid, const Json& key, const std::string& text, const Json& props)
+    // Writes a changed object and leaves an unchanged one alone, so that a write that changes
+    // nothing notifies nobody. False when nothing changed.
+    bool write(const ObjectClass& cls, std::int64_t oid, const Json& key, const StoredForm& form, const Json& props)
     {
-        statement("UPDATE " + sqlQuoted(cls.name) + " SET pk = ?, body = ? WHERE oid = ?").bind(key).bind(text).bind(oid).run();
+        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET pk = ?, " + assignments(cls) +
+                                         " WHERE oid = ? AND NOT (" + sameAs(cls) + ")");
+        statement.bind(key);
+        bindForm(statement, form);
+        statement.bind(oid);
+        bindForm(statement, form);
+        statement.run();
+        if (sqlite3_changes(db) == 0)
+            return false;
         relink(cls, oid, props);
-        changed.insert(cls.name);
+        touch(cls.name, oid);
+        return true;
     }
 
     void update(const Object& object)
@@ -333,36 +531,65 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(object.className);
         if (!object.props.is_object())
             throw StoreError("an object of " + cls.name + " must be a JSON object");
-        const std::string text = object.props.dump();
-        // One statement writes a changed body and leaves an unchanged one alone, so that an
-        // update that changes nothing notifies nobody.
-        statement("UPDATE " + sqlQuoted(cls.name) + " SET pk = ?, body = ? WHERE oid = ? AND body IS NOT ?")
-            .bind(keyOf(cls, object.props))
-            .bind(text)
-            .bind(object.oid)
-            .bind(text)
-            .run();
-        if (sqlite3_changes(db) == 0) {
-            if (!body(cls.name, object.oid))
-                throw StoreError("the object of " + cls.name + " is no longer stored");
+        if (!write(cls, object.oid, keyOf(cls, object.props), storedForm(cls, object.props), object.props) &&
+            !exists(cls, object.oid))
+            throw StoreError("the object of " + cls.name + " is no longer stored");
+    }
+
+    // Writes properties kept in columns of their own without reading the object.
+    void writeColumns(std::string_view className, const Json& key, const std::vector<std::pair<std::string, Json>>& values)
+    {
+        const ObjectClass& cls = objectClass(className);
+        if (values.empty())
             return;
+        std::string set, same;
+        std::vector<std::string> texts;
+        texts.reserve(values.size());
+        for (const auto& [property, value] : values) {
+            if (!isColumn(cls, property))
+                throw StoreError(cls.name + "." + property + " is not kept in a column of its own");
+            set += (set.empty() ? "" : ", ") + sqlColumn(property) + " = ?";
+            same += (same.empty() ? "" : " AND ") + sqlColumn(property) + " IS ?";
+            texts.push_back(value.dump());
         }
-        relink(cls, object.oid, object.props);
-        changed.insert(cls.name);
+        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
+                                         ") RETURNING oid");
+        for (const auto& text : texts)
+            statement.bindStatic(text);
+        statement.bind(key);
+        for (const auto& text : texts)
+            statement.bindStatic(text);
+        while (statement.step())
+            touch(cls.name, statement.integer(0));
+    }
+
+    // A property of the object with the key as stored (null when it has none); none when
+    // no object has the key.
+    std::optional<Json> property(std::string_view className, const Json& key, std::string_view property)
+    {
+        const ObjectClass& cls = objectClass(className);
+        std::string value = "json_quote(json_extract(body, ?))";
+        if (isColumn(cls, property))
+            value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+        auto statement = this->statement("SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
+        statement.bind(sqlJsonPath(property)).bind(key);
+        if (!statement.step())
+            return std::nullopt;
+        Json parsed = Json::parse(statement.text(0), nullptr, false);
+        return parsed.is_discarded() ? Json(nullptr) : parsed;
     }
 
     void remove(const std::string& className, std::int64_t oid)
     {
         const ObjectClass& cls = objectClass(className);
-        auto stored = body(cls.name, oid);
+        auto stored = row(cls, oid);
         if (!stored)
             return;
-        Object object{cls.name, oid, parseStoredBody(*stored)};
         statement("DELETE FROM " + sqlQuoted(cls.name) + " WHERE oid = ?").bind(oid).run();
-        changed.insert(cls.name);
+        touch(cls.name, oid);
         for (const auto& link : cls.links)
             if (link.owned)
-                for (std::int64_t child : object.ids(link.property))
+                for (std::int64_t child : idsOf(stored->props, link.property))
                     remove(link.targetClass, child);
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         unlinkFromOwners(cls.name, oid);
@@ -380,13 +607,12 @@ struct Store::Connection {
         }
         statement("DELETE FROM _links WHERE childClass = ? AND childOid = ?").bind(className).bind(oid).run();
         for (const auto& [ownerClass, ownerOid] : owners) {
-            auto stored = body(ownerClass, ownerOid);
-            if (!stored)
-                continue;
             const ObjectClass& cls = objectClass(ownerClass);
-            Object owner{ownerClass, ownerOid, parseStoredBody(*stored)};
+            auto owner = row(cls, ownerOid);
+            if (!owner)
+                continue;
             for (const auto& link : cls.links) {
-                Json* list = owner.props.contains(link.property) ? &owner.props[link.property] : nullptr;
+                Json* list = owner->props.contains(link.property) ? &owner->props[link.property] : nullptr;
                 if (link.targetClass != className || !list || !list->is_array())
                     continue;
                 Json kept = Json::array();
@@ -395,8 +621,11 @@ struct Store::Connection {
                         kept.push_back(id);
                 *list = std::move(kept);
             }
-            statement("UPDATE " + sqlQuoted(ownerClass) + " SET body = ? WHERE oid = ?").bind(owner.props.dump()).bind(ownerOid).run();
-            changed.insert(ownerClass);
+            auto form = storedForm(cls, owner->props);
+            auto statement = this->statement("UPDATE " + sqlQuoted(ownerClass) + " SET " + assignments(cls) + " WHERE oid = ?");
+            bindForm(statement, form);
+            statement.bind(ownerOid).run();
+            touch(ownerClass, ownerOid);
         }
     }
 
@@ -419,7 +648,7 @@ struct Store::Connection {
             statement("DELETE FROM " + sqlQuoted(cls.name)).run();
         statement("DELETE FROM _links").run();
         for (const auto& cls : file->schema())
-            changed.insert(cls.name);
+            touchAll(cls.name);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,12 +18,19 @@ struct StoreObservation {
     std::string className;
     Query query;
     std::int64_t oid = 0; // an object observation when not 0
+    bool changedOnly = false;
     std::function<void(const CollectionChange&)> onCollection;
     std::function<void(const ObjectChange&)> onObject;
     std::atomic<bool> cancelled{false};
+    // Held while the handler runs and while the observation is cancelled, so that once the
+    // token's reset has returned the handler never runs again, whichever thread reset it. A
+    // handler may reset its own token.
+    std::recursive_mutex handling;
     // The rest is touched on the result queue only.
     bool initialised = false;
     std::vector<std::pair<std::int64_t, std::size_t>> snapshot;
+    // For changed-only delivery: the sort keys of the result's objects, in result order.
+    std::vector<std::vector<Json>> sortKeys;
     Json props;
     std::size_t hash = 0;
 };
@@ -56,16 +64,43 @@ void removeWithJournals(const std::filesystem::path& path)
     std::filesystem::remove(path.string() + "-shm", ignored);
 }
 
+// A failure of SQLite with its primary result code, so that damage can be told from a lock
+// held elsewhere or a failing disk.
+struct DatabaseFailure : StoreError {
+    DatabaseFailure(const std::string& message, int code) : StoreError(message), code(code) {}
+    int code;
+    bool isDamage() const { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
+};
+
+// Sets a damaged file aside under a name no earlier damaged file holds, with its journals,
+// which may hold committed rows; nothing is deleted. Throws when it cannot be moved.
+void setAside(const std::filesystem::path& path, const std::string& reason)
+{
+    std::string aside = path.string() + ".damaged";
+    for (int n = 2; std::filesystem::exists(aside) || std::filesystem::exists(aside + "-wal"); ++n)
+        aside = path.string() + ".damaged-" + std::to_string(n);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error)
+        throw StoreError("store file " + path.string() + " is damaged (" + reason + ") and cannot be set aside: " + error.message());
+    for (const char* journal : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path.string() + journal, ignored))
+            std::filesystem::rename(path.string() + journal, aside + journal, ignored);
+    }
+    spdlog::error("store file {} is damaged ({}); moved to {} and created anew", path.string(), reason, aside);
+}
+
 struct Database {
     sqlite3* db = nullptr;
-    explicit Database(const std::filesystem::path& path)
+    Database(const std::filesystem::path& path, int busyTimeout)
     {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             std::string message = db ? sqlite3_errmsg(db) : "out of memory";
             sqlite3_close_v2(db);
             throw StoreError("cannot open " + path.string() + ": " + message);
         }
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3_busy_timeout(db, busyTimeout);
     }
     ~Database() { sqlite3_close_v2(db); }
     Database(const Database&) = delete;
@@ -75,17 +110,30 @@ struct Database {
     std::int64_t integer(const std::string& sql)
     {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw StoreError(sqlite3_errmsg(db));
+        if (int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr); rc != SQLITE_OK)
+            throw DatabaseFailure(sqlite3_errmsg(db), rc & 0xff);
         int rc = sqlite3_step(statement);
         std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
         std::string message = sqlite3_errmsg(db);
         sqlite3_finalize(statement);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw StoreError(message);
+            throw DatabaseFailure(message, rc & 0xff);
         return value;
     }
 };
+
+// A table of a file written before a property got its column gets it now; the documents
+// still hold the property, which a read takes until the column is written.
+void addMissingColumns(Database& database, const std::vector<ObjectClass>& schema)
+{
+    for (const auto& cls : schema) {
+        for (const auto& column : cls.columns) {
+            const std::string sql = "SELECT count(*) FROM pragma_table_info('" + cls.name + "') WHERE name = 'c_" + column + "'";
+            if (database.integer(sql) == 0)
+                database.execute("ALTER TABLE \"" + cls.name + "\" ADD COLUMN " + sqlColumn(column) + " TEXT");
+        }
+    }
+}
 
 bool isValidName(const std::string& name)
 {
@@ -126,6 +174,9 @@ StoreFile::StoreFile(StoreConfiguration configuration) : configuration_(std::mov
     for (const auto& cls : configuration_.schema) {
         if (!isValidName(cls.name))
             throw StoreError("invalid object class name " + cls.name);
+        for (const auto& column : cls.columns)
+            if (!isValidName(column))
+                throw StoreError("invalid property name " + column + " of " + cls.name);
         classes_[cls.name] = &cls;
     }
 }
@@ -155,23 +206,21 @@ void StoreFile::prepare()
     const auto& path = configuration_.file;
     if (!std::filesystem::exists(path))
         createPrivateFile(path);
-    auto database = std::make_unique<Database>(path);
+    auto database = std::make_unique<Database>(path, configuration_.busyTimeoutMilliseconds);
     std::int64_t version = 0;
     std::int64_t tables = 0;
     try {
         version = database->integer("PRAGMA user_version");
         tables = database->integer("SELECT count(*) FROM sqlite_master");
-    } catch (const StoreError& damage) {
-        // Kept aside rather than deleted, so that nothing of it is lost.
+    } catch (const DatabaseFailure& failure) {
+        // Only a file that is not a database counts as damage: a lock held by another
+        // connection or an input/output error fails this opening and leaves the file as it is.
+        if (!failure.isDamage())
+            throw StoreError("cannot read store file " + path.string() + ": " + failure.what());
         database.reset();
-        std::error_code ignored;
-        auto aside = path.string() + ".damaged";
-        spdlog::error("store file {} is damaged ({}); moved to {} and created anew", path.string(), damage.what(), aside);
-        std::filesystem::remove(aside, ignored);
-        std::filesystem::rename(path, aside, ignored);
-        removeWithJournals(path);
+        setAside(path, failure.what());
         createPrivateFile(path);
-        database = std::make_unique<Database>(path);
+        database = std::make_unique<Database>(path, configuration_.busyTimeoutMilliseconds);
     }
     const bool otherVersion = version != configuration_.schemaVersion && (version != 0 || tables != 0);
     const bool migrating = otherVersion && configuration_.keepsOlderVersions;
@@ -187,20 +236,26 @@ void StoreFile::prepare()
         database.reset();
         removeWithJournals(path);
         createPrivateFile(path);
-        database = std::make_unique<Database>(path);
+        database = std::make_unique<Database>(path, configuration_.busyTimeoutMilliseconds);
     }
     database->execute("PRAGMA journal_mode = WAL");
     // Object ids are never reused, so an observation never takes a new object for the one it
     // watched. Identifiers come from the program's schema (checked in the constructor), never from data.
     std::string schema = "BEGIN;";
-    for (const auto& cls : configuration_.schema)
-        schema += "CREATE TABLE IF NOT EXISTS \"" + cls.name + "\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);";
+    for (const auto& cls : configuration_.schema) {
+        std::string columns;
+        for (const auto& column : cls.columns)
+            columns += ", " + sqlColumn(column) + " TEXT";
+        schema += "CREATE TABLE IF NOT EXISTS \"" + cls.name + "\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL" +
+                  columns + ");";
+    }
     schema += "CREATE TABLE IF NOT EXISTS _links (ownerClass TEXT NOT NULL, ownerOid INTEGER NOT NULL,"
               " property TEXT NOT NULL, childClass TEXT NOT NULL, childOid INTEGER NOT NULL);"
               "CREATE INDEX IF NOT EXISTS _links_owner ON _links (ownerClass, ownerOid);"
               "CREATE INDEX IF NOT EXISTS _links_child ON _links (childClass, childOid);";
     try {
         database->execute(schema);
+        addMissingColumns(*database, configuration_.schema);
         if (migrating && configuration_.migration)
             migrate(database->db, version);
         database->execute("PRAGMA user_version = " + std::to_string(configuration_.schemaVersion) + ";COMMIT;");
@@ -273,26 +328,31 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
         auto observation = weak.lock();
         if (!observation)
             return;
-        observation->cancelled = true;
+        {
+            std::lock_guard handling(observation->handling);
+            observation->cancelled = true;
+        }
         std::lock_guard lock(mutex_);
         std::erase(observations_, observation);
     });
 }
 
-ObservationToken StoreFile::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
+ObservationToken StoreFile::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+                                   bool changedOnly)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
     auto observation = std::make_shared<StoreObservation>();
     observation->className = std::move(className);
     observation->query = std::move(query);
+    observation->changedOnly = changedOnly;
     observation->onCollection = std::move(handler);
     auto token = add(observation);
     resultQueue().async([this, observation] { deliverInitial(observation); });
     return token;
 }
 
-ObservationToken StoreFile::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
+ObservationToken StoreFile::observe(const Object& object, std::function<void(const ObjectChange&)> handler, Store::Connection* connection)
 {
     if (!objectClass(object.className) || object.oid == 0)
         throw StoreError("only a stored object can be observed");
@@ -302,9 +362,128 @@ ObservationToken StoreFile::observe(const Object& object, std::function<void(con
     observation->onObject = std::move(handler);
     observation->props = object.props;
     observation->hash = std::hash<std::string>()(object.props.dump());
+    // Registered first, then read: a commit between the caller's read and this one is
+    // reported on the result queue as the change from the copy the caller holds.
+    auto token = add(observation);
+    std::optional<StoredRow> row;
+    try {
+        if (connection)
+            row = connection->row(*objectClass(object.className), object.oid);
+    } catch (const std::exception& failure) {
+        spdlog::error("store observation failed: {}", failure.what());
+    }
+    if (row && row->props == object.props)
+        observation->hash = row->hash;
     observation->initialised = true;
-    return add(observation);
+    if (connection && (!row || row->props != object.props))
+        didCommit({{object.className, TouchedObjects{false, {object.oid}}}});
+    return token;
 }
+
+namespace {
+
+// A property's value as the store's queries see it: null, a number or a text (true and false
+// are 1 and 0, objects and arrays their JSON text).
+Json sqlValue(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_structured() || value.is_binary())
+        return value.dump();
+    if (value.is_discarded())
+        return nullptr;
+    return value;
+}
+
+// SQLite's order of values: null, then numbers by value, then texts (by the natural name
+// order when `names`, else by their bytes).
+int compareSql(const Json& a, const Json& b, bool names)
+{
+    auto rank = [](const Json& value) { return value.is_null() ? 0 : value.is_number() ? 1 : 2; };
+    int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (a.is_number_integer() && b.is_number_integer()) {
+            auto x = json::int64(a), y = json::int64(b);
+            if (x && y)
+                return *x < *y ? -1 : *x > *y ? 1 : 0;
+        }
+        double x = a.get<double>(), y = b.get<double>();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const auto& x = a.get_ref<const std::string&>();
+    const auto& y = b.get_ref<const std::string&>();
+    int result = names ? compareNames(x, y) : x.compare(y);
+    return (result > 0) - (result < 0);
+}
+
+const Json& propertyOf(const Json& props, const std::string& property)
+{
+    static const Json null;
+    const Json* value = json::member(props, property);
+    return value ? *value : null;
+}
+
+// Whether an object's properties meet every term of a query, as its SQL does.
+bool matches(const Json& props, const Query& query)
+{
+    for (const auto& term : query.terms) {
+        Json value = sqlValue(propertyOf(props, term.property));
+        if (term.compare == Compare::in) {
+            if (value.is_null())
+                return false;
+            bool found = false;
+            for (const Json& candidate : term.value.is_array() ? term.value : Json::array({term.value}))
+                if (!sqlValue(candidate).is_null() && compareSql(value, sqlValue(candidate), false) == 0)
+                    found = true;
+            if (!found)
+                return false;
+            continue;
+        }
+        Json bound = sqlValue(term.value);
+        if (term.compare == Compare::equal || term.compare == Compare::notEqual) {
+            bool same = compareSql(value, bound, false) == 0;
+            if (same != (term.compare == Compare::equal))
+                return false;
+            continue;
+        }
+        if (value.is_null() || bound.is_null())
+            return false;
+        int order = compareSql(value, bound, false);
+        bool holds = term.compare == Compare::less ? order < 0
+                     : term.compare == Compare::lessOrEqual ? order <= 0
+                     : term.compare == Compare::greater ? order > 0
+                                                         : order >= 0;
+        if (!holds)
+            return false;
+    }
+    return true;
+}
+
+std::vector<Json> sortKeysOf(const Json& props, const Query& query)
+{
+    std::vector<Json> keys;
+    keys.reserve(query.sort.size());
+    for (const auto& key : query.sort)
+        keys.push_back(sqlValue(propertyOf(props, key.property)));
+    return keys;
+}
+
+// Whether (a, oidA) comes before (b, oidB) in the query's order; ties by store order.
+bool before(const Query& query, const std::vector<Json>& a, std::int64_t oidA, const std::vector<Json>& b, std::int64_t oidB)
+{
+    for (size_t i = 0; i < query.sort.size(); ++i) {
+        int order = compareSql(a[i], b[i], true);
+        if (order != 0)
+            return query.sort[i].ascending ? order < 0 : order > 0;
+    }
+    return oidA < oidB;
+}
+
+} // namespace
 
 void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observation)
 {
@@ -317,38 +496,151 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         if (!store)
             throw StoreError(error);
         change.objects = store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
+        if (observation->changedOnly) {
+            change.ids.reserve(change.objects.size());
+            for (const auto& object : change.objects) {
+                change.ids.push_back(object.oid);
+                observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
+            }
+        }
         observation->initialised = true;
     } catch (const std::exception& failure) {
         spdlog::error("store observation failed: {}", failure.what());
         change.kind = CollectionChange::Kind::error;
         change.error = failure.what();
     }
+    store.reset();
+    std::lock_guard handling(observation->handling);
     if (!observation->cancelled)
         observation->onCollection(change);
 }
 
-void StoreFile::didCommit(const std::set<std::string>& changedClasses)
+void StoreFile::didCommit(const TouchedClasses& touched)
 {
     std::lock_guard lock(mutex_);
     if (observations_.empty())
         return;
-    pending_.insert(changedClasses.begin(), changedClasses.end());
+    for (const auto& [className, objects] : touched) {
+        auto& pending = pending_[className];
+        if (pending.all)
+            continue;
+        if (objects.all) {
+            pending.all = true;
+            pending.oids.clear();
+        } else {
+            pending.oids.insert(objects.oids.begin(), objects.oids.end());
+        }
+    }
     if (std::exchange(scheduled_, true))
         return;
     resultQueue().async([this] { deliverChanges(); });
 }
 
+namespace {
+
+CollectionChange failedCollection(const std::string& error)
+{
+    CollectionChange change;
+    change.kind = CollectionChange::Kind::error;
+    change.error = error;
+    return change;
+}
+
+ObjectChange failedObject(const std::string& error)
+{
+    return ObjectChange{ObjectChange::Kind::error, {}, {}, error};
+}
+
+} // namespace
+
+std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects& touched,
+                                                            Store::Connection& connection)
+{
+    const ObjectClass& cls = *objectClass(observation.className);
+    std::vector<std::pair<std::int64_t, std::size_t>> current;
+    if (!observation.changedOnly) {
+        auto objects = connection.select(observation.className, observation.query, false, &current);
+        auto diff = diffCollections(observation.snapshot, current);
+        observation.snapshot = std::move(current);
+        if (diff.empty())
+            return std::nullopt;
+        return CollectionChange{CollectionChange::Kind::update, std::move(objects), std::move(diff.deletions),
+                                std::move(diff.insertions), std::move(diff.modifications), {}, {}};
+    }
+    // Only the touched rows are read again: each leaves the result, and comes back at its
+    // place in the order when it still meets the query.
+    std::vector<std::pair<std::int64_t, std::size_t>> rows = observation.snapshot;
+    std::vector<std::vector<Json>> keys = std::move(observation.sortKeys);
+    std::vector<Object> fresh;
+    if (touched.all) {
+        rows.clear();
+        keys.clear();
+        fresh = connection.select(observation.className, observation.query, false, &rows);
+        for (const auto& object : fresh)
+            keys.push_back(sortKeysOf(object.props, observation.query));
+    } else {
+        std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
+        std::vector<std::vector<Json>> keptKeys;
+        keptRows.reserve(rows.size());
+        keptKeys.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (touched.oids.count(rows[i].first))
+                continue;
+            keptRows.push_back(rows[i]);
+            keptKeys.push_back(std::move(keys[i]));
+        }
+        rows = std::move(keptRows);
+        keys = std::move(keptKeys);
+        for (std::int64_t oid : touched.oids) {
+            auto row = connection.row(cls, oid);
+            if (!row || !matches(row->props, observation.query))
+                continue;
+            auto rowKeys = sortKeysOf(row->props, observation.query);
+            size_t low = 0, high = rows.size();
+            while (low < high) {
+                size_t middle = (low + high) / 2;
+                if (before(observation.query, keys[middle], rows[middle].first, rowKeys, oid))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(low), {oid, row->hash});
+            keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(low), std::move(rowKeys));
+            fresh.push_back({cls.name, oid, std::move(row->props)});
+        }
+    }
+    auto diff = diffCollections(observation.snapshot, rows);
+    observation.snapshot = std::move(rows);
+    observation.sortKeys = std::move(keys);
+    if (diff.empty())
+        return std::nullopt;
+    CollectionChange change{CollectionChange::Kind::update, std::move(fresh), std::move(diff.deletions),
+                            std::move(diff.insertions), std::move(diff.modifications), {}, {}};
+    change.ids.reserve(observation.snapshot.size());
+    for (const auto& row : observation.snapshot)
+        change.ids.push_back(row.first);
+    return change;
+}
+
 void StoreFile::deliverChanges()
 {
-    std::set<std::string> changed;
+    TouchedClasses touched;
     std::vector<std::shared_ptr<StoreObservation>> observations;
     {
         std::lock_guard lock(mutex_);
-        changed.swap(pending_);
+        touched.swap(pending_);
         scheduled_ = false;
-        for (const auto& observation : observations_)
-            if (observation->initialised && !observation->cancelled && changed.count(observation->className))
-                observations.push_back(observation);
+        for (const auto& observation : observations_) {
+            if (!observation->initialised || observation->cancelled)
+                continue;
+            auto found = touched.find(observation->className);
+            if (found == touched.end())
+                continue;
+            // An object observation is read again only when its object was touched.
+            if (observation->oid && !found->second.all && !found->second.oids.count(observation->oid))
+                continue;
+            observations.push_back(observation);
+        }
     }
     if (observations.empty())
         return;
@@ -373,47 +665,42 @@ void StoreFile::deliverChanges()
         spdlog::error("store observation failed: {}", failure.what());
         for (const auto& observation : observations) {
             if (observation->oid)
-                deliveries.push_back({observation, std::nullopt, ObjectChange{ObjectChange::Kind::error, {}, {}, failure.what()}});
+                deliveries.push_back({observation, std::nullopt, failedObject(failure.what())});
             else
-                deliveries.push_back({observation, CollectionChange{CollectionChange::Kind::error, {}, {}, {}, {}, failure.what()}, std::nullopt});
+                deliveries.push_back({observation, failedCollection(failure.what()), std::nullopt});
         }
     }
     for (size_t i = 0; reading && i < observations.size(); ++i) {
         const auto& observation = observations[i];
         try {
             if (observation->oid == 0) {
-                std::vector<std::pair<std::int64_t, std::size_t>> current;
-                auto objects = connection->select(observation->className, observation->query, false, &current);
-                auto diff = diffCollections(observation->snapshot, current);
-                observation->snapshot = std::move(current);
-                if (!diff.empty())
-                    deliveries.push_back({observation,
-                                          CollectionChange{CollectionChange::Kind::update, std::move(objects), std::move(diff.deletions),
-                                                           std::move(diff.insertions), std::move(diff.modifications), {}},
-                                          std::nullopt});
+                if (auto change = updateCollection(*observation, touched[observation->className], *connection))
+                    deliveries.push_back({observation, std::move(change), std::nullopt});
                 continue;
             }
-            auto body = connection->body(observation->className, observation->oid);
-            if (!body) {
+            auto row = connection->row(*objectClass(observation->className), observation->oid);
+            if (!row) {
                 deliveries.push_back({observation, std::nullopt, ObjectChange{ObjectChange::Kind::deleted, {}, {}, {}}});
                 continue;
             }
-            std::size_t hash = std::hash<std::string_view>()(*body);
-            if (hash == observation->hash)
+            if (row->hash == observation->hash)
                 continue;
-            Json props = parseStoredBody(*body);
-            auto names = changedProperties(observation->props, props, *objectClass(observation->className));
-            observation->props = props;
-            observation->hash = hash;
+            auto names = changedProperties(observation->props, row->props, *objectClass(observation->className));
+            observation->hash = row->hash;
+            if (names.empty()) {
+                observation->props = std::move(row->props);
+                continue;
+            }
+            observation->props = row->props;
             deliveries.push_back({observation, std::nullopt,
-                                  ObjectChange{ObjectChange::Kind::change, Object{observation->className, observation->oid, std::move(props)},
+                                  ObjectChange{ObjectChange::Kind::change, Object{observation->className, observation->oid, std::move(row->props)},
                                                std::move(names), {}}});
         } catch (const std::exception& failure) {
             spdlog::error("store observation failed: {}", failure.what());
             if (observation->oid)
-                deliveries.push_back({observation, std::nullopt, ObjectChange{ObjectChange::Kind::error, {}, {}, failure.what()}});
+                deliveries.push_back({observation, std::nullopt, failedObject(failure.what())});
             else
-                deliveries.push_back({observation, CollectionChange{CollectionChange::Kind::error, {}, {}, {}, {}, failure.what()}, std::nullopt});
+                deliveries.push_back({observation, failedCollection(failure.what()), std::nullopt});
         }
     }
     if (reading) {
@@ -426,6 +713,7 @@ void StoreFile::deliverChanges()
     store.reset();
     for (auto& delivery : deliveries) {
         const auto& observation = delivery.observation;
+        std::unique_lock handling(observation->handling);
         if (observation->cancelled)
             continue;
         if (delivery.collection) {
@@ -437,6 +725,7 @@ void StoreFile::deliverChanges()
         if (deleted) {
             // Nothing follows the deletion of the observed object.
             observation->cancelled = true;
+            handling.unlock();
             std::lock_guard lock(mutex_);
             std::erase(observations_, observation);
         }

@@ -12,6 +12,14 @@ namespace fleet {
 
 struct StoreObservation;
 
+// What one write transaction touched, by class: the ids of the objects it added, changed or
+// deleted, or every object of the class.
+struct TouchedObjects {
+    bool all = false;
+    std::set<std::int64_t> oids;
+};
+using TouchedClasses = std::map<std::string, TouchedObjects, std::less<>>;
+
 // What the process knows of one store file: whether it has been prepared (created, its schema
 // version checked, compacted), its schema, and the observations of its objects. There is one
 // per file path for the whole process.
@@ -24,9 +32,12 @@ public:
     const ObjectClass* objectClass(std::string_view name) const;
     const std::vector<ObjectClass>& schema() const { return configuration_.schema; }
 
-    void didCommit(const std::set<std::string>& changedClasses);
-    ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
-    ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
+    void didCommit(const TouchedClasses& touched);
+    ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+                             bool changedOnly);
+    // Reads the object again through `connection` once registered, when one is given.
+    ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler,
+                             Store::Connection* connection);
 
     explicit StoreFile(StoreConfiguration configuration);
 
@@ -35,6 +46,8 @@ private:
     void migrate(sqlite3* db, std::int64_t oldVersion);
     void deliverInitial(const std::shared_ptr<StoreObservation>& observation);
     void deliverChanges();
+    std::optional<CollectionChange> updateCollection(StoreObservation& observation, const TouchedObjects& touched,
+                                                     Store::Connection& connection);
     ObservationToken add(std::shared_ptr<StoreObservation> observation);
     DispatchQueue& resultQueue() const;
 
@@ -43,7 +56,7 @@ private:
     std::mutex mutex_;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_; // device and inode when prepared
     std::vector<std::shared_ptr<StoreObservation>> observations_;
-    std::set<std::string> pending_;
+    TouchedClasses pending_;
     bool scheduled_ = false;
 };
 

@@ -9,7 +9,9 @@ const std::vector<ObjectClass>& storeSchema()
          {"id", "name", "imageInfo", "position", "counter", "drivers", "trailers", "sensors", "messageParams", "customProps",
           "vpProps", "commands", "uacl", "trip", "ignitionState", "lastAddress", "lastGeofences", "hwType", "phone", "phone2",
           "uid", "fields", "adminFields", "profileFields", "measureUnits", "isConnected", "lastUpdateTime", "flags"},
-         {{"lastGeofences", "RlmGeofence", true}}},
+         {{"lastGeofences", "RlmGeofence", true}},
+         // The moving state, which every poll writes.
+         {"position", "counter", "sensors", "messageParams", "trip", "ignitionState", "isConnected", "lastUpdateTime", "flags"}},
         {"RlmDriver", std::nullopt, {"id", "name", "phone"}, {}},
         {"RlmTrailer", std::nullopt, {"id", "name"}, {}},
         {"RlmItemImage", std::nullopt, {}, {}},

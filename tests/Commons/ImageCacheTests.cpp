@@ -1,5 +1,6 @@
 #include "Commons/ImageManager.hpp"
 
+#include "Platform/CurlHttpClient.hpp"
 #include "Platform/ManualQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <httplib.h>
 #include <unistd.h>
@@ -26,6 +30,9 @@ public:
     ImageServer()
     {
         server_.set_tcp_nodelay(true);
+        // The shared manager's client outlives the server; its kept-alive connection would
+        // hold the server's end for the default five seconds.
+        server_.set_keep_alive_timeout(1);
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.Get(R"(/img/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
             const int now = ++running_;
@@ -89,8 +96,12 @@ TEST(CacheKey, TheSessionIdLeavesTheKey)
     EXPECT_EQ(cacheKey("https://h/a?sid=s1&b=2", "s1"), "https://h/a?sid=&b=2");
     // Every occurrence goes.
     EXPECT_EQ(cacheKey("https://h/s1/a?sid=s1", "s1"), "https://h//a?sid=");
-    // Without a session the address is its own key.
-    EXPECT_EQ(cacheKey(icon + "0123abcd", std::nullopt), icon + "0123abcd");
+    // The id of another session (an earlier one, one signed in elsewhere) never stays in a
+    // key either, with or without a session now.
+    EXPECT_EQ(cacheKey(icon + "0123abcd", "ffee9988"), icon);
+    EXPECT_EQ(cacheKey(icon + "0123abcd", std::nullopt), icon);
+    EXPECT_EQ(cacheKey("https://h/a?b=1&sid=old&sid=older#sid=x", std::nullopt), "https://h/a?b=1&sid=&sid=#sid=x");
+    EXPECT_EQ(cacheKey("https://h/a?xsid=1&sid", std::nullopt), "https://h/a?xsid=1&sid");
     EXPECT_EQ(cacheKey(icon, std::string()), icon);
 }
 
@@ -222,12 +233,13 @@ protected:
 
     TempFolder folder;
     ImageServer server;
+    std::shared_ptr<CurlHttpClient> http = std::make_shared<CurlHttpClient>();
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
 };
 
 TEST_F(ImageManagerTest, OneImageIsDownloadedOnceForEverySession)
 {
-    ImageManager manager(folder.path);
+    ImageManager manager(folder.path, http);
     std::optional<std::string> sessionId = "first-session";
     ImageCacheConfigurator::configure(manager, [&] { return sessionId; });
 
@@ -256,7 +268,7 @@ TEST_F(ImageManagerTest, OneImageIsDownloadedOnceForEverySession)
 
 TEST_F(ImageManagerTest, ADamagedCachedFileIsDownloadedAgain)
 {
-    ImageManager manager(folder.path);
+    ImageManager manager(folder.path, http);
     ImageCacheConfigurator::configure(manager, [] { return std::nullopt; });
     const std::string url = server.url("/img/pin.png");
     ASSERT_TRUE(load(manager, url).data);
@@ -280,7 +292,7 @@ TEST_F(ImageManagerTest, ADamagedCachedFileIsDownloadedAgain)
 
 TEST_F(ImageManagerTest, FailuresReachTheCallerAndAreNotCached)
 {
-    ImageManager manager(folder.path);
+    ImageManager manager(folder.path, http);
     const auto missing = load(manager, server.url("/missing"));
     EXPECT_FALSE(missing.data);
     EXPECT_EQ(missing.error, "the server answered 404");
@@ -290,11 +302,62 @@ TEST_F(ImageManagerTest, FailuresReachTheCallerAndAreNotCached)
     const auto local = load(manager, "file:///etc/hostname");
     EXPECT_FALSE(local.data);
     EXPECT_FALSE(local.error.empty());
+
+    auto config = manager.downloader().config();
+    config.maxBytes = 4;
+    manager.downloader().setConfig(config);
+    const auto large = load(manager, server.url("/img/large.png"));
+    EXPECT_FALSE(large.data);
+    EXPECT_EQ(large.error, "the image is larger than allowed");
+}
+
+// Cache files are the user's alone and neither their names nor their bytes hold the
+// address or any session id.
+TEST_F(ImageManagerTest, CacheFilesArePrivateAndNameNoSession)
+{
+    ImageManager manager(folder.path, http);
+    ImageCacheConfigurator::configure(manager, [] { return std::optional<std::string>("current-session"); });
+    for (const char* url : {"/img/car.png?sid=current-session", "/img/bus.png?sid=earlier-session"})
+        ASSERT_TRUE(load(manager, server.url(url)).data) << url;
+    std::optional<bool> flushed;
+    manager.onDiskQueue([&] { queue->async([&] { flushed = true; }); });
+    ASSERT_TRUE(queue->pumpUntil([&] { return flushed.has_value(); }, 5s));
+
+    struct stat folderInfo {};
+    ASSERT_EQ(::stat(folder.path.c_str(), &folderInfo), 0);
+    EXPECT_EQ(folderInfo.st_mode & 0777, 0700u);
+    int files = 0;
+    for (const auto& file : fs::directory_iterator(folder.path)) {
+        ++files;
+        EXPECT_TRUE(std::regex_match(file.path().filename().string(), std::regex("[0-9a-f]{16}\\.img")))
+            << file.path();
+        struct stat info {};
+        ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file.path();
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string content(std::istreambuf_iterator<char>(in), {});
+        for (const char* secret : {"session", "/img/", "127.0.0.1"})
+            EXPECT_EQ(content.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(files, 2);
+}
+
+// Files of the earlier format kept each key in the clear; they are deleted, not read.
+TEST(ImageCache, FilesOfTheEarlierFormatAreDeleted)
+{
+    TempFolder folder;
+    fs::create_directories(folder.path);
+    const fs::path old = folder.path / "0123456789abcdef.img";
+    std::ofstream(old, std::ios::binary) << "FLEETIMG1\n30\nhttps://h/a.png?sid=old-session\n3 0000000000000000\nabc";
+    std::ofstream(folder.path / "0123456789abcdef.img.tmp", std::ios::binary) << "partial";
+    ImageCache cache(folder.path);
+    EXPECT_EQ(cache.diskSize(), 0u);
+    EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
 TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
 {
-    ImageManager manager(folder.path);
+    ImageManager manager(folder.path, http);
     ImageCacheConfigurator::configure(manager, [] { return std::nullopt; });
     EXPECT_EQ(manager.downloader().config().maxConcurrentDownloads, 5);
     EXPECT_EQ(manager.imageCache().config().maxDiskSize, 150'000'000u);
@@ -311,7 +374,7 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
     EXPECT_EQ(server.peak(), 5);
 
     // One at a time, the queued ones start newest first.
-    ImageManager single(folder.path / "single");
+    ImageManager single(folder.path / "single", http);
     auto downloads = single.downloader().config();
     downloads.maxConcurrentDownloads = 1;
     downloads.order = DownloadOrder::lastInFirstOut;

@@ -2,6 +2,7 @@
 
 #include "Network/RequestContext.hpp"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,23 @@ private:
     mutable std::mutex mutex_;
     std::string server_;
     std::optional<std::string> sessionId_;
+};
+
+// A request context that asks its owner at each call, for fixtures that replace the session or
+// the configuration between requests.
+class ForwardingRequestContext final : public RequestContext {
+public:
+    ForwardingRequestContext(std::function<std::string()> server, std::function<std::optional<std::string>()> sessionId)
+        : server_(std::move(server)), sessionId_(std::move(sessionId))
+    {
+    }
+
+    std::string serverUrl() const override { return server_(); }
+    std::optional<std::string> sessionId() const override { return sessionId_(); }
+
+private:
+    std::function<std::string()> server_;
+    std::function<std::optional<std::string>()> sessionId_;
 };
 
 } // namespace fleet::test

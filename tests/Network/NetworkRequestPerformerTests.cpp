@@ -1,6 +1,7 @@
 #include "NetworkTestSupport.hpp"
 
 #include "Base/PercentEncoding.hpp"
+#include "server/TestCertificate.hpp"
 
 #include <sys/stat.h>
 
@@ -230,7 +231,9 @@ TEST_F(PerformerReplyTest, CompletionRunsOffTheCallersThread)
 
 TEST_F(PerformerReplyTest, CallsRunInParallel)
 {
-    server.script("slow", {ScriptedReply{200, "{}", "application/json", std::chrono::milliseconds(300)}});
+    auto slow = ScriptedReply::json(Json::object());
+    slow.delay = std::chrono::milliseconds(300);
+    server.script("slow", {slow});
     std::vector<Completion> completions(6);
     const auto start = std::chrono::steady_clock::now();
     for (auto& completion : completions)
@@ -272,10 +275,54 @@ TEST_F(PerformerMultipartTest, UploadHasTheSixteenPiecesAndItsLength)
 
 TEST_F(PerformerMultipartTest, RemovalHasTheParamsPartAndTheClosingLineOnly)
 {
-    const std::string body = NetworkRequestPerformer::multipartBody(
-        URLRequestType::removeFile, Json{{"itemId", 7}, {"storageType", 1}, {"path", "a/b"}}, "B");
-    EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n"
-                    "{\"itemId\":7,\"storageType\":1,\"path\":\"a/b\"}\r\n--B--\r\n");
+    server.script("file/rm", {ScriptedReply::json(Json::object())});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "file/rm", Json{{"itemId", 7}, {"storageType", 1}, {"path", "a/b"}},
+                              completion.handler(), URLRequestType::removeFile));
+    ASSERT_TRUE(completion.wait().isSuccess());
+    const auto request = server.requests("file/rm").at(0);
+    std::smatch match;
+    const std::string contentType = request.header("Content-Type");
+    ASSERT_TRUE(std::regex_match(contentType, match, std::regex("multipart/form-data; boundary=(.+)")));
+    const std::string boundary = match[1];
+    EXPECT_EQ(request.rawBody, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n"
+                               "{\"itemId\":7,\"storageType\":1,\"path\":\"a/b\"}\r\n--" + boundary + "--\r\n");
+}
+
+// A value that cannot be written fails the call at once, as for form bodies, and nothing
+// reaches the server.
+TEST_F(PerformerMultipartTest, UnwritableParamsFailAtOnceAndSendNothing)
+{
+    const Json upload = {{"itemId", 1}, {"storageType", 1}, {"path", "p"}, {"writeType", 0},
+                         {"eventHash", "h"}, {"filename", "a.txt"}, {"filedata", Json::binary({1})}};
+    struct Case {
+        const char* key;
+        Json value;
+        URLRequestType type;
+    };
+    const std::vector<Case> cases = {
+        {"itemId", Json::binary({1, 2}), URLRequestType::uploadFile},
+        {"itemId", std::numeric_limits<double>::quiet_NaN(), URLRequestType::removeFile},
+        {"storageType", Json::object({{"a", 1}}), URLRequestType::removeFile},
+        {"path", std::string("\xC3\x28"), URLRequestType::removeFile},
+        {"path", Json::array({1}), URLRequestType::uploadFile},
+        {"eventHash", std::string("\xFF"), URLRequestType::uploadFile},
+        {"filename", std::string("\xC3"), URLRequestType::uploadFile},
+        {"filename", Json::binary({1}), URLRequestType::uploadFile},
+    };
+    for (const auto& c : cases) {
+        Json params = upload;
+        params[c.key] = c.value;
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", c.type == URLRequestType::uploadFile ? "file/put" : "file/rm",
+                                  params, completion.handler(), c.type));
+        ASSERT_EQ(completion.count(), 1u) << c.key << " not completed at once";
+        EXPECT_EQ(completion.thread(), std::this_thread::get_id());
+        ASSERT_FALSE(completion.wait().isSuccess()) << c.key;
+        EXPECT_EQ(completion.wait().error().kind, NetworkRequestError::Kind::paramsConvertingFailed) << c.key;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(PerformerMultipartTest, NoValueCanBreakOutOfTheJsonOrTheHeader)
@@ -298,7 +345,9 @@ TEST_F(PerformerMultipartTest, NoValueCanBreakOutOfTheJsonOrTheHeader)
     ASSERT_NE(file, request.parts.end());
     EXPECT_EQ(file->headers.count("content-type"), 1u);
     EXPECT_EQ(file->headers.find("content-type")->second, "application/octet-stream");
-    EXPECT_NE(request.rawBody.find("filename=\"evil\\\"Content-Type: text/html\\\\x.txt\""), std::string::npos);
+    // The quote is percent-encoded as browsers do and the line breaks are gone.
+    EXPECT_EQ(file->headers.find("content-disposition")->second,
+              "form-data; name=\"command_upload_cfg_file\"; filename=\"evil%22Content-Type: text/html\\x.txt\"");
 }
 
 TEST_F(PerformerMultipartTest, EveryCallHasANewBoundary)
@@ -314,4 +363,119 @@ TEST_F(PerformerMultipartTest, EveryCallHasANewBoundary)
     for (const auto& request : server.requests("file/rm"))
         boundaries.insert(request.header("Content-Type"));
     EXPECT_EQ(boundaries.size(), 3u);
+}
+
+class PerformerLimitsTest : public NetworkFixture {
+protected:
+    std::shared_ptr<NetworkRequestPerformer> limited(NetworkReplyLimits limits)
+    {
+        return NetworkRequestPerformer::make(http, analytics, folder / "Limited" / "output.txt", limits);
+    }
+};
+
+// Every reply is bounded, report results more generously; over the bound the call fails
+// with a network problem that says so.
+TEST_F(PerformerLimitsTest, RepliesOverTheLimitFailWithAClearError)
+{
+    const auto performer = limited({.maxReplyBytes = 4096, .maxReportReplyBytes = 16384, .maxOutputFileBytes = 100});
+    const Json big = {{"rows", std::string(8000, 'r')}};
+    struct Case {
+        const char* svc;
+        ScriptedReply reply;
+        bool arrives;
+    };
+    const std::vector<Case> cases = {
+        {"core/search_items", ScriptedReply::json(big), false},
+        {"report/exec_report", ScriptedReply::json(big), true},
+        {"core/search_items", ScriptedReply::generated(1ull << 30, true), false},
+        {"core/search_items", ScriptedReply::endlessChunks(), false},
+        {"core/search_items", ScriptedReply::gzipBomb(64 << 20), false},
+        {"report/get_result_rows", ScriptedReply::generated(1ull << 30, false), false},
+    };
+    for (const auto& c : cases) {
+        server.script(c.svc, {c.reply});
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", c.svc, std::nullopt, completion.handler()));
+        const auto result = completion.wait();
+        if (c.arrives) {
+            ASSERT_TRUE(result.isSuccess()) << c.svc;
+            EXPECT_EQ(result.value(), big);
+            continue;
+        }
+        ASSERT_FALSE(result.isSuccess()) << c.svc;
+        EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
+        EXPECT_NE(result.error().text.find("larger than the allowed"), std::string::npos) << result.error().text;
+    }
+}
+
+TEST_F(PerformerLimitsTest, OnlyTheHeadOfABodyThatIsNotJsonIsKept)
+{
+    const auto performer = limited({.maxOutputFileBytes = 1000});
+    const std::string page = "<html>" + std::string(5000, 'p') + "</html>";
+    server.script("core/search_item", {ScriptedReply::text(page)});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+    const auto result = completion.wait();
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.value().get_binary().size(), page.size());
+    EXPECT_EQ(readFile(performer->outputFile()), page.substr(0, 1000));
+}
+
+// Calls behind six stalled ones fail at their own time-out, counted from when they were
+// asked, and the error says they waited for a connection.
+TEST_F(PerformerLimitsTest, ATimeOutCountsFromWhenTheCallWasAsked)
+{
+    server.script("stalled", {ScriptedReply::stalled()});
+    server.script("core/search_item", {ScriptedReply::json(Json::object())});
+    std::vector<Completion> stalled(6);
+    for (auto& completion : stalled)
+        performer->perform(record(server.baseUrl(), "sid", "stalled", std::nullopt, completion.handler()));
+    ASSERT_TRUE(server.waitForRequests(6, std::chrono::seconds(5)));
+    std::vector<Completion> behind(2);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& completion : behind) {
+        auto call = record(server.baseUrl(), "sid", "core/search_item", std::nullopt, completion.handler());
+        call->setTimeoutInterval(0.8);
+        performer->perform(call);
+    }
+    for (auto& completion : behind) {
+        const auto result = completion.wait();
+        ASSERT_FALSE(result.isSuccess());
+        EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
+        EXPECT_NE(result.error().text.find("waiting for a free connection"), std::string::npos)
+            << result.error().text;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    server.releaseStalled();
+    for (auto& completion : stalled)
+        EXPECT_TRUE(completion.wait().isSuccess());
+}
+
+TEST_F(PerformerLimitsTest, ThePerformersEndCancelsItsOpenCalls)
+{
+    server.script("stalled", {ScriptedReply::stalled()});
+    auto performer = limited({});
+    Completion completion;
+    performer->perform(record(server.baseUrl(), "sid", "stalled", std::nullopt, completion.handler()));
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    performer.reset();
+    ASSERT_EQ(completion.count(), 1u);
+    EXPECT_EQ(completion.wait().error(), NetworkRequestError::networkProblem("The request was cancelled"));
+    server.releaseStalled();
+}
+
+TEST_F(PerformerLimitsTest, ARedirectFromHttpsToHttpIsRefused)
+{
+    TestCertificate certificate;
+    TestServer secure{TestServerOptions{certificate.certificateFile().string(), certificate.keyFile().string()}};
+    const auto client = std::make_shared<CurlHttpClient>(CurlHttpClientConfig{.caFile = certificate.caFile()});
+    const auto performer = NetworkRequestPerformer::make(client, analytics, folder / "Tls" / "output.txt");
+    server.script("core/search_item", {ScriptedReply::json({{"plain", 1}})});
+    secure.script("core/search_item", {ScriptedReply::redirect(server.baseUrl() + "/tolvar/ajax.html?svc=core%2Fsearch_item", 307)});
+    Completion completion;
+    performer->perform(record(secure.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
+    const auto result = completion.wait();
+    ASSERT_FALSE(result.isSuccess());
+    EXPECT_NE(result.error().text.find("from https to http"), std::string::npos) << result.error().text;
+    EXPECT_TRUE(server.requests().empty());
 }

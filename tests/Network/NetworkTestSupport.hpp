@@ -2,6 +2,7 @@
 
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Platform/CurlHttpClient.hpp"
 #include "server/TestServer.hpp"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,8 @@ protected:
                  ("fleet-network-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))),
           client(std::make_shared<RecordingAnalyticsClient>()),
           analytics(std::make_shared<AnalyticsProviderImpl>(client, std::make_shared<RecordingAnalyticsClient>(), "KEY")),
-          performer(NetworkRequestPerformer::make(analytics, folder / "Documents" / "output.txt"))
+          http(std::make_shared<CurlHttpClient>()),
+          performer(NetworkRequestPerformer::make(http, analytics, folder / "Documents" / "output.txt"))
     {
     }
 
@@ -126,6 +128,7 @@ protected:
     TestServer server;
     std::shared_ptr<RecordingAnalyticsClient> client;
     std::shared_ptr<AnalyticsProviderImpl> analytics;
+    std::shared_ptr<CurlHttpClient> http;
     std::shared_ptr<NetworkRequestPerformer> performer;
 };
 

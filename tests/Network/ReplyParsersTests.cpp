@@ -209,3 +209,25 @@ TEST(ReplyParsers, GeozonesTakeTheResourceIdAndSkipRecordsThatAreNoGeofence)
         }
     }
 }
+
+TEST(ReplyParsers, TheMovingPollReadKeepsTheRulesOfTheCopyingOne)
+{
+    const std::vector<const char*> replies = {
+        R"({"tm": 5, "events": [{"i": 1, "t": "u", "d": {"pos": {"x": 1}}}, {"i": 2, "t": "x"}, {"i": 3, "t": "m"}, {"t": "d"}]})",
+        R"({"tm": 5, "events": [{"i": 1, "t": "u"}, 7]})",
+        R"({"events": []})",
+        R"({"error": 1})",
+        R"([1, 2])",
+    };
+    for (const char* text : replies) {
+        SCOPED_TRACE(text);
+        EventUpdatesParser copying, moving;
+        const Json kept = Json::parse(text);
+        copying.parse(kept);
+        Json reply = Json::parse(text);
+        moving.parse(std::move(reply));
+        EXPECT_EQ(moving.events, copying.events);
+        EXPECT_EQ(moving.error, copying.error);
+        EXPECT_EQ(moving.timeServer, copying.timeServer);
+    }
+}

@@ -111,3 +111,53 @@ TEST(JsonReading, DeepTextsAreRefused)
     EXPECT_FALSE(json::nestsDeeperThan(R"(["[[[[", {"a": "]]]"}])", 2)) << "brackets inside strings do not count";
     EXPECT_TRUE(json::nestsDeeperThan(R"([[{"a": 1}]])", 2));
 }
+
+TEST(JsonStrictDecoding, TellsWhyAndWhereAValueDoesNotRead)
+{
+    using Kind = json::DecodingFailure::Kind;
+    struct Record {
+        std::int64_t count;
+        std::optional<std::string> name;
+        std::vector<std::uint64_t> sizes;
+    };
+    const auto read = [](json::StrictDecoder& d, const Json& value) {
+        const Json& o = d.object(value);
+        Record r;
+        r.count = d.required(o, "count", [&](const Json& v) { return d.int64(v); });
+        r.name = d.optional(o, "name", [&](const Json& v) { return d.text(v); });
+        r.sizes = d.required(o, "sizes", [&](const Json& v) { return d.list(v, [&](const Json& e) { return d.uint64(e); }); });
+        return r;
+    };
+    struct Case {
+        const char* json;
+        std::optional<Kind> kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {R"({"count": 12.0, "sizes": []})", {}, ""},
+        {R"({"count": 1, "name": null, "sizes": [1, 2]})", {}, ""},
+        {R"({"sizes": []})", Kind::missingKey, "count"},
+        {R"({"count": null, "sizes": []})", Kind::nullValue, "count"},
+        {R"({"count": "12", "sizes": []})", Kind::wrongType, "count"},
+        {R"({"count": true, "sizes": []})", Kind::wrongType, "count"},
+        {R"({"count": 12.5, "sizes": []})", Kind::invalidValue, "count"},
+        {R"({"count": 1, "name": 5, "sizes": []})", Kind::wrongType, "name"},
+        {R"({"count": 1, "sizes": [1, -1]})", Kind::invalidValue, "sizes.1"},
+        {R"({"count": 1, "sizes": {}})", Kind::wrongType, "sizes"},
+        {R"([1])", Kind::wrongType, ""},
+    };
+    for (const auto& c : cases) {
+        auto result = json::StrictDecoder::decode(Json::parse(c.json), read);
+        const auto* failure = std::get_if<json::DecodingFailure>(&result);
+        ASSERT_EQ(failure != nullptr, c.kind.has_value()) << c.json;
+        if (failure) {
+            EXPECT_EQ(failure->kind, *c.kind) << c.json;
+            EXPECT_EQ(failure->path, c.path) << c.json;
+        }
+    }
+    const auto ok = std::get<Record>(json::StrictDecoder::decode(Json::parse(R"({"count": 3, "sizes": [4]})"), read));
+    EXPECT_EQ(ok.count, 3);
+    EXPECT_FALSE(ok.name);
+    EXPECT_EQ(ok.sizes, std::vector<std::uint64_t>{4});
+    EXPECT_EQ((json::DecodingFailure{Kind::missingKey, "a.b"}).description(), "missing key at a.b");
+}

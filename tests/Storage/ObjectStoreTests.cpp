@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace fleet {
 namespace {
@@ -280,6 +282,49 @@ TEST_F(ObjectStoreTest, ADamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)
     EXPECT_EQ(std::filesystem::file_size(file.string() + ".damaged"), 8192u);
 }
 
+TEST_F(ObjectStoreTest, AFileLockedElsewhereFailsToOpenAndKeepsEveryRow)
+{
+    {
+        auto store = open("kept.db");
+        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "kept"}}); }));
+    }
+    // A copy this process has not opened yet, held by a connection that takes the whole file.
+    const auto kept = configuration("kept.db").file;
+    auto config = configuration("locked.db");
+    std::filesystem::copy_file(kept, config.file);
+    if (std::filesystem::exists(kept.string() + "-wal"))
+        std::filesystem::copy_file(kept.string() + "-wal", config.file.string() + "-wal");
+    config.busyTimeoutMilliseconds = 50;
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(config.file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::string error;
+    EXPECT_FALSE(Store::open(config, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(config.file.string() + ".damaged"));
+
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    auto thing = store->object("Thing", 1);
+    ASSERT_TRUE(thing);
+    EXPECT_EQ((*thing)["name"], "kept");
+}
+
+TEST_F(ObjectStoreTest, ASecondDamagedFileIsSetAsideBesideTheFirst)
+{
+    auto file = configuration("twice.db").file;
+    std::ofstream(file.string() + ".damaged") << "first";
+    std::ofstream(file) << std::string(8192, 'y');
+    auto store = open("twice.db");
+    ASSERT_TRUE(store);
+    std::ifstream first(file.string() + ".damaged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first");
+    EXPECT_EQ(std::filesystem::file_size(file.string() + ".damaged-2"), 8192u);
+}
+
 TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
 {
     {
@@ -304,6 +349,108 @@ TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
     EXPECT_EQ(static_cast<std::uintmax_t>(total), before);
     EXPECT_LT(used, total / 4);
     EXPECT_LT(std::filesystem::file_size(config.file), before / 4);
+}
+
+TEST_F(ObjectStoreTest, AChangedOnlyObservationReportsWhatAFullOneDoesReadingOnlyTouchedRows)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        for (int id = 1; id <= 8; ++id)
+            transaction.add("Thing", {{"id", id}, {"name", "thing " + std::to_string(id)}, {"size", id % 4}});
+        transaction.add("Tag", {{"key", "k"}});
+    }));
+    const Query query = Query().where("size", Compare::greaterOrEqual, 1).sortedBy("name", false);
+    Received<CollectionChange> full, changed;
+    ObservationToken fullToken, changedToken;
+    results()->sync([&] {
+        fullToken = store->observe("Thing", query, [&](const CollectionChange& change) { full.add(change); });
+        changedToken = store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
+    });
+    ASSERT_EQ(changed.waitFor(1).size(), 1u);
+    ASSERT_EQ(full.waitFor(1).size(), 1u);
+    EXPECT_EQ(changed.values()[0].objects.size(), 6u);
+
+    using Write = std::function<void(Transaction&)>;
+    auto thing = [](Transaction& transaction, int id) { return *transaction.object("Thing", id); };
+    const std::vector<std::pair<const char*, Write>> writes = {
+        {"renamed to the end", [&](Transaction& t) { auto o = thing(t, 7); o.props["name"] = "a"; t.update(o); }},
+        {"renamed to the front", [&](Transaction& t) { auto o = thing(t, 1); o.props["name"] = "zz 10"; t.update(o); }},
+        {"a number sorts before a text", [&](Transaction& t) { auto o = thing(t, 2); o.props["name"] = 5; t.update(o); }},
+        {"out of the filter", [&](Transaction& t) { auto o = thing(t, 3); o.props["size"] = 0; t.update(o); }},
+        {"into the filter", [&](Transaction& t) { auto o = thing(t, 4); o.props["size"] = 9; t.update(o); }},
+        {"same order, new content", [&](Transaction& t) { auto o = thing(t, 5); o.props["note"] = true; t.update(o); }},
+        {"added and deleted", [&](Transaction& t) {
+             t.add("Thing", {{"id", 20}, {"name", "thing 10"}, {"size", 1}});
+             t.remove(thing(t, 6));
+         }},
+        {"a name the natural order puts between", [&](Transaction& t) {
+             t.add("Thing", {{"id", 21}, {"name", "Thing 9"}, {"size", 3}});
+         }},
+        {"everything deleted", [&](Transaction& t) { t.removeAll("Thing"); }},
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE(writes[i].first);
+        ASSERT_TRUE(store->write(writes[i].second));
+        auto fullChanges = full.waitFor(i + 2);
+        auto changedChanges = changed.waitFor(i + 2);
+        ASSERT_EQ(fullChanges.size(), i + 2);
+        ASSERT_EQ(changedChanges.size(), i + 2);
+        const auto& expected = fullChanges.back();
+        const auto& actual = changedChanges.back();
+        EXPECT_EQ(actual.deletions, expected.deletions);
+        EXPECT_EQ(actual.insertions, expected.insertions);
+        EXPECT_EQ(actual.modifications, expected.modifications);
+        std::vector<std::int64_t> ids;
+        for (const auto& object : expected.objects)
+            ids.push_back(object.oid);
+        EXPECT_EQ(actual.ids, ids);
+        // Only touched rows are read again, each as stored now.
+        EXPECT_LE(actual.objects.size(), 2u);
+        for (const auto& object : actual.objects)
+            EXPECT_EQ(object.props, store->object("Thing", object["id"])->props);
+    }
+    // A commit of another class reads nothing again.
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "other"}}); }));
+    results()->sync([] {});
+    EXPECT_EQ(changed.values().size(), writes.size() + 1);
+    results()->sync([&] {
+        fullToken.reset();
+        changedToken.reset();
+    });
+}
+
+TEST_F(ObjectStoreTest, AfterResetReturnsOnAnotherThreadTheHandlerNeverRunsAgain)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "a"}}); }));
+    std::atomic<bool> released{false}, ranAfterRelease{false};
+    std::atomic<int> deliveries{0};
+    ObservationToken token;
+    results()->sync([&] {
+        token = store->observe("Thing", Query(), [&](const CollectionChange&) {
+            ++deliveries;
+            // A slow handler, so that the reset below falls into its run.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (released)
+                ranAfterRelease = true;
+        });
+    });
+    auto waitFor = [&](int count) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (deliveries < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return deliveries >= count;
+    };
+    ASSERT_TRUE(waitFor(1));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(store->write([i](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", std::to_string(i)}}); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(waitFor(2));
+    token.reset();
+    released = true;
+    results()->sync([] {});
+    EXPECT_FALSE(ranAfterRelease);
 }
 
 TEST(CollectionDiffTest, ReportsDeletionsInTheOldAndInsertionsAndModificationsInTheNewResult)

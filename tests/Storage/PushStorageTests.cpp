@@ -121,3 +121,51 @@ TEST_F(PushStorageTest, IoQueueTasksRunInOrderAndFindTheStoreGoneAfterwards)
 
 } // namespace
 } // namespace fleet
+
+namespace fleet {
+namespace {
+
+// A message event of the poll, as "messages/load_interval" would list the message.
+EventUpdate messageEvent(std::int64_t unitId, std::int64_t time, std::string text)
+{
+    const Json params = {{"uid", unitId}, {"tm", time}, {"nf", "Speeding"}, {"nid", 3}, {"text", std::move(text)}};
+    return {unitId, EventUpdateType::message, Json{{"t", time}, {"f", 0x14}, {"tp", "evt"}, {"p", params.dump()}}};
+}
+
+} // namespace
+
+TEST_F(PushStorageTest, PollMessagesAreStoredOnceKeepTheirReadFlagAndStayRemoved)
+{
+    auto push = storage();
+    const PushRecordContext context{7, false, "https://fleet.example.org"};
+    auto save = [&](std::vector<EventUpdate> events) {
+        test::Received<bool> done;
+        push->saveEventMessages(std::move(events), context, [&] { done.add(true); });
+        ASSERT_EQ(done.waitFor(1).size(), 1u);
+    };
+    save({messageEvent(10, 100, "Speed 93 km/h"), messageEvent(11, 100, "Speed 95 km/h"),
+          {12, EventUpdateType::update, Json{{"pos", Json::object()}}}, {13, EventUpdateType::message, std::nullopt},
+          {14, EventUpdateType::message, Json{{"f", 0x10}}}});
+    auto stored = push->openStore()->objects(RlmXJNotification::className);
+    ASSERT_EQ(stored.size(), 2u);
+
+    // The user read the first and removed the second; the same messages come again.
+    ASSERT_TRUE(push->openStore()->write([&](Transaction& transaction) {
+        for (auto object : transaction.objects(RlmXJNotification::className)) {
+            object.props[object.props["unitId"] == 10 ? "readed" : "isRemoved"] = true;
+            transaction.update(object);
+        }
+    }));
+    save({messageEvent(10, 100, "Speed 93 km/h"), messageEvent(11, 100, "Speed 95 km/h"), messageEvent(10, 200, "Speed 99 km/h")});
+    stored = push->openStore()->objects(RlmXJNotification::className);
+    ASSERT_EQ(stored.size(), 3u);
+    for (const auto& object : stored) {
+        const auto unitId = object["unitId"].get<std::int64_t>();
+        const auto time = object["time"].get<std::int64_t>();
+        EXPECT_EQ(object["userId"], 7);
+        EXPECT_EQ(object["readed"].get<bool>(), unitId == 10 && time == 100) << unitId << " " << time;
+        EXPECT_EQ(object["isRemoved"].get<bool>(), unitId == 11) << unitId;
+    }
+}
+
+} // namespace fleet

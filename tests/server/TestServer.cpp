@@ -1,10 +1,13 @@
 #include "TestServer.hpp"
 
+#include "FormEncoding.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include <httplib.h>
+#include <zlib.h>
 
 namespace fleet::test {
 
@@ -14,26 +17,6 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::map<std::string, std::string> parsePairs(const std::string& text, bool plusIsSpace)
-{
-    std::map<std::string, std::string> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('&', start);
-        if (end == std::string::npos)
-            end = text.size();
-        auto pair = text.substr(start, end - start);
-        if (!pair.empty()) {
-            auto eq = pair.find('=');
-            auto key = TestServer::percentDecode(pair.substr(0, eq), plusIsSpace);
-            auto value = eq == std::string::npos ? std::string() : TestServer::percentDecode(pair.substr(eq + 1), plusIsSpace);
-            pairs.emplace(std::move(key), std::move(value));
-        }
-        start = end + 1;
-    }
-    return pairs;
 }
 
 // Reads `name="value"` out of a Content-Disposition header, undoing backslash escapes.
@@ -125,7 +108,9 @@ std::string RecordedRequest::svc() const
     if (path == "/avl_evts")
         return "avl_evts";
     auto it = query.find("svc");
-    return it == query.end() ? std::string() : it->second;
+    if (it != query.end())
+        return it->second;
+    return path == "/tolvar/ajax.html" ? std::string() : path;
 }
 
 ScriptedReply ScriptedReply::json(const nlohmann::json& body, int status)
@@ -152,27 +137,80 @@ ScriptedReply ScriptedReply::dropped()
     return reply;
 }
 
-std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
+ScriptedReply ScriptedReply::redirect(std::string location, int status)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    ScriptedReply reply = text("moved", status);
+    reply.location = std::move(location);
+    return reply;
 }
 
-TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
+ScriptedReply ScriptedReply::generated(std::uint64_t bytes, bool chunked)
 {
+    ScriptedReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.generatedBytes = bytes;
+    reply.chunked = chunked;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::endlessChunks()
+{
+    ScriptedReply reply = generated(0, true);
+    reply.endless = true;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::stalled()
+{
+    ScriptedReply reply;
+    reply.stall = true;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::gzipBomb(std::size_t decodedBytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib");
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::string compressed;
+    std::vector<unsigned char> out(1 << 16);
+    std::size_t left = decodedBytes;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t piece = std::min(left, zeros.size());
+        left -= piece;
+        stream.next_in = const_cast<unsigned char*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(piece);
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    ScriptedReply reply;
+    reply.body = std::move(compressed);
+    reply.contentType = "application/octet-stream";
+    reply.contentEncoding = "gzip";
+    return reply;
+}
+
+std::string TestServer::percentDecode(const std::string& text, bool plusIsSpace)
+{
+    return test::percentDecode(text, plusIsSpace);
+}
+
+TestServer::TestServer(TestServerOptions options)
+{
+    if (options.certificateFile && options.keyFile) {
+        server_ = std::make_unique<httplib::SSLServer>(options.certificateFile->c_str(), options.keyFile->c_str());
+        tls_ = true;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     // Without these a kept-alive request costs tens of milliseconds and parallel clients
     // queue behind the default eight workers.
     server_->set_tcp_nodelay(true);
@@ -183,12 +221,13 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
         RecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
+        recorded.remotePort = req.remote_port;
         for (const auto& [key, value] : req.headers)
             recorded.headers.emplace(key, value);
         // The raw target keeps the query as it was sent.
         if (auto question = req.target.find('?'); question != std::string::npos)
             recorded.rawQuery = req.target.substr(question + 1);
-        recorded.query = parsePairs(recorded.rawQuery, false);
+        recorded.query = parseFormPairs(recorded.rawQuery, false);
         const auto contentType = req.get_header_value("Content-Type");
         // httplib hands a multipart body only to its own part parser, which loses the raw part
         // headers that tests check. The request object is the server's own, not const, so the
@@ -208,7 +247,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
                 if (part.name == "params")
                     recorded.params = nlohmann::json::parse(part.body, nullptr, false);
         } else {
-            recorded.form = parsePairs(recorded.rawBody, true);
+            recorded.form = parseFormPairs(recorded.rawBody, true);
             if (auto it = recorded.form.find("params"); it != recorded.form.end())
                 recorded.params = nlohmann::json::parse(it->second, nullptr, false);
         }
@@ -224,7 +263,38 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
 
         if (reply.delay.count() > 0)
             std::this_thread::sleep_for(reply.delay);
+        if (reply.stall)
+            waitWhileStalled();
         res.status = reply.status;
+        if (reply.location)
+            res.set_header("Location", *reply.location);
+        if (!reply.contentEncoding.empty())
+            res.set_header("Content-Encoding", reply.contentEncoding);
+        static const std::string piece(64 * 1024, 'x');
+        if (reply.endless) {
+            res.set_chunked_content_provider(reply.contentType, [](std::size_t, httplib::DataSink& sink) {
+                return sink.write(piece.data(), piece.size());
+            });
+            return;
+        }
+        if (reply.generatedBytes > 0) {
+            const auto total = reply.generatedBytes;
+            if (reply.chunked) {
+                res.set_chunked_content_provider(reply.contentType, [total](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(piece.data(), std::min<std::uint64_t>(piece.size(), total - offset));
+                });
+            } else {
+                res.set_content_provider(
+                    total, reply.contentType, [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                        return sink.write(piece.data(), std::min(piece.size(), length));
+                    });
+            }
+            return;
+        }
         if (reply.dropConnection) {
             res.set_content_provider(
                 1024, "application/json",
@@ -234,6 +304,11 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
         res.set_content(reply.body, reply.contentType.c_str());
     };
     server_->Post(R"(/.*)", handler);
+    server_->Get(R"(/.*)", [handler](const httplib::Request& req, httplib::Response& res) {
+        const httplib::ContentReader noBody([](httplib::ContentReceiver) { return true; },
+                                            [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+        handler(req, res, noBody);
+    });
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
@@ -246,6 +321,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>())
 
 TestServer::~TestServer()
 {
+    releaseStalled();
     server_->stop();
     if (thread_.joinable())
         thread_.join();
@@ -253,7 +329,22 @@ TestServer::~TestServer()
 
 std::string TestServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
+
+void TestServer::releaseStalled()
+{
+    {
+        std::lock_guard lock(stallMutex_);
+        stallReleased_ = true;
+    }
+    stallEnded_.notify_all();
+}
+
+void TestServer::waitWhileStalled()
+{
+    std::unique_lock lock(stallMutex_);
+    stallEnded_.wait(lock, [this] { return stallReleased_; });
 }
 
 void TestServer::script(const std::string& key, std::vector<ScriptedReply> replies)

@@ -40,6 +40,8 @@ struct RecordedRequest {
     std::vector<MultipartPart> parts;           // for multipart bodies
     nlohmann::json params;                      // "params" parsed as JSON; null if absent or not JSON
 
+    int remotePort = 0;                         // the client's side of the connection
+
     std::string header(const std::string& name) const; // first value, any case of the name
     std::string svc() const;                            // the call's key, see TestServer
 };
@@ -52,27 +54,52 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};
     // Sends the headers and closes the connection before the body is complete.
     bool dropConnection = false;
+    // Misbehaving servers. A generated body is that many bytes made while sending, so a
+    // huge one costs the server no memory; chunked, it declares no length; endless, it
+    // never ends. A stalled reply waits until `releaseStalled` or the server's end.
+    std::uint64_t generatedBytes = 0;
+    bool chunked = false;
+    bool endless = false;
+    bool stall = false;
+    std::string contentEncoding; // sent as it stands, the body already encoded
+    std::optional<std::string> location;
 
     static ScriptedReply json(const nlohmann::json& body, int status = 200);
     static ScriptedReply text(std::string body, int status = 200);
     static ScriptedReply dropped();
+    static ScriptedReply redirect(std::string location, int status = 302);
+    static ScriptedReply generated(std::uint64_t bytes, bool chunked);
+    static ScriptedReply endlessChunks();
+    static ScriptedReply stalled();
+    // A small gzip body that decodes to `decodedBytes` zero bytes.
+    static ScriptedReply gzipBomb(std::size_t decodedBytes);
+};
+
+struct TestServerOptions {
+    // PEM files of a server certificate and its key; when set, the server speaks https.
+    std::optional<std::string> certificateFile;
+    std::optional<std::string> keyFile;
 };
 
 // A server on 127.0.0.1 with a port of its own that speaks the platform's wire form:
 //   POST /tolvar/ajax.html?sid=…&svc=…   with params=<percent-encoded JSON>, or multipart
 //   POST /avl_evts?sid=…                 the event poll
-// Replies are scripted per call key: the `svc` for ajax calls, "avl_evts" for the poll.
+// Replies are scripted per call key: the `svc` for ajax calls, "avl_evts" for the poll, the
+// path for any other address (GET or POST).
 // A key's replies are served in order and the last one repeats; a key with no script gets
 // the fallback (by default 501 with a text naming the key).
 class TestServer {
 public:
-    TestServer();
+    explicit TestServer(TestServerOptions options = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return port_; }
-    std::string baseUrl() const; // "http://127.0.0.1:<port>"
+    std::string baseUrl() const; // "http://127.0.0.1:<port>" or "https://…"
+
+    // Lets every stalled reply go on, now and from now on.
+    void releaseStalled();
 
     void script(const std::string& key, std::vector<ScriptedReply> replies);
     void setFallback(std::function<ScriptedReply(const RecordedRequest&)> fallback);
@@ -88,9 +115,15 @@ public:
 private:
     ScriptedReply replyFor(const RecordedRequest& request);
 
+    void waitWhileStalled();
+
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    bool tls_ = false;
+    std::mutex stallMutex_;
+    std::condition_variable stallEnded_;
+    bool stallReleased_ = false;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;

@@ -37,6 +37,7 @@ void ActionSheetViewController::viewDidLoad()
         return false;
     });
     apply(0, 0);
+    closeOnEscape();
 }
 
 void ActionSheetViewController::viewDidAppear()
@@ -104,6 +105,11 @@ void ActionSheetViewController::touchEnded(QPointF location)
 {
     if (!actionSheetView || actionSheetView->geometry().contains(location.toPoint()))
         return;
+    cancelFromKeyboard();
+}
+
+void ActionSheetViewController::cancelFromKeyboard()
+{
     std::weak_ptr<ViewController> weak = weak_from_this();
     hideActionSheet([weak] {
         if (auto controller = weak.lock())

@@ -43,6 +43,8 @@ public:
     void dismissActionSheet() override;
 
     void viewDidAppear() override;
+    // Escape closes the sheet as a click beside it does, choosing nothing.
+    void cancelFromKeyboard() override;
 
 protected:
     void loadView() override;

@@ -127,16 +127,7 @@ void AlertController::viewDidLoad()
 
     onResize(*card_, [this] { layoutCardContent(); });
     onResize(*root, [this] { layoutCard(); });
-    installEventHandler(*root, [this](QEvent& event) {
-        if (event.type() != QEvent::KeyPress || static_cast<QKeyEvent&>(event).key() != Qt::Key_Escape)
-            return false;
-        for (const auto& action : actions_)
-            if (action->style() == AlertAction::Style::cancel) {
-                tap(action);
-                break;
-            }
-        return true;
-    });
+    closeOnEscape();
     layoutCard();
     layoutCardContent();
 }
@@ -197,6 +188,15 @@ void AlertController::close()
     if (card_ && card_->parentWidget())
         if (ViewController* host = ViewController::owning(card_->parentWidget()); host && host != this)
             host->dismiss(true);
+}
+
+void AlertController::cancelFromKeyboard()
+{
+    for (const auto& action : actions_)
+        if (action->style() == AlertAction::Style::cancel) {
+            tap(action);
+            return;
+        }
 }
 
 } // namespace fleet

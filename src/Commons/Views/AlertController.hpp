@@ -78,6 +78,9 @@ public:
     // Runs what a tap on the action's button does.
     void tap(const std::shared_ptr<AlertAction>& action);
 
+    // Escape taps the cancel button; an alert without one stays.
+    void cancelFromKeyboard() override;
+
 protected:
     void loadView() override;
     void viewDidLoad() override;

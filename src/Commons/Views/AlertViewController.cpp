@@ -34,6 +34,7 @@ void AlertViewController::loadView()
 
 void AlertViewController::viewDidLoad()
 {
+    closeOnEscape();
     auto* root = static_cast<View*>(view());
     root->setBackgroundColor(Qt::transparent);
     auto* card = new ClickableAlertView(root);

@@ -34,6 +34,8 @@ public:
     void hideAlert();
 
     void viewDidAppear() override;
+    // Escape fades the alert out as a button without an action does.
+    void cancelFromKeyboard() override { hideAlert(); }
 
 protected:
     void loadView() override;

@@ -21,10 +21,13 @@ CheckboxView::CheckboxView(QWidget* parent) : View(parent), separator_(new View(
     checkboxImageView = new ImageView(this);
     checkboxImageView->setContentMode(ImageView::ContentMode::scaleAspectFit);
     new TapGesture(*this, [this] { tapPressed(); });
+    // Tab reaches each choice and Space or Enter ticks it, as a click does.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CheckboxView::updateImage()
 {
+    setAccessibleName(titleLabel->text());
     checkboxImageView->setImage(
         isChecked ? IconFontLoader::shared().image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, imageSide)
                   : QImage());

@@ -1,6 +1,7 @@
 #include "CustomSwitch.hpp"
 
 #include "Theme.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QPainter>
@@ -12,6 +13,10 @@ CustomSwitch::CustomSwitch(QWidget* parent) : QAbstractButton(parent), onTint_(b
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QString::fromStdString(localized("A11Y_SWITCH")));
+    // A switch the user turns (click, Space) takes the tint of its new state, as one set from code.
+    connect(this, &QAbstractButton::toggled, this, [this] { updateOnTintColor(); });
 }
 
 void CustomSwitch::setOn(bool on)

@@ -30,6 +30,11 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
                                             "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
                                             " selection-color: white; background: white; }")
                                  .arg(namedQColor("dark_gray_5").name(), theme.name()));
+    // A widget with a style sheet takes no palette from its parent: the kit's goes on directly.
+    applyKitPalette(*calendar_);
+    for (QWidget* part : calendar_->findChildren<QWidget*>())
+        applyKitPalette(*part);
+    applyKitPalette(*timeEdit_);
     if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(QIcon(QPixmap::fromImage(
             IconFontLoader::shared().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));

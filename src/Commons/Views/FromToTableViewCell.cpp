@@ -7,6 +7,7 @@
 #include "Platform/Qt/QtText.hpp"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace fleet {
 
@@ -69,6 +70,41 @@ FromToTableViewCell::FromToTableViewCell(const QString& reuseIdentifier, QWidget
     }
     new TapGesture(*fromContentView, [this] { fromContentViewPressed(); });
     new TapGesture(*toContentView, [this] { toContentViewPressed(); });
+
+    // Tab reaches each value: the row takes the focus and hands it to its field at once, as a
+    // click on the row does; Shift+Tab from a field goes on to what comes before the row.
+    for (auto [area, field] : {std::pair{fromContentView.data(), fromTextField.data()},
+                               std::pair{toContentView.data(), toTextField.data()}}) {
+        area->setFocusPolicy(Qt::TabFocus);
+        installEventHandler(*area, [this, area](QEvent& event) {
+            const auto reason = event.type() == QEvent::FocusIn ? static_cast<QFocusEvent&>(event).reason()
+                                                                 : Qt::OtherFocusReason;
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                area == fromContentView ? fromContentViewPressed() : toContentViewPressed();
+            }
+            return false;
+        });
+        installEventHandler(*field, [this, area, field](QEvent& event) {
+            if (event.type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent&>(event).key();
+            if (key == Qt::Key_Tab && field == fromTextField && !toContentView->isHidden()) {
+                toContentViewPressed();
+                return true;
+            }
+            if (key != Qt::Key_Backtab)
+                return false;
+            for (QWidget* widget = area->previousInFocusChain(); widget && widget != area;
+                 widget = widget->previousInFocusChain()) {
+                if (area->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible()
+                    || !widget->isEnabled())
+                    continue;
+                widget->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+            return false;
+        });
+    }
 }
 
 void FromToTableViewCell::setup(const std::optional<QString>& fromTitle, const std::optional<QString>& toTitle,
@@ -84,12 +120,28 @@ void FromToTableViewCell::setup(const std::optional<QString>& fromTitle, const s
     toSeparatorView->setHidden(!toTitle);
     descriptionContentView->setHidden(!description);
     this->suffix = suffix;
+    nameFields();
     layoutContent();
 }
 
 QString FromToTableViewCell::withSuffix(const QString& text) const
 {
     return suffix ? text + QLatin1Char(' ') + *suffix : text;
+}
+
+void FromToTableViewCell::nameFields()
+{
+    const QString section = sectionTitleLabel->text();
+    for (auto [area, title, field] : {std::tuple{fromContentView.data(), fromTitleLabel.data(), fromTextField.data()},
+                                      std::tuple{toContentView.data(), toTitleLabel.data(), toTextField.data()}}) {
+        QString name = title->text();
+        if (!section.isEmpty())
+            name = section + QStringLiteral(", ") + name;
+        if (suffix)
+            name += QStringLiteral(" (") + *suffix + QLatin1Char(')');
+        area->setAccessibleName(name);
+        field->setAccessibleName(name);
+    }
 }
 
 void FromToTableViewCell::setPlaceholders(const QString& from, const QString& to)

@@ -69,6 +69,8 @@ public:
     void prepareForReuse() override;
 
 protected:
+    // Names each value row and its field for assistive technologies: section, title and unit.
+    void nameFields();
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "TableViewCell.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
@@ -113,6 +114,25 @@ HeaderView::HeaderView(QWidget* parent)
     countLabel->setFont(systemFont(13, QFont::DemiBold));
     countLabel->setInsets(0, 4, 0, 4);
 
+    // The buttons show only icons: each has a name for assistive technologies and a tooltip.
+    for (auto [button, key] : std::initializer_list<std::pair<ImageButton*, const char*>>{
+             {backButton, "A11Y_BACK"},
+             {moreButton, "A11Y_MORE"},
+             {shareButton, "A11Y_SHARE"},
+             {calendarButton, "A11Y_CALENDAR"},
+             {notificationSettingsButton, "A11Y_NOTIFICATION_SETTINGS"},
+             {camerasSettingsButton, "A11Y_CAMERA_SETTINGS"},
+             {addNotificationButton, "A11Y_ADD"},
+             {saveButton, "A11Y_SAVE"},
+             {editButton, "A11Y_EDIT"},
+             {trashButton, "A11Y_DELETE"},
+             {crossButton, "CLOSE"},
+             {cameraVisibilityButton, "A11Y_CAMERA_VISIBILITY"},
+             {checklistButton, "A11Y_CHECKLIST"}}) {
+        const QString name = QString::fromStdString(localized(key));
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
     backButton->show();
     calendarButton->setCheckable(true);
     calendarButton->setChecked(true);

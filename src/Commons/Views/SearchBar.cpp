@@ -39,6 +39,7 @@ SearchTextField::SearchTextField(QWidget* parent) : QLineEdit(parent)
     setFrame(false);
     setClearButtonEnabled(true);
     setFont(systemFont(15));
+    setAccessibleName(QString::fromStdString(localized("SEARCH")));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);

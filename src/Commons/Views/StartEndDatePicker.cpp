@@ -5,7 +5,11 @@
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QMouseEvent>
+#include <QShortcut>
+#include <QTimeEdit>
 #include <QVariantAnimation>
 
 namespace fleet {
@@ -13,8 +17,15 @@ namespace fleet {
 StartEndDatePicker::StartEndDatePicker(QWidget* parent) : View(parent)
 {
     setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
+    setAccessibleName(firstUppercased(QString::fromStdString(localized("DATE"))));
     datePicker();
     apply(0, 0);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (alpha_ > 0 && offset_ < 0)
+            hidePicker(true);
+    });
 }
 
 DatePickerView* StartEndDatePicker::datePicker()
@@ -37,10 +48,17 @@ DatePickerView* StartEndDatePicker::datePicker()
 void StartEndDatePicker::showPicker(bool animated)
 {
     slide(-pickerHeight, 1, animated);
+    // The keyboard goes to the panel's day (or time) field at once, so arrows pick a date.
+    if (QWidget* calendar = datePicker()->datePicker->calendar(); calendar->isVisibleTo(this))
+        calendar->setFocus(Qt::OtherFocusReason);
+    else
+        datePicker()->datePicker->timeEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void StartEndDatePicker::hidePicker(bool animated)
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     slide(0, 0, animated);
 }
 

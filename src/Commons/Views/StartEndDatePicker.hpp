@@ -13,7 +13,7 @@ namespace fleet {
 // its lower edge. showPicker() lifts the panel by its 260-point height and shows the overlay,
 // hidePicker() lowers it and makes the overlay transparent, both over 0.3 s. A click outside
 // the panel of a shown overlay slides it away; a hidden overlay lets every click through to
-// the views under it.
+// the views under it. From the keyboard the shown panel has the focus and Escape slides it away.
 class StartEndDatePicker final : public View {
     Q_OBJECT
 public:

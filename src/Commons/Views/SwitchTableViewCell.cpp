@@ -33,6 +33,7 @@ void SwitchTableViewCell::configure(const SettingsViewModel& model)
     viewModel = model;
     switch_->setOn(boolValue(model.currentValue));
     titleLabel->setText(QString::fromStdString(model.title));
+    switch_->setAccessibleName(titleLabel->text());
     blankView->setVisible(!model.isEnabled);
 }
 

@@ -1,8 +1,13 @@
 #include "TableView.hpp"
 
+#include "Theme.hpp"
+#include "View.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QShortcut>
@@ -17,6 +22,21 @@ namespace {
 constexpr int pullAnimationMs = 250;
 // A pull counts once the list has moved by half the distance the mouse was dragged.
 constexpr qreal pullResistance = 0.5;
+constexpr const char* automaticNameProperty = "fleetAutomaticName";
+
+// A row is read out by what its cell shows, unless the cell was given a name of its own; a
+// reused cell is named anew for its new row.
+void nameRow(TableViewCell& cell)
+{
+    if (!cell.accessibleName().isEmpty() && !cell.property(automaticNameProperty).toBool())
+        return;
+    QStringList parts;
+    for (const QLabel* label : cell.findChildren<QLabel*>())
+        if (!label->isHidden() && !label->text().isEmpty() && label->textFormat() != Qt::RichText)
+            parts << label->text();
+    cell.setAccessibleName(parts.join(QStringLiteral(", ")));
+    cell.setProperty(automaticNameProperty, true);
+}
 } // namespace
 
 qreal TableViewDelegate::heightForRow(TableView& tableView, IndexPath)
@@ -96,6 +116,13 @@ void TableView::reloadData()
     visible_.clear();
     selected_.clear();
     rebuildGeometry();
+    // The keyboard's row stays where it was while the new rows have it; a table that has the
+    // focus starts at the first row.
+    if (currentRow_
+        && (currentRow_->section >= numberOfSections() || currentRow_->row >= numberOfRows(currentRow_->section)))
+        currentRow_.reset();
+    if (!currentRow_ && hasFocus())
+        currentRow_ = firstRow();
     layoutVisible();
 }
 
@@ -334,6 +361,7 @@ void TableView::layoutVisible()
             cell = &dataSource->cellForRow(*this, indexPath);
             visible_[indexPath] = cell;
             applySelection(*cell, indexPath);
+            nameRow(*cell);
         }
         if (!cell)
             continue;
@@ -341,6 +369,7 @@ void TableView::layoutVisible()
         cell->show();
     }
     placeSupplementary();
+    placeFocusFrame();
     inLayout_ = false;
 }
 
@@ -412,9 +441,19 @@ void TableView::handleTap(QPoint viewportPoint)
 {
     if (!allowsSelection_)
         return;
-    const auto indexPath = indexPathForRow(viewportPoint);
-    if (!indexPath)
+    if (const auto indexPath = indexPathForRow(viewportPoint)) {
+        currentRow_ = *indexPath;
+        chooseRow(*indexPath);
+        placeFocusFrame();
+    }
+}
+
+void TableView::chooseRow(IndexPath row)
+{
+    if (!allowsSelection_ || row.section < 0 || row.section >= numberOfSections() || row.row < 0
+        || row.row >= numberOfRows(row.section))
         return;
+    const std::optional<IndexPath> indexPath = row;
     auto delegate = delegate_.lock();
     if (allowsMultipleSelection_ && selected_.count(*indexPath)) {
         deselectRow(*indexPath);
@@ -587,6 +626,142 @@ void TableView::resizeEvent(QResizeEvent* event)
 void TableView::scrollContentsBy(int, int)
 {
     layoutVisible();
+}
+
+void TableView::setCurrentRow(IndexPath indexPath)
+{
+    if (indexPath.section < 0 || indexPath.section >= numberOfSections() || indexPath.row < 0
+        || indexPath.row >= numberOfRows(indexPath.section))
+        return;
+    currentRow_ = indexPath;
+    scrollToRow(indexPath);
+    layoutVisible();
+    if (TableViewCell* cell = cellForRow(indexPath); cell && hasFocus()) {
+        setAccessibleDescription(cell->accessibleName());
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+std::optional<IndexPath> TableView::firstRow() const
+{
+    for (int s = 0; s < numberOfSections(); ++s)
+        if (numberOfRows(s) > 0)
+            return IndexPath{s, 0};
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::lastRow() const
+{
+    for (int s = numberOfSections() - 1; s >= 0; --s)
+        if (numberOfRows(s) > 0)
+            return IndexPath{s, numberOfRows(s) - 1};
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::rowAfter(IndexPath from, int steps) const
+{
+    IndexPath at = from;
+    const int direction = steps < 0 ? -1 : 1;
+    for (int left = std::abs(steps); left > 0; --left) {
+        IndexPath next{at.section, at.row + direction};
+        while (next.section >= 0 && next.section < numberOfSections()
+               && (next.row < 0 || next.row >= numberOfRows(next.section))) {
+            next.section += direction;
+            if (next.section >= 0 && next.section < numberOfSections())
+                next.row = direction > 0 ? 0 : numberOfRows(next.section) - 1;
+        }
+        if (next.section < 0 || next.section >= numberOfSections())
+            break; // the ends stop the move; they do not wrap
+        at = next;
+    }
+    return at;
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    const auto start = currentRow_ ? currentRow_ : firstRow();
+    if (!start) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const auto rowHeightNow = std::max<qreal>(1, rowHeight_);
+    const int page = std::max(1, static_cast<int>(viewport()->height() / rowHeightNow) - 1);
+    std::optional<IndexPath> target;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = currentRow_ ? rowAfter(*start, -1) : start;
+        break;
+    case Qt::Key_Down:
+        target = currentRow_ ? rowAfter(*start, 1) : start;
+        break;
+    case Qt::Key_PageUp:
+        target = rowAfter(*start, -page);
+        break;
+    case Qt::Key_PageDown:
+        target = rowAfter(*start, page);
+        break;
+    case Qt::Key_Home:
+        target = firstRow();
+        break;
+    case Qt::Key_End:
+        target = lastRow();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!currentRow_) {
+            setCurrentRow(*start);
+        }
+        chooseRow(*currentRow_);
+        event->accept();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (target)
+        setCurrentRow(*target);
+    event->accept();
+}
+
+void TableView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (!currentRow_ || currentRow_->section >= numberOfSections()
+        || currentRow_->row >= numberOfRows(currentRow_->section)) {
+        currentRow_ = selected_.empty() ? firstRow() : std::optional(*selected_.begin());
+    }
+    if (event->reason() != Qt::MouseFocusReason && currentRow_)
+        setCurrentRow(*currentRow_);
+    placeFocusFrame();
+}
+
+void TableView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    placeFocusFrame();
+}
+
+void TableView::placeFocusFrame()
+{
+    if (!focusFrame_) {
+        auto* frame = new View(viewport());
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        frame->setFocusPolicy(Qt::NoFocus);
+        frame->setBorder(baseColor(), 2, 4);
+        focusFrame_ = frame;
+    }
+    const bool shown = hasFocus() && currentRow_ && currentRow_->section < numberOfSections()
+        && currentRow_->row < numberOfRows(currentRow_->section);
+    if (!shown) {
+        focusFrame_->hide();
+        return;
+    }
+    const qreal offset = topInsetNow() - contentOffset();
+    focusFrame_->setGeometry(rectForRow(*currentRow_).translated(0, offset).toAlignedRect().adjusted(1, 1, -1, -1));
+    focusFrame_->show();
+    focusFrame_->raise();
 }
 
 RefreshControl::RefreshControl(QWidget* parent) : QWidget(parent)

@@ -52,7 +52,9 @@ public:
 // scroll, and row positions are kept as running sums, so a table of a whole fleet (tens of
 // thousands of rows) reloads in milliseconds and scrolls at the cost of the visible rows.
 //
-// A tap on a row (a click; no drag) selects it and tells the delegate. A refresh control
+// A tap on a row (a click; no drag) selects it and tells the delegate. From the keyboard the
+// arrows, Home, End and the page keys move a current row (framed while the table has the focus)
+// and Enter or Space chooses it as a tap would; Escape goes on to the screen around. A refresh control
 // (setRefreshControl) is pulled by dragging the list down past its top with the mouse, or by
 // F5, as a phone's list is pulled with a finger.
 class TableView : public QAbstractScrollArea {
@@ -119,6 +121,12 @@ public:
     void deselectRow(IndexPath indexPath);
     std::optional<IndexPath> indexPathForSelectedRow() const;
     const std::set<IndexPath>& indexPathsForSelectedRows() const { return selected_; }
+    // The row the keyboard acts on; none before the table first has the focus.
+    std::optional<IndexPath> currentRow() const { return currentRow_; }
+    void setCurrentRow(IndexPath indexPath);
+    // Chooses the row as a tap on it does: selects it (or in a multiple selection toggles it)
+    // and tells the delegate.
+    void chooseRow(IndexPath indexPath);
 
     void setSeparatorStyle(SeparatorStyle style);
     void setSeparatorColor(const QColor& color);
@@ -138,6 +146,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class RefreshControl;
@@ -154,6 +165,11 @@ private:
     void setPullOffset(qreal offset);
     void triggerRefresh();
     void applySelection(TableViewCell& cell, IndexPath indexPath);
+    void placeFocusFrame();
+    // The row the given number of rows after (or before) the current one, across sections.
+    std::optional<IndexPath> rowAfter(IndexPath from, int steps) const;
+    std::optional<IndexPath> firstRow() const;
+    std::optional<IndexPath> lastRow() const;
     qreal topInsetNow() const;
     std::pair<qreal, qreal> visibleContentRange() const;
 
@@ -171,6 +187,8 @@ private:
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     std::set<IndexPath> selected_;
+    std::optional<IndexPath> currentRow_;
+    QPointer<QWidget> focusFrame_;
     SeparatorStyle separatorStyle_ = SeparatorStyle::singleLine;
     QColor separatorColor_;
     qreal separatorInset_ = 16;

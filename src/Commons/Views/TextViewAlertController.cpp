@@ -1,5 +1,6 @@
 #include "TextViewAlertController.hpp"
 
+#include "Theme.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
@@ -70,6 +71,8 @@ QPlainTextEdit* TextViewAlertController::textView()
                                                 "border-radius: 10px; }")
                                      .arg(namedQColor("light_gray_4").name()));
         textView_->setFixedSize(textViewWidth, textViewHeight);
+        // A widget with a style sheet takes no palette from its parent: the kit's goes on directly.
+        applyKitPalette(*textView_);
     }
     return textView_;
 }
@@ -84,6 +87,7 @@ void TextViewAlertController::loadView()
 void TextViewAlertController::viewDidLoad()
 {
     QWidget* root = view();
+    closeOnEscape();
     backgroundView()->setParent(root);
     fillParent(backgroundView());
     backgroundView()->show();
@@ -203,6 +207,11 @@ void TextViewAlertController::textViewDidChangeSelection()
             break;
         }
     }
+}
+
+void TextViewAlertController::cancelFromKeyboard()
+{
+    alertController->cancelFromKeyboard();
 }
 
 } // namespace fleet

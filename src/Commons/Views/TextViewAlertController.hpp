@@ -47,6 +47,9 @@ public:
     bool textViewShouldChangeText(const QString& replacementText);
     void textViewDidChangeSelection();
 
+    // Escape is the alert's cancel: nothing is reported.
+    void cancelFromKeyboard() override;
+
 protected:
     void loadView() override;
     void viewDidLoad() override;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
+
+class QWidget;
 
 namespace fleet {
 
@@ -11,5 +14,14 @@ namespace fleet {
 QColor baseColor();
 // The active (accent) colour: titles and icons on the base colour.
 QColor activeColor();
+
+// The kit's own palette: every role of every colour group set from the named colours and the
+// theme colours, so that nothing the kit draws takes a colour from the system theme (a dark
+// desktop would otherwise turn text light on the kit's white surfaces).
+QPalette kitPalette();
+
+// Gives the widget the kit's palette in every role it has not set itself; its children inherit
+// it. Every window and screen root of the kit gets it.
+void applyKitPalette(QWidget& widget);
 
 } // namespace fleet

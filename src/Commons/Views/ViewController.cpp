@@ -1,10 +1,13 @@
 #include "ViewController.hpp"
 
 #include "NavigationController.hpp"
+#include "Theme.hpp"
 #include "ViewHelpers.hpp"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -41,6 +44,7 @@ QWidget* ViewController::view()
         loadView();
         if (!view_)
             setView(new QWidget);
+        applyKitPalette(*view_);
         loading_ = false;
         viewDidLoad();
     }
@@ -56,9 +60,6 @@ void ViewController::loadView()
 {
     auto* root = new QWidget;
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
     setView(root);
 }
 
@@ -83,6 +84,42 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
     return navigationController_.lock();
 }
 
+namespace {
+
+// The focus moves into a modal that has just appeared, to its first control, so that the
+// keyboard acts on what the user sees rather than on the screen under it.
+void focusInto(QWidget& modal)
+{
+    if (modal.isAncestorOf(QApplication::focusWidget()))
+        return;
+    for (QWidget* widget = modal.nextInFocusChain(); widget && widget != &modal; widget = widget->nextInFocusChain()) {
+        if (!modal.isAncestorOf(widget))
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&modal) && widget->isEnabled()) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (modal.focusPolicy() == Qt::NoFocus)
+        modal.setFocusPolicy(Qt::StrongFocus);
+    modal.setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void ViewController::cancelFromKeyboard()
+{
+    dismiss(true);
+}
+
+void ViewController::closeOnEscape()
+{
+    QWidget* root = view();
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, root, [this] { cancelFromKeyboard(); });
+}
+
 void ViewController::present(std::shared_ptr<ViewController> controller, bool animated,
                              std::function<void()> completion)
 {
@@ -98,8 +135,11 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     modal->show();
     modal->raise();
     auto finish = [weak = std::weak_ptr(controller), completion = std::move(completion)] {
-        if (auto presented = weak.lock())
+        if (auto presented = weak.lock()) {
             presented->viewDidAppear();
+            if (QWidget* shown = presented->view_.data(); shown && presented->presentingViewController())
+                focusInto(*shown);
+        }
         if (completion)
             completion();
     };

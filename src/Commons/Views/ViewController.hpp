@@ -48,6 +48,7 @@ class NavigationController;
 // - long press: holding the left button for 0.5 s, or a right click / the context-menu key;
 // - swipe: a horizontal drag of the mouse, or the arrow keys;
 // - pull to refresh: dragging a table down past its top, or F5.
+// A presented controller takes the keyboard focus (its first control) and Escape cancels it.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     ViewController();
@@ -78,6 +79,10 @@ public:
     // Dismisses the controller this one presented, or this one when it presented nothing.
     void dismiss(bool animated = true, std::function<void()> completion = {});
 
+    // Escape on a controller that asked for it (closeOnEscape()), the focus anywhere in it: the
+    // cancel of a sheet or an alert. By default the controller is dismissed.
+    virtual void cancelFromKeyboard();
+
     // Appearance, called by the navigation controller, the window and present/dismiss.
     virtual void viewWillAppear() {}
     virtual void viewDidAppear() {}
@@ -100,6 +105,8 @@ protected:
     virtual void viewDidLoad() {}
     // For loadView() overrides: the widget becomes the root view, owned by this controller.
     void setView(QWidget* view);
+    // Makes Escape call cancelFromKeyboard() while the focus is in this controller's view.
+    void closeOnEscape();
 
 private:
     friend class NavigationController;

@@ -1,5 +1,6 @@
 #include "MainWindow.hpp"
 
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 
@@ -10,12 +11,10 @@ namespace fleet {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Nexolt Fleet"));
+    applyKitPalette(*this);
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("root"));
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
     setCentralWidget(root);
     resize(defaultWidth, defaultHeight);
 }

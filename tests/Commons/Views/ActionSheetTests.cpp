@@ -2,6 +2,7 @@
 
 #include "Commons/Views/ActionSheetTableViewCell.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/TableView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -82,6 +83,26 @@ TEST(ActionSheet, TheCancelRowAndATapOutsideCloseWithoutTellingTheOwner)
     {
         SheetFixture f;
         QTest::mouseClick(f.sheet->view(), Qt::LeftButton, {}, QPoint(100, 100)); // on the dimmed backdrop
+        ASSERT_TRUE(test::waitFor([&] { return f.closed(); }));
+        EXPECT_TRUE(f.owner->chosen.empty());
+    }
+}
+
+TEST(ActionSheet, TheKeyboardChoosesARowAndEscapeClosesWithoutAChoice)
+{
+    {
+        SheetFixture f;
+        TableView& table = *f.sheet->actionSheetView->tableView;
+        ASSERT_TRUE(table.hasFocus()) << "the sheet takes the focus when it appears";
+        EXPECT_EQ(table.currentRow(), (IndexPath{0, 0}));
+        QTest::keyClick(&table, Qt::Key_Down);
+        QTest::keyClick(&table, Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([&] { return f.closed(); }));
+        EXPECT_EQ(f.owner->chosen, std::vector<int>{1});
+    }
+    {
+        SheetFixture f;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(test::waitFor([&] { return f.closed(); }));
         EXPECT_TRUE(f.owner->chosen.empty());
     }

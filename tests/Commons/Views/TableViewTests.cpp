@@ -159,6 +159,54 @@ TEST_F(Tables, AClickOnARowSelectsItAndADragDoesNot)
     EXPECT_EQ(rows->selected.size(), 2u);
 }
 
+TEST_F(Tables, ArrowsMoveTheCurrentRowAcrossSectionsAndEnterOrSpaceChooseIt)
+{
+    rows->rowsPerSection = {3, 0, 40};
+    table.reloadData();
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table.hasFocus());
+    EXPECT_EQ(table.currentRow(), (IndexPath{0, 0})) << "the focus lands on the first row";
+    QTest::keyClick(&table, Qt::Key_Up);
+    EXPECT_EQ(table.currentRow(), (IndexPath{0, 0})) << "the top does not wrap";
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.currentRow(), (IndexPath{2, 0})) << "the empty section is stepped over";
+    QTest::keyClick(&table, Qt::Key_Return);
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{2, 0}}));
+    EXPECT_TRUE(table.cellForRow({2, 0})->isSelected());
+
+    QTest::keyClick(&table, Qt::Key_End);
+    EXPECT_EQ(table.currentRow(), (IndexPath{2, 39}));
+    ASSERT_NE(table.cellForRow({2, 39}), nullptr) << "the table scrolled to the last row";
+    EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
+    QTest::keyClick(&table, Qt::Key_PageUp);
+    EXPECT_LT(table.currentRow()->row, 39);
+    EXPECT_EQ(table.currentRow()->section, 2);
+    QTest::keyClick(&table, Qt::Key_Home);
+    EXPECT_EQ(table.currentRow(), (IndexPath{0, 0}));
+    QTest::keyClick(&table, Qt::Key_Space);
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{2, 0}, {0, 0}}));
+    EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{2, 0}}));
+
+    // In a multiple selection Space toggles the row.
+    table.setAllowsMultipleSelection(true);
+    QTest::keyClick(&table, Qt::Key_Space);
+    EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{2, 0}, {0, 0}}));
+    EXPECT_FALSE(table.cellForRow({0, 0})->isSelected());
+}
+
+TEST_F(Tables, EachRowIsNamedByWhatItShows)
+{
+    rows->rowsPerSection = {30};
+    table.reloadData();
+    EXPECT_EQ(table.cellForRow({0, 2})->accessibleName(), QStringLiteral("0.2"));
+    table.setContentOffset(44 * 20);
+    ASSERT_NE(table.cellForRow({0, 25}), nullptr);
+    EXPECT_EQ(table.cellForRow({0, 25})->accessibleName(), QStringLiteral("0.25")) << "a reused cell is renamed";
+}
+
 TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
 {
     rows->rowsPerSection = {30};

@@ -1,0 +1,100 @@
+#include "Maps/Views/TileMapView.hpp"
+#include "Platform/Qt/AppFonts.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace fleet {
+namespace {
+
+QApplication& application()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "maps_render_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static const bool fonts = (loadAppFonts(), true);
+    (void)fonts;
+    return app;
+}
+
+std::vector<MarkerViewModel> units(int count)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> lat(52.40, 52.64), lon(13.10, 13.70);
+    std::uniform_int_distribution<int> course(0, 359), speed(0, 2);
+    std::vector<MarkerViewModel> models;
+    for (int i = 0; i < count; ++i) {
+        MarkerViewModel model;
+        model.id = i + 1;
+        model.latitude = lat(random);
+        model.longitude = lon(random);
+        const bool moving = speed(random) > 0;
+        model.stateImage = moving ? MarkerImage::moving() : MarkerImage::stopped();
+        model.stateImageSize = moving ? MarkerSize{32, 32} : MarkerSize{24, 24};
+        if (moving) {
+            model.rotationStateIconAngle = course(random) * 3.141592653589793 / 180;
+            model.rotationDirectionIconAngle = model.rotationStateIconAngle;
+            model.directionImage = MarkerImage::direction();
+        }
+        model.title = "Unit " + std::to_string(i + 1);
+        models.push_back(model);
+    }
+    return models;
+}
+
+// One frame of a pan over 10,000 unit markers (no tiles loaded, so only markers and the
+// background cost), at 1920 × 1080. Marker images are built in the first frame and kept.
+void PanFrameWithUnitMarkers(benchmark::State& state)
+{
+    application();
+    TileMapView view(nullptr, {}, IconFontLoader::shared(), TileMapView::Style{});
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1920, 1080);
+    view.show();
+    QCoreApplication::processEvents();
+    view.setTileLayers({});
+    view.setCameraPosition({{52.52, 13.40}, 11, 0});
+    view.setTitlesVisible(state.range(1) != 0);
+    view.setViewModels(units(static_cast<int>(state.range(0))));
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        view.render(painter); // builds the marker images
+    }
+    const std::size_t built = view.markerImageBuilds();
+    const std::size_t layers = view.markerLayerRenders();
+    const bool redrawEveryFrame = state.range(2) != 0;
+    int step = 0;
+    for (auto _ : state) {
+        // A drag of 480 points a second at 60 frames: 8 points a frame, east and back west
+        // every two seconds, so the fleet stays in view.
+        const double dx = (step++ / 120) % 2 ? -8 : 8;
+        if (auto next = view.coordinate(QPointF(960 + dx, 540)))
+            view.setCameraPosition({*next, 11, 0});
+        if (redrawEveryFrame)
+            view.setTitlesVisible(state.range(1) != 0); // marks the marker layer for drawing
+        QPainter painter(&frame);
+        view.render(painter);
+    }
+    state.counters["drawn"] = static_cast<double>(view.drawnMarkerCount());
+    state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
+    state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
+}
+// Arguments: units, captions on, marker layer drawn anew on every frame.
+BENCHMARK(PanFrameWithUnitMarkers)
+    ->Args({10'000, 1, 0})
+    ->Args({10'000, 0, 0})
+    ->Args({10'000, 1, 1})
+    ->Args({10'000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,347 @@
+// The store at fleet scale, every figure measured in one run so that their ratios hold:
+// a poll applied against the raw upsert of the same rows, decoding and parsing the poll
+// against the bare JSON parse of its bytes, observation delivery against the write that
+// caused it, and the peak resident memory with two collection observations.
+//
+//   store_scale_bench [units]   (10,000 by default; medians of 5)
+
+#include "Network/ItemUpdate.hpp"
+#include "Network/ReplyParsers.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/RlmUnit.hpp"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
+#include <mutex>
+
+namespace fleet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A unit's data as the poll sends it: position, last message, a dozen sensors and message
+// parameters, counters and the connection state.
+Json unitData(std::int64_t id, int round)
+{
+    Json sensors = Json::object(), params = Json::object();
+    for (int i = 0; i < 12; ++i) {
+        sensors[std::to_string(i + 1)] = {{"id", i + 1}, {"n", "sensor " + std::to_string(i)}, {"t", "custom"}, {"c", "{}"},
+                                          {"v", std::to_string(round * i)}};
+        params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
+    }
+    return {{"pos", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"z", 140}, {"s", round % 90}, {"c", 90}, {"sc", 9}, {"t", 1700000000 + round}}},
+            {"lmsg", {{"t", 1700000000 + round}}},
+            {"sens", sensors},
+            {"prms", params},
+            {"cnm", 1200.5 + round},
+            {"netconn", 1}};
+}
+
+Json fullUnit(std::int64_t id)
+{
+    Json data = unitData(id, 0);
+    data["id"] = id;
+    data["nm"] = "Unit " + std::to_string(id);
+    data["cls"] = 1;
+    data["uacl"] = 880239;
+    return data;
+}
+
+// The poll reply's bytes: one update event per unit.
+std::string pollReply(std::int64_t units, int round, std::int64_t firstId = 1)
+{
+    Json events = Json::array();
+    for (std::int64_t id = firstId; id < firstId + units; ++id)
+        events.push_back({{"i", id}, {"t", "u"}, {"d", unitData(id, round)}});
+    return Json{{"tm", 1700000000 + round}, {"events", std::move(events)}}.dump();
+}
+
+std::vector<EventUpdate> parsedPoll(const std::string& bytes)
+{
+    EventUpdatesParser parser;
+    parser.parse(Json::parse(bytes));
+    return std::move(parser.events);
+}
+
+std::shared_ptr<DataStorage> makeStorage(const std::filesystem::path& folder, std::int64_t units)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto storage = DataStorage::create(folder);
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
+    // In batches, so that the harness's own documents do not count in the store's memory.
+    for (std::int64_t first = 1; first <= units; first += 1000) {
+        std::vector<ItemUpdate> items;
+        for (std::int64_t id = first; id <= std::min(units, first + 999); ++id)
+            items.push_back({id, fullUnit(id)});
+        std::promise<bool> done;
+        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.set_value(committed); });
+        if (!done.get_future().get())
+            throw std::runtime_error("the units were not stored");
+    }
+    return storage;
+}
+
+bool applyEvents(DataStorage& storage, std::vector<EventUpdate> events)
+{
+    std::promise<bool> done;
+    storage.applyEventUpdates(std::move(events), [&](bool committed) { done.set_value(committed); });
+    return done.get_future().get();
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The same rows written by hand: one prepared upsert of each unit's whole document, one
+// transaction, WAL.
+double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                           "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt* upsert = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO units (pk, body) VALUES (?, ?) ON CONFLICT(pk) DO UPDATE SET body = excluded.body",
+                             -1, &upsert, nullptr),
+          db);
+    auto start = Clock::now();
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        sqlite3_bind_int64(upsert, 1, static_cast<std::int64_t>(i + 1));
+        sqlite3_bind_text(upsert, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
+        check(sqlite3_step(upsert), db);
+        sqlite3_reset(upsert);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    double elapsed = millisecondsSince(start);
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    return elapsed;
+}
+
+// Counts a collection observation's updates and when the last one arrived.
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int updates = 0;
+    size_t size = 0;
+    Clock::time_point last;
+    DataStorageUpdateToken token;
+
+    void observe(DataStorage& storage, Query query)
+    {
+        std::promise<void> registered;
+        storage.observeCollection<Unit>(
+            RlmUnit::className, std::move(query), [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+            [this](const QueryCollectionChange<Unit>& change) {
+                std::lock_guard lock(mutex);
+                ++updates;
+                size = change.values.size();
+                last = Clock::now();
+                changed.notify_all();
+            },
+            [&](DataStorageUpdateToken given) {
+                token = std::move(given);
+                registered.set_value();
+            });
+        registered.get_future().get();
+        waitFor(1);
+    }
+    void waitFor(int count)
+    {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return updates >= count; }))
+            throw std::runtime_error("an observation was not delivered");
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return updates;
+    }
+};
+
+long peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void run(std::int64_t units)
+{
+    const int runs = 5;
+    const auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / "scale";
+    auto storage = makeStorage(folder / "store", units);
+    std::filesystem::create_directories(folder / "raw");
+
+    std::vector<double> raw, apply, bareParse, decodeParse, pipeline;
+    for (int round = 1; round <= runs; ++round) {
+        const std::string bytes = pollReply(units, round);
+
+        std::vector<std::string> bodies;
+        bodies.reserve(static_cast<size_t>(units));
+        for (std::int64_t id = 1; id <= units; ++id) {
+            Json body = fullUnit(id);
+            body.update(unitData(id, round));
+            bodies.push_back(body.dump());
+        }
+        raw.push_back(rawUpsert(folder / "raw" / "units.sqlite", bodies));
+
+        auto start = Clock::now();
+        Json bare = Json::parse(bytes);
+        bareParse.push_back(millisecondsSince(start));
+        bare = Json();
+
+        start = Clock::now();
+        auto events = parsedPoll(bytes);
+        decodeParse.push_back(millisecondsSince(start));
+
+        start = Clock::now();
+        if (!applyEvents(*storage, std::move(events)))
+            throw std::runtime_error("the poll was not committed");
+        apply.push_back(millisecondsSince(start));
+    }
+    for (int round = runs + 1; round <= 2 * runs; ++round) {
+        const std::string bytes = pollReply(units, round);
+        auto start = Clock::now();
+        if (!applyEvents(*storage, parsedPoll(bytes)))
+            throw std::runtime_error("the poll was not committed");
+        pipeline.push_back(millisecondsSince(start));
+    }
+
+    // Two collection observations of every unit, as the map and the unit list hold them.
+    Watch byName, byId;
+    byName.observe(*storage, Query().sortedBy("name"));
+    byId.observe(*storage, Query());
+    std::vector<double> writeThousand, deliverThousand, writeOne, deliverOne;
+    for (int round = 2 * runs + 1; round <= 3 * runs; ++round) {
+        const std::int64_t changed = std::min<std::int64_t>(1000, units);
+        auto events = parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1));
+        int expected = byName.count() + 1, expectedById = byId.count() + 1;
+        auto start = Clock::now();
+        if (!applyEvents(*storage, std::move(events)))
+            throw std::runtime_error("the poll was not committed");
+        auto committed = Clock::now();
+        writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        byName.waitFor(expected);
+        byId.waitFor(expectedById);
+        deliverThousand.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+
+        events = parsedPoll(pollReply(1, round, round % units + 1));
+        expected = byName.count() + 1;
+        expectedById = byId.count() + 1;
+        start = Clock::now();
+        if (!applyEvents(*storage, std::move(events)))
+            throw std::runtime_error("the poll was not committed");
+        committed = Clock::now();
+        writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        byName.waitFor(expected);
+        byId.waitFor(expectedById);
+        deliverOne.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+    }
+    DataStorage::resultThread()->sync([&] {
+        byName.token.reset();
+        byId.token.reset();
+    });
+
+    const double rawMs = median(raw), applyMs = median(apply), bareMs = median(bareParse), parseMs = median(decodeParse),
+                 pipelineMs = median(pipeline);
+    std::printf("store at %lld units, medians of %d (ms)\n", static_cast<long long>(units), runs);
+    std::printf("  raw prepared upsert of the same rows   %9.1f\n", rawMs);
+    std::printf("  applyEventUpdates                      %9.1f   rate vs raw %.3fx (goal >= 0.5x)\n", applyMs, rawMs / applyMs);
+    std::printf("  bare JSON parse of the poll            %9.1f\n", bareMs);
+    std::printf("  decode + EventUpdatesParser::parse     %9.1f   %.2fx the bare parse\n", parseMs, parseMs / bareMs);
+    std::printf("  decode + parse + apply                 %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs, pipelineMs / bareMs);
+    std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
+    std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n", median(deliverThousand),
+                median(deliverThousand) / median(writeThousand));
+    std::printf("  write of 1 changed unit                %9.2f\n", median(writeOne));
+    std::printf("  ... its delivery to an observation     %9.2f   %.4fx the whole write (goal < 0.01x)\n", median(deliverOne),
+                median(deliverOne) / applyMs);
+    std::filesystem::remove_all(folder);
+}
+
+// In a process of its own: the store, two collection observations of every unit and a few
+// polls of 1,000 units, nothing else.
+long memoryPeak(std::int64_t units)
+{
+    const auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / "memory";
+    auto storage = makeStorage(folder, units);
+    Watch byName, byId;
+    byName.observe(*storage, Query().sortedBy("name"));
+    byId.observe(*storage, Query());
+    for (int round = 1; round <= 5; ++round) {
+        const std::int64_t changed = std::min<std::int64_t>(1000, units);
+        int expected = byName.count() + 1;
+        if (!applyEvents(*storage, parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1))))
+            throw std::runtime_error("the poll was not committed");
+        byName.waitFor(expected);
+    }
+    DataStorage::resultThread()->sync([&] {
+        byName.token.reset();
+        byId.token.reset();
+    });
+    std::filesystem::remove_all(folder);
+    return peakResidentMegabytes();
+}
+
+} // namespace
+} // namespace fleet
+
+int main(int argc, char** argv)
+{
+    const std::int64_t units = std::max<std::int64_t>(argc > 1 ? std::atoll(argv[1]) : 10000, 2);
+    try {
+        // Forked before any thread starts.
+        int channel[2];
+        if (pipe(channel) != 0)
+            throw std::runtime_error("no pipe");
+        pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            long peak = -1;
+            try {
+                peak = fleet::memoryPeak(units);
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "store_scale_bench: %s\n", failure.what());
+            }
+            [[maybe_unused]] auto written = write(channel[1], &peak, sizeof peak);
+            _exit(0);
+        }
+        close(channel[1]);
+        long peak = -1;
+        if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
+            peak = -1;
+        waitpid(child, nullptr, 0);
+        fleet::run(units);
+        std::printf("  peak resident memory, store and two observations %ld MB (goal <= 150 MB)\n", peak);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "store_scale_bench: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

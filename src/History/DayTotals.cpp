@@ -1,0 +1,144 @@
+#include "DayTotals.hpp"
+
+#include "Commons/DateFormatting.hpp"
+#include "EventProtocol.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fleet {
+
+bool HistoryContext::isSameLocalDay(double first, double second) const
+{
+    return isSameDay(localTime(first), localTime(second));
+}
+
+namespace DayTotals {
+
+namespace {
+
+constexpr double day = 86400;
+
+// Rounded up to a whole minute, keeping the fraction: 82799.5 gives 82800.5.
+double roundedUpToMinute(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.2e18)
+        return seconds;
+    const auto whole = static_cast<std::int64_t>(seconds);
+    const std::int64_t rest = whole % 60;
+    return rest > 0 ? seconds + static_cast<double>(60 - rest) : seconds;
+}
+
+template <class Visit>
+void forTripsWithLast(const std::optional<std::vector<HistoryModel::Trip>>& trips,
+                      const std::optional<HistoryModel::Trip>& lastTrip, Visit visit)
+{
+    if (trips)
+        for (const auto& trip : *trips)
+            visit(trip);
+    if (addsLastTrip(trips, lastTrip))
+        visit(*lastTrip);
+}
+
+} // namespace
+
+bool addsLastTrip(const std::optional<std::vector<HistoryModel::Trip>>& trips,
+                  const std::optional<HistoryModel::Trip>& lastTrip)
+{
+    if (!lastTrip)
+        return false;
+    return !trips || std::none_of(trips->begin(), trips->end(), [&](const auto& trip) { return trip == *lastTrip; });
+}
+
+double totalTripDistance(const HistoryModel& history, const HistoryContext& context)
+{
+    const bool imperial = context.measureUnits == MeasureUnitsType::us || context.measureUnits == MeasureUnitsType::ip;
+    const double divisor = imperial ? 5280 : 1000;
+    double total = 0;
+    forTripsWithLast(history.tripsInDay, history.lastTrip,
+                     [&](const HistoryModel::Trip& trip) { total += static_cast<double>(trip.distance) / divisor; });
+    return total;
+}
+
+double totalTripDuration(const HistoryModel& history)
+{
+    // The day is half open, so a trip over the whole day counts all of its 86400 seconds.
+    const double dayStart = static_cast<double>(history.id);
+    const double dayEnd = dayStart + day;
+    double total = 0;
+    forTripsWithLast(history.trips, history.lastTrip, [&](const HistoryModel::Trip& trip) {
+        const double start = std::max(trip.from.t, dayStart);
+        const double end = std::min(trip.to.t, dayEnd);
+        if (end > start)
+            total += end - start;
+    });
+    return total;
+}
+
+double totalParkingDuration(const HistoryModel& history, const HistoryContext& context)
+{
+    const double tripTime = totalTripDuration(history);
+    const double dayStart = static_cast<double>(history.id);
+    double parking = day - tripTime;
+    if (context.isSameLocalDay(dayStart, context.serverTime))
+        parking = (context.localTime(context.serverTime) - context.localTime(dayStart)) - tripTime;
+    return roundedUpToMinute(parking);
+}
+
+std::vector<HistoryModel::Ignition> ignitionsInDay(const HistoryModel& history, const HistoryContext& context)
+{
+    std::vector<HistoryModel::Ignition> result;
+    if (!history.ignition)
+        return result;
+    const double dayStart = context.localTime(static_cast<double>(history.id));
+    const double dayEnd = context.localTime(static_cast<double>(history.id) + day - 1);
+    for (const auto& interval : *history.ignition) {
+        const double start = context.localTime(interval.from.t);
+        const double end = start + (interval.to.t - interval.from.t);
+        if (start <= dayEnd && end >= dayStart)
+            result.push_back(interval);
+    }
+    return result;
+}
+
+std::pair<std::string, double> ignitionSummary(const HistoryModel& history, std::int64_t sensorId, double dayEnd,
+                                               double dayStart, const HistoryContext& context)
+{
+    double duration = 0;
+    std::optional<std::string> name;
+    for (const auto& interval : ignitionsInDay(history, context)) {
+        if (interval.sensorId != sensorId)
+            continue;
+        const double start = std::max(interval.from.t, dayStart);
+        const double end = std::min(interval.to.t, dayEnd);
+        // An interval of the local day may lie just outside the Unix day across a change
+        // of daylight saving; it adds nothing rather than a negative time.
+        if (end > start)
+            duration += end - start;
+        if (!name && interval.name)
+            name = interval.name;
+    }
+    return {name.value_or(context.unknownName), duration};
+}
+
+std::vector<std::pair<double, std::string>> totalIgnitionsDurations(const HistoryModel& history,
+                                                                    const HistoryContext& context)
+{
+    std::vector<std::int64_t> sensors;
+    for (const auto& interval : ignitionsInDay(history, context))
+        if (std::find(sensors.begin(), sensors.end(), interval.sensorId) == sensors.end())
+            sensors.push_back(interval.sensorId);
+    if (sensors.size() > 3)
+        sensors.resize(3);
+    std::vector<std::pair<double, std::string>> result;
+    const double dayStart = static_cast<double>(history.id);
+    for (const auto sensor : sensors) {
+        auto [name, duration] = ignitionSummary(history, sensor, dayStart + day, dayStart, context);
+        result.emplace_back(duration, std::move(name));
+    }
+    return result;
+}
+
+} // namespace DayTotals
+
+} // namespace fleet

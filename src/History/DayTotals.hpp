@@ -1,0 +1,39 @@
+#pragma once
+
+#include "HistoryContext.hpp"
+#include "HistoryModel.hpp"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fleet {
+
+// The totals of one history day, whose record's `id` is the day's start in Unix seconds.
+// Read-only computations on the record.
+namespace DayTotals {
+
+// Distance of `tripsInDay` and the trip in progress, in km, or in miles for `us` and `ip`.
+double totalTripDistance(const HistoryModel& history, const HistoryContext& context);
+// Seconds of `trips` and the trip in progress inside the day [id, id + 86400).
+double totalTripDuration(const HistoryModel& history);
+// The rest of the day (up to now on the current day), rounded up to a whole minute.
+double totalParkingDuration(const HistoryModel& history, const HistoryContext& context);
+// The ignition intervals that meet the server-local day, in the record's order.
+std::vector<HistoryModel::Ignition> ignitionsInDay(const HistoryModel& history, const HistoryContext& context);
+// The sensor's name and its ignition-on seconds inside [dayStart, dayEnd].
+std::pair<std::string, double> ignitionSummary(const HistoryModel& history, std::int64_t sensorId, double dayEnd,
+                                               double dayStart, const HistoryContext& context);
+// Ignition-on seconds and name of the first three sensors of the day.
+std::vector<std::pair<double, std::string>> totalIgnitionsDurations(const HistoryModel& history,
+                                                                    const HistoryContext& context);
+
+// The trip in progress, unless a listed trip has its start and end already: the server may
+// list the live trip among the day's trips too, and it must not count twice.
+bool addsLastTrip(const std::optional<std::vector<HistoryModel::Trip>>& trips,
+                  const std::optional<HistoryModel::Trip>& lastTrip);
+
+} // namespace DayTotals
+
+} // namespace fleet

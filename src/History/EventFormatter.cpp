@@ -1,0 +1,258 @@
+#include "EventFormatter.hpp"
+
+#include "DayTotals.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace fleet {
+
+namespace {
+
+using Model = HistoryModel;
+
+// The sort key of every ordering here: by start time, stable. A start that is no number
+// goes last rather than breaking the order the sort relies on.
+bool startsEarlier(const EventProtocol& a, const EventProtocol& b)
+{
+    const double x = a.fromTime();
+    const double y = b.fromTime();
+    if (std::isnan(x))
+        return false;
+    return std::isnan(y) || x < y;
+}
+
+void sortByStart(std::vector<EventProtocol>& events)
+{
+    std::stable_sort(events.begin(), events.end(), startsEarlier);
+}
+
+bool isTrip(const EventProtocol& event)
+{
+    return event.as<Model::Trip>() != nullptr;
+}
+
+bool isParking(const EventProtocol& event)
+{
+    const auto* trip = event.as<Model::Trip>();
+    return trip && trip->state == TripState::parking;
+}
+
+template <class T>
+const std::vector<T>& orEmpty(const std::optional<std::vector<T>>& list)
+{
+    static const std::vector<T> empty;
+    return list ? *list : empty;
+}
+
+Model::TimeAndCoordinate point(double t, double x, double y)
+{
+    return {t, x, y, std::nullopt};
+}
+
+template <class T>
+const T* crossingDayEnd(const std::vector<T>& list, const Model& history, const HistoryContext& context)
+{
+    const double day = static_cast<double>(history.id);
+    for (const auto& element : list)
+        if (context.isSameLocalDay(element.from.t, day) && !context.isSameLocalDay(element.to.t, day))
+            return &element;
+    return nullptr;
+}
+
+struct Formatting {
+    const Model& history;
+    const std::vector<EventProtocol>& events;
+    const HistoryContext& context;
+    std::vector<EventProtocol> result;
+    bool parkingClosed = true;
+
+    std::optional<Model::Ignition> ignitionTotal(double from, double to) const
+    {
+        return EventFormatter::ignitionTotal(orEmpty(history.ignition), from, to, context);
+    }
+
+    void appendEvent(const EventProtocol& event, std::size_t index)
+    {
+        result.push_back(event);
+        if (event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>())
+            return;
+        if (!parkingClosed) {
+            // The parking opened after the previous event ends where this one starts; the
+            // first element is never a gap parking.
+            for (std::size_t i = result.size() - 1; i >= 1; --i) {
+                if (isParking(result[i])) {
+                    result[i].setTo(event.from());
+                    parkingClosed = true;
+                    break;
+                }
+            }
+        }
+        if (index + 1 >= events.size())
+            return;
+        const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
+        if (next == events.end())
+            return;
+        const auto end = event.to();
+        const double nextStart = next->fromTime();
+        // A gap of exactly 60 seconds makes a parking here, unlike at the day's edges.
+        if (nextStart - end.t >= 60) {
+            auto to = next->from();
+            to.t = nextStart;
+            result.emplace_back(EventFormatter::parking(end, to, ignitionTotal(end.t, nextStart), true));
+            parkingClosed = false;
+        }
+    }
+};
+
+} // namespace
+
+Model::Trip EventFormatter::parking(const Model::TimeAndCoordinate& from, const Model::TimeAndCoordinate& to,
+                                    std::optional<Model::Ignition> ignition, bool isShowDuration)
+{
+    Model::Trip trip;
+    trip.state = TripState::parking;
+    trip.from = from;
+    trip.to = to;
+    trip.ignition = std::move(ignition);
+    trip.isShowDuration = isShowDuration;
+    return trip;
+}
+
+std::optional<Model::Ignition> EventFormatter::ignitionTotal(const std::vector<Model::Ignition>& ignitions,
+                                                             double from, double to, const HistoryContext& context)
+{
+    if (ignitions.empty())
+        return std::nullopt;
+    // The first interval of the lowest sensor id: what the head of a stable sort by id would
+    // be, found without copying and sorting the list for every parking.
+    const auto lowest = std::min_element(ignitions.begin(), ignitions.end(),
+                                         [](const Model::Ignition& a, const Model::Ignition& b) {
+                                             return a.sensorId < b.sensorId;
+                                         });
+    const std::int64_t chosen = lowest->sensorId;
+    const double windowStart = context.localTime(from);
+    const double windowEnd = context.localTime(to);
+    double total = 0;
+    for (const auto& interval : ignitions) {
+        if (interval.sensorId != chosen || !(interval.to.t > interval.from.t))
+            continue;
+        const double start = context.localTime(interval.from.t);
+        const double end = start + (interval.to.t - interval.from.t);
+        // A window turned round by the change back from daylight saving counts nothing.
+        const double common = std::min(end, windowEnd) - std::max(start, windowStart);
+        if (common > 0)
+            total += common;
+    }
+    if (!(total > 0))
+        return std::nullopt;
+    Model::Ignition result = *lowest;
+    result.hours = total;
+    return result;
+}
+
+std::optional<std::size_t> EventFormatter::insertionIndex(const std::vector<EventProtocol>& events,
+                                                          const Model::Trip& trip)
+{
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].fromTime() > trip.from.t)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Model& history, double from, double to,
+                                                                       const HistoryContext& context)
+{
+    // 1. Collect. The trip in progress is left out when the day's trips list it already.
+    std::vector<EventProtocol> events = fleet::events(history.trips);
+    const auto append = [&events](std::vector<EventProtocol> more) {
+        events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    append(fleet::events(history.lls));
+    append(fleet::events(history.speedings));
+    append(fleet::events(history.notificationEvents));
+    if (DayTotals::addsLastTrip(history.trips, history.lastTrip))
+        events.emplace_back(*history.lastTrip);
+    if (std::none_of(events.begin(), events.end(), isTrip))
+        for (auto& interval : DayTotals::ignitionsInDay(history, context))
+            events.emplace_back(std::move(interval));
+
+    // 2, 3.
+    if (events.empty())
+        return std::nullopt;
+    sortByStart(events);
+
+    // 4. Day facts.
+    const double day = static_cast<double>(history.id);
+    const bool isToday = context.isSameLocalDay(context.serverTime, day);
+    const bool firstStartsOnDay = context.isSameLocalDay(events.front().fromTime(), day);
+    const bool lastEndsOnDay = context.isSameLocalDay(events.back().toTime(), day);
+    const auto& previous = history.lastTripOfPreviousDay;
+
+    Formatting formatting{history, events, context, {}, true};
+    auto& result = formatting.result;
+
+    // 6. Leading parking.
+    const auto firstTrip = std::find_if(events.begin(), events.end(), isTrip);
+    if (firstStartsOnDay && firstTrip != events.end()) {
+        const auto tripStart = firstTrip->from();
+        const double start = previous ? previous->to.t : from - 1;
+        const double x = previous ? previous->to.x : tripStart.x;
+        const double y = previous ? previous->to.y : tripStart.y;
+        const double firstStart = firstTrip->fromTime();
+        if (firstStart - start > 60)
+            result.emplace_back(parking(point(start, x, y), point(firstStart, tripStart.x, tripStart.y),
+                                        formatting.ignitionTotal(start, firstStart), previous.has_value()));
+    }
+
+    // 7, 8. Per event, then in order.
+    for (std::size_t i = 0; i < events.size(); ++i)
+        formatting.appendEvent(events[i], i);
+    sortByStart(result);
+
+    // 9. Reversed events inside the list are stretched between their neighbours.
+    for (std::size_t i = 1; i + 1 < result.size(); ++i) {
+        if (result[i].toTime() < result[i].fromTime()) {
+            result[i].setFrom(result[i - 1].to());
+            result[i].setTo(result[i + 1].from());
+        }
+    }
+
+    // 10. End of the day.
+    const auto* finalTrip = result.empty() ? nullptr : result.back().as<Model::Trip>();
+    if (!history.lastTrip && finalTrip && finalTrip->state != TripState::parking) {
+        const auto& nextDay = history.firstTripOfNextDay;
+        const double end = isToday && !lastEndsOnDay ? context.serverTime : nextDay ? nextDay->from.t : to + 1;
+        const auto finalEnd = finalTrip->to;
+        if (end - finalEnd.t > 60 && context.isSameLocalDay(finalEnd.t, day)) {
+            auto trailing = parking(finalEnd, point(end, 0, 0), formatting.ignitionTotal(finalEnd.t, end),
+                                    nextDay.has_value());
+            if (const auto index = insertionIndex(result, trailing))
+                result.emplace(result.begin() + static_cast<std::ptrdiff_t>(*index), std::move(trailing));
+            else
+                result.emplace_back(std::move(trailing));
+        }
+        if (!nextDay && !crossingDayEnd(orEmpty(history.trips), history, context))
+            if (const auto* crossing = crossingDayEnd(orEmpty(history.ignition), history, context))
+                result.emplace_back(*crossing);
+    }
+
+    // 11. Events still reversed (first or last) are dropped.
+    result.erase(std::remove_if(result.begin(), result.end(),
+                                [](const EventProtocol& e) { return e.toTime() < e.fromTime(); }),
+                 result.end());
+
+    // 12. A first point without a position takes the previous day's last stop.
+    if (!result.empty() && previous) {
+        auto first = result.front().from();
+        if (first.x == 0 && first.y == 0) {
+            first.x = previous->to.x;
+            first.y = previous->to.y;
+            result.front().setFrom(first);
+        }
+    }
+    return result;
+}
+
+} // namespace fleet

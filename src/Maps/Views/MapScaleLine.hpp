@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Maps/MapScaleLineModel.hpp"
+
+#include <QWidget>
+
+class QVariantAnimation;
+class QTimer;
+
+namespace fleet {
+
+// The scale ruler over the map: 90 × 31 points, the metric length above the bar and the
+// imperial one below it. It shows at each update and fades out two seconds later.
+class MapScaleLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit MapScaleLine(QWidget* parent = nullptr);
+
+    // The ground distance in metres across the ruler's width.
+    void update(double distance);
+    const ScaleLineLayout& layout() const { return model_.layout(); }
+    qreal opacity() const { return opacity_; }
+    // The label texts as shown ("1 km", "2000 ft").
+    QString metersText() const;
+    QString feetText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MapScaleLineModel model_;
+    qreal opacity_ = 0;
+    QTimer* fadeDelay_;
+    QVariantAnimation* fade_;
+};
+
+} // namespace fleet

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "Base/Signal.hpp"
+#include "Maps/CameraChangeTracker.hpp"
+#include "Maps/ClusterAlgorithm.hpp"
+#include "Maps/MapCamera.hpp"
+#include "Maps/MapTileType.hpp"
+#include "Maps/MarkerViewModel.hpp"
+#include "Maps/TileLoader.hpp"
+#include "Maps/TileMemoryCache.hpp"
+#include "Maps/Views/MarkerSprites.hpp"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace fleet {
+
+class IconFontProvider;
+class MapScaleLine;
+
+// The map: raster tile layers under the unit markers, their clusters and the user's
+// position, with the scale ruler and the tile sources' credits on top.
+//
+// Threads: the view lives on the GUI thread and is driven from it. Tiles are fetched by the
+// shared `TileLoader` and decoded on the thread that delivers them, never on the GUI thread;
+// only the decoded image is handed over. While a tile is on its way the nearest loaded
+// ancestor is drawn scaled, and a failed tile is asked for again after the loader's delay,
+// so the view never waits on a tile. The decoded tiles are kept in a bounded memory cache.
+//
+// Keyboard: arrows pan, + and − (also Page Up/Down) zoom, Shift with Left/Right rotates, N
+// turns north up. Mouse: drag to pan (with inertia), wheel or pinch to zoom about the
+// pointer, double-click to zoom in, right-click for the long-press action.
+class TileMapView : public QWidget {
+    Q_OBJECT
+public:
+    // A copy of what the tile addresses need, taken once per frame on the GUI thread.
+    using ContextProvider = std::function<TileUrlContext()>;
+
+    struct Style {
+        QColor baseColor{0x40, 0x87, 0xFE};
+        QColor directionColor{0x2E, 0xB8, 0x5C};
+        QColor background{0xEE, 0xEC, 0xE6};
+    };
+
+    TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
+                Style style, QWidget* parent = nullptr);
+    ~TileMapView() override;
+
+    static constexpr std::size_t decodedTileCapacity = 300;
+    // From this zoom on, every unit is drawn on its own.
+    static constexpr float clustersHiddenFromZoom = 15;
+
+    // Tile layers, drawn in the order of their z-index. The first one's zoom range bounds
+    // the camera, within the lower limit the host may set (2 when it sets none).
+    void setTileLayers(std::vector<TileLayerSpec> layers);
+    void setMinLimitZoom(std::optional<float> zoom);
+    void setAttribution(const QString& text);
+    QString attribution() const { return attribution_; }
+    // Forgets the decoded tiles of a source, as after a rebuild of the geofence layer.
+    void invalidateTiles();
+
+    const MapCamera& camera() const { return camera_; }
+    CameraPosition cameraPosition() const { return camera_.position(); }
+    void setCameraPosition(const CameraPosition& position);
+    void moveCamera(const Coordinate& target, std::optional<double> zoom, bool animated);
+    void setMapPadding(const MapPadding& padding);
+    void zoomIn();
+    void zoomOut();
+    void rotateBy(double degrees);
+    void rotateToNorth();
+    std::optional<Coordinate> coordinate(const QPointF& point) const;
+    QPointF point(const Coordinate& coordinate) const;
+
+    // Markers. A marker image is drawn again only when `isImageDifferent` or its caption
+    // says so, or when forced.
+    void setViewModels(std::vector<MarkerViewModel> models);
+    void updateUnitMarker(const MarkerViewModel& model, bool force);
+    void setGroupingEnabled(bool enabled);
+    void setTitlesVisible(bool visible);
+    void regroup();
+    void setUserLocation(std::optional<Coordinate> location);
+    std::size_t markerImageBuilds() const { return markerImageBuilds_; }
+    std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
+    std::size_t markerLayerRenders() const { return markerLayerRenders_; }
+    const ClusterResults* clusterResults() const { return grouped_ ? &clusters_ : nullptr; }
+
+    // Draws the whole map into the painter's device, as the widget shows it.
+    void render(QPainter& painter);
+    std::size_t decodedTileCount() const { return tiles_.size(); }
+    std::size_t pendingTileCount() const { return pending_.size(); }
+    bool isLoaded() const { return loadedOnce_; }
+    MapScaleLine& scaleLine() { return *scaleLine_; }
+
+    Signal<> mapWillMoveByGesture;
+    Signal<> cameraDidChange;
+    Signal<> userLocationDidLeaveCenter;
+    Signal<bool, bool> zoomLimitsDidChange; // can zoom in, can zoom out
+    Signal<double> bearingDidChange;
+    Signal<Coordinate> didLongPress;
+    Signal<> mapDidLoad;
+    Signal<std::vector<MarkerViewModel>> didTapCluster;
+    Signal<MarkerViewModel> didTapUnit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Receiver;
+    struct Sprite {
+        MarkerSprite sprite;
+        MarkerViewModel drawnFrom;
+        qreal scale = 0;
+        bool withTitle = false;
+    };
+    struct DrawnMarker {
+        QRectF rect; // in the marker layer
+        std::size_t entry; // into the clusters, or a model index when not grouped
+        bool isCluster;
+    };
+
+    void drawTiles(QPainter& painter, qreal scale);
+    void drawMarkers(QPainter& painter, qreal scale);
+    void renderMarkerLayer(qreal scale);
+    void drawAttribution(QPainter& painter);
+    void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
+                     const TileUrlContext& context);
+    void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool failed);
+    std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
+    const MarkerSprite& spriteFor(std::size_t modelIndex, qreal scale);
+    void applyZoomLimits();
+    void cameraChanged();
+    void stopMotion();
+    void panWithKeys(double dx, double dy);
+    void zoomAbout(double zoom, const QPointF& anchor);
+    void handleTap(const QPointF& point);
+
+    std::shared_ptr<TileLoader> loader_;
+    ContextProvider context_;
+    Style style_;
+    MarkerSprites sprites_;
+    std::shared_ptr<Receiver> receiver_;
+
+    std::vector<TileLayerSpec> layers_;
+    std::optional<float> minLimitZoom_;
+    QString attribution_;
+    TileMemoryCache<QImage> tiles_{decodedTileCapacity};
+    std::unordered_set<std::string> pending_;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> failed_;
+    std::int64_t tileGeneration_ = 0;
+    bool loadedOnce_ = false;
+    QTimer* retryTimer_;
+
+    MapCamera camera_;
+    CameraChangeTracker tracker_;
+    QVariantAnimation* cameraAnimation_;
+    Point animationFrom_, animationTo_;
+    double animationFromZoom_ = 0, animationToZoom_ = 0;
+
+    std::vector<MarkerViewModel> models_;
+    std::unordered_map<std::int64_t, std::size_t> modelIndex_;
+    std::unordered_map<std::int64_t, Sprite> markerSprites_;
+    NonHierarchicalDistanceBasedAlgorithm clustering_;
+    ClusterResults clusters_;
+    bool groupingEnabled_ = false;
+    bool grouped_ = false;
+    bool titlesVisible_ = true;
+    std::optional<Coordinate> userLocation_;
+    std::vector<DrawnMarker> drawnMarkers_;
+    std::size_t markerImageBuilds_ = 0;
+
+    // The drawn markers, a margin larger than the view, and where it was drawn.
+    static constexpr double markerLayerMargin = 256;
+    QImage markerLayer_;
+    bool layerDirty_ = true;
+    qreal layerScale_ = 0;
+    double layerZoom_ = -1;
+    double layerBearing_ = 0;
+    QSize layerViewport_;
+    Point layerCentre_;
+    QPointF layerOffset_;
+    std::size_t markerLayerRenders_ = 0;
+
+    // Pointer state.
+    std::optional<QPointF> pressPoint_;
+    QPointF lastPoint_;
+    bool dragging_ = false;
+    QElapsedTimer clock_;
+    std::vector<std::pair<qint64, QPointF>> samples_;
+    QTimer* inertia_;
+    QPointF velocity_; // logical pixels per second
+    qint64 inertiaLast_ = 0;
+
+    MapScaleLine* scaleLine_;
+};
+
+} // namespace fleet

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Models/User.hpp"
+
+#include <functional>
+
+namespace fleet {
+
+// What sign-in and logout ask of live monitoring.
+class MonitoringProvider {
+public:
+    virtual ~MonitoringProvider() = default;
+
+    // Starts the session's monitoring for the user; the completion runs exactly
+    // once, on a queue of the monitoring's own.
+    virtual void startSession(const User& user, std::function<void()> completion) = 0;
+    virtual void stopMonitoring() = 0;
+};
+
+// Until live monitoring is built: starts nothing and lets the sign-in go on at
+// once.
+class ImmediateMonitoringStart final : public MonitoringProvider {
+public:
+    void startSession(const User&, std::function<void()> completion) override
+    {
+        if (completion)
+            completion();
+    }
+    void stopMonitoring() override {}
+};
+
+} // namespace fleet

@@ -1,0 +1,322 @@
+#include "MonitoringRequests.hpp"
+
+#include "LiveState.hpp"
+#include "Network/ReplyParsers.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <spdlog/spdlog.h>
+
+
+namespace fleet {
+
+namespace {
+
+NetworkServiceError unexpected()
+{
+    return NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse);
+}
+
+// A reply handler that hands on a list of objects.
+NetworkCompletionHandler objectList(ObjectListCompletion completion)
+{
+    return [completion = std::move(completion)](const NetworkResult& result) {
+        if (!completion)
+            return;
+        if (result.errorIf())
+            return completion(std::nullopt);
+        ErrorParser parser;
+        parser.parse(result.value());
+        const Json& reply = result.value();
+        if (parser.error || !reply.is_array())
+            return completion(std::nullopt);
+        std::vector<Json> objects;
+        objects.reserve(reply.size());
+        for (const Json& element : reply) {
+            if (!element.is_object())
+                return completion(std::nullopt);
+            objects.push_back(element);
+        }
+        completion(objects);
+    };
+}
+
+NetworkCompletionHandler ignoringReply(std::function<void()> completion)
+{
+    return [completion = std::move(completion)](const NetworkResult&) {
+        if (completion)
+            completion();
+    };
+}
+
+} // namespace
+
+std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& factory, EventPollCompletion completion)
+{
+    // The factory's record gives the server and the session of the moment; the poll has its own path.
+    auto base = factory.makeRequest({}, std::nullopt, {});
+    auto request = std::make_shared<NetworkRequest>(
+        URLRequestType::default_, base->server(), NetworkRequest::eventsSuffix, base->sid(), std::nullopt, std::nullopt,
+        NetworkRequest::defaultTimeout,
+        [completion = std::move(completion)](const NetworkResult& result) {
+            // The performer makes each reply for its record's one completion and drops it after:
+            // the poll's reply, a whole fleet's data, is taken apart rather than copied.
+            handleEventPollReply(std::move(const_cast<NetworkResult&>(result)), completion);
+        });
+    return factory.makeAction(request);
+}
+
+std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory& factory, int measure, std::string language,
+                                                             CheckUpdatesCompletion completion)
+{
+    Json params = {{"measure", measure}, {"detalization", 39}, {"lang", std::move(language)}};
+    return factory.makeAction("events/check_updates", std::move(params),
+                              [completion = std::move(completion)](const NetworkResult& result) {
+                                  handleCheckUpdatesReply(result, completion);
+                              });
+}
+
+void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion)
+{
+    using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
+    if (!completion)
+        return;
+    if (result.errorIf())
+        return completion(PollResult::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError)));
+    if (!result.value().is_object())
+        return completion(PollResult::failure(unexpected()));
+    EventUpdatesParser parser;
+    parser.parse(std::move(result.value()));
+    if (parser.error)
+        return completion(PollResult::failure(NetworkServiceError::errorInResponse(*parser.error)));
+    completion(PollResult::success(EventUpdatesReply{std::move(parser.events), parser.timeServer}));
+}
+
+void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion)
+{
+    if (!completion)
+        return;
+    if (const Json* reply = result.valueIf(); reply && !reply->is_object())
+        return completion(Result<EventsReply, NetworkServiceError>::failure(unexpected()));
+    ActionFactory::parseEventsResult(result, completion);
+}
+
+std::string languageCode(const std::vector<std::string>& preferredLanguages)
+{
+    if (preferredLanguages.empty() || preferredLanguages.front().empty())
+        return "en";
+    return preferredLanguages.front().substr(0, 2);
+}
+
+std::string targetDescription(const UpdateDataFlagsRequestInfo& info)
+{
+    if (const auto* one = std::get_if<UpdateDataFlagsRequestInfo::Id>(&info.target))
+        return "id(" + std::to_string(one->id) + ")";
+    if (const auto* kind = std::get_if<UpdateDataFlagsRequestInfo::Type>(&info.target)) {
+        static constexpr const char* names[] = {"unit", "resource", "user", "unitGroup", "geofence", "geofenceGroup"};
+        return std::string("type(") + names[static_cast<int>(kind->type)] + ")";
+    }
+    std::string text = "col([";
+    const auto& ids = std::get<UpdateDataFlagsRequestInfo::Col>(info.target).ids;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(ids[i]);
+    return text + "])";
+}
+
+std::string_view modeName(UpdateDataFlagsRequestMode mode)
+{
+    switch (mode) {
+    case UpdateDataFlagsRequestMode::redefine:
+        return "redefine";
+    case UpdateDataFlagsRequestMode::add:
+        return "add";
+    case UpdateDataFlagsRequestMode::remove:
+        return "remove";
+    }
+    return {};
+}
+
+std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory, std::shared_ptr<DataStorage> storage,
+                                                      const ItemEventsManagementSpec& spec, DataFlagsCompletion completion,
+                                                      std::string_view operation)
+{
+    spdlog::debug("{} did update data flags {} {}", operation, targetDescription(spec.dataFlagsInfo), modeName(spec.mode));
+    Json params = {{"spec", Json::array({spec.json()})}};
+    std::weak_ptr<DataStorage> weakStorage = storage;
+    return factory.makeAction(
+        "core/update_data_flags", std::move(params),
+        [weakStorage, completion = std::move(completion)](const NetworkResult& result) {
+            auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
+                if (completion)
+                    completion(ids);
+            };
+            if (result.errorIf())
+                return finish(std::nullopt);
+            ItemUpdateParser parser;
+            parser.parse(result.value());
+            // A refused subscription changed nothing on the server; an empty list would read as
+            // "no items" and make callers drop what they monitor.
+            if (parser.error)
+                return finish(std::nullopt);
+            std::vector<std::int64_t> ids;
+            ids.reserve(parser.updates.size());
+            for (const auto& update : parser.updates)
+                ids.push_back(update.id);
+            auto storage = weakStorage.lock();
+            if (!storage || parser.updates.empty())
+                return finish(std::move(ids));
+            storage->applyItemUpdates(std::move(parser.updates), [completion, ids = std::move(ids)](bool) {
+                if (completion)
+                    completion(ids);
+            });
+        });
+}
+
+std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name, std::string value,
+                                                         std::function<void()> completion)
+{
+    return factory.makeAction("core/set_session_property", Json{{"prop_name", std::move(name)}, {"prop_value", std::move(value)}},
+                              ignoringReply(std::move(completion)));
+}
+
+std::vector<std::string> zonesLayerKeys(const User& user)
+{
+    std::vector<std::string> keys;
+    if (auto entries = user.zoneVisibilityEntries()) {
+        const bool modeZero = user.zonesVisibilityMode() == std::int64_t{0};
+        for (const auto& [key, flags] : *entries)
+            if (modeZero ? (flags == 2 || flags == 3) : (flags == 1 || flags == 3))
+                keys.push_back(key);
+        return keys;
+    }
+    auto found = user.customProps.find("zlst");
+    if (found == user.customProps.end())
+        return keys;
+    auto list = json::parse(found->second);
+    if (!list || !list->is_array())
+        return keys;
+    for (const Json& element : *list)
+        if (element.is_string())
+            keys.push_back(element.get<std::string>());
+    return keys;
+}
+
+void addZoneKey(std::string_view key, Json& zones)
+{
+    std::vector<std::int64_t> numbers;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        auto end = key.find('_', start);
+        if (end == std::string_view::npos)
+            end = key.size();
+        if (auto number = decimalId(key.substr(start, end - start)))
+            numbers.push_back(*number);
+        start = end + 1;
+    }
+    if (numbers.size() < 2)
+        return;
+    for (Json& entry : zones) {
+        if (entry["resourceId"] == numbers[0]) {
+            entry["zoneId"].push_back(numbers[1]);
+            return;
+        }
+    }
+    zones.push_back({{"resourceId", numbers[0]}, {"zoneId", Json::array({numbers[1]})}});
+}
+
+std::int64_t zonesLayerFlags(const User& user)
+{
+    auto is = [&](const char* key) {
+        auto found = user.customProps.find(key);
+        return found != user.customProps.end() && found->second == "1";
+    };
+    return (is("znsn") ? 1 : 0) + (is("zlg") ? 2 : 0);
+}
+
+std::shared_ptr<NetworkRequestAction> createZonesLayer(const ActionFactory& factory, std::string name, Json zones,
+                                                       std::int64_t flags, std::function<void()> completion)
+{
+    Json params = {{"layerName", std::move(name)}, {"flags", flags}, {"zones", std::move(zones)}};
+    spdlog::debug("params is {}", params.dump());
+    return factory.makeAction("render/create_zones_layer", std::move(params), ignoringReply(std::move(completion)));
+}
+
+std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory, const std::optional<User>& user,
+                                                           std::function<void()> completion)
+{
+    if (!user)
+        return nullptr;
+    Json zones = Json::array();
+    for (const auto& key : zonesLayerKeys(*user))
+        addZoneKey(key, zones);
+    return createZonesLayer(factory, geofenceLayerName, std::move(zones), zonesLayerFlags(*user), std::move(completion));
+}
+
+std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, std::string name, std::function<void()> completion)
+{
+    Json params = {{"layerName", std::move(name)}};
+    spdlog::debug("params is {}", params.dump());
+    return factory.makeAction("render/remove_layer", std::move(params), ignoringReply(std::move(completion)));
+}
+
+int renderDensity(double screenScale)
+{
+    if (screenScale == 1)
+        return 1;
+    if (screenScale == 2)
+        return 3;
+    return 5;
+}
+
+std::shared_ptr<NetworkRequestAction> setRenderLocale(const ActionFactory& factory, std::int64_t tzOffset, std::string language,
+                                                      double screenScale)
+{
+    Json params = {{"tzOffset", tzOffset}, {"language", std::move(language)}, {"density", renderDensity(screenScale)}};
+    return factory.makeAction("render/set_locale", std::move(params), ignoringReply({}));
+}
+
+std::shared_ptr<NetworkRequestAction> getNotificationData(const ActionFactory& factory, std::int64_t resourceId,
+                                                          std::vector<std::int64_t> notificationIds,
+                                                          ObjectListCompletion completion)
+{
+    return factory.makeAction("resource/get_notification_data",
+                              Json{{"itemId", resourceId}, {"col", std::move(notificationIds)}}, objectList(std::move(completion)));
+}
+
+std::shared_ptr<NetworkRequestAction> updateNotification(const ActionFactory& factory, std::int64_t resourceId,
+                                                         std::int64_t notificationId, const Json& notification)
+{
+    Json params = {{"itemId", resourceId}, {"id", notificationId}, {"store_msg", 1}, {"callMode", "update"}};
+    for (const auto& [key, value] : notification.items())
+        params[key] = value;
+    return factory.makeAction("resource/update_notification", std::move(params), ignoringReply({}));
+}
+
+std::optional<std::pair<std::int64_t, Json>> withStoredMessages(const Json& notification)
+{
+    auto id = json::read(notification, "id", json::int64);
+    const Json* actions = json::member(notification, "act");
+    if (!id || !actions || !actions->is_array())
+        return std::nullopt;
+    Json rewritten = notification;
+    for (Json& action : rewritten["act"]) {
+        if (!action.is_object() || json::read(action, "t", json::text) != "mobile_apps")
+            continue;
+        auto found = action.find("p");
+        if (found == action.end() || !found->is_object())
+            continue;
+        if (json::read(*found, "store_msg", json::text) != "1")
+            (*found)["store_msg"] = "1";
+    }
+    return std::make_pair(*id, std::move(rewritten));
+}
+
+std::shared_ptr<NetworkRequestAction> makeReportDataRequest(const ActionFactory& factory, std::int64_t resourceId,
+                                                            std::vector<std::int64_t> templateIds,
+                                                            ObjectListCompletion completion)
+{
+    return factory.makeAction("report/get_report_data",
+                              Json{{"itemId", resourceId}, {"col", std::move(templateIds)}, {"flags", 1}},
+                              objectList(std::move(completion)));
+}
+
+} // namespace fleet

@@ -1,0 +1,117 @@
+#include "History/DayTotals.hpp"
+#include "HistoryFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace fleet;
+using namespace fleet::test;
+
+namespace {
+
+constexpr double day = 1700006400; // a midnight, 2023-11-15
+constexpr double pastNow = day + 10 * 86400;
+
+HistoryModel dayWithTrips(std::vector<std::pair<double, double>> trips)
+{
+    HistoryModel model;
+    model.id = static_cast<std::uint64_t>(day);
+    model.trips.emplace();
+    for (auto [from, to] : trips)
+        model.trips->push_back(trip(from, to));
+    return model;
+}
+
+} // namespace
+
+TEST(DayTotals, TripAndParkingTimes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> trips;
+        double now;
+        double tripTime;
+        double parkingTime;
+    };
+    const Case cases[] = {
+        {"no trips", {}, pastNow, 0, 86400},
+        {"a trip from the day before", {{day - 3600, day + 1800}}, pastNow, 1800, 84600},
+        {"a trip over the whole day and more", {{day - 10, day + 86500}}, pastNow, 86400, 0},
+        {"a trip of 3600.5 seconds", {{day + 100, day + 3700.5}}, pastNow, 3600.5, 82800.5},
+        {"a trip touching the day's start", {{day - 100, day}}, pastNow, 0, 86400},
+        {"a trip touching the day's end", {{day + 86400, day + 90000}}, pastNow, 0, 86400},
+        {"today, ten hours in", {{day + 100, day + 3700}}, day + 36000, 3600, 32400},
+        {"today, rounded up", {{day + 100, day + 3700}}, day + 36001, 3600, 32460},
+    };
+    for (const auto& c : cases) {
+        const auto model = dayWithTrips(c.trips);
+        EXPECT_EQ(DayTotals::totalTripDuration(model), c.tripTime) << c.name;
+        EXPECT_EQ(DayTotals::totalParkingDuration(model, context(c.now)), c.parkingTime) << c.name;
+    }
+}
+
+TEST(DayTotals, TheTripInProgressCountsOnce)
+{
+    auto model = dayWithTrips({{day + 100, day + 1100}});
+    model.lastTrip = trip(day + 100, day + 1100);
+    EXPECT_EQ(DayTotals::totalTripDuration(model), 1000) << "the live trip listed among the trips counts once";
+    model.lastTrip = trip(day + 2000, day + 2500);
+    EXPECT_EQ(DayTotals::totalTripDuration(model), 1500);
+}
+
+TEST(DayTotals, DistanceInTheUsersUnits)
+{
+    HistoryModel model;
+    model.tripsInDay = std::vector{trip(1, 2, 1, 1500), trip(3, 4, 1, 2500)};
+    model.lastTrip = trip(5, 6, 1, 1000);
+    auto c = context(0);
+    EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, c), 5) << "no user counts as metric";
+    c.measureUnits = MeasureUnitsType::si;
+    EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, c), 5);
+    c.measureUnits = MeasureUnitsType::siGal;
+    EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, c), 5);
+    c.measureUnits = MeasureUnitsType::us;
+    EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, c), 5000.0 / 5280);
+    c.measureUnits = MeasureUnitsType::ip;
+    EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, c), 5000.0 / 5280);
+}
+
+TEST(DayTotals, IgnitionsOfTheDay)
+{
+    for (double offset : {0.0, 10800.0}) {
+        HistoryModel model;
+        model.id = static_cast<std::uint64_t>(day);
+        model.ignition = std::vector{ignition(5, day - 7200, day + 3600), ignition(6, day - 1000, day - 10),
+                                     ignition(7, day - 500, day), ignition(5, day + 7200, day + 7300)};
+        const auto c = context(pastNow, offset);
+        const auto inDay = DayTotals::ignitionsInDay(model, c);
+        ASSERT_EQ(inDay.size(), 3u) << offset;
+        EXPECT_EQ(inDay[1].sensorId, 7) << "ending exactly at the day's start belongs to it";
+
+        const auto totals = DayTotals::totalIgnitionsDurations(model, c);
+        ASSERT_EQ(totals.size(), 2u);
+        EXPECT_EQ(totals[0], (std::pair<double, std::string>{3700, "Unknown"}));
+        EXPECT_EQ(totals[1], (std::pair<double, std::string>{0, "Unknown"}));
+    }
+}
+
+TEST(DayTotals, AtMostThreeSensorsWithTheirNames)
+{
+    HistoryModel model;
+    model.id = static_cast<std::uint64_t>(day);
+    model.ignition.emplace();
+    for (std::int64_t sensor : {9, 4, 9, 2, 1}) {
+        auto interval = ignition(sensor, day + 100, day + 200);
+        if (sensor == 9 && model.ignition->size() == 2)
+            interval.name = "Engine";
+        model.ignition->push_back(interval);
+    }
+    const auto totals = DayTotals::totalIgnitionsDurations(model, context(pastNow));
+    ASSERT_EQ(totals.size(), 3u);
+    EXPECT_EQ(totals[0], (std::pair<double, std::string>{200, "Engine"})) << "the first named interval names it";
+    EXPECT_EQ(totals[1].second, "Unknown");
+    EXPECT_EQ(totals[2].first, 100) << "sensor 2; sensor 1 is left out";
+
+    EXPECT_TRUE(DayTotals::totalIgnitionsDurations(HistoryModel{}, context(0)).empty());
+    EXPECT_EQ(DayTotals::ignitionSummary(model, 42, day + 86400, day, context(pastNow)),
+              (std::pair<std::string, double>{"Unknown", 0}));
+}

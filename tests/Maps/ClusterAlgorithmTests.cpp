@@ -1,0 +1,248 @@
+#include "Maps/ClusterAlgorithm.hpp"
+#include "Maps/MarkerViewModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+namespace fleet {
+namespace {
+
+// The grouping written the plain way: every search scans every item in order. The indexed
+// algorithm must give exactly these results.
+struct Reference {
+    struct Result {
+        bool isCluster;
+        std::int64_t unitId;
+        Coordinate position;
+        std::vector<std::int64_t> members;
+        friend bool operator==(const Result&, const Result&) = default;
+    };
+
+    static std::vector<Result> clusters(const std::vector<ClusterItem>& items, float zoom)
+    {
+        const double half = NonHierarchicalDistanceBasedAlgorithm::span(zoom) / 2;
+        const std::size_t n = items.size();
+        std::vector<bool> visited(n);
+        std::map<std::size_t, double> distanceOf;
+        std::map<std::size_t, std::size_t> clusterOf;
+        std::vector<std::pair<std::size_t, std::vector<std::size_t>>> clusters;
+        std::vector<std::size_t> singles;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (visited[i])
+                continue;
+            const double x = items[i].position.longitude, y = items[i].position.latitude;
+            std::vector<std::size_t> found;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double px = items[j].position.longitude, py = items[j].position.latitude;
+                if (x - half <= px && px <= x + half && y - half <= py && py <= y + half)
+                    found.push_back(j);
+            }
+            if (found.size() == 1) {
+                singles.push_back(i);
+                visited[i] = true;
+                distanceOf[i] = 0;
+                continue;
+            }
+            clusters.push_back({i, {}});
+            const std::size_t c = clusters.size() - 1;
+            for (std::size_t f : found) {
+                const double dx = items[f].position.longitude - x, dy = items[f].position.latitude - y;
+                const double d = dx * dx + dy * dy;
+                if (distanceOf.count(f) && distanceOf[f] < d)
+                    continue;
+                if (clusterOf.count(f)) {
+                    auto& old = clusters[clusterOf[f]].second;
+                    auto it = std::find_if(old.begin(), old.end(),
+                                           [&](std::size_t k) { return items[k].unitId == items[f].unitId; });
+                    if (it != old.end())
+                        old.erase(it);
+                }
+                distanceOf[f] = d;
+                auto& members = clusters[c].second;
+                if (std::none_of(members.begin(), members.end(),
+                                 [&](std::size_t k) { return items[k].unitId == items[f].unitId; }))
+                    members.push_back(f);
+                clusterOf[f] = c;
+            }
+            for (std::size_t f : found)
+                visited[f] = true;
+        }
+        std::vector<Result> results;
+        for (const auto& [centre, members] : clusters) {
+            Result result{true, items[centre].unitId, items[centre].position, {}};
+            for (std::size_t m : members)
+                result.members.push_back(items[m].unitId);
+            results.push_back(result);
+        }
+        for (std::size_t s : singles)
+            results.push_back({false, items[s].unitId, items[s].position, {items[s].unitId}});
+        return results;
+    }
+};
+
+std::vector<Reference::Result> resultsOf(NonHierarchicalDistanceBasedAlgorithm& algorithm, float zoom)
+{
+    const ClusterResults results = algorithm.clusters(zoom);
+    std::vector<Reference::Result> out;
+    for (const auto& entry : results.entries()) {
+        Reference::Result result{entry.isCluster, entry.unitId, entry.position, {}};
+        for (const ClusterItem& item : results.items(entry))
+            result.members.push_back(item.unitId);
+        out.push_back(result);
+    }
+    return out;
+}
+
+NonHierarchicalDistanceBasedAlgorithm filled(const std::vector<ClusterItem>& items)
+{
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    for (const auto& item : items)
+        algorithm.addItem(item);
+    return algorithm;
+}
+
+TEST(ClusterAlgorithm, SpanHalvesWithEachWholeZoomLevel)
+{
+    EXPECT_DOUBLE_EQ(NonHierarchicalDistanceBasedAlgorithm::span(0), 85.9375);
+    EXPECT_DOUBLE_EQ(NonHierarchicalDistanceBasedAlgorithm::span(5), 2.685546875);
+    EXPECT_DOUBLE_EQ(NonHierarchicalDistanceBasedAlgorithm::span(10), 0.08392333984375);
+    EXPECT_NEAR(NonHierarchicalDistanceBasedAlgorithm::span(15), 0.0026226, 1e-7);
+    EXPECT_EQ(NonHierarchicalDistanceBasedAlgorithm::span(14.99f), NonHierarchicalDistanceBasedAlgorithm::span(14));
+}
+
+TEST(ClusterAlgorithm, EmptyAndOneItem)
+{
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    EXPECT_TRUE(algorithm.clusters(10).empty());
+    algorithm.addItem({{50, 30}, 7});
+    const auto results = resultsOf(algorithm, 10);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].isCluster);
+    EXPECT_EQ(results[0].members, std::vector<std::int64_t>{7});
+}
+
+TEST(ClusterAlgorithm, TwoUnitsJoinAtZoomTenAndPartAtFourteen)
+{
+    auto algorithm = filled({{{50, 30}, 1}, {{50, 30.01}, 2}});
+    const auto near = resultsOf(algorithm, 10);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_TRUE(near[0].isCluster);
+    EXPECT_EQ(near[0].unitId, 1);
+    EXPECT_EQ(near[0].position, (Coordinate{50, 30}));
+    EXPECT_EQ(near[0].members, (std::vector<std::int64_t>{1, 2}));
+
+    const auto apart = resultsOf(algorithm, 14);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_FALSE(apart[0].isCluster);
+    EXPECT_FALSE(apart[1].isCluster);
+    EXPECT_EQ(resultsOf(algorithm, 14.99f), apart);
+}
+
+TEST(ClusterAlgorithm, AUnitOnTheSquaresEdgeIsFound)
+{
+    const double half = NonHierarchicalDistanceBasedAlgorithm::span(10) / 2;
+    auto algorithm = filled({{{0, 0}, 1}, {{0, half}, 2}});
+    const auto results = resultsOf(algorithm, 10);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].members, (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST(ClusterAlgorithm, AMiddleUnitGoesToTheNearerCentreAndATieToTheLaterOne)
+{
+    // Quarter-degree multiples keep the distances exact, so the tie is a true tie.
+    const double half = NonHierarchicalDistanceBasedAlgorithm::span(0) / 2; // 42.96875
+    struct Case {
+        double b, c;
+        std::vector<std::int64_t> atA, atC;
+    };
+    const Case cases[] = {
+        {0.6 * half, 1.5 * half, {1, 2}, {3}},
+        {0.9 * half, 1.8 * half, {1}, {2, 3}},
+    };
+    for (const Case& test : cases) {
+        auto algorithm = filled({{{0, 0}, 1}, {{0, test.b}, 2}, {{0, test.c}, 3}});
+        const auto results = resultsOf(algorithm, 0);
+        ASSERT_EQ(results.size(), 2u) << test.b;
+        EXPECT_EQ(results[0].unitId, 1);
+        EXPECT_EQ(results[0].members, test.atA);
+        EXPECT_EQ(results[1].unitId, 3);
+        EXPECT_EQ(results[1].members, test.atC);
+    }
+}
+
+TEST(ClusterAlgorithm, SameIdTwiceNeverShowsTwiceInACluster)
+{
+    auto algorithm = filled({{{10, 10}, 5}, {{10, 10.001}, 5}, {{10, 10.002}, 6}});
+    const auto results = resultsOf(algorithm, 12);
+    EXPECT_EQ(results, Reference::clusters(algorithm.items(), 12));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].members, (std::vector<std::int64_t>{5, 6}));
+}
+
+TEST(ClusterAlgorithm, ViewModelsWithoutACoordinateAndNonFinitePlacesAreLeftOut)
+{
+    MarkerViewModel placed;
+    placed.id = 1;
+    placed.latitude = 1;
+    placed.longitude = 2;
+    MarkerViewModel unplaced;
+    unplaced.id = 2;
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    algorithm.addItems({placed, unplaced});
+    algorithm.addItem({{NAN, 3}, 3});
+    ASSERT_EQ(algorithm.items().size(), 1u);
+    EXPECT_EQ(algorithm.items()[0].unitId, 1);
+    algorithm.clearItems();
+    EXPECT_TRUE(algorithm.items().empty());
+}
+
+TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
+{
+    std::mt19937 random(42);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<ClusterItem> items;
+        // Towns of units, some units on shared places, and a few ids used twice.
+        std::uniform_real_distribution<double> townLat(-60, 60), townLon(-179, 179), spread(-0.3, 0.3);
+        const int towns = 3 + round;
+        for (int t = 0; t < towns; ++t) {
+            const double lat = townLat(random), lon = townLon(random);
+            for (int u = 0; u < 40; ++u) {
+                const double q = 1.0 / 4096; // on a grid, so equal distances happen
+                items.push_back({{std::round((lat + spread(random)) / q) * q, std::round((lon + spread(random)) / q) * q},
+                                 static_cast<std::int64_t>(items.size() + 1)});
+            }
+        }
+        if (round % 3 == 0)
+            items[5].unitId = items[6].unitId;
+        auto algorithm = filled(items);
+        for (float zoom : {0.f, 3.f, 6.5f, 9.f, 11.f, 13.f, 16.f, 20.f})
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << "round " << round << " zoom " << zoom;
+    }
+}
+
+TEST(ClusterAlgorithm, EveryPlacedUnitIsInExactlyOneResult)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lat(40, 41), lon(10, 11);
+    std::vector<ClusterItem> items;
+    for (int i = 0; i < 3000; ++i)
+        items.push_back({{lat(random), lon(random)}, i});
+    auto algorithm = filled(items);
+    for (float zoom : {2.f, 8.f, 12.f, 15.f}) {
+        const ClusterResults results = algorithm.clusters(zoom);
+        std::multiset<std::int64_t> seen;
+        for (const auto& entry : results.entries())
+            for (const auto& item : results.items(entry))
+                seen.insert(item.unitId);
+        EXPECT_EQ(seen.size(), items.size());
+        EXPECT_EQ(std::set<std::int64_t>(seen.begin(), seen.end()).size(), items.size());
+    }
+}
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,143 @@
+#include "Maps/MarkerViewModel.hpp"
+
+#include "Models/Unit.hpp"
+#include "Models/User.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace fleet {
+namespace {
+
+Unit unitAt(std::int64_t speed, std::int64_t course, std::optional<std::string> imgRot = std::nullopt,
+            std::optional<double> time = 1000)
+{
+    Unit unit(42);
+    unit.name = "Truck";
+    Position position;
+    position.latitude = 52.5;
+    position.longitude = 13.4;
+    position.speed = speed;
+    position.course = course;
+    position.time = time;
+    unit.position = position;
+    if (imgRot)
+        unit.customProps = std::vector<CustomProp>{{"img_rot", *imgRot}};
+    return unit;
+}
+
+User userWithMuf(std::optional<std::string> muf)
+{
+    User user(1);
+    if (muf)
+        user.customProps["muf"] = *muf;
+    return user;
+}
+
+TEST(MarkerViewModel, AUnitWithoutAPositionIsAStoppedMarkerWithoutCoordinates)
+{
+    Unit unit(5);
+    const User user = userWithMuf(std::nullopt);
+    const auto model = MarkerViewModel::fromUnit(unit, {&user, 1000, {}, {}, 1});
+    EXPECT_FALSE(model.latitude || model.longitude);
+    EXPECT_EQ(model.stateImage, MarkerImage::stopped());
+    EXPECT_EQ(model.stateImageSize, (MarkerSize{24, 24}));
+    EXPECT_TRUE(model.isStayIcon);
+    EXPECT_FALSE(model.rotationUnitIconAngle || model.rotationStateIconAngle || model.rotationDirectionIconAngle);
+    EXPECT_FALSE(model.directionImage);
+    EXPECT_EQ(model.type, MarkerType::unit);
+}
+
+TEST(MarkerViewModel, AnglesFollowTheCourseOnlyWhenItIsNotNegative)
+{
+    const User user = userWithMuf(std::nullopt);
+    const auto none = MarkerViewModel::fromUnit(unitAt(5, -1, "1"), {&user, 1000, {}, {}, 1});
+    EXPECT_FALSE(none.rotationUnitIconAngle || none.rotationStateIconAngle || none.rotationDirectionIconAngle);
+    const auto zero = MarkerViewModel::fromUnit(unitAt(5, 0, "1"), {&user, 1000, {}, {}, 1});
+    EXPECT_EQ(zero.rotationUnitIconAngle, 0.0);
+    EXPECT_EQ(zero.rotationStateIconAngle, 0.0);
+    EXPECT_EQ(zero.rotationDirectionIconAngle, 0.0);
+}
+
+TEST(MarkerViewModel, AMovingRotatedUnitWithDirectionGetsAllThreeAngles)
+{
+    const User user = userWithMuf(std::nullopt);
+    const auto model = MarkerViewModel::fromUnit(unitAt(5, 90, "1"), {&user, 1000, {}, {}, 1});
+    EXPECT_DOUBLE_EQ(*model.rotationUnitIconAngle, std::numbers::pi / 2);
+    EXPECT_DOUBLE_EQ(*model.rotationStateIconAngle, std::numbers::pi / 2);
+    EXPECT_DOUBLE_EQ(*model.rotationDirectionIconAngle, std::numbers::pi / 2);
+    EXPECT_EQ(model.stateImage, MarkerImage::moving());
+    EXPECT_EQ(model.stateImageSize, (MarkerSize{32, 32}));
+    EXPECT_EQ(model.iconImageSize, (MarkerSize{36, 36}));
+    EXPECT_EQ(model.directionImage, MarkerImage::direction());
+    EXPECT_FALSE(model.isStayIcon);
+    EXPECT_EQ(model.title, "Truck");
+
+    // More than an hour behind the server time: only the arrow image goes.
+    const auto old = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {&user, 1000 + 3601, {}, {}, 1});
+    EXPECT_FALSE(old.directionImage);
+    EXPECT_TRUE(old.rotationDirectionIconAngle);
+    const auto hour = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {&user, 1000 + 3600, {}, {}, 1});
+    EXPECT_TRUE(hour.directionImage);
+}
+
+TEST(MarkerViewModel, IconRotationAndDirectionFollowTheirProperties)
+{
+    struct Case {
+        std::optional<std::string> imgRot, muf;
+        bool rotated, direction;
+    };
+    const Case cases[] = {
+        {"0", std::nullopt, false, true}, {"abc", "", false, true}, {std::nullopt, "1", false, false},
+        {"1", "2", true, true},           {"1", "3", true, true},   {"1", "x", true, true},
+    };
+    for (const Case& test : cases) {
+        const User user = userWithMuf(test.muf);
+        const auto model = MarkerViewModel::fromUnit(unitAt(5, 45, test.imgRot), {&user, 1000, {}, {}, 1});
+        EXPECT_EQ(model.rotationUnitIconAngle.has_value(), test.rotated) << test.imgRot.value_or("-");
+        EXPECT_EQ(model.directionImage.has_value(), test.direction) << test.muf.value_or("-");
+        EXPECT_EQ(model.rotationDirectionIconAngle.has_value(), test.direction) << test.muf.value_or("-");
+    }
+    const auto noUser = MarkerViewModel::fromUnit(unitAt(5, 45), {nullptr, 1000, {}, {}, 1});
+    EXPECT_FALSE(noUser.directionImage || noUser.rotationDirectionIconAngle);
+}
+
+TEST(MarkerViewModel, EqualByIdAndImagesDifferOnlyByWhatIsDrawn)
+{
+    const User user = userWithMuf(std::nullopt);
+    auto a = MarkerViewModel::fromUnit(unitAt(5, 90), {&user, 1000, {}, {}, 1});
+    auto b = a;
+    b.latitude = 10;
+    b.title = "Other";
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a.isImageDifferent(b));
+
+    auto turned = a;
+    turned.rotationStateIconAngle = 1.0; // the movement arrow is drawn turned
+    EXPECT_TRUE(a.isImageDifferent(turned));
+    auto stopped = a;
+    stopped.stateImage = MarkerImage::stopped();
+    EXPECT_TRUE(a.isImageDifferent(stopped));
+    auto noArrow = a;
+    noArrow.directionImage.reset();
+    EXPECT_TRUE(a.isImageDifferent(noArrow));
+}
+
+TEST(MarkerViewModel, CoordinateMarkersGetTheirOwnIds)
+{
+    const auto a = MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42},
+                                                 MarkerType::track);
+    const auto b = MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42},
+                                                 MarkerType::track);
+    EXPECT_NE(a.id, b.id);
+    EXPECT_GE(a.id, 0);
+    EXPECT_EQ(a.stateImageSize, (MarkerSize{28, 42}));
+    EXPECT_FALSE(a.isStayIcon);
+    EXPECT_FALSE(a.title);
+    EXPECT_EQ(markerType(3), MarkerType::unit);
+    EXPECT_EQ(markerType(4), std::nullopt);
+}
+
+} // namespace
+} // namespace fleet

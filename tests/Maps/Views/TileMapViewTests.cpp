@@ -1,0 +1,347 @@
+#include "Maps/Views/TileMapView.hpp"
+
+#include "Commons/Views/ViewsTestSupport.hpp"
+#include "Maps/LoopbackHttpClient.hpp"
+#include "Maps/TileTestServer.hpp"
+#include "Maps/Views/MapScaleLine.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/Screenshot.hpp"
+#include "Platform/AppPaths.hpp"
+#include "Platform/SerialQueue.hpp"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#undef emit
+
+namespace fleet {
+namespace {
+
+// A tile as the server renders it: a pale land colour, a block grid of streets and, for
+// high-density requests, twice the pixels.
+std::string pngTile(QColor land, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(land);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), side / 64.0));
+    for (int i = 1; i < 4; ++i) {
+        painter.drawLine(QPointF(i * side / 4.0, 0), QPointF(i * side / 4.0, side));
+        painter.drawLine(QPointF(0, i * side / 4.0), QPointF(side, i * side / 4.0));
+    }
+    painter.setPen(QPen(QColor(0xE8, 0xB0, 0x4A), side / 40.0));
+    painter.drawLine(QPointF(0, side * 0.8), QPointF(side, side * 0.3));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class TileMapViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::setUpViews();
+        light_ = pngTile(QColor(0xE9, 0xEF, 0xE0), 256);
+        dark_ = pngTile(QColor(0xD8, 0xE4, 0xCC), 256);
+        sharp_ = pngTile(QColor(0xE9, 0xEF, 0xE0), 512);
+        server_.setResponder([this](const test::TileTestServer::Request& request) {
+            if (request.path.find("broken") != std::string::npos)
+                return test::TileTestServer::Reply{500, "down"};
+            const bool dense = request.query.find("density=3") != std::string::npos;
+            // The column and row stand first in the tile's name: "x_y_z".
+            int x = 0, y = 0;
+            std::sscanf(request.path.c_str(), "/render/gis_render/%d_%d_", &x, &y);
+            return test::TileTestServer::Reply{200, dense ? sharp_ : ((x + y) % 2 ? dark_ : light_)};
+        });
+        // The app's own cache folder (a throw-away one under tools/headless.sh).
+        folder_ = TileLoader::cacheFolder(AppPaths::fromProcessEnvironment(AppPaths::appName)) /
+                  std::to_string(QCoreApplication::applicationPid());
+        std::filesystem::remove_all(folder_);
+        TileLoaderOptions options;
+        options.userAgent = "nexolt-fleet/test";
+        loader_ = std::make_shared<TileLoader>(http_, std::make_shared<ImageCache>(folder_), disk_, options);
+        view_ = std::make_unique<TileMapView>(
+            loader_,
+            [this] {
+                TileUrlContext c;
+                c.renderBase = renderBase_;
+                c.userId = 5;
+                c.sessionId = "s+1";
+                return c;
+            },
+            IconFontLoader::shared(), TileMapView::Style{});
+        view_->resize(900, 600);
+        view_->setCameraPosition({{52.52, 13.40}, 11, 0});
+    }
+    void TearDown() override
+    {
+        view_.reset();
+        loader_.reset();
+        static_cast<SerialQueue&>(*disk_).sync([] {}); // the last tile writes
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    bool waitForTiles()
+    {
+        return test::waitFor([this] {
+            view_->repaint();
+            return view_->isLoaded() && view_->pendingTileCount() == 0;
+        }, 8000);
+    }
+
+    static std::vector<MarkerViewModel> fleetAround(Coordinate centre, int count, double spread, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> offset(-spread, spread);
+        std::uniform_int_distribution<int> course(0, 359), speed(0, 2);
+        std::vector<MarkerViewModel> models;
+        for (int i = 0; i < count; ++i) {
+            MarkerViewModel model;
+            model.id = i + 1;
+            model.latitude = centre.latitude + offset(random) * 0.6;
+            model.longitude = centre.longitude + offset(random);
+            const bool moving = speed(random) > 0;
+            model.stateImage = moving ? MarkerImage::moving() : MarkerImage::stopped();
+            model.stateImageSize = moving ? MarkerSize{32, 32} : MarkerSize{24, 24};
+            model.isStayIcon = !moving;
+            if (moving) {
+                model.rotationStateIconAngle = course(random) * 3.141592653589793 / 180;
+                model.rotationDirectionIconAngle = model.rotationStateIconAngle;
+                model.directionImage = MarkerImage::direction();
+            }
+            model.title = "Unit " + std::to_string(i + 1);
+            models.push_back(model);
+        }
+        return models;
+    }
+
+    test::TileTestServer server_;
+    test::LoopbackHttpClient http_;
+    std::shared_ptr<DispatchQueue> disk_ = std::make_shared<SerialQueue>("map-view.disk");
+    std::filesystem::path folder_;
+    std::string light_, dark_, sharp_;
+    std::string renderBase_ = server_.baseUrl() + "/render";
+    std::shared_ptr<TileLoader> loader_;
+    std::unique_ptr<TileMapView> view_;
+};
+
+TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
+{
+    view_->setAttribution("© Map data contributors");
+    std::vector<MarkerViewModel> models = fleetAround({52.52, 13.40}, 60, 0.15, 1);
+    auto outer = fleetAround({52.45, 13.10}, 3, 0.002, 2);
+    for (auto& model : outer)
+        model.id += 1000;
+    models.insert(models.end(), outer.begin(), outer.end());
+    view_->setViewModels(models);
+    view_->setGroupingEnabled(true);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(waitForTiles());
+
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].path.rfind("/render/gis_render/", 0), 0u);
+    EXPECT_NE(requests[0].path.find("_6/5/tile.png"), std::string::npos); // 17 − 11, user 5
+    EXPECT_EQ(requests[0].query, "density=1&sid=s+1");
+    EXPECT_EQ(requests[0].userAgent, "nexolt-fleet/test");
+
+    const ClusterResults* clusters = view_->clusterResults();
+    ASSERT_TRUE(clusters);
+    std::size_t inClusters = 0;
+    for (const auto& entry : clusters->entries())
+        if (entry.count > 1)
+            inClusters += entry.count;
+    EXPECT_GT(inClusters, 0u);
+    EXPECT_FALSE(view_->scaleLine().metersText().isEmpty());
+    EXPECT_GT(view_->scaleLine().opacity(), 0);
+
+    ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view")));
+    // A pixel away from markers shows the served land colour, not the background.
+    const QImage shot = view_->grab().toImage();
+    const QColor corner = shot.pixelColor(shot.width() - 30, 30);
+    EXPECT_TRUE(corner == QColor(0xE9, 0xEF, 0xE0) || corner == QColor(0xD8, 0xE4, 0xCC) || corner == Qt::white ||
+                corner.red() > 0xD0)
+        << corner.name().toStdString();
+    EXPECT_NE(corner, QColor(0xEE, 0xEC, 0xE6));
+}
+
+TEST_F(TileMapViewTest, KeyboardPansZoomsAndRotates)
+{
+    EXPECT_EQ(view_->accessibleName(), "Map");
+    EXPECT_EQ(view_->focusPolicy(), Qt::StrongFocus);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    const Coordinate start = view_->camera().center();
+
+    QTest::keyClick(view_.get(), Qt::Key_Right);
+    EXPECT_GT(view_->camera().center().longitude, start.longitude);
+    QTest::keyClick(view_.get(), Qt::Key_Left);
+    EXPECT_NEAR(view_->camera().center().longitude, start.longitude, 1e-9);
+    QTest::keyClick(view_.get(), Qt::Key_Up);
+    EXPECT_GT(view_->camera().center().latitude, start.latitude);
+    QTest::keyClick(view_.get(), Qt::Key_Down);
+
+    QTest::keyClick(view_.get(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    QTest::keyClick(view_.get(), Qt::Key_Minus);
+    QTest::keyClick(view_.get(), Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 10);
+
+    std::vector<double> bearings;
+    auto token = view_->bearingDidChange.connect([&](double bearing) { bearings.push_back(bearing); });
+    QTest::keyClick(view_.get(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 15);
+    QTest::keyClick(view_.get(), Qt::Key_N);
+    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 0);
+    EXPECT_EQ(bearings, (std::vector<double>{15, 0}));
+
+    // Zoom stops at the platform tiles' maximum.
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(view_.get(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 17);
+}
+
+TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
+{
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    QImage image(view_->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    ASSERT_TRUE(test::waitFor([&] {
+        QPainter painter(&image);
+        view_->render(painter);
+        const auto requests = server_.requests();
+        return view_->pendingTileCount() == 0 &&
+               std::any_of(requests.begin(), requests.end(), [](const test::TileTestServer::Request& request) {
+                   return request.query.find("density=3") != std::string::npos;
+               });
+    }, 8000));
+    QPainter painter(&image);
+    view_->render(painter);
+    painter.end();
+    image.save(test::screenshotPath("map_view_2x"));
+    // Sources that do not render for the density are drawn one level finer.
+    MapCamera camera = view_->camera();
+    EXPECT_EQ(camera.tileZoom(0, 19, 1), 12);
+}
+
+TEST_F(TileMapViewTest, AFailingServerNeverLeavesTheViewWaiting)
+{
+    renderBase_ = server_.baseUrl() + "/broken";
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(test::waitFor([&] {
+        view_->repaint();
+        return !server_.requests().empty() && view_->pendingTileCount() == 0;
+    }, 8000));
+    const std::size_t asked = server_.requests().size();
+    for (int i = 0; i < 5; ++i)
+        view_->repaint();
+    test::spin(50);
+    EXPECT_EQ(server_.requests().size(), asked); // asked again only after the retry delay
+    EXPECT_EQ(view_->decodedTileCount(), 0u);
+}
+
+TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
+{
+    auto models = fleetAround({52.52, 13.40}, 40, 0.05, 3);
+    view_->setViewModels(models);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    const std::size_t built = view_->markerImageBuilds();
+    EXPECT_EQ(built, view_->drawnMarkerCount());
+
+    for (auto& model : models) {
+        *model.latitude += 0.001; // moved, same look
+        model.rotationUnitIconAngle = std::nullopt;
+    }
+    view_->setViewModels(models);
+    view_->repaint();
+    EXPECT_EQ(view_->markerImageBuilds(), built);
+
+    models[0].stateImage = models[0].stateImage == MarkerImage::moving() ? MarkerImage::stopped() : MarkerImage::moving();
+    models[1].title = "Renamed";
+    view_->setViewModels(models);
+    view_->repaint();
+    EXPECT_EQ(view_->markerImageBuilds(), built + 2);
+
+    view_->updateUnitMarker(models[2], true);
+    view_->repaint();
+    EXPECT_EQ(view_->markerImageBuilds(), built + 3);
+}
+
+TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
+{
+    std::vector<MarkerViewModel> models = fleetAround({52.52, 13.40}, 1, 0, 4);
+    auto group = fleetAround({52.60, 13.60}, 5, 0.0005, 5);
+    for (auto& model : group)
+        model.id += 100;
+    models.insert(models.end(), group.begin(), group.end());
+    view_->setViewModels(models);
+    view_->setGroupingEnabled(true);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+
+    std::vector<std::int64_t> tappedUnits;
+    std::vector<std::size_t> clusterSizes;
+    auto unitToken = view_->didTapUnit.connect([&](const MarkerViewModel& model) { tappedUnits.push_back(model.id); });
+    auto clusterToken =
+        view_->didTapCluster.connect([&](const std::vector<MarkerViewModel>& members) { clusterSizes.push_back(members.size()); });
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
+    EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
+    EXPECT_EQ(clusterSizes, std::vector<std::size_t>{5});
+
+    // A pan moves the drawn markers without drawing them again; they still answer clicks.
+    const std::size_t layers = view_->markerLayerRenders();
+    QTest::keyClick(view_.get(), Qt::Key_Right);
+    view_->repaint();
+    EXPECT_EQ(view_->markerLayerRenders(), layers);
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    EXPECT_EQ(tappedUnits, (std::vector<std::int64_t>{1, 1}));
+
+    std::vector<Coordinate> pressed;
+    auto pressToken = view_->didLongPress.connect([&](const Coordinate& place) { pressed.push_back(place); });
+    QTest::mouseClick(view_.get(), Qt::RightButton, {}, QPoint(450, 300));
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_NEAR(pressed[0].latitude, 52.52, 0.01);
+}
+
+TEST_F(TileMapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer)
+{
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    const QPointF anchor(700, 150);
+    const Coordinate under = *view_->coordinate(anchor);
+    QWheelEvent wheel(anchor, view_->mapToGlobal(anchor), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view_.get(), &wheel);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    const Coordinate after = *view_->coordinate(anchor);
+    EXPECT_NEAR(after.latitude, under.latitude, 1e-6);
+    EXPECT_NEAR(after.longitude, under.longitude, 1e-6);
+
+    const Coordinate before = view_->camera().center();
+    QTest::mousePress(view_.get(), Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(view_.get(), QPoint(420, 300));
+    QTest::mouseMove(view_.get(), QPoint(500, 300));
+    QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, QPoint(500, 300), 500);
+    EXPECT_LT(view_->camera().center().longitude, before.longitude); // content followed the pointer east
+}
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fleet::sim {
+
+// What each data-flag bit of a subscription or a search brings of an item. The bits are the
+// server's own choice; the client only passes them on.
+namespace flags {
+inline constexpr std::uint64_t base = 0x1;            // id, nm, cls, mu, uacl
+inline constexpr std::uint64_t customProps = 0x2;     // prp
+inline constexpr std::uint64_t customFields = 0x8;    // flds
+inline constexpr std::uint64_t image = 0x10;          // uri, ugi
+inline constexpr std::uint64_t connection = 0x20;     // netconn
+inline constexpr std::uint64_t adminFields = 0x80;    // aflds
+inline constexpr std::uint64_t advanced = 0x100;      // hw, ph, ph2, uid; the user's account (bact)
+inline constexpr std::uint64_t commands = 0x200;      // cmds
+inline constexpr std::uint64_t lastMessage = 0x400;   // pos, lmsg; a resource's report templates
+inline constexpr std::uint64_t sensors = 0x1000;      // sens; a resource's geofences
+inline constexpr std::uint64_t counters = 0x2000;     // cnm, cneh, cnkb; a resource's geofence groups
+inline constexpr std::uint64_t profile = 0x100000;    // vp, pflds
+inline constexpr std::uint64_t parameters = 0x200000; // prms
+inline constexpr std::uint64_t position = 0x400000;   // pos only
+} // namespace flags
+
+enum class ItemKind { unit, group, resource, user };
+
+struct FleetOptions {
+    int units = 50;
+    std::uint64_t seed = 1;
+    // Server time at start: the moment from which stale units have been silent for days.
+    double startTime = 1767268800; // 2026-01-01 12:00 UTC
+    int monitored = 50;            // units on the user's saved monitored list
+    std::string userName = "demo";
+};
+
+// One point of a unit's track.
+struct TrackPoint {
+    double t = 0;
+    double lat = 0;
+    double lon = 0;
+    double altitude = 0;
+    int speed = 0;  // km/h
+    int course = 0; // degrees from north
+    int satellites = 0;
+    bool moving = false;
+    double mileageKm = 0;
+    double engineHours = 0;
+    double fuel = 0;
+};
+
+struct TripInterval {
+    int state = 0; // 0 parking, 1 trip
+    double from = 0;
+    double to = 0;
+};
+
+// A deterministic fleet: every unit drives round a loop of its own, trips and parkings
+// following a fixed rhythm, so its state at any time is a function of the seed and the time.
+// Some units never report and some fell silent days before the start.
+class FleetModel {
+public:
+    static constexpr std::int64_t resourceId = 1000;
+    static constexpr std::int64_t userId = 1001;
+    static constexpr std::int64_t firstGroupId = 2001;
+    static constexpr std::int64_t firstUnitId = 3001;
+    static constexpr int maxUnits = 10000;
+    static constexpr int ignitionSensorId = 1;
+    static constexpr int fuelSensorId = 2;
+
+    explicit FleetModel(FleetOptions options);
+
+    const FleetOptions& options() const { return options_; }
+    int unitCount() const { return options_.units; }
+    int groupCount() const { return static_cast<int>(groups_.size()); }
+
+    std::optional<ItemKind> kindOf(std::int64_t id) const;
+    std::vector<std::int64_t> idsOf(ItemKind kind) const;
+    static std::optional<ItemKind> kindNamed(const std::string& className);
+    static const char* className(ItemKind kind);
+    static nlohmann::json classes();
+
+    std::string nameOf(std::int64_t id) const;
+    void rename(std::int64_t id, const std::string& name);
+    // Empty value removes the property.
+    void setCustomProperty(std::int64_t id, const std::string& name, const std::string& value);
+    std::map<std::string, std::string> customProperties(std::int64_t id) const;
+
+    // Units that never send a message, and units whose last message is days old.
+    bool neverReports(std::int64_t unitId) const;
+    bool isStale(std::int64_t unitId) const;
+
+    // The item as the server sends it for these flags at server time `t`.
+    nlohmann::json itemJson(std::int64_t id, std::uint64_t dataFlags, double t) const;
+    // The parts of a unit that change with its messages, for the event poll.
+    nlohmann::json unitMessageData(std::int64_t unitId, std::uint64_t dataFlags, double t) const;
+
+    // Time of the unit's newest message at or before t; none when it never reported.
+    std::optional<double> lastMessageTime(std::int64_t unitId, double t) const;
+    TrackPoint pointAt(std::int64_t unitId, double t) const;
+    std::vector<double> messageTimes(std::int64_t unitId, double from, double to, std::size_t limit) const;
+    std::vector<TripInterval> intervals(std::int64_t unitId, double from, double to) const;
+    nlohmann::json messageJson(std::int64_t unitId, double t) const;
+    // The latest states of the unit's sensors, as the card shows them.
+    nlohmann::json sensorStates(std::int64_t unitId, double t) const;
+    // Device types by id, and who drives or pulls what.
+    static nlohmann::json hardwareTypes();
+    nlohmann::json drivers(std::int64_t unitId) const;
+    nlohmann::json trailers(std::int64_t unitId) const;
+
+    const nlohmann::json& geofences() const { return geofences_; } // "zl": id → zone
+    std::vector<std::int64_t> zonesContaining(double lat, double lon) const;
+    std::string addressAt(double lat, double lon) const;
+
+private:
+    struct Unit {
+        std::string name;
+        double baseLat = 0, baseLon = 0;
+        double radiusM = 0;
+        double startAngle = 0;
+        int direction = 1;
+        double speedMs = 0;
+        double drive = 0, park = 0, anchor = 0;
+        double mileage0 = 0, hours0 = 0;
+        bool never = false;
+        bool stale = false;
+        int hw = 0;
+    };
+    struct Group {
+        std::int64_t id;
+        std::string name;
+        std::vector<std::int64_t> units;
+    };
+
+    const Unit& unit(std::int64_t id) const { return units_[static_cast<std::size_t>(id - firstUnitId)]; }
+    double silentSince(const Unit& unit) const;
+    nlohmann::json positionJson(const TrackPoint& point) const;
+    nlohmann::json parametersJson(const TrackPoint& point) const;
+    nlohmann::json unitJson(std::int64_t id, std::uint64_t dataFlags, double t) const;
+    nlohmann::json groupJson(const Group& group, std::uint64_t dataFlags) const;
+    nlohmann::json resourceJson(std::uint64_t dataFlags) const;
+    nlohmann::json userJson(std::uint64_t dataFlags) const;
+    nlohmann::json propsJson(std::int64_t id) const;
+
+    FleetOptions options_;
+    double centerLat_ = 51.0, centerLon_ = 10.0;
+    std::vector<Unit> units_;
+    std::vector<Group> groups_;
+    nlohmann::json geofences_ = nlohmann::json::object();
+    std::map<std::int64_t, std::string> renamed_;
+    std::map<std::int64_t, std::map<std::string, std::string>> props_;
+};
+
+// The published encoded-polyline form of a track (five decimal places).
+std::string encodePolyline(const std::vector<std::pair<double, double>>& latLon);
+
+} // namespace fleet::sim

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FleetModel.hpp"
+
+namespace httplib {
+class Server;
+class ContentReader;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace fleet::sim {
+
+class TestCertificate;
+
+struct ServerOptions {
+    FleetOptions fleet;
+    int port = 0; // 0: any free port
+    bool tls = false;
+    std::string certificateOut;  // with tls: where the generated certificate is written
+    std::string certificatePath; // with tls: use this certificate and key instead
+    std::string keyPath;
+    bool manualClock = false; // server time moves only through the control endpoint
+    bool control = false;     // the /sim/ control endpoints for tests
+    // What a client signs in with. They are the simulator's settings, not secrets of any real
+    // account; a web sign-in issues tokens of its own.
+    std::string token = "fleet-sim-demo-token";
+    std::string authHash = "fleet-sim-demo-hash";
+    std::string password = "demo";
+    double sessionTimeout = 0; // seconds of server time without a request; 0: never
+};
+
+// A fault that the next matching requests meet.
+struct Fault {
+    enum class Kind { slow, fail, drop, garbage, error };
+    std::string op; // an operation ("core/search_items"), "avl_evts", "gis_geocode", "gis_render", "avl_render", "login.html" or "*"
+    Kind kind = Kind::fail;
+    int delayMs = 2000;
+    int status = 500;
+    int code = 5;
+    int remaining = -1; // requests it still applies to; -1: until cleared
+};
+
+// The simulated platform server: the Remote API, the event poll, the web sign-in pages, the
+// geocoder and the tile renderers, over a fleet that moves with the server's clock.
+class FleetServer {
+public:
+    explicit FleetServer(ServerOptions options);
+    ~FleetServer();
+    FleetServer(const FleetServer&) = delete;
+    FleetServer& operator=(const FleetServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const;
+    std::string certificatePem() const;
+
+    double now() const;
+    void advance(double seconds);
+    void addFault(Fault fault);
+    void clearFaults();
+    void expireSessions();
+    std::size_t sessionCount() const;
+    void stop();
+    void wait(); // until stopped
+
+private:
+    struct Detection {
+        int trip = -1;
+        double tripFrom = 0;
+        int ignition = -1;
+    };
+    struct Session {
+        std::string sid;
+        std::string token; // the token it signed in with, empty for an authorisation hash
+        std::map<std::int64_t, std::uint64_t> flags;
+        double lastPoll = 0;
+        double lastActivity = 0;
+        std::vector<nlohmann::json> pending; // events of the next poll
+        std::map<std::int64_t, Detection> detect;
+        std::map<std::string, std::string> properties;
+        std::vector<std::pair<std::int64_t, std::int64_t>> layerZones;
+    };
+    struct Context; // one request's session and time
+
+    void routes();
+    std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
+    rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&));
+    void ajax(const httplib::Request& req, httplib::Response& res);
+    void poll(const httplib::Request& req, httplib::Response& res);
+    bool applyFault(const std::vector<std::string>& ops, httplib::Response& res);
+    std::optional<Fault> takeFault(const std::vector<std::string>& ops, bool errorsOnly);
+    std::optional<Fault> takeFaultLocked(const std::vector<std::string>& ops, bool errorsOnly);
+    double clockLocked() const;
+
+    nlohmann::json call(Context& context, const std::string& svc, const nlohmann::json& params);
+    nlohmann::json batch(Context& context, const nlohmann::json& params);
+    nlohmann::json signIn(const std::string& token, bool byToken);
+    nlohmann::json updateDataFlags(Context& context, const nlohmann::json& params);
+    nlohmann::json searchItems(Context& context, const nlohmann::json& params);
+    nlohmann::json checkUpdates(Context& context, const nlohmann::json& params);
+    nlohmann::json updateUnits(Context& context, const nlohmann::json& params);
+    nlohmann::json customProperty(Context& context, const nlohmann::json& params);
+    nlohmann::json updateName(Context& context, const nlohmann::json& params);
+    nlohmann::json updateToken(Context& context, const nlohmann::json& params);
+    nlohmann::json loadEvents(Context& context, const nlohmann::json& params);
+    nlohmann::json loadInterval(Context& context, const nlohmann::json& params);
+    nlohmann::json loadLast(Context& context, const nlohmann::json& params);
+    nlohmann::json packedMessages(Context& context, const nlohmann::json& params);
+    nlohmann::json dstTime(const nlohmann::json& params);
+    nlohmann::json zonesByPoint(const nlohmann::json& params);
+    nlohmann::json zoneData(const nlohmann::json& params);
+    nlohmann::json zonesLayer(Context& context, const nlohmann::json& params);
+    void broadcast(std::int64_t itemId, std::uint64_t neededFlag, const nlohmann::json& data);
+    Session* liveSession(const std::string& sid, double time);
+
+    void loginPage(const httplib::Request& req, httplib::Response& res);
+    void loginSubmit(const httplib::Request& req, httplib::Response& res);
+    void geocode(const httplib::Request& req, httplib::Response& res);
+    void renderTile(const httplib::Request& req, httplib::Response& res);
+    void zonesTile(const httplib::Request& req, httplib::Response& res);
+    void itemImage(const httplib::Request& req, httplib::Response& res);
+    void controlRoutes();
+
+    ServerOptions options_;
+    std::unique_ptr<TestCertificate> certificate_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    FleetModel model_;
+    double manualTime_ = 0;
+    double offset_ = 0;
+    std::map<std::string, Session> sessions_;
+    std::set<std::string> tokens_;
+    std::vector<Fault> faults_;
+};
+
+std::optional<Fault::Kind> faultKindNamed(const std::string& name);
+
+} // namespace fleet::sim
