@@ -6,6 +6,17 @@ if(FLEET_SANITIZERS)
                          -fno-sanitize-recover=all)
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
+# The LLVM linker links the test programs several times faster than the default one; CI links
+# some thirty of them on every run, cached compiles or not.
+option(FLEET_USE_LLD "Link with lld when the compiler can" ON)
+if(FLEET_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld FLEET_LINKER_LLD)
+  if(FLEET_LINKER_LLD)
+    target_link_options(fleet_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
 # No absolute path goes on the compile line of every file: two clones then compile the same
 # commands and share one ccache. Tests and benchmarks ask tests/BuildPaths.hpp for the folders.
 
