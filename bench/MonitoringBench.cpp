@@ -1,4 +1,5 @@
 #include "Monitoring/MonitoringRequests.hpp"
+#include "BuildPaths.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Storage/DataStorage.hpp"
@@ -47,7 +48,7 @@ std::string pollReplyBytes(int round)
 
 std::shared_ptr<DataStorage> makeFleetStore()
 {
-    auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / "monitoring-poll";
+    auto folder = fleet::build::binaryFolder() / "bench-stores" / "monitoring-poll";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto storage = DataStorage::create(folder);

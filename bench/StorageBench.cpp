@@ -1,4 +1,5 @@
 #include "Network/ItemUpdate.hpp"
+#include "BuildPaths.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
@@ -35,7 +36,7 @@ Json unitData(std::int64_t id, int round)
 
 std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t units)
 {
-    auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / name;
+    auto folder = fleet::build::binaryFolder() / "bench-stores" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto storage = DataStorage::create(folder);

@@ -6,6 +6,7 @@
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
 
 #include "Network/ItemUpdate.hpp"
+#include "BuildPaths.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
@@ -194,7 +195,7 @@ long peakResidentMegabytes()
 void run(std::int64_t units)
 {
     const int runs = 5;
-    const auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / "scale";
+    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "scale";
     auto storage = makeStorage(folder / "store", units);
     std::filesystem::create_directories(folder / "raw");
 
@@ -289,7 +290,7 @@ void run(std::int64_t units)
 // polls of 1,000 units, nothing else.
 long memoryPeak(std::int64_t units)
 {
-    const auto folder = std::filesystem::path(FLEET_BINARY_DIR) / "bench-stores" / "memory";
+    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "memory";
     auto storage = makeStorage(folder, units);
     Watch byName, byId;
     byName.observe(*storage, Query().sortedBy("name"));

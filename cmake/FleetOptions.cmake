@@ -6,9 +6,55 @@ if(FLEET_SANITIZERS)
                          -fno-sanitize-recover=all)
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
-target_compile_definitions(fleet_options INTERFACE
-  FLEET_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  FLEET_BINARY_DIR="${PROJECT_BINARY_DIR}")
+# The LLVM linker links the test programs several times faster than the default one; CI links
+# some thirty of them on every run, cached compiles or not.
+option(FLEET_USE_LLD "Link with lld when the compiler can" ON)
+if(FLEET_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld FLEET_LINKER_LLD)
+  if(FLEET_LINKER_LLD)
+    target_link_options(fleet_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
+# No absolute path goes on the compile line of every file: two clones then compile the same
+# commands and share one ccache. Tests and benchmarks ask tests/BuildPaths.hpp for the folders.
+
+# fleet_enable_qt(<target>...): moc for the targets that hold QObjects; the Qt-free core needs none.
+function(fleet_enable_qt)
+  set_target_properties(${ARGN} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# fleet_precompile(<target> [QT] [TESTS]): precompiles the heavy headers most of a target's files
+# read (the JSON library, the standard containers, and for Qt targets the widget headers, for
+# tests GoogleTest), once per target instead of once per file. Targets of a few files compile
+# faster without. The header is included first, ahead of the file's own includes: a Qt file's
+# `#undef emit` after its includes still works.
+option(FLEET_PRECOMPILE_HEADERS "Precompile the heavy headers of the larger targets" ON)
+set(FLEET_PCH_MIN_SOURCES 4 CACHE STRING "The fewest sources a target needs to get precompiled headers")
+set(FLEET_PCH_CORE <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <string>
+    <string_view> <variant> <vector> <nlohmann/json.hpp>)
+set(FLEET_PCH_QT <QColor> <QFont> <QImage> <QLabel> <QPainter> <QPointer> <QString> <QWidget>)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without its time stamp a precompiled header is the same file in every build, so ccache hits.
+  target_compile_options(fleet_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+endif()
+function(fleet_precompile target)
+  cmake_parse_arguments(ARG "QT;TESTS" "" "" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(NOT FLEET_PRECOMPILE_HEADERS OR count LESS FLEET_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${FLEET_PCH_CORE})
+  if(ARG_QT)
+    list(APPEND headers ${FLEET_PCH_QT})
+  endif()
+  if(ARG_TESTS)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 
 # fleet_add_gtest(<name> [QT] SOURCES ... LIBS ...): one test executable, its cases registered
 # with ctest. QT gives it the main that makes a QApplication (offscreen unless asked otherwise).
@@ -17,10 +63,17 @@ function(fleet_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     set(main fleet_qt_test_main)
+    fleet_enable_qt(${name})
   else()
     set(main GTest::gtest_main)
   endif()
-  target_link_libraries(${name} PRIVATE fleet_options GTest::gtest GTest::gmock ${main} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE fleet_options fleet_build_paths GTest::gtest GTest::gmock ${main}
+                        ${ARG_LIBS})
+  if(ARG_QT)
+    fleet_precompile(${name} QT TESTS)
+  else()
+    fleet_precompile(${name} TESTS)
+  endif()
   set(properties TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

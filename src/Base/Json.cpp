@@ -1,4 +1,5 @@
 #include "Json.hpp"
+#include "RawValue.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -207,6 +208,7 @@ const Json* member(const Json& object, std::string_view key)
 std::string DecodingFailure::description() const
 {
     static constexpr const char* kinds[] = {"missing key", "null value", "wrong type", "invalid value"};
+    static_assert(std::size(kinds) == caseCount<Kind>(), "one text per kind of failure");
     return std::string(kinds[static_cast<int>(kind)]) + " at " + (path.empty() ? std::string("the top") : path);
 }
 

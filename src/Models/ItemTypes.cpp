@@ -1,4 +1,5 @@
 #include "ItemTypes.hpp"
+#include "Base/RawValue.hpp"
 
 #include <array>
 #include <utility>
@@ -14,6 +15,7 @@ constexpr std::array<std::pair<ItemTypes, std::string_view>, 6> names = {{
     {ItemTypes::geofence, "avl_geozone"},
     {ItemTypes::geofenceGroup, "avl_geozones_group"},
 }};
+static_assert(names.size() == caseCount<ItemTypes>(), "one raw value per item type");
 } // namespace
 
 std::string_view rawValue(ItemTypes type)

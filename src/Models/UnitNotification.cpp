@@ -1,6 +1,7 @@
 #include "UnitNotification.hpp"
 
 #include "Platform/Localization.hpp"
+#include "Base/RawValue.hpp"
 
 namespace fleet {
 
@@ -125,6 +126,7 @@ std::string_view controlTypeTitleKey(ControlType type)
         "OFF_TIME",
         "OFF_TIME",
     };
+    static_assert(keys.size() == caseCount<ControlType>(), "one title key per kind");
     return keys[static_cast<std::size_t>(type)];
 }
 

@@ -1,6 +1,7 @@
 #include "MonitoringRequests.hpp"
 
 #include "LiveState.hpp"
+#include "Base/RawValue.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -113,6 +114,7 @@ std::string targetDescription(const UpdateDataFlagsRequestInfo& info)
         return "id(" + std::to_string(one->id) + ")";
     if (const auto* kind = std::get_if<UpdateDataFlagsRequestInfo::Type>(&info.target)) {
         static constexpr const char* names[] = {"unit", "resource", "user", "unitGroup", "geofence", "geofenceGroup"};
+        static_assert(std::size(names) == caseCount<ItemTypes>(), "one name per item type");
         return std::string("type(") + names[static_cast<int>(kind->type)] + ")";
     }
     std::string text = "col([";

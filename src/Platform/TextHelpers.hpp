@@ -33,15 +33,6 @@ std::optional<Json> jsonDictionary(std::string_view text);
 // Gives -1, 0 or 1: "1.10" against "1.9" is 1, "1.2" against "1.2.1" is -1.
 int compareVersion(std::string_view version, std::string_view other);
 
-// The text content of an HTML fragment: tags dropped, character references decoded, white
-// space collapsed as a browser does, line breaks for <br> and block elements. None when
-// the text is not valid UTF-8.
-std::optional<std::string> htmlToString(std::string_view html);
-
-// As htmlToString, then every "<...>" left in the plain text (an escaped tag, for example)
-// is replaced by one blank.
-std::optional<std::string> htmlStrippedText(std::string_view html);
-
 enum class HighlightElement {
     number, // the digits
     symbol, // characters that contain ":" or "+"

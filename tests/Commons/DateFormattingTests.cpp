@@ -1,4 +1,5 @@
 #include "Commons/DateFormatting.hpp"
+#include "BuildPaths.hpp"
 
 #include "../Platform/AppLanguageFixture.hpp"
 #include "Platform/Localization.hpp"
@@ -138,7 +139,7 @@ namespace {
 
 TEST(DateFormattingPlain, DurationWordsComeFromTheStringTables)
 {
-    const std::filesystem::path strings = FLEET_SOURCE_DIR "/Config/Strings";
+    const std::filesystem::path strings = fleet::build::sourceFolder() / "Config" / "Strings";
     Localization::install(std::make_shared<Localization>(strings, "en"));
     EXPECT_EQ(durationString(3725), "1h 2min");
     Localization::install(std::make_shared<Localization>(strings, "ru"));
@@ -150,7 +151,7 @@ TEST(DateFormattingPlain, DurationWordsComeFromTheStringTables)
 // Every language has a text for every key of the English table, and no key of its own.
 TEST(StringTables, EveryLanguageHasEveryKey)
 {
-    const std::filesystem::path strings = FLEET_SOURCE_DIR "/Config/Strings";
+    const std::filesystem::path strings = fleet::build::sourceFolder() / "Config" / "Strings";
     const auto read = [&](const std::string& code) {
         std::ifstream file(strings / (code + ".json"));
         return Json::parse(file);

@@ -1,4 +1,5 @@
 #include "Platform/Qt/IconFontLoader.hpp"
+#include "BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,9 @@ TEST(IconFontLoader, TheFontHoldsEveryGlyph)
         painter.drawImage(QPointF(index % 10 * 32 + 4, index / 10 * 32 + 2), icon);
     }
     painter.end();
-    QDir().mkpath(FLEET_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(sheet.save(FLEET_BINARY_DIR "/screenshots/icon-font.png"));
+    const auto folder = fleet::build::binaryFolder() / "screenshots";
+    QDir().mkpath(QString::fromStdString(folder.string()));
+    EXPECT_TRUE(sheet.save(QString::fromStdString((folder / "icon-font.png").string())));
 }
 
 TEST(IconFontLoader, ImagesHaveTheGlyphSizeRoundedUpAtTheScale)

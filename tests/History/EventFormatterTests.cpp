@@ -1,4 +1,5 @@
 #include "History/EventFormatter.hpp"
+#include "BuildPaths.hpp"
 #include "HistoryFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ class GoldenDay : public testing::TestWithParam<const char*> {};
 
 TEST_P(GoldenDay, FormatsAsRecorded)
 {
-    const std::string path = std::string(FLEET_SOURCE_DIR) + "/tests/History/days/" + GetParam();
+    const std::string path = (fleet::build::sourceFolder() / "tests" / "History" / "days" / GetParam()).string();
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::stringstream text;

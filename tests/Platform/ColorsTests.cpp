@@ -1,4 +1,5 @@
 #include "Platform/Colors.hpp"
+#include "BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(NamedColor, ThePaletteHoldsEveryNameInUse)
     EXPECT_EQ(namedColor("dark_gray_5_with_alpha_50") & 0xFFFFFF, namedColor("dark_gray_5") & 0xFFFFFF);
     EXPECT_EQ(namedColor("dark_gray_5_with_alpha_50") >> 24, 0x80u);
 
-    std::ifstream file(FLEET_SOURCE_DIR "/Config/Colors.json");
+    std::ifstream file(fleet::build::sourceFolder() / "Config" / "Colors.json");
     const Json table = Json::parse(file);
     EXPECT_EQ(table.size(), std::size(names));
 }

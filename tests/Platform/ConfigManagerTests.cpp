@@ -1,4 +1,5 @@
 #include "Platform/ConfigManager.hpp"
+#include "BuildPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(ConfigManagerTest, MissingOrDamagedFilesKeepEveryDefault)
 
 TEST(ConfigManagerTest, TheShippedFileHoldsTheDefaults)
 {
-    ConfigManager config(std::filesystem::path(FLEET_SOURCE_DIR) / "Config" / "config.json");
+    ConfigManager config(fleet::build::sourceFolder() / "Config" / "config.json");
     ASSERT_TRUE(config.configDict());
     expectDefaults(config);
 }

@@ -110,26 +110,6 @@ TEST(TextHelpersReading, CompareVersion)
         EXPECT_EQ(compareVersion(c.version, c.other), c.result) << c.version << " vs " << c.other;
 }
 
-TEST(TextHelpersReading, HtmlToString)
-{
-    EXPECT_EQ(htmlToString("<p>Hello <b>world</b></p>"), "Hello world");
-    EXPECT_EQ(htmlToString("Line 1<br>Line 2<br/>Line 3"), "Line 1\nLine 2\nLine 3");
-    EXPECT_EQ(htmlToString("  a \n\t b  "), "a b");
-    EXPECT_EQ(htmlToString("Fish &amp; chips &lt;3 &#233;t&#xE9; &unknown; caf\xC3\xA9"),
-              "Fish & chips <3 \xC3\xA9t\xC3\xA9 &unknown; caf\xC3\xA9");
-    EXPECT_EQ(htmlToString("<style>p {color: red}</style><script>alert(1)</script>text<!-- note -->"), "text");
-    EXPECT_EQ(htmlToString("a < b"), "a < b");
-    EXPECT_EQ(htmlToString(""), "");
-    EXPECT_EQ(htmlToString("bad \xC3"), std::nullopt);
-}
-
-TEST(TextHelpersReading, HtmlStrippedTextBlanksTagsLeftInThePlainText)
-{
-    EXPECT_EQ(htmlStrippedText("Version &lt;b&gt;2.0&lt;/b&gt; is out"), "Version  2.0  is out");
-    EXPECT_EQ(htmlStrippedText("<div>plain</div>"), "plain");
-    EXPECT_EQ(htmlStrippedText("\xFF"), std::nullopt);
-}
-
 TEST(TextHelpersReading, HighlightedPieces)
 {
     using E = HighlightElement;

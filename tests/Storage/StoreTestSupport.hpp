@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SerialQueue.hpp"
+#include "BuildPaths.hpp"
 #include "Storage/StoreChanges.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ public:
     TemporaryFolder()
     {
         std::random_device random;
-        path_ = std::filesystem::path(FLEET_BINARY_DIR) / "test-stores" /
+        path_ = fleet::build::binaryFolder() / "test-stores" /
                 (std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }

@@ -1,11 +1,50 @@
 #include "QtText.hpp"
 
 #include <QFontMetrics>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <climits>
 
 namespace fleet {
+
+namespace {
+
+// Reading mark-up from a server must not open a file or a connection for an <img> or a style
+// sheet it names.
+class InertTextDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
+
+std::optional<std::string> htmlToString(std::string_view html)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(html.data(), static_cast<qsizetype>(html.size())));
+    if (utf8.hasError())
+        return std::nullopt;
+    // As in a browser, a "<" that cannot open a tag is text ("speed < 60"); Qt's reader would
+    // take the rest of the text for a tag and drop it.
+    static const QRegularExpression looseBracket(QStringLiteral("<(?![A-Za-z/!?])"));
+    InertTextDocument document;
+    document.setHtml(QString(text).replace(looseBracket, QStringLiteral("&lt;")));
+    return document.toPlainText().trimmed().toStdString();
+}
+
+std::optional<std::string> htmlStrippedText(std::string_view html)
+{
+    auto text = htmlToString(html);
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    return QString::fromStdString(*text).replace(tag, QStringLiteral(" ")).toStdString();
+}
 
 QString firstUppercased(const QString& text)
 {

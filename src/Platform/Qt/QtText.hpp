@@ -2,6 +2,9 @@
 
 #include "Platform/TextHelpers.hpp"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QFont>
@@ -9,6 +12,16 @@
 #include <QString>
 
 namespace fleet {
+
+// The text content of an HTML fragment as Qt's text document reads it: tags dropped, character
+// references decoded, white space collapsed, a line break for <br> and between blocks; the
+// document loads nothing the mark-up names (images, style sheets), since the text comes from
+// outside. None when the text is not valid UTF-8. Needs the app's QGuiApplication.
+std::optional<std::string> htmlToString(std::string_view html);
+
+// As htmlToString, then every "<...>" left in the plain text (an escaped tag, for example)
+// is replaced by one blank.
+std::optional<std::string> htmlStrippedText(std::string_view html);
 
 // The height of the text in the font, wrapped at word boundaries to the width, rounded up
 // to a whole pixel; 0 for an empty text.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commons/Views/ViewController.hpp"
+#include "BuildPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/MainWindow.hpp"
@@ -23,7 +24,7 @@ namespace fleet::test {
 
 inline QString screenshotPath(const QString& name)
 {
-    return QStringLiteral(FLEET_BINARY_DIR "/screenshots/") + name + QStringLiteral(".png");
+    return QString::fromStdString((fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
 }
 
 // The main queue on the Qt event loop, the app's fonts and the standard user defaults (in a

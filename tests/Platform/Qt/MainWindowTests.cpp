@@ -1,4 +1,5 @@
 #include "Platform/DispatchQueue.hpp"
+#include "BuildPaths.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 QString screenshotPath(const QString& name)
 {
-    return QStringLiteral(FLEET_BINARY_DIR "/screenshots/") + name + QStringLiteral(".png");
+    return QString::fromStdString((fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)

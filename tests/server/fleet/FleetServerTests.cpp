@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "BuildPaths.hpp"
 #include "FleetServer.hpp"
 #include "server/FormEncoding.hpp"
 
@@ -475,7 +476,7 @@ TEST(FleetServerControl, ControlEndpointsAreOffUnlessAsked)
 
 TEST(FleetServerTls, HttpsIsVerifiedAgainstTheCertificateMadeAtStart)
 {
-    const auto certificate = std::filesystem::path(FLEET_BINARY_DIR) / "fleet-sim-test-cert.pem";
+    const auto certificate = fleet::build::binaryFolder() / "fleet-sim-test-cert.pem";
     ServerOptions options = testOptions();
     options.tls = true;
     options.certificateOut = certificate.string();
@@ -532,7 +533,7 @@ TEST(FleetServerScale, TenThousandUnitsPollWellWithinTheInterval)
 
 TEST(FleetServerProgram, StartsOnAFreePortAndStopsOnSigterm)
 {
-    const auto portFile = std::filesystem::path(FLEET_BINARY_DIR) / "fleet-sim-test-port";
+    const auto portFile = fleet::build::binaryFolder() / "fleet-sim-test-port";
     std::filesystem::remove(portFile);
     const std::string program = FLEET_SIM_SERVER_PATH;
     std::vector<std::string> args{program, "--units", "12", "--seed", "5", "--port-file", portFile.string()};
