@@ -368,6 +368,7 @@ void FleetServer::routes()
         res.set_content(std::string(kHtmlStart) + "<p>Signed in.</p></body></html>", "text/html");
     });
     server_->Get(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
+    server_->Post(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
     server_->Get(R"(.*/gis_render/(\d+)_(\d+)_(-?\d+)/(\d+)/tile\.png)",
                  [this](const httplib::Request& req, httplib::Response& res) { renderTile(req, res); });
     server_->Get(R"(/adfurl\d*/avl_render/(\d+)_(\d+)_(-?\d+)/([^/]+)\.png)",
