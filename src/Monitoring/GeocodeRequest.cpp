@@ -1,7 +1,7 @@
 #include "GeocodeRequest.hpp"
 
 #include "Network/ActionFactory.hpp"
-#include "Network/PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 
 #include <sstream>
 

@@ -7,11 +7,10 @@
 #include "HistoryFixtures.hpp"
 #include "Models/Unit.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
-#include "App/ConfigManager.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Platform/ManualQueue.hpp"
-#include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "server/TestServer.hpp"
 
@@ -173,13 +172,20 @@ protected:
     LoadingTest()
         : storageFolder(folder / "store"),
           mainQueue(std::make_shared<ManualQueue>()),
-          factory(std::make_shared<ActionFactory>(performer)),
           session(std::make_shared<FixedSession>())
     {
         std::filesystem::create_directories(storageFolder);
-        savedServer = ConfigManager::shared().sdkUrl();
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid-history");
+        apiServer = server.baseUrl();
+        requestContext = std::make_shared<ForwardingRequestContext>(
+            [this] {
+                std::lock_guard lock(contextMutex);
+                return apiServer;
+            },
+            [this] {
+                std::lock_guard lock(contextMutex);
+                return apiSession;
+            });
+        factory = std::make_shared<ActionFactory>(requestContext, performer);
         platform.install(server);
         storage = DataStorage::create(storageFolder);
         storage->setClassCodeMap(
@@ -196,8 +202,12 @@ protected:
     ~LoadingTest() override
     {
         facade.reset();
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(std::nullopt);
+    }
+    void useApi(std::string serverUrl, std::optional<std::string> sessionId)
+    {
+        std::lock_guard lock(contextMutex);
+        apiServer = std::move(serverUrl);
+        apiSession = std::move(sessionId);
     }
 
     // Stores the unit (with the sensors given in the "sens" form) and the resources.
@@ -275,7 +285,10 @@ protected:
         return found;
     }
 
-    std::string savedServer;
+    std::mutex contextMutex;
+    std::string apiServer;
+    std::optional<std::string> apiSession = std::string("sid-history");
+    std::shared_ptr<ForwardingRequestContext> requestContext;
     std::filesystem::path storageFolder;
     FakePlatform platform;
     std::shared_ptr<ManualQueue> mainQueue;

@@ -17,14 +17,13 @@ class SimulatedDayTest : public LoadingTest {
 protected:
     SimulatedDayTest() : sim(sim::ServerOptions{})
     {
-        ConfigManager::shared().setSdkUrl(sim.baseUrl());
-        Session::shared().setSessionId(std::nullopt);
+        useApi(sim.baseUrl(), std::nullopt);
         Completion login;
         factory->makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}, {"appName", "test"}}, login.handler())
             ->execute();
         const auto reply = login.wait();
         sid = reply.value().value("eid", "");
-        Session::shared().setSessionId(sid);
+        useApi(sim.baseUrl(), sid);
         session->set([&](HistorySessionValues& values) {
             values.context.serverTime = sim.now();
             values.notificationsInHistory = true;
