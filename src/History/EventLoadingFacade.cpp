@@ -89,6 +89,9 @@ struct EventLoadingFacade::Load {
     std::optional<std::vector<HistoryIgnition>> namedIgnitions;
     std::optional<std::vector<HistoryModel::NotificationEvent>> notifications;
     std::shared_ptr<DispatchGroup> group = std::make_shared<DispatchGroup>();
+    // Read from the store on the work queue while the first batch is out.
+    std::optional<Unit> stored;
+    std::vector<std::int64_t> resourceIds;
 
     // The follow-up stage's working copy; its handlers run one after another.
     HistoryModel details;
@@ -198,12 +201,11 @@ void EventLoadingFacade::sendFirstBatch(const std::shared_ptr<Load>& load)
                 load->group->leave();
                 return;
             }
-            auto ignitions = result.value().ignition.value_or(std::vector<HistoryIgnition>{});
             {
                 std::lock_guard lock(load->mutex);
                 load->record = std::move(result.value());
             }
-            self->resolveIgnitionNames(load, std::move(ignitions));
+            load->group->leave();
         }));
     if (load->session.notificationsInHistory) {
         load->group->enter();
@@ -219,30 +221,48 @@ void EventLoadingFacade::sendFirstBatch(const std::shared_ptr<Load>& load)
                 load->group->leave();
             }));
     }
+    // The store is read on the work queue while the batch is out; the replies are merged
+    // there after it.
+    workQueue_->async([self, load] {
+        load->stored = self->dependencies_.storage->getUnitSync(load->unit.id);
+        if (load->geofencesAsAddresses)
+            for (const auto& resource : self->dependencies_.storage->getResourcesSync())
+                load->resourceIds.push_back(resource.id);
+    });
     factory.makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
-    load->group->notify(workQueue_, [self, load] { self->processFirstBatch(load); });
+    load->group->notify(workQueue_, [self, load] {
+        std::vector<HistoryIgnition> ignitions;
+        bool named = false;
+        {
+            std::lock_guard lock(load->mutex);
+            if (load->record && !load->firstError) {
+                ignitions = load->record->ignition.value_or(std::vector<HistoryIgnition>{});
+                named = true;
+            }
+        }
+        if (!named)
+            return self->processFirstBatch(load);
+        self->resolveIgnitionNames(load, std::move(ignitions));
+    });
 }
 
 void EventLoadingFacade::resolveIgnitionNames(const std::shared_ptr<Load>& load, std::vector<HistoryIgnition> ignitions)
 {
-    auto store = [load](std::vector<HistoryIgnition> named) {
+    auto self = shared_from_this();
+    auto store = [self, load](std::vector<HistoryIgnition> named) {
         {
             std::lock_guard lock(load->mutex);
             load->namedIgnitions = std::move(named);
         }
-        load->group->leave();
+        self->processFirstBatch(load);
     };
-    if (ignitions.empty())
+    if (ignitions.empty() || !load->stored)
         return store(std::move(ignitions));
-    const auto stored = dependencies_.storage->getUnitSync(load->unit.id);
-    if (!stored)
-        return store(std::move(ignitions));
-    if (stored->sensors && !stored->sensors->empty())
-        return store(nameIgnitions(load->unit.id, std::move(ignitions)));
+    if (load->stored->sensors && !load->stored->sensors->empty())
+        return store(named(*load->stored, std::move(ignitions)));
 
     // The unit's sensors are not known yet: subscribe it with its details, load its info,
     // and return it to the monitoring set, then name the intervals from what was stored.
-    auto self = shared_from_this();
     auto refresh = std::make_shared<DispatchGroup>();
     const auto& factory = *dependencies_.actionFactory;
     refresh->enter();
@@ -254,7 +274,7 @@ void EventLoadingFacade::resolveIgnitionNames(const std::shared_ptr<Load>& load,
         ->execute();
     refresh->enter();
     if (dependencies_.unitInfo)
-        dependencies_.unitInfo->loadUnitInfo(*stored, load->measure, [refresh] { refresh->leave(); });
+        dependencies_.unitInfo->loadUnitInfo(*load->stored, load->measure, [refresh] { refresh->leave(); });
     else
         refresh->leave();
     updateDataFlags(factory, dependencies_.storage,
@@ -263,22 +283,28 @@ void EventLoadingFacade::resolveIgnitionNames(const std::shared_ptr<Load>& load,
                     {}, "EventLoadingFacade")
         ->execute();
     refresh->notify(workQueue_, [self, load, store, ignitions = std::move(ignitions)]() mutable {
-        store(self->nameIgnitions(load->unit.id, std::move(ignitions)));
+        load->stored = self->dependencies_.storage->getUnitSync(load->unit.id);
+        store(load->stored ? named(*load->stored, std::move(ignitions)) : std::move(ignitions));
     });
 }
 
-std::vector<HistoryIgnition> EventLoadingFacade::nameIgnitions(std::int64_t itemId, std::vector<HistoryIgnition> ignitions) const
+std::vector<HistoryIgnition> EventLoadingFacade::named(const Unit& unit, std::vector<HistoryIgnition> ignitions)
 {
-    const auto unit = dependencies_.storage->getUnitSync(itemId);
-    if (!unit || !unit->sensors || unit->sensors->empty())
+    if (!unit.sensors || unit.sensors->empty())
         return ignitions;
+    const auto& sensors = *unit.sensors;
     for (auto& ignition : ignitions) {
-        const auto& sensors = *unit->sensors;
         auto sensor = std::find_if(sensors.begin(), sensors.end(),
                                    [&](const Sensor& candidate) { return candidate.id == ignition.sensorId; });
         ignition.name = sensor == sensors.end() ? std::nullopt : std::optional<std::string>(sensor->name);
     }
     return ignitions;
+}
+
+std::vector<HistoryIgnition> EventLoadingFacade::nameIgnitions(std::int64_t itemId, std::vector<HistoryIgnition> ignitions) const
+{
+    const auto unit = dependencies_.storage->getUnitSync(itemId);
+    return unit ? named(*unit, std::move(ignitions)) : ignitions;
 }
 
 std::vector<std::int64_t> EventLoadingFacade::fuelSensorsInUse(const Unit& unit)
@@ -356,9 +382,8 @@ void EventLoadingFacade::attachCurrentTrip(const std::shared_ptr<Load>& load, Hi
     auto self = shared_from_this();
     const auto& context = load->session.context;
     std::optional<fleet::Trip> live;
-    if (context.isSameLocalDay(load->from, context.serverTime))
-        if (auto stored = dependencies_.storage->getUnitSync(load->unit.id))
-            live = stored->trip;
+    if (context.isSameLocalDay(load->from, context.serverTime) && load->stored)
+        live = load->stored->trip;
     if (!live || live->state == TripState::parking)
         return loadDayDetails(load, std::move(record));
 
@@ -418,7 +443,7 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
     const Interval windowA = allTrips.empty() ? Interval{a, b}
                                               : Interval{allTrips.front().first - 21600, allTrips.back().second};
 
-    load->details = record;
+    load->details = std::move(record);
     auto group = std::make_shared<DispatchGroup>();
     auto apply = [load, group](auto change) {
         return [load, group, change = std::move(change)](auto reply) {
@@ -541,9 +566,7 @@ struct ChunkZones {
 void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 {
     auto self = shared_from_this();
-    std::vector<std::int64_t> resourceIds;
-    for (const auto& resource : dependencies_.storage->getResourcesSync())
-        resourceIds.push_back(resource.id);
+    const auto& resourceIds = load->resourceIds;
     const auto& factory = *dependencies_.actionFactory;
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
         const std::size_t count = std::min(chunkSize, load->points.size() - start);
@@ -633,7 +656,7 @@ void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
             })
             ->execute();
     }
-    group->notify(workQueue_, [self, load] { self->finish(load, load->day, std::nullopt, true); });
+    group->notify(workQueue_, [self, load] { self->finish(load, std::move(load->day), std::nullopt, true); });
 }
 
 void EventLoadingFacade::finish(const std::shared_ptr<Load>& load, std::optional<HistoryTransferModel> model,

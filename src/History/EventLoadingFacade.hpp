@@ -101,6 +101,9 @@ public:
     std::vector<HistoryModel::Ignition> nameIgnitions(std::int64_t itemId,
                                                       std::vector<HistoryModel::Ignition> ignitions) const;
 
+    // The intervals named from the unit's sensors.
+    static std::vector<HistoryModel::Ignition> named(const Unit& unit, std::vector<HistoryModel::Ignition> ignitions);
+
     // Read on the main queue.
     LoadingState loadingState() const;
     std::optional<ReportSettings> reportSettings() const;

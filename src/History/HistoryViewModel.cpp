@@ -5,6 +5,7 @@
 #include "Platform/TextHelpers.hpp"
 
 #include <array>
+#include <map>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -39,6 +40,50 @@ std::vector<TitleRun> plainText(std::string text)
     return {TitleRun{std::nullopt, std::move(text), std::nullopt}};
 }
 
+// The texts of one day's rows in the app language: one clock formatter, and every number,
+// duration and localised word made once however many rows show it.
+class RowTexts {
+public:
+    explicit RowTexts(const HistoryRowSettings& settings)
+        : settings(settings), clock_(settings.uses12HourClock ? "hh:mm a" : "HH:mm", settings.languageCode)
+    {
+    }
+    std::string clock(double unixTime) { return clock_.string(settings.context.localTime(unixTime)); }
+    const std::string& integer(std::int64_t value)
+    {
+        auto found = integers_.find(value);
+        if (found == integers_.end())
+            found = integers_.emplace(value, localizedString(value)).first;
+        return found->second;
+    }
+    const std::string& number(const std::string& serverNumber)
+    {
+        auto found = numbers_.find(serverNumber);
+        if (found == numbers_.end())
+            found = numbers_.emplace(serverNumber, localizedNumber(serverNumber)).first;
+        return found->second;
+    }
+    const std::string& word(const std::string& key)
+    {
+        auto found = words_.find(key);
+        if (found == words_.end())
+            found = words_.emplace(key, localized(key)).first;
+        return found->second;
+    }
+    std::string duration(double seconds)
+    {
+        return durationString(seconds, {word("h"), word("min"), word("s")});
+    }
+
+    const HistoryRowSettings& settings;
+
+private:
+    DateFormatter clock_;
+    std::map<std::int64_t, std::string> integers_;
+    std::map<std::string, std::string> numbers_;
+    std::map<std::string, std::string> words_;
+};
+
 TitleEntry glyphEntry(IconFontCode code, std::string title)
 {
     TitleEntry entry;
@@ -62,10 +107,9 @@ struct TimeText {
 
 // The start in server local time on the device's clock: the clock part and the day period,
 // whose pieces are joined ("p. m." gives "p.m.").
-TimeText timeText(double unixTime, const HistoryRowSettings& settings)
+TimeText timeText(double unixTime, RowTexts& texts)
 {
-    const auto text = dateString(settings.context.localTime(unixTime), settings.uses12HourClock ? "hh:mm a" : "HH:mm",
-                                 settings.languageCode);
+    const auto text = texts.clock(unixTime);
     const auto parts = pieces(text);
     TimeText result;
     if (!parts.empty())
@@ -95,20 +139,21 @@ bool hasCoordinates(const HistoryModel::TimeAndCoordinate& point)
     return point.x != 0 && point.y != 0;
 }
 
-std::string speedUnit(const HistoryRowSettings& settings)
+std::string speedUnit(RowTexts& texts)
 {
-    return localized(settings.imperial() ? "MPH" : "KMH");
+    return texts.word(texts.settings.imperial() ? "MPH" : "KMH");
 }
 
-void tripRow(const HistoryTrip& trip, EventViewModel& row, const HistoryRowSettings& settings)
+void tripRow(const HistoryTrip& trip, EventViewModel& row, RowTexts& texts)
 {
+    const auto& settings = texts.settings;
     auto& titles = *row.titles;
     if (trip.to.t != openEventEnd && trip.from.t != 0 && trip.isShowDuration)
-        titles.push_back(glyphEntry(IconFontCode::duration, durationString(trip.to.t - trip.from.t)));
+        titles.push_back(glyphEntry(IconFontCode::duration, texts.duration(trip.to.t - trip.from.t)));
     if (trip.state == TripState::trip) {
-        titles.push_back(glyphEntry(IconFontCode::path, localizedNumber(firstPiece(trip.format.distance)) +
-                                                            localized(settings.imperial() ? "MP" : "km")));
-        titles.push_back(glyphEntry(IconFontCode::maxSpeed, localizedString(trip.max_speed) + speedUnit(settings)));
+        titles.push_back(glyphEntry(IconFontCode::path, texts.number(firstPiece(trip.format.distance)) +
+                                                            texts.word(settings.imperial() ? "MP" : "km")));
+        titles.push_back(glyphEntry(IconFontCode::maxSpeed, texts.integer(trip.max_speed) + speedUnit(texts)));
         row.normalIcon = RowIcon::ofImage("speed_normal");
         row.selectedIcon = RowIcon::ofImage("speed_active");
         row.type = EventType::trip;
@@ -118,15 +163,15 @@ void tripRow(const HistoryTrip& trip, EventViewModel& row, const HistoryRowSetti
     row.normalIcon = RowIcon::ofImage("parking_normal");
     row.selectedIcon = RowIcon::ofImage("parking_active");
     if (trip.ignition)
-        titles.push_back(glyphEntry(IconFontCode::ignitionSmall, durationString(trip.ignition->hours)));
+        titles.push_back(glyphEntry(IconFontCode::ignitionSmall, texts.duration(trip.ignition->hours)));
     row.type = EventType::parking;
     row.isSelectable = hasCoordinates(trip.from);
 }
 
-RowIcon limitIcon(std::string image, std::int64_t limit, std::string color)
+RowIcon limitIcon(std::string image, const std::string& limit, std::string color)
 {
     RowIcon icon = RowIcon::ofImage(std::move(image));
-    icon.overlayText = localizedString(limit);
+    icon.overlayText = limit;
     icon.overlayColor = std::move(color);
     return icon;
 }
@@ -201,11 +246,13 @@ std::optional<std::vector<TitleRun>> addressSubtitle(const std::optional<History
     return Geofence::attributedNames(*address->geofences);
 }
 
-std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& event, bool showsTime,
-                                                         const HistoryRowSettings& settings)
+namespace {
+
+std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime, RowTexts& texts)
 {
+    const auto& settings = texts.settings;
     const double t = event.fromTime();
-    const auto time = timeText(t, settings);
+    const auto time = timeText(t, texts);
     EventViewModel row;
     row.id = eventIdOfTime(t);
     row.titles = std::vector<TitleEntry>{};
@@ -215,11 +262,12 @@ std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& ev
     }
     auto& titles = *row.titles;
     if (const auto* trip = event.as<HistoryTrip>()) {
-        tripRow(*trip, row, settings);
+        tripRow(*trip, row, texts);
     } else if (const auto* lls = event.as<HistoryModel::Lls>()) {
-        titles.push_back(glyphEntry(IconFontCode::fuel,
-                                    fuelAmountText(*lls, settings.context.measureUnits.value_or(MeasureUnitsType::si) !=
-                                                             MeasureUnitsType::si)));
+        const bool gallons = settings.context.measureUnits.value_or(MeasureUnitsType::si) != MeasureUnitsType::si;
+        titles.push_back(glyphEntry(IconFontCode::fuel, lls->filled > 0 ? lls->format.filled
+                                                                        : texts.number(firstPiece(lls->format.theft)) +
+                                                                              texts.word(gallons ? "gal" : "lt")));
         row.subtitle = addressSubtitle(lls->from.address, hasCoordinates(lls->from));
         row.isSelectable = hasCoordinates(lls->from);
         row.sensorId = event.eventId();
@@ -230,17 +278,17 @@ std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& ev
     } else if (const auto* speeding = event.as<HistoryModel::Speeding>()) {
         if (!showsTime)
             titles.push_back(glyphEntry(IconFontCode::start, time.clock + " " + time.marker.value_or("")));
-        titles.push_back(glyphEntry(IconFontCode::speed, localizedString(speeding->max_speed) + speedUnit(settings)));
+        titles.push_back(glyphEntry(IconFontCode::speed, texts.integer(speeding->max_speed) + speedUnit(texts)));
         TitleEntry excess;
-        excess.title = "+ " + localizedString(speeding->max_speed - speeding->limit) + speedUnit(settings) + " ";
+        excess.title = "+ " + texts.integer(speeding->max_speed - speeding->limit) + speedUnit(texts) + " ";
         excess.bgColor = "light_red_1";
         titles.push_back(excess);
-        row.normalIcon = limitIcon("ic_90_normal", speeding->limit, "dark_gray_5");
-        row.selectedIcon = limitIcon("ic_90_active", speeding->limit, "white");
+        row.normalIcon = limitIcon("ic_90_normal", texts.integer(speeding->limit), "dark_gray_5");
+        row.selectedIcon = limitIcon("ic_90_active", texts.integer(speeding->limit), "white");
         row.type = EventType::speeding;
     } else if (const auto* ignition = event.as<HistoryModel::Ignition>()) {
         if (ignition->to.t != openEventEnd && ignition->from.t != 0)
-            titles.push_back(glyphEntry(IconFontCode::duration, durationString(ignition->to.t - ignition->from.t)));
+            titles.push_back(glyphEntry(IconFontCode::duration, texts.duration(ignition->to.t - ignition->from.t)));
         row.normalIcon = RowIcon::ofImage("ignition_normal");
         row.selectedIcon = RowIcon::ofImage("ic_ignition_active");
         row.subtitle = plainText(ignition->name.value_or(""));
@@ -255,7 +303,7 @@ std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& ev
             row.subtitle = plainText("");
             row.collapsableText = notification->text;
         } else {
-            row.subtitle = plainText(localized(notification->messageType.value_or("")));
+            row.subtitle = plainText(texts.word(notification->messageType.value_or("")));
         }
         row.isSelectable = notification->longitude && *notification->longitude != 0 &&
                            notification->latitude.value_or(0) != 0;
@@ -267,9 +315,9 @@ std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& ev
     return row;
 }
 
-std::optional<EventViewModel> HistoryViewModel::consumptionRow(double consumption, double distance,
-                                                               const HistoryRowSettings& settings)
+std::optional<EventViewModel> makeConsumptionRow(double consumption, double distance, RowTexts& texts)
 {
+    const auto& settings = texts.settings;
     if (!(consumption >= 0.5))
         return std::nullopt;
     const bool imperial = settings.imperial();
@@ -278,7 +326,7 @@ std::optional<EventViewModel> HistoryViewModel::consumptionRow(double consumptio
     row.id = 0;
     row.type = EventType::fuelExpense;
     const bool gallons = settings.context.measureUnits.value_or(MeasureUnitsType::si) != MeasureUnitsType::si;
-    TitleEntry amount = glyphEntry(IconFontCode::fuel, fmt::format("{:.1f}", consumption) + localized(gallons ? "gal" : "lt"));
+    TitleEntry amount = glyphEntry(IconFontCode::fuel, fmt::format("{:.1f}", consumption) + texts.word(gallons ? "gal" : "lt"));
     TitleEntry rateEntry;
     rateEntry.icon = RowIcon::ofGlyph(imperial ? IconFontCode::mpg : IconFontCode::ltOnHundreedKM, 30);
     rateEntry.title = fmt::format("{:.1f}", rate);
@@ -289,12 +337,29 @@ std::optional<EventViewModel> HistoryViewModel::consumptionRow(double consumptio
     return row;
 }
 
+} // namespace
+
+std::optional<EventViewModel> HistoryViewModel::eventRow(const EventProtocol& event, bool showsTime,
+                                                         const HistoryRowSettings& settings)
+{
+    RowTexts texts(settings);
+    return makeRow(event, showsTime, texts);
+}
+
+std::optional<EventViewModel> HistoryViewModel::consumptionRow(double consumption, double distance,
+                                                               const HistoryRowSettings& settings)
+{
+    RowTexts texts(settings);
+    return makeConsumptionRow(consumption, distance, texts);
+}
+
 std::vector<EventViewModel> HistoryViewModel::makeEventViewModels(const std::vector<EventProtocol>& events,
                                                                   MeasureUnitsType measureUnits, double dayStart,
                                                                   const HistoryRowSettings& settings)
 {
     std::vector<EventViewModel> rows;
     rows.reserve(events.size());
+    RowTexts texts(settings);
     const double first = events.empty() ? 0 : events.front().fromTime();
     const bool firstStartsOnDay = settings.context.isSameLocalDay(first, dayStart);
     const bool metric = measureUnits == MeasureUnitsType::si || measureUnits == MeasureUnitsType::siGal;
@@ -311,20 +376,20 @@ std::vector<EventViewModel> HistoryViewModel::makeEventViewModels(const std::vec
         }
         const auto* trip = event.as<HistoryTrip>();
         if (!trip || trip->state == TripState::parking) {
-            if (auto row = eventRow(event, showsTime, settings))
+            if (auto row = makeRow(event, showsTime, texts))
                 rows.push_back(std::move(*row));
             continue;
         }
         std::vector<EventViewModel> childs;
         if (trip->consumption)
-            if (auto child = consumptionRow(*trip->consumption,
-                                            static_cast<double>(trip->distance) / (metric ? 1000.0 : 5280.0), settings))
+            if (auto child = makeConsumptionRow(
+                    *trip->consumption, static_cast<double>(trip->distance) / (metric ? 1000.0 : 5280.0), texts))
                 childs.push_back(std::move(*child));
         if (trip->speedings)
             for (const auto& speeding : *trip->speedings)
-                if (auto child = eventRow(EventProtocol(speeding), false, settings))
+                if (auto child = makeRow(EventProtocol(speeding), false, texts))
                     childs.push_back(std::move(*child));
-        if (auto row = eventRow(event, showsTime, settings)) {
+        if (auto row = makeRow(event, showsTime, texts)) {
             row->collapseState = childs.empty() ? EventViewModel::CollapseState::none : EventViewModel::CollapseState::off;
             row->childs = std::move(childs);
             rows.push_back(std::move(*row));
