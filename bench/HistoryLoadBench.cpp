@@ -8,9 +8,9 @@
 #include "History/EventLoadingFacade.hpp"
 #include "History/HistoryReplies.hpp"
 #include "History/HistoryViewModel.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Models/Unit.hpp"
 #include "Network/ActionFactory.hpp"
-#include "Models/ItemTypes.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/ManualQueue.hpp"
@@ -62,9 +62,19 @@ Json point(double t, int i)
 
 Json tripJson(double from, double to, int i)
 {
-    return {{"altitude", 120}, {"avg_speed", 40}, {"course", 90}, {"curr_speed", 0}, {"distance", 15000}, {"f", 0},
-            {"format", {{"avg_speed", "40 km/h"}, {"distance", "15.0 km"}}}, {"track", std::string(400, 'k')},
-            {"to", point(to, i)}, {"from", point(from, i)}, {"state", 1}, {"m", 0}, {"max_speed", 95},
+    return {{"altitude", 120},
+            {"avg_speed", 40},
+            {"course", 90},
+            {"curr_speed", 0},
+            {"distance", 15000},
+            {"f", 0},
+            {"format", {{"avg_speed", "40 km/h"}, {"distance", "15.0 km"}}},
+            {"track", std::string(400, 'k')},
+            {"to", point(to, i)},
+            {"from", point(from, i)},
+            {"state", 1},
+            {"m", 0},
+            {"max_speed", 95},
             {"odometer", 100000 + i}};
 }
 
@@ -113,15 +123,23 @@ private:
             for (int i = 0; i < trips && !nextDay; ++i) {
                 const double from = dayStart + i * step + 600, to = from + step * 0.6;
                 table.push_back(tripJson(from, to, i));
-                ignition.push_back({{"to", point(to + 30, i)}, {"from", point(from - 30, i)}, {"hours", 0.1}, {"state", 1}});
+                ignition.push_back(
+                    {{"to", point(to + 30, i)}, {"from", point(from - 30, i)}, {"hours", 0.1}, {"state", 1}});
             }
             for (int i = 0; i < fuelEvents && !nextDay; ++i) {
                 const double t = dayStart + i * (86400.0 / fuelEvents) + 300;
-                fuel.push_back({{"f", 0}, {"filled", i % 2 ? 20.5 : 0}, {"format", {{"filled", "20.5 l"}, {"theft", "3.5 l"}, {"value", "50 l"}}},
-                                {"to", point(t, i)}, {"from", point(t, i)}, {"m", 0}, {"timeDiff", t}, {"value", 50}});
+                fuel.push_back({{"f", 0},
+                                {"filled", i % 2 ? 20.5 : 0},
+                                {"format", {{"filled", "20.5 l"}, {"theft", "3.5 l"}, {"value", "50 l"}}},
+                                {"to", point(t, i)},
+                                {"from", point(t, i)},
+                                {"m", 0},
+                                {"timeDiff", t},
+                                {"value", 50}});
             }
             if (!params["selector"].contains("expr"))
-                return {{"selector", {{"trips", {{"0", table}}}, {"lls", {{"3", fuel}}}, {"ignition", {{"1", ignition}}}}}};
+                return {
+                    {"selector", {{"trips", {{"0", table}}}, {"lls", {{"3", fuel}}}, {"ignition", {{"1", ignition}}}}}};
             // One interval per trip of the expression.
             Json intervals = Json::array();
             const std::string expr = params["selector"]["expr"];
@@ -141,11 +159,19 @@ private:
         if (svc == "messages/load_interval") {
             Json list = Json::array();
             for (int i = 0; i < messages; ++i) {
-                Json message = {{"t", dayStart + i * 86.0}, {"f", 1}, {"tp", "ud"}, {"pos", {{"x", 27.5}, {"y", 53.9}, {"s", 40}}},
+                Json message = {{"t", dayStart + i * 86.0},
+                                {"f", 1},
+                                {"tp", "ud"},
+                                {"pos", {{"x", 27.5}, {"y", 53.9}, {"s", 40}}},
                                 {"p", {{"pwr_ext", 12.5}, {"gsm", 4}, {"odometer", 1000 + i}}}};
                 if (i % (messages / notifications) == 0)
-                    message = {{"t", dayStart + i * 86.0}, {"f", 0x600}, {"tp", "evt"}, {"x", 27.5}, {"y", 53.9},
-                               {"et", "Unit moved"}, {"p", {{"avl_trigger_type", "speed"}, {"ntf_name", "Moved"}}}};
+                    message = {{"t", dayStart + i * 86.0},
+                               {"f", 0x600},
+                               {"tp", "evt"},
+                               {"x", 27.5},
+                               {"y", 53.9},
+                               {"et", "Unit moved"},
+                               {"p", {{"avl_trigger_type", "speed"}, {"ntf_name", "Moved"}}}};
                 list.push_back(message);
             }
             return {{"messages", list}, {"count", messages}};
@@ -158,7 +184,8 @@ private:
         }
         if (svc == "resource/get_zone_data") {
             const auto zone = params["col"][0].get<std::int64_t>();
-            return Json::array({{{"n", "Depot " + std::to_string(zone)}, {"id", zone}, {"rid", 50}, {"t", 3}, {"w", 100}}});
+            return Json::array(
+                {{{"n", "Depot " + std::to_string(zone)}, {"id", zone}, {"rid", 50}, {"t", 3}, {"w", 100}}});
         }
         if (svc == "gis_geocode") {
             Json texts = Json::array();
@@ -256,12 +283,16 @@ int main(int argc, char** argv)
     Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
 
     auto storage = DataStorage::create(folder);
-    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::resource}}; });
+    storage->setClassCodeMap([] {
+        return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::resource}};
+    });
     std::promise<void> stored;
     storage->applyItemUpdates(
-        {{unitId, Json{{"cls", 1}, {"nm", "Truck"},
-                       {"sens", {{"1", {{"id", 1}, {"n", "Engine"}, {"t", "engine operation"}, {"c", "{}"}}},
-                                 {"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}}}},
+        {{unitId, Json{{"cls", 1},
+                       {"nm", "Truck"},
+                       {"sens",
+                        {{"1", {{"id", 1}, {"n", "Engine"}, {"t", "engine operation"}, {"c", "{}"}}},
+                         {"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}}}},
          {50, Json{{"cls", 2}, {"nm", "Account"}}}},
         [&](bool) { stored.set_value(); });
     stored.get_future().wait();
@@ -327,8 +358,9 @@ int main(int argc, char** argv)
         std::size_t dayEvents = 0;
         for (int run = 0; run < runs; ++run) {
             auto start = BenchClock::now();
-            auto record = HistoryReplies::parseDayHistory(NetworkResult::success(first[1]), {"trips", "lls", "ignition"},
-                                                          static_cast<std::uint64_t>(dayStart - 86400));
+            auto record =
+                HistoryReplies::parseDayHistory(NetworkResult::success(first[1]), {"trips", "lls", "ignition"},
+                                                static_cast<std::uint64_t>(dayStart - 86400));
             decodes.push_back(std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
             if (record.errorIf())
                 break;

@@ -44,8 +44,8 @@ HistoryTrip tripInProgress(const fleet::Trip& live, std::optional<std::string> t
 {
     HistoryTrip trip;
     trip.state = TripState::trip;
-    trip.from = point(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0),
-                      live.fromY.value_or(0));
+    trip.from =
+        point(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0), live.fromY.value_or(0));
     trip.to = point(serverTime, live.toX.value_or(0), live.toY.value_or(0));
     const auto distance = live.distance.value_or(0);
     trip.distance = static_cast<std::int64_t>(
@@ -266,11 +266,10 @@ void EventLoadingFacade::resolveIgnitionNames(const std::shared_ptr<Load>& load,
     auto refresh = std::make_shared<DispatchGroup>();
     const auto& factory = *dependencies_.actionFactory;
     refresh->enter();
-    updateDataFlags(factory, dependencies_.storage,
-                    {UpdateDataFlagsRequestInfo::id(load->unit.id), UpdateDataFlagsRequestMode::add, unitDetailFlags,
-                     std::nullopt},
-                    [refresh](const std::optional<std::vector<std::int64_t>>&) { refresh->leave(); },
-                    "EventLoadingFacade")
+    updateDataFlags(
+        factory, dependencies_.storage,
+        {UpdateDataFlagsRequestInfo::id(load->unit.id), UpdateDataFlagsRequestMode::add, unitDetailFlags, std::nullopt},
+        [refresh](const std::optional<std::vector<std::int64_t>>&) { refresh->leave(); }, "EventLoadingFacade")
         ->execute();
     refresh->enter();
     if (dependencies_.unitInfo)
@@ -301,7 +300,8 @@ std::vector<HistoryIgnition> EventLoadingFacade::named(const Unit& unit, std::ve
     return ignitions;
 }
 
-std::vector<HistoryIgnition> EventLoadingFacade::nameIgnitions(std::int64_t itemId, std::vector<HistoryIgnition> ignitions) const
+std::vector<HistoryIgnition> EventLoadingFacade::nameIgnitions(std::int64_t itemId,
+                                                               std::vector<HistoryIgnition> ignitions) const
 {
     const auto unit = dependencies_.storage->getUnitSync(itemId);
     return unit ? named(*unit, std::move(ignitions)) : ignitions;
@@ -318,8 +318,8 @@ std::vector<std::int64_t> EventLoadingFacade::fuelSensorsInUse(const Unit& unit)
         const auto configuration = json::parse(sensor.configuration);
         if (!configuration)
             spdlog::debug("Fuel sensor {} has a configuration that is not JSON", sensor.id);
-        const Json* calc = configuration && configuration->is_object() ? json::member(*configuration, "calc_fuel")
-                                                                        : nullptr;
+        const Json* calc =
+            configuration && configuration->is_object() ? json::member(*configuration, "calc_fuel") : nullptr;
         const bool off = calc && json::int64(*calc) == 0;
         if (!off)
             ids.push_back(sensor.id);
@@ -390,19 +390,18 @@ void EventLoadingFacade::attachCurrentTrip(const std::shared_ptr<Load>& load, Hi
     HistoryTrackRequest track{load->unit.id, live->timeFrom ? static_cast<double>(*live->timeFrom) : 0,
                               live->timeTo ? static_cast<double>(*live->timeTo) : 0};
     auto pending = std::make_shared<HistoryModel>(std::move(record));
-    makePackedMessagesAction(*dependencies_.actionFactory, track,
-                             [self, load, pending, live = *live](const NetworkResult& result) {
-                                 auto text = HistoryReplies::parsePackedTrack(result);
-                                 // The track's own failure still gives the trip, without track.
-                                 std::optional<std::string> packed;
-                                 if (!text.errorIf())
-                                     packed = text.value();
-                                 pending->lastTrip = tripInProgress(live, std::move(packed),
-                                                                    self->dependencies_.session->current().context.serverTime);
-                                 self->workQueue_->async([self, load, pending] {
-                                     self->loadDayDetails(load, std::move(*pending));
-                                 });
-                             })
+    makePackedMessagesAction(
+        *dependencies_.actionFactory, track,
+        [self, load, pending, live = *live](const NetworkResult& result) {
+            auto text = HistoryReplies::parsePackedTrack(result);
+            // The track's own failure still gives the trip, without track.
+            std::optional<std::string> packed;
+            if (!text.errorIf())
+                packed = text.value();
+            pending->lastTrip =
+                tripInProgress(live, std::move(packed), self->dependencies_.session->current().context.serverTime);
+            self->workQueue_->async([self, load, pending] { self->loadDayDetails(load, std::move(*pending)); });
+        })
         ->execute();
 }
 
@@ -440,8 +439,8 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
     std::vector<std::string> detectorsA{"trips", "lls"};
     if (!(useSpeedLimit && speedLimit == 0))
         detectorsA.push_back("speedings");
-    const Interval windowA = allTrips.empty() ? Interval{a, b}
-                                              : Interval{allTrips.front().first - 21600, allTrips.back().second};
+    const Interval windowA =
+        allTrips.empty() ? Interval{a, b} : Interval{allTrips.front().first - 21600, allTrips.back().second};
 
     load->details = std::move(record);
     auto group = std::make_shared<DispatchGroup>();
@@ -598,30 +597,30 @@ void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
         };
         load->lookups->enter();
         factory
-            .makeBatchAction(
-                std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
-                [self, load, chunk, apply](const std::optional<NetworkRequestError>& error) {
-                    if (error)
-                        return apply();
-                    // Every resource a point lies in, each answer kept with its own point.
-                    std::vector<std::shared_ptr<NetworkRequestAction>> zoneActions;
-                    for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
-                        if (!chunk->zones[i])
-                            continue;
-                        for (const auto& [resource, ids] : *chunk->zones[i])
-                            zoneActions.push_back(HistoryRequests::makeZoneDataAction(
-                                *self->dependencies_.actionFactory, resource, ids,
-                                [chunk, i, resource = resource](const NetworkResult& result) {
-                                    if (auto found = HistoryRequests::zoneData(result, resource))
-                                        chunk->geofences[i].insert(chunk->geofences[i].end(), found->begin(),
-                                                                   found->end());
-                                }));
-                    }
-                    self->dependencies_.actionFactory
-                        ->makeBatchAction(std::move(zoneActions), BatchRequest::BatchRequestFlag::executeAll,
-                                          [apply](const std::optional<NetworkRequestError>&) { apply(); })
-                        ->execute();
-                })
+            .makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
+                             [self, load, chunk, apply](const std::optional<NetworkRequestError>& error) {
+                                 if (error)
+                                     return apply();
+                                 // Every resource a point lies in, each answer kept with its own point.
+                                 std::vector<std::shared_ptr<NetworkRequestAction>> zoneActions;
+                                 for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
+                                     if (!chunk->zones[i])
+                                         continue;
+                                     for (const auto& [resource, ids] : *chunk->zones[i])
+                                         zoneActions.push_back(HistoryRequests::makeZoneDataAction(
+                                             *self->dependencies_.actionFactory, resource, ids,
+                                             [chunk, i, resource = resource](const NetworkResult& result) {
+                                                 if (auto found = HistoryRequests::zoneData(result, resource))
+                                                     chunk->geofences[i].insert(chunk->geofences[i].end(),
+                                                                                found->begin(), found->end());
+                                             }));
+                                 }
+                                 self->dependencies_.actionFactory
+                                     ->makeBatchAction(std::move(zoneActions),
+                                                       BatchRequest::BatchRequestFlag::executeAll,
+                                                       [apply](const std::optional<NetworkRequestError>&) { apply(); })
+                                     ->execute();
+                             })
             ->execute();
     }
 }
@@ -647,7 +646,8 @@ void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
                             if (from.address && from.address->geofences && !from.address->geofences->empty())
                                 continue;
                             from.address = HistoryModel::Address{
-                                std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
+                                std::nullopt,
+                                i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
                             event.setFrom(from);
                         }
                     }
@@ -726,8 +726,7 @@ void EventLoadingFacade::loadTracks(std::vector<HistoryTrackRequest> requests, T
             completion(std::move(tracks->texts), error);
     });
     if (!actions.empty())
-        dependencies_.actionFactory
-            ->makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})
+        dependencies_.actionFactory->makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})
             ->execute();
 }
 

@@ -51,7 +51,10 @@ public:
 // Why a load brought no day: it was refused because another load of the facade was still
 // running, or a call failed.
 struct HistoryLoadError {
-    enum class Kind { busy, failed };
+    enum class Kind {
+        busy,
+        failed
+    };
     Kind kind = Kind::failed;
     std::optional<NetworkServiceError> error;
 
@@ -68,11 +71,16 @@ struct HistoryLoadError {
 // at once with a busy error, so every request gets exactly one answer.
 class EventLoadingFacade final : public std::enable_shared_from_this<EventLoadingFacade> {
 public:
-    enum class LoadingState { notLoaded, loading, loaded };
+    enum class LoadingState {
+        notLoaded,
+        loading,
+        loaded
+    };
 
     using Completion = std::function<void(std::optional<HistoryTransferModel>, std::optional<HistoryLoadError>)>;
     using OnModel = std::function<void(HistoryTransferModel)>;
-    using TracksCompletion = std::function<void(std::vector<std::optional<std::string>>, std::optional<HistoryLoadError>)>;
+    using TracksCompletion =
+        std::function<void(std::vector<std::optional<std::string>>, std::optional<HistoryLoadError>)>;
     using TrackCompletion = std::function<void(std::optional<std::string>, std::optional<HistoryLoadError>)>;
 
     struct Dependencies {

@@ -42,6 +42,17 @@ std::optional<double> versionNumber(std::string_view text)
     return value;
 }
 
+// The params of every "events/load" of a history load; the selector says what is selected.
+Json eventsLoadParams(std::int64_t itemId, std::uint64_t timeFrom, std::uint64_t timeTo, int ivalType,
+                      const std::vector<std::string>& detectors, int measure, Json selector)
+{
+    selector["timeFrom"] = timeFrom;
+    selector["timeTo"] = timeTo;
+    return {{"itemId", itemId},    {"ivalType", ivalType}, {"timeFrom", timeFrom},
+            {"timeTo", timeTo},    {"measure", measure},   {"detectors", detectorList(detectors)},
+            {"selector", selector}};
+}
+
 } // namespace
 
 std::uint64_t wholeSeconds(double time)
@@ -71,17 +82,8 @@ std::shared_ptr<NetworkRequestAction> makeEventsLoadAction(const ActionFactory& 
                                                            std::uint64_t detalization, int measure,
                                                            RecordCompletion completion)
 {
-    const Json params = {{"itemId", itemId},
-                         {"ivalType", ivalType},
-                         {"timeFrom", timeFrom},
-                         {"timeTo", timeTo},
-                         {"measure", measure},
-                         {"detectors", detectorList(detectors)},
-                         {"selector",
-                          {{"type", joined(detectors)},
-                           {"timeFrom", timeFrom},
-                           {"timeTo", timeTo},
-                           {"detalization", detalization}}}};
+    const Json params = eventsLoadParams(itemId, timeFrom, timeTo, ivalType, detectors, measure,
+                                         {{"type", joined(detectors)}, {"detalization", detalization}});
     return factory.makeAction("events/load", params,
                               [detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
                                   if (completion)
@@ -94,8 +96,8 @@ std::shared_ptr<NetworkRequestAction> makeLoadIntervalAction(const ActionFactory
                                                              std::uint64_t loadCount, double timeFrom, double timeTo,
                                                              NotificationsCompletion completion)
 {
-    const Json params = {{"itemId", itemId},       {"timeFrom", timeFrom},   {"timeTo", timeTo},
-                         {"flags", flags},         {"flagsMask", flagsMask}, {"loadCount", loadCount}};
+    const Json params = {{"itemId", itemId}, {"timeFrom", timeFrom},   {"timeTo", timeTo},
+                         {"flags", flags},   {"flagsMask", flagsMask}, {"loadCount", loadCount}};
     return factory.makeAction("messages/load_interval", params,
                               [completion = std::move(completion)](const NetworkResult& result) {
                                   if (completion)
@@ -103,8 +105,8 @@ std::shared_ptr<NetworkRequestAction> makeLoadIntervalAction(const ActionFactory
                               });
 }
 
-Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError> parseNotificationMessages(
-    const NetworkResult& result)
+Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>
+parseNotificationMessages(const NetworkResult& result)
 {
     using Outcome = Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>;
     if (result.errorIf())
@@ -147,22 +149,15 @@ std::int64_t speedFilterLimit(std::int64_t speedLimit, std::string_view wsdkVers
     return static_cast<std::int64_t>(converted);
 }
 
-std::shared_ptr<NetworkRequestAction> makeSelectorEventsAction(
-    const ActionFactory& factory, const Unit& unit, std::uint64_t timeFrom, std::uint64_t timeTo, int ivalType,
-    const std::vector<std::string>& detectors, const std::vector<Interval>& intervals, std::int64_t speedLimit,
-    bool speedFilter, std::uint64_t detalization, int measure, IntervalsCompletion completion)
+std::shared_ptr<NetworkRequestAction>
+makeSelectorEventsAction(const ActionFactory& factory, const Unit& unit, std::uint64_t timeFrom, std::uint64_t timeTo,
+                         int ivalType, const std::vector<std::string>& detectors,
+                         const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter,
+                         std::uint64_t detalization, int measure, IntervalsCompletion completion)
 {
-    const Json params = {{"itemId", unit.id},
-                         {"ivalType", ivalType},
-                         {"timeFrom", timeFrom},
-                         {"timeTo", timeTo},
-                         {"measure", measure},
-                         {"detectors", detectorList(detectors)},
-                         {"selector",
-                          {{"expr", selectorExpression(intervals, speedLimit, speedFilter)},
-                           {"timeFrom", timeFrom},
-                           {"timeTo", timeTo},
-                           {"detalization", detalization}}}};
+    const Json params = eventsLoadParams(
+        unit.id, timeFrom, timeTo, ivalType, detectors, measure,
+        {{"expr", selectorExpression(intervals, speedLimit, speedFilter)}, {"detalization", detalization}});
     return factory.makeAction(
         "events/load", params,
         [unit, detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
@@ -191,8 +186,7 @@ std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& fa
     return factory.makeAction("resource/get_zone_data", params, std::move(completion));
 }
 
-std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(
-    const NetworkResult& result)
+std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(const NetworkResult& result)
 {
     if (result.errorIf() || !result.value().is_object())
         return std::nullopt;

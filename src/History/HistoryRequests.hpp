@@ -54,8 +54,8 @@ std::shared_ptr<NetworkRequestAction> makeLoadIntervalAction(const ActionFactory
 // The notifications of a "messages/load_interval" reply, in reply order; messages that make
 // no event are skipped. A failed call is `networkError`; any reply that is not an object
 // with a list of objects under "messages" (a server "error" too) `unexpectedNetworkResponse`.
-Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError> parseNotificationMessages(
-    const NetworkResult& result);
+Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>
+parseNotificationMessages(const NetworkResult& result);
 
 using Interval = std::pair<double, double>;
 // "s-e|s-e" of the intervals in whole seconds, then "trips{s>N}" with the speed filter,
@@ -67,10 +67,11 @@ std::int64_t speedFilterLimit(std::int64_t speedLimit, std::string_view wsdkVers
 
 using IntervalsCompletion = std::function<void(HistoryReplies::IntervalModels)>;
 // "events/load" with a selector expression; one record per interval of the reply.
-std::shared_ptr<NetworkRequestAction> makeSelectorEventsAction(
-    const ActionFactory& factory, const Unit& unit, std::uint64_t timeFrom, std::uint64_t timeTo, int ivalType,
-    const std::vector<std::string>& detectors, const std::vector<Interval>& intervals, std::int64_t speedLimit,
-    bool speedFilter, std::uint64_t detalization, int measure, IntervalsCompletion completion);
+std::shared_ptr<NetworkRequestAction>
+makeSelectorEventsAction(const ActionFactory& factory, const Unit& unit, std::uint64_t timeFrom, std::uint64_t timeTo,
+                         int ivalType, const std::vector<std::string>& detectors,
+                         const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter,
+                         std::uint64_t detalization, int measure, IntervalsCompletion completion);
 
 // "resource/get_zones_by_point" {"spec": {"lat", "lon", "zoneId": {"<resource>": []}}}.
 std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory& factory, double latitude,
@@ -79,13 +80,13 @@ std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory
                                                              NetworkCompletionHandler completion);
 // "resource/get_zone_data" {"itemId", "col", "flags": 31}.
 std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
-                                                         const std::vector<std::int64_t> & zoneIds,
+                                                         const std::vector<std::int64_t>& zoneIds,
                                                          NetworkCompletionHandler completion);
 
 // Every (resource, zone ids) member of one "get_zones_by_point" reply element, in the
 // element's order; none when the element is not an object of lists of integers.
-std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(
-    const NetworkResult& result);
+std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>
+zonesOfPoint(const NetworkResult& result);
 // The geofences of one "get_zone_data" reply: the zones that read, in reply order; none when
 // the call failed or the reply is no list.
 std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId);

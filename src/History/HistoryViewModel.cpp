@@ -16,9 +16,9 @@ namespace {
 
 using HistoryTrip = HistoryModel::Trip;
 
-constexpr std::array<std::string_view, 10> eventTypeNames{"PARKING",    "TOTAL",        "NO_DATA",  "TRIP",
-                                                          "FUEL_FILLING", "FUEL_THEFT", "SPEEDING", "FUEL_EXPENSE",
-                                                          "IGNITION",   "NOTIFICATION"};
+constexpr std::array<std::string_view, 10> eventTypeNames{"PARKING",      "TOTAL",       "NO_DATA",  "TRIP",
+                                                          "FUEL_FILLING", "FUEL_THEFT",  "SPEEDING", "FUEL_EXPENSE",
+                                                          "IGNITION",     "NOTIFICATION"};
 
 std::vector<std::string> pieces(const std::string& text)
 {
@@ -70,10 +70,7 @@ public:
             found = words_.emplace(key, localized(key)).first;
         return found->second;
     }
-    std::string duration(double seconds)
-    {
-        return durationString(seconds, {word("h"), word("min"), word("s")});
-    }
+    std::string duration(double seconds) { return durationString(seconds, {word("h"), word("min"), word("s")}); }
 
     const HistoryRowSettings& settings;
 
@@ -305,8 +302,8 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         } else {
             row.subtitle = plainText(texts.word(notification->messageType.value_or("")));
         }
-        row.isSelectable = notification->longitude && *notification->longitude != 0 &&
-                           notification->latitude.value_or(0) != 0;
+        row.isSelectable =
+            notification->longitude && *notification->longitude != 0 && notification->latitude.value_or(0) != 0;
         row.collapseState = EventViewModel::CollapseState::off;
         row.type = EventType::notification;
     } else {
@@ -326,7 +323,8 @@ std::optional<EventViewModel> makeConsumptionRow(double consumption, double dist
     row.id = 0;
     row.type = EventType::fuelExpense;
     const bool gallons = settings.context.measureUnits.value_or(MeasureUnitsType::si) != MeasureUnitsType::si;
-    TitleEntry amount = glyphEntry(IconFontCode::fuel, fmt::format("{:.1f}", consumption) + texts.word(gallons ? "gal" : "lt"));
+    TitleEntry amount =
+        glyphEntry(IconFontCode::fuel, fmt::format("{:.1f}", consumption) + texts.word(gallons ? "gal" : "lt"));
     TitleEntry rateEntry;
     rateEntry.icon = RowIcon::ofGlyph(imperial ? IconFontCode::mpg : IconFontCode::ltOnHundreedKM, 30);
     rateEntry.title = fmt::format("{:.1f}", rate);
@@ -390,7 +388,8 @@ std::vector<EventViewModel> HistoryViewModel::makeEventViewModels(const std::vec
                 if (auto child = makeRow(EventProtocol(speeding), false, texts))
                     childs.push_back(std::move(*child));
         if (auto row = makeRow(event, showsTime, texts)) {
-            row->collapseState = childs.empty() ? EventViewModel::CollapseState::none : EventViewModel::CollapseState::off;
+            row->collapseState =
+                childs.empty() ? EventViewModel::CollapseState::none : EventViewModel::CollapseState::off;
             row->childs = std::move(childs);
             rows.push_back(std::move(*row));
         }
@@ -420,8 +419,8 @@ EventViewModel HistoryViewModel::makeTotalEventViewModel(const TotalEvent& total
         const double distance = totalEvent.totalTripDistance;
         const auto distanceText = distance > 10 ? fmt::format("{:.0f}", distance) : fmt::format("{:.1f}", distance);
         titles.push_back(imageEntry("speed_total", durationString(totalEvent.totalTripDuration)));
-        titles.push_back(imageEntry("track_total",
-                                    withLanguageSeparator(distanceText) + localized(settings.imperial() ? "MP" : "km")));
+        titles.push_back(imageEntry("track_total", withLanguageSeparator(distanceText) +
+                                                       localized(settings.imperial() ? "MP" : "km")));
         titles.push_back(imageEntry("parking_total", durationString(totalEvent.totalParkingDuration)));
         row.normalIcon = RowIcon::ofImage("speed_total");
     }

@@ -16,7 +16,18 @@
 namespace fleet {
 
 // The kind of a history row.
-enum class EventType { parking, total, noData, trip, fuelFilling, fuelTheft, speeding, fuelExpense, ignition, notification };
+enum class EventType {
+    parking,
+    total,
+    noData,
+    trip,
+    fuelFilling,
+    fuelTheft,
+    speeding,
+    fuelExpense,
+    ignition,
+    notification
+};
 // "PARKING", "TOTAL", "NO_DATA", "TRIP", "FUEL_FILLING", "FUEL_THEFT", "SPEEDING",
 // "FUEL_EXPENSE", "IGNITION", "NOTIFICATION"; exactly these texts read back.
 std::string_view rawValue(EventType type);
@@ -51,7 +62,11 @@ struct TitleEntry {
 
 // One row of a history day. Equal by `id` and `type` alone.
 struct EventViewModel {
-    enum class CollapseState { none = 0, on = 1, off = 2 };
+    enum class CollapseState {
+        none = 0,
+        on = 1,
+        off = 2
+    };
 
     std::uint64_t id = 0;
     std::optional<std::uint64_t> sensorId;
@@ -74,7 +89,10 @@ struct EventViewModel {
     std::string backgroundColor() const;
     bool hasSpeedingChild() const;
 
-    friend bool operator==(const EventViewModel& a, const EventViewModel& b) { return a.id == b.id && a.type == b.type; }
+    friend bool operator==(const EventViewModel& a, const EventViewModel& b)
+    {
+        return a.id == b.id && a.type == b.type;
+    }
 };
 
 std::optional<EventViewModel::CollapseState> collapseState(std::int64_t rawValue);
@@ -99,7 +117,8 @@ struct HistoryViewModel {
 
     HistoryViewModel() = default;
     // The total row only when some event is not a notification.
-    HistoryViewModel(const HistoryTransferModel& day, MeasureUnitsType measureUnits, const HistoryRowSettings& settings);
+    HistoryViewModel(const HistoryTransferModel& day, MeasureUnitsType measureUnits,
+                     const HistoryRowSettings& settings);
 
     // The total row, then each row followed by its children when it is unfolded (one level).
     std::vector<EventViewModel> visibleEventViewModels() const;

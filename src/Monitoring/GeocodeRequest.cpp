@@ -1,7 +1,7 @@
 #include "GeocodeRequest.hpp"
 
-#include "Network/ActionFactory.hpp"
 #include "Base/PercentEncoding.hpp"
+#include "Network/ActionFactory.hpp"
 
 #include <sstream>
 
@@ -51,17 +51,18 @@ std::optional<std::vector<std::string>> parseStringArrayResult(const NetworkResu
     return texts;
 }
 
-std::shared_ptr<NetworkRequestAction> makeGisGeocodeRequest(
-    const ActionFactory& factory, const std::vector<GeocodePoint>& points, const GeocoderSettings& settings,
-    std::function<void(const std::optional<std::vector<std::string>>&)> completion)
+std::shared_ptr<NetworkRequestAction>
+makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoint>& points,
+                      const GeocoderSettings& settings,
+                      std::function<void(const std::optional<std::vector<std::string>>&)> completion)
 {
-    auto request = std::make_shared<NetworkRequest>(
-        URLRequestType::default_, settings.baseUrl + "/gis_geocode?", geocodeQuery(points, settings), std::nullopt,
-        std::nullopt, std::nullopt, NetworkRequest::defaultTimeout,
-        [completion = std::move(completion)](const NetworkResult& result) {
-            if (completion)
-                completion(parseStringArrayResult(result));
-        });
+    auto request = std::make_shared<NetworkRequest>(URLRequestType::default_, settings.baseUrl + "/gis_geocode?",
+                                                    geocodeQuery(points, settings), std::nullopt, std::nullopt,
+                                                    std::nullopt, NetworkRequest::defaultTimeout,
+                                                    [completion = std::move(completion)](const NetworkResult& result) {
+                                                        if (completion)
+                                                            completion(parseStringArrayResult(result));
+                                                    });
     return factory.makeAction(std::move(request));
 }
 

@@ -39,8 +39,9 @@ std::optional<std::vector<std::string>> parseStringArrayResult(const NetworkResu
 
 // "<base>/gis_geocode?<query>", no session id and no operation, time-out 60 s; the reply's
 // texts (or none) reach `completion` on the performer's queue.
-std::shared_ptr<NetworkRequestAction> makeGisGeocodeRequest(
-    const ActionFactory& factory, const std::vector<GeocodePoint>& points, const GeocoderSettings& settings,
-    std::function<void(const std::optional<std::vector<std::string>>&)> completion);
+std::shared_ptr<NetworkRequestAction>
+makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoint>& points,
+                      const GeocoderSettings& settings,
+                      std::function<void(const std::optional<std::vector<std::string>>&)> completion);
 
 } // namespace fleet

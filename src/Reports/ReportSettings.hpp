@@ -12,7 +12,11 @@ namespace fleet {
 // A unit's report settings as the server keeps them: the speed limit, the shortest speeding
 // that counts and the way speeding is judged. Units are the server's; nothing is converted.
 struct ReportSettings {
-    enum class SpeedingMode { useSpeedLimit = 0, useMapData = 1, none = 2 };
+    enum class SpeedingMode {
+        useSpeedLimit = 0,
+        useMapData = 1,
+        none = 2
+    };
 
     std::int64_t speedLimit = 0;
     std::int64_t speedingMinDuration = 0;

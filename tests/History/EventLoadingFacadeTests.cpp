@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <tuple>
 #include <set>
+#include <tuple>
 
 using namespace fleet;
 using namespace fleet::test;
@@ -35,11 +35,13 @@ Json tripsOfExpression(const Json& trips, const std::string& expression)
 
 void answerADay(FakePlatform& platform, const Json& trips = dayTrips)
 {
-    platform.on("unit/get_report_settings",
-                [](const Json&) { return Json{{"speedLimit", 50}, {"speedingMinDuration", 10}, {"speedingMode", 0}}; });
+    platform.on("unit/get_report_settings", [](const Json&) {
+        return Json{{"speedLimit", 50}, {"speedingMinDuration", 10}, {"speedingMode", 0}};
+    });
     platform.on("events/load", [trips](const Json& params) {
         if (params["selector"].contains("expr"))
-            return intervalsReply(tripsOfExpression(trips, params["selector"]["expr"]), params["detectors"].size() == 3);
+            return intervalsReply(tripsOfExpression(trips, params["selector"]["expr"]),
+                                  params["detectors"].size() == 3);
         if (params["selector"]["detalization"] == 51)
             return dayReply(Json::array());
         return dayReply(trips, Json::array(), Json::array({ignitionJson(1, dayStart + 3500, dayStart + 7300)}));
@@ -79,19 +81,29 @@ TEST_F(LoadingTest, TheRequestsOfADayAndItsFollowUps)
     const auto requests = server.requests("core/batch");
     ASSERT_EQ(requests.size(), 2u);
     const Json first = requests[0].params["params"];
-    ASSERT_EQ(batches()[0], (std::vector<std::string>{"unit/get_report_settings", "events/load", "messages/load_interval"}));
+    ASSERT_EQ(batches()[0],
+              (std::vector<std::string>{"unit/get_report_settings", "events/load", "messages/load_interval"}));
     EXPECT_EQ(requests[0].params["flags"], 0);
     const Json detectors = Json::array({{{"type", "trips"}, {"filter1", 0}},
                                         {{"type", "lls"}, {"filter1", 0}},
                                         {{"type", "ignition"}, {"filter1", 0}}});
-    EXPECT_EQ(*call(first, "events/load"),
-              (Json{{"itemId", unitId}, {"ivalType", 1}, {"timeFrom", 1767139200}, {"timeTo", 1767311999}, {"measure", 1},
-                    {"detectors", detectors},
-                    {"selector", {{"type", "trips,lls,ignition"}, {"timeFrom", 1767139200}, {"timeTo", 1767311999},
-                                  {"detalization", 239}}}}));
-    EXPECT_EQ(*call(first, "messages/load_interval"),
-              (Json{{"itemId", unitId}, {"timeFrom", dayStart}, {"timeTo", dayEnd}, {"flags", 1536},
-                    {"flagsMask", 65280}, {"loadCount", 4294967295u}}));
+    EXPECT_EQ(*call(first, "events/load"), (Json{{"itemId", unitId},
+                                                 {"ivalType", 1},
+                                                 {"timeFrom", 1767139200},
+                                                 {"timeTo", 1767311999},
+                                                 {"measure", 1},
+                                                 {"detectors", detectors},
+                                                 {"selector",
+                                                  {{"type", "trips,lls,ignition"},
+                                                   {"timeFrom", 1767139200},
+                                                   {"timeTo", 1767311999},
+                                                   {"detalization", 239}}}}));
+    EXPECT_EQ(*call(first, "messages/load_interval"), (Json{{"itemId", unitId},
+                                                            {"timeFrom", dayStart},
+                                                            {"timeTo", dayEnd},
+                                                            {"flags", 1536},
+                                                            {"flagsMask", 65280},
+                                                            {"loadCount", 4294967295u}}));
     EXPECT_EQ(*call(first, "unit/get_report_settings"), (Json{{"itemId", unitId}}));
 
     // A over every trip, B the next day, C over the limit in km/h (old server, miles), D the
@@ -161,10 +173,30 @@ TEST_F(LoadingTest, TheSpeedFilterFollowsTheSettingsAndTheServer)
         std::string filter;
     };
     const Case cases[] = {
-        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}}, "1.285", MeasureUnitsType::ip, 4, 3, "trips{s>80}"},
-        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}}, "1.3", MeasureUnitsType::us, 4, 3, "trips{s>50}"},
-        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}}, "2.0.0-sim", MeasureUnitsType::us, 4, 3, "trips{s>50}"},
-        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}}, "1.0", MeasureUnitsType::siGal, 4, 3, "trips{s>50}"},
+        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}},
+         "1.285",
+         MeasureUnitsType::ip,
+         4,
+         3,
+         "trips{s>80}"},
+        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}},
+         "1.3",
+         MeasureUnitsType::us,
+         4,
+         3,
+         "trips{s>50}"},
+        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}},
+         "2.0.0-sim",
+         MeasureUnitsType::us,
+         4,
+         3,
+         "trips{s>50}"},
+        {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 0}},
+         "1.0",
+         MeasureUnitsType::siGal,
+         4,
+         3,
+         "trips{s>50}"},
         {{{"speedLimit", 0}, {"speedingMinDuration", 0}, {"speedingMode", 0}}, "1.0", MeasureUnitsType::si, 3, 2, ""},
         {{{"speedLimit", 50}, {"speedingMinDuration", 0}, {"speedingMode", 1}}, "1.0", MeasureUnitsType::si, 3, 3, ""},
         {{{"error", 7}}, "1.0", MeasureUnitsType::si, 3, 3, ""},
@@ -237,15 +269,48 @@ TEST_F(LoadingTest, AFailedFirstBatchEndsTheLoadWithOneAnswer)
         std::optional<Kind> error;
     };
     const Case cases[] = {
-        {"day reply without a selector", [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) { return Json{{"trips", 1}}; }); }, Kind::responseConvertingFailed},
-        {"day reply missing a detector", [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) { return Json{{"selector", {{"trips", Json::object()}}}}; }); }, Kind::responseConvertingFailed},
-        {"a trip that does not decode", [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) { Json t = tripJson(dayStart, dayStart + 60); t["odometer"] = -1; return dayReply(Json::array({t})); }); }, Kind::responseConvertingFailed},
-        {"a server error in the messages", [](FakePlatform& p, TestServer&) { p.on("messages/load_interval", [](const Json&) { return Json{{"error", 1}}; }); }, Kind::unexpectedNetworkResponse},
-        {"a batch reply that is no list", [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::json({{"error", 0}})}); }, Kind::networkError},
-        {"a dropped connection", [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::dropped()}); }, Kind::networkError},
-        {"a server failure", [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::text("down", 503)}); }, Kind::networkError},
-        {"a page instead of JSON", [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::text("<html>", 200)}); }, Kind::networkError},
-        {"no record and no error", [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) { return Json{{"selector", 1}}; }); }, Kind::responseConvertingFailed},
+        {"day reply without a selector",
+         [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) {
+                                                return Json{{"trips", 1}};
+                                            }); },
+         Kind::responseConvertingFailed},
+        {"day reply missing a detector",
+         [](FakePlatform& p, TestServer&) {
+             p.on("events/load", [](const Json&) { return Json{{"selector", {{"trips", Json::object()}}}}; });
+         },
+         Kind::responseConvertingFailed},
+        {"a trip that does not decode",
+         [](FakePlatform& p, TestServer&) {
+             p.on("events/load", [](const Json&) {
+                 Json t = tripJson(dayStart, dayStart + 60);
+                 t["odometer"] = -1;
+                 return dayReply(Json::array({t}));
+             });
+         },
+         Kind::responseConvertingFailed},
+        {"a server error in the messages",
+         [](FakePlatform& p, TestServer&) {
+             p.on("messages/load_interval", [](const Json&) { return Json{{"error", 1}}; });
+         },
+         Kind::unexpectedNetworkResponse},
+        {"a batch reply that is no list",
+         [](FakePlatform&, TestServer& s) {
+             s.script("core/batch", {ScriptedReply::json({{"error", 0}})});
+         },
+         Kind::networkError},
+        {"a dropped connection",
+         [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::dropped()}); }, Kind::networkError},
+        {"a server failure",
+         [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::text("down", 503)}); },
+         Kind::networkError},
+        {"a page instead of JSON",
+         [](FakePlatform&, TestServer& s) { s.script("core/batch", {ScriptedReply::text("<html>", 200)}); },
+         Kind::networkError},
+        {"no record and no error",
+         [](FakePlatform& p, TestServer&) { p.on("events/load", [](const Json&) {
+                                                return Json{{"selector", 1}};
+                                            }); },
+         Kind::responseConvertingFailed},
     };
     storeItems(engineSensor);
     for (const auto& c : cases) {
@@ -275,7 +340,8 @@ TEST_F(LoadingTest, AUnitWithoutSensorsIsRefreshedBeforeItsIntervalsAreNamed)
     answerADay(platform, Json::array());
     platform.on("core/update_data_flags", [](const Json& params) {
         if (params["spec"][0]["mode"] == 1)
-            return Json::array({{{"i", unitId}, {"d", {{"cls", 1}, {"nm", "Truck"}, {"sens", engineSensor}}}, {"f", 15741851}}});
+            return Json::array(
+                {{{"i", unitId}, {"d", {{"cls", 1}, {"nm", "Truck"}, {"sens", engineSensor}}}, {"f", 15741851}}});
         return Json::array();
     });
     platform.on("unit/get_events", [](const Json&) { return Json::object(); });
@@ -322,7 +388,9 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
             return intervalsReply(Json::array(), true);
         return dayReply(Json::array(), lls);
     });
-    auto indexOf = [](const Json& spec) { return static_cast<int>(std::lround((spec["lat"].get<double>() - 50) / 0.001)); };
+    auto indexOf = [](const Json& spec) {
+        return static_cast<int>(std::lround((spec["lat"].get<double>() - 50) / 0.001));
+    };
     platform.on("resource/get_zones_by_point", [indexOf](const Json& params) {
         const int i = indexOf(params["spec"]);
         Json reply = Json::object();
@@ -343,7 +411,8 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
             return ScriptedReply::text("down", 500);
         Json texts = Json::array();
         for (const auto& c : coords)
-            texts.push_back("Street " + std::to_string(static_cast<int>(std::lround((c["lat"].get<double>() - 50) / 0.001))));
+            texts.push_back("Street " +
+                            std::to_string(static_cast<int>(std::lround((c["lat"].get<double>() - 50) / 0.001))));
         return ScriptedReply::json(texts);
     });
     const auto result = load(storedUnit(), true);
@@ -357,7 +426,8 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
     for (const auto& request : server.requests("core/batch"))
         if (request.params["params"][0]["svc"] == "resource/get_zones_by_point") {
             zoneBatches.push_back(request.params["params"].size());
-            EXPECT_EQ(request.params["params"][0]["params"]["spec"]["zoneId"], (Json{{"50", Json::array()}, {"60", Json::array()}}));
+            EXPECT_EQ(request.params["params"][0]["params"]["spec"]["zoneId"],
+                      (Json{{"50", Json::array()}, {"60", Json::array()}}));
         }
     for (const auto& request : server.requests("/gis_geocode"))
         geocodes.push_back(Json::parse(request.query.at("coords")).size());
@@ -482,12 +552,14 @@ TEST_F(LoadingTest, TracksArriveInRequestOrder)
 
 TEST(HistoryAssembly, CuttingAtTheDayStart)
 {
-    auto model = decodeOrDie({{"id", dayStart},
-                              {"trips", {tripJson(dayStart - 900, dayStart - 800), tripJson(dayStart - 5000, dayStart),
-                                         tripJson(dayStart - 100, dayStart + 100), tripJson(dayStart + 10, dayStart + 20)}},
-                              {"ignition", {ignitionJson(1, dayStart - 50, dayStart + 50), ignitionJson(1, dayStart + 5, dayStart + 9)}},
-                              {"lls", {llsJson(dayStart), llsJson(dayStart + 1)}},
-                              {"counters", {counterJson(dayStart - 10, dayStart), counterJson(dayStart - 10, dayStart + 1)}}});
+    auto model = decodeOrDie(
+        {{"id", dayStart},
+         {"trips",
+          {tripJson(dayStart - 900, dayStart - 800), tripJson(dayStart - 5000, dayStart),
+           tripJson(dayStart - 100, dayStart + 100), tripJson(dayStart + 10, dayStart + 20)}},
+         {"ignition", {ignitionJson(1, dayStart - 50, dayStart + 50), ignitionJson(1, dayStart + 5, dayStart + 9)}},
+         {"lls", {llsJson(dayStart), llsJson(dayStart + 1)}},
+         {"counters", {counterJson(dayStart - 10, dayStart), counterJson(dayStart - 10, dayStart + 1)}}});
     const auto cut = EventLoadingFacade::separatePreviousDay(model, dayStart);
     ASSERT_TRUE(cut.lastTripOfPreviousDay);
     EXPECT_EQ(cut.lastTripOfPreviousDay->from.t, dayStart - 100) << "the later one in the list";
@@ -534,8 +606,8 @@ TEST(HistoryRequests, SelectorsLimitsAndReplies)
     EXPECT_EQ(selectorExpression({}, 50, true), "trips{s>50}");
 
     const std::tuple<std::int64_t, const char*, int, std::int64_t> limits[] = {
-        {50, "1.285", 1, 80}, {50, "1.285", 2, 80}, {50, "1.2", 0, 50}, {50, "1.2", 3, 50},
-        {50, "1.3", 1, 50},   {50, " 1.2", 1, 50},  {50, "1.2x", 1, 50}, {50, "", 1, 50}, {1, "1", 1, 1}};
+        {50, "1.285", 1, 80}, {50, "1.285", 2, 80}, {50, "1.2", 0, 50}, {50, "1.2", 3, 50}, {50, "1.3", 1, 50},
+        {50, " 1.2", 1, 50},  {50, "1.2x", 1, 50},  {50, "", 1, 50},    {1, "1", 1, 1}};
     for (auto [limit, version, measure, expected] : limits)
         EXPECT_EQ(HistoryRequests::speedFilterLimit(limit, version, measure), expected) << version << " " << measure;
 
@@ -545,15 +617,19 @@ TEST(HistoryRequests, SelectorsLimitsAndReplies)
     EXPECT_EQ(HistoryRequests::wholeSeconds(1e30), ~std::uint64_t{0});
 
     using Kind = NetworkServiceError::Kind;
-    auto messages = [](const Json& reply) { return HistoryRequests::parseNotificationMessages(NetworkResult::success(reply)); };
+    auto messages = [](const Json& reply) {
+        return HistoryRequests::parseNotificationMessages(NetworkResult::success(reply));
+    };
     EXPECT_TRUE(messages({{"messages", Json::array()}}).value().empty());
     EXPECT_EQ(messages({{"error", 1}}).errorIf()->kind, Kind::unexpectedNetworkResponse);
     EXPECT_EQ(messages({{"messages", {1}}}).errorIf()->kind, Kind::unexpectedNetworkResponse);
-    EXPECT_EQ(messages({{"messages", {{{"t", 5}}, {{"t", 6}, {"p", {{"avl_trigger_type", "speed"}}}}}}}).value().size(), 1u);
-    EXPECT_EQ(HistoryRequests::parseNotificationMessages(NetworkResult::failure(NetworkRequestError::networkProblem("x")))
-                  .errorIf()
-                  ->kind,
-              Kind::networkError);
+    EXPECT_EQ(messages({{"messages", {{{"t", 5}}, {{"t", 6}, {"p", {{"avl_trigger_type", "speed"}}}}}}}).value().size(),
+              1u);
+    EXPECT_EQ(
+        HistoryRequests::parseNotificationMessages(NetworkResult::failure(NetworkRequestError::networkProblem("x")))
+            .errorIf()
+            ->kind,
+        Kind::networkError);
 
     auto zones = [](const Json& reply) { return HistoryRequests::zonesOfPoint(NetworkResult::success(reply)); };
     EXPECT_EQ(zones({{"60", {3}}, {"50", {1, 2}}, {"70", Json::array()}})->size(), 2u) << "every resource, none empty";
@@ -568,12 +644,15 @@ TEST(ReportSettings, DecodingTheReply)
     auto settings = decode({{"speedLimit", 90}, {"speedingMinDuration", 10}, {"speedingMode", 1}});
     ASSERT_FALSE(settings.errorIf());
     EXPECT_EQ(settings.value(), (ReportSettings{90, 10, ReportSettings::SpeedingMode::useMapData}));
-    EXPECT_EQ(decode({{"error", 0}, {"speedLimit", 60}, {"speedingMinDuration", 0}, {"speedingMode", 2}}).value().speedingMode,
+    EXPECT_EQ(decode({{"error", 0}, {"speedLimit", 60}, {"speedingMinDuration", 0}, {"speedingMode", 2}})
+                  .value()
+                  .speedingMode,
               ReportSettings::SpeedingMode::none);
-    for (const Json& bad : {Json{{"speedLimit", 90}, {"speedingMinDuration", 10}, {"speedingMode", 3}},
-                            Json{{"speedLimit", 90}, {"speedingMode", 1}},
-                            Json{{"speedLimit", "90"}, {"speedingMinDuration", 10}, {"speedingMode", 1}},
-                            Json{{"speedLimit", 90.5}, {"speedingMinDuration", 10}, {"speedingMode", 1}}, Json::array()})
+    for (const Json& bad :
+         {Json{{"speedLimit", 90}, {"speedingMinDuration", 10}, {"speedingMode", 3}},
+          Json{{"speedLimit", 90}, {"speedingMode", 1}},
+          Json{{"speedLimit", "90"}, {"speedingMinDuration", 10}, {"speedingMode", 1}},
+          Json{{"speedLimit", 90.5}, {"speedingMinDuration", 10}, {"speedingMode", 1}}, Json::array()})
         EXPECT_TRUE(decode(bad).errorIf()) << bad.dump();
     const auto serverError = decode({{"error", 1}});
     ASSERT_TRUE(serverError.errorIf());

@@ -27,8 +27,8 @@ void useEnglish()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("fleet-history-rows-" + std::to_string(::getpid()) + ".json");
+        const auto file =
+            std::filesystem::temp_directory_path() / ("fleet-history-rows-" + std::to_string(::getpid()) + ".json");
         std::filesystem::remove(file);
         UserDefaults::installStandard(std::make_shared<UserDefaults>(file));
         Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
@@ -45,7 +45,8 @@ HistoryRowSettings settings(MeasureUnitsType units = MeasureUnitsType::si, bool 
     return s;
 }
 
-EventViewModel row(EventType type, std::uint64_t id, EventViewModel::CollapseState state = EventViewModel::CollapseState::none,
+EventViewModel row(EventType type, std::uint64_t id,
+                   EventViewModel::CollapseState state = EventViewModel::CollapseState::none,
                    std::vector<EventViewModel> childs = {})
 {
     EventViewModel r;
@@ -124,15 +125,13 @@ TEST(HistoryViewModels, VisibleRowsUnfoldOneLevel)
         row(EventType::trip, 10, State::off, {row(EventType::fuelExpense, 0), row(EventType::speeding, 11)}),
         row(EventType::trip, 20, State::on,
             {row(EventType::fuelExpense, 0), row(EventType::speeding, 21, State::on, {grandChild})}),
-        row(EventType::parking, 30, State::on),
-        row(EventType::parking, 40)};
+        row(EventType::parking, 30, State::on), row(EventType::parking, 40)};
     std::vector<std::pair<EventType, std::uint64_t>> visible;
     for (const auto& r : day.visibleEventViewModels())
         visible.emplace_back(r.type, r.id);
     const std::vector<std::pair<EventType, std::uint64_t>> expected{
-        {EventType::total, 1},          {EventType::trip, 10},     {EventType::trip, 20},
-        {EventType::fuelExpense, 0},    {EventType::speeding, 21}, {EventType::parking, 30},
-        {EventType::parking, 40}};
+        {EventType::total, 1},     {EventType::trip, 10},    {EventType::trip, 20},   {EventType::fuelExpense, 0},
+        {EventType::speeding, 21}, {EventType::parking, 30}, {EventType::parking, 40}};
     EXPECT_EQ(visible, expected);
 }
 
@@ -235,8 +234,8 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     EXPECT_EQ(subtitleText(r), localized("Alarm"));
 
     // Counters and summaries have no row.
-    EXPECT_FALSE(HistoryViewModel::eventRow(decodeOrDie({{"id", 0}, {"counters", {counterJson(1, 2)}}}).counters->front(),
-                                            true, si));
+    EXPECT_FALSE(HistoryViewModel::eventRow(
+        decodeOrDie({{"id", 0}, {"counters", {counterJson(1, 2)}}}).counters->front(), true, si));
     EXPECT_FALSE(HistoryViewModel::eventRow(TotalEvent{}, true, si));
 }
 
@@ -263,9 +262,9 @@ TEST(HistoryViewModels, TheDaysRowsTimesAndChildren)
     const auto si = settings();
     auto stopped = trip(march5 + 3600, march5 + 7200, 2, 50000);
     stopped.consumption = 3.2;
-    stopped.speedings = std::vector<HistoryModel::Speeding>{
-        FollowUpHandlers::speeding(trip(march5 + 3700, march5 + 3800), 90),
-        FollowUpHandlers::speeding(trip(march5 + 4000, march5 + 4100), 90)};
+    stopped.speedings =
+        std::vector<HistoryModel::Speeding>{FollowUpHandlers::speeding(trip(march5 + 3700, march5 + 3800), 90),
+                                            FollowUpHandlers::speeding(trip(march5 + 4000, march5 + 4100), 90)};
     auto parked = trip(march5 + 7200, march5 + 9000, 0);
     parked.speedings = stopped.speedings;
     parked.consumption = 3.2;
@@ -284,7 +283,8 @@ TEST(HistoryViewModels, TheDaysRowsTimesAndChildren)
     EXPECT_EQ(rows[1].collapseState, EventViewModel::CollapseState::none);
     EXPECT_FALSE(rows[2].leftDetailTitle) << "a last ignition of two days shows no time";
 
-    const std::vector<EventProtocol> shorter{trip(march5 + 10, march5 + 20), ignition(1, march5 + 30, march5 + 30 + 172799)};
+    const std::vector<EventProtocol> shorter{trip(march5 + 10, march5 + 20),
+                                             ignition(1, march5 + 30, march5 + 30 + 172799)};
     EXPECT_TRUE(HistoryViewModel::makeEventViewModels(shorter, MeasureUnitsType::si, march5, si)[1].leftDetailTitle);
 
     const std::vector<EventProtocol> fromYesterday{trip(march5 - 600, march5 + 600), trip(march5 + 900, march5 + 1000)};
@@ -314,7 +314,8 @@ TEST(HistoryViewModels, TheDayAndItsTotalRow)
     EXPECT_TRUE(empty.eventViewModels && empty.eventViewModels->empty());
     EXPECT_EQ(empty.id, static_cast<std::uint64_t>(march5));
 
-    auto notification = *HistoryModel::NotificationEvent::fromMessage({{"t", march5 + 60}, {"p", {{"avl_trigger_type", "speed"}}}});
+    auto notification =
+        *HistoryModel::NotificationEvent::fromMessage({{"t", march5 + 60}, {"p", {{"avl_trigger_type", "speed"}}}});
     day.events = std::vector<EventProtocol>{notification};
     const HistoryViewModel onlyNotifications(day, MeasureUnitsType::si, si);
     EXPECT_FALSE(onlyNotifications.totalEventViewModel);
@@ -334,8 +335,9 @@ TEST(HistoryViewModels, TheDayAndItsTotalRow)
         EXPECT_EQ(total->normalIcon->imageName, "speed_total");
         EXPECT_EQ(total->titles->at(1).icon->imageName, "track_total");
     }
-    EXPECT_EQ(titlesOf(*HistoryViewModel(day, MeasureUnitsType::us, settings(MeasureUnitsType::us)).totalEventViewModel)[1],
-              "7.5" + localized("MP"));
+    EXPECT_EQ(
+        titlesOf(*HistoryViewModel(day, MeasureUnitsType::us, settings(MeasureUnitsType::us)).totalEventViewModel)[1],
+        "7.5" + localized("MP"));
 
     day.totalEvent.state = TotalEvent::State::ignition;
     day.totalEvent.totalIgnitionsDurations = {{600, "Engine"}, {1200, "Pump"}};

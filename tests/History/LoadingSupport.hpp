@@ -5,11 +5,11 @@
 
 #include "History/EventLoadingFacade.hpp"
 #include "HistoryFixtures.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Models/Unit.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
-#include "Models/ItemTypes.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "server/TestServer.hpp"
@@ -123,7 +123,8 @@ public:
     {
         auto action = factory_->makeAction(
             "unit/get_events",
-            Json{{"itemId", unit.id}, {"eventType", "ignition,sensors,lls"}, {"measure", measure}, {"detalization", 39}},
+            Json{
+                {"itemId", unit.id}, {"eventType", "ignition,sensors,lls"}, {"measure", measure}, {"detalization", 39}},
             [done](const NetworkResult&) { done(); });
         action->execute();
     }
@@ -170,8 +171,7 @@ struct LoadResult {
 class LoadingTest : public NetworkFixture {
 protected:
     LoadingTest()
-        : storageFolder(folder / "store"),
-          mainQueue(std::make_shared<ManualQueue>()),
+        : storageFolder(folder / "store"), mainQueue(std::make_shared<ManualQueue>()),
           session(std::make_shared<FixedSession>())
     {
         std::filesystem::create_directories(storageFolder);
@@ -188,8 +188,9 @@ protected:
         factory = std::make_shared<ActionFactory>(requestContext, performer);
         platform.install(server);
         storage = DataStorage::create(storageFolder);
-        storage->setClassCodeMap(
-            [] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::resource}}; });
+        storage->setClassCodeMap([] {
+            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::resource}};
+        });
         session->set([&](HistorySessionValues& values) {
             values.context = context(dayStart + 3 * 86400);
             values.context.measureUnits = MeasureUnitsType::si;
@@ -199,10 +200,7 @@ protected:
         facade = EventLoadingFacade::make(
             {factory, storage, session, std::make_shared<WireUnitInfo>(factory), mainQueue, "org.fleet.test"});
     }
-    ~LoadingTest() override
-    {
-        facade.reset();
-    }
+    ~LoadingTest() override { facade.reset(); }
     void useApi(std::string serverUrl, std::optional<std::string> sessionId)
     {
         std::lock_guard lock(contextMutex);
@@ -252,8 +250,7 @@ protected:
     {
         mainQueue->pumpUntil(
             [&] {
-                return !result.models.empty() ||
-                       (!result.completions.empty() && !result.completions.front().first);
+                return !result.models.empty() || (!result.completions.empty() && !result.completions.front().first);
             },
             std::chrono::seconds(10));
         mainQueue->pumpFor(std::chrono::milliseconds(20));

@@ -19,7 +19,8 @@ protected:
     {
         useApi(sim.baseUrl(), std::nullopt);
         Completion login;
-        factory->makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}, {"appName", "test"}}, login.handler())
+        factory
+            ->makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}, {"appName", "test"}}, login.handler())
             ->execute();
         const auto reply = login.wait();
         sid = reply.value().value("eid", "");
