@@ -85,18 +85,37 @@ std::string dateString(double unixTime, std::string_view format)
     return dateString(unixTime, format, appLanguageCode());
 }
 
-std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier)
+struct DateFormatter::State {
+    std::unique_ptr<icu::SimpleDateFormat> formatter;
+};
+
+DateFormatter::DateFormatter(std::string_view format, std::string_view localeIdentifier)
+    : state_(std::make_unique<State>())
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString pattern =
         icu::UnicodeString::fromUTF8(icu::StringPiece(format.data(), static_cast<int32_t>(format.size())));
-    icu::SimpleDateFormat formatter(pattern, icuLocale(localeIdentifier), status);
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale(localeIdentifier), status);
     if (U_FAILURE(status))
+        return;
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/GMT"));
+    state_->formatter = std::move(formatter);
+}
+
+DateFormatter::~DateFormatter() = default;
+
+std::string DateFormatter::string(double unixTime) const
+{
+    if (!state_->formatter)
         return {};
-    formatter.adoptTimeZone(icu::TimeZone::createTimeZone("Etc/GMT"));
     icu::UnicodeString text;
-    formatter.format(static_cast<UDate>(unixTime * 1000.0), text);
+    state_->formatter->format(static_cast<UDate>(unixTime * 1000.0), text);
     return toUtf8(text);
+}
+
+std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier)
+{
+    return DateFormatter(format, localeIdentifier).string(unixTime);
 }
 
 bool isSameDay(double firstUnixTime, double secondUnixTime)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,22 @@ std::string dateString(double unixTime, std::string_view format);
 
 // The same in the given locale ("en" or the app language code).
 std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier);
+
+// One date pattern in one locale at GMT+0, made once for many times (dateString makes one
+// per call). Used from one thread at a time.
+class DateFormatter {
+public:
+    DateFormatter(std::string_view format, std::string_view localeIdentifier);
+    ~DateFormatter();
+    DateFormatter(const DateFormatter&) = delete;
+    DateFormatter& operator=(const DateFormatter&) = delete;
+    // Empty when the pattern or the locale could not be used.
+    std::string string(double unixTime) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Whether both times fall on one calendar day at GMT+0.
 bool isSameDay(double firstUnixTime, double secondUnixTime);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <random>
 #include <regex>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -368,6 +369,7 @@ void FleetServer::routes()
         res.set_content(std::string(kHtmlStart) + "<p>Signed in.</p></body></html>", "text/html");
     });
     server_->Get(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
+    server_->Post(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
     server_->Get(R"(.*/gis_render/(\d+)_(\d+)_(-?\d+)/(\d+)/tile\.png)",
                  [this](const httplib::Request& req, httplib::Response& res) { renderTile(req, res); });
     server_->Get(R"(/adfurl\d*/avl_render/(\d+)_(\d+)_(-?\d+)/([^/]+)\.png)",
@@ -814,7 +816,55 @@ json FleetServer::loadEvents(Context&, const json& params)
     for (std::string type; std::getline(list, type, ',');)
         if (!type.empty())
             types.push_back(type);
+    if (selector.contains("expr") && selector["expr"].is_string()) {
+        // A selector expression: "s-e|s-e" intervals, each answered with its own type tables,
+        // and "trips{s>N}", the trips whose top speed passed N.
+        if (params.contains("detectors") && params["detectors"].is_array())
+            for (const auto& detector : params["detectors"])
+                if (detector.contains("type") && detector["type"].is_string())
+                    types.push_back(detector["type"]);
+        const std::string expr = selector["expr"];
+        const auto amp = expr.find('&');
+        std::string ranges = expr.substr(0, amp), filter = amp == std::string::npos ? std::string() : expr.substr(amp + 1);
+        if (ranges.rfind("trips{", 0) == 0) {
+            filter = ranges;
+            ranges.clear();
+        }
+        std::vector<std::pair<double, double>> spans;
+        std::stringstream parts(ranges);
+        for (std::string part; std::getline(parts, part, '|');) {
+            const auto dash = part.find('-');
+            if (dash != std::string::npos)
+                spans.emplace_back(std::atof(part.substr(0, dash).c_str()), std::atof(part.substr(dash + 1).c_str()));
+        }
+        double limit = -1;
+        if (filter.rfind("trips{s>", 0) == 0)
+            limit = std::atof(filter.substr(8).c_str());
+        if (spans.empty() && limit >= 0)
+            for (const auto& interval : model_.intervals(id, from, to))
+                if (interval.state == 1)
+                    spans.emplace_back(interval.from, interval.to);
+        json selected = json::array();
+        for (const auto& [a, b] : spans) {
+            json tables = loadEventTables(id, std::max(a, from), std::min(b, to), types);
+            if (limit >= 0 && tables.contains("trips")) {
+                json kept = json::array();
+                for (const auto& trip : tables["trips"]["0"])
+                    if (trip["max_speed"].get<double>() > limit)
+                        kept.push_back(trip);
+                if (kept.empty())
+                    continue;
+                tables["trips"]["0"] = kept;
+            }
+            selected.push_back({{"d", tables}});
+        }
+        return {{"selector", selected}};
+    }
+    return {{"selector", loadEventTables(id, from, to, types)}};
+}
 
+json FleetServer::loadEventTables(std::int64_t id, double from, double to, const std::vector<std::string>& types)
+{
     const auto intervals = model_.intervals(id, from, to);
     json result = json::object();
     for (const auto& type : types) {
@@ -848,7 +898,7 @@ json FleetServer::loadEvents(Context&, const json& params)
             result[type] = {{"0", entries}};
         }
     }
-    return {{"selector", result}};
+    return result;
 }
 
 json FleetServer::loadInterval(Context&, const json& params)

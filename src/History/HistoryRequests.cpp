@@ -1,0 +1,230 @@
+#include "HistoryRequests.hpp"
+
+#include "Models/Unit.hpp"
+#include "Network/ActionFactory.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace fleet::HistoryRequests {
+
+namespace {
+
+using Kind = NetworkServiceError::Kind;
+
+Json detectorList(const std::vector<std::string>& detectors)
+{
+    Json list = Json::array();
+    for (const auto& name : detectors)
+        list.push_back({{"type", name}, {"filter1", 0}});
+    return list;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
+// A whole decimal number read in the C locale, the whole text and nothing around it.
+std::optional<double> versionNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// The params of every "events/load" of a history load; the selector says what is selected.
+Json eventsLoadParams(std::int64_t itemId, std::uint64_t timeFrom, std::uint64_t timeTo, int ivalType,
+                      const std::vector<std::string>& detectors, int measure, Json selector)
+{
+    selector["timeFrom"] = timeFrom;
+    selector["timeTo"] = timeTo;
+    return {{"itemId", itemId},    {"ivalType", ivalType}, {"timeFrom", timeFrom},
+            {"timeTo", timeTo},    {"measure", measure},   {"detectors", detectorList(detectors)},
+            {"selector", selector}};
+}
+
+} // namespace
+
+std::uint64_t wholeSeconds(double time)
+{
+    if (!(time > 0))
+        return 0;
+    if (time >= 18446744073709551616.0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(time);
+}
+
+std::shared_ptr<NetworkRequestAction> makeReportSettingsAction(const ActionFactory& factory, std::int64_t itemId,
+                                                               ReportSettingsCompletion completion)
+{
+    return factory.makeAction("unit/get_report_settings", Json{{"itemId", itemId}},
+                              [completion = std::move(completion)](const NetworkResult& result) {
+                                  auto decoded = decodeReportSettingsReply(result);
+                                  if (completion)
+                                      completion(decoded.errorIf() ? std::nullopt
+                                                                   : std::optional<ReportSettings>(decoded.value()));
+                              });
+}
+
+std::shared_ptr<NetworkRequestAction> makeEventsLoadAction(const ActionFactory& factory, std::int64_t itemId,
+                                                           std::uint64_t timeFrom, std::uint64_t timeTo, int ivalType,
+                                                           const std::vector<std::string>& detectors,
+                                                           std::uint64_t detalization, int measure,
+                                                           RecordCompletion completion)
+{
+    const Json params = eventsLoadParams(itemId, timeFrom, timeTo, ivalType, detectors, measure,
+                                         {{"type", joined(detectors)}, {"detalization", detalization}});
+    return factory.makeAction("events/load", params,
+                              [detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
+                                  if (completion)
+                                      completion(HistoryReplies::parseDayHistory(result, detectors, timeFrom));
+                              });
+}
+
+std::shared_ptr<NetworkRequestAction> makeLoadIntervalAction(const ActionFactory& factory, std::int64_t itemId,
+                                                             std::uint64_t flags, std::uint64_t flagsMask,
+                                                             std::uint64_t loadCount, double timeFrom, double timeTo,
+                                                             NotificationsCompletion completion)
+{
+    const Json params = {{"itemId", itemId}, {"timeFrom", timeFrom},   {"timeTo", timeTo},
+                         {"flags", flags},   {"flagsMask", flagsMask}, {"loadCount", loadCount}};
+    return factory.makeAction("messages/load_interval", params,
+                              [completion = std::move(completion)](const NetworkResult& result) {
+                                  if (completion)
+                                      completion(parseNotificationMessages(result));
+                              });
+}
+
+Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>
+parseNotificationMessages(const NetworkResult& result)
+{
+    using Outcome = Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>;
+    if (result.errorIf())
+        return Outcome::failure(NetworkServiceError::of(Kind::networkError));
+    const Json* messages = result.value().is_object() ? json::member(result.value(), "messages") : nullptr;
+    if (!messages || !messages->is_array())
+        return Outcome::failure(NetworkServiceError::of(Kind::unexpectedNetworkResponse));
+    std::vector<HistoryModel::NotificationEvent> events;
+    events.reserve(messages->size());
+    for (const auto& message : *messages) {
+        if (!message.is_object())
+            return Outcome::failure(NetworkServiceError::of(Kind::unexpectedNetworkResponse));
+        if (auto event = HistoryModel::NotificationEvent::fromMessage(message))
+            events.push_back(std::move(*event));
+    }
+    return Outcome::success(std::move(events));
+}
+
+std::string selectorExpression(const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter)
+{
+    std::string expression;
+    for (const auto& [start, end] : intervals) {
+        if (!expression.empty())
+            expression += '|';
+        expression += std::to_string(wholeSeconds(start)) + "-" + std::to_string(wholeSeconds(end));
+    }
+    if (speedFilter)
+        expression += (expression.empty() ? "" : "&") + std::string("trips{s>") + std::to_string(speedLimit) + "}";
+    return expression;
+}
+
+std::int64_t speedFilterLimit(std::int64_t speedLimit, std::string_view wsdkVersion, int measure)
+{
+    const auto version = versionNumber(wsdkVersion);
+    if (!version || *version > 1.285 || (measure != 1 && measure != 2))
+        return speedLimit;
+    const double converted = std::trunc(static_cast<double>(speedLimit) * 1.609344);
+    if (!std::isfinite(converted) || std::fabs(converted) >= 9.2e18)
+        return speedLimit;
+    return static_cast<std::int64_t>(converted);
+}
+
+std::shared_ptr<NetworkRequestAction>
+makeSelectorEventsAction(const ActionFactory& factory, const Unit& unit, std::uint64_t timeFrom, std::uint64_t timeTo,
+                         int ivalType, const std::vector<std::string>& detectors,
+                         const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter,
+                         std::uint64_t detalization, int measure, IntervalsCompletion completion)
+{
+    const Json params = eventsLoadParams(
+        unit.id, timeFrom, timeTo, ivalType, detectors, measure,
+        {{"expr", selectorExpression(intervals, speedLimit, speedFilter)}, {"detalization", detalization}});
+    return factory.makeAction(
+        "events/load", params,
+        [unit, detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
+            if (completion)
+                completion(HistoryReplies::parseIntervalHistory(result, detectors, timeFrom, unit));
+        });
+}
+
+std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory& factory, double latitude,
+                                                             double longitude,
+                                                             const std::vector<std::int64_t>& resourceIds,
+                                                             NetworkCompletionHandler completion)
+{
+    Json zones = Json::object();
+    for (auto id : resourceIds)
+        zones[std::to_string(id)] = Json::array();
+    const Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", zones}}}};
+    return factory.makeAction("resource/get_zones_by_point", params, std::move(completion));
+}
+
+std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
+                                                         const std::vector<std::int64_t>& zoneIds,
+                                                         NetworkCompletionHandler completion)
+{
+    const Json params = {{"itemId", resourceId}, {"col", zoneIds}, {"flags", 31}};
+    return factory.makeAction("resource/get_zone_data", params, std::move(completion));
+}
+
+std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(const NetworkResult& result)
+{
+    if (result.errorIf() || !result.value().is_object())
+        return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> pairs;
+    for (const auto& [name, list] : result.value().items()) {
+        std::int64_t resource = 0;
+        auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), resource, 10);
+        if (name.empty() || error != std::errc() || stop != name.data() + name.size() || !list.is_array())
+            return std::nullopt;
+        std::vector<std::int64_t> ids;
+        ids.reserve(list.size());
+        for (const auto& id : list) {
+            auto value = json::int64(id);
+            if (!value)
+                return std::nullopt;
+            ids.push_back(*value);
+        }
+        if (!ids.empty())
+            pairs.emplace_back(resource, std::move(ids));
+    }
+    return pairs;
+}
+
+std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId)
+{
+    if (result.errorIf() || !result.value().is_array())
+        return std::nullopt;
+    std::vector<Geofence> geofences;
+    for (const auto& zone : result.value()) {
+        if (!zone.is_object())
+            continue;
+        Json withResource = zone;
+        if (!withResource.contains("rid"))
+            withResource["rid"] = resourceId;
+        if (auto geofence = Geofence::fromJson(withResource))
+            geofences.push_back(std::move(*geofence));
+    }
+    return geofences;
+}
+
+} // namespace fleet::HistoryRequests

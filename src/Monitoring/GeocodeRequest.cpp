@@ -1,0 +1,69 @@
+#include "GeocodeRequest.hpp"
+
+#include "Base/PercentEncoding.hpp"
+#include "Network/ActionFactory.hpp"
+
+#include <sstream>
+
+namespace fleet {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(text);
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings)
+{
+    Json coordinates = Json::array();
+    for (const auto& point : points)
+        coordinates.push_back({{"lat", point.latitude}, {"lon", point.longitude}});
+    std::string query = percentEncoded("coords=" + coordinates.dump(), "-._~!$&'()*+,;=:@/?");
+    query += "&uid=" + std::to_string(settings.userId) + "&";
+    const auto parts = settings.addressFormat ? split(*settings.addressFormat, '_') : std::vector<std::string>{};
+    if (parts.size() >= 3)
+        query += "flags=" + percentEncoded(parts[0]) + "&city_radius=" + percentEncoded(parts[1]) +
+                 "&dist_from_unit=" + percentEncoded(parts[2]);
+    else
+        query += "flags=1254621184";
+    return query;
+}
+
+std::optional<std::vector<std::string>> parseStringArrayResult(const NetworkResult& result)
+{
+    if (result.errorIf() || !result.value().is_array())
+        return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(result.value().size());
+    for (const auto& element : result.value()) {
+        if (!element.is_string())
+            return std::nullopt;
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+std::shared_ptr<NetworkRequestAction>
+makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoint>& points,
+                      const GeocoderSettings& settings,
+                      std::function<void(const std::optional<std::vector<std::string>>&)> completion)
+{
+    auto request = std::make_shared<NetworkRequest>(URLRequestType::default_, settings.baseUrl + "/gis_geocode?",
+                                                    geocodeQuery(points, settings), std::nullopt, std::nullopt,
+                                                    std::nullopt, NetworkRequest::defaultTimeout,
+                                                    [completion = std::move(completion)](const NetworkResult& result) {
+                                                        if (completion)
+                                                            completion(parseStringArrayResult(result));
+                                                    });
+    return factory.makeAction(std::move(request));
+}
+
+} // namespace fleet

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Network/Actions.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+class ActionFactory;
+
+struct GeocodePoint {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// What the geocoder request needs of the session: the geocoder's base address (the GIS
+// helper's geocode address), the user's id (0 without a user) and the user's custom
+// property "us_addr_fmt" when set.
+struct GeocoderSettings {
+    std::string baseUrl;
+    std::int64_t userId = 0;
+    std::optional<std::string> addressFormat;
+};
+
+// The query of a geocoder request: the points as coords=[{"lat":…,"lon":…}] (shortest exact
+// numbers), "&uid=", and the address format: "flags=1254621184", or the three parts of
+// "us_addr_fmt" as flags, city_radius and dist_from_unit when it has at least three.
+std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings);
+
+// Address texts, one per point: the reply must be a list of texts; a failure, a server
+// "error" or any other shape gives none.
+std::optional<std::vector<std::string>> parseStringArrayResult(const NetworkResult& result);
+
+// "<base>/gis_geocode?<query>", no session id and no operation, time-out 60 s; the reply's
+// texts (or none) reach `completion` on the performer's queue.
+std::shared_ptr<NetworkRequestAction>
+makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoint>& points,
+                      const GeocoderSettings& settings,
+                      std::function<void(const std::optional<std::vector<std::string>>&)> completion);
+
+} // namespace fleet
