@@ -59,7 +59,7 @@ void ClusteringAZoomChange(benchmark::State& state)
         algorithm.addItem(item);
     float zoom = 9;
     for (auto _ : state) {
-        auto results = algorithm.clusters(zoom);
+        const auto& results = algorithm.clusters(zoom);
         benchmark::DoNotOptimize(results.size());
         zoom = zoom == 9 ? 10 : 9;
     }
@@ -91,7 +91,7 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
     float zoom = 9;
     for (auto _ : state) {
         auto a = clock::now();
-        auto results = algorithm.clusters(zoom);
+        const auto& results = algorithm.clusters(zoom);
         benchmark::DoNotOptimize(results.size());
         auto b = clock::now();
         benchmark::DoNotOptimize(naiveGridPass(items, zoom));
@@ -100,7 +100,11 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
         naive += c - b;
         zoom = zoom == 9 ? 10 : 9;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(naive).count();
+    using ms = std::chrono::duration<double, std::milli>;
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = ms(ours).count() / ms(naive).count();
+    state.counters["clusteringMs"] = ms(ours).count() / runs;
+    state.counters["naiveMs"] = ms(naive).count() / runs;
 }
 BENCHMARK(ClusteringOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
