@@ -63,6 +63,8 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     view.setTileLayers({});
     view.setCameraPosition({{52.52, 13.40}, 11, 0});
     view.setTitlesVisible(state.range(1) != 0);
+    if (state.range(3) > 0)
+        view.setMarkerPaintThreads(static_cast<int>(state.range(3)));
     view.setViewModels(units(static_cast<int>(state.range(0))));
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {
@@ -88,12 +90,16 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
     state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
 }
-// Arguments: units, captions on, marker layer drawn anew on every frame.
+// Arguments: units, captions on, marker layer drawn anew on every frame, threads that draw
+// the markers (0: the view's default). Wall-clock time: the frame is what the user waits for.
 BENCHMARK(PanFrameWithUnitMarkers)
-    ->Args({10'000, 1, 0})
-    ->Args({10'000, 0, 0})
-    ->Args({10'000, 1, 1})
-    ->Args({10'000, 0, 1})
+    ->Args({10'000, 1, 0, 0})
+    ->Args({10'000, 0, 0, 0})
+    ->Args({10'000, 1, 1, 1})
+    ->Args({10'000, 1, 1, 0})
+    ->Args({10'000, 0, 1, 1})
+    ->Args({10'000, 0, 1, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
