@@ -102,5 +102,19 @@ BENCHMARK(PanFrameWithUnitMarkers)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The images of a fleet shown for the first time (or after a change of density or captions):
+// a thousand units, each with its own caption.
+void BuildUnitMarkerImages(benchmark::State& state)
+{
+    application();
+    const auto models = units(1'000);
+    for (auto _ : state) {
+        MarkerSprites sprites(IconFontLoader::shared(), QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+        for (const MarkerViewModel& model : models)
+            benchmark::DoNotOptimize(sprites.unitSprite(model, state.range(0) != 0, 1).image.width());
+    }
+}
+BENCHMARK(BuildUnitMarkerImages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace fleet
