@@ -57,6 +57,7 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
     items_.clear();
+    minPlace_ = maxPlace_ = {};
     unitIds_.clear();
     hasDuplicateIds_ = false;
     resultsValid_ = false;
@@ -66,6 +67,12 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
 {
     if (!std::isfinite(item.position.latitude) || !std::isfinite(item.position.longitude))
         return;
+    if (items_.empty()) {
+        minPlace_ = maxPlace_ = item.position;
+    } else {
+        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude), std::min(minPlace_.longitude, item.position.longitude)};
+        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude), std::max(maxPlace_.longitude, item.position.longitude)};
+    }
     items_.push_back(item);
     resultsValid_ = false;
     if (!unitIds_.insert(item.unitId).second)
@@ -85,20 +92,11 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
 {
     const std::size_t n = items_.size();
     cellsPerDegree_ = cellsPerSpan / cellSpan;
-    cellX_.resize(n);
-    cellY_.resize(n);
-    minCx_ = minCy_ = std::numeric_limits<std::int64_t>::max();
-    maxCx_ = maxCy_ = std::numeric_limits<std::int64_t>::min();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t cx = cellIndex(items_[i].position.longitude, cellsPerDegree_);
-        const std::int64_t cy = cellIndex(items_[i].position.latitude, cellsPerDegree_);
-        cellX_[i] = static_cast<std::int32_t>(cx);
-        cellY_[i] = static_cast<std::int32_t>(cy);
-        minCx_ = std::min(minCx_, cx);
-        maxCx_ = std::max(maxCx_, cx);
-        minCy_ = std::min(minCy_, cy);
-        maxCy_ = std::max(maxCy_, cy);
-    }
+    // The cells of the items' bounds: the cells keep the order of the places.
+    minCx_ = cellIndex(minPlace_.longitude, cellsPerDegree_);
+    maxCx_ = cellIndex(maxPlace_.longitude, cellsPerDegree_);
+    minCy_ = cellIndex(minPlace_.latitude, cellsPerDegree_);
+    maxCy_ = cellIndex(maxPlace_.latitude, cellsPerDegree_);
     columns_ = maxCx_ - minCx_ + 1;
     const std::int64_t rows = maxCy_ - minCy_ + 1;
     const std::int64_t limit = std::min<std::int64_t>(denseCellsAtMost, denseCellsPerItem * std::int64_t(n) + 4096);
@@ -108,7 +106,9 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
     if (dense_) {
         cellStart_.assign(static_cast<std::size_t>(columns_ * rows), 0);
         for (std::size_t i = 0; i < n; ++i) {
-            cellOf_[i] = static_cast<std::uint32_t>((cellY_[i] - minCy_) * columns_ + (cellX_[i] - minCx_));
+            const std::int64_t cx = cellIndex(items_[i].position.longitude, cellsPerDegree_);
+            const std::int64_t cy = cellIndex(items_[i].position.latitude, cellsPerDegree_);
+            cellOf_[i] = static_cast<std::uint32_t>((cy - minCy_) * columns_ + (cx - minCx_));
             ++cellStart_[cellOf_[i]];
         }
     } else {
@@ -125,7 +125,8 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
             return slot;
         };
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t key = cellKey(cellX_[i], cellY_[i]);
+            const std::uint64_t key = cellKey(cellIndex(items_[i].position.longitude, cellsPerDegree_),
+                                              cellIndex(items_[i].position.latitude, cellsPerDegree_));
             std::size_t slot = slotFor(key);
             if (tableKeys_[slot] == emptySlot) {
                 if ((cellKeys_.size() + 1) * 2 > tableMask_ + 1) {

@@ -82,6 +82,7 @@ private:
     std::vector<ClusterItem> items_;
     std::unordered_set<std::int64_t> unitIds_;
     bool hasDuplicateIds_ = false;
+    Coordinate minPlace_, maxPlace_; // the bounds of the items' places
     bool resultsValid_ = false;
     int resultsZoom_ = 0;
 
@@ -91,7 +92,6 @@ private:
     double cellsPerDegree_ = 0;
     bool dense_ = false;
     std::int64_t minCx_ = 0, minCy_ = 0, maxCx_ = 0, maxCy_ = 0, columns_ = 0;
-    std::vector<std::int32_t> cellX_, cellY_;
     std::vector<std::uint32_t> cellOf_;
     std::vector<std::uint32_t> cellStart_;
     std::vector<std::uint64_t> cellKeys_;

@@ -4,6 +4,7 @@
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
 
+#include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -776,6 +777,18 @@ void TileMapView::wheelEvent(QWheelEvent* event)
 
 bool TileMapView::event(QEvent* event)
 {
+    if (event->type() == QEvent::Gesture) {
+        // A pinch on a touch screen zooms about the middle of the fingers.
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->state() == Qt::GestureStarted)
+                mapWillMoveByGesture.emit();
+            if ((pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) && pinch->scaleFactor() > 0)
+                zoomAbout(camera_.zoom() + std::log2(pinch->scaleFactor()), mapFromGlobal(pinch->centerPoint()));
+            gestures->accept(pinch);
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

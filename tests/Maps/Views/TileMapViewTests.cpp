@@ -10,6 +10,7 @@
 #include "Platform/SerialQueue.hpp"
 
 #include <QBuffer>
+#include <QGestureEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -360,7 +361,7 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
 }
 
-TEST_F(TileMapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer)
+TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
 {
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
@@ -373,6 +374,19 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer)
     const Coordinate after = *view_->coordinate(anchor);
     EXPECT_NEAR(after.latitude, under.latitude, 1e-6);
     EXPECT_NEAR(after.longitude, under.longitude, 1e-6);
+
+    // A pinch on a touch screen to twice the size: a level in, about the fingers' middle.
+    const QPointF fingers(200, 400);
+    const Coordinate pinched = *view_->coordinate(fingers);
+    QPinchGesture pinch;
+    pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+    pinch.setScaleFactor(2);
+    pinch.setCenterPoint(view_->mapToGlobal(fingers));
+    QGestureEvent gesture({&pinch});
+    QCoreApplication::sendEvent(view_.get(), &gesture);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 13);
+    EXPECT_NEAR(view_->coordinate(fingers)->latitude, pinched.latitude, 1e-6);
+    EXPECT_NEAR(view_->coordinate(fingers)->longitude, pinched.longitude, 1e-6);
 
     const Coordinate before = view_->camera().center();
     QTest::mousePress(view_.get(), Qt::LeftButton, {}, QPoint(400, 300));
