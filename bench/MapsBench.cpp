@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <unordered_map>
 
@@ -59,7 +59,7 @@ void ClusteringAZoomChange(benchmark::State& state)
         algorithm.addItem(item);
     float zoom = 9;
     for (auto _ : state) {
-        auto results = algorithm.clusters(zoom);
+        const auto& results = algorithm.clusters(zoom);
         benchmark::DoNotOptimize(results.size());
         zoom = zoom == 9 ? 10 : 9;
     }
@@ -79,28 +79,40 @@ void NaiveGrid60px(benchmark::State& state)
 }
 BENCHMARK(NaiveGrid60px)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, for the ratio of clustering to the naive grid pass.
+// The processor time of this thread: on a shared machine the wall clock also counts the
+// time other programs held the processor.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Both in one run, alternating, for the ratio of clustering to the naive grid pass (in this
+// thread's processor time).
 void ClusteringOverNaiveGrid(benchmark::State& state)
 {
     const auto items = fleet(state.range(0));
     NonHierarchicalDistanceBasedAlgorithm algorithm;
     for (const auto& item : items)
         algorithm.addItem(item);
-    using clock = std::chrono::steady_clock;
-    clock::duration ours{}, naive{};
+    double ours = 0, naive = 0;
     float zoom = 9;
     for (auto _ : state) {
-        auto a = clock::now();
-        auto results = algorithm.clusters(zoom);
+        const double a = threadSeconds();
+        const auto& results = algorithm.clusters(zoom);
         benchmark::DoNotOptimize(results.size());
-        auto b = clock::now();
+        const double b = threadSeconds();
         benchmark::DoNotOptimize(naiveGridPass(items, zoom));
-        auto c = clock::now();
+        const double c = threadSeconds();
         ours += b - a;
         naive += c - b;
         zoom = zoom == 9 ? 10 : 9;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(naive).count();
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / naive;
+    state.counters["clusteringMs"] = ours * 1000 / runs;
+    state.counters["naiveMs"] = naive * 1000 / runs;
 }
 BENCHMARK(ClusteringOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,18 @@
+#include "Maps/LoopbackHttpClient.hpp"
+#include "Maps/TileTestServer.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 namespace fleet {
@@ -63,6 +69,8 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     view.setTileLayers({});
     view.setCameraPosition({{52.52, 13.40}, 11, 0});
     view.setTitlesVisible(state.range(1) != 0);
+    if (state.range(3) > 0)
+        view.setMarkerPaintThreads(static_cast<int>(state.range(3)));
     view.setViewModels(units(static_cast<int>(state.range(0))));
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {
@@ -88,13 +96,85 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
     state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
 }
-// Arguments: units, captions on, marker layer drawn anew on every frame.
+// Arguments: units, captions on, marker layer drawn anew on every frame, threads that draw
+// the markers (0: the view's default). Wall-clock time: the frame is what the user waits for.
 BENCHMARK(PanFrameWithUnitMarkers)
-    ->Args({10'000, 1, 0})
-    ->Args({10'000, 0, 0})
-    ->Args({10'000, 1, 1})
-    ->Args({10'000, 0, 1})
+    ->Args({10'000, 1, 0, 0})
+    ->Args({10'000, 0, 0, 0})
+    ->Args({10'000, 1, 1, 1})
+    ->Args({10'000, 1, 1, 0})
+    ->Args({10'000, 0, 1, 1})
+    ->Args({10'000, 0, 1, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A long pan over tiles served on the loopback: 64 points a step eastward across some hundred
+// tiles' widths, every step drawn once its tiles have come. The decoded tiles kept must stay
+// within the cache's bound (counters: the most held, the bound, and their memory).
+void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
+{
+    application();
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(0xE9, 0xEF, 0xE0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    test::TileTestServer server;
+    server.setResponder([body = png.toStdString()](const test::TileTestServer::Request&) {
+        return test::TileTestServer::Reply{200, body};
+    });
+    test::LoopbackHttpClient http;
+    auto disk = std::make_shared<SerialQueue>("bench.tiles.disk");
+    TileLoaderOptions options;
+    options.userAgent = "nexolt-fleet/bench";
+    auto loader = std::make_shared<TileLoader>(http, nullptr, disk, options);
+    const std::string base = server.baseUrl() + "/render";
+    TileMapView view(loader, [&base] {
+        TileUrlContext context;
+        context.renderBase = base;
+        context.userId = 1;
+        return context;
+    }, IconFontLoader::shared(), TileMapView::Style{});
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1920, 1080);
+    view.show();
+    view.setCameraPosition({{52.52, 13.40}, 12, 0});
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    std::size_t most = 0;
+    for (auto _ : state) {
+        view.setCameraPosition({*view.coordinate(QPointF(960 + 64, 540)), 12, 0});
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QPainter painter(&frame);
+            view.render(painter);
+        } while (view.pendingTileCount() > 0 && waited.elapsed() < 3000);
+        most = std::max(most, view.decodedTileCount());
+    }
+    const double tileBytes = 256.0 * 256 * 4;
+    state.counters["mostTiles"] = static_cast<double>(most);
+    state.counters["boundTiles"] = static_cast<double>(TileMapView::decodedTileCapacity);
+    state.counters["mostMiB"] = most * tileBytes / (1 << 20);
+    state.counters["mostOverBound"] = static_cast<double>(most) / TileMapView::decodedTileCapacity;
+    disk->sync([] {});
+}
+BENCHMARK(LongPanKeepsDecodedTilesWithinTheBound)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The images of a fleet shown for the first time (or after a change of density or captions):
+// a thousand units, each with its own caption.
+void BuildUnitMarkerImages(benchmark::State& state)
+{
+    application();
+    const auto models = units(1'000);
+    for (auto _ : state) {
+        MarkerSprites sprites(IconFontLoader::shared(), QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+        for (const MarkerViewModel& model : models)
+            benchmark::DoNotOptimize(sprites.unitSprite(model, state.range(0) != 0, 1).image.width());
+    }
+}
+BENCHMARK(BuildUnitMarkerImages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace fleet

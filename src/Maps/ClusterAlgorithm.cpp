@@ -13,11 +13,19 @@ namespace {
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t emptySlot = std::numeric_limits<std::uint64_t>::max();
 
-// The cell of a coordinate. Clamping keeps the order of cells, so a search over the cells
-// of its bounds still finds every item inside them.
-std::int64_t cellIndex(double value, double span)
+// Cells a search square is split into per side when the cells fit in one block: a search
+// then reads three short runs instead of four whole cells, a little over half the points.
+constexpr int denseCellsPerSpan = 2;
+// The most cells a block may hold per item, and in all.
+constexpr std::int64_t denseCellsPerItem = 4;
+constexpr std::int64_t denseCellsAtMost = std::int64_t(1) << 24;
+
+// The cell of a coordinate, given the cells per degree. Clamping keeps the order of cells,
+// and so does the rounding of the product, so a search over the cells of its bounds still
+// finds every item inside them.
+std::int64_t cellIndex(double value, double perDegree)
 {
-    const double cell = std::floor(value / span);
+    const double cell = std::floor(value * perDegree);
     constexpr double limit = 1 << 30;
     return static_cast<std::int64_t>(std::clamp(cell, -limit, limit));
 }
@@ -49,15 +57,24 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
     items_.clear();
+    minPlace_ = maxPlace_ = {};
     unitIds_.clear();
     hasDuplicateIds_ = false;
+    resultsValid_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
 {
     if (!std::isfinite(item.position.latitude) || !std::isfinite(item.position.longitude))
         return;
+    if (items_.empty()) {
+        minPlace_ = maxPlace_ = item.position;
+    } else {
+        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude), std::min(minPlace_.longitude, item.position.longitude)};
+        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude), std::max(maxPlace_.longitude, item.position.longitude)};
+    }
     items_.push_back(item);
+    resultsValid_ = false;
     if (!unitIds_.insert(item.unitId).second)
         hasDuplicateIds_ = true;
 }
@@ -65,60 +82,72 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
     items_.reserve(items_.size() + models.size());
+    unitIds_.reserve(unitIds_.size() + models.size());
     for (const MarkerViewModel& model : models)
         if (model.hasCoordinate())
             addItem({{*model.latitude, *model.longitude}, model.id});
 }
 
-const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom)
+void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cellsPerSpan)
 {
     const std::size_t n = items_.size();
-    results_.entries_.clear();
-    results_.members_.clear();
-    if (n == 0)
-        return results_;
-    // Cells as wide as the search square, so that a search reads at most four of them.
-    const double cellSpan = span(zoom);
-    const double half = cellSpan / 2;
-
-    // The grid: each item's cell in an open-addressed table, then the items of each cell in
-    // item order. The table grows with the cells, so that it stays small enough to be read
-    // from the processor's cache.
-    std::size_t mask = 4095;
-    tableKeys_.assign(mask + 1, emptySlot);
-    tableCells_.resize(mask + 1);
-    cellKeys_.clear();
-    auto slotFor = [&](std::uint64_t key) {
-        std::size_t slot = slotOf(key, mask);
-        while (tableKeys_[slot] != emptySlot && tableKeys_[slot] != key)
-            slot = (slot + 1) & mask;
-        return slot;
-    };
+    cellsPerDegree_ = cellsPerSpan / cellSpan;
+    // The cells of the items' bounds: the cells keep the order of the places.
+    minCx_ = cellIndex(minPlace_.longitude, cellsPerDegree_);
+    maxCx_ = cellIndex(maxPlace_.longitude, cellsPerDegree_);
+    minCy_ = cellIndex(minPlace_.latitude, cellsPerDegree_);
+    maxCy_ = cellIndex(maxPlace_.latitude, cellsPerDegree_);
+    columns_ = maxCx_ - minCx_ + 1;
+    const std::int64_t rows = maxCy_ - minCy_ + 1;
+    const std::int64_t limit = std::min<std::int64_t>(denseCellsAtMost, denseCellsPerItem * std::int64_t(n) + 4096);
+    dense_ = columns_ <= limit && rows <= limit && columns_ * rows <= limit;
     cellOf_.resize(n);
     cellStart_.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& p = items_[i].position;
-        const std::uint64_t key = cellKey(cellIndex(p.longitude, cellSpan), cellIndex(p.latitude, cellSpan));
-        std::size_t slot = slotFor(key);
-        if (tableKeys_[slot] == emptySlot) {
-            if ((cellKeys_.size() + 1) * 2 > mask + 1) {
-                mask = mask * 2 + 1;
-                tableKeys_.assign(mask + 1, emptySlot);
-                tableCells_.resize(mask + 1);
-                for (std::uint32_t cell = 0; cell < cellKeys_.size(); ++cell) {
-                    const std::size_t moved = slotFor(cellKeys_[cell]);
-                    tableKeys_[moved] = cellKeys_[cell];
-                    tableCells_[moved] = cell;
-                }
-                slot = slotFor(key);
-            }
-            tableKeys_[slot] = key;
-            tableCells_[slot] = static_cast<std::uint32_t>(cellKeys_.size());
-            cellKeys_.push_back(key);
-            cellStart_.push_back(0);
+    if (dense_) {
+        cellStart_.assign(static_cast<std::size_t>(columns_ * rows), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t cx = cellIndex(items_[i].position.longitude, cellsPerDegree_);
+            const std::int64_t cy = cellIndex(items_[i].position.latitude, cellsPerDegree_);
+            cellOf_[i] = static_cast<std::uint32_t>((cy - minCy_) * columns_ + (cx - minCx_));
+            ++cellStart_[cellOf_[i]];
         }
-        cellOf_[i] = tableCells_[slot];
-        ++cellStart_[cellOf_[i]];
+    } else {
+        // Each item's cell in an open-addressed table, which grows with the cells so that it
+        // stays small enough to be read from the processor's cache.
+        tableMask_ = 4095;
+        tableKeys_.assign(tableMask_ + 1, emptySlot);
+        tableCells_.resize(tableMask_ + 1);
+        cellKeys_.clear();
+        auto slotFor = [&](std::uint64_t key) {
+            std::size_t slot = slotOf(key, tableMask_);
+            while (tableKeys_[slot] != emptySlot && tableKeys_[slot] != key)
+                slot = (slot + 1) & tableMask_;
+            return slot;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = cellKey(cellIndex(items_[i].position.longitude, cellsPerDegree_),
+                                              cellIndex(items_[i].position.latitude, cellsPerDegree_));
+            std::size_t slot = slotFor(key);
+            if (tableKeys_[slot] == emptySlot) {
+                if ((cellKeys_.size() + 1) * 2 > tableMask_ + 1) {
+                    tableMask_ = tableMask_ * 2 + 1;
+                    tableKeys_.assign(tableMask_ + 1, emptySlot);
+                    tableCells_.resize(tableMask_ + 1);
+                    for (std::uint32_t cell = 0; cell < cellKeys_.size(); ++cell) {
+                        const std::size_t moved = slotFor(cellKeys_[cell]);
+                        tableKeys_[moved] = cellKeys_[cell];
+                        tableCells_[moved] = cell;
+                    }
+                    slot = slotFor(key);
+                }
+                tableKeys_[slot] = key;
+                tableCells_[slot] = static_cast<std::uint32_t>(cellKeys_.size());
+                cellKeys_.push_back(key);
+                cellStart_.push_back(0);
+            }
+            cellOf_[i] = tableCells_[slot];
+            ++cellStart_[cellOf_[i]];
+        }
     }
     std::uint32_t total = 0;
     for (std::uint32_t& start : cellStart_) {
@@ -127,62 +156,180 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         total += count;
     }
     cellStart_.push_back(total);
-    cellItems_.resize(n);
     // The items again in cell order: a search reads them one after another, and the state of
-    // the items of one neighbourhood lies together. `k` below is a place in this order.
+    // the items of one neighbourhood lies together.
     cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
     cellPoints_.resize(n);
-    cellUnits_.resize(n);
+    cellItems_.resize(n);
     cellSlot_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t k = cellFill_[cellOf_[i]]++;
         cellItems_[k] = static_cast<std::uint32_t>(i);
         cellSlot_[i] = k;
         cellPoints_[k] = {items_[i].position.longitude, items_[i].position.latitude};
-        cellUnits_[k] = items_[i].unitId;
     }
-    auto findCell = [&](std::uint64_t key) -> std::uint32_t {
-        std::size_t slot = slotOf(key, mask);
-        while (tableKeys_[slot] != emptySlot) {
-            if (tableKeys_[slot] == key)
-                return tableCells_[slot];
-            slot = (slot + 1) & mask;
-        }
-        return none;
-    };
+}
 
-    // Per item: visited, its distance to its centre (negative: none yet), its cluster and
-    // its place in the flat member list. A cluster's members are added only during its own
-    // search, so each cluster owns one run of that list; members that leave become `none`.
+template <class Visit>
+void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double maxX, double minY, double maxY,
+                                                         Visit&& visit) const
+{
+    const std::int64_t cx0 = std::max(cellIndex(minX, cellsPerDegree_), minCx_);
+    const std::int64_t cx1 = std::min(cellIndex(maxX, cellsPerDegree_), maxCx_);
+    const std::int64_t cy0 = std::max(cellIndex(minY, cellsPerDegree_), minCy_);
+    const std::int64_t cy1 = std::min(cellIndex(maxY, cellsPerDegree_), maxCy_);
+    if (cx0 > cx1)
+        return;
+    if (dense_) {
+        // The cells of a row of the block are one run of the cell order.
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+            const std::int64_t row = (cy - minCy_) * columns_;
+            visit(cellStart_[row + cx0 - minCx_], cellStart_[row + cx1 - minCx_ + 1]);
+        }
+        return;
+    }
+    for (std::int64_t cx = cx0; cx <= cx1; ++cx)
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+            const std::uint64_t key = cellKey(cx, cy);
+            std::size_t slot = slotOf(key, tableMask_);
+            while (tableKeys_[slot] != emptySlot && tableKeys_[slot] != key)
+                slot = (slot + 1) & tableMask_;
+            if (tableKeys_[slot] == key) {
+                const std::uint32_t cell = tableCells_[slot];
+                visit(cellStart_[cell], cellStart_[cell + 1]);
+            }
+        }
+}
+
+// The slots of the items in the square around `centre`, into `found_`; returns their number.
+std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre, double half)
+{
+    const double x = cellPoints_[centre].x;
+    const double y = cellPoints_[centre].y;
+    const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
+    std::uint32_t count = 0;
+    forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
+        if (found_.size() < count + (end - begin))
+            found_.resize(std::max<std::size_t>(found_.size() * 2, count + (end - begin)));
+        std::uint32_t* out = found_.data();
+        const Point* points = cellPoints_.data();
+        // Written always, counted only when inside: no branch to mispredict.
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const Point p = points[k];
+            out[count] = k;
+            count += static_cast<std::uint32_t>((minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY));
+        }
+    });
+    return count;
+}
+
+const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom)
+{
+    const int discreteZoom = static_cast<int>(std::trunc(zoom));
+    if (resultsValid_ && resultsZoom_ == discreteZoom)
+        return results_;
+    results_.entries_.clear();
+    resultsValid_ = true;
+    resultsZoom_ = discreteZoom;
+    if (items_.empty()) {
+        results_.members_.clear();
+        return results_;
+    }
+    const double cellSpan = span(zoom);
+    buildGrid(cellSpan, denseCellsPerSpan);
+    if (!dense_)
+        buildGrid(cellSpan, 1); // cells as wide as the search square: at most four per search
+    if (hasDuplicateIds_)
+        groupSharedIds(cellSpan / 2);
+    else
+        groupUniqueIds(cellSpan / 2);
+    return results_;
+}
+
+// With unique ids an item belongs to the cluster that took it last, and a cluster's items
+// are in item order (each was added during the cluster's own search, in item order), so the
+// results follow from each item's cluster alone.
+void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
+{
+    const auto n = static_cast<std::uint32_t>(items_.size());
+    // A found item always has a distance, so "visited" is a finite distance; an infinite
+    // one is never less than another.
+    constexpr double notFound = std::numeric_limits<double>::infinity();
+    distanceOf_.assign(n, notFound);
+    clusterOf_.assign(n, none);
+    clusterCentres_.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t centre = cellSlot_[i];
+        if (distanceOf_[centre] != notFound)
+            continue;
+        const std::uint32_t count = search(centre, half);
+        if (count == 1) {
+            distanceOf_[centre] = 0; // a single, in no cluster
+            continue;
+        }
+        const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
+        clusterCentres_.push_back(i);
+        const double x = cellPoints_[centre].x;
+        const double y = cellPoints_[centre].y;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t f = found_[j];
+            const double dx = cellPoints_[f].x - x;
+            const double dy = cellPoints_[f].y - y;
+            const double d = dx * dx + dy * dy;
+            // Kept where it is when nearer to its centre; a tie moves it. Without branches,
+            // as the outcome is hard to guess.
+            const bool stays = distanceOf_[f] < d;
+            distanceOf_[f] = stays ? distanceOf_[f] : d;
+            clusterOf_[f] = stays ? clusterOf_[f] : cluster;
+        }
+    }
+
+    // Clusters first, in the order they were started, then the singles in item order.
+    const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
+    clusterFill_.assign(clusters, 0);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (const std::uint32_t c = clusterOf_[cellSlot_[i]]; c != none)
+            ++clusterFill_[c];
+    results_.entries_.reserve(n);
+    results_.members_.resize(n);
+    std::uint32_t written = 0;
+    for (std::uint32_t c = 0; c < clusters; ++c) {
+        const ClusterItem& centre = items_[clusterCentres_[c]];
+        results_.entries_.push_back({centre.unitId, centre.position, true, written, clusterFill_[c]});
+        const std::uint32_t count = clusterFill_[c];
+        clusterFill_[c] = written;
+        written += count;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const ClusterItem& item = items_[i];
+        if (const std::uint32_t c = clusterOf_[cellSlot_[i]]; c != none) {
+            results_.members_[clusterFill_[c]++] = item;
+        } else {
+            results_.entries_.push_back({item.unitId, item.position, false, written, 1});
+            results_.members_[written++] = item;
+        }
+    }
+}
+
+// Ids used twice make the order count, as a cluster keeps the first item of an id and gives
+// up the first item of an id that moves: each cluster keeps its own list of members.
+void NonHierarchicalDistanceBasedAlgorithm::groupSharedIds(double half)
+{
+    const auto n = static_cast<std::uint32_t>(items_.size());
+    cellUnits_.resize(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        cellUnits_[k] = items_[cellItems_[k]].unitId;
     visited_.assign(n, 0);
     distanceOf_.assign(n, -1.0);
     clusterOf_.assign(n, none);
-    placeOf_.resize(n);
     members_.clear();
     clusterRuns_.clear();
     singles_.clear();
-
-    auto removeFrom = [&](std::uint32_t cluster, std::uint32_t k) {
-        if (!hasDuplicateIds_) {
-            members_[placeOf_[k]] = none;
-            return;
-        }
-        const ClusterRun& run = clusterRuns_[cluster];
+    auto sameUnitIn = [&](const ClusterRun& run, std::uint32_t k) {
         for (std::uint32_t m = run.begin; m < run.end; ++m)
-            if (members_[m] != none && cellUnits_[members_[m]] == cellUnits_[k]) {
-                members_[m] = none;
-                return;
-            }
-    };
-    auto addToCurrent = [&](std::uint32_t k) {
-        ClusterRun& run = clusterRuns_.back();
-        if (hasDuplicateIds_)
-            for (std::uint32_t m = run.begin; m < run.end; ++m)
-                if (members_[m] != none && cellUnits_[members_[m]] == cellUnits_[k])
-                    return;
-        placeOf_[k] = static_cast<std::uint32_t>(members_.size());
-        members_.push_back(k);
-        run.end = static_cast<std::uint32_t>(members_.size());
+            if (members_[m] != none && cellUnits_[members_[m]] == cellUnits_[k])
+                return m;
+        return none;
     };
     auto inItemOrder = [&](std::uint32_t a, std::uint32_t b) { return cellItems_[a] < cellItems_[b]; };
 
@@ -190,30 +337,9 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         const std::uint32_t centre = cellSlot_[i];
         if (visited_[centre])
             continue;
-        const double x = cellPoints_[centre].x;
-        const double y = cellPoints_[centre].y;
-        const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
-        found_.clear();
-        const std::int64_t cx0 = cellIndex(minX, cellSpan), cx1 = cellIndex(maxX, cellSpan);
-        const std::int64_t cy0 = cellIndex(minY, cellSpan), cy1 = cellIndex(maxY, cellSpan);
-        for (std::int64_t cx = cx0; cx <= cx1; ++cx)
-            for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-                const std::uint32_t cell = findCell(cellKey(cx, cy));
-                if (cell == none)
-                    continue;
-                for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                    const Point& p = cellPoints_[k];
-                    if (minX <= p.x && p.x <= maxX && minY <= p.y && p.y <= maxY)
-                        found_.push_back(k);
-                }
-            }
-        // With unique ids each found item is placed by its own distances alone, so the
-        // order matters only for a cluster's member list, which is sorted at the end. Ids used
-        // twice make the order count, as a cluster keeps the first of them.
-        if (hasDuplicateIds_)
-            std::sort(found_.begin(), found_.end(), inItemOrder);
-
-        if (found_.size() == 1) {
+        const std::uint32_t count = search(centre, half);
+        std::sort(found_.begin(), found_.begin() + count, inItemOrder);
+        if (count == 1) {
             singles_.push_back(i);
             visited_[centre] = 1;
             distanceOf_[centre] = 0;
@@ -222,52 +348,50 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         const auto clusterIndex = static_cast<std::uint32_t>(clusterRuns_.size());
         const auto begin = static_cast<std::uint32_t>(members_.size());
         clusterRuns_.push_back({i, begin, begin});
-        for (std::uint32_t f : found_) {
+        const double x = cellPoints_[centre].x;
+        const double y = cellPoints_[centre].y;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t f = found_[j];
             const double dx = cellPoints_[f].x - x;
             const double dy = cellPoints_[f].y - y;
             const double d = dx * dx + dy * dy;
             if (distanceOf_[f] >= 0 && distanceOf_[f] < d)
                 continue;
             if (clusterOf_[f] != none)
-                removeFrom(clusterOf_[f], f);
+                if (const std::uint32_t m = sameUnitIn(clusterRuns_[clusterOf_[f]], f); m != none)
+                    members_[m] = none;
             distanceOf_[f] = d;
-            addToCurrent(f);
+            ClusterRun& run = clusterRuns_.back();
+            if (sameUnitIn(run, f) == none) {
+                members_.push_back(f);
+                run.end = static_cast<std::uint32_t>(members_.size());
+            }
             clusterOf_[f] = clusterIndex;
         }
-        for (std::uint32_t f : found_)
-            visited_[f] = 1;
+        for (std::uint32_t j = 0; j < count; ++j)
+            visited_[found_[j]] = 1;
     }
 
-    results_.entries_.clear();
     results_.entries_.reserve(clusterRuns_.size() + singles_.size());
     results_.members_.resize(n);
-    std::size_t written = 0;
+    std::uint32_t written = 0;
     for (const ClusterRun& run : clusterRuns_) {
-        auto first = members_.begin() + run.begin;
-        auto last = std::remove(first, members_.begin() + run.end, none);
-        if (!hasDuplicateIds_)
-            std::sort(first, last, inItemOrder);
         ClusterResults::Entry entry;
         entry.unitId = items_[run.centre].unitId;
         entry.position = items_[run.centre].position;
         entry.isCluster = true;
-        entry.begin = static_cast<std::uint32_t>(written);
-        for (auto it = first; it != last; ++it)
-            results_.members_[written++] = {{cellPoints_[*it].y, cellPoints_[*it].x}, cellUnits_[*it]};
-        entry.count = static_cast<std::uint32_t>(written) - entry.begin;
+        entry.begin = written;
+        for (std::uint32_t m = run.begin; m < run.end; ++m)
+            if (members_[m] != none)
+                results_.members_[written++] = items_[cellItems_[members_[m]]];
+        entry.count = written - entry.begin;
         results_.entries_.push_back(entry);
     }
     for (std::uint32_t single : singles_) {
-        ClusterResults::Entry entry;
-        entry.unitId = items_[single].unitId;
-        entry.position = items_[single].position;
-        entry.begin = static_cast<std::uint32_t>(written);
-        entry.count = 1;
+        results_.entries_.push_back({items_[single].unitId, items_[single].position, false, written, 1});
         results_.members_[written++] = items_[single];
-        results_.entries_.push_back(entry);
     }
     results_.members_.resize(written);
-    return results_;
 }
 
 } // namespace fleet

@@ -49,8 +49,10 @@ private:
 // Groups markers that stand within a distance that halves with every zoom level, on
 // longitude and latitude in degrees. Each item is searched for once in a square of `span`
 // degrees around every not yet visited item; found items go to the nearest centre, a tie to
-// the later one, and an item that formed a single stays alone. A grid of `span`-sized cells
-// finds the same items in the same order that a scan of every item would. One thread.
+// the later one, and an item that formed a single stays alone. A grid over the items finds
+// the same items that a scan of every item would, so the results are those of that scan.
+// Whole zoom levels group alike, so the results of a level are kept until the items or the
+// level change. One thread.
 class NonHierarchicalDistanceBasedAlgorithm {
 public:
     static constexpr int maxDistance = 22000;
@@ -70,34 +72,57 @@ public:
     const ClusterResults& clusters(float zoom);
 
 private:
+    void buildGrid(double cellSpan, int cellsPerSpan);
+    template <class Visit>
+    void forEachRange(double minX, double maxX, double minY, double maxY, Visit&& visit) const;
+    std::uint32_t search(std::uint32_t centre, double half);
+    void groupUniqueIds(double half);
+    void groupSharedIds(double half);
+
     std::vector<ClusterItem> items_;
     std::unordered_set<std::int64_t> unitIds_;
     bool hasDuplicateIds_ = false;
+    Coordinate minPlace_, maxPlace_; // the bounds of the items' places
+    bool resultsValid_ = false;
+    int resultsZoom_ = 0;
 
-    // Working buffers, kept between calls.
-    std::vector<std::uint64_t> cellKeys_;
+    // The grid: `cellsPerDegree_` cells to a degree, the items of each cell one run of the cell
+    // order (`slot` below is a place in it). A compact block of cells is held row by row, so
+    // that the cells of one row of a search are one run; else the cells are found by their key.
+    double cellsPerDegree_ = 0;
+    bool dense_ = false;
+    std::int64_t minCx_ = 0, minCy_ = 0, maxCx_ = 0, maxCy_ = 0, columns_ = 0;
     std::vector<std::uint32_t> cellOf_;
     std::vector<std::uint32_t> cellStart_;
-    std::vector<std::uint32_t> cellItems_;
+    std::vector<std::uint64_t> cellKeys_;
     std::vector<std::uint64_t> tableKeys_;
     std::vector<std::uint32_t> tableCells_;
+    std::size_t tableMask_ = 0;
     std::vector<std::uint32_t> cellFill_;
-    std::vector<Point> cellPoints_;
-    std::vector<std::int64_t> cellUnits_;
-    std::vector<std::uint32_t> cellSlot_;
+    std::vector<Point> cellPoints_;      // by slot
+    std::vector<std::uint32_t> cellItems_; // slot → item
+    std::vector<std::uint32_t> cellSlot_;  // item → slot
     std::vector<std::uint32_t> found_;
+
+    // The grouping, by slot: the squared distance to the centre (negative: not found yet)
+    // and the cluster.
+    std::vector<double> distanceOf_;
+    std::vector<std::uint32_t> clusterOf_;
+    std::vector<std::uint32_t> clusterCentres_; // item of each cluster's centre
+    std::vector<std::uint32_t> clusterFill_;
+
+    // Only for ids used twice, where a cluster keeps the first item of an id.
     struct ClusterRun {
         std::uint32_t centre;
         std::uint32_t begin;
         std::uint32_t end;
     };
     std::vector<char> visited_;
-    std::vector<double> distanceOf_;
-    std::vector<std::uint32_t> clusterOf_;
-    std::vector<std::uint32_t> placeOf_;
     std::vector<std::uint32_t> members_;
     std::vector<ClusterRun> clusterRuns_;
     std::vector<std::uint32_t> singles_;
+    std::vector<std::int64_t> cellUnits_;
+
     ClusterResults results_;
 };
 

@@ -115,6 +115,18 @@ Point MapCamera::screenPoint(const Coordinate& coordinate) const
     return toScreen(unit);
 }
 
+MapCamera::Projector MapCamera::projector() const
+{
+    Projector projector;
+    projector.centre_ = centerPoint();
+    projector.focus_ = focus();
+    projector.world_ = worldSize();
+    const double a = -bearing_ * std::numbers::pi / 180;
+    projector.cos_ = std::cos(a);
+    projector.sin_ = std::sin(a);
+    return projector;
+}
+
 std::optional<Coordinate> MapCamera::coordinate(const Point& screenPoint) const
 {
     const Point unit = toUnit(screenPoint);

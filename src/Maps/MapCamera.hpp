@@ -2,6 +2,7 @@
 
 #include "Maps/MapTypes.hpp"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,25 @@ public:
     Point focus() const;
     // The screen point of a coordinate, on the copy of the world nearest the target.
     Point screenPoint(const Coordinate& coordinate) const;
+
+    // The camera's unit-square-to-screen mapping taken once, for placing many points that
+    // were projected before (the map's markers in every frame).
+    class Projector {
+    public:
+        // As `screenPoint` gives for the coordinate the unit-square point came from.
+        Point screenPoint(Point unit) const
+        {
+            unit.x -= std::round(unit.x - centre_.x);
+            const double dx = (unit.x - centre_.x) * world_, dy = (unit.y - centre_.y) * world_;
+            return {focus_.x + dx * cos_ - dy * sin_, focus_.y + dx * sin_ + dy * cos_};
+        }
+
+    private:
+        friend class MapCamera;
+        Point centre_, focus_;
+        double world_ = 0, cos_ = 1, sin_ = 0;
+    };
+    Projector projector() const;
     // The coordinate under a screen point; none beyond the map's north or south edge.
     std::optional<Coordinate> coordinate(const Point& screenPoint) const;
 

@@ -112,6 +112,31 @@ TEST(MapCamera, LongitudeWrapsAcrossTheAntimeridian)
     EXPECT_TRUE(columns.count(0) && columns.count(255));
 }
 
+TEST(MapCamera, TheProjectorPlacesProjectedPointsAsScreenPointDoes)
+{
+    struct Case {
+        Coordinate centre;
+        double zoom, bearing;
+    };
+    for (const Case& c : {Case{{52.52, 13.40}, 11, 0}, Case{{52.52, 13.40}, 7.4, 30}, Case{{-33.9, 151.2}, 14, 200},
+                          Case{{0, 179.9}, 8, 90}}) { // the last across the antimeridian
+        MapCamera camera;
+        camera.setViewport(1000, 700);
+        EXPECT_TRUE(camera.setPadding({20, 40, 0, 0}));
+        camera.setCenter(c.centre);
+        camera.setZoom(c.zoom);
+        camera.setBearing(c.bearing);
+        const MapCamera::Projector projector = camera.projector();
+        for (const Coordinate& place : {c.centre, Coordinate{c.centre.latitude + 0.3, c.centre.longitude - 0.4},
+                                        Coordinate{c.centre.latitude - 1, -179.95}, Coordinate{c.centre.latitude, 179.99}}) {
+            const Point expected = camera.screenPoint(place);
+            const Point got = projector.screenPoint(mercator::project(place));
+            EXPECT_NEAR(got.x, expected.x, 1e-6) << c.zoom << " " << place.longitude;
+            EXPECT_NEAR(got.y, expected.y, 1e-6) << c.zoom << " " << place.longitude;
+        }
+    }
+}
+
 TEST(MapCamera, VisibleTilesCoverTheViewportNearestFirst)
 {
     auto c = camera(10);

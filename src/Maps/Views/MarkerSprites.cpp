@@ -47,6 +47,48 @@ MarkerSprite trimmed(MarkerSprite sprite)
     return {cut, sprite.anchor - QPointF(left / scale, top / scale)};
 }
 
+// The caption in the base colour on a white halo of 1.5 points around its glyphs: the glyphs
+// drawn once in white, their alpha spread to the halo's reach, then the glyphs in colour on
+// top. Cheaper than stroking the outline of every glyph, which a large fleet would feel.
+QImage caption(const QString& text, const QFont& font, QSizeF size, double x, double baseline, qreal scale, QColor colour)
+{
+    QImage glyphs = canvas(size, scale);
+    {
+        QPainter painter(&glyphs);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(x, baseline), text);
+    }
+    const int w = glyphs.width(), h = glyphs.height();
+    const int reach = std::max(1, int(std::lround(1.5 * scale)));
+    // The largest alpha within `reach` pixels, across and then down.
+    std::vector<std::uint8_t> across(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
+        for (int px = 0; px < w; ++px) {
+            int a = 0;
+            for (int dx = std::max(0, px - reach); dx <= std::min(w - 1, px + reach); ++dx)
+                a = std::max(a, qAlpha(line[dx]));
+            across[std::size_t(y) * std::size_t(w) + std::size_t(px)] = std::uint8_t(a);
+        }
+    }
+    QImage image = canvas(size, scale);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int px = 0; px < w; ++px) {
+            int a = 0;
+            for (int dy = std::max(0, y - reach); dy <= std::min(h - 1, y + reach); ++dy)
+                a = std::max<int>(a, across[std::size_t(dy) * std::size_t(w) + std::size_t(px)]);
+            line[px] = qRgba(a, a, a, a); // white, premultiplied
+        }
+    }
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(x, baseline), text);
+    return image;
+}
+
 } // namespace
 
 MarkerSprites::MarkerSprites(const IconFontProvider& icons, QColor baseColor, QColor directionColor)
@@ -149,15 +191,9 @@ MarkerSprite MarkerSprites::unitSprite(const MarkerViewModel& model, bool withTi
         painter.restore();
     }
     if (!title.isEmpty()) {
-        QPainterPath path;
         const double x = (width - metrics.horizontalAdvance(title)) / 2;
-        path.addText(QPointF(x, 2 * reach + metrics.ascent()), font, title);
-        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(baseColor_);
-        painter.drawPath(path);
+        painter.drawImage(QPointF(0, 2 * reach),
+                          caption(title, font, QSizeF(width, titleHeight), x, metrics.ascent(), scale, baseColor_));
     }
     painter.end();
     return trimmed(std::move(sprite));

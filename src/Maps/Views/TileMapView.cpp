@@ -4,16 +4,20 @@
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
 
+#include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The view's observers are our own signals, whose `emit` is a member here.
 #undef emit
@@ -50,8 +54,10 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
     : QWidget(parent), loader_(std::move(loader)), context_(std::move(context)), style_(style),
       sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
-      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(this))
+      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(this)),
+      painters_(new QThreadPool(this))
 {
+    setMarkerPaintThreads(std::min(4, QThread::idealThreadCount()));
     receiver_->view = this;
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(localized("MAP")));
@@ -242,18 +248,36 @@ void TileMapView::cameraChanged()
 
 // --- Markers ---
 
+namespace {
+
+Point unitPointOf(const MarkerViewModel& model)
+{
+    if (!model.hasCoordinate())
+        return {std::nan(""), std::nan("")};
+    return mercator::project({*model.latitude, *model.longitude});
+}
+
+} // namespace
+
 void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
 {
-    std::unordered_map<std::int64_t, Sprite> kept;
-    modelIndex_.clear();
+    // A unit's image is kept while it would look the same.
+    std::vector<Sprite> kept(models.size());
     for (std::size_t i = 0; i < models.size(); ++i) {
-        modelIndex_[models[i].id] = i;
-        auto old = markerSprites_.find(models[i].id);
-        if (old != markerSprites_.end() && !old->second.drawnFrom.isImageDifferent(models[i]) &&
-            old->second.drawnFrom.title == models[i].title)
-            kept.emplace(models[i].id, std::move(old->second));
+        auto old = modelIndex_.find(models[i].id);
+        if (old == modelIndex_.end() || old->second >= markerSprites_.size())
+            continue;
+        Sprite& sprite = markerSprites_[old->second];
+        if (sprite.scale != 0 && !sprite.drawnFrom.isImageDifferent(models[i]) && sprite.drawnFrom.title == models[i].title)
+            kept[i] = std::move(sprite);
     }
     markerSprites_ = std::move(kept);
+    modelIndex_.clear();
+    unitPoints_.resize(models.size());
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        modelIndex_[models[i].id] = i;
+        unitPoints_[i] = unitPointOf(models[i]);
+    }
     models_ = std::move(models);
     clustering_.clearItems();
     clustering_.addItems(models_);
@@ -269,13 +293,14 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
         setViewModels(std::move(models));
         return;
     }
-    MarkerViewModel& current = models_[it->second];
+    const std::size_t index = it->second;
+    MarkerViewModel& current = models_[index];
     const bool moved = current.latitude != model.latitude || current.longitude != model.longitude;
-    auto sprite = markerSprites_.find(model.id);
-    if (force || (sprite != markerSprites_.end() &&
-                  (sprite->second.drawnFrom.isImageDifferent(model) || sprite->second.drawnFrom.title != model.title)))
-        markerSprites_.erase(model.id);
+    Sprite& sprite = markerSprites_[index];
+    if (force || (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
+        sprite = {};
     current = model;
+    unitPoints_[index] = unitPointOf(model);
     layerDirty_ = true;
     if (moved) {
         clustering_.clearItems();
@@ -302,10 +327,9 @@ void TileMapView::setTitlesVisible(bool visible)
 void TileMapView::regroup()
 {
     grouped_ = groupingEnabled_ && static_cast<float>(camera_.zoom()) < clustersHiddenFromZoom;
-    if (grouped_)
-        clusters_ = clustering_.clusters(static_cast<float>(camera_.zoom()));
-    else
-        clusters_ = {};
+    // The results live in the algorithm until its next grouping; a zoom within the same whole
+    // level finds them kept there.
+    clusters_ = grouped_ ? &clustering_.clusters(static_cast<float>(camera_.zoom())) : nullptr;
     layerDirty_ = true;
     QWidget::update();
 }
@@ -320,12 +344,12 @@ void TileMapView::setUserLocation(std::optional<Coordinate> location)
 const MarkerSprite& TileMapView::spriteFor(std::size_t modelIndex, qreal scale)
 {
     const MarkerViewModel& model = models_[modelIndex];
-    auto it = markerSprites_.find(model.id);
-    if (it != markerSprites_.end() && it->second.scale == scale && it->second.withTitle == titlesVisible_)
-        return it->second.sprite;
+    Sprite& kept = markerSprites_[modelIndex];
+    if (kept.scale == scale && kept.withTitle == titlesVisible_)
+        return kept.sprite;
     ++markerImageBuilds_;
-    Sprite sprite{sprites_.unitSprite(model, titlesVisible_, scale), model, scale, titlesVisible_};
-    return (markerSprites_[model.id] = std::move(sprite)).sprite;
+    kept = {sprites_.unitSprite(model, titlesVisible_, scale), model, scale, titlesVisible_};
+    return kept.sprite;
 }
 
 // --- Drawing ---
@@ -485,13 +509,22 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
         offset = {};
     }
     layerOffset_ = QPointF(std::round(offset.x() * scale) / scale, std::round(offset.y() * scale) / scale);
-    if (!drawnMarkers_.empty())
-        painter.drawImage(layerOffset_ - QPointF(markerLayerMargin, markerLayerMargin), markerLayer_);
+    if (!drawnMarkers_.empty() && !layerContent_.isEmpty())
+        painter.drawImage(layerOffset_ - QPointF(markerLayerMargin, markerLayerMargin) + QPointF(layerContent_.topLeft()) / scale,
+                          markerLayer_, QRectF(layerContent_));
     if (userLocation_) {
         const MarkerSprite& sprite = sprites_.userLocationSprite(scale);
         const Point p = camera_.screenPoint(*userLocation_);
         painter.drawImage(QPointF(p.x - sprite.anchor.x(), p.y - sprite.anchor.y()), sprite.image);
     }
+}
+
+void TileMapView::setMarkerPaintThreads(int count)
+{
+    paintThreads_ = std::max(1, count);
+    painters_->setMaxThreadCount(std::max(1, paintThreads_ - 1));
+    layerDirty_ = true;
+    QWidget::update();
 }
 
 void TileMapView::renderMarkerLayer(qreal scale)
@@ -504,41 +537,83 @@ void TileMapView::renderMarkerLayer(qreal scale)
     layerViewport_ = QSize(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
     layerCentre_ = camera_.centerPoint();
     drawnMarkers_.clear();
+    placements_.clear();
     const QSizeF logical(layerViewport_.width() + 2 * markerLayerMargin, layerViewport_.height() + 2 * markerLayerMargin);
     const QSize pixels = (logical * scale).toSize();
-    if (markerLayer_.size() != pixels)
+    if (markerLayer_.size() != pixels || markerLayer_.devicePixelRatio() != scale) {
         markerLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    markerLayer_.setDevicePixelRatio(scale);
-    markerLayer_.fill(Qt::transparent);
-    QPainter painter(&markerLayer_);
+        markerLayer_.setDevicePixelRatio(scale);
+        markerLayer_.fill(Qt::transparent);
+        layerContent_ = {};
+    }
     const QRectF bounds = QRectF(QPointF(0, 0), logical).adjusted(-60, -60, 60, 60);
-    auto place = [&](const MarkerSprite& sprite, const Coordinate& position, std::size_t entry, bool isCluster) {
-        const Point p = camera_.screenPoint(position);
+    const MapCamera::Projector projector = camera_.projector();
+    auto place = [&](const MarkerSprite& sprite, const Point& unit, std::size_t entry, bool isCluster) {
+        const Point p = projector.screenPoint(unit);
         const double x = p.x + markerLayerMargin, y = p.y + markerLayerMargin;
         if (!bounds.contains(x, y))
             return;
-        const QPointF topLeft(std::round((x - sprite.anchor.x()) * scale) / scale,
-                              std::round((y - sprite.anchor.y()) * scale) / scale);
-        painter.drawImage(topLeft, sprite.image);
+        const QPoint pixel(int(std::lround((x - sprite.anchor.x()) * scale)), int(std::lround((y - sprite.anchor.y()) * scale)));
+        const QPointF topLeft(pixel.x() / scale, pixel.y() / scale);
+        placements_.push_back({&sprite, topLeft, pixel});
         drawnMarkers_.push_back({QRectF(topLeft, sprite.image.deviceIndependentSize()), entry, isCluster});
     };
-    if (grouped_) {
-        for (std::size_t i = 0; i < clusters_.size(); ++i) {
-            const auto& entry = clusters_[i];
+    if (grouped_ && clusters_) {
+        const ClusterResults& clusters = *clusters_;
+        for (std::size_t i = 0; i < clusters.size(); ++i) {
+            const auto& entry = clusters[i];
             if (entry.count > 1) {
-                place(sprites_.clusterSprite(entry.count, scale), entry.position, i, true);
+                place(sprites_.clusterSprite(entry.count, scale), mercator::project(entry.position), i, true);
             } else if (entry.count == 1) {
-                const auto item = clusters_.items(entry)[0];
+                const auto item = clusters.items(entry)[0];
                 auto index = modelIndex_.find(item.unitId);
                 if (index != modelIndex_.end())
-                    place(spriteFor(index->second, scale), item.position, index->second, false);
+                    place(spriteFor(index->second, scale), mercator::project(item.position), index->second, false);
             }
         }
-    } else {
+    } else if (!grouped_) {
         for (std::size_t i = 0; i < models_.size(); ++i)
             if (models_[i].hasCoordinate())
-                place(spriteFor(i, scale), {*models_[i].latitude, *models_[i].longitude}, i, false);
+                place(spriteFor(i, scale), unitPoints_[i], i, false);
     }
+
+    for (int y = layerContent_.top(); y <= layerContent_.bottom(); ++y)
+        std::memset(markerLayer_.scanLine(y) + std::size_t(layerContent_.left()) * 4, 0,
+                    std::size_t(layerContent_.width()) * 4);
+    QRect content;
+    for (const Placement& placement : placements_)
+        content |= QRect(placement.pixel, placement.sprite->image.size());
+    // A pixel more on each side for any rounding in the drawing.
+    layerContent_ = content.adjusted(-1, -1, 1, 1) & markerLayer_.rect();
+    if (layerContent_.isEmpty())
+        return;
+
+    // A large fleet is drawn in bands of rows at once, each band with the markers that reach
+    // into it, in their order: every pixel sees the same images in the same order as when
+    // drawn in one go. The images are only read, and each band writes its own rows.
+    const int bands = static_cast<int>(
+        std::clamp<std::size_t>(placements_.size() / markersPerBand, 1, std::size_t(std::max(1, paintThreads_))));
+    uchar* bits = markerLayer_.bits();
+    const qsizetype stride = markerLayer_.bytesPerLine();
+    const int top = layerContent_.top(), rows = layerContent_.height();
+    auto paintBand = [this, bits, stride, scale, top, rows, bands](int band) {
+        const int y0 = top + rows * band / bands, y1 = top + rows * (band + 1) / bands;
+        if (y0 >= y1)
+            return;
+        QImage image(bits + y0 * stride, markerLayer_.width(), y1 - y0, stride, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        QPainter painter(&image);
+        painter.translate(0, -y0 / scale);
+        for (const Placement& placement : placements_) {
+            const int y = placement.pixel.y();
+            if (y < y1 && y + placement.sprite->image.height() > y0)
+                painter.drawImage(placement.topLeft, placement.sprite->image);
+        }
+    };
+    for (int band = 1; band < bands; ++band)
+        painters_->start([paintBand, band] { paintBand(band); });
+    paintBand(0);
+    painters_->waitForDone();
 }
 
 void TileMapView::drawAttribution(QPainter& painter)
@@ -702,6 +777,18 @@ void TileMapView::wheelEvent(QWheelEvent* event)
 
 bool TileMapView::event(QEvent* event)
 {
+    if (event->type() == QEvent::Gesture) {
+        // A pinch on a touch screen zooms about the middle of the fingers.
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->state() == Qt::GestureStarted)
+                mapWillMoveByGesture.emit();
+            if ((pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) && pinch->scaleFactor() > 0)
+                zoomAbout(camera_.zoom() + std::log2(pinch->scaleFactor()), mapFromGlobal(pinch->centerPoint()));
+            gestures->accept(pinch);
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -722,9 +809,12 @@ void TileMapView::handleTap(const QPointF& point)
     for (auto it = drawnMarkers_.rbegin(); it != drawnMarkers_.rend(); ++it) {
         if (!it->rect.contains(inLayer))
             continue;
+        // Markers drawn before a regrouping that has not been drawn yet are not asked.
+        if (it->isCluster ? !clusters_ || it->entry >= clusters_->size() : it->entry >= models_.size())
+            return;
         if (it->isCluster) {
             std::vector<MarkerViewModel> members;
-            for (const ClusterItem& item : clusters_.items(clusters_[it->entry]))
+            for (const ClusterItem& item : clusters_->items((*clusters_)[it->entry]))
                 if (auto index = modelIndex_.find(item.unitId); index != modelIndex_.end())
                     members.push_back(models_[index->second]);
             didTapCluster.emit(members);

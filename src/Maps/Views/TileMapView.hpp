@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+class QThreadPool;
 class QTimer;
 class QVariantAnimation;
 
@@ -95,7 +96,10 @@ public:
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
-    const ClusterResults* clusterResults() const { return grouped_ ? &clusters_ : nullptr; }
+    // Threads that draw the markers of a large fleet together, the GUI thread among them
+    // (1: the GUI thread alone). Up to four by default.
+    void setMarkerPaintThreads(int count);
+    const ClusterResults* clusterResults() const { return grouped_ ? clusters_ : nullptr; }
 
     // Draws the whole map into the painter's device, as the widget shows it.
     void render(QPainter& painter);
@@ -138,6 +142,11 @@ private:
         std::size_t entry; // into the clusters, or a model index when not grouped
         bool isCluster;
     };
+    struct Placement {
+        const MarkerSprite* sprite;
+        QPointF topLeft; // logical pixels of the layer
+        QPoint pixel;    // the same in device pixels
+    };
 
     void drawTiles(QPainter& painter, qreal scale);
     void drawMarkers(QPainter& painter, qreal scale);
@@ -179,18 +188,21 @@ private:
 
     std::vector<MarkerViewModel> models_;
     std::unordered_map<std::int64_t, std::size_t> modelIndex_;
-    std::unordered_map<std::int64_t, Sprite> markerSprites_;
+    std::vector<Sprite> markerSprites_; // by model; none drawn yet where the scale is 0
+    std::vector<Point> unitPoints_;     // by model, on the unit square; NaN without a place
     NonHierarchicalDistanceBasedAlgorithm clustering_;
-    ClusterResults clusters_;
+    const ClusterResults* clusters_ = nullptr; // owned by the algorithm
     bool groupingEnabled_ = false;
     bool grouped_ = false;
     bool titlesVisible_ = true;
     std::optional<Coordinate> userLocation_;
     std::vector<DrawnMarker> drawnMarkers_;
+    std::vector<Placement> placements_;
     std::size_t markerImageBuilds_ = 0;
 
     // The drawn markers, a margin larger than the view, and where it was drawn.
     static constexpr double markerLayerMargin = 256;
+    static constexpr std::size_t markersPerBand = 500;
     QImage markerLayer_;
     bool layerDirty_ = true;
     qreal layerScale_ = 0;
@@ -199,6 +211,7 @@ private:
     QSize layerViewport_;
     Point layerCentre_;
     QPointF layerOffset_;
+    QRect layerContent_; // the device pixels of the layer that markers were drawn on
     std::size_t markerLayerRenders_ = 0;
 
     // Pointer state.
@@ -212,6 +225,8 @@ private:
     qint64 inertiaLast_ = 0;
 
     MapScaleLine* scaleLine_;
+    QThreadPool* painters_;
+    int paintThreads_ = 1;
 };
 
 } // namespace fleet

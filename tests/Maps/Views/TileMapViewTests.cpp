@@ -10,6 +10,7 @@
 #include "Platform/SerialQueue.hpp"
 
 #include <QBuffer>
+#include <QGestureEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -321,7 +322,46 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     EXPECT_NEAR(pressed[0].latitude, 52.52, 0.01);
 }
 
-TEST_F(TileMapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer)
+// A large fleet is drawn in bands on several threads; the picture must be the one a single
+// thread draws, at both densities. The fleet of 10,000 is kept as screenshots to look at.
+TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
+{
+    view_->resize(1280, 800);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(waitForTiles());
+    auto draw = [&](int threads, qreal scale) {
+        view_->setMarkerPaintThreads(threads);
+        QImage image(view_->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        QPainter painter(&image);
+        view_->render(painter);
+        return image;
+    };
+    struct Case {
+        int units;
+        qreal scale;
+    };
+    for (const Case& c : {Case{1'500, 2.0}, Case{10'000, 1.0}}) {
+        view_->setViewModels(fleetAround({52.52, 13.40}, c.units, 0.25, 6));
+        const QImage many = draw(4, c.scale);
+        const std::size_t renders = view_->markerLayerRenders();
+        const QImage one = draw(1, c.scale);
+        EXPECT_EQ(view_->markerLayerRenders(), renders + 1); // drawn anew with the other count
+        EXPECT_TRUE(many == one) << c.units << " units at scale " << c.scale;
+        EXPECT_EQ(view_->drawnMarkerCount(), std::size_t(c.units));
+        if (c.units == 10'000)
+            many.save(test::screenshotPath("map_view_10000_units"));
+    }
+    // With grouping on, the same fleet shows as clusters.
+    view_->setGroupingEnabled(true);
+    ASSERT_TRUE(view_->clusterResults());
+    view_->repaint();
+    EXPECT_LT(view_->drawnMarkerCount(), 2'000u);
+    ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
+}
+
+TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
 {
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
@@ -334,6 +374,19 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer)
     const Coordinate after = *view_->coordinate(anchor);
     EXPECT_NEAR(after.latitude, under.latitude, 1e-6);
     EXPECT_NEAR(after.longitude, under.longitude, 1e-6);
+
+    // A pinch on a touch screen to twice the size: a level in, about the fingers' middle.
+    const QPointF fingers(200, 400);
+    const Coordinate pinched = *view_->coordinate(fingers);
+    QPinchGesture pinch;
+    pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+    pinch.setScaleFactor(2);
+    pinch.setCenterPoint(view_->mapToGlobal(fingers));
+    QGestureEvent gesture({&pinch});
+    QCoreApplication::sendEvent(view_.get(), &gesture);
+    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 13);
+    EXPECT_NEAR(view_->coordinate(fingers)->latitude, pinched.latitude, 1e-6);
+    EXPECT_NEAR(view_->coordinate(fingers)->longitude, pinched.longitude, 1e-6);
 
     const Coordinate before = view_->camera().center();
     QTest::mousePress(view_.get(), Qt::LeftButton, {}, QPoint(400, 300));
