@@ -904,12 +904,15 @@ bool DataStorage::addUserNotification(const UserNotification& notification)
     return addUserNotifications({notification});
 }
 
-bool DataStorage::addUserNotifications(const std::vector<UserNotification>& notifications)
+bool DataStorage::addUserNotifications(const std::vector<UserNotification>& notifications, bool notify)
 {
-    return writeSync([&](Transaction& transaction) {
-        for (const auto& notification : notifications)
-            insert(transaction, RlmUserNotification::init(notification));
-    });
+    auto store = openStore();
+    return store && store->write(
+                        [&](Transaction& transaction) {
+                            for (const auto& notification : notifications)
+                                insert(transaction, RlmUserNotification::init(notification));
+                        },
+                        notify);
 }
 
 std::optional<std::vector<UserNotification>> DataStorage::getUserNotificationsSync(std::int64_t itemId) const

@@ -214,7 +214,8 @@ public:
     // header and time). On the caller's thread; a read gives none when the store cannot be
     // opened and an empty list for an item without messages.
     bool addUserNotification(const UserNotification& notification);
-    bool addUserNotifications(const std::vector<UserNotification>& notifications);
+    // Without `notify`, observers of the store are not told of the write.
+    bool addUserNotifications(const std::vector<UserNotification>& notifications, bool notify = true);
     std::optional<std::vector<UserNotification>> getUserNotificationsSync(std::int64_t itemId) const;
 
     // Building blocks of the operations.
@@ -296,18 +297,18 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             return;
         }
         // The converted values of the last delivery, by position: a change converts only the
-        // objects the store read again and keeps every other value as it was. The initial
-        // objects are converted one by one as the store reads them, so that the stored
+        // objects the store read again and keeps every other value as it was. The objects
+        // read are converted one by one as the store reads them, so that the stored
         // documents of a large result are never held at once.
         struct Converted {
             std::vector<std::int64_t> ids;
             std::vector<T> values;
-            std::unordered_map<std::int64_t, T> initial;
+            std::unordered_map<std::int64_t, T> read;
             std::unique_ptr<Store> store;
             bool failed = false;
         };
         auto held = std::make_shared<Converted>();
-        auto onInitialObject = [weak, convert, held](Object&& object) {
+        auto onObject = [weak, convert, held](Object&& object) {
             if (held->failed)
                 return;
             if (!held->store) {
@@ -318,12 +319,12 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
                     return;
                 }
             }
-            held->initial.insert_or_assign(object.oid, convert(object, *held->store));
+            held->read.insert_or_assign(object.oid, convert(object, *held->store));
         };
         auto handler = [weak, convert, onChange, held](const CollectionChange& change) {
             held->store.reset();
-            auto initial = std::move(held->initial);
-            held->initial.clear();
+            auto read = std::move(held->read);
+            held->read.clear();
             if (std::exchange(held->failed, false))
                 return;
             QueryCollectionChange<T> converted;
@@ -352,8 +353,8 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
                 for (std::int64_t id : change.ids) {
                     if (auto found = fresh.find(id); found != fresh.end())
                         converted.values.push_back(convert(*found->second, *store));
-                    else if (auto read = initial.find(id); read != initial.end())
-                        converted.values.push_back(std::move(read->second));
+                    else if (auto taken = read.find(id); taken != read.end())
+                        converted.values.push_back(std::move(taken->second));
                     else
                         converted.values.push_back(std::move(held->values[previous.at(id)]));
                 }
@@ -363,7 +364,7 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             if (change.kind != CollectionChange::Kind::error)
                 held->values = std::move(converted.values);
         };
-        auto token = store->observeChanges(className, query, std::move(handler), std::move(onInitialObject));
+        auto token = store->observeChanges(className, query, std::move(handler), std::move(onObject));
         tokenHandler(std::move(token));
     });
 }

@@ -152,9 +152,9 @@ ObservationToken Store::observe(std::string className, Query query, std::functio
 }
 
 ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                       std::function<void(Object&&)> onInitialObject)
+                                       std::function<void(Object&&)> onObject)
 {
-    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onInitialObject));
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onObject));
 }
 
 ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)

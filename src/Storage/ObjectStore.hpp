@@ -159,11 +159,12 @@ public:
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
     // The same with changed-only delivery: after the `initial` of every object, an update
     // reads and gives only the objects that the commit touched.
-    // With `onInitialObject`, the `initial` delivery hands each object of the result to it as
-    // it is read, before the handler runs, and leaves `objects` empty, so that a large result
-    // is never held whole.
+    // With `onObject`, every object read for a delivery (the whole result for `initial`, the
+    // touched objects for an update) goes to it as soon as it is read, before that delivery's
+    // handler runs, and `objects` stays empty, so that a large result is never held whole. An
+    // object may be handed on for a commit that then delivers nothing; it is as delivered before.
     ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                    std::function<void(Object&&)> onInitialObject = {});
+                                    std::function<void(Object&&)> onObject = {});
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;
