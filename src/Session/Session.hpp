@@ -4,8 +4,8 @@
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
 #include "Network/GisUrlHelper.hpp"
-#include "Network/ItemTypes.hpp"
-#include "Platform/Json.hpp"
+#include "Models/ItemTypes.hpp"
+#include "Base/Json.hpp"
 #include "Session/LocalVersion.hpp"
 #include "Storage/StoreChanges.hpp"
 
