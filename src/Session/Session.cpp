@@ -4,7 +4,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/DateFormatting.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"

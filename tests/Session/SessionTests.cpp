@@ -2,7 +2,7 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 
