@@ -269,8 +269,10 @@ void LoginManager::setUpAfterLogin(const Json& reply, const std::optional<Keycha
     if (!signedIn)
         return finishLogin(user, reply, completion);
     services_.monitoring.startSession(*signedIn, [weak = weak_from_this(), user, reply, completion] {
-        if (auto manager = weak.lock())
+        if (auto manager = weak.lock()) {
+            manager->services_.session.observeUser();
             manager->finishLogin(user, reply, completion);
+        }
     });
 }
 

@@ -4,9 +4,12 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/DateFormatting.hpp"
 #include "Network/ItemUpdate.hpp"
+#include "Storage/PushStorage.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -24,7 +27,20 @@ std::shared_ptr<Session>& installed()
 
 } // namespace
 
-Session::Session(SessionServices services) : services_(std::move(services)) {}
+Session::Session(SessionServices services)
+    : services_(std::move(services)), workQueue_(std::make_shared<SerialQueue>("Session.workQueue")),
+      self_(std::make_shared<Session*>(this))
+{
+}
+
+Session::~Session()
+{
+    // No change is handled once the session is gone: the observation ends, and a change
+    // already handed to the work queue finds no session.
+    self_.reset();
+    userToken_.reset();
+    workQueue_->sync([] {});
+}
 
 Session& Session::shared()
 {
@@ -274,8 +290,106 @@ void Session::updateTimeZone(const Json& dictionary)
     applyTimeZone(value);
 }
 
+void Session::observeUser()
+{
+    const auto signedIn = user();
+    if (!services_.storage || !signedIn)
+        return;
+    std::weak_ptr<Session*> weak = self_;
+    services_.storage->observeUserObject(
+        signedIn->id, {},
+        [weak, queue = workQueue_](const ItemChange<User>& change) {
+            queue->async([weak, change] {
+                if (auto self = weak.lock())
+                    (*self)->userDidChange(change);
+            });
+        },
+        [weak](DataStorageUpdateToken token) {
+            if (auto self = weak.lock()) {
+                DataStorageUpdateToken old;
+                std::lock_guard lock((*self)->mutex_);
+                old = std::exchange((*self)->userToken_, std::move(token));
+            }
+        });
+}
+
+void Session::userDidChange(const ItemChange<User>& change)
+{
+    if (!change.value)
+        return;
+    if (change.kind == ItemChange<User>::Kind::initial)
+        userDidAppear(*change.value);
+    else if (change.kind == ItemChange<User>::Kind::change)
+        userDidUpdate(*change.value);
+}
+
+Settings Session::settingsOf(const User& user) const
+{
+    Settings::Environment environment;
+    environment.sessionUserName = user.name;
+    if (services_.settingsEnvironment)
+        environment = services_.settingsEnvironment(user);
+    return Settings::fromUser(user, environment);
+}
+
+void Session::userDidAppear(User user)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!user_ || user_->id != user.id)
+            return;
+    }
+    // The read marks the received-push store keeps survive the server's copy.
+    if (services_.pushStorage)
+        if (auto stored = services_.pushStorage->userNotifications(user.id))
+            for (const auto& kept : *stored) {
+                auto equal = std::find(user.userNotifications.begin(), user.userNotifications.end(), kept);
+                if (equal != user.userNotifications.end())
+                    *equal = kept;
+            }
+    {
+        std::lock_guard lock(mutex_);
+        if (!user_ || user_->id != user.id)
+            return;
+        user_ = user;
+    }
+    if (services_.storage) {
+        services_.storage->addUserNotifications(user.userNotifications, false);
+        services_.storage->saveSettings(settingsOf(user));
+    }
+}
+
 void Session::userDidChange(const User& user)
 {
+    userDidUpdate(user);
+}
+
+void Session::userDidUpdate(User user)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!user_ || user_->id != user.id)
+            return;
+    }
+    std::vector<UserNotification> known;
+    if (services_.pushStorage)
+        known = services_.pushStorage->userNotifications(user.id).value_or(std::vector<UserNotification>{});
+    // The server's copy carries no read marks: the received-push store's are kept, and
+    // messages it does not hold yet are new, the first of them counting as seen.
+    std::vector<UserNotification> arrived;
+    for (auto& notification : user.userNotifications) {
+        auto held = std::find(known.begin(), known.end(), notification);
+        if (held == known.end())
+            arrived.push_back(notification);
+        else
+            notification.isRead = held->isRead;
+    }
+    if (!arrived.empty()) {
+        arrived.front().isRead = true;
+        auto equal = std::find(user.userNotifications.begin(), user.userNotifications.end(), arrived.front());
+        if (equal != user.userNotifications.end())
+            equal->isRead = true;
+    }
     std::optional<std::int64_t> newValue;
     if (const auto found = user.customProps.find("tz"); found != user.customProps.end())
         newValue = timeZoneValue(Json(found->second));
@@ -286,7 +400,7 @@ void Session::userDidChange(const User& user)
             return;
         user_ = user;
         Json props = Json::object();
-        for (const auto& [key, value] : user.customProps)
+        for (const auto& [key, value] : user_->customProps)
             props[key] = value;
         customProps_ = std::move(props);
         timeZoneChanged = newValue && *newValue != timeZoneValue_;
@@ -297,6 +411,15 @@ void Session::userDidChange(const User& user)
         if (services_.loadDstTimeIntervals)
             services_.loadDstTimeIntervals(serverTime(), *newValue);
     }
+    if (services_.storage) {
+        if (!arrived.empty())
+            services_.storage->addUserNotifications(arrived, false);
+        const Settings settings = settingsOf(user);
+        if (services_.storage->getSettingsSync(user.id) != settings)
+            services_.storage->saveSettings(settings);
+    }
+    if (services_.pushStorage)
+        services_.pushStorage->syncUserNotifications(user.userNotifications, user.id);
 }
 
 void Session::runAnalytics(const User& user, std::optional<std::size_t> monitoredUnits)
@@ -322,6 +445,7 @@ void Session::runAnalytics(const User& user, std::optional<std::size_t> monitore
 
 void Session::clear()
 {
+    DataStorageUpdateToken observation;
     {
         std::lock_guard lock(mutex_);
         sessionId_.reset();
@@ -332,6 +456,7 @@ void Session::clear()
         serverTime_ = 0;
         timeZoneValue_ = 0;
         wsdkVersion_.clear();
+        observation = std::move(userToken_);
     }
     gisUrlHelper_.reset();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Base/Signal.hpp"
+#include "Models/Settings.hpp"
 #include "Models/User.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Models/ItemTypes.hpp"
 #include "Base/Json.hpp"
 #include "Session/LocalVersion.hpp"
+#include "Storage/StoreChanges.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,8 @@ namespace fleet {
 class AnalyticsProvider;
 class ConfigManager;
 class DataStorage;
+class PushStorage;
+class SerialQueue;
 class UserDefaults;
 
 // What the session writes to besides itself. Each may be missing, and then its step is
@@ -27,7 +31,13 @@ class UserDefaults;
 struct SessionServices {
     ConfigManager* config = nullptr;            // the server address and the on-premise switch
     UserDefaults* userDefaults = nullptr;       // "Local_base_url_key", "sessionCreationDate"
-    std::shared_ptr<DataStorage> storage;       // the user item
+    std::shared_ptr<DataStorage> storage;       // the user item, its messages and display settings
+    // The received-push store, which keeps the user's messages with their read marks across
+    // launches.
+    std::shared_ptr<PushStorage> pushStorage;
+    // What the display settings take from outside the user; by default nothing but the
+    // user's name.
+    std::function<Settings::Environment(const User&)> settingsEnvironment;
     // Reloads the daylight-saving intervals around a server time for a time-zone value.
     std::function<void(double time, std::int64_t timeZone)> loadDstTimeIntervals;
     AnalyticsProvider* analytics = nullptr;
@@ -45,6 +55,7 @@ struct SessionServices {
 class Session {
 public:
     explicit Session(SessionServices services = {});
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -81,7 +92,18 @@ public:
     // "tz" of the dictionary, or of "user"/"prp" in it: the value and the GMT offset; then
     // `timeZoneOffsetChanged` is emitted, also when nothing changed.
     void updateTimeZone(const Json& dictionary);
-    // The stored user changed: the user is replaced, and a new "tz" is applied.
+    // Starts observing the signed-in user in the main store (every key), replacing the
+    // observation held before; each change is handled on the session's work queue.
+    void observeUser();
+    // A change of the stored user, on the caller's thread; errors and deletions are passed
+    // over, as is a user other than the signed-in one. The first delivery keeps the read
+    // marks of the messages the received-push store holds and saves the messages and display
+    // settings; a later change marks the first message that is new to the received-push store
+    // read, saves the new messages, saves the display settings when they differ from the
+    // stored ones, makes the received-push store hold the user's messages, and applies a
+    // new "tz".
+    void userDidChange(const ItemChange<User>& change);
+    // The same as a later change of the user.
     void userDidChange(const User& user);
     void clear();
 
@@ -101,6 +123,9 @@ private:
     void applyServerAddress(const Json& reply);
     void applyTimeZone(std::optional<std::int64_t> value);
     void runAnalytics(const User& user, std::optional<std::size_t> monitoredUnits);
+    void userDidAppear(User user);
+    void userDidUpdate(User user);
+    Settings settingsOf(const User& user) const;
     double now() const;
 
     SessionServices services_;
@@ -114,6 +139,11 @@ private:
     double serverTime_ = 0;
     std::int64_t timeZoneValue_ = 0;
     GisUrlHelper gisUrlHelper_;
+    std::shared_ptr<SerialQueue> workQueue_;
+    // What the user observation's handler holds of the session: cleared first when the
+    // session goes away.
+    std::shared_ptr<Session*> self_;
+    DataStorageUpdateToken userToken_;
 };
 
 } // namespace fleet

@@ -194,11 +194,11 @@ const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCode
     return found == kinds_.end() ? nullptr : &found->second;
 }
 
-const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction, bool mustBeStored) const
 {
-    auto row = transaction.object("TypeMap", id);
-    const StoredItemKind* kind = row ? kindOf(json::int64((*row)["typeCode"]).value_or(0), codes) : nullptr;
-    if (!kind || !kind->update || !transaction.contains(kind->className, id))
+    auto code = transaction.property("TypeMap", id, "typeCode");
+    const StoredItemKind* kind = code ? kindOf(json::int64(*code).value_or(0), codes) : nullptr;
+    if (!kind || !kind->update || (mustBeStored && !transaction.contains(kind->className, id)))
         return nullptr;
     return kind;
 }
@@ -285,7 +285,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
             std::unordered_map<std::int64_t, std::size_t> latest;
             std::unordered_set<std::int64_t> deletions;
             for (auto& event : events) {
-                auto kind = resolve(event.id, codes, transaction);
+                // An update finds out itself whether the item's object is stored.
+                auto kind = resolve(event.id, codes, transaction, event.type == EventUpdateType::delete_);
                 if (!kind)
                     continue;
                 if (event.type == EventUpdateType::delete_) {
@@ -902,12 +903,15 @@ bool DataStorage::addUserNotification(const UserNotification& notification)
     return addUserNotifications({notification});
 }
 
-bool DataStorage::addUserNotifications(const std::vector<UserNotification>& notifications)
+bool DataStorage::addUserNotifications(const std::vector<UserNotification>& notifications, bool notify)
 {
-    return writeSync([&](Transaction& transaction) {
-        for (const auto& notification : notifications)
-            insert(transaction, RlmUserNotification::init(notification));
-    });
+    auto store = openStore();
+    return store && store->write(
+                        [&](Transaction& transaction) {
+                            for (const auto& notification : notifications)
+                                insert(transaction, RlmUserNotification::init(notification));
+                        },
+                        notify);
 }
 
 std::optional<std::vector<UserNotification>> DataStorage::getUserNotificationsSync(std::int64_t itemId) const

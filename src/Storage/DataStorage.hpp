@@ -214,7 +214,8 @@ public:
     // header and time). On the caller's thread; a read gives none when the store cannot be
     // opened and an empty list for an item without messages.
     bool addUserNotification(const UserNotification& notification);
-    bool addUserNotifications(const std::vector<UserNotification>& notifications);
+    // Without `notify`, observers of the store are not told of the write.
+    bool addUserNotifications(const std::vector<UserNotification>& notifications, bool notify = true);
     std::optional<std::vector<UserNotification>> getUserNotificationsSync(std::int64_t itemId) const;
 
     // Building blocks of the operations.
@@ -250,8 +251,9 @@ public:
 
 private:
     using ClassCodes = std::map<std::int64_t, ItemTypes>;
-    // The kind of a known item whose object is stored and updated in place; none otherwise.
-    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction) const;
+    // The kind of a known item that is updated in place, whose object is stored (when asked);
+    // none otherwise.
+    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction, bool mustBeStored = true) const;
     const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
     ClassCodes classCodes() const;
 
@@ -295,13 +297,36 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             return;
         }
         // The converted values of the last delivery, by position: a change converts only the
-        // objects the store read again and keeps every other value as it was.
+        // objects the store read again and keeps every other value as it was. The objects
+        // read are converted one by one as the store reads them, so that the stored
+        // documents of a large result are never held at once.
         struct Converted {
             std::vector<std::int64_t> ids;
             std::vector<T> values;
+            std::unordered_map<std::int64_t, T> read;
+            std::unique_ptr<Store> store;
+            bool failed = false;
         };
         auto held = std::make_shared<Converted>();
-        auto token = store->observeChanges(className, query, [weak, convert, onChange, held](const CollectionChange& change) {
+        auto onObject = [weak, convert, held](Object&& object) {
+            if (held->failed)
+                return;
+            if (!held->store) {
+                auto self = weak.lock();
+                held->store = self ? self->openStore() : nullptr;
+                if (!held->store) {
+                    held->failed = true;
+                    return;
+                }
+            }
+            held->read.insert_or_assign(object.oid, convert(object, *held->store));
+        };
+        auto handler = [weak, convert, onChange, held](const CollectionChange& change) {
+            held->store.reset();
+            auto read = std::move(held->read);
+            held->read.clear();
+            if (std::exchange(held->failed, false))
+                return;
             QueryCollectionChange<T> converted;
             converted.kind = static_cast<typename QueryCollectionChange<T>::Kind>(change.kind);
             converted.deletions = change.deletions;
@@ -328,6 +353,8 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
                 for (std::int64_t id : change.ids) {
                     if (auto found = fresh.find(id); found != fresh.end())
                         converted.values.push_back(convert(*found->second, *store));
+                    else if (auto taken = read.find(id); taken != read.end())
+                        converted.values.push_back(std::move(taken->second));
                     else
                         converted.values.push_back(std::move(held->values[previous.at(id)]));
                 }
@@ -336,7 +363,8 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             onChange(converted);
             if (change.kind != CollectionChange::Kind::error)
                 held->values = std::move(converted.values);
-        });
+        };
+        auto token = store->observeChanges(className, query, std::move(handler), std::move(onObject));
         tokenHandler(std::move(token));
     });
 }

@@ -113,6 +113,11 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     }
     connection_->changed.clear();
     try {
+        // A poll rewrites the moving state of every unit in one transaction: a page cache that
+        // holds its pages spares spilling them to the log before the commit and reading them
+        // back. Connections that only read keep the small default cache.
+        if (!std::exchange(connection_->writeCache, true))
+            connection_->execute("PRAGMA cache_size = -32768");
         connection_->execute("BEGIN IMMEDIATE");
     } catch (const std::exception& failure) {
         spdlog::error("store write failed: {}", failure.what());
@@ -146,9 +151,10 @@ ObservationToken Store::observe(std::string className, Query query, std::functio
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), false);
 }
 
-ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
+ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+                                       std::function<void(Object&&)> onObject)
 {
-    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true);
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onObject));
 }
 
 ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
@@ -198,6 +204,11 @@ void Transaction::writeColumns(std::string_view className, const Json& primaryKe
                                const std::vector<std::pair<std::string, Json>>& values)
 {
     connection_.writeColumns(className, primaryKey, values);
+}
+
+void Transaction::writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values)
+{
+    connection_.writeColumnTexts(className, primaryKey, values);
 }
 
 std::optional<Json> Transaction::property(std::string_view className, const Json& primaryKey, std::string_view property)

@@ -28,6 +28,14 @@ struct StoreError : std::runtime_error {
 
 class Transaction;
 
+// The JSON text of a property kept in a column of its own, for `Transaction::writeColumnTexts`.
+struct ColumnText {
+    std::string property;
+    std::string text;
+    // The text is a patch of the stored object rather than the whole value.
+    bool merge = false;
+};
+
 // A property of an object that holds an ordered list of ids of objects of `targetClass`.
 // Deleting a target object takes it out of every list; an owned list's objects are deleted
 // with their owner.
@@ -151,7 +159,12 @@ public:
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
     // The same with changed-only delivery: after the `initial` of every object, an update
     // reads and gives only the objects that the commit touched.
-    ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler);
+    // With `onObject`, every object read for a delivery (the whole result for `initial`, the
+    // touched objects for an update) goes to it as soon as it is read, before that delivery's
+    // handler runs, and `objects` stays empty, so that a large result is never held whole. An
+    // object may be handed on for a commit that then delivers nothing; it is as delivered before.
+    ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+                                    std::function<void(Object&&)> onObject = {});
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;
@@ -179,6 +192,8 @@ public:
     // Writes properties that the class keeps in columns of their own to the object with the
     // primary key, without reading it; nothing when no object has the key.
     void writeColumns(std::string_view className, const Json& primaryKey, const std::vector<std::pair<std::string, Json>>& values);
+    // The same with the stored texts of the values; see `ColumnText`.
+    void writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values);
     // One property of the object with the primary key as stored (null when it has none);
     // none when no object has the key.
     std::optional<Json> property(std::string_view className, const Json& primaryKey, std::string_view property);

@@ -3,8 +3,11 @@
 #include "Platform/AppPaths.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RecordKeys.hpp"
+#include "Storage/RlmUserNotification.hpp"
 #include "Storage/RlmXJNotification.hpp"
 #include "Storage/StoreSchema.hpp"
+
+#include <algorithm>
 
 namespace fleet {
 
@@ -60,6 +63,35 @@ PushStorage::PushStorage(StoreConfiguration configuration)
 std::unique_ptr<Store> PushStorage::openStore() const
 {
     return openStoreOrLog(configuration_);
+}
+
+std::optional<std::vector<UserNotification>> PushStorage::userNotifications(std::int64_t itemId) const
+{
+    auto store = openStore();
+    if (!store)
+        return std::nullopt;
+    std::vector<UserNotification> notifications;
+    for (const auto& object : store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)))
+        notifications.push_back(RlmUserNotification::toNotification(object.props));
+    return notifications;
+}
+
+bool PushStorage::syncUserNotifications(const std::vector<UserNotification>& notifications, std::int64_t itemId)
+{
+    auto store = openStore();
+    if (!store)
+        return false;
+    return store->write(
+        [&](Transaction& transaction) {
+            for (const auto& stored : transaction.objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId))) {
+                const UserNotification value = RlmUserNotification::toNotification(stored.props);
+                if (std::find(notifications.begin(), notifications.end(), value) == notifications.end())
+                    transaction.remove(stored);
+            }
+            for (const auto& notification : notifications)
+                insert(transaction, RlmUserNotification::init(notification));
+        },
+        false);
 }
 
 void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context, std::function<void()> completion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/UserNotification.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace fleet {
 
@@ -38,6 +41,14 @@ public:
 
     // Opens the store on the calling thread; logs the failure at error level and gives none.
     std::unique_ptr<Store> openStore() const;
+
+    // The notification messages stored for an item (the user's messages), in stored order, on
+    // the caller's thread; none when the store cannot be opened.
+    std::optional<std::vector<UserNotification>> userNotifications(std::int64_t itemId) const;
+    // Makes the stored messages of the item equal to the list, on the caller's thread, in one
+    // write that notifies nobody: stored messages that equal none of the list are deleted, the
+    // others and the new ones are written over whole. False when it was not committed.
+    bool syncUserNotifications(const std::vector<UserNotification>& notifications, std::int64_t itemId);
 
     // Stores the message events of one poll as received messages, in one write on the
     // input/output queue: events of other kinds, and messages the user removed, are passed over;

@@ -2,6 +2,7 @@
 
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmGeofence.hpp"
+#include "Storage/StoredText.hpp"
 
 #include <algorithm>
 
@@ -174,31 +175,32 @@ void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
             commitUpdate(transaction, *object, apply(*object, update));
         return;
     }
-    // The same values as the whole-record path writes, property by property.
-    std::vector<std::pair<std::string, Json>> values;
-    if (update.lastUpdateTime)
-        values.emplace_back("lastUpdateTime", *update.lastUpdateTime);
-    if (update.flags)
-        values.emplace_back("flags", storedUnsigned(*update.flags));
-    if (update.position || update.lastMessagePosition)
-        values.emplace_back("position", RlmPosition::init(update.position ? *update.position : *update.lastMessagePosition));
-    if (update.sensors)
-        values.emplace_back("sensors", listOf(*update.sensors, RlmSensor::init));
-    if (update.messageParams)
-        values.emplace_back("messageParams", listOf(*update.messageParams, RlmMessageParam::init));
-    if (update.hasCounter()) {
-        Counter counter = update.counter;
-        if (!(counter.distance && counter.engineHours && counter.gprsTrafficKBs)) {
-            auto stored = transaction.property(className, id, "counter");
-            if (!stored)
-                return;
-            counter = withStoredCounters(counter, *stored);
-        }
-        values.emplace_back("counter", RlmCounter::init(counter));
+    // The same values as the whole-record path writes, property by property, written as
+    // text straight from the decoded update; the counters the data leaves out keep their
+    // stored values inside the same statement.
+    std::vector<ColumnText> values;
+    values.reserve(6);
+    if (update.lastUpdateTime) {
+        std::string text;
+        JsonText(text).value(*update.lastUpdateTime);
+        values.push_back({"lastUpdateTime", std::move(text)});
     }
+    if (update.flags) {
+        std::string text;
+        JsonText(text).value(storedUnsigned(*update.flags));
+        values.push_back({"flags", std::move(text)});
+    }
+    if (update.position || update.lastMessagePosition)
+        values.push_back({"position", storedPositionText(update.position ? *update.position : *update.lastMessagePosition)});
+    if (update.sensors)
+        values.push_back({"sensors", storedSensorsText(*update.sensors)});
+    if (update.messageParams)
+        values.push_back({"messageParams", storedMessageParamsText(*update.messageParams)});
+    if (update.hasCounter())
+        values.push_back({"counter", storedCounterPatchText(update.counter), true});
     if (update.isConnected)
-        values.emplace_back("isConnected", *update.isConnected);
-    transaction.writeColumns(className, id, values);
+        values.push_back({"isConnected", *update.isConnected ? "true" : "false"});
+    transaction.writeColumnTexts(className, id, values);
 }
 
 ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -219,6 +220,7 @@ struct Store::Connection {
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     TouchedClasses changed;
     bool inTransaction = false;
+    bool writeCache = false;
 
     ~Connection()
     {
@@ -324,8 +326,11 @@ struct Store::Connection {
             statement.bind(sqlJsonPath(key.property));
     }
 
+    // The objects of a query's result, or, with `each`, none: each object goes to `each` as
+    // soon as it is read.
     std::vector<Object> select(std::string_view className, const Query& query, bool firstOnly,
-                               std::vector<std::pair<std::int64_t, std::size_t>>* hashes = nullptr)
+                               std::vector<std::pair<std::int64_t, std::size_t>>* hashes = nullptr,
+                               const std::function<void(Object&&)>& each = {})
     {
         const ObjectClass& cls = objectClass(className);
         auto statement = this->statement(selectSql(cls, query, firstOnly));
@@ -335,7 +340,10 @@ struct Store::Connection {
             StoredRow row = readRow(cls, statement);
             if (hashes)
                 hashes->emplace_back(row.oid, row.hash);
-            objects.push_back({cls.name, row.oid, std::move(row.props)});
+            if (each)
+                each(Object{cls.name, row.oid, std::move(row.props)});
+            else
+                objects.push_back({cls.name, row.oid, std::move(row.props)});
         }
         return objects;
     }
@@ -559,6 +567,39 @@ struct Store::Connection {
         statement.bind(key);
         for (const auto& text : texts)
             statement.bindStatic(text);
+        while (statement.step())
+            touch(cls.name, statement.integer(0));
+    }
+
+    // Writes the stored texts of properties kept in columns of their own without reading the
+    // object; a merged text is a patch of the stored object (a value that is no object counts
+    // as an empty one), so that members the patch leaves out keep their stored values.
+    void writeColumnTexts(std::string_view className, const Json& key, const std::vector<ColumnText>& values)
+    {
+        const ObjectClass& cls = objectClass(className);
+        if (values.empty())
+            return;
+        std::string set, same;
+        for (const auto& column : values) {
+            if (!isColumn(cls, column.property))
+                throw StoreError(cls.name + "." + column.property + " is not kept in a column of its own");
+            std::string value = "?";
+            if (column.merge) {
+                const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
+                                        sqlJsonPath(column.property) + "'))";
+                value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old + ") = 'object' THEN " + old +
+                        " ELSE '{}' END ELSE '{}' END, ?)";
+            }
+            set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
+            same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
+        }
+        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
+                                         ") RETURNING oid");
+        for (const auto& column : values)
+            statement.bindStatic(column.text);
+        statement.bind(key);
+        for (const auto& column : values)
+            statement.bindStatic(column.text);
         while (statement.step())
             touch(cls.name, statement.integer(0));
     }

@@ -20,6 +20,7 @@ struct StoreObservation {
     std::int64_t oid = 0; // an object observation when not 0
     bool changedOnly = false;
     std::function<void(const CollectionChange&)> onCollection;
+    std::function<void(Object&&)> onRead;
     std::function<void(const ObjectChange&)> onObject;
     std::atomic<bool> cancelled{false};
     // Held while the handler runs and while the observation is cancelled, so that once the
@@ -338,7 +339,7 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
 }
 
 ObservationToken StoreFile::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                   bool changedOnly)
+                                   bool changedOnly, std::function<void(Object&&)> onRead)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
@@ -347,6 +348,7 @@ ObservationToken StoreFile::observe(std::string className, Query query, std::fun
     observation->query = std::move(query);
     observation->changedOnly = changedOnly;
     observation->onCollection = std::move(handler);
+    observation->onRead = std::move(onRead);
     auto token = add(observation);
     resultQueue().async([this, observation] { deliverInitial(observation); });
     return token;
@@ -492,11 +494,25 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
     CollectionChange change;
     std::string error;
     auto store = Store::open(configuration_, &error);
+    // Objects handed on one by one are handed on under the same guard as the delivery.
+    std::unique_lock handling(observation->handling, std::defer_lock);
     try {
         if (!store)
             throw StoreError(error);
-        change.objects = store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
-        if (observation->changedOnly) {
+        if (observation->changedOnly && observation->onRead) {
+            handling.lock();
+            if (observation->cancelled)
+                return;
+            store->connection_->select(observation->className, observation->query, false, &observation->snapshot,
+                                       [&](Object&& object) {
+                                           change.ids.push_back(object.oid);
+                                           observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
+                                           observation->onRead(std::move(object));
+                                       });
+        } else {
+            change.objects = store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
+        }
+        if (observation->changedOnly && !observation->onRead) {
             change.ids.reserve(change.objects.size());
             for (const auto& object : change.objects) {
                 change.ids.push_back(object.oid);
@@ -510,7 +526,8 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         change.error = failure.what();
     }
     store.reset();
-    std::lock_guard handling(observation->handling);
+    if (!handling.owns_lock())
+        handling.lock();
     if (!observation->cancelled)
         observation->onCollection(change);
 }
@@ -575,9 +592,13 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
     if (touched.all) {
         rows.clear();
         keys.clear();
-        fresh = connection.select(observation.className, observation.query, false, &rows);
-        for (const auto& object : fresh)
+        connection.select(observation.className, observation.query, false, &rows, [&](Object&& object) {
             keys.push_back(sortKeysOf(object.props, observation.query));
+            if (observation.onRead)
+                observation.onRead(std::move(object));
+            else
+                fresh.push_back(std::move(object));
+        });
     } else {
         std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
         std::vector<std::vector<Json>> keptKeys;
@@ -606,7 +627,10 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
             }
             rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(low), {oid, row->hash});
             keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(low), std::move(rowKeys));
-            fresh.push_back({cls.name, oid, std::move(row->props)});
+            if (observation.onRead)
+                observation.onRead({cls.name, oid, std::move(row->props)});
+            else
+                fresh.push_back({cls.name, oid, std::move(row->props)});
         }
     }
     auto diff = diffCollections(observation.snapshot, rows);

@@ -1,11 +1,17 @@
 #include "SessionTestSupport.hpp"
 
 #include "Platform/UserDefaults.hpp"
+#include "Network/ItemUpdate.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Session/Session.hpp"
+#include "Storage/DataStorage.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace fleet;
@@ -217,6 +223,134 @@ TEST_F(SessionTest, OnPremiseVersionComesFromTheReply)
     Session hostedSession(services(*hosted));
     hostedSession.updateVersions(reply);
     EXPECT_EQ(hostedSession.localVersion(), std::nullopt);
+}
+
+UserNotification message(std::int64_t id, std::string header, std::int64_t time, bool isRead = false)
+{
+    UserNotification notification;
+    notification.id = id;
+    notification.itemId = 17;
+    notification.sequenceNumber = std::to_string(id);
+    notification.time = time;
+    notification.description = R"({"body":")" + header + R"("})";
+    notification.header = std::move(header);
+    notification.isRead = isRead;
+    return notification;
+}
+
+std::vector<bool> readMarks(const std::optional<std::vector<UserNotification>>& notifications)
+{
+    std::vector<bool> marks;
+    for (const auto& notification : notifications.value_or(std::vector<UserNotification>{}))
+        marks.push_back(notification.isRead);
+    return marks;
+}
+
+// The session over the real main store and received-push store files.
+class SessionStoresTest : public SessionTest {
+protected:
+    SessionStoresTest()
+        : storage(DataStorage::create(std::filesystem::create_directories(folder.path / "main") ? folder.path / "main" : folder.path)),
+          push(std::make_shared<PushStorage>(PushStorage::makeConfiguration(folder.path)))
+    {
+        SessionServices given = services(*hosted);
+        given.storage = storage;
+        given.pushStorage = push;
+        session = std::make_unique<Session>(std::move(given));
+        storage->setClassCodeMap([this] { return session->classCodeMap(); });
+        // The display settings read the zoom-button choice from the standard defaults.
+        UserDefaults::installStandard(defaults);
+    }
+    ~SessionStoresTest() override
+    {
+        session.reset();
+        UserDefaults::installStandard(nullptr);
+    }
+    Settings settingsOf(const User& user) const
+    {
+        Settings::Environment environment;
+        environment.sessionUserName = user.name;
+        return Settings::fromUser(user, environment);
+    }
+    void change(ItemChange<User>::Kind kind, const User& user) { session->userDidChange(ItemChange<User>{kind, user, {}, {}}); }
+
+    std::shared_ptr<DataStorage> storage;
+    std::shared_ptr<PushStorage> push;
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(SessionStoresTest, UserChangesKeepReadMarksAndSyncTheMessagesWithTheReceivedPushStore)
+{
+    ASSERT_TRUE(session->fill(signInReply()));
+    ASSERT_TRUE(push->syncUserNotifications({message(2, "Fuel", 200, true)}, 17));
+
+    // The first delivery takes the read marks the received-push store kept.
+    User user = *session->user();
+    user.userNotifications = {message(1, "Speed", 100), message(2, "Fuel", 200)};
+    change(ItemChange<User>::Kind::initial, user);
+    EXPECT_EQ(readMarks(storage->getUserNotificationsSync(17)), (std::vector<bool>{false, true}));
+    EXPECT_EQ(readMarks(session->user()->userNotifications), (std::vector<bool>{false, true}));
+    EXPECT_EQ(storage->getSettingsSync(17), settingsOf(user));
+    EXPECT_EQ(readMarks(push->userNotifications(17)), std::vector<bool>{true}); // written on changes only
+
+    // Two messages the received-push store does not hold: the first of them counts as seen.
+    user.userNotifications = {message(2, "Fuel", 200), message(3, "Stop", 300), message(4, "Move", 400)};
+    user.customProps["m_ui"] = "0";
+    change(ItemChange<User>::Kind::change, user);
+    EXPECT_EQ(push->userNotifications(17), user.userNotifications);
+    EXPECT_EQ(readMarks(push->userNotifications(17)), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(readMarks(session->user()->userNotifications), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(readMarks(storage->getUserNotificationsSync(17)), (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(storage->getSettingsSync(17), settingsOf(user));
+    EXPECT_FALSE(storage->getSettingsSync(17)->isUnitIcons);
+
+    // Nothing new marks nothing; a message the server dropped leaves the received-push store.
+    user.userNotifications = {message(3, "Stop", 300), message(4, "Move", 400)};
+    change(ItemChange<User>::Kind::change, user);
+    EXPECT_EQ(push->userNotifications(17), user.userNotifications);
+    EXPECT_EQ(readMarks(push->userNotifications(17)), (std::vector<bool>{true, false}));
+
+    // Errors, deletions and another user change nothing.
+    User other(99);
+    other.userNotifications = {message(5, "Other", 500)};
+    change(ItemChange<User>::Kind::change, other);
+    session->userDidChange(ItemChange<User>{ItemChange<User>::Kind::deleted, std::nullopt, {}, {}});
+    EXPECT_EQ(push->userNotifications(99), std::vector<UserNotification>{});
+    EXPECT_EQ(session->user()->id, 17);
+    EXPECT_EQ(push->userNotifications(17)->size(), 2u);
+}
+
+TEST_F(SessionStoresTest, TheObservedUserReachesTheStoresThroughTheWorkQueue)
+{
+    Json reply = signInReply();
+    reply["user"]["usnf"] = {{"1", {{"id", 1}, {"t", 100}, {"h", "Speed"}, {"d", R"({"body":"Speed"})"}}}};
+    ASSERT_TRUE(session->fill(reply));
+    // The user item is written on the store's queue; the observation starts once it is there.
+    std::optional<User> stored;
+    for (int i = 0; i < 200 && !storage->getSettingsSync(17); ++i) {
+        if (!stored) {
+            std::promise<std::optional<User>> read;
+            storage->getUser(17, [&](std::optional<User> user) { read.set_value(std::move(user)); });
+            stored = read.get_future().get();
+            if (stored)
+                session->observeUser();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(storage->getSettingsSync(17), settingsOf(*stored));
+    EXPECT_EQ(storage->getUserNotificationsSync(17)->size(), 1u);
+
+    // A rename on the server reaches the settings; after `clear` nothing more is handled.
+    storage->applyItemUpdates({ItemUpdate{17, Json{{"nm", "anna k"}}}});
+    for (int i = 0; i < 200 && storage->getSettingsSync(17)->name != "anna k"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(storage->getSettingsSync(17)->name, "anna k");
+    EXPECT_EQ(session->user()->name, "anna k");
+    session->clear();
+    storage->applyItemUpdates({ItemUpdate{17, Json{{"nm", "later"}}}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(storage->getSettingsSync(17)->name, "anna k");
 }
 
 TEST_F(SessionTest, TimeZoneChangedDuringTheSessionIsApplied)

@@ -119,6 +119,53 @@ TEST_F(PushStorageTest, IoQueueTasksRunInOrderAndFindTheStoreGoneAfterwards)
     EXPECT_EQ(ran.waitFor(3).back(), (std::pair<int, bool>{3, false}));
 }
 
+UserNotification message(std::int64_t id, std::string header, std::int64_t time, bool isRead = false, std::int64_t itemId = 17)
+{
+    UserNotification notification;
+    notification.id = id;
+    notification.itemId = itemId;
+    notification.sequenceNumber = std::to_string(id);
+    notification.time = time;
+    notification.description = R"({"body":")" + header + R"( text"})";
+    notification.header = std::move(header);
+    notification.source = "server";
+    notification.isRead = isRead;
+    return notification;
+}
+
+TEST_F(PushStorageTest, UserMessagesOfAnItemAreReplacedByTheSyncedListAndOthersStay)
+{
+    auto push = storage();
+    EXPECT_EQ(push->userNotifications(17), std::vector<UserNotification>{});
+    ASSERT_TRUE(push->syncUserNotifications({message(1, "Speed", 100), message(2, "Fuel", 200)}, 17));
+    ASSERT_TRUE(push->syncUserNotifications({message(9, "Other user", 100, false, 18)}, 18));
+
+    // One kept (now read), one gone, one new.
+    ASSERT_TRUE(push->syncUserNotifications({message(2, "Fuel", 200, true), message(3, "Stop", 300)}, 17));
+    auto stored = push->userNotifications(17);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (std::vector<UserNotification>{message(2, "Fuel", 200), message(3, "Stop", 300)}));
+    EXPECT_TRUE(stored->at(0).isRead);
+    EXPECT_FALSE(stored->at(1).isRead);
+    EXPECT_EQ(push->userNotifications(18), std::vector<UserNotification>{message(9, "Other user", 100, false, 18)});
+
+    // Kept across launches: a new store over the same file reads the same messages.
+    EXPECT_EQ(storage()->userNotifications(17), stored);
+    ASSERT_TRUE(push->syncUserNotifications({}, 17));
+    EXPECT_EQ(push->userNotifications(17), std::vector<UserNotification>{});
+    EXPECT_EQ(push->userNotifications(18)->size(), 1u);
+}
+
+TEST_F(PushStorageTest, UserMessagesOfAStoreThatCannotBeOpenedAreNoneAndASyncFails)
+{
+    auto configuration = PushStorage::makeConfiguration(folder.path());
+    configuration.file = folder.path() / "a folder";
+    std::filesystem::create_directories(configuration.file);
+    auto push = std::make_shared<PushStorage>(configuration);
+    EXPECT_EQ(push->userNotifications(17), std::nullopt);
+    EXPECT_FALSE(push->syncUserNotifications({message(1, "Speed", 100)}, 17));
+}
+
 } // namespace
 } // namespace fleet
 

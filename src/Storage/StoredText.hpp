@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Models/Item.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fleet {
+
+// Writes JSON text exactly as `Json::dump()` writes the same document (keys in the order the
+// caller gives them, which must be the sorted order a dumped object has), without building
+// the document first. The poll writes a unit's moving state this way, thousands of times per
+// reply, so that an unchanged value gives the very text that is stored and is not written.
+class JsonText {
+public:
+    explicit JsonText(std::string& out) : out_(out) {}
+
+    JsonText& beginObject();
+    JsonText& endObject();
+    JsonText& beginArray();
+    JsonText& endArray();
+    // The member name of the next value.
+    JsonText& key(std::string_view name);
+
+    JsonText& value(std::string_view text);
+    JsonText& value(const std::string& text) { return value(std::string_view(text)); }
+    JsonText& value(const char* text) { return value(std::string_view(text)); }
+    JsonText& value(double number);
+    JsonText& value(std::int64_t number);
+    JsonText& value(bool flag);
+    JsonText& null();
+    template <class T>
+    JsonText& value(const std::optional<T>& optional)
+    {
+        return optional ? value(*optional) : null();
+    }
+
+private:
+    void separate();
+
+    std::string& out_;
+    bool first_ = true;
+};
+
+// The stored text of a unit's moving state, the same as the dump of the stored parts
+// (`RlmPosition::init`, `RlmSensor::init`, `RlmMessageParam::init`).
+std::string storedPositionText(const Position& position);
+std::string storedSensorsText(const std::vector<Sensor>& sensors);
+std::string storedMessageParamsText(const std::vector<MessageParam>& params);
+// Only the counters that are given: the stored counter keeps the others.
+std::string storedCounterPatchText(const Counter& counter);
+
+} // namespace fleet
