@@ -133,7 +133,7 @@ inline User userWith(std::int64_t id, std::map<std::string, std::string> customP
 }
 
 // A real store in a temporary folder, the real transport against the loopback server, a
-// main queue the test pumps. Item class 1 is a unit, 2 a user, 4 a unit group.
+// main queue the test pumps. Item class 1 is a unit, 2 a user, 3 a resource, 4 a unit group.
 class UnitsFixture : public NetworkFixture {
 protected:
     UnitsFixture()
@@ -145,7 +145,7 @@ protected:
         Session::shared().setSessionId("sid-units");
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
-            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {4, ItemTypes::unitGroup}};
+            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
         });
     }
 
