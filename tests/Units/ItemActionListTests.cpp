@@ -1,6 +1,6 @@
 #include "UnitsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Units/ItemActionList/ItemActionListPresenter.hpp"
 
 #include <fstream>

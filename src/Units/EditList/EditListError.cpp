@@ -1,6 +1,6 @@
 #include "Units/EditList/EditListError.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 namespace fleet {
 

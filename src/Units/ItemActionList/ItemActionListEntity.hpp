@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Commons/TagModel.hpp"
-#include "Geofences/GeofenceGroup.hpp"
-#include "Maps/MapLayerType.hpp"
+#include "Models/GeofenceGroup.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Models/Geofence.hpp"
 #include "Models/Group.hpp"
 #include "Models/Unit.hpp"
-#include "Video/VideoSettings.hpp"
+#include "Models/VideoSettings.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Models/Resource.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
 #include "Network/ActionFactory.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Settings/FeaturesService.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
 

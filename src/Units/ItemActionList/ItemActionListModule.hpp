@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Commons/TagModel.hpp"
-#include "Maps/MapLayerType.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/ItemActionList/ItemActionListEntity.hpp"
 #include "Units/ItemActionList/ItemActionListType.hpp"

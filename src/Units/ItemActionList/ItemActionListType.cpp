@@ -1,6 +1,6 @@
 #include "Units/ItemActionList/ItemActionListType.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 
 namespace fleet::itemActionListType {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Commons/IconFontCode.hpp"
-#include "Maps/MapLayerType.hpp"
-#include "Models/RawValue.hpp"
+#include "Platform/IconFontCode.hpp"
+#include "Models/MapLayerType.hpp"
+#include "Base/RawValue.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Units/ItemActionList/LocatorShare.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Network/PercentEncoding.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "Network/TolvarJsonError.hpp"
 #include "Platform/DispatchQueue.hpp"
 
