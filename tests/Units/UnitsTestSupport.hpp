@@ -3,6 +3,7 @@
 #include "Platform/ConfigManager.hpp"
 #include "Base/Signal.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Session/Session.hpp"
@@ -138,7 +139,7 @@ class UnitsFixture : public NetworkFixture {
 protected:
     UnitsFixture()
         : main(std::make_shared<ManualQueue>()), savedServer(ConfigManager::shared().sdkUrl()),
-          actions(std::make_shared<ActionFactory>(performer)), lists(std::make_shared<ScriptedMonitoredLists>())
+          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-units"), performer)), lists(std::make_shared<ScriptedMonitoredLists>())
     {
         MainQueue::install(main);
         ConfigManager::shared().setSdkUrl(server.baseUrl());
