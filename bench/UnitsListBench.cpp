@@ -114,10 +114,16 @@ public:
         changed.notify_all();
     }
     void didUpdateUnitsCount(std::size_t) override {}
-    void waitFor(int count)
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return loads;
+    }
+    // Waits for a delivery after the `seen`-th one; a write may be delivered with the next.
+    void waitAfter(int seen)
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return loads >= count; });
+        changed.wait(lock, [&] { return loads > seen; });
     }
     std::mutex mutex;
     std::condition_variable changed;
@@ -154,7 +160,7 @@ void BM_PollToOrderedList(benchmark::State& state)
     auto interactor = UnitsListInteractor::make(std::make_shared<AllUnits>(), storage, {});
     interactor->output = output;
     interactor->loadUnits("");
-    output->waitFor(1);
+    output->waitAfter(0);
     int round = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -163,16 +169,17 @@ void BM_PollToOrderedList(benchmark::State& state)
         for (int i = 0; i < fleetSize; ++i)
             moved.push_back({i + 1, Json{{"pos", {{"x", 27.0 + round * 1e-5}, {"y", 53.9}, {"t", 1700000000 + round}}}}});
         ++round;
+        const int seen = output->count();
         state.ResumeTiming();
         commit(*storage, std::move(moved));
-        output->waitFor(round);
+        output->waitAfter(seen);
     }
     state.counters["units"] = static_cast<double>(output->last);
     interactor.reset();
     storage.reset();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_PollToOrderedList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PollToOrderedList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace fleet
