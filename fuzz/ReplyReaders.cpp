@@ -27,6 +27,7 @@
 #include "Settings/FeaturesParsingService.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
+#include "Units/ItemActionList/LocatorShare.hpp"
 
 namespace fleet::fuzz {
 
@@ -248,6 +249,7 @@ const std::vector<ReplyReader>& replyReaders()
          }},
         {"HistoryModel", readHistory},
         {"HistoryReplies", readHistoryReplies},
+        {"readLocatorTokenReply", [](const Json& reply) { (void)readLocatorTokenReply(NetworkResult::success(reply)); }},
     };
     return readers;
 }

@@ -15,10 +15,12 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+} // namespace
+
 // The folded code points of a UTF-8 text; invalid bytes become U+FFFD.
-std::vector<UChar32> folded(std::string_view text)
+FoldedName foldName(std::string_view text)
 {
-    std::vector<UChar32> points;
+    FoldedName points;
     points.reserve(text.size());
     if (isAscii(text)) {
         for (char c : text)
@@ -45,6 +47,8 @@ std::vector<UChar32> folded(std::string_view text)
     }
     return points;
 }
+
+namespace {
 
 bool isDigit(UChar32 point)
 {
@@ -84,8 +88,11 @@ int compareNumbers(const std::vector<UChar32>& a, size_t& i, const std::vector<U
 
 int compareNames(std::string_view a, std::string_view b)
 {
-    const auto left = folded(a);
-    const auto right = folded(b);
+    return compareFoldedNames(foldName(a), foldName(b));
+}
+
+int compareFoldedNames(const FoldedName& left, const FoldedName& right)
+{
     size_t i = 0, j = 0;
     while (i < left.size() && j < right.size()) {
         if (isDigit(left[i]) && isDigit(right[j])) {

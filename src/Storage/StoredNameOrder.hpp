@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace fleet {
 
@@ -9,6 +10,13 @@ namespace fleet {
 // digits compared by their value, so "Zone 9" comes before "zone 10". Gives a negative
 // number, 0 or a positive number. The store's "name_order" collation is this function.
 int compareNames(std::string_view a, std::string_view b);
+
+// A name folded once (Unicode case folding), for sorting many items without folding each
+// name at every comparison.
+using FoldedName = std::vector<std::int32_t>;
+FoldedName foldName(std::string_view name);
+// compareNames() of the two names that were folded.
+int compareFoldedNames(const FoldedName& a, const FoldedName& b);
 
 // The one name order of stored items sorted in code: by name, then the smaller id first.
 bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB);

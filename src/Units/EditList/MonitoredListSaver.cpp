@@ -1,0 +1,139 @@
+#include "Units/EditList/MonitoredListSaver.hpp"
+
+#include "Platform/DispatchQueue.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <mutex>
+
+namespace fleet {
+namespace {
+
+void switchProperty(const User& user, bool isMobile, std::map<std::string, std::string>& properties)
+{
+    const std::string value = isMobile ? "0" : "1";
+    auto current = user.customProps.find("m_mm");
+    if (current == user.customProps.end() || current->second != value)
+        properties["m_mm"] = value;
+}
+
+void completeOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+{
+    if (!completion)
+        return;
+    MainQueue::get().async([error = std::move(error), completion = std::move(completion)] { completion(error); });
+}
+
+} // namespace
+
+MonitoredListSaver::MonitoredListSaver(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage)
+    : actions_(std::move(actions)), storage_(std::move(storage))
+{
+}
+
+std::map<std::string, std::string> MonitoredListSaver::unitsListProperties(const User& user, const std::vector<std::int64_t>& ids,
+                                                                           bool isMobile)
+{
+    std::map<std::string, std::string> properties;
+    switchProperty(user, isMobile, properties);
+    if (isMobile)
+        properties["m_monu"] = Json(ids).dump();
+    return properties;
+}
+
+std::map<std::string, std::string> MonitoredListSaver::groupsListProperties(
+    const User& user, const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId, bool isMobile)
+{
+    std::map<std::string, std::string> properties;
+    switchProperty(user, isMobile, properties);
+    if (isMobile) {
+        Json groups = Json::object();
+        for (const auto& [groupId, unitIds] : unitIdsByGroupId)
+            groups[std::to_string(groupId)] = unitIds;
+        properties["m_mongr"] = groups.dump();
+    }
+    return properties;
+}
+
+void MonitoredListSaver::saveMonitoredUnits(const std::optional<User>& user, const std::vector<std::int64_t>& ids, bool isMobile,
+                                            ListSaveCompletion completion) const
+{
+    if (!user)
+        return dispatchUnitsListSaveResultOnMain(EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, unitsListProperties(*user, ids, isMobile), [completion = std::move(completion)](const auto& error) {
+        dispatchUnitsListSaveResultOnMain(error, completion);
+    });
+}
+
+void MonitoredListSaver::saveMonitoredGroups(const std::optional<User>& user,
+                                             const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId,
+                                             bool isMobile, ListSaveCompletion completion) const
+{
+    if (!user)
+        return dispatchGroupsListSaveResultOnMain(EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile), [completion = std::move(completion)](const auto& error) {
+        dispatchGroupsListSaveResultOnMain(error, completion);
+    });
+}
+
+void MonitoredListSaver::write(const User& user, std::map<std::string, std::string> properties, ListSaveCompletion completion) const
+{
+    if (properties.empty())
+        return completion(std::nullopt);
+    // What the server confirmed, by name; a write it did not confirm fails the save.
+    struct Saved {
+        std::mutex mutex;
+        std::map<std::string, std::string> values;
+        bool isComplete = true;
+    };
+    auto saved = std::make_shared<Saved>();
+    std::vector<std::shared_ptr<NetworkRequestAction>> writes;
+    for (const auto& [name, value] : properties) {
+        spdlog::debug("Saving the user property {}", name);
+        writes.push_back(actions_->makeAction(
+            "item/update_custom_property", Json{{"itemId", user.id}, {"name", name}, {"value", value}},
+            [saved](const NetworkResult& result) {
+                ActionFactory::parsePropertyUpdateResult(result, [saved](const auto& property) {
+                    std::lock_guard lock(saved->mutex);
+                    if (property)
+                        saved->values[property->first] = property->second;
+                    else
+                        saved->isComplete = false;
+                });
+            }));
+    }
+    const std::int64_t userId = user.id;
+    auto batch = actions_->makeBatchAction(
+        std::move(writes), BatchRequest::BatchRequestFlag::executeAll,
+        [saved, userId, storage = storage_, completion = std::move(completion)](const std::optional<NetworkRequestError>& failure) {
+            if (failure)
+                return completion(EditListError{EditListError::Kind::network, std::nullopt});
+            std::map<std::string, std::string> values;
+            {
+                std::lock_guard lock(saved->mutex);
+                if (!saved->isComplete)
+                    return completion(EditListError{EditListError::Kind::server, std::nullopt});
+                values = saved->values;
+            }
+            auto service = storage.lock();
+            if (!service)
+                return completion(EditListError{EditListError::Kind::store, std::nullopt});
+            service->updateItem(userId, std::move(values), [completion](bool committed) {
+                completion(committed ? std::nullopt : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
+            });
+        });
+    batch->execute();
+}
+
+void dispatchUnitsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+{
+    completeOnMain(std::move(error), std::move(completion));
+}
+
+void dispatchGroupsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+{
+    completeOnMain(std::move(error), std::move(completion));
+}
+
+} // namespace fleet
