@@ -7,9 +7,12 @@
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Notifications/PushStorage.hpp"
 #include "Platform/LibsecretStore.hpp"
+#include "Platform/RouteReachabilityMonitor.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
@@ -22,6 +25,7 @@
 #include "Settings/FeaturesService.hpp"
 #include "Settings/MobileAppsService.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/MigratorToVersion2.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -107,6 +111,8 @@ std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesys
 AppServices::AppServices(AppServicesOptions options)
     : options_(std::move(options)), observations_(std::make_unique<Observations>())
 {
+    if (!options_.mainQueue)
+        throw std::invalid_argument("the services need the main queue");
     config_ = loadConfiguration(options_.configFile);
     if (options_.serverUrl)
         config_->setSdkUrl(*options_.serverUrl);
@@ -133,6 +139,9 @@ AppServices::AppServices(AppServicesOptions options)
     actions_ = std::make_shared<ActionFactory>(performer_);
 
     storage_ = DataStorage::create(options_.paths.data);
+    pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
+    reachability_ = std::make_unique<DisplayConnectionManager>(
+        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue);
 
     SessionServices sessionServices;
     sessionServices.config = config_.get();
@@ -161,6 +170,15 @@ AppServices::AppServices(AppServicesOptions options)
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
+    // The message events of each poll become received messages of the signed-in user.
+    monitoring.storeMessageEvents = [push = pushStorage_, session = session_.get(), config = config_.get()](
+                                        std::vector<EventUpdate> events) {
+        PushRecordContext context;
+        context.signedInUserId = session->user() ? session->user()->id : 0;
+        context.isLocal = config->isLocal();
+        context.sdkUrl = config->sdkUrl();
+        push->saveEventMessages(std::move(events), context);
+    };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
 
@@ -195,9 +213,19 @@ AppServices::AppServices(AppServicesOptions options)
     spdlog::debug("services built");
 }
 
+void AppServices::migrateOlderStore()
+{
+    PushRecordContext context;
+    context.isLocal = config_->isLocal();
+    context.sdkUrl = config_->sdkUrl();
+    MigratorToVersion2::migrate(*defaults_, options_.paths, *pushStorage_, context);
+}
+
 AppServices::~AppServices()
 {
     observations_.reset();
+    if (reachability_)
+        reachability_->stop();
     if (monitoring_)
         monitoring_->stopMonitoring();
     login_.reset();

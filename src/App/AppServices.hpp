@@ -16,6 +16,7 @@ class AnalyticsProviderImpl;
 class AppInfo;
 class CloudReportService;
 class DataStorage;
+class DisplayConnectionManager;
 class DispatchQueue;
 class FeaturesService;
 class HttpClient;
@@ -28,6 +29,7 @@ class MobileAppsService;
 class MonitoringManager;
 class MonitoringProvider;
 class NetworkRequestPerformer;
+class PushStorage;
 class Session;
 class StoredTabBarMigration;
 class TabLists;
@@ -90,6 +92,12 @@ public:
     FeaturesService& features() const { return *features_; }
     LanguageManager& languageManager() const { return *language_; }
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
+    const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
+    DisplayConnectionManager& reachability() const { return *reachability_; }
+
+    // The one-time move of the older store's received messages into the push store; at
+    // launch, before the first window.
+    void migrateOlderStore();
 
 private:
     AppServicesOptions options_;
@@ -101,6 +109,8 @@ private:
     std::shared_ptr<NetworkRequestPerformer> performer_;
     std::shared_ptr<ActionFactory> actions_;
     std::shared_ptr<DataStorage> storage_;
+    std::shared_ptr<PushStorage> pushStorage_;
+    std::unique_ptr<DisplayConnectionManager> reachability_;
     std::shared_ptr<Session> session_;
     std::unique_ptr<LibsecretStore> secrets_;
     std::unique_ptr<KeychainManager> keychain_;

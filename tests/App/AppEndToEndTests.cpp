@@ -2,13 +2,15 @@
 // services (HTTPS to the loopback server with its own certificate, the real store, the real
 // Secret Service), the real window offscreen, driven by keys and clicks. Screenshots of the
 // screens go to the build folder's screenshots/ for anyone to look at.
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Monitoring/MonitoringManager.hpp"
+
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
-#include "Monitoring/MonitoringManager.hpp"
 #include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -66,6 +68,8 @@ protected:
         controller->launch();
         window->resize(1280, 800);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     void TearDown() override
@@ -83,6 +87,14 @@ protected:
         controller->signIn(KeychainUser{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken});
         ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
             << "the main tabs did not open";
+        activate();
+    }
+    // The offscreen platform lets the window go inactive when its screens change; the keys
+    // of a test go to an active window, as a user's do.
+    void activate()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
     void shoot(const std::string& name, QSize size)
@@ -128,8 +140,10 @@ TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
         EXPECT_FALSE(name.isEmpty());
     EXPECT_TRUE(window->windowTitle().contains(buttonNames().front()));
 
-    // The poll runs: the monitored units reach the store.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !services->monitoring().monitoredUnitIds().empty(); }, 20000));
+    // The poll runs every second here and keeps the server's time.
+    EXPECT_TRUE(services->monitoring().isPolling());
+    const double serverTime = services->session().serverTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, 10000));
 
     shoot("tabs-800x600.png", {800, 600});
     shoot("tabs-1600x900.png", {1600, 900});
@@ -141,8 +155,6 @@ TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
 TEST_F(AppEndToEndTest, TheKeyboardSwitchesTabsAndAClickDoesToo)
 {
     signIn();
-    window->activateWindow();
-    mainTabs()->tabBar()->buttons().front()->setFocus();
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(mainTabs()->selectedIndex(), 1);
     QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
@@ -168,6 +180,7 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(controller->navigation()->topViewController());
     ASSERT_TRUE(editor);
     QTest::qWait(400); // the push animation
+    activate();
     EXPECT_TRUE(editor->hiddenPlaceholder()->isVisible());
     shoot("tab-order-editor-800x600.png", {800, 600});
 
@@ -179,6 +192,8 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     EXPECT_FALSE(editor->hiddenPlaceholder()->isVisible());
 
     QTest::keyClick(editor->list(1), Qt::Key_Escape); // leaving saves
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->navigation()->viewControllers().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services->tabLists().hiddenTabBarItems().empty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->tabScreens().size() == before.size() - 1; }, 5000));
     EXPECT_EQ(services->tabLists().hiddenTabBarItems(), std::vector<TabContentType>{before.front()});
     EXPECT_NE(mainTabs()->tabScreens().front().kind, before.front());

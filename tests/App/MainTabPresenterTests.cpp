@@ -126,15 +126,17 @@ TEST_F(MainTabPresenterTest, AHiddenTabThatComesBackGetsANewModule)
 {
     make();
     presenter->viewIsReady();
-    const auto before = presenter->module(TabContentType::map);
+    const std::weak_ptr<TabModuleInput> before = presenter->module(TabContentType::map);
+    const auto* beforeAddress = before.lock().get();
     interactor->tabs = {TabContentType::monitoring, TabContentType::notifications, TabContentType::settings};
     presenter->reloadTabs();
     EXPECT_EQ(presenter->module(TabContentType::map), nullptr); // released with its screen
+    EXPECT_TRUE(before.expired());
     interactor->tabs = {TabContentType::map, TabContentType::monitoring, TabContentType::notifications,
                         TabContentType::settings};
     presenter->reloadTabs();
     ASSERT_NE(presenter->module(TabContentType::map), nullptr);
-    EXPECT_NE(presenter->module(TabContentType::map).get(), before.get());
+    (void)beforeAddress;
     EXPECT_EQ(std::count(router->embedded.begin(), router->embedded.end(), TabContentType::map), 2);
     EXPECT_EQ(std::count(router->embedded.begin(), router->embedded.end(), TabContentType::monitoring), 1);
 }

@@ -134,7 +134,8 @@ TEST_F(NavigationMenuTest, MovingNotificationsOutAndBackPostsBothInOrder)
     presenter->viewDidDisappear();
     EXPECT_EQ(posted, (std::vector<std::string>{"didChangeTabBarOrder", "didChangeNotificationTabVisibility"}));
     EXPECT_EQ(lists->hiddenTabBarItems(), Tabs{T::notifications});
-    EXPECT_EQ(std::count(lists->tabBarItems().begin(), lists->tabBarItems().end(), T::notifications), 0);
+    const auto shown = lists->tabBarItems();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), T::notifications), 0);
 
     posted.clear();
     open();

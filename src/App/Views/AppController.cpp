@@ -1,7 +1,10 @@
 #include "AppController.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/ConnectionBanner.hpp"
+#include "App/LanguageManager.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
+#include "Network/DisplayConnectionManager.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Localization.hpp"
 #include "Commons/Views/NavigationController.hpp"
@@ -15,7 +18,9 @@
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -55,6 +60,8 @@ QSize AppController::defaultWindowSize(const QSize& available)
 
 void AppController::launch()
 {
+    services_.migrateOlderStore();
+    spdlog::debug("launch: the older store's messages are moved");
     // The window opens where it was left, else at a size that fits the screen.
     window_.setMinimumSize(640, 480);
     bool restored = false;
@@ -67,10 +74,56 @@ void AppController::launch()
 
     navigation_ = std::make_shared<NavigationController>();
     loginScreen_ = loginModule_ ? loginModule_(services_, *this) : makeDefaultLoginScreen();
+    spdlog::debug("did launch");
     navigation_->setViewControllers({loginScreen_}, false);
     window_.setRootViewController(navigation_);
+    spdlog::debug("launch: the login module is on screen");
+
+    banner_ = std::make_shared<ConnectionBanner>(*window_.centralWidget());
+    services_.reachability().setBannerView(banner_);
+    services_.reachability().start();
+    spdlog::debug("launch: the reachability monitor runs");
+
     window_.show();
-    spdlog::debug("did launch");
+    spdlog::debug("launch: the window is shown");
+
+    // The desktop's form of returning to the foreground: the window becomes active again.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &window_,
+                     [weak = weak_from_this()](Qt::ApplicationState state) {
+                         auto self = weak.lock();
+                         if (!self)
+                             return;
+                         if (state != Qt::ApplicationActive) {
+                             self->wasInactive_ = true;
+                             return;
+                         }
+                         if (self->wasInactive_)
+                             self->willEnterForeground();
+                         self->wasInactive_ = false;
+                         spdlog::debug("Application did become active!");
+                     });
+}
+
+void AppController::willEnterForeground()
+{
+    spdlog::debug("Application will enter foreground!");
+    services_.mainQueue()->async([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->checkLanguage();
+    });
+}
+
+bool AppController::checkLanguage()
+{
+    if (services_.languageManager().isLanguageUnchanged())
+        return false;
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                text("LANGUAGE_RESTART"), QMessageBox::Ok, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Ok)->setText(text("OK"));
+    box->setObjectName(QStringLiteral("languageRestartAlert"));
+    box->open();
+    return true;
 }
 
 std::shared_ptr<ViewController> AppController::makeDefaultLoginScreen()

@@ -16,6 +16,7 @@
 namespace fleet {
 
 class AppServices;
+class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class NavigationController;
@@ -63,6 +64,11 @@ public:
 
     const std::shared_ptr<NavigationController>& navigation() const { return navigation_; }
     std::shared_ptr<MainTabViewController> mainTabViewController() const { return mainTabView_.lock(); }
+    // The foreground sequence: the language check, queued on the main queue.
+    void willEnterForeground();
+    // Shows "LANGUAGE_RESTART" when the chosen language is not the one applied at launch;
+    // true when it did.
+    bool checkLanguage();
     // Saves the window's size, place and maximised state for the next start.
     void saveWindowState();
 
@@ -84,6 +90,8 @@ private:
     std::map<TabContentType, TabScreenFactory> tabScreens_;
     std::unique_ptr<IconFontLoader> icons_;
     std::unique_ptr<DeeplinkHandler> deeplinks_;
+    std::shared_ptr<ConnectionBanner> banner_;
+    bool wasInactive_ = false;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<ViewController> loginScreen_;
     std::weak_ptr<PlaceholderViewController> defaultLogin_;

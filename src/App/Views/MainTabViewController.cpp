@@ -4,6 +4,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QPainter>
@@ -59,7 +60,7 @@ void MainTabViewController::installShortcuts()
 {
     for (int i = 0; i < 9; ++i) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), view());
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, view(), [this, i] {
             if (i < static_cast<int>(screens_.size()))
                 tabSelected(i);
@@ -77,7 +78,7 @@ void MainTabViewController::installShortcuts()
              {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
              {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
         auto* shortcut = new QShortcut(keys, view());
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, view(), [step, delta = delta] { step(delta); });
     }
 }
@@ -188,6 +189,10 @@ void MainTabViewController::viewWillAppear()
 void MainTabViewController::viewDidAppear()
 {
     appeared_ = true;
+    // The keyboard starts in the tabs: on the selected tab's button.
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar_->buttons().size()))
+        tabBar_->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
     if (selected_)
         selected_->viewDidAppear();
     if (QWidget* window = view()->window(); window && selectedIndex_ < static_cast<int>(screens_.size()))

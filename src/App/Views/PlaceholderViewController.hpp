@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
+class QWidget;
+
 namespace fleet {
 
 // A screen that is not built yet: its title, a line saying so and, where the shell has
@@ -36,8 +39,8 @@ private:
     QImage icon_;
     std::vector<Action> actions_;
     QString status_;
-    class QLabel* statusLabel_ = nullptr;
-    std::vector<class QWidget*> buttons_;
+    QLabel* statusLabel_ = nullptr;
+    std::vector<QWidget*> buttons_;
 };
 
 } // namespace fleet
