@@ -19,6 +19,8 @@ namespace fleet {
 
 namespace {
 
+constexpr int rowHeight = 44;
+
 QString text(std::string_view key)
 {
     return QString::fromStdString(localized(key));
@@ -171,11 +173,17 @@ void NavigationMenuViewController::reloadData()
             auto* item = new QListWidgetItem(title, list);
             item->setData(Qt::AccessibleTextRole, title);
             item->setForeground(namedQColor("dark_gray_5"));
-            if (!output_->canMoveRow(section, row))
-                item->setToolTip(QStringLiteral("This tab stays in place"));
+            item->setSizeHint(QSize(0, rowHeight));
+            if (!output_->canMoveRow(section, row)) {
+                item->setText(title + QStringLiteral("  ·  stays in place"));
+                item->setForeground(namedQColor("dark_gray_2"));
+                item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("cannot be moved"));
+            }
         }
         const int rows = list->count();
-        list->setFixedHeight(std::max(1, rows) * 44 + 2);
+        list->setFixedHeight(rows * rowHeight + 2 * list->frameWidth());
+        // An empty hidden list gives its place to the dashed placeholder.
+        list->setVisible(rows > 0 || section == NavigationMenuPresenter::tabBarSection);
     }
     updateButtons();
 }

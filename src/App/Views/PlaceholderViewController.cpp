@@ -28,6 +28,7 @@ void PlaceholderViewController::viewDidLoad()
 
     auto* header = new HeaderView(root);
     header->titleLabel->setText(title_);
+    header->backButton->hide();
     layout->addWidget(header);
 
     auto* body = new QWidget(root);
