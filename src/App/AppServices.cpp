@@ -1,16 +1,16 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/BundleInfo.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Platform/CurlHttpClient.hpp"
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -20,6 +20,7 @@
 #include "Session/LoginManager.hpp"
 #include "Session/LogoutFacade.hpp"
 #include "Session/Session.hpp"
+#include "Session/SessionRequestContext.hpp"
 #include "Session/TabLists.hpp"
 #include "Settings/CloudReportService.hpp"
 #include "Settings/FeaturesService.hpp"
@@ -116,8 +117,8 @@ AppServices::AppServices(AppServicesOptions options)
     config_ = loadConfiguration(options_.configFile);
     if (options_.serverUrl)
         config_->setSdkUrl(*options_.serverUrl);
-    // Until every reader takes it from here, the request layer and the kit read the
-    // configuration and the session through these two.
+    // Until every reader takes it from here, the kit's theme colours and the map addresses
+    // read the configuration through the installed one.
     ConfigManager::installShared(config_);
 
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
@@ -136,7 +137,6 @@ AppServices::AppServices(AppServicesOptions options)
     http.caFile = options_.caFile;
     http_ = std::make_shared<CurlHttpClient>(http);
     performer_ = NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt");
-    actions_ = std::make_shared<ActionFactory>(performer_);
 
     storage_ = DataStorage::create(options_.paths.data);
     pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
@@ -149,7 +149,10 @@ AppServices::AppServices(AppServicesOptions options)
     sessionServices.storage = storage_;
     sessionServices.analytics = analytics_.get();
     session_ = std::make_shared<Session>(sessionServices);
-    Session::installShared(session_);
+    // Every call goes to the configured server (each sign-in sets the one it used) with the
+    // session's id.
+    requestContext_ = std::make_shared<SessionRequestContext>(*session_, *config_);
+    actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
     storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
         if (auto current = session.lock())
             return current->classCodeMap();
@@ -230,7 +233,6 @@ AppServices::~AppServices()
         monitoring_->stopMonitoring();
     login_.reset();
     logout_.reset();
-    Session::installShared(nullptr);
     ConfigManager::installShared(nullptr);
 }
 

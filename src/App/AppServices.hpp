@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/AppPaths.hpp"
 
 #include <filesystem>
@@ -30,6 +30,7 @@ class MonitoringManager;
 class MonitoringProvider;
 class NetworkRequestPerformer;
 class PushStorage;
+class RequestContext;
 class Session;
 class StoredTabBarMigration;
 class TabLists;
@@ -112,6 +113,7 @@ private:
     std::shared_ptr<PushStorage> pushStorage_;
     std::unique_ptr<DisplayConnectionManager> reachability_;
     std::shared_ptr<Session> session_;
+    std::shared_ptr<RequestContext> requestContext_;
     std::unique_ptr<LibsecretStore> secrets_;
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;

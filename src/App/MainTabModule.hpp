@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Base/Signal.hpp"
 
 #include <functional>

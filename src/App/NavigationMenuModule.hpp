@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
 #include "App/Views/AppController.hpp"
-#include "Commons/Analytics/LoggingFacility.hpp"
+#include "App/Views/SingleInstance.hpp"
+#include "Platform/Analytics/LoggingFacility.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
@@ -49,6 +50,18 @@ int main(int argc, char* argv[])
     // The demo keeps its folders and saved account apart from the user's own.
     const bool isDemo = parser.isSet(demo);
     const std::string appName = isDemo ? std::string(fleet::AppPaths::appName) + "-demo" : fleet::AppPaths::appName;
+    // One app per user: a second start hands its link to the running one. A screenshot run
+    // stands alone.
+    const bool standsAlone = parser.isSet(screenshot);
+    fleet::SingleInstance instance(QString::fromStdString(appName));
+    if (!standsAlone) {
+        if (instance.forwardToRunning(parser.positionalArguments())) {
+            std::cout << "nexolt-fleet: handed over to the running app.\n";
+            return 0;
+        }
+        instance.listen();
+    }
+
     const auto paths = fleet::AppPaths::fromProcessEnvironment(appName);
     try {
         paths.create();
@@ -98,6 +111,13 @@ int main(int argc, char* argv[])
                                                    fleet::DemoServer::demoToken});
         for (const QString& url : parser.positionalArguments())
             controller->openLink(url.toStdString());
+        instance.onLink = [&window, &controller](const QString& link) {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+            if (!link.isEmpty())
+                controller->openLink(link.toStdString());
+        };
 
         if (parser.isSet(screenshot)) {
             const QString file = parser.value(screenshot);

@@ -6,7 +6,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"

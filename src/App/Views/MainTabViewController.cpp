@@ -1,6 +1,6 @@
 #include "MainTabViewController.hpp"
 
-#include "Commons/IconFontCode.hpp"
+#include "Platform/IconFontCode.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 

@@ -1,6 +1,6 @@
 #include "NavigationMenuViewController.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Base/Json.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fleet {
+
+// A number the server sent as text ("12", "-3", "12.5", always with a dot as decimal
+// separator), shown in the app language: decimal style with the language's separators
+// when it has a fraction, no grouping otherwise. Any other text comes back unchanged.
+std::string localizedNumber(std::string_view serverNumber);
+
+// The integer in the app language, without grouping.
+std::string localizedString(std::int64_t value);
+
+// A signed base-10 integer with an optional "+" or "-" and nothing around the digits;
+// none when empty, not such a number, or out of range (" 5" and "5.0" give none).
+std::optional<std::int64_t> intValue(std::string_view text);
+
+// True exactly when intValue gives a value other than 0 ("-3" is true, "true" is false).
+bool boolValue(std::string_view text);
+
+// The JSON text's object; none for anything else. A parse error is logged at debug level.
+std::optional<Json> jsonDictionary(std::string_view text);
+
+// Compares dotted versions component by component as integers (an empty or non-numeric
+// component counts as 0); with equal common components the longer one is greater.
+// Gives -1, 0 or 1: "1.10" against "1.9" is 1, "1.2" against "1.2.1" is -1.
+int compareVersion(std::string_view version, std::string_view other);
+
+// The text content of an HTML fragment: tags dropped, character references decoded, white
+// space collapsed as a browser does, line breaks for <br> and block elements. None when
+// the text is not valid UTF-8.
+std::optional<std::string> htmlToString(std::string_view html);
+
+// As htmlToString, then every "<...>" left in the plain text (an escaped tag, for example)
+// is replaced by one blank.
+std::optional<std::string> htmlStrippedText(std::string_view html);
+
+enum class HighlightElement {
+    number, // the digits
+    symbol, // characters that contain ":" or "+"
+};
+
+// One run of characters that share the same font.
+struct HighlightedPiece {
+    std::string text;
+    bool highlighted = false;
+
+    bool operator==(const HighlightedPiece&) const = default;
+};
+
+// The text cut into runs of highlighted and regular characters: with number, the digits;
+// with symbol, ":" and "+". A view draws the runs in its highlight and regular fonts.
+std::vector<HighlightedPiece> highlightedPieces(std::string_view text, const std::vector<HighlightElement>& elements);
+
+// The text in Unicode normalisation form C, so that texts equal to a reader compare equal.
+std::string canonicalText(std::string_view text);
+
+// The first item of each name, in input order. Names compare exactly (case, blanks and
+// punctuation count) except that Unicode normalisation does not.
+template <class Item>
+std::vector<Item> uniqueByName(const std::vector<Item>& items)
+{
+    std::vector<Item> result;
+    std::vector<std::string> names;
+    for (const Item& item : items) {
+        std::string name = canonicalText(item.name);
+        bool seen = false;
+        for (const std::string& known : names) {
+            if (known == name) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) {
+            names.push_back(std::move(name));
+            result.push_back(item);
+        }
+    }
+    return result;
+}
+
+} // namespace fleet
