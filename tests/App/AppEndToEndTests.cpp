@@ -6,6 +6,7 @@
 #include "Monitoring/MonitoringManager.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/LanguageManager.hpp"
 #include "App/DemoServer.hpp"
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -206,6 +208,38 @@ TEST_F(AppEndToEndTest, SigningOutReturnsToTheLoginScreen)
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->navigation()->viewControllers().size() == 1; }, 20000));
     EXPECT_FALSE(services->session().sessionId());
     EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderViewController>(controller->navigation()->topViewController()));
+}
+
+TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
+{
+    EXPECT_FALSE(controller->openLink("https://example.org/?authHash=fleet-sim-demo-hash")); // not our scheme
+    EXPECT_FALSE(controller->openLink("nexoltfleet://login"));                              // no hash
+    EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000));
+    EXPECT_TRUE(services->session().sessionId().has_value());
+}
+
+TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
+{
+    const auto alerts = [this] {
+        int shown = 0;
+        for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))
+            shown += box->isVisible() ? 1 : 0;
+        return shown;
+    };
+    controller->willEnterForeground();
+    QTest::qWait(100);
+    EXPECT_EQ(alerts(), 0); // nothing changed
+
+    services->userDefaults().set(LanguageManager::settingsLanguageKey, "ru");
+    controller->willEnterForeground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts() == 1; }, 2000));
+    shoot("language-restart-800x600.png", {800, 600});
+    for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))
+        box->accept();
+    QTest::qWaitFor([&] { return alerts() == 0; }, 2000);
+    controller->willEnterForeground(); // the next return asks again
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts() == 1; }, 2000));
 }
 
 TEST(AppServicesTests, AConfigurationThatDoesNotReadStopsTheStart)

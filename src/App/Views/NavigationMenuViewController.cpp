@@ -220,11 +220,7 @@ bool NavigationMenuViewController::moveSelected(int step)
         toSection = NavigationMenuPresenter::hiddenSection;
         toRow = 0;
     }
-    if (!output_->moveRow(section, row, toSection, toRow))
-        return false;
-    reloadData();
-    select(toSection, toRow);
-    return true;
+    return move(section, row, toSection, toRow);
 }
 
 bool NavigationMenuViewController::moveSelectedToOtherSection()
@@ -232,8 +228,11 @@ bool NavigationMenuViewController::moveSelectedToOtherSection()
     const auto [section, row] = selection();
     if (section < 0 || !output_)
         return false;
-    const int toSection = 1 - section;
-    const int toRow = output_->numberOfRows(toSection);
+    return move(section, row, 1 - section, output_->numberOfRows(1 - section));
+}
+
+bool NavigationMenuViewController::move(int section, int row, int toSection, int toRow)
+{
     if (!output_->moveRow(section, row, toSection, toRow))
         return false;
     reloadData();

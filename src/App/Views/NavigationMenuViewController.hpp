@@ -48,6 +48,7 @@ protected:
 
 private:
     std::pair<int, int> selection() const;
+    bool move(int section, int row, int toSection, int toRow);
     void updateButtons();
 
     std::shared_ptr<NavigationMenuPresenter> output_;
