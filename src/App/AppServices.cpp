@@ -1,17 +1,16 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
-#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/BundleInfo.hpp"
-#include "Platform/Localization.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
-#include "Storage/PushStorage.hpp"
 #include "Platform/LibsecretStore.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -27,6 +26,7 @@
 #include "Settings/MobileAppsService.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/MigratorToVersion2.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -174,8 +174,8 @@ AppServices::AppServices(AppServicesOptions options)
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
     // The message events of each poll become received messages of the signed-in user.
-    monitoring.storeMessageEvents = [push = pushStorage_, session = session_.get(), config = config_.get()](
-                                        std::vector<EventUpdate> events) {
+    monitoring.storeMessageEvents = [push = pushStorage_, session = session_.get(),
+                                     config = config_.get()](std::vector<EventUpdate> events) {
         PushRecordContext context;
         context.signedInUserId = session->user() ? session->user()->id : 0;
         context.isLocal = config->isLocal();
@@ -200,12 +200,13 @@ AppServices::AppServices(AppServicesOptions options)
     logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
                                                 nullptr, mobileApps_.get()});
 
-    LoginServices login{*session_, *config_, *keychain_, *logout_, *actions_, *defaults_, *monitoringStart_,
-                        *cloudReport_};
+    LoginServices login{*session_, *config_,   *keychain_,        *logout_,
+                        *actions_, *defaults_, *monitoringStart_, *cloudReport_};
     login.analytics = analytics_.get();
     login.features = features_.get();
     login.tabBarMigration = tabBarMigration_.get();
-    login.appName = LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
+    login.appName =
+        LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
     login_ = LoginManager::make(std::move(login));
     // Every sign-in that opened a session starts the poll: one at once, then every interval.
     observations_->didLogin = login_->didLogin.connect(

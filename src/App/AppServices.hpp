@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/ConfigManager.hpp"
 #include "Platform/AppPaths.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -58,8 +58,8 @@ DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::millis
     certificate_ = folder_ / "server-ca.pem";
     const auto portFile = folder_ / "port";
 
-    std::vector<std::string> arguments{program.string(), "--tls",      "--cert-out", certificate_.string(),
-                                       "--port-file",    portFile.string()};
+    std::vector<std::string> arguments{program.string(),      "--tls",       "--cert-out",
+                                       certificate_.string(), "--port-file", portFile.string()};
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

@@ -17,14 +17,12 @@ std::string kindName(TabContentType kind)
 }
 } // namespace
 
-MainTabPresenter::MainTabPresenter(std::weak_ptr<MainTabViewInput> view, std::shared_ptr<MainTabInteractorInput> interactor,
+MainTabPresenter::MainTabPresenter(std::weak_ptr<MainTabViewInput> view,
+                                   std::shared_ptr<MainTabInteractorInput> interactor,
                                    std::shared_ptr<MainTabRouterInput> router, std::shared_ptr<DispatchQueue> mainQueue,
                                    std::optional<NotificationToOpen> notification)
-    : view_(std::move(view)),
-      interactor_(std::move(interactor)),
-      router_(std::move(router)),
-      mainQueue_(std::move(mainQueue)),
-      notificationToDisplay_(std::move(notification))
+    : view_(std::move(view)), interactor_(std::move(interactor)), router_(std::move(router)),
+      mainQueue_(std::move(mainQueue)), notificationToDisplay_(std::move(notification))
 {
 }
 
@@ -129,10 +127,7 @@ void MainTabPresenter::updateUnreadIndicator(bool hasUnread)
 MainTabInteractor::MainTabInteractor(TabLists& lists, const ConfigProvider& config, AppInfo& appInfo,
                                      std::shared_ptr<DispatchQueue> mainQueue,
                                      std::shared_ptr<UnreadNotificationsSource> unread)
-    : lists_(lists),
-      config_(config),
-      mainQueue_(std::move(mainQueue)),
-      unread_(std::move(unread)),
+    : lists_(lists), config_(config), mainQueue_(std::move(mainQueue)), unread_(std::move(unread)),
       output_(std::make_shared<std::weak_ptr<MainTabInteractorOutput>>())
 {
     tabOrderToken_ = appInfo.didChangeTabBarOrder.connect(

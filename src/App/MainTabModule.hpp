@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/Signal.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <functional>
 #include <map>

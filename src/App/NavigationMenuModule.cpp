@@ -80,8 +80,7 @@ void NavigationMenuPresenter::updatePlaceholder()
         view->setHiddenPlaceholderVisible(sections_[hiddenSection].empty());
 }
 
-NavigationMenuInteractor::NavigationMenuInteractor(TabLists& lists, AppInfo& appInfo)
-    : lists_(lists), appInfo_(appInfo)
+NavigationMenuInteractor::NavigationMenuInteractor(TabLists& lists, AppInfo& appInfo) : lists_(lists), appInfo_(appInfo)
 {
 }
 
@@ -106,7 +105,8 @@ void NavigationMenuInteractor::save(const std::vector<TabContentType>& tabBarIte
     const auto holds = [](const std::vector<TabContentType>& list) {
         return std::find(list.begin(), list.end(), TabContentType::notifications) != list.end();
     };
-    const bool notificationsMoved = (holds(tabBarItems) && holds(currentHidden)) || (holds(hiddenItems) && holds(currentBar));
+    const bool notificationsMoved =
+        (holds(tabBarItems) && holds(currentHidden)) || (holds(hiddenItems) && holds(currentBar));
 
     lists_.saveTabBarOrder(tabBarItems);
     lists_.saveHiddenTabBarItems(hiddenItems);

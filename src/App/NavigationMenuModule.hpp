@@ -33,7 +33,8 @@ public:
     virtual ~NavigationMenuInteractorInput() = default;
     virtual std::vector<TabContentType> tabBarItems() const = 0;
     virtual std::vector<TabContentType> hiddenItems() const = 0;
-    virtual void save(const std::vector<TabContentType>& tabBarItems, const std::vector<TabContentType>& hiddenItems) = 0;
+    virtual void save(const std::vector<TabContentType>& tabBarItems,
+                      const std::vector<TabContentType>& hiddenItems) = 0;
 };
 
 // The tab order editor: section 0 holds the tabs of the bar in order, section 1 the hidden

@@ -93,7 +93,8 @@ ArrowState arrows(const ArrowInput& input)
     const double contentWidth = 2 * input.metrics.inset + input.count * input.metrics.itemWidth;
 
     state.leftArrow = input.contentOffset > 0;
-    state.rightArrow = input.contentOffset <= 0 || std::floor(input.viewWidth + input.contentOffset) < std::floor(contentWidth);
+    state.rightArrow =
+        input.contentOffset <= 0 || std::floor(input.viewWidth + input.contentOffset) < std::floor(contentWidth);
 
     int leftReference = -1;
     int rightReference = -1;

@@ -6,8 +6,8 @@
 #include "Monitoring/MonitoringManager.hpp"
 
 #include "App/AppServices.hpp"
-#include "App/LanguageManager.hpp"
 #include "App/DemoServer.hpp"
+#include "App/LanguageManager.hpp"
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
@@ -51,11 +51,12 @@ protected:
         MainQueue::install(queue);
 
         AppServicesOptions options;
-        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e", [this](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME")
-                return folder.path.string();
-            return std::nullopt;
-        });
+        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e",
+                                                  [this](const std::string& name) -> std::optional<std::string> {
+                                                      if (name == "HOME")
+                                                          return folder.path.string();
+                                                      return std::nullopt;
+                                                  });
         options.paths.create();
         options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
         options.caFile = server.certificateFile();
@@ -147,6 +148,8 @@ TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
     const double serverTime = services->session().serverTime();
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, 10000));
 
+    shoot("tabs-640x480.png", {640, 480});
+    EXPECT_TRUE(mainTabs()->tabBar()->rightArrow()->isVisible()); // 7 tabs, 6 fit: the bar pages
     shoot("tabs-800x600.png", {800, 600});
     shoot("tabs-1600x900.png", {1600, 900});
     for (auto* button : mainTabs()->tabBar()->buttons())
@@ -179,7 +182,8 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     const auto before = services->tabLists().tabBarItems();
     ASSERT_GE(before.size(), 2u);
     controller->openTabOrderEditor();
-    auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(controller->navigation()->topViewController());
+    auto editor =
+        std::dynamic_pointer_cast<NavigationMenuViewController>(controller->navigation()->topViewController());
     ASSERT_TRUE(editor);
     QTest::qWait(400); // the push animation
     activate();
@@ -210,10 +214,21 @@ TEST_F(AppEndToEndTest, SigningOutReturnsToTheLoginScreen)
     EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderViewController>(controller->navigation()->topViewController()));
 }
 
+TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
+{
+    window->resize(1024, 700);
+    QTest::qWait(50);
+    controller->saveWindowState();
+    auto another = std::make_unique<MainWindow>();
+    auto next = std::make_shared<AppController>(*services, *another);
+    next->launch();
+    EXPECT_EQ(another->size(), QSize(1024, 700));
+}
+
 TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
 {
     EXPECT_FALSE(controller->openLink("https://example.org/?authHash=fleet-sim-demo-hash")); // not our scheme
-    EXPECT_FALSE(controller->openLink("nexoltfleet://login"));                              // no hash
+    EXPECT_FALSE(controller->openLink("nexoltfleet://login"));                               // no hash
     EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000));
     EXPECT_TRUE(services->session().sessionId().has_value());

@@ -62,7 +62,8 @@ public:
         pool.insert(pool.end(), screens.begin(), screens.end());
         screens.clear();
         for (auto kind : tabs) {
-            auto found = std::find_if(pool.begin(), pool.end(), [kind](const auto& screen) { return screen.first == kind; });
+            auto found =
+                std::find_if(pool.begin(), pool.end(), [kind](const auto& screen) { return screen.first == kind; });
             if (found != pool.end())
                 screens.push_back(*found);
         }
@@ -82,7 +83,8 @@ public:
     bool isCustomFieldExternalLink() const override { return external; }
     void subscribeToUnreadNotifications() override { ++subscriptions; }
 
-    Kinds tabs{TabContentType::monitoring, TabContentType::map, TabContentType::notifications, TabContentType::settings};
+    Kinds tabs{TabContentType::monitoring, TabContentType::map, TabContentType::notifications,
+               TabContentType::settings};
     std::optional<std::string> url;
     bool external = false;
     int subscriptions = 0;
@@ -238,9 +240,15 @@ TEST(MainTabInteractorTests, OnlyWebAddressesLeaveTheApp)
         bool accepted;
     };
     const std::vector<Case> cases{
-        {"https://example.org/help", true}, {"HTTP://example.org", true},      {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},     {"https://", false},               {"https:///path", false},
-        {"example.org", false},             {"https://exa mple.org", false},   {"", false},
+        {"https://example.org/help", true},
+        {"HTTP://example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"example.org", false},
+        {"https://exa mple.org", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainTabInteractor::webAddress(c.value).has_value(), c.accepted) << c.value;

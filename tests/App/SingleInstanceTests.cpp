@@ -25,8 +25,8 @@ TEST(SingleInstanceTests, ASecondStartHandsItsLinksToTheFirst)
     first.onLink = [&](const QString& link) { received << link; };
 
     SingleInstance second(name);
-    ASSERT_TRUE(second.forwardToRunning({QStringLiteral("nexoltfleet://login?authHash=abc"),
-                                         QStringLiteral("nexoltfleet://x")}));
+    ASSERT_TRUE(second.forwardToRunning(
+        {QStringLiteral("nexoltfleet://login?authHash=abc"), QStringLiteral("nexoltfleet://x")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 3000));
     EXPECT_EQ(received.front(), QStringLiteral("nexoltfleet://login?authHash=abc"));
 

@@ -76,7 +76,7 @@ TEST_F(SwipableTabBarTest, ABadgeOutOfViewLightsItsArrowAndNewItemsClearEveryBad
     EXPECT_FALSE(bar.isLeftArrowBadgeVisible());
     bar.rightArrowPressed();
     bar.rightArrowPressed();
-    EXPECT_TRUE(bar.isLeftArrowBadgeVisible());  // button 1 is now out to the left
+    EXPECT_TRUE(bar.isLeftArrowBadgeVisible());   // button 1 is now out to the left
     EXPECT_FALSE(bar.isRightArrowBadgeVisible()); // button 7 is in view
 
     bar.setItems(items(9), 0);

@@ -1,14 +1,14 @@
 #include "AppController.hpp"
 
 #include "App/AppServices.hpp"
-#include "App/Views/ConnectionBanner.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/Views/ConnectionBanner.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
-#include "Network/DisplayConnectionManager.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
-#include "Platform/Localization.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Network/DisplayConnectionManager.hpp"
 #include "Platform/DispatchQueue.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include <spdlog/spdlog.h>
@@ -37,10 +37,7 @@ QString text(std::string_view key)
 
 AppController::AppController(AppServices& services, MainWindow& window, LoginModuleFactory loginModule,
                              std::map<TabContentType, TabScreenFactory> tabScreens)
-    : services_(services),
-      window_(window),
-      loginModule_(std::move(loginModule)),
-      tabScreens_(std::move(tabScreens)),
+    : services_(services), window_(window), loginModule_(std::move(loginModule)), tabScreens_(std::move(tabScreens)),
       icons_(std::make_unique<IconFontLoader>())
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
@@ -157,7 +154,8 @@ void AppController::signIn(const KeychainUser& account)
 {
     setLoginStatus(QStringLiteral("Signing in to %1…").arg(QString::fromStdString(account.server)));
     services_.loginManager().login(
-        account, false, [weak = weak_from_this(), queue = services_.mainQueue()](const std::optional<LoginError>& error) {
+        account, false,
+        [weak = weak_from_this(), queue = services_.mainQueue()](const std::optional<LoginError>& error) {
             queue->async([weak, error] {
                 if (auto self = weak.lock())
                     self->finishSignIn(error);
@@ -228,14 +226,16 @@ void AppController::signOut()
 void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
 {
     auto container = std::make_shared<MainTabViewController>();
-    auto router = std::make_shared<MainTabRouter>(container, tabScreens_, [weak = weak_from_this()](TabContentType kind) {
-        auto self = weak.lock();
-        return self ? self->makePlaceholderTab(kind) : TabScreen{};
-    });
+    auto router =
+        std::make_shared<MainTabRouter>(container, tabScreens_, [weak = weak_from_this()](TabContentType kind) {
+            auto self = weak.lock();
+            return self ? self->makePlaceholderTab(kind) : TabScreen{};
+        });
     auto interactor = std::make_shared<MainTabInteractor>(services_.tabLists(), services_.config(), services_.appInfo(),
                                                           services_.mainQueue(), nullptr);
-    auto presenter = std::make_shared<MainTabPresenter>(container->weakAs<MainTabViewInput>(), interactor,
-                                                        std::move(router), services_.mainQueue(), std::move(notification));
+    auto presenter =
+        std::make_shared<MainTabPresenter>(container->weakAs<MainTabViewInput>(), interactor, std::move(router),
+                                           services_.mainQueue(), std::move(notification));
     interactor->setOutput(presenter);
     container->setOutput(presenter);
     mainTabView_ = container;
@@ -261,9 +261,8 @@ void AppController::openTabOrderEditor()
 
 TabScreen AppController::makePlaceholderTab(TabContentType kind)
 {
-    const QString title = QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) {
-        return localized(key);
-    }));
+    const QString title =
+        QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) { return localized(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_);

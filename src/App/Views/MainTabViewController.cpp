@@ -1,7 +1,7 @@
 #include "MainTabViewController.hpp"
 
-#include "Platform/IconFontCode.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Platform/IconFontCode.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <QApplication>
@@ -71,12 +71,12 @@ void MainTabViewController::installShortcuts()
         if (count > 0)
             tabSelected(((selectedIndex_ + delta) % count + count) % count);
     };
-    for (const auto& [keys, delta] : std::vector<std::pair<QKeySequence, int>>{
-             {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
-             {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
-             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
-             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+    for (const auto& [keys, delta] :
+         std::vector<std::pair<QKeySequence, int>>{{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
         auto* shortcut = new QShortcut(keys, view());
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, view(), [step, delta = delta] { step(delta); });
@@ -241,7 +241,8 @@ void MainTabRouter::configure(const std::vector<TabContentType>& tabs)
         pool.push_back(screen);
     std::vector<TabScreen> ordered;
     for (const auto kind : tabs) {
-        auto found = std::find_if(pool.begin(), pool.end(), [kind](const TabScreen& screen) { return screen.kind == kind; });
+        auto found =
+            std::find_if(pool.begin(), pool.end(), [kind](const TabScreen& screen) { return screen.kind == kind; });
         if (found != pool.end())
             ordered.push_back(*found);
     }
@@ -253,7 +254,8 @@ QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size)
     if (kind == TabContentType::video) {
         QSvgRenderer renderer(QStringLiteral(":/images/tabbar_video.svg"));
         const qreal scale = 2;
-        const QSizeF box = QSizeF(TabBarButton::iconWidth, TabBarButton::iconHeight) * (size / TabBarButton::iconHeight);
+        const QSizeF box =
+            QSizeF(TabBarButton::iconWidth, TabBarButton::iconHeight) * (size / TabBarButton::iconHeight);
         QImage image((box * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         if (renderer.isValid()) {
@@ -265,15 +267,32 @@ QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size)
     }
     IconFontCode code = IconFontCode::settings;
     switch (kind) {
-    case TabContentType::monitoring: code = IconFontCode::locationInactive; break;
-    case TabContentType::map: code = IconFontCode::map; break;
-    case TabContentType::notifications: code = IconFontCode::notification; break;
-    case TabContentType::reports: code = IconFontCode::reports; break;
-    case TabContentType::dashboard: code = IconFontCode::statistics; break;
-    case TabContentType::geofences: code = IconFontCode::geofence; break;
-    case TabContentType::customField: code = IconFontCode::customField; break;
-    case TabContentType::settings: code = IconFontCode::settings; break;
-    case TabContentType::video: break;
+    case TabContentType::monitoring:
+        code = IconFontCode::locationInactive;
+        break;
+    case TabContentType::map:
+        code = IconFontCode::map;
+        break;
+    case TabContentType::notifications:
+        code = IconFontCode::notification;
+        break;
+    case TabContentType::reports:
+        code = IconFontCode::reports;
+        break;
+    case TabContentType::dashboard:
+        code = IconFontCode::statistics;
+        break;
+    case TabContentType::geofences:
+        code = IconFontCode::geofence;
+        break;
+    case TabContentType::customField:
+        code = IconFontCode::customField;
+        break;
+    case TabContentType::settings:
+        code = IconFontCode::settings;
+        break;
+    case TabContentType::video:
+        break;
     }
     return icons.image(code, baseColor(), std::nullopt, std::nullopt, size);
 }

@@ -1,9 +1,9 @@
 #include "NavigationMenuViewController.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Session/TabLists.hpp"
 
@@ -250,7 +250,7 @@ void NavigationMenuViewController::updateButtons()
     downButton_->setEnabled(movable);
     sideButton_->setEnabled(movable);
     sideButton_->setText(section == NavigationMenuPresenter::hiddenSection ? QStringLiteral("Show")
-                                                                          : QStringLiteral("Hide"));
+                                                                           : QStringLiteral("Hide"));
     sideButton_->setAccessibleName(sideButton_->text());
 }
 

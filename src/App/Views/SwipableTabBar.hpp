@@ -38,7 +38,11 @@ public:
     bool isBadgeVisible() const { return badge_; }
     void setTitleVisible(bool visible);
     bool isTitleVisible() const { return titleVisible_; }
-    void setInset(double inset) { inset_ = inset; update(); }
+    void setInset(double inset)
+    {
+        inset_ = inset;
+        update();
+    }
 
     QSize sizeHint() const override;
 
