@@ -249,7 +249,10 @@ TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
     services->userDefaults().set(LanguageManager::settingsLanguageKey, "ru");
     controller->willEnterForeground();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts() == 1; }, 2000));
-    shoot("language-restart-800x600.png", {800, 600});
+    // The alert is a window of its own; its picture is taken alone.
+    for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))
+        EXPECT_TRUE(
+            saveScreenshot(*box, QString::fromStdString((screenshotFolder() / "language-restart.png").string())));
     for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))
         box->accept();
     QTest::qWaitFor([&] { return alerts() == 0; }, 2000);
