@@ -564,7 +564,12 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
             {"gis_routing", base + "/gis"},
             {"user", model_.itemJson(FleetModel::userId, ~0ULL, time)},
             {"classes", FleetModel::classes()},
-            {"features", {{"unlim", 1}, {"svcs", {{"avl_unit", 1}, {"avl_resource", 1}, {"reports", 1}, {"geofences", 1}, {"notifications", 1}}}}}};
+            // The services of an account with everything but video, under the names the client
+            // reads, so that every tab but video shows.
+            {"features", {{"unlim", 1}, {"svcs", {{"avl_unit", 1}, {"avl_resource", 1}, {"reports", 1}, {"reporttemplates", 1},
+                                                 {"geofences", 1}, {"zones_library", 1}, {"notifications", 1},
+                                                 {"mobile_apps", 1}, {"monitoring_dashboard", 1}, {"unit_sensors", 1},
+                                                 {"messages", 1}, {"locator", 1}}}}}};
 }
 
 json FleetServer::updateDataFlags(Context& context, const json& params)

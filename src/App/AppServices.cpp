@@ -1,0 +1,240 @@
+#include "AppServices.hpp"
+
+#include "App/LanguageManager.hpp"
+#include "Commons/BundleInfo.hpp"
+#include "Monitoring/MonitoringManager.hpp"
+#include "Monitoring/MonitoringProvider.hpp"
+#include "Network/ActionFactory.hpp"
+#include "Network/DisplayConnectionManager.hpp"
+#include "Network/NetworkRequestPerformer.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/CurlHttpClient.hpp"
+#include "Platform/LibsecretStore.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/RouteReachabilityMonitor.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Session/AppInfo.hpp"
+#include "Session/KeychainManager.hpp"
+#include "Session/LoginManager.hpp"
+#include "Session/LogoutFacade.hpp"
+#include "Session/Session.hpp"
+#include "Session/SessionRequestContext.hpp"
+#include "Session/TabLists.hpp"
+#include "Settings/CloudReportService.hpp"
+#include "Settings/FeaturesService.hpp"
+#include "Settings/MobileAppsService.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/MigratorToVersion2.hpp"
+#include "Storage/PushStorage.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <iterator>
+#include <locale>
+
+namespace fleet {
+
+namespace {
+
+// Sign-in and logout start and stop the poll through this: the session's subscription batch
+// and then the monitored lists, before the sign-in goes on.
+class LiveMonitoringStart final : public MonitoringProvider {
+public:
+    explicit LiveMonitoringStart(std::shared_ptr<MonitoringManager> manager) : manager_(std::move(manager)) {}
+
+    void startSession(const User& user, std::function<void()> completion) override
+    {
+        std::weak_ptr<MonitoringManager> weak = manager_;
+        manager_->startSession(user, [weak, completion = std::move(completion)]() mutable {
+            if (auto manager = weak.lock())
+                manager->startInitialMonitoring(std::move(completion));
+            else if (completion)
+                completion();
+        });
+    }
+    void stopMonitoring() override { manager_->stopMonitoring(); }
+
+private:
+    std::shared_ptr<MonitoringManager> manager_;
+};
+
+std::vector<std::string> offeredLanguages()
+{
+    std::vector<std::string> languages;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Localization::defaultStringsFolder(), error))
+        if (entry.path().extension() == ".json")
+            languages.push_back(entry.path().stem().string());
+    if (languages.empty())
+        languages.push_back("en");
+    return languages;
+}
+
+// The language of the process's locale ("de" of "de_DE.UTF-8"); none for the C locale.
+std::optional<std::string> deviceLanguage()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string text(value);
+        const auto end = text.find_first_of("_.@");
+        text = text.substr(0, end);
+        if (text.empty() || text == "C" || text == "POSIX")
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct AppServices::Observations {
+    ObservationToken didLogin;
+};
+
+std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw ConfigurationError("The configuration file " + file.string() + " cannot be opened.");
+    const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    if (stream.bad())
+        throw ConfigurationError("The configuration file " + file.string() + " cannot be read.");
+    const Json parsed = Json::parse(bytes, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw ConfigurationError("The configuration file " + file.string() + " is not a JSON object.");
+    return std::make_shared<ConfigManager>(file);
+}
+
+AppServices::AppServices(AppServicesOptions options)
+    : options_(std::move(options)), observations_(std::make_unique<Observations>())
+{
+    if (!options_.mainQueue)
+        throw std::invalid_argument("the services need the main queue");
+    config_ = loadConfiguration(options_.configFile);
+    if (options_.serverUrl)
+        config_->setSdkUrl(*options_.serverUrl);
+    // Until every reader takes it from here, the kit's theme colours and the map addresses
+    // read the configuration through the installed one.
+    ConfigManager::installShared(config_);
+
+    defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
+    UserDefaults::installStandard(defaults_);
+
+    language_ = std::make_unique<LanguageManager>(*defaults_, offeredLanguages());
+    language_->languageSetup(deviceLanguage());
+    const auto language = defaults_->string(Localization::languageKey).value_or("en");
+    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), language));
+
+    analytics_ = std::make_shared<AnalyticsProviderImpl>(std::make_shared<LogAnalyticsClient>("analytics"),
+                                                         std::make_shared<LogAnalyticsClient>("events"),
+                                                         config_->analyticsKey());
+
+    CurlHttpClientConfig http;
+    http.caFile = options_.caFile;
+    http_ = std::make_shared<CurlHttpClient>(http);
+    performer_ = NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt");
+
+    storage_ = DataStorage::create(options_.paths.data);
+    pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
+    reachability_ = std::make_unique<DisplayConnectionManager>(
+        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue);
+
+    SessionServices sessionServices;
+    sessionServices.config = config_.get();
+    sessionServices.userDefaults = defaults_.get();
+    sessionServices.storage = storage_;
+    sessionServices.analytics = analytics_.get();
+    session_ = std::make_shared<Session>(sessionServices);
+    // Every call goes to the configured server (each sign-in sets the one it used) with the
+    // session's id.
+    requestContext_ = std::make_shared<SessionRequestContext>(*session_, *config_);
+    actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
+    storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
+        if (auto current = session.lock())
+            return current->classCodeMap();
+        return std::map<std::int64_t, ItemTypes>{};
+    });
+
+    secrets_ = options_.secretSchema.empty() ? std::make_unique<LibsecretStore>()
+                                             : std::make_unique<LibsecretStore>(options_.secretSchema);
+    keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
+    features_ = std::make_unique<FeaturesService>();
+    cloudReport_ = std::make_unique<LogCloudReportService>();
+
+    MonitoringDependencies monitoring;
+    monitoring.actions = actions_;
+    monitoring.storage = storage_;
+    monitoring.session = session_.get();
+    monitoring.timerQueue = std::make_shared<SerialQueue>("monitoring.timer");
+    monitoring.pollInterval = options_.pollInterval;
+    monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
+    monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
+    // The message events of each poll become received messages of the signed-in user.
+    monitoring.storeMessageEvents = [push = pushStorage_, session = session_.get(),
+                                     config = config_.get()](std::vector<EventUpdate> events) {
+        PushRecordContext context;
+        context.signedInUserId = session->user() ? session->user()->id : 0;
+        context.isLocal = config->isLocal();
+        context.sdkUrl = config->sdkUrl();
+        push->saveEventMessages(std::move(events), context);
+    };
+    monitoring_ = MonitoringManager::make(std::move(monitoring));
+    monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
+
+    appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
+    tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
+    tabBarMigration_ = std::make_unique<StoredTabBarMigration>(*defaults_, *tabLists_);
+
+    AppInstallation installation;
+    installation.displayName = BundleInfo::main().displayName().value_or("Nexolt Fleet");
+    installation.bundleIdentifier = options_.bundleIdentifier;
+    installation.deviceName = "desktop";
+    installation.systemVersion = LoginManager::systemVersion();
+    installation.isLocal = config_->isLocal();
+    mobileApps_ = std::make_unique<MobileAppsService>(*session_, *actions_, installation);
+
+    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
+                                                nullptr, mobileApps_.get()});
+
+    LoginServices login{*session_, *config_,   *keychain_,        *logout_,
+                        *actions_, *defaults_, *monitoringStart_, *cloudReport_};
+    login.analytics = analytics_.get();
+    login.features = features_.get();
+    login.tabBarMigration = tabBarMigration_.get();
+    login.appName =
+        LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
+    login_ = LoginManager::make(std::move(login));
+    // Every sign-in that opened a session starts the poll: one at once, then every interval.
+    observations_->didLogin = login_->didLogin.connect(
+        [monitoring = std::weak_ptr<MonitoringManager>(monitoring_)](const std::optional<KeychainUser>&) {
+            if (auto manager = monitoring.lock())
+                manager->startMonitoring();
+        });
+    spdlog::debug("services built");
+}
+
+void AppServices::migrateOlderStore()
+{
+    PushRecordContext context;
+    context.isLocal = config_->isLocal();
+    context.sdkUrl = config_->sdkUrl();
+    MigratorToVersion2::migrate(*defaults_, options_.paths, *pushStorage_, context);
+}
+
+AppServices::~AppServices()
+{
+    observations_.reset();
+    if (reachability_)
+        reachability_->stop();
+    if (monitoring_)
+        monitoring_->stopMonitoring();
+    login_.reset();
+    logout_.reset();
+    ConfigManager::installShared(nullptr);
+}
+
+} // namespace fleet

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Platform/AppPaths.hpp"
+#include "Platform/ConfigManager.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace fleet {
+
+class ActionFactory;
+class AnalyticsProviderImpl;
+class AppInfo;
+class CloudReportService;
+class DataStorage;
+class DisplayConnectionManager;
+class DispatchQueue;
+class FeaturesService;
+class HttpClient;
+class KeychainManager;
+class LanguageManager;
+class LibsecretStore;
+class LoginManager;
+class LogoutFacade;
+class MobileAppsService;
+class MonitoringManager;
+class MonitoringProvider;
+class NetworkRequestPerformer;
+class PushStorage;
+class RequestContext;
+class Session;
+class StoredTabBarMigration;
+class TabLists;
+class UserDefaults;
+
+// What the composition root is built from: the folders, the white-label configuration and
+// the server to trust.
+struct AppServicesOptions {
+    AppPaths paths;
+    // The white-label configuration; it must read as a JSON object.
+    std::filesystem::path configFile;
+    // Certificates to trust instead of the system's (the simulated server's own authority).
+    std::optional<std::filesystem::path> caFile;
+    // The Remote API server to use instead of the configured one.
+    std::optional<std::string> serverUrl;
+    // The Secret Service schema of the saved accounts; tests give each run its own.
+    std::string secretSchema;
+    std::string bundleIdentifier = "com.nexolt.fleet";
+    std::string appVersion = "0.1.0";
+    double pollInterval = 10;
+    // The main queue the screens run on; services hop to it for their views.
+    std::shared_ptr<DispatchQueue> mainQueue;
+};
+
+// A configuration file that cannot be used: the app does not start half-configured.
+class ConfigurationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The app's one composition root: it builds every service once, in dependency order, hands
+// each its collaborators through its constructor, and gives them out through the accessors
+// below. Nothing else in the app creates a service. Built and destroyed on the main thread;
+// the accessors may be read from any thread once it is built.
+class AppServices {
+public:
+    // Reads the configuration (ConfigurationError when it does not read as a JSON object)
+    // and builds the services. Nothing is sent before a sign-in is asked for.
+    explicit AppServices(AppServicesOptions options);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The configuration as a file holds it; ConfigurationError when it is not a JSON object.
+    static std::shared_ptr<ConfigManager> loadConfiguration(const std::filesystem::path& file);
+
+    const AppServicesOptions& options() const { return options_; }
+    const std::shared_ptr<DispatchQueue>& mainQueue() const { return options_.mainQueue; }
+    ConfigManager& config() const { return *config_; }
+    UserDefaults& userDefaults() const { return *defaults_; }
+    Session& session() const { return *session_; }
+    const std::shared_ptr<DataStorage>& dataStorage() const { return storage_; }
+    const ActionFactory& actionFactory() const { return *actions_; }
+    KeychainManager& keychain() const { return *keychain_; }
+    LoginManager& loginManager() const { return *login_; }
+    LogoutFacade& logoutFacade() const { return *logout_; }
+    MonitoringManager& monitoring() const { return *monitoring_; }
+    AppInfo& appInfo() const { return *appInfo_; }
+    TabLists& tabLists() const { return *tabLists_; }
+    FeaturesService& features() const { return *features_; }
+    LanguageManager& languageManager() const { return *language_; }
+    AnalyticsProviderImpl& analytics() const { return *analytics_; }
+    const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
+    DisplayConnectionManager& reachability() const { return *reachability_; }
+
+    // The one-time move of the older store's received messages into the push store; at
+    // launch, before the first window.
+    void migrateOlderStore();
+
+private:
+    AppServicesOptions options_;
+    std::shared_ptr<ConfigManager> config_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::unique_ptr<LanguageManager> language_;
+    std::shared_ptr<AnalyticsProviderImpl> analytics_;
+    std::shared_ptr<HttpClient> http_;
+    std::shared_ptr<NetworkRequestPerformer> performer_;
+    std::shared_ptr<ActionFactory> actions_;
+    std::shared_ptr<DataStorage> storage_;
+    std::shared_ptr<PushStorage> pushStorage_;
+    std::unique_ptr<DisplayConnectionManager> reachability_;
+    std::shared_ptr<Session> session_;
+    std::shared_ptr<RequestContext> requestContext_;
+    std::unique_ptr<LibsecretStore> secrets_;
+    std::unique_ptr<KeychainManager> keychain_;
+    std::unique_ptr<FeaturesService> features_;
+    std::unique_ptr<CloudReportService> cloudReport_;
+    std::shared_ptr<MonitoringManager> monitoring_;
+    std::unique_ptr<MonitoringProvider> monitoringStart_;
+    std::unique_ptr<AppInfo> appInfo_;
+    std::unique_ptr<TabLists> tabLists_;
+    std::unique_ptr<StoredTabBarMigration> tabBarMigration_;
+    std::unique_ptr<MobileAppsService> mobileApps_;
+    std::shared_ptr<LogoutFacade> logout_;
+    std::shared_ptr<LoginManager> login_;
+    struct Observations;
+    std::unique_ptr<Observations> observations_;
+};
+
+} // namespace fleet

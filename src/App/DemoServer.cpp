@@ -1,0 +1,129 @@
+#include "DemoServer.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fleet {
+
+namespace {
+
+std::filesystem::path ownExecutableFolder()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::optional<int> readPort(const std::filesystem::path& file)
+{
+    // The server writes the number and a line end; a line without its end is still being written.
+    std::ifstream stream(file);
+    std::string line;
+    if (!std::getline(stream, line) || stream.eof())
+        return std::nullopt;
+    const int port = std::atoi(line.c_str());
+    if (port > 0 && port < 65536)
+        return port;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::filesystem::path DemoServer::defaultProgram()
+{
+    if (const char* program = std::getenv("FLEET_SIM_SERVER"); program && *program)
+        return program;
+    return ownExecutableFolder() / "fleet-sim-server";
+}
+
+DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "nexolt-fleet-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error_ = "cannot make a temporary folder for the simulated server";
+        return;
+    }
+    folder_ = pattern;
+    certificate_ = folder_ / "server-ca.pem";
+    const auto portFile = folder_ / "port";
+
+    std::vector<std::string> arguments{program.string(),      "--tls",       "--cert-out",
+                                       certificate_.string(), "--port-file", portFile.string()};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (const int failed = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ); failed != 0) {
+        pid_ = -1;
+        error_ = "cannot start the simulated server " + program.string() + ": " + std::strerror(failed);
+        stop();
+        return;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = "the simulated server " + program.string() + " ended at its start";
+            stop();
+            return;
+        }
+        if (auto port = readPort(portFile); port && std::filesystem::exists(certificate_)) {
+            port_ = port;
+            spdlog::info("simulated fleet server listening at {}", baseUrl());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    error_ = "the simulated server did not start listening in time";
+    stop();
+}
+
+DemoServer::~DemoServer()
+{
+    stop();
+}
+
+std::string DemoServer::baseUrl() const
+{
+    return port_ ? "https://127.0.0.1:" + std::to_string(*port_) : std::string();
+}
+
+void DemoServer::stop()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+    port_.reset();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+} // namespace fleet

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace fleet {
+
+// The simulated fleet server as a child process of the demo: HTTPS on loopback with a
+// certificate made at its start, which the app then trusts. The server ends with this object.
+class DemoServer {
+public:
+    // The server program: FLEET_SIM_SERVER when set, else fleet-sim-server beside the app's
+    // own executable.
+    static std::filesystem::path defaultProgram();
+
+    // Starts the program in a private temporary folder and waits until it listens; on failure
+    // `error()` says why and nothing is left running.
+    DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    bool isRunning() const { return port_.has_value(); }
+    const std::string& error() const { return error_; }
+    // "https://127.0.0.1:PORT".
+    std::string baseUrl() const;
+    // The server's certificate, to be trusted as the authority of its replies.
+    const std::filesystem::path& certificateFile() const { return certificate_; }
+
+    // The sign-in token the simulated server accepts.
+    static constexpr const char* demoToken = "fleet-sim-demo-token";
+    static constexpr const char* demoUser = "demo";
+
+private:
+    void stop();
+
+    std::filesystem::path folder_;
+    std::filesystem::path certificate_;
+    pid_t pid_ = -1;
+    std::optional<int> port_;
+    std::string error_;
+};
+
+} // namespace fleet

@@ -1,0 +1,305 @@
+#include "MainTabViewController.hpp"
+
+#include "Commons/Views/Theme.hpp"
+#include "Platform/IconFontCode.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QSvgRenderer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <spdlog/spdlog.h>
+
+namespace fleet {
+
+namespace {
+QString windowTitle(const QString& tab)
+{
+    return tab.isEmpty() ? QStringLiteral("Nexolt Fleet") : tab + QStringLiteral(" – Nexolt Fleet");
+}
+} // namespace
+
+MainTabViewController::MainTabViewController()
+{
+    openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+}
+
+MainTabViewController::~MainTabViewController() = default;
+
+void MainTabViewController::viewDidLoad()
+{
+    view()->setAccessibleName(QStringLiteral("Main tabs"));
+    if (output_)
+        output_->viewIsReady();
+}
+
+void MainTabViewController::setupInitialState()
+{
+    auto* layout = new QVBoxLayout(view());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    contentView_ = new QWidget(view());
+    contentView_->setObjectName(QStringLiteral("tabContent"));
+    contentLayout_ = new QStackedLayout(contentView_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    tabBar_ = new SwipableTabBar(view());
+    tabBar_->onTabSelect = [this](int index) { tabSelected(index); };
+    layout->addWidget(contentView_, 1);
+    layout->addWidget(tabBar_);
+    installShortcuts();
+}
+
+void MainTabViewController::installShortcuts()
+{
+    for (int i = 0; i < 9; ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), view());
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, view(), [this, i] {
+            if (i < static_cast<int>(screens_.size()))
+                tabSelected(i);
+        });
+    }
+    const auto step = [this](int delta) {
+        const int count = static_cast<int>(screens_.size());
+        if (count > 0)
+            tabSelected(((selectedIndex_ + delta) % count + count) % count);
+    };
+    for (const auto& [keys, delta] :
+         std::vector<std::pair<QKeySequence, int>>{{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut = new QShortcut(keys, view());
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, view(), [step, delta = delta] { step(delta); });
+    }
+}
+
+void MainTabViewController::setTabScreens(std::vector<TabScreen> screens)
+{
+    screens_ = std::move(screens);
+    reloadTabBar();
+}
+
+void MainTabViewController::reloadTabBar()
+{
+    std::vector<TabBarItem> items;
+    int index = 0;
+    for (int i = 0; i < static_cast<int>(screens_.size()); ++i) {
+        items.push_back(screens_[i].item);
+        if (selected_ && screens_[i].controller == selected_)
+            index = i;
+    }
+    // Screens no longer listed leave the content view with their controllers.
+    for (int i = contentLayout_->count() - 1; i >= 0; --i) {
+        QWidget* widget = contentLayout_->widget(i);
+        const bool listed = std::any_of(screens_.begin(), screens_.end(), [widget](const TabScreen& screen) {
+            return screen.controller->isViewLoaded() && screen.controller->view() == widget;
+        });
+        if (!listed)
+            contentLayout_->removeWidget(widget);
+    }
+    if (selected_ && std::none_of(screens_.begin(), screens_.end(),
+                                  [this](const TabScreen& screen) { return screen.controller == selected_; }))
+        selected_.reset();
+    if (!items.empty())
+        tabBar_->setItems(items, index);
+    setSelectedIndex(index);
+}
+
+void MainTabViewController::setSelectedIndex(int index)
+{
+    const int previous = selectedIndex_;
+    selectedIndex_ = index;
+    showSelectedTab(previous);
+}
+
+void MainTabViewController::showSelectedTab(int previousIndex)
+{
+    if (screens_.empty() || selectedIndex_ < 0 || selectedIndex_ >= static_cast<int>(screens_.size()))
+        return;
+    const auto& next = screens_[selectedIndex_].controller;
+    if (selected_ == next && previousIndex == selectedIndex_)
+        return;
+    if (selected_ && selected_ != next && appeared_)
+        selected_->viewWillDisappear();
+    auto previous = selected_;
+    selected_ = next;
+    QWidget* screen = next->view();
+    if (contentLayout_->indexOf(screen) < 0)
+        contentLayout_->addWidget(screen);
+    if (appeared_)
+        next->viewWillAppear();
+    contentLayout_->setCurrentWidget(screen);
+    if (previous && previous != next && appeared_)
+        previous->viewDidDisappear();
+    if (appeared_)
+        next->viewDidAppear();
+    tabBar_->select(selectedIndex_);
+    const std::string title = screens_[selectedIndex_].item.title.toStdString();
+    if (QWidget* window = view()->window(); window && window != view())
+        window->setWindowTitle(windowTitle(screens_[selectedIndex_].item.title));
+    spdlog::debug("tab shown: {}", title);
+    if (output_)
+        output_->didShowTab();
+}
+
+void MainTabViewController::tabSelected(int index)
+{
+    if (output_ && !output_->shouldSelectTab(index)) {
+        tabBar_->select(selectedIndex_);
+        return;
+    }
+    setSelectedIndex(index);
+    if (selected_ && selected_->isViewLoaded() && tabBar_->buttons().size() > std::size_t(index))
+        tabBar_->buttons()[index]->setFocus(Qt::TabFocusReason);
+}
+
+void MainTabViewController::openOutside(const std::string& url)
+{
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))
+        return;
+    if (openUrl)
+        openUrl(address.toString());
+}
+
+bool MainTabViewController::isShownInWindow() const
+{
+    if (!isViewLoaded())
+        return false;
+    auto* self = const_cast<MainTabViewController*>(this);
+    return appeared_ && self->view()->isVisible();
+}
+
+void MainTabViewController::viewWillAppear()
+{
+    if (selected_)
+        selected_->viewWillAppear();
+}
+
+void MainTabViewController::viewDidAppear()
+{
+    appeared_ = true;
+    // The keyboard starts in the tabs: on the selected tab's button.
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar_->buttons().size()))
+        tabBar_->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
+    if (selected_)
+        selected_->viewDidAppear();
+    if (QWidget* window = view()->window(); window && selectedIndex_ < static_cast<int>(screens_.size()))
+        window->setWindowTitle(windowTitle(screens_[selectedIndex_].item.title));
+}
+
+void MainTabViewController::viewWillDisappear()
+{
+    if (selected_)
+        selected_->viewWillDisappear();
+}
+
+void MainTabViewController::viewDidDisappear()
+{
+    appeared_ = false;
+    if (selected_)
+        selected_->viewDidDisappear();
+}
+
+MainTabRouter::MainTabRouter(std::weak_ptr<MainTabViewController> displayer,
+                             std::map<TabContentType, TabScreenFactory> factories, TabScreenFactory placeholder)
+    : displayer_(std::move(displayer)), factories_(std::move(factories)), placeholder_(std::move(placeholder))
+{
+}
+
+std::shared_ptr<TabModuleInput> MainTabRouter::embed(TabContentType kind)
+{
+    auto factory = factories_.find(kind);
+    TabScreen screen = factory != factories_.end() ? factory->second(kind) : placeholder_(kind);
+    screen.kind = kind;
+    if (kind == TabContentType::settings && screen.controller)
+        screen.controller->view(); // the settings screen is ready before it is first shown
+    auto module = screen.module;
+    created_.push_back(std::move(screen));
+    return module;
+}
+
+void MainTabRouter::configure(const std::vector<TabContentType>& tabs)
+{
+    auto displayer = displayer_.lock();
+    if (!displayer)
+        return;
+    std::vector<TabScreen> pool = std::move(created_);
+    created_.clear();
+    for (const auto& screen : displayer->tabScreens())
+        pool.push_back(screen);
+    std::vector<TabScreen> ordered;
+    for (const auto kind : tabs) {
+        auto found =
+            std::find_if(pool.begin(), pool.end(), [kind](const TabScreen& screen) { return screen.kind == kind; });
+        if (found != pool.end())
+            ordered.push_back(*found);
+    }
+    displayer->setTabScreens(std::move(ordered));
+}
+
+QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size)
+{
+    if (kind == TabContentType::video) {
+        QSvgRenderer renderer(QStringLiteral(":/images/tabbar_video.svg"));
+        const qreal scale = 2;
+        const QSizeF box =
+            QSizeF(TabBarButton::iconWidth, TabBarButton::iconHeight) * (size / TabBarButton::iconHeight);
+        QImage image((box * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (renderer.isValid()) {
+            QPainter painter(&image);
+            renderer.render(&painter);
+        }
+        image.setDevicePixelRatio(scale);
+        return image;
+    }
+    IconFontCode code = IconFontCode::settings;
+    switch (kind) {
+    case TabContentType::monitoring:
+        code = IconFontCode::locationInactive;
+        break;
+    case TabContentType::map:
+        code = IconFontCode::map;
+        break;
+    case TabContentType::notifications:
+        code = IconFontCode::notification;
+        break;
+    case TabContentType::reports:
+        code = IconFontCode::reports;
+        break;
+    case TabContentType::dashboard:
+        code = IconFontCode::statistics;
+        break;
+    case TabContentType::geofences:
+        code = IconFontCode::geofence;
+        break;
+    case TabContentType::customField:
+        code = IconFontCode::customField;
+        break;
+    case TabContentType::settings:
+        code = IconFontCode::settings;
+        break;
+    case TabContentType::video:
+        break;
+    }
+    return icons.image(code, baseColor(), std::nullopt, std::nullopt, size);
+}
+
+TabBarItem tabBarItem(TabContentType kind, const QString& title, const IconFontProvider& icons)
+{
+    return TabBarItem{title, tabIcon(kind, icons, TabBarButton::iconHeight)};
+}
+
+} // namespace fleet

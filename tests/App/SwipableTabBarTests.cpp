@@ -1,0 +1,121 @@
+#include "App/Views/SwipableTabBar.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace fleet {
+namespace {
+
+std::vector<TabBarItem> items(int count)
+{
+    std::vector<TabBarItem> result;
+    for (int i = 0; i < count; ++i) {
+        QImage icon(30, 26, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::black);
+        result.push_back({QStringLiteral("Tab %1").arg(i), icon});
+    }
+    return result;
+}
+
+class SwipableTabBarTest : public ::testing::Test {
+protected:
+    void show(int width, int count, int selected)
+    {
+        bar.resize(width, SwipableTabBar::barHeight);
+        bar.show();
+        bar.setItems(items(count), selected);
+    }
+    SwipableTabBar bar;
+};
+
+TEST_F(SwipableTabBarTest, NineTabsWithTheSeventhSelectedOpenOnTheSecondPageAtAPhoneWidth)
+{
+    show(390, 9, 6);
+    EXPECT_EQ(bar.currentPageIndex(), 1);
+    EXPECT_NEAR(bar.contentOffset(), 4 * bar.metrics().itemWidth, 1.0);
+    EXPECT_TRUE(bar.buttons()[6]->isSelected());
+    EXPECT_TRUE(bar.leftArrow()->isVisible());
+    EXPECT_TRUE(bar.rightArrow()->isVisible());
+
+    bar.rightArrowPressed();
+    EXPECT_EQ(bar.currentPageIndex(), 2);
+    EXPECT_NEAR(bar.contentOffset(), 5 * bar.metrics().itemWidth, 1.0);
+    EXPECT_FALSE(bar.rightArrow()->isVisible());
+    bar.rightArrowPressed(); // no further page: stays
+    EXPECT_EQ(bar.currentPageIndex(), 2);
+    bar.leftArrowPressed();
+    bar.leftArrowPressed();
+    EXPECT_EQ(bar.currentPageIndex(), 0);
+    EXPECT_FALSE(bar.leftArrow()->isVisible());
+}
+
+TEST_F(SwipableTabBarTest, AWideWindowShowsEveryTabWithoutArrows)
+{
+    show(1600, 9, 0);
+    EXPECT_EQ(bar.pages().size(), 1u);
+    EXPECT_FALSE(bar.leftArrow()->isVisible());
+    EXPECT_FALSE(bar.rightArrow()->isVisible());
+    EXPECT_NEAR(bar.buttons().back()->geometry().right(), 1600 - bar.metrics().inset, 2.0);
+
+    // At 800 px eight fit and the ninth pages in.
+    bar.resize(800, SwipableTabBar::barHeight);
+    EXPECT_EQ(bar.pages().size(), 2u);
+    EXPECT_TRUE(bar.rightArrow()->isVisible());
+}
+
+TEST_F(SwipableTabBarTest, ABadgeOutOfViewLightsItsArrowAndNewItemsClearEveryBadge)
+{
+    show(390, 9, 0);
+    bar.setBadgeVisible(true, 7);
+    EXPECT_TRUE(bar.isRightArrowBadgeVisible());
+    EXPECT_FALSE(bar.isLeftArrowBadgeVisible());
+    bar.setBadgeVisible(true, 1); // in view: its own dot only
+    EXPECT_FALSE(bar.isLeftArrowBadgeVisible());
+    bar.rightArrowPressed();
+    bar.rightArrowPressed();
+    EXPECT_TRUE(bar.isLeftArrowBadgeVisible());   // button 1 is now out to the left
+    EXPECT_FALSE(bar.isRightArrowBadgeVisible()); // button 7 is in view
+
+    bar.setItems(items(9), 0);
+    for (auto* button : bar.buttons())
+        EXPECT_FALSE(button->isBadgeVisible());
+    EXPECT_FALSE(bar.isRightArrowBadgeVisible());
+}
+
+TEST_F(SwipableTabBarTest, ATapReportsTheIndexAndARefusedTapKeepsTheSelection)
+{
+    show(390, 5, 0);
+    std::vector<int> tapped;
+    bar.onTabSelect = [&](int index) {
+        tapped.push_back(index);
+        bar.select(0); // the owner refuses it
+    };
+    QTest::mouseClick(bar.buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(tapped, std::vector<int>{2});
+    EXPECT_TRUE(bar.buttons()[0]->isSelected());
+    EXPECT_FALSE(bar.buttons()[2]->isSelected());
+
+    // The keyboard presses a focused button too.
+    bar.buttons()[3]->setFocus();
+    QTest::keyClick(bar.buttons()[3], Qt::Key_Return);
+    QTest::keyClick(bar.buttons()[3], Qt::Key_Space);
+    EXPECT_EQ(tapped, (std::vector<int>{2, 3, 3}));
+}
+
+TEST_F(SwipableTabBarTest, EveryControlHasAnAccessibleName)
+{
+    show(390, 9, 0);
+    for (auto* button : bar.buttons()) {
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    }
+    EXPECT_FALSE(bar.leftArrow()->accessibleName().isEmpty());
+    EXPECT_FALSE(bar.rightArrow()->accessibleName().isEmpty());
+    EXPECT_FALSE(bar.accessibleName().isEmpty());
+}
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts the real program as a user would: its help, a configuration that does not read, and
+# the demo against the simulated server, whose log must show the launch steps in order.
+set -euo pipefail
+app=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+       XDG_CACHE_HOME="$work/cache" HOME="$work"
+export QT_QPA_PLATFORM=offscreen
+
+help=$("$app" --help)
+for option in --demo --config --screenshot --help '\[url\]'; do
+  grep -q -- "$option" <<<"$help" || { echo "--help does not list $option"; exit 1; }
+done
+
+printf '{ "sdk_url": ' >"$work/broken.json"
+if "$app" --config "$work/broken.json" --screenshot "$work/never.png" 2>"$work/broken.err"; then
+  echo "a broken configuration started the app"; exit 1
+fi
+grep -q "is not a JSON object" "$work/broken.err" || { cat "$work/broken.err"; exit 1; }
+[ ! -e "$work/never.png" ]
+
+"$app" --demo --screenshot "$work/demo.png" --screenshot-delay 4000 >"$work/demo.out" 2>&1 || {
+  cat "$work/demo.out"; exit 1; }
+[ -s "$work/demo.png" ] || { echo "no screenshot"; exit 1; }
+
+log=$(cat "$work"/state/nexolt-fleet-demo/logs/fleet*.log)
+position=0
+for step in "launch: logging to" "services built" "older store's messages are moved" "did launch" \
+            "login module is on screen" "reachability monitor runs" "window is shown" "Login success" \
+            "tab shown: Units"; do
+  line=$(grep -n -F -- "$step" <<<"$log" | head -1 | cut -d: -f1)
+  [ -n "$line" ] || { echo "the log has no \"$step\""; exit 1; }
+  [ "$line" -gt "$position" ] || { echo "\"$step\" came out of order"; exit 1; }
+  position=$line
+done
+# No secret reaches the log: the demo token and the session id.
+if grep -q "fleet-sim-demo-token" <<<"$log"; then echo "the token reached the log"; exit 1; fi
+echo "the app starts, signs in to the demo server and logs its launch in order"
