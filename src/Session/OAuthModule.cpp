@@ -135,7 +135,9 @@ bool OAuthInteractor::isLoopbackHost(const std::string& address)
 {
     const auto range = hostRange(address);
     const auto host = asciiLower(address.substr(range.begin, range.end - range.begin));
-    return host == "localhost" || startsWith(host, "127.") || host == "[::1]";
+    const bool ipv4 = !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos &&
+                      std::count(host.begin(), host.end(), '.') == 3;
+    return host == "localhost" || (ipv4 && startsWith(host, "127.")) || host == "[::1]";
 }
 
 void OAuthInteractor::checkServer(const std::string& text, std::function<void(ServerCheck)> completion)
