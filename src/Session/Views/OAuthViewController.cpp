@@ -159,7 +159,9 @@ void OAuthViewController::setupInitialState()
                   appearance.normalSetServerButtonBackgroundColor, appearance.setServerButtonBorderColor);
 
     // Nothing of the sign-in stays on disk: no cookies, no cache.
-    profile_ = new QWebEngineProfile(root);
+    // Owned by the screen, not by its view: a profile has to outlive its page, and a window
+    // deletes the children of a view in the order they were made.
+    profile_ = new QWebEngineProfile();
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     webView = new QWebEngineView(root);
@@ -168,6 +170,11 @@ void OAuthViewController::setupInitialState()
     webView->setAccessibleName(text(localized("A11Y_SIGN_IN_PAGE")));
     QObject::connect(page_, &QWebEnginePage::loadingChanged, root, [this](const QWebEngineLoadingInfo& info) {
         const QString url = QString::fromUtf8(info.url().toEncoded());
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && cancelledUrls_.count(url) > 0 &&
+            pendingLoad_) {
+            QTimer::singleShot(0, webView, [this] { startPendingLoad(); });
+            return;
+        }
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             pageDidFinish(true, url, {});
         else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -273,12 +280,28 @@ void OAuthViewController::load(const OAuthPageRequest& request)
     if (!page_)
         return;
     webView->hide();
-    cancelledUrls_.clear();
     loading_ = true;
     activityView->startAnimating();
-    QWebEngineHttpRequest httpRequest(QUrl::fromEncoded(QByteArray::fromStdString(request.url), QUrl::StrictMode));
-    page_->load(httpRequest);
+    // A load asked for from inside a navigation decision waits until the web engine has
+    // ended the navigation it refuses; started earlier, the engine may abort it as well.
+    if (deciding_) {
+        pendingLoad_ = request;
+        QTimer::singleShot(500, webView, [this] { startPendingLoad(); });
+        return;
+    }
+    startLoad(request);
+}
+
+void OAuthViewController::startLoad(const OAuthPageRequest& request)
+{
+    page_->load(QWebEngineHttpRequest(QUrl::fromEncoded(QByteArray::fromStdString(request.url), QUrl::StrictMode)));
     timeout_->start(static_cast<int>(request.timeoutSeconds * 1000));
+}
+
+void OAuthViewController::startPendingLoad()
+{
+    if (auto request = std::exchange(pendingLoad_, std::nullopt); request && page_)
+        startLoad(*request);
 }
 
 bool OAuthViewController::decideNavigation(const QUrl& url)
@@ -287,7 +310,9 @@ bool OAuthViewController::decideNavigation(const QUrl& url)
     if (!output || url.isEmpty())
         return true;
     const QString address = QString::fromUtf8(url.toEncoded());
+    deciding_ = true;
     const bool allowed = output->shouldAllowNavigation(address.toStdString());
+    deciding_ = false;
     if (!allowed) {
         cancelledUrls_.insert(address);
         // The decision ends this navigation; nothing else will stop the indicator.

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 class QWebEngineProfile;
@@ -96,6 +97,8 @@ private:
     void setServerLook(const QColor& underline, const QColor& title, const QColor& background, const QColor& border);
     void submitServer();
     void failLoading(const OAuthLoadFailure& failure);
+    void startLoad(const OAuthPageRequest& request);
+    void startPendingLoad();
 
     OAuthWebSettings settings_;
     QPointer<QWebEngineProfile> profile_;
@@ -103,6 +106,8 @@ private:
     QPointer<QTimer> timeout_;
     bool serverAreaShown_ = false;
     bool loading_ = false;
+    bool deciding_ = false;
+    std::optional<OAuthPageRequest> pendingLoad_;
     std::set<QString> cancelledUrls_;
 };
 

@@ -74,6 +74,8 @@ protected:
         spdlog::default_logger()->sinks().push_back(logLines);
         spdlog::set_level(spdlog::level::debug);
         std::ofstream(certificateFile()) << server.certificatePem();
+        // The request layer reads the server of the session's calls from the shared configuration.
+        ConfigManager::shared().setSdkUrl(server.baseUrl());
         configure({});
     }
 
@@ -300,8 +302,7 @@ TEST_F(SignInViewsTest, WebSignInSavesTheAccountAndTheNextStartSignsInSilently)
     keychain->save({"other", server.baseUrl(), "fleet-sim-demo-token"});
     auto accounts = screens->makeAccountScreen();
     navigation->pushViewController(accounts, false);
-    spin(100);
-    ASSERT_TRUE(accounts->usersListView);
+    ASSERT_TRUE(waitFor([&] { return accounts->usersListView != nullptr; }));
     auto* table = accounts->usersListView->findChild<TableView*>();
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(waitFor([&] { return table->numberOfRows(0) == 1; }));
@@ -354,6 +355,8 @@ TEST_F(SignInViewsTest, TheThreeListLayoutsAndTheWhiteLabelOne)
     screenshot("login-several-accounts");
 
     configure({{"is_whitelabel", true}});
+    secrets.remove("accounts");
+    secrets.remove("currentUser");
     start();
     EXPECT_EQ(loginScreen->state(), LoginViewController::State::logo);
     EXPECT_FALSE(loginScreen->welcomeView->isVisible());
