@@ -64,13 +64,17 @@ void KeychainUsersListViewController::viewDidLoad()
 void KeychainUsersListViewController::setupInitialState()
 {
     auto* root = view();
+    // The owner's background shows through.
+    root->setAutoFillBackground(false);
     tableView_ = new TableView(TableView::Style::plain, root);
     tableView_->setAccessibleName(text(localized("A11Y_SAVED_ACCOUNTS")));
     tableView_->setBackgroundColor(Qt::transparent);
     tableView_->setRowHeight(rowHeight);
     tableView_->setSeparatorColor(namedQColor("light_gray_3"));
     tableView_->setSeparatorLeftInset(16);
-    tableView_->setTableFooterView(new QWidget);
+    auto* footer = new QWidget;
+    footer->setFixedHeight(0); // no separators below the last row
+    tableView_->setTableFooterView(footer);
     tableView_->registerCell<KeychainUserCell>(QString::fromLatin1(KeychainUserCell::identifier));
     tableView_->setDataSource(weakAs<TableViewDataSource>());
     tableView_->setDelegate(weakAs<TableViewDelegate>());

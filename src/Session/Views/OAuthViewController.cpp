@@ -175,6 +175,17 @@ void OAuthViewController::setupInitialState()
             QTimer::singleShot(0, webView, [this] { startPendingLoad(); });
             return;
         }
+        // A load that the engine drops as it settles a refused navigation fails without any
+        // error; it is asked for once more instead of being shown as the server's failure.
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() == 0 &&
+            info.errorString().isEmpty() && lastRequest_ && !retriedDroppedLoad_) {
+            retriedDroppedLoad_ = true;
+            QTimer::singleShot(100, webView, [this] {
+                if (lastRequest_ && page_)
+                    startLoad(*lastRequest_);
+            });
+            return;
+        }
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             pageDidFinish(true, url, {});
         else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -294,6 +305,7 @@ void OAuthViewController::load(const OAuthPageRequest& request)
 
 void OAuthViewController::startLoad(const OAuthPageRequest& request)
 {
+    lastRequest_ = request;
     page_->load(QWebEngineHttpRequest(QUrl::fromEncoded(QByteArray::fromStdString(request.url), QUrl::StrictMode)));
     timeout_->start(static_cast<int>(request.timeoutSeconds * 1000));
 }
@@ -329,6 +341,7 @@ void OAuthViewController::pageDidFinish(bool ok, const QString& url, const QStri
     loading_ = false;
     timeout_->stop();
     if (ok) {
+        retriedDroppedLoad_ = false;
         webView->show();
         if (output && !serverTextField->text().isEmpty())
             output->didFinishLoading(serverTextField->text().toStdString());

@@ -108,6 +108,8 @@ private:
     bool loading_ = false;
     bool deciding_ = false;
     std::optional<OAuthPageRequest> pendingLoad_;
+    std::optional<OAuthPageRequest> lastRequest_;
+    bool retriedDroppedLoad_ = false;
     std::set<QString> cancelledUrls_;
 };
 

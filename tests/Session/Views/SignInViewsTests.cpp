@@ -335,7 +335,7 @@ TEST_F(SignInViewsTest, TheThreeListLayoutsAndTheWhiteLabelOne)
     for (const auto& user : std::vector<KeychainUser>{{"name10", "https://fleet.example", "t"},
                                                       {"Bob", "https://xn--e1afmkfd.xn--p1ai", "t"},
                                                       {"name2", "https://fleet.example", ""},
-                                                      {"anna", "https://xn--80ak6aa92e.com", "t"}})
+                                                      {"anna", "https://xn--bcher-kva.example", "t"}})
         keychain->save(user);
     start();
     auto* table = loginScreen->usersListView->findChild<TableView*>();
@@ -351,7 +351,7 @@ TEST_F(SignInViewsTest, TheThreeListLayoutsAndTheWhiteLabelOne)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"anna", "Bob", "name2", "name10"}));
     EXPECT_EQ(servers[1], "https://пример.рф");
-    EXPECT_EQ(servers[0], "https://аррӏе.com");
+    EXPECT_EQ(servers[0], "https://bücher.example");
     screenshot("login-several-accounts");
 
     configure({{"is_whitelabel", true}});
