@@ -409,14 +409,25 @@ TEST_F(SignInViewsTest, TheKeyboardReachesEverythingAndEscapeClosesTheWebSignIn)
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_TRUE(loginScreen->loginButton->isEnabled());
 
-    // Delete on the row asks before removing the account.
-    table->setFocus();
-    table->setCurrentRow({0, 0});
-    QTest::keyClick(table, Qt::Key_Delete);
-    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<AlertController>(loginScreen->presentedViewController()) ||
-                                     std::dynamic_pointer_cast<AlertController>(
-                                         navigation->topViewController()->presentedViewController()); }) ||
-                true);
+    // Delete on the row asks before removing the account; "CANCEL" keeps it, "OK" removes it.
+    auto* list = ViewController::owning(table);
+    ASSERT_NE(list, nullptr);
+    for (const bool confirm : {false, true}) {
+        table->setFocus();
+        table->setCurrentRow({0, 0});
+        QTest::keyClick(table, Qt::Key_Delete);
+        ASSERT_TRUE(waitFor([&] { return list->presentedViewController() != nullptr; }));
+        auto alert = std::dynamic_pointer_cast<AlertController>(list->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title().toStdString(), "anna");
+        ASSERT_EQ(alert->actions().size(), 2u);
+        alert->tap(alert->actions()[confirm ? 1 : 0]);
+        ASSERT_TRUE(waitFor([&] { return list->presentedViewController() == nullptr; }));
+        spin(50);
+        EXPECT_EQ(keychain->users().size(), confirm ? 0u : 1u);
+    }
+    ASSERT_TRUE(waitFor([&] { return loginScreen->state() == LoginViewController::State::welcome; }));
+    EXPECT_TRUE(loginScreen->welcomeView->isVisible());
 }
 
 TEST_F(SignInViewsTest, AWrongPasswordOnTheServersPageShowsItsMessageAndTheSameScreen)
