@@ -1,6 +1,6 @@
 #include "ReplyReaders.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "History/DayTotals.hpp"

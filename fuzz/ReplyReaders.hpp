@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <functional>
 #include <string_view>

@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+
+# Every include runs down the layers; the check proves first that it refuses planted faults.
+python3 tools/check-layers.py --self-test
+python3 tools/check-layers.py
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 

@@ -1,7 +1,7 @@
 #include "DeeplinkHandler.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Network/PercentEncoding.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "Session/Session.hpp"
 
 #include <algorithm>

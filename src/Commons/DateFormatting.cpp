@@ -1,8 +1,8 @@
 #include "DateFormatting.hpp"
 
-#include "AppLanguage.hpp"
-#include "IcuSupport.hpp"
-#include "Localization.hpp"
+#include "Platform/AppLanguage.hpp"
+#include "Platform/IcuSupport.hpp"
+#include "Platform/Localization.hpp"
 
 #include <atomic>
 #include <chrono>

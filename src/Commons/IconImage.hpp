@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colors.hpp"
-#include "IconFontCode.hpp"
+#include "Platform/Colors.hpp"
+#include "Platform/IconFontCode.hpp"
 
 namespace fleet {
 

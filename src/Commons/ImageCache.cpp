@@ -1,7 +1,7 @@
 #include "ImageCache.hpp"
 
 #include "Platform/PrivateFile.hpp"
-#include "Platform/StableHash.hpp"
+#include "Base/StableHash.hpp"
 
 #include <algorithm>
 #include <charconv>

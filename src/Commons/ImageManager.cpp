@@ -1,6 +1,6 @@
 #include "ImageManager.hpp"
 
-#include "Network/PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 
 #include "Platform/AppPaths.hpp"
 #include "Platform/CurlHttpClient.hpp"

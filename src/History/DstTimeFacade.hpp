@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Network/NetworkRequest.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <atomic>
 #include <cstdint>

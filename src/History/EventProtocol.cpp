@@ -1,6 +1,6 @@
 #include "EventProtocol.hpp"
 
-#include "Models/RawValue.hpp"
+#include "Base/RawValue.hpp"
 #include "Models/UnitNotification.hpp"
 
 #include <cmath>

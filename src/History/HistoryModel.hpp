@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/Geofence.hpp"
-#include "Monitoring/Trip.hpp"
-#include "Platform/Json.hpp"
+#include "Models/Trip.hpp"
+#include "Base/Json.hpp"
 
 #include <cstdint>
 #include <functional>

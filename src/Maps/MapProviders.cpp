@@ -1,6 +1,6 @@
 #include "Maps/MapProviders.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Uuid.hpp"
 #include "Settings/FeaturesService.hpp"
 

@@ -1,6 +1,6 @@
 #include "Maps/MapTileType.hpp"
 
-#include "Network/PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 
 #include <algorithm>
 #include <cmath>

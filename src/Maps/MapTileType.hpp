@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Maps/MapLayerType.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Maps/MapTypes.hpp"
 
 #include <cstdint>

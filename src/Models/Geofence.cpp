@@ -1,6 +1,6 @@
 #include "Geofence.hpp"
 
-#include "Network/UrlParts.hpp"
+#include "Platform/UrlParts.hpp"
 
 namespace fleet {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Commons/Colors.hpp"
-#include "Commons/IconFontCode.hpp"
-#include "Geofences/GeofenceType.hpp"
+#include "Platform/Colors.hpp"
+#include "Platform/IconFontCode.hpp"
+#include "Models/GeofenceType.hpp"
 #include "Models/Item.hpp"
 
 #include <cstdint>

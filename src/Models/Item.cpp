@@ -1,7 +1,7 @@
 #include "Item.hpp"
 
-#include "Network/PercentEncoding.hpp"
-#include "Network/UrlParts.hpp"
+#include "Base/PercentEncoding.hpp"
+#include "Platform/UrlParts.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/RawValue.hpp"
-#include "Platform/Json.hpp"
-#include "Platform/StableHash.hpp"
+#include "Base/RawValue.hpp"
+#include "Base/Json.hpp"
+#include "Base/StableHash.hpp"
 
 #include <concepts>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "MobileAppEntity.hpp"
 
 #include "Models/User.hpp"
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace fleet {

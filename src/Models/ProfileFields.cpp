@@ -1,6 +1,6 @@
 #include "ProfileFields.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "Resource.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <algorithm>
 

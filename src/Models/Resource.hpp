@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Geofences/GeofenceGroup.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Geofence.hpp"
 #include "Models/Item.hpp"
 #include "Models/UnitNotification.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Ringtone.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/RawValue.hpp"
+#include "Base/RawValue.hpp"
 
 #include <optional>
 #include <string>

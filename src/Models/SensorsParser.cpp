@@ -1,6 +1,6 @@
 #include "SensorsParser.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <spdlog/spdlog.h>
 

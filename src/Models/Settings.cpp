@@ -1,6 +1,6 @@
 #include "Settings.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Models/User.hpp"
 #include "Platform/UserDefaults.hpp"
 

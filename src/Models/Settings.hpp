@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Maps/MapLayerType.hpp"
-#include "Models/RawValue.hpp"
+#include "Models/MapLayerType.hpp"
+#include "Base/RawValue.hpp"
 #include "Models/Ringtone.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Unit.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Models/User.hpp"
 
 #include <algorithm>

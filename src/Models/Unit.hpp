@@ -3,8 +3,8 @@
 #include "Models/Geofence.hpp"
 #include "Models/Item.hpp"
 #include "Models/UnitUpdate.hpp"
-#include "Monitoring/Trip.hpp"
-#include "Video/VideoSettings.hpp"
+#include "Models/Trip.hpp"
+#include "Models/VideoSettings.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "UnitNotification.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 namespace fleet {
 

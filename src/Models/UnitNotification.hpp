@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/Item.hpp"
-#include "Settings/FeaturesService.hpp"
+#include "Models/Features.hpp"
 
 #include <cstdint>
 #include <optional>

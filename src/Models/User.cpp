@@ -1,6 +1,6 @@
 #include "User.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <spdlog/spdlog.h>

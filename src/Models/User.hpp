@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Maps/MapLayerType.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Models/Item.hpp"
 #include "Models/MobileAppEntity.hpp"
 #include "Models/Ringtone.hpp"

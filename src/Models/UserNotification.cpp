@@ -1,6 +1,6 @@
 #include "UserNotification.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 
 namespace fleet {
 

@@ -1,7 +1,7 @@
 #include "ReportTemplateBindings.hpp"
 
 #include "LiveState.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 
 #include <algorithm>
 

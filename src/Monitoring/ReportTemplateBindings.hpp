@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/Resource.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,15 +1,14 @@
 #include "ActionFactory.hpp"
 
-#include "App/ConfigManager.hpp"
 #include "ErrorParser.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "ReplyParsers.hpp"
-#include "Session/Session.hpp"
 
 namespace fleet {
 
-ActionFactory::ActionFactory(std::shared_ptr<NetworkRequestPerformerProtocol> performer)
-    : performer_(std::move(performer))
+ActionFactory::ActionFactory(std::shared_ptr<const RequestContext> context,
+                             std::shared_ptr<NetworkRequestPerformerProtocol> performer)
+    : context_(std::move(context)), performer_(std::move(performer))
 {
 }
 
@@ -17,8 +16,8 @@ std::shared_ptr<NetworkRequest> ActionFactory::makeRequest(std::string svc, std:
                                                            NetworkCompletionHandler completion,
                                                            double timeoutInterval) const
 {
-    return std::make_shared<NetworkRequest>(URLRequestType::default_, ConfigManager::shared().sdkUrl(),
-                                            NetworkRequest::ajaxSuffix, Session::shared().sessionId(),
+    return std::make_shared<NetworkRequest>(URLRequestType::default_, context_->serverUrl(),
+                                            NetworkRequest::ajaxSuffix, context_->sessionId(),
                                             std::move(svc), std::move(params), timeoutInterval,
                                             std::move(completion));
 }
@@ -39,7 +38,7 @@ std::shared_ptr<BatchAction> ActionFactory::makeBatchAction(std::vector<std::sha
                                                             BatchRequest::BatchRequestFlag flag,
                                                             BatchAction::Completion completion) const
 {
-    return std::make_shared<BatchAction>(std::move(actions), flag, std::move(completion), performer_);
+    return std::make_shared<BatchAction>(std::move(actions), flag, std::move(completion), context_, performer_);
 }
 
 void ActionFactory::parseServiceErrorResult(const NetworkResult& result,
@@ -128,12 +127,6 @@ void ActionFactory::completeWithError(const std::function<void(const std::option
 {
     if (completion)
         completion(error);
-}
-
-ActionCreator& ActionCreator::shared()
-{
-    static ActionCreator creator;
-    return creator;
 }
 
 } // namespace fleet

@@ -3,6 +3,7 @@
 #include "Actions.hpp"
 #include "ItemUpdate.hpp"
 #include "NetworkServiceError.hpp"
+#include "RequestContext.hpp"
 
 #include <functional>
 #include <memory>
@@ -31,8 +32,10 @@ struct EventsReply {
 // below or a reply parser, and returns `makeAction(…)`; it sends nothing itself.
 class ActionFactory {
 public:
-    // Actions are sent by `performer`, the shared performer when none is given.
-    explicit ActionFactory(std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+    // Records go to the server of `context`, with its session id; actions are sent by
+    // `performer`, the shared performer when none is given.
+    explicit ActionFactory(std::shared_ptr<const RequestContext> context,
+                           std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
     virtual ~ActionFactory() = default;
 
     // A record for the configured server and the current session id, time-out 60 s unless
@@ -71,13 +74,8 @@ public:
                                   const NetworkRequestError& error);
 
 private:
+    std::shared_ptr<const RequestContext> context_;
     std::shared_ptr<NetworkRequestPerformerProtocol> performer_;
-};
-
-// The process-wide factory, sending through the shared performer.
-class ActionCreator final : public ActionFactory {
-public:
-    static ActionCreator& shared();
 };
 
 } // namespace fleet

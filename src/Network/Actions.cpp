@@ -1,8 +1,6 @@
 #include "Actions.hpp"
 
-#include "App/ConfigManager.hpp"
 #include "NetworkRequestPerformer.hpp"
-#include "Session/Session.hpp"
 
 namespace fleet {
 
@@ -26,10 +24,12 @@ void DataAction::execute()
 
 BatchAction::BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> actions,
                          BatchRequest::BatchRequestFlag flag, Completion completion,
+                         std::shared_ptr<const RequestContext> context,
                          std::shared_ptr<NetworkRequestPerformerProtocol> performer)
     : completion(std::move(completion)),
       flag(flag),
       actions(std::move(actions)),
+      context_(std::move(context)),
       performer_(orShared(std::move(performer)))
 {
 }
@@ -39,7 +39,7 @@ std::shared_ptr<NetworkRequestProtocol> BatchAction::request() const
     std::vector<std::shared_ptr<NetworkRequestProtocol>> requests;
     for (const auto& action : actions)
         requests.push_back(action->request());
-    return RequestFactory::shared().makeBatchRequest(std::move(requests), flag,
+    return RequestCreator(context_).makeBatchRequest(std::move(requests), flag,
                                                      [completion = completion](const NetworkResult& result) {
                                                          if (!completion)
                                                              return;
@@ -60,21 +60,17 @@ void BatchAction::execute()
     performer_->perform(request());
 }
 
+RequestCreator::RequestCreator(std::shared_ptr<const RequestContext> context) : context_(std::move(context)) {}
+
 std::shared_ptr<NetworkRequestProtocol> RequestCreator::makeBatchRequest(
     std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
     NetworkCompletionHandler completion) const
 {
-    auto batch = BatchRequest::make(ConfigManager::shared().sdkUrl(), Session::shared().sessionId().value_or(""),
+    auto batch = BatchRequest::make(context_->serverUrl(), context_->sessionId().value_or(""),
                                     flag, URLRequestType::default_, std::move(completion),
                                     NetworkRequest::defaultTimeout);
     batch->requests = std::move(requests);
     return batch;
-}
-
-RequestFactory& RequestFactory::shared()
-{
-    static RequestFactory factory;
-    return factory;
 }
 
 } // namespace fleet

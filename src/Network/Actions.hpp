@@ -2,6 +2,7 @@
 
 #include "BatchRequest.hpp"
 #include "NetworkRequest.hpp"
+#include "RequestContext.hpp"
 
 #include <functional>
 #include <memory>
@@ -44,8 +45,10 @@ class BatchAction final : public NetworkRequestAction {
 public:
     using Completion = std::function<void(const std::optional<NetworkRequestError>&)>;
 
+    // The batch record goes to the server of `context`, with its session id.
     BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> actions, BatchRequest::BatchRequestFlag flag,
-                Completion completion, std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+                Completion completion, std::shared_ptr<const RequestContext> context,
+                std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
 
     // A new batch record on every read.
     std::shared_ptr<NetworkRequestProtocol> request() const override;
@@ -57,23 +60,22 @@ public:
     const std::vector<std::shared_ptr<NetworkRequestAction>> actions;
 
 private:
+    const std::shared_ptr<const RequestContext> context_;
     const std::shared_ptr<NetworkRequestPerformerProtocol> performer_;
 };
 
-// Builds request records, such as the batch record, for the configured server and the
-// current session.
+// Builds request records, such as the batch record, for the server and the session of its
+// context.
 class RequestCreator {
 public:
-    virtual ~RequestCreator() = default;
+    explicit RequestCreator(std::shared_ptr<const RequestContext> context);
 
     std::shared_ptr<NetworkRequestProtocol> makeBatchRequest(
         std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
         NetworkCompletionHandler completion) const;
-};
 
-class RequestFactory final : public RequestCreator {
-public:
-    static RequestFactory& shared();
+private:
+    std::shared_ptr<const RequestContext> context_;
 };
 
 } // namespace fleet

@@ -1,6 +1,6 @@
 #include "DisplayConnectionManager.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
 
 #include <spdlog/spdlog.h>

@@ -1,7 +1,7 @@
 #include "GisUrlHelper.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "UrlParts.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/UrlParts.hpp"
 
 namespace fleet {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ItemTypes.hpp"
-#include "Platform/Json.hpp"
+#include "Models/ItemTypes.hpp"
+#include "Base/Json.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Monitoring/Trip.hpp"
-#include "Platform/Json.hpp"
+#include "Models/Trip.hpp"
+#include "Base/Json.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,12 @@
 #include "NetworkRequestPerformer.hpp"
 
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "ErrorParser.hpp"
-#include "PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/SerialQueue.hpp"
-#include "UrlParts.hpp"
+#include "Platform/Uuid.hpp"
+#include "Platform/UrlParts.hpp"
 
 #include "Platform/CurlHttpClient.hpp"
 #include "Platform/PrivateFile.hpp"

@@ -1,6 +1,6 @@
 #include "TolvarJsonError.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <array>
 

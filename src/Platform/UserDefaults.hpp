@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Json.hpp"
+#include "Base/Json.hpp"
 #include "ObservationToken.hpp"
 
 #include <filesystem>

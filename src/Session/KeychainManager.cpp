@@ -1,7 +1,7 @@
 #include "KeychainManager.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Platform/Json.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Base/Json.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -1,8 +1,8 @@
 #include "LoginManager.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "App/TabBarMigration.hpp"
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Session/TabBarMigration.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/DateFormatting.hpp"
 #include "KeychainManager.hpp"
 #include "LoginActions.hpp"

@@ -4,7 +4,7 @@
 #include "KeychainUser.hpp"
 #include "LoginError.hpp"
 #include "Network/Actions.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Session.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Commons/DateFormatting.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/UserDefaults.hpp"

@@ -3,8 +3,8 @@
 #include "Base/Signal.hpp"
 #include "Models/User.hpp"
 #include "Network/GisUrlHelper.hpp"
-#include "Network/ItemTypes.hpp"
-#include "Platform/Json.hpp"
+#include "Models/ItemTypes.hpp"
+#include "Base/Json.hpp"
 #include "Session/LocalVersion.hpp"
 
 #include <cstdint>

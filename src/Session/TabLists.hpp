@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
-#include "App/TabBarMigration.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Session/TabBarMigration.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FeaturesService.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <optional>
 

@@ -2,14 +2,6 @@
 
 namespace fleet {
 
-bool Features::isEnabled(FeatureServiceRepresentation feature) const
-{
-    for (const FeatureService& service : services)
-        if (service.feature == feature)
-            return service.isEnabled;
-    return false;
-}
-
 FeaturesService& FeaturesService::shared()
 {
     static FeaturesService service;

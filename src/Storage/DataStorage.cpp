@@ -3,7 +3,6 @@
 #include "Network/ItemUpdate.hpp"
 
 #include "Platform/AppPaths.hpp"
-#include "Session/Session.hpp"
 #include "Storage/RlmSettings.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmCommandTemplate.hpp"
@@ -181,7 +180,7 @@ DataStorage::ClassCodes DataStorage::classCodes() const
         std::lock_guard lock(kindsMutex_);
         provider = classCodeMap_;
     }
-    return provider ? provider() : Session::shared().classCodeMap();
+    return provider ? provider() : ClassCodes{};
 }
 
 const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCodes& codes) const

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Geofences/GeofenceGroup.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Geofence.hpp"
-#include "Commands/CommandTemplateModel.hpp"
+#include "Models/CommandTemplateModel.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/Settings.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
 #include "Models/UserNotification.hpp"
-#include "Network/ItemTypes.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -96,8 +96,8 @@ public:
     // Empties the store on the input/output queue; observers see the deletions.
     void deleteAll(WriteCompletion completion = {});
 
-    // Server data. The kinds are set once, before the first update; the class codes are the
-    // session's unless set otherwise.
+    // Server data. The kinds are set once, before the first update; the class codes come from
+    // the session (the app passes its reader), and none are known until they are set.
     void setStoredItemKinds(StoredItemKinds kinds);
     void setClassCodeMap(ClassCodeMap classCodeMap);
     // Item updates: a known item is updated (or deleted when its info is absent), an unknown one

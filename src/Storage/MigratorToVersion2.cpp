@@ -1,6 +1,6 @@
 #include "Storage/MigratorToVersion2.hpp"
 
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/RecordKeys.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DispatchQueue.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 #include "Platform/ObservationToken.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Storage/RecordKeys.hpp"
 
-#include "Platform/Md5.hpp"
+#include "Base/Md5.hpp"
 
 #include <initializer_list>
 

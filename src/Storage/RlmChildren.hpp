@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/Unit.hpp"
-#include "Monitoring/Trip.hpp"
-#include "Platform/Json.hpp"
+#include "Models/Trip.hpp"
+#include "Base/Json.hpp"
 
 #include <optional>
 #include <string>

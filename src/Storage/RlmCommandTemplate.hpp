@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commands/CommandTemplateModel.hpp"
+#include "Models/CommandTemplateModel.hpp"
 #include "Storage/StoredRecord.hpp"
 
 namespace fleet {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Geofences/GeofenceGroup.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Storage/StoredRecord.hpp"
 
 namespace fleet {

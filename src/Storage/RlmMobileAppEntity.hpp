@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/MobileAppEntity.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 namespace fleet {
 

@@ -1,6 +1,6 @@
 #include "Storage/RlmUser.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmMobileAppEntity.hpp"
 #include "Storage/RlmUserNotification.hpp"

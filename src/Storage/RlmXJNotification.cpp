@@ -1,6 +1,6 @@
 #include "Storage/RlmXJNotification.hpp"
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Models/MobileAppEntity.hpp"
 #include "Storage/RecordKeys.hpp"
 #include "Storage/StoredRecord.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Notifications/XJNotification.hpp"
-#include "Platform/Json.hpp"
+#include "Models/XJNotification.hpp"
+#include "Base/Json.hpp"
 #include "Storage/ObjectStore.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Commons/DateFormatting.hpp"
 
-#include "AppLanguageFixture.hpp"
-#include "Commons/Localization.hpp"
-#include "Platform/Json.hpp"
+#include "../Platform/AppLanguageFixture.hpp"
+#include "Platform/Localization.hpp"
+#include "Base/Json.hpp"
 
 #include <gtest/gtest.h>
 

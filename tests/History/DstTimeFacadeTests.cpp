@@ -1,3 +1,4 @@
+#include "../Network/FixedRequestContext.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "HistoryFixtures.hpp"
 #include "Network/ActionFactory.hpp"
@@ -31,7 +32,7 @@ constexpr double july2025 = 1751371200;
 struct Fixture {
     std::shared_ptr<RecordingPerformer> performer = std::make_shared<RecordingPerformer>();
     std::shared_ptr<DstTimeFacade> facade = std::make_shared<DstTimeFacade>(
-        std::make_shared<ActionFactory>(performer), std::make_shared<FixedCalendar>());
+        std::make_shared<ActionFactory>(FixedRequestContext::make(), performer), std::make_shared<FixedCalendar>());
 
     void load(std::int64_t zone, const Json& reply)
     {
@@ -109,7 +110,7 @@ TEST(DstTimeFacade, RequestsTwoWholeYearsOfTheDevicesCalendar)
 {
     auto performer = std::make_shared<RecordingPerformer>();
     auto device = std::make_shared<FixedCalendar>(3 * 3600);
-    auto facade = std::make_shared<DstTimeFacade>(std::make_shared<ActionFactory>(performer), device);
+    auto facade = std::make_shared<DstTimeFacade>(std::make_shared<ActionFactory>(FixedRequestContext::make(), performer), device);
     // 2025-01-10 12:00 UTC.
     facade->loadDstTimeIntervals(std::nullopt, std::nullopt, 0, 1736510400);
     ASSERT_EQ(performer->requests.size(), 1u);

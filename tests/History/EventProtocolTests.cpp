@@ -1,7 +1,7 @@
 #include "History/EventProtocol.hpp"
 #include "History/HistoryTransferModel.hpp"
 #include "HistoryFixtures.hpp"
-#include "Models/RawValue.hpp"
+#include "Base/RawValue.hpp"
 #include "Models/UnitNotification.hpp"
 
 #include <gtest/gtest.h>

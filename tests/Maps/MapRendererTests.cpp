@@ -1,4 +1,5 @@
-#include "App/ConfigManager.hpp"
+#include "Network/FixedRequestContext.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Maps/MapRenderer.hpp"
 #include "Network/NetworkTestSupport.hpp"
 #include "Session/Session.hpp"
@@ -24,7 +25,7 @@ protected:
         User signedIn(5);
         signedIn.customProps = {{"zlst", R"(["7_1", "8_4", "7_2"])"}, {"znsn", "1"}};
         user = signedIn;
-        renderer = MapRenderer::make(std::make_shared<ActionFactory>(performer), [this] { return user; });
+        renderer = MapRenderer::make(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-7"), performer), [this] { return user; });
         token = renderer->didUpdateRenderer.connect([this] {
             counts.push_back(renderer->rendererCount());
             ++updates;

@@ -1,5 +1,5 @@
-#include "../Commons/AppLanguageFixture.hpp"
-#include "Commons/Localization.hpp"
+#include "../Platform/AppLanguageFixture.hpp"
+#include "Platform/Localization.hpp"
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
 

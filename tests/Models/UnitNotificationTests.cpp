@@ -1,4 +1,4 @@
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Models/UnitNotification.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "../Commons/AppLanguageFixture.hpp"
+#include "../Platform/AppLanguageFixture.hpp"
 #include "Models/RunOnce.hpp"
 #include "Models/UserDefault.hpp"
 

@@ -1,5 +1,5 @@
 #include "Models/User.hpp"
-#include "../Commons/AppLanguageFixture.hpp"
+#include "../Platform/AppLanguageFixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "App/ConfigManager.hpp"
+#include "Network/FixedRequestContext.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Network/NetworkTestSupport.hpp"
 #include "Platform/ManualQueue.hpp"
@@ -29,7 +30,7 @@ class MonitoringFixture : public NetworkFixture {
 protected:
     MonitoringFixture()
         : main(std::make_shared<ManualQueue>()), savedServer(ConfigManager::shared().sdkUrl()),
-          actions(std::make_shared<ActionFactory>(performer)), timerQueue(std::make_shared<SerialQueue>("poll timer"))
+          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-42"), performer)), timerQueue(std::make_shared<SerialQueue>("poll timer"))
     {
         MainQueue::install(main);
         ConfigManager::shared().setSdkUrl(server.baseUrl());

@@ -1,8 +1,8 @@
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Network/ItemEventsManagementSpec.hpp"
 #include "Network/MessageApiResponse.hpp"
-#include "Network/UrlParts.hpp"
+#include "Platform/UrlParts.hpp"
 
 #include <gtest/gtest.h>
 

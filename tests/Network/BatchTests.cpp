@@ -1,29 +1,17 @@
+#include "FixedRequestContext.hpp"
 #include "NetworkTestSupport.hpp"
 
-#include "App/ConfigManager.hpp"
 #include "Network/ActionFactory.hpp"
-#include "Session/Session.hpp"
 
 using namespace fleet;
 using namespace fleet::test;
 
 namespace {
 
-// Points the shared configuration and session at the loopback server for one test.
+// Calls to the loopback server in session "sid1".
 class BatchTest : public NetworkFixture {
 protected:
-    BatchTest() : factory(performer)
-    {
-        savedServer = ConfigManager::shared().sdkUrl();
-        savedSid = Session::shared().sessionId();
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid1");
-    }
-    ~BatchTest() override
-    {
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(savedSid);
-    }
+    BatchTest() : context(FixedRequestContext::make(server.baseUrl(), "sid1")), factory(context, performer) {}
 
     std::shared_ptr<NetworkRequestAction> call(const std::string& svc, std::optional<Json> params, Completion& completion)
     {
@@ -52,9 +40,8 @@ protected:
         }
     };
 
+    std::shared_ptr<FixedRequestContext> context;
     ActionFactory factory;
-    std::string savedServer;
-    std::optional<std::string> savedSid;
 };
 
 } // namespace
@@ -129,8 +116,8 @@ TEST_F(BatchTest, EmptyBatchRecordSendsNoCallsAndCompletesOnlyItself)
 {
     server.script("core/batch", {ScriptedReply::json(Json::array())});
     Completion batchCompletion;
-    auto batch = RequestFactory::shared().makeBatchRequest({}, BatchRequest::BatchRequestFlag::executeAll,
-                                                           batchCompletion.handler());
+    auto batch = RequestCreator(context).makeBatchRequest({}, BatchRequest::BatchRequestFlag::executeAll,
+                                                          batchCompletion.handler());
     EXPECT_EQ(batch->params(), (Json{{"params", Json::array()}, {"flags", 0}}));
     performer->perform(batch);
     EXPECT_EQ(batchCompletion.wait().value(), Json::array());
@@ -138,11 +125,11 @@ TEST_F(BatchTest, EmptyBatchRecordSendsNoCallsAndCompletesOnlyItself)
 
 TEST_F(BatchTest, WithoutSessionTheSidItemIsPresentAndEmpty)
 {
-    Session::shared().setSessionId(std::nullopt);
+    context->setSessionId(std::nullopt);
     server.script("core/batch", {ScriptedReply::json(Json::array())});
     Completion completion;
     performer->perform(
-        RequestFactory::shared().makeBatchRequest({}, BatchRequest::BatchRequestFlag::executeAll, completion.handler()));
+        RequestCreator(context).makeBatchRequest({}, BatchRequest::BatchRequestFlag::executeAll, completion.handler()));
     completion.wait();
     EXPECT_EQ(server.requests("core/batch").at(0).rawQuery, "sid=&svc=core%2Fbatch");
 }
@@ -151,7 +138,7 @@ TEST_F(BatchTest, EachReadOfTheRequestBuildsANewRecord)
 {
     Completion unused;
     BatchAction action({call("a/b", Json{{"x", 1}}, unused)}, BatchRequest::BatchRequestFlag::exitOnError, nullptr,
-                       performer);
+                       context, performer);
     const auto first = action.request();
     const auto second = action.request();
     EXPECT_NE(first, second);

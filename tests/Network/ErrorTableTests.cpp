@@ -1,4 +1,4 @@
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/NetworkServiceError.hpp"
 

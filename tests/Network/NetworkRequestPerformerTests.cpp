@@ -1,6 +1,6 @@
 #include "NetworkTestSupport.hpp"
 
-#include "Network/PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "server/TestCertificate.hpp"
 
 #include <sys/stat.h>

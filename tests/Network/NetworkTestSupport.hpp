@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commons/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "server/TestServer.hpp"

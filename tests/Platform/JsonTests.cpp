@@ -1,4 +1,4 @@
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <gtest/gtest.h>
 

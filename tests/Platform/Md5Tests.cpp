@@ -1,4 +1,4 @@
-#include "Platform/Md5.hpp"
+#include "Base/Md5.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -140,7 +141,11 @@ class SignInFixture : public NetworkFixture {
 protected:
     explicit SignInFixture(nlohmann::json configuration = {})
         : defaults(std::make_shared<UserDefaults>(tempFolder.path / "defaults.json")), secrets(uniqueSchemaName()),
-          factory(performer), monitoring(log)
+          factory(std::make_shared<ForwardingRequestContext>(
+                      [this] { return config->sdkUrl(); },
+                      [this] { return session ? session->sessionId() : std::nullopt; }),
+                  performer),
+          monitoring(log)
     {
         UserDefaults::installStandard(defaults);
         ConfigManager::shared().setSdkUrl(server.baseUrl());

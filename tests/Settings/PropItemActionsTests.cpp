@@ -1,3 +1,5 @@
+#include "../Network/FixedRequestContext.hpp"
+
 #include "Models/Geofence.hpp"
 #include "Models/MobileAppEntity.hpp"
 #include "Models/Resource.hpp"
@@ -49,7 +51,7 @@ TEST(PropItemActions, EveryRecordsParamsWithTheCallMode)
         {"message", message.propItem(), 42, "user/update_notification", R"({"id": 9, "callMode": "update"})",
          R"({"id": 9, "itemId": "0", "callMode": "delete"})"},
     };
-    ActionFactory factory;
+    ActionFactory factory(test::FixedRequestContext::make());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.item.id, c.owner);

@@ -4,7 +4,7 @@
 #include "DefaultCellDelegate.hpp"
 #include "TableViewCell.hpp"
 
-#include "Commands/CommandTemplateModel.hpp"
+#include "Models/CommandTemplateModel.hpp"
 #include "Notifications/EditNotificationViewModel.hpp"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "TableViewCell.hpp"
 #include "ViewHelpers.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QBoxLayout>

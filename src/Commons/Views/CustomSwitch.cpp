@@ -1,7 +1,7 @@
 #include "CustomSwitch.hpp"
 
 #include "Theme.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Commons/AppLanguage.hpp"
+#include "Platform/AppLanguage.hpp"
 #include "Commons/DateFormatting.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <spdlog/spdlog.h>

@@ -4,7 +4,7 @@
 #include "TableViewCell.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 

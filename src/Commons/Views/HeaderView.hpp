@@ -2,7 +2,7 @@
 
 #include "View.hpp"
 
-#include "Commons/IconFontCode.hpp"
+#include "Platform/IconFontCode.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ResultView.hpp"
 
 #include "ViewHelpers.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QPropertyAnimation>

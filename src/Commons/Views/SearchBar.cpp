@@ -3,7 +3,7 @@
 #include "ImageDrawing.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QAction>

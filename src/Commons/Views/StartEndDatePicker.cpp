@@ -1,7 +1,7 @@
 #include "StartEndDatePicker.hpp"
 
 #include "ViewHelpers.hpp"
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/QtColors.hpp"
 

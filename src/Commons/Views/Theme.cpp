@@ -1,6 +1,6 @@
 #include "Theme.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QWidget>

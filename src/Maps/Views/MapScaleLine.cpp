@@ -1,6 +1,6 @@
 #include "Maps/Views/MapScaleLine.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "Maps/Views/TileMapView.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
 

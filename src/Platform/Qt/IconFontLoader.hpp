@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commons/IconFontCode.hpp"
+#include "Platform/IconFontCode.hpp"
 
 #include <mutex>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commons/Colors.hpp"
+#include "Platform/Colors.hpp"
 
 #include <optional>
 #include <string_view>

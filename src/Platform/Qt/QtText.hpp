@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"
 #include "Commons/Views/CountablePushTableViewCell.hpp"
 #include "Commons/Views/ItemsListTableViewCell.hpp"

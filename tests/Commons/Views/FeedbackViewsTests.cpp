@@ -1,6 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/LoadingView.hpp"

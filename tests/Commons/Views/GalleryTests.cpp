@@ -1,6 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/ActionSheetTableViewCell.hpp"
 #include "Commons/Views/AlertViewController.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"

@@ -1,6 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/CustomDatePicker.hpp"
 #include "Commons/Views/DatePeriodSelectionView.hpp"
 #include "Commons/Views/DatePickerView.hpp"

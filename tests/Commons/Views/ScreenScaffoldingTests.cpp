@@ -1,6 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ScreenScaffolding.hpp"
 #include "Commons/Views/Theme.hpp"

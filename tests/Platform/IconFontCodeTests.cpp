@@ -1,4 +1,4 @@
-#include "Commons/IconFontCode.hpp"
+#include "Platform/IconFontCode.hpp"
 
 #include <gtest/gtest.h>
 

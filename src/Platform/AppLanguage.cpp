@@ -1,6 +1,6 @@
 #include "AppLanguage.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace fleet {

@@ -1,10 +1,10 @@
-#include "Commons/Colors.hpp"
+#include "Platform/Colors.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 namespace fleet {
 namespace {

@@ -1,5 +1,5 @@
-#include "Commons/Analytics/AnalyticsProvider.hpp"
-#include "Commons/Analytics/LoggingFacility.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Analytics/LoggingFacility.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Colors.hpp"
 
 #include "Base/HexDigit.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <cstdlib>
 #include <map>

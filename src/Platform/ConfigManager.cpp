@@ -1,6 +1,6 @@
 #include "ConfigManager.hpp"
 
-#include "Commons/Colors.hpp"
+#include "Platform/Colors.hpp"
 #include "Platform/Uuid.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "UrlParts.hpp"
 
-#include "PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 
 #include <algorithm>
 #include <cctype>

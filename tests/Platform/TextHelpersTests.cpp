@@ -1,7 +1,7 @@
-#include "Commons/TextHelpers.hpp"
+#include "Platform/TextHelpers.hpp"
 
 #include "AppLanguageFixture.hpp"
-#include "Commons/AppLanguage.hpp"
+#include "Platform/AppLanguage.hpp"
 #include "Models/Item.hpp"
 
 #include <gtest/gtest.h>

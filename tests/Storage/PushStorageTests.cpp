@@ -1,11 +1,11 @@
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include "Storage/DataStorage.hpp"
 #include "Storage/RecordKeys.hpp"
 #include "Storage/RlmXJNotification.hpp"
 #include "Storage/StoreSchema.hpp"
 
-#include "../Storage/StoreTestSupport.hpp"
+#include "StoreTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

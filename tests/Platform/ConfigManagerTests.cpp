@@ -1,4 +1,4 @@
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <gtest/gtest.h>
 

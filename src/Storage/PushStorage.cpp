@@ -1,4 +1,4 @@
-#include "Notifications/PushStorage.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include "Platform/AppPaths.hpp"
 #include "Storage/DataStorage.hpp"

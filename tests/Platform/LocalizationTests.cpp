@@ -1,5 +1,5 @@
-#include "Commons/Localization.hpp"
-#include "Platform/Json.hpp"
+#include "Platform/Localization.hpp"
+#include "Base/Json.hpp"
 
 #include <gtest/gtest.h>
 

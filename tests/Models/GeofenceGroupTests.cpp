@@ -1,4 +1,4 @@
-#include "Geofences/GeofenceGroup.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Item.hpp"
 
 #include <gtest/gtest.h>

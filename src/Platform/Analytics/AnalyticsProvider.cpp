@@ -1,6 +1,6 @@
 #include "AnalyticsProvider.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "LoggingFacility.hpp"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "Localization.hpp"
 
-#include "App/ConfigManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "AppLanguage.hpp"
-#include "Platform/Json.hpp"
+#include "Base/Json.hpp"
 
 #include <cctype>
 #include <fstream>
