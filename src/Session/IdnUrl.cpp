@@ -68,7 +68,8 @@ std::string idnDecodedUrl(std::string_view url)
 {
     const auto range = hostRange(url);
     std::string host(url.substr(range.begin, range.end - range.begin));
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (host.find("xn--") == std::string::npos)
         return std::string(url);
     return convertHost(url, [](const char* text, char** out) { return idn2_to_unicode_8z8z(text, out, 0); });

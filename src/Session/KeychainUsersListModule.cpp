@@ -1,11 +1,11 @@
 #include "KeychainUsersListModule.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Commons/IcuSupport.hpp"
-#include "Commons/Localization.hpp"
 #include "IdnUrl.hpp"
 #include "KeychainManager.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/DispatchQueue.hpp"
+#include "Platform/IcuSupport.hpp"
+#include "Platform/Localization.hpp"
 
 #include <algorithm>
 

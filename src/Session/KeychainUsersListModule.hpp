@@ -19,7 +19,10 @@ class KeychainProvider;
 // embeds. All of its interfaces are called on the main queue.
 
 // Which screen embeds the list: the account screen never lists the current account.
-enum class KeychainUsersListOwner { loginScreen, accountScreen };
+enum class KeychainUsersListOwner {
+    loginScreen,
+    accountScreen
+};
 
 // The owner's side, held weakly by the list.
 class KeychainUsersListModuleOutput {
@@ -83,8 +86,8 @@ class KeychainUsersListPresenter final : public KeychainUsersListViewOutput,
                                          public std::enable_shared_from_this<KeychainUsersListPresenter> {
 public:
     static std::shared_ptr<KeychainUsersListPresenter> make(KeychainProvider& keychain, const ConfigProvider& config,
-                                                           KeychainUsersListOwner owner,
-                                                           std::shared_ptr<DispatchQueue> mainQueue);
+                                                            KeychainUsersListOwner owner,
+                                                            std::shared_ptr<DispatchQueue> mainQueue);
 
     std::weak_ptr<KeychainUsersListViewInput> view;
     std::weak_ptr<KeychainUsersListModuleOutput> moduleOutput;

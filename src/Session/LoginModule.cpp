@@ -1,9 +1,9 @@
 #include "LoginModule.hpp"
 
-#include "App/ConfigManager.hpp"
-#include "Commons/Localization.hpp"
 #include "KeychainManager.hpp"
 #include "LoginManager.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
 #include "Session.hpp"
 
 #include <spdlog/spdlog.h>
@@ -18,6 +18,29 @@ void logMessage(const std::string& text)
 }
 
 } // namespace
+
+std::optional<TolvarJsonError> serverErrorCode(const LoginError& error)
+{
+    if (const auto* code = std::get_if<TolvarJsonError>(&error))
+        return *code;
+    if (const auto* service = std::get_if<NetworkServiceError>(&error);
+        service && service->kind == NetworkServiceError::Kind::errorInResponse && service->underlying)
+        if (const auto* code = std::get_if<TolvarJsonError>(&*service->underlying))
+            return *code;
+    return std::nullopt;
+}
+
+void runOnMain(DispatchQueue& mainQueue, std::weak_ptr<const void> owner, Task task)
+{
+    if (mainQueue.isCurrent()) {
+        task();
+        return;
+    }
+    mainQueue.async([owner = std::move(owner), task = std::move(task)] {
+        if (auto alive = owner.lock())
+            task();
+    });
+}
 
 // MARK: interactor
 
@@ -60,7 +83,8 @@ void LoginInteractor::loginWithCurrentUser(bool isUpdate, bool forced)
         if (auto out = output.lock())
             out->didStartLogin(*current);
         services_.loginProvider.login(
-            *current, false, [weak = weak_from_this(), user = *current, isUpdate](const std::optional<LoginError>& error) {
+            *current, false,
+            [weak = weak_from_this(), user = *current, isUpdate](const std::optional<LoginError>& error) {
                 auto self = weak.lock();
                 if (!self)
                     return;
@@ -159,13 +183,7 @@ bool LoginInteractor::handleLoginError(const LoginError& error)
         }
         return false;
     }
-    std::optional<TolvarJsonError> server;
-    if (const auto* code = std::get_if<TolvarJsonError>(&error))
-        server = *code;
-    if (const auto* service = std::get_if<NetworkServiceError>(&error);
-        service && service->kind == NetworkServiceError::Kind::errorInResponse && service->underlying)
-        if (const auto* code = std::get_if<TolvarJsonError>(&*service->underlying))
-            server = *code;
+    const std::optional<TolvarJsonError> server = serverErrorCode(error);
     if (server) {
         if (*server == TolvarJsonError::invalidInput) {
             auto account = lastLoginUser();
@@ -213,8 +231,8 @@ void LoginInteractor::handleServerError(TolvarJsonError error)
             const auto cleared = services_.keychain.clearToken(*account);
             // The current account must not keep the rejected token either, or the forced
             // sign-in below would send it again.
-            if (const auto current = services_.keychain.currentUser(); current && *current == *account &&
-                                                                        !current->token.empty())
+            if (const auto current = services_.keychain.currentUser();
+                current && *current == *account && !current->token.empty())
                 services_.keychain.setCurrentUser(KeychainUser{current->name, current->server, ""});
             std::lock_guard lock(mutex_);
             lastLoginUser_ = KeychainUser{cleared.name, cleared.server, ""};
@@ -278,14 +296,14 @@ void LoginInteractor::didLoginNotification()
             elapsed = std::chrono::duration<double>(services_.now() - *splashScreenStartTime_).count();
     }
     const double wait = splashWait(elapsed);
-    services_.mainQueue->asyncAfter(
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)), [weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto out = self->output.lock())
-                out->didEndSplashWait();
-        });
+    services_.mainQueue->asyncAfter(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)),
+                                    [weak = weak_from_this()] {
+                                        auto self = weak.lock();
+                                        if (!self)
+                                            return;
+                                        if (auto out = self->output.lock())
+                                            out->didEndSplashWait();
+                                    });
 }
 
 // MARK: presenter
@@ -298,13 +316,7 @@ LoginPresenter::LoginPresenter(std::shared_ptr<LoginInteractor> interactor, std:
 
 void LoginPresenter::onMain(Task task)
 {
-    if (mainQueue_->isCurrent())
-        task();
-    else
-        mainQueue_->async([weak = weak_from_this(), task = std::move(task)] {
-            if (auto self = weak.lock())
-                task();
-        });
+    runOnMain(*mainQueue_, weak_from_this(), std::move(task));
 }
 
 void LoginPresenter::viewIsReady()

@@ -5,7 +5,7 @@
 #include "Commons/ViewLoadingDisplayer.hpp"
 #include "KeychainUsersListModule.hpp"
 #include "LoginError.hpp"
-#include "Notifications/XJNotification.hpp"
+#include "Models/XJNotification.hpp"
 #include "OAuthModule.hpp"
 #include "Platform/DispatchQueue.hpp"
 
@@ -26,6 +26,13 @@ class Session;
 // on the device (stored token, web sign-in page, authorisation hash). It opens the main tabs
 // after a sign-in, keeps the poll running after every sign-in, renews an expired session
 // behind a splash and answers the server's sign-in errors.
+
+// The server's code behind a sign-in failure: the code itself, or the one inside a reply's
+// error; none for any other failure.
+std::optional<TolvarJsonError> serverErrorCode(const LoginError& error);
+
+// Runs the task at once on the main queue, else later there while its owner still lives.
+void runOnMain(DispatchQueue& mainQueue, std::weak_ptr<const void> owner, Task task);
 
 // What the login module needs of the poll; the composition root adapts the monitoring
 // manager to it (MonitoringSignInAdapter).
@@ -82,8 +89,8 @@ class LoginRouterInput {
 public:
     virtual ~LoginRouterInput() = default;
     // Embeds the saved accounts list into the login screen.
-    virtual std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(
-        std::weak_ptr<KeychainUsersListModuleOutput> output) = 0;
+    virtual std::weak_ptr<KeychainUsersListModuleInput>
+    embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) = 0;
     // Pushes the main tabs over the login screen, with a message to open.
     virtual std::weak_ptr<MainTabsHandle> openMainTab(const std::optional<XJNotification>& notification) = 0;
     // Presents the web sign-in page; the handle lives as long as the page is open.

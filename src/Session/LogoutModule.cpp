@@ -2,6 +2,7 @@
 
 #include "KeychainManager.hpp"
 #include "LoginManager.hpp"
+#include "LoginModule.hpp"
 #include "LogoutFacade.hpp"
 #include "Session.hpp"
 
@@ -27,25 +28,26 @@ void LogoutInteractor::goBack()
 
 void LogoutInteractor::logout(bool deleteToken)
 {
-    services_.logoutFacade.logout(std::nullopt, deleteToken, [weak = weak_from_this()](const std::optional<LoginError>& error) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->services_.mainQueue->async([weak, error] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto out = self->output.lock();
-            if (!error) {
-                if (out && out->router())
-                    out->router()->openLogin();
-                if (out)
-                    out->setInteraction(true);
-                return;
-            }
-            self->handleLoginError(*error, std::nullopt);
-        });
-    });
+    services_.logoutFacade.logout(std::nullopt, deleteToken,
+                                  [weak = weak_from_this()](const std::optional<LoginError>& error) {
+                                      auto self = weak.lock();
+                                      if (!self)
+                                          return;
+                                      self->services_.mainQueue->async([weak, error] {
+                                          auto self = weak.lock();
+                                          if (!self)
+                                              return;
+                                          auto out = self->output.lock();
+                                          if (!error) {
+                                              if (out && out->router())
+                                                  out->router()->openLogin();
+                                              if (out)
+                                                  out->setInteraction(true);
+                                              return;
+                                          }
+                                          self->handleLoginError(*error, std::nullopt);
+                                      });
+                                  });
 }
 
 void LogoutInteractor::save(const KeychainUser& user)
@@ -105,13 +107,7 @@ void LogoutInteractor::handleLoginError(const LoginError& error, const std::opti
         out->setInteraction(true);
         return;
     }
-    std::optional<TolvarJsonError> server;
-    if (const auto* code = std::get_if<TolvarJsonError>(&error))
-        server = *code;
-    if (const auto* service = std::get_if<NetworkServiceError>(&error);
-        service && service->kind == NetworkServiceError::Kind::errorInResponse && service->underlying)
-        if (const auto* code = std::get_if<TolvarJsonError>(&*service->underlying))
-            server = *code;
+    const std::optional<TolvarJsonError> server = serverErrorCode(error);
     if (server) {
         switch (*server) {
         case TolvarJsonError::invalidUserNameOrPassword:
@@ -157,13 +153,7 @@ LogoutPresenter::LogoutPresenter(std::shared_ptr<LogoutInteractor> interactor,
 
 void LogoutPresenter::onMain(Task task)
 {
-    if (mainQueue_->isCurrent())
-        task();
-    else
-        mainQueue_->async([weak = weak_from_this(), task = std::move(task)] {
-            if (auto self = weak.lock())
-                task();
-        });
+    runOnMain(*mainQueue_, weak_from_this(), std::move(task));
 }
 
 void LogoutPresenter::viewIsReady()
@@ -264,11 +254,10 @@ void LogoutPresenter::showErrorBanner(const std::optional<std::string>& message)
     setInteraction(false);
     onMain([this, message] {
         if (auto v = view.lock())
-            v->showResultBanner(*message, ResultViewState::error, bannerDuration,
-                                [weak = weak_from_this()] {
-                                    if (auto self = weak.lock())
-                                        self->setInteraction(true);
-                                });
+            v->showResultBanner(*message, ResultViewState::error, bannerDuration, [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->setInteraction(true);
+            });
     });
 }
 

@@ -47,8 +47,8 @@ public:
 class LogoutRouterInput {
 public:
     virtual ~LogoutRouterInput() = default;
-    virtual std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(
-        std::weak_ptr<KeychainUsersListModuleOutput> output) = 0;
+    virtual std::weak_ptr<KeychainUsersListModuleInput>
+    embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) = 0;
     // The handle lives as long as the page is open.
     virtual std::weak_ptr<void> openWebSignIn(const std::optional<KeychainUser>& user,
                                               std::weak_ptr<OAuthModuleOutput> output) = 0;

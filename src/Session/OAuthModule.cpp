@@ -1,13 +1,13 @@
 #include "OAuthModule.hpp"
 
-#include "App/ConfigManager.hpp"
 #include "AppInfo.hpp"
-#include "Commons/Localization.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "IdnUrl.hpp"
-#include "Network/PercentEncoding.hpp"
 #include "Network/TolvarJsonError.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Platform/Localization.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -37,9 +37,8 @@ std::string asciiLower(std::string text)
 
 std::size_t characterCount(std::string_view utf8)
 {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // A positive decimal server code; none for an empty, zero or non-numeric value.
@@ -161,12 +160,12 @@ void OAuthInteractor::checkServer(const std::string& text, std::function<void(Se
     request.url = check.address;
     request.timeout = std::chrono::seconds(30);
     request.maxResponseBytes = 4 * 1024 * 1024;
-    environment_.http->send(std::move(request), [mainQueue, completion = std::move(completion), check](
-                                                    HttpResult result) mutable {
-        check.passed = result.isSuccess() && result.value().status < 400 &&
-                       result.value().body.find(ownServerMarker) != std::string::npos;
-        mainQueue->async([completion = std::move(completion), check] { completion(check); });
-    });
+    environment_.http->send(std::move(request),
+                            [mainQueue, completion = std::move(completion), check](HttpResult result) mutable {
+                                check.passed = result.isSuccess() && result.value().status < 400 &&
+                                               result.value().body.find(ownServerMarker) != std::string::npos;
+                                mainQueue->async([completion = std::move(completion), check] { completion(check); });
+                            });
 }
 
 std::optional<OAuthPageRequest> OAuthInteractor::makeLoginRequest(const std::string& userName,
@@ -364,8 +363,8 @@ void OAuthPresenter::didFailLoading(const OAuthLoadFailure& failure)
     v->setServerErrorState();
     if (failure.cancelledByDecision)
         return;
-    v->showResultBanner(failure.description.empty() ? localized("ERROR") : failure.description,
-                        ResultViewState::error, bannerDuration);
+    v->showResultBanner(failure.description.empty() ? localized("ERROR") : failure.description, ResultViewState::error,
+                        bannerDuration);
 }
 
 void OAuthPresenter::didTapClose()

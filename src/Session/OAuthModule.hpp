@@ -105,8 +105,8 @@ struct RedirectAddress {
 
 // The result of an own-server check.
 struct ServerCheck {
-    std::string address;  // normalised, ASCII
-    bool passed = false;  // the server answered with its sign-in entry
+    std::string address;   // normalised, ASCII
+    bool passed = false;   // the server answered with its sign-in entry
     bool insecure = false; // plain http to another machine: needs the user's consent
 };
 

@@ -1,6 +1,6 @@
 #include "SignInScreensSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 #include "Session/KeychainUsersListModule.hpp"
 
 using namespace fleet;
@@ -12,8 +12,8 @@ namespace {
 TEST(KeychainUsersListOrder, NamesSortWithNumbersAndWithoutCaseThenByServer)
 {
     const std::vector<KeychainUser> users{
-        {"name10", "https://a.example", ""}, {"Bob", "https://a.example", ""},   {"name2", "https://a.example", ""},
-        {"alice", "https://b.example", ""},  {"alice", "https://A.example", ""}, {"name02", "https://c.example", ""},
+        {"name10", "https://a.example", ""}, {"Bob", "https://a.example", ""},    {"name2", "https://a.example", ""},
+        {"alice", "https://b.example", ""},  {"alice", "https://A.example", ""},  {"name02", "https://c.example", ""},
         {"Émile", "https://a.example", ""},  {"émile2", "https://a.example", ""}, {"", "https://a.example", ""},
     };
     const auto sorted = sortedForDisplay(users);

@@ -1,6 +1,6 @@
 #include "SignInScreensSupport.hpp"
 
-#include "Commons/Localization.hpp"
+#include "Platform/Localization.hpp"
 
 #include <atomic>
 #include <thread>
@@ -79,8 +79,8 @@ TEST_F(LoginModuleTest, LaunchWithAStoredTokenShowsTheSpinnerSignsInAndOpensTheT
     ASSERT_TRUE(waitFor("button on"));
 
     const auto seen = calls.calls();
-    const std::vector<std::string> expected{"setup", "embed list", "list loading anna", "button off", "poll start",
-                                            "loaded", "open tabs", "list idle", "button on"};
+    const std::vector<std::string> expected{"setup",  "embed list", "list loading anna", "button off", "poll start",
+                                            "loaded", "open tabs",  "list idle",         "button on"};
     // The splash-wait block of didLogin may run anywhere after the poll started.
     std::vector<std::string> relevant;
     for (const auto& call : seen)
@@ -142,13 +142,19 @@ TEST_F(LoginModuleTest, SignInErrorsTakeTheirPaths)
         bool tokenCleared;
     };
     const std::vector<Case> cases{
-        {"wrong password", ScriptedReply::json({{"error", 8}}),
-         {"poll suspend", "web sign-in anna without token"}, true},
-        {"access denied", ScriptedReply::json({{"error", 7}}),
-         {"poll stop", "return to login", "banner error " + message(TolvarJsonError::accessDenied) + " 3s"}, false},
+        {"wrong password",
+         ScriptedReply::json({{"error", 8}}),
+         {"poll suspend", "web sign-in anna without token"},
+         true},
+        {"access denied",
+         ScriptedReply::json({{"error", 7}}),
+         {"poll stop", "return to login", "banner error " + message(TolvarJsonError::accessDenied) + " 3s"},
+         false},
         {"invalid input", ScriptedReply::json({{"error", 4}}), {"web sign-in anna with token"}, false},
-        {"other server code", ScriptedReply::json({{"error", 5}}),
-         {"button on", "banner error " + message(TolvarJsonError::errorPerformingRequest) + " 3s"}, false},
+        {"other server code",
+         ScriptedReply::json({{"error", 5}}),
+         {"button on", "banner error " + message(TolvarJsonError::errorPerformingRequest) + " 3s"},
+         false},
         {"malformed reply", ScriptedReply::json({{"eid", 3}}), {"button on"}, false},
     };
     for (const auto& c : cases) {
@@ -232,7 +238,8 @@ TEST_F(LoginModuleTest, AnExpiredSessionIsRenewedBehindASplashThatStaysThreeSeco
     ASSERT_TRUE(waitFor("dismiss splash", 5s));
     EXPECT_EQ(router->stack, (std::vector<std::string>{"login", "tabs", "unit card"}));
     const auto seen = calls.calls();
-    EXPECT_LT(std::find(seen.begin(), seen.end(), "tabs reload"), std::find(seen.begin(), seen.end(), "dismiss splash"));
+    EXPECT_LT(std::find(seen.begin(), seen.end(), "tabs reload"),
+              std::find(seen.begin(), seen.end(), "dismiss splash"));
     EXPECT_FALSE(calls.contains("open tabs"));
     EXPECT_EQ(router->tabs, tabs);
     EXPECT_EQ(server.requests("token/login").size(), 2u);
@@ -240,8 +247,8 @@ TEST_F(LoginModuleTest, AnExpiredSessionIsRenewedBehindASplashThatStaysThreeSeco
 
 TEST_F(LoginModuleTest, SplashWaitIsWhatIsLeftOfThreeSeconds)
 {
-    const std::vector<std::pair<std::optional<double>, double>> cases{
-        {std::nullopt, 0}, {0.0, 3.0}, {1.2, 1.8}, {2.999, 0.001}, {3.0, 0}, {42.0, 0}};
+    const std::vector<std::pair<std::optional<double>, double>> cases{{std::nullopt, 0}, {0.0, 3.0}, {1.2, 1.8},
+                                                                      {2.999, 0.001},    {3.0, 0},   {42.0, 0}};
     for (const auto& [elapsed, wait] : cases)
         EXPECT_NEAR(LoginInteractor::splashWait(elapsed), wait, 1e-9);
 }

@@ -33,7 +33,8 @@ public:
     {
         return list;
     }
-    std::weak_ptr<void> openWebSignIn(const std::optional<KeychainUser>& user, std::weak_ptr<OAuthModuleOutput>) override
+    std::weak_ptr<void> openWebSignIn(const std::optional<KeychainUser>& user,
+                                      std::weak_ptr<OAuthModuleOutput>) override
     {
         log_.add(user ? "web sign-in " + user->name + (user->token.empty() ? " without token" : " with token")
                       : "web sign-in");
@@ -81,7 +82,10 @@ protected:
         presenter->viewIsReady();
     }
 
-    bool waitFor(const std::string& call) { return main->pumpUntil([&] { return calls.contains(call); }, 10s); }
+    bool waitFor(const std::string& call)
+    {
+        return main->pumpUntil([&] { return calls.contains(call); }, 10s);
+    }
 
     KeychainUser anna;
     KeychainUser bob;

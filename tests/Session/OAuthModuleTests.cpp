@@ -1,8 +1,8 @@
 #include "SignInScreensSupport.hpp"
 
-#include "Commons/Localization.hpp"
-#include "Network/PercentEncoding.hpp"
+#include "Base/PercentEncoding.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/Localization.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/IdnUrl.hpp"
 #include "Session/OAuthModule.hpp"
@@ -78,7 +78,9 @@ protected:
 
     void useServerField(const std::string& sdkUrl)
     {
-        reconfigure({{"is_local", true}, {"show_server_field", true}, {"sdk_url", sdkUrl},
+        reconfigure({{"is_local", true},
+                     {"show_server_field", true},
+                     {"sdk_url", sdkUrl},
                      {"login_url", "https://login.example"}});
     }
 
@@ -102,7 +104,8 @@ protected:
         environment.mainQueue = main;
         environment.deviceName = "desk & co (Linux)";
         environment.preferredLanguages = std::move(languages);
-        auto interactor = std::make_unique<OAuthInteractor>(environment, user ? std::optional(user->server) : std::nullopt);
+        auto interactor =
+            std::make_unique<OAuthInteractor>(environment, user ? std::optional(user->server) : std::nullopt);
         auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user);
         presenter->view = view;
         presenter->moduleOutput = opener;
@@ -219,10 +222,11 @@ TEST_F(OAuthModuleTest, ARefusedSignInShowsItsMessageAndOffersThePageAgain)
     auto presenter = open();
     calls.clear();
     EXPECT_FALSE(presenter->shouldAllowNavigation("https://login.example/checker.html?svc_error=8"));
-    EXPECT_EQ(calls.calls(), (std::vector<std::string>{
-                                 "banner error " + tolvarJsonError::localizedDescription(
-                                                       TolvarJsonError::invalidUserNameOrPassword) + " 2s",
-                                 "load"}));
+    EXPECT_EQ(
+        calls.calls(),
+        (std::vector<std::string>{
+            "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword) + " 2s",
+            "load"}));
     ASSERT_EQ(view->loaded.size(), 2u);
     EXPECT_EQ(view->loaded[1].url, view->loaded[0].url);
 }

@@ -176,7 +176,8 @@ public:
         stack = {"login", "tabs"};
         return tabs;
     }
-    std::weak_ptr<void> openWebSignIn(const std::optional<KeychainUser>& user, std::weak_ptr<OAuthModuleOutput>) override
+    std::weak_ptr<void> openWebSignIn(const std::optional<KeychainUser>& user,
+                                      std::weak_ptr<OAuthModuleOutput>) override
     {
         log_.add(user ? "web sign-in " + user->name + (user->token.empty() ? " without token" : " with token")
                       : "web sign-in");

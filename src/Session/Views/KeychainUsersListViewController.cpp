@@ -1,16 +1,16 @@
 #include "KeychainUsersListViewController.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
-#include <QCoreApplication>
 #include <QContextMenuEvent>
-#include <QResizeEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QResizeEvent>
 
 namespace fleet {
 

@@ -1,11 +1,11 @@
 #include "LoginViewController.hpp"
 
-#include "App/ConfigManager.hpp"
 #include "Commons/BundleInfo.hpp"
-#include "Commons/Localization.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "SignInImages.hpp"
 #include "SplashView.hpp"
@@ -42,11 +42,7 @@ void LoginViewController::viewDidAppear()
 void LoginViewController::setupInitialState()
 {
     auto* root = view();
-    applyKitPalette(*root);
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    setScreenBackground(*root, Qt::white);
     root->setAccessibleName(text(localized("SIGN_IN")));
 
     welcomeView = new QWidget(root);
@@ -139,7 +135,8 @@ void LoginViewController::layout()
         const int subtitleWidth = qRound(column.width() * 0.6);
         welcomeSubtitle_->setGeometry(0, welcomeTitle_->geometry().bottom() + 1 + 12, subtitleWidth,
                                       welcomeSubtitle_->heightForWidth(subtitleWidth));
-        welcomeView->setGeometry(column.left() + spacing, listTop, blockWidth, welcomeSubtitle_->geometry().bottom() + 1);
+        welcomeView->setGeometry(column.left() + spacing, listTop, blockWidth,
+                                 welcomeSubtitle_->geometry().bottom() + 1);
     }
     if (splashView) {
         splashView->setGeometry(root->rect());

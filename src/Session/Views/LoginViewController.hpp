@@ -22,7 +22,12 @@ class SplashView;
 // focus, where Enter picks the row); Tab moves between the list and the button.
 class LoginViewController final : public ViewController, public LoginViewInput, public ViewLoaderContainer {
 public:
-    enum class State { logo, welcome, splash, undefined };
+    enum class State {
+        logo,
+        welcome,
+        splash,
+        undefined
+    };
     static constexpr int maxContentWidth = 560;
 
     std::shared_ptr<LoginViewOutput> output;

@@ -1,9 +1,9 @@
 #include "LogoutViewController.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "ViewControllerHelpers.hpp"
 
@@ -19,11 +19,7 @@ QString text(const std::string& value)
 void LogoutViewController::viewDidLoad()
 {
     auto* root = view();
-    applyKitPalette(*root);
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
-    root->setPalette(palette);
+    setScreenBackground(*root, namedQColor("light_gray_1"));
     root->setAccessibleName(text(localized("ACCOUNTS")));
 
     setupSafeAreaLayoutGuideView();
@@ -91,9 +87,9 @@ void LogoutViewController::addUsersList(std::shared_ptr<ViewController> list)
 
 void LogoutViewController::setControlsEnabled(bool enabled)
 {
-    for (QWidget* widget : {static_cast<QWidget*>(anotherUserButton), static_cast<QWidget*>(logoutButton),
-                            headerView ? static_cast<QWidget*>(headerView->backButton) : nullptr,
-                            static_cast<QWidget*>(usersListView)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(anotherUserButton), static_cast<QWidget*>(logoutButton),
+          headerView ? static_cast<QWidget*>(headerView->backButton) : nullptr, static_cast<QWidget*>(usersListView)})
         if (widget)
             widget->setEnabled(enabled);
 }

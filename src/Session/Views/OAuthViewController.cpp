@@ -1,11 +1,11 @@
 #include "OAuthViewController.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "SignInImages.hpp"
 #include "ViewControllerHelpers.hpp"
@@ -104,11 +104,7 @@ void OAuthViewController::viewDidAppear()
 void OAuthViewController::setupInitialState()
 {
     auto* root = view();
-    applyKitPalette(*root);
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    setScreenBackground(*root, Qt::white);
     root->setAccessibleName(text(localized("A11Y_SIGN_IN_PAGE")));
 
     closeButton = new ImageButton(root);
@@ -223,7 +219,8 @@ void OAuthViewController::layout()
     const QSize buttonSize = serverButton->sizeHint();
     serverButton->setGeometry(width - 16 - buttonSize.width(), underlineView->geometry().bottom() + 1 + 11,
                               buttonSize.width(), std::max(29, buttonSize.height()));
-    const int webTop = serverAreaShown_ ? serverButton->geometry().bottom() + 1 : closeButton->geometry().bottom() + 1 + 17;
+    const int webTop =
+        serverAreaShown_ ? serverButton->geometry().bottom() + 1 : closeButton->geometry().bottom() + 1 + 17;
     webView->setGeometry(0, webTop, width, std::max(0, root->height() - webTop));
     const QSize indicator = activityView->sizeHint();
     activityView->setGeometry(webView->geometry().center().x() - indicator.width() / 2,
@@ -280,8 +277,8 @@ void OAuthViewController::setServerSuccessState()
 void OAuthViewController::setUserInteractionEnabled(bool enabled)
 {
     // Close stays usable, so that a slow check never holds the user on this screen.
-    for (QWidget* widget : {static_cast<QWidget*>(serverTextField), static_cast<QWidget*>(serverButton),
-                            static_cast<QWidget*>(webView)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(serverTextField), static_cast<QWidget*>(serverButton), static_cast<QWidget*>(webView)})
         if (widget)
             widget->setEnabled(enabled);
 }
@@ -369,20 +366,20 @@ void OAuthViewController::showResultBanner(const std::string& message, ResultVie
 
 void OAuthViewController::askToAllowInsecureServer(const std::string& address)
 {
-    auto alert = AlertFactory::makeAlert(text(localized("INSECURE_SERVER_TITLE")),
-                                         text(address) + QStringLiteral("\n\n") +
-                                             text(localized("INSECURE_SERVER_MESSAGE")));
+    auto alert =
+        AlertFactory::makeAlert(text(localized("INSECURE_SERVER_TITLE")),
+                                text(address) + QStringLiteral("\n\n") + text(localized("INSECURE_SERVER_MESSAGE")));
     auto cancel = std::make_shared<AlertAction>(text(localized("CANCEL")), AlertAction::Style::cancel,
                                                 [weak = std::weak_ptr(output)](AlertAction&) {
                                                     if (auto presenter = weak.lock())
                                                         presenter->didAnswerInsecureServer(false);
                                                 });
-    auto allow = std::make_shared<AlertAction>(text(localized("INSECURE_SERVER_CONTINUE")),
-                                               AlertAction::Style::destructive,
-                                               [weak = std::weak_ptr(output)](AlertAction&) {
-                                                   if (auto presenter = weak.lock())
-                                                       presenter->didAnswerInsecureServer(true);
-                                               });
+    auto allow =
+        std::make_shared<AlertAction>(text(localized("INSECURE_SERVER_CONTINUE")), AlertAction::Style::destructive,
+                                      [weak = std::weak_ptr(output)](AlertAction&) {
+                                          if (auto presenter = weak.lock())
+                                              presenter->didAnswerInsecureServer(true);
+                                      });
     alert->addAction(cancel);
     alert->addAction(allow);
     // The safe answer is the one Enter gives.

@@ -60,7 +60,8 @@ public:
     {
     }
 
-    std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) override
+    std::weak_ptr<KeychainUsersListModuleInput>
+    embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) override
     {
         auto screen = screen_.lock();
         if (!screen)
@@ -169,7 +170,8 @@ public:
     {
     }
 
-    std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) override
+    std::weak_ptr<KeychainUsersListModuleInput>
+    embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput> output) override
     {
         auto screen = screen_.lock();
         if (!screen)
@@ -290,8 +292,8 @@ std::shared_ptr<OAuthViewController> SignInScreens::makeWebSignIn(const std::opt
     environment.mainQueue = d.mainQueue;
     environment.deviceName = d.deviceName;
     environment.preferredLanguages = d.preferredLanguages;
-    auto interactor = std::make_unique<OAuthInteractor>(std::move(environment),
-                                                        user ? std::optional(user->server) : std::nullopt);
+    auto interactor =
+        std::make_unique<OAuthInteractor>(std::move(environment), user ? std::optional(user->server) : std::nullopt);
     auto router = std::make_shared<OAuthRouter>(page, d.mainQueue);
     auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user);
     presenter->view = page->weakAs<OAuthViewInput>();

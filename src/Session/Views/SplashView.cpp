@@ -1,7 +1,7 @@
 #include "SplashView.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/ActivityView.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "SignInImages.hpp"
 

@@ -1,11 +1,12 @@
 #include "ViewControllerHelpers.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/PopUpWithButton.hpp"
 #include "Commons/Views/ResultView.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -13,9 +14,8 @@
 
 namespace fleet {
 
-void showResultBanner(ViewController& screen, const QString& text, ResultViewState state,
-                      std::optional<qreal> height, double duration, std::function<void()> onShown,
-                      std::function<void()> completion)
+void showResultBanner(ViewController& screen, const QString& text, ResultViewState state, std::optional<qreal> height,
+                      double duration, std::function<void()> onShown, std::function<void()> completion)
 {
     QWidget* root = screen.view();
     HeaderView* header = nullptr;
@@ -50,33 +50,44 @@ void showResultBanner(ViewController& screen, const QString& text, ResultViewSta
             QTimer::singleShot(resultBannerSlideMs, guard, [done = std::move(done)] { done(); });
             return;
         }
-        auto* animation = progressAnimation(*guard, resultBannerSlideMs, QEasingCurve::InOutQuad, [guard, from, to](qreal p) {
-            if (guard)
-                guard->move(0, qRound(from + (to - from) * p));
-        });
+        auto* animation =
+            progressAnimation(*guard, resultBannerSlideMs, QEasingCurve::InOutQuad, [guard, from, to](qreal p) {
+                if (guard)
+                    guard->move(0, qRound(from + (to - from) * p));
+            });
         QObject::connect(animation, &QVariantAnimation::finished, guard, [done = std::move(done)] { done(); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     };
 
-    slide(hiddenY, shownY, [guard, slide, hiddenY, shownY, duration, onShown = std::move(onShown),
-                            completion = std::move(completion)]() mutable {
-        if (onShown)
-            onShown();
-        if (!guard) {
-            if (completion)
-                completion();
-            return;
-        }
-        QTimer::singleShot(static_cast<int>(duration * 1000), guard,
-                           [guard, slide, hiddenY, shownY, completion = std::move(completion)]() mutable {
-                               slide(shownY, hiddenY, [guard, completion = std::move(completion)] {
-                                   if (guard)
-                                       guard->deleteLater();
-                                   if (completion)
-                                       completion();
-                               });
-                           });
-    });
+    slide(hiddenY, shownY,
+          [guard, slide, hiddenY, shownY, duration, onShown = std::move(onShown),
+           completion = std::move(completion)]() mutable {
+              if (onShown)
+                  onShown();
+              if (!guard) {
+                  if (completion)
+                      completion();
+                  return;
+              }
+              QTimer::singleShot(static_cast<int>(duration * 1000), guard,
+                                 [guard, slide, hiddenY, shownY, completion = std::move(completion)]() mutable {
+                                     slide(shownY, hiddenY, [guard, completion = std::move(completion)] {
+                                         if (guard)
+                                             guard->deleteLater();
+                                         if (completion)
+                                             completion();
+                                     });
+                                 });
+          });
+}
+
+void setScreenBackground(QWidget& root, const QColor& color)
+{
+    applyKitPalette(root);
+    root.setAutoFillBackground(true);
+    QPalette palette = root.palette();
+    palette.setColor(QPalette::Window, color);
+    root.setPalette(palette);
 }
 
 bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message)

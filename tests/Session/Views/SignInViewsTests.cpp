@@ -1,14 +1,14 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 #include "Session/SignInFixture.hpp"
 
-#include "Commons/Localization.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/AlertController.hpp"
+#include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/NavigationController.hpp"
 #include "FleetServer.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/Views/KeychainUsersListViewController.hpp"
@@ -65,8 +65,11 @@ public:
 // HTTPS and the real Secret Service; only the poll and the main tabs are stand-ins.
 class SignInViewsTest : public ::testing::Test {
 protected:
-    SignInViewsTest()
-        : server(serverOptions()), secrets(uniqueSchemaName()), factory(performer()), monitoring(events)
+    SignInViewsTest() : server(serverOptions()), secrets(uniqueSchemaName()), factory(std::make_shared<ForwardingRequestContext>(
+                      [this] { return config->sdkUrl(); },
+                      [this] { return session ? session->sessionId() : std::nullopt; }),
+                  performer()),
+          monitoring(events)
     {
         setUpViews();
         logLines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
@@ -108,8 +111,9 @@ protected:
             http = std::make_shared<CurlHttpClient>(CurlHttpClientConfig{certificateFile()});
             std::ofstream(certificateFile()) << server.certificatePem();
             performer_ = NetworkRequestPerformer::make(
-                http, std::make_shared<AnalyticsProviderImpl>(std::make_shared<RecordingAnalyticsClient>(),
-                                                              std::make_shared<RecordingAnalyticsClient>(), "KEY"),
+                http,
+                std::make_shared<AnalyticsProviderImpl>(std::make_shared<RecordingAnalyticsClient>(),
+                                                        std::make_shared<RecordingAnalyticsClient>(), "KEY"),
                 folder.path / "output.txt");
         }
         return performer_;
@@ -153,8 +157,8 @@ protected:
     void start(QSize size = {800, 600})
     {
         close();
-        SignInScreensDependencies dependencies{*login, *keychain, *logout, *session, *config, *appInfo, poll,
-                                               http, MainQueue::shared()};
+        SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session,           *config,
+                                               *appInfo, poll,      http,    MainQueue::shared()};
         dependencies.deviceName = "desk (Debian GNU/Linux 12)";
         dependencies.preferredLanguages = {"en-GB"};
         dependencies.webSettings.trustedCertificates =
@@ -270,10 +274,9 @@ TEST_F(SignInViewsTest, WebSignInSavesTheAccountAndTheNextStartSignsInSilently)
     EXPECT_EQ(page->webView->url().host().toStdString(), "127.0.0.1");
     screenshot("web-sign-in");
 
-    page->webView->page()->runJavaScript(QStringLiteral(
-        "document.querySelector('input[name=user]').value = 'demo';"
-        "document.querySelector('input[name=passw]').value = 'demo';"
-        "document.forms[0].submit();"));
+    page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
+                                                        "document.querySelector('input[name=passw]').value = 'demo';"
+                                                        "document.forms[0].submit();"));
     ASSERT_TRUE(waitFor([&] { return topTabs() != nullptr; }, 15000)) << "no sign-in after the redirect";
     EXPECT_TRUE(waitFor([&] { return webSignIn() == nullptr; }));
 
@@ -309,9 +312,9 @@ TEST_F(SignInViewsTest, WebSignInSavesTheAccountAndTheNextStartSignsInSilently)
     screenshot("account-screen");
     const auto oldTabs = topTabs();
     table->chooseRow({0, 0});
-    ASSERT_TRUE(waitFor([&] {
-        return navigation->viewControllers().size() == 2 && topTabs() && topTabs() != tabsScreens.front();
-    }, 15000));
+    ASSERT_TRUE(waitFor(
+        [&] { return navigation->viewControllers().size() == 2 && topTabs() && topTabs() != tabsScreens.front(); },
+        15000));
     EXPECT_EQ(navigation->viewControllers().front(), loginScreen);
     EXPECT_EQ(server.sessionCount(), 2u) << "the old session was not logged out";
     EXPECT_FALSE(logsMention(token));
@@ -437,10 +440,9 @@ TEST_F(SignInViewsTest, AWrongPasswordOnTheServersPageShowsItsMessageAndTheSameS
     ASSERT_TRUE(waitFor([&] { return webSignIn() != nullptr; }));
     auto page = webSignIn();
     ASSERT_TRUE(waitFor([&] { return page->webView->isVisible(); }, 15000));
-    page->webView->page()->runJavaScript(QStringLiteral(
-        "document.querySelector('input[name=user]').value = 'demo';"
-        "document.querySelector('input[name=passw]').value = 'wrong';"
-        "document.forms[0].submit();"));
+    page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
+                                                        "document.querySelector('input[name=passw]').value = 'wrong';"
+                                                        "document.forms[0].submit();"));
     ASSERT_TRUE(waitFor([&] { return page->view()->findChild<ResultView*>() != nullptr; }, 15000));
     EXPECT_EQ(page->view()->findChild<ResultView*>()->titleLabel->text().toStdString(),
               tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword));
