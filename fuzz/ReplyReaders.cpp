@@ -21,7 +21,9 @@
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Session/AccountInfo.hpp"
+#include "Session/IdnUrl.hpp"
 #include "Session/KeychainManager.hpp"
+#include "Session/OAuthModule.hpp"
 #include "Session/LocalVersion.hpp"
 #include "Session/Session.hpp"
 #include "Settings/FeaturesParsingService.hpp"
@@ -214,6 +216,24 @@ const std::vector<ReplyReader>& replyReaders()
              const auto text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
              (void)KeychainManager::decodeUsers(text);
              (void)KeychainManager::decodeUser(text);
+         }},
+        {"SignInRedirect",
+         [](const Json& reply) {
+             // Addresses the web sign-in page navigates to, and servers the user types.
+             std::vector<std::string> texts{reply.dump(-1, ' ', false, Json::error_handler_t::replace)};
+             if (const auto url = json::read(reply, "url", json::text))
+                 texts.push_back(*url);
+             OAuthEnvironment environment;
+             environment.preferredLanguages = {"en"};
+             auto interactor = std::make_unique<OAuthInteractor>(environment);
+             (void)interactor->makeLoginRequest("user", "https://fleet.example");
+             OAuthPresenter presenter(std::move(interactor), nullptr, std::nullopt);
+             for (const auto& text : texts) {
+                 (void)RedirectAddress::parse(text);
+                 (void)presenter.shouldAllowNavigation(text);
+                 (void)OAuthInteractor::normalizedServerAddress(text);
+                 (void)idnDecodedUrl(idnEncodedUrl(text));
+             }
          }},
         {"LocalVersion",
          [](const Json& reply) {

@@ -1,0 +1,256 @@
+#include "KeychainUsersListModule.hpp"
+
+#include "IdnUrl.hpp"
+#include "KeychainManager.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/IcuSupport.hpp"
+#include "Platform/Localization.hpp"
+
+#include <algorithm>
+
+namespace fleet {
+
+namespace {
+
+std::string lowerCased(std::string_view text)
+{
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    return toUtf8(unicode);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+int compareNumericAware(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
+            // Leading zeros do not make a number larger.
+            std::size_t startA = i;
+            std::size_t startB = j;
+            while (startA + 1 < endA && a[startA] == '0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == '0')
+                ++startB;
+            const auto lengthA = endA - startA;
+            const auto lengthB = endB - startB;
+            if (lengthA != lengthB)
+                return lengthA < lengthB ? -1 : 1;
+            if (const int order = a.substr(startA, lengthA).compare(b.substr(startB, lengthB)); order != 0)
+                return order < 0 ? -1 : 1;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+std::vector<KeychainUser> sortedForDisplay(std::vector<KeychainUser> users)
+{
+    struct Keyed {
+        std::string name;
+        std::string server;
+        KeychainUser user;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(users.size());
+    for (auto& user : users)
+        keyed.push_back({lowerCased(user.name), lowerCased(user.server), std::move(user)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        if (const int order = compareNumericAware(x.name, y.name); order != 0)
+            return order < 0;
+        return compareNumericAware(x.server, y.server) < 0;
+    });
+    std::vector<KeychainUser> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& entry : keyed)
+        sorted.push_back(std::move(entry.user));
+    return sorted;
+}
+
+std::shared_ptr<KeychainUsersListPresenter> KeychainUsersListPresenter::make(KeychainProvider& keychain,
+                                                                             const ConfigProvider& config,
+                                                                             KeychainUsersListOwner owner,
+                                                                             std::shared_ptr<DispatchQueue> mainQueue)
+{
+    std::shared_ptr<KeychainUsersListPresenter> presenter(
+        new KeychainUsersListPresenter(keychain, config, owner, std::move(mainQueue)));
+    presenter->keychainToken_ = keychain.didUpdateKeychainUserList.connect(
+        [weak = std::weak_ptr(presenter)](const std::vector<KeychainUser>& users) {
+            if (auto self = weak.lock())
+                self->update(users);
+        });
+    return presenter;
+}
+
+KeychainUsersListPresenter::KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config,
+                                                       KeychainUsersListOwner owner,
+                                                       std::shared_ptr<DispatchQueue> mainQueue)
+    : keychain_(keychain), config_(config), owner_(owner), mainQueue_(std::move(mainQueue))
+{
+}
+
+void KeychainUsersListPresenter::viewIsReady()
+{
+    if (auto v = view.lock())
+        v->setupInitialState();
+    update(keychain_.users());
+}
+
+void KeychainUsersListPresenter::update(std::vector<KeychainUser> users)
+{
+    if (owner_ == KeychainUsersListOwner::accountScreen) {
+        if (const auto current = keychain_.currentUser())
+            users.erase(std::remove(users.begin(), users.end(), *current), users.end());
+    }
+    auto sorted = sortedForDisplay(std::move(users));
+    mainQueue_->async([weak = weak_from_this(), sorted = std::move(sorted)]() mutable {
+        if (auto self = weak.lock())
+            self->reload(std::move(sorted));
+    });
+}
+
+void KeychainUsersListPresenter::reload(std::vector<KeychainUser> users)
+{
+    usersList_ = std::move(users);
+    auto v = view.lock();
+    if (v) {
+        v->reloadData();
+        // The loading row follows its account when the rows moved, and ends when it left.
+        if (loadingUser_) {
+            if (const auto row = rowOf(*loadingUser_)) {
+                v->showLoading(*row);
+            } else {
+                loadingUser_.reset();
+                v->hideLoading();
+            }
+        }
+    }
+    if (auto output = moduleOutput.lock())
+        output->didUpdate(usersList_);
+}
+
+std::optional<int> KeychainUsersListPresenter::rowOf(const KeychainUser& user) const
+{
+    const auto found = std::find(usersList_.begin(), usersList_.end(), user);
+    if (found == usersList_.end())
+        return std::nullopt;
+    return static_cast<int>(found - usersList_.begin());
+}
+
+int KeychainUsersListPresenter::numberOfRows() const
+{
+    return static_cast<int>(usersList_.size());
+}
+
+std::string KeychainUsersListPresenter::title(int row) const
+{
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    return usersList_[static_cast<std::size_t>(row)].name;
+}
+
+std::optional<std::string> KeychainUsersListPresenter::subtitle(int row) const
+{
+    if (!config_.isLocal() || row < 0 || row >= numberOfRows())
+        return std::nullopt;
+    auto decoded = idnDecodedUrl(usersList_[static_cast<std::size_t>(row)].server);
+    if (decoded.empty())
+        return std::nullopt;
+    return decoded;
+}
+
+bool KeychainUsersListPresenter::isLoading(int row) const
+{
+    return loadingUser_ && rowOf(*loadingUser_) == row;
+}
+
+void KeychainUsersListPresenter::didSelectRow(int row)
+{
+    if (loadingUser_ || row < 0 || row >= numberOfRows())
+        return;
+    if (auto output = moduleOutput.lock())
+        output->didSelect(usersList_[static_cast<std::size_t>(row)]);
+}
+
+void KeychainUsersListPresenter::didRequestRemoval(int row)
+{
+    if (loadingUser_ || row < 0 || row >= numberOfRows())
+        return;
+    pendingRemoval_ = usersList_[static_cast<std::size_t>(row)];
+    if (auto v = view.lock())
+        v->showRemovalConfirmation(row, pendingRemoval_->name, localized("REMOVE_ACCOUNT_ATTENTION"));
+}
+
+void KeychainUsersListPresenter::didConfirmRemoval(int row)
+{
+    // The account asked about, even when the rows moved while the question was shown.
+    std::optional<KeychainUser> user = std::exchange(pendingRemoval_, std::nullopt);
+    if (!user) {
+        if (row < 0 || row >= numberOfRows())
+            return;
+        user = usersList_[static_cast<std::size_t>(row)];
+    }
+    const auto current = keychain_.currentUser();
+    const bool isCurrent = current && *current == *user;
+    keychain_.remove(*user);
+    if (auto output = moduleOutput.lock())
+        output->didRemove(*user, isCurrent);
+}
+
+void KeychainUsersListPresenter::showLoading(const KeychainUser& user)
+{
+    mainQueue_->async([weak = weak_from_this(), user] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const auto row = self->rowOf(user);
+        if (!row)
+            return;
+        auto v = self->view.lock();
+        if (self->loadingUser_ && v)
+            v->hideLoading();
+        self->loadingUser_ = user;
+        if (v)
+            v->showLoading(*row);
+    });
+}
+
+void KeychainUsersListPresenter::hideLoading()
+{
+    mainQueue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->loadingUser_.reset();
+        if (auto v = self->view.lock())
+            v->hideLoading();
+    });
+}
+
+} // namespace fleet

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Commons/Views/View.hpp"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace fleet {
+
+class ActivityView;
+
+// What shows while an expired session is signed in again: the white-label logo in the centre
+// of the screen, the turning activity view under it, over the whole screen.
+class SplashView final : public View {
+    Q_OBJECT
+public:
+    explicit SplashView(QWidget* parent = nullptr);
+
+    QPointer<QLabel> logoImageView;
+    ActivityView* const activityView;
+
+    void startAnimating();
+    void stopAnimating();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace fleet
