@@ -41,7 +41,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 

@@ -4,7 +4,7 @@
 #include "BuildPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Settings/SettingsViewModel.hpp"
