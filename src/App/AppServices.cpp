@@ -1,7 +1,7 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
-#include "Commons/BundleInfo.hpp"
+#include "Platform/BundleInfo.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
