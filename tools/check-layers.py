@@ -16,7 +16,9 @@ below it. A file's layer follows from its folder:
     9 shell     src/App/Views/
    10 program   src/App/main.cpp
 
-A file may include headers of its own layer and of the layers below, and four more rules hold:
+A file may include headers of its own layer and of the layers below, except that the kit and the
+screens never include the app layer (fleet_ui and fleet_views do not link fleet_app; the shell
+brings them together). Five more rules hold:
 - kit: the kit includes no feature's code but the Qt-free half of the kit (src/Commons/);
 - sideways: a feature (src/<A>/ and its screens src/<A>/Views/) includes the Qt-free code of
   another feature src/<B>/ only when FEATURE_DEPENDENCIES below says A uses B; the screens of
@@ -180,8 +182,8 @@ def check(root, dependencies=None):
 
 def include_fault(place, target, dependencies):
     """Why including a file at `target` from one at `place` breaks a rule, or None."""
-    if target.rank() > place.rank():
-        return f"the {place.layer} layer includes, from the {target.layer} layer above it,"
+    if target.rank() > place.rank() or (target.layer == "app" and place.layer in ("ui", "views")):
+        return f"the {place.layer} layer includes, from the {target.layer} layer above it or beside it,"
     if place.layer == "ui" and target.feature and target.feature not in KIT_DEPENDENCIES:
         return f"the kit includes the feature {target.feature}:"
     if target.screens and place.screens and target.feature != place.feature:
@@ -202,6 +204,8 @@ def self_test():
         ("Network/Low.cpp", '#include "Session/High.hpp"\n', ["upward"]),
         ("Commons/Low.hpp", '#include "Commons/Views/High.hpp"\n', ["upward", "circle"]),
         ("App/Low.cpp", '#include "Commons/Views/High.hpp"\n', ["upward"]),
+        ("Commons/Views/Low.cpp", '#include "App/High.hpp"\n', ["upward"]),
+        ("History/Views/Low.cpp", '#include "App/Ok.hpp"\n', ["upward"]),
         ("Commons/Views/Low.cpp", '#include "History/Views/High.hpp"\n', ["upward", "circle"]),
         ("Commons/Views/Low.cpp", '#include "Settings/High.hpp"\n', ["kit"]),
         ("Platform/Qt/Low.cpp", '#include "Maps/High.hpp"\n', ["kit"]),
@@ -228,8 +232,8 @@ def self_test():
         ("App/Views/Ok.cpp", '#include "History/Views/Ok.hpp"\n#include "App/Ok.hpp"\n'),
         ("App/main.cpp", '#include "App/Views/Ok.hpp"\n#include <QApplication>\n'),
     ]
-    words = {"upward": "above it", "sideways": "beside them|does not give it", "circle": "in a circle", "kit": "the kit includes",
-             "Qt": "the Qt header"}
+    words = {"upward": "above it", "sideways": "beside them|does not give it", "circle": "in a circle",
+             "kit": "the kit includes", "Qt": "the Qt header"}
     failures = 0
     for including, text, kinds in planted:
         with tempfile.TemporaryDirectory() as root:
