@@ -14,7 +14,7 @@ below it. A file's layer follows from its folder:
     7 ui        src/Commons/Views/ and src/Platform/Qt/ (the Qt kit)
     8 views     src/<Feature>/Views/
     9 shell     src/App/Views/
-   10 program   src/App/main.cpp
+   10 program   src/main.cpp, above every folder
 
 A file may include headers of its own layer and of the layers below, except that the kit and the
 screens never include the app layer (fleet_ui and fleet_views do not link fleet_app; the shell
@@ -26,7 +26,7 @@ brings them together). Five more rules hold:
   app wires);
 - folders: the folders (src/<Dir>/ and src/<Dir>/Views/ count apart, src/Platform/Qt/ too)
   never include one another in a circle;
-- Qt: only src/<Dir>/Views/, src/Platform/Qt/ and src/App/main.cpp include a Qt header;
+- Qt: only src/<Dir>/Views/, src/Platform/Qt/ and src/main.cpp include a Qt header;
 - the table of feature dependencies is itself free of circles.
 
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository holding this script)
@@ -67,14 +67,14 @@ class Place:
 
     def __init__(self, path):
         parts = path.split("/")
-        self.valid = len(parts) >= 2
+        self.valid = len(parts) >= 2 or path == "main.cpp"
         if not self.valid:
             return
         top = parts[0]
         in_views = "Views" in parts[1:-1]
         self.feature = None
-        if path == "App/main.cpp":
-            self.layer, self.folder = "program", "App/main.cpp"
+        if path == "main.cpp":
+            self.layer, self.folder = "program", "main.cpp"
         elif "/".join(parts[:2]) in UI_FOLDERS:
             self.layer, self.folder = "ui", "/".join(parts[:2])
         elif in_views:
@@ -219,6 +219,7 @@ def self_test():
         ("Storage/Low.cpp", "#include <QString>\n", ["Qt"]),
         ("Commons/Low.cpp", "#include <QtCore/QObject>\n", ["Qt"]),
         ("App/Low.cpp", "#include <QWidget>\n", ["Qt"]),
+        ("App/main.cpp", "#include <QApplication>\n", ["Qt"]),  # the program's place is src/main.cpp
     ]
     allowed = [
         ("Network/Ok.cpp", '#include "Models/Ok.hpp"\n#include "Base/Ok.hpp"\n'),
@@ -230,7 +231,7 @@ def self_test():
         ("Commons/Views/Ok.cpp", '#include "Platform/Qt/Ok.hpp"\n#include "Commons/Ok.hpp"\n'),
         ("App/Ok.cpp", '#include "History/Ok.hpp"\n#include "Session/Ok.hpp"\n'),
         ("App/Views/Ok.cpp", '#include "History/Views/Ok.hpp"\n#include "App/Ok.hpp"\n'),
-        ("App/main.cpp", '#include "App/Views/Ok.hpp"\n#include <QApplication>\n'),
+        ("main.cpp", '#include "App/Views/Ok.hpp"\n#include <QApplication>\n'),
     ]
     words = {"upward": "above it", "sideways": "beside them|does not give it", "circle": "in a circle",
              "kit": "the kit includes", "Qt": "the Qt header"}
