@@ -1,8 +1,10 @@
+#include "Commons/Views/GalleryPage.hpp"
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/Theme.hpp"
 #include "Notifications/Views/NotificationCheckboxRows.hpp"
 #include "Notifications/Views/TitlePushTableViewCell.hpp"
+#include "Platform/Colors.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
@@ -44,6 +46,27 @@ TEST(NotificationCheckboxRows, TakeTheirTitleAndValuesFromTheRowModel)
                              std::pair{EditNotificationListType::remove, "NOTIFICATION_DELETE"},
                              std::pair{EditNotificationListType::registerEvent, "REGISTER_EVENT_FOR_UNIT"}})
         EXPECT_STREQ(titleKey(type), key);
+}
+
+TEST(NotificationCells, OnAGalleryPage)
+{
+    test::setUpViews();
+    const bool saved = test::saveGalleryPage(
+        QStringLiteral("Notification rows"),
+        [](QWidget& page) {
+            auto* column = test::galleryColumn(page);
+            const IconImage arrow{IconFontCode::arrowRight, namedColor("dark_gray_1"), 20};
+            test::galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
+            test::galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
+            EditNotificationViewModel trigger;
+            trigger.type = EditNotificationListType::geofenceControlType;
+            trigger.values = std::vector<std::string>{"Inside", "Outside", "Both"};
+            configure(*test::galleryCell<CheckboxTableViewCell>(*column, CheckboxTableViewCell::heightForValues(3)),
+                      trigger);
+            column->addStretch();
+        },
+        400, QStringLiteral("notification-rows"));
+    EXPECT_TRUE(saved);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "Commons/Views/GalleryPage.hpp"
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Settings/SettingsViewModel.hpp"
 #include "Settings/Views/CountablePushTableViewCell.hpp"
 #include "Settings/Views/PushTableViewCell.hpp"
 #include "Settings/Views/SwitchTableViewCell.hpp"
@@ -11,6 +13,20 @@
 #include <gtest/gtest.h>
 
 namespace fleet {
+namespace test {
+
+// A settings row of a title and a current value.
+inline SettingsViewModel settingsRow(std::string title, std::string value, bool enabled = true)
+{
+    SettingsViewModel row;
+    row.title = std::move(title);
+    row.currentValue = std::move(value);
+    row.isEnabled = enabled;
+    return row;
+}
+
+} // namespace test
+
 namespace {
 
 // The settings list: rows of counts, the second one without.
@@ -20,8 +36,8 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(rows.size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CountablePushTableViewCell>(QString::fromLatin1(CountablePushTableViewCell::identifier),
-                                                               indexPath);
+        auto& cell = table.dequeue<CountablePushTableViewCell>(
+            QString::fromLatin1(CountablePushTableViewCell::identifier), indexPath);
         cell.configure(rows[indexPath.row]);
         return cell;
     }
@@ -88,7 +104,8 @@ TEST(SwitchTableViewCell, ShowsTheRowsStateAsANumber)
 {
     test::setUpViews();
     SwitchTableViewCell cell;
-    for (auto [value, on] : {std::pair{"0", false}, std::pair{"1", true}, std::pair{"7", true}, std::pair{"true", false}}) {
+    for (auto [value, on] :
+         {std::pair{"0", false}, std::pair{"1", true}, std::pair{"7", true}, std::pair{"true", false}}) {
         cell.configure(test::settingsRow("Sound", value));
         EXPECT_EQ(cell.switch_->isOn(), on) << value;
     }
@@ -134,6 +151,31 @@ TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)
     test::spin(20);
     EXPECT_TRUE(fresh.switch_->isOn());
     EXPECT_TRUE(told->asked.empty());
+}
+
+TEST(SettingsCells, OnAGalleryPage)
+{
+    test::setUpViews();
+    const bool saved = test::saveGalleryPage(
+        QStringLiteral("Settings rows"),
+        [](QWidget& page) {
+            auto* column = test::galleryColumn(page);
+            test::galleryCell<PushTableViewCell>(*column, 44)
+                ->configure(test::settingsRow("Map layer", "OpenStreetMap"));
+            test::galleryCell<PushTableViewCell>(*column, 44)
+                ->configure(test::settingsRow("Traffic (disabled)", "Off", false));
+            test::galleryCell<CountablePushTableViewCell>(*column, 44)
+                ->configure(test::settingsRow("Received messages", "12"));
+            test::galleryCell<CountablePushTableViewCell>(*column, 44)
+                ->configure(test::settingsRow("Reports (no count)", ""));
+            test::galleryCell<SwitchTableViewCell>(*column, 52)
+                ->configure(test::settingsRow("Notification sound", "1"));
+            test::galleryCell<SwitchTableViewCell>(*column, 52)
+                ->configure(test::settingsRow("Auto-lock (disabled)", "0", false));
+            column->addStretch();
+        },
+        420, QStringLiteral("settings-rows"));
+    EXPECT_TRUE(saved);
 }
 
 } // namespace
