@@ -359,7 +359,7 @@ TEST(Gallery, CellsPopUpAndCarousel)
     MainWindow window;
     window.setRootViewController(
         std::make_shared<NavigationController>(std::make_shared<GalleryPage>(QStringLiteral("Cells"), buildCells)));
-    window.resize(MainWindow::defaultWidth, 920);
+    window.resize(MainWindow::defaultWidth, 960);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     test::spin(200);
