@@ -13,6 +13,8 @@ PushTokenRegistration::PushTokenRegistration(UserDefaults& defaults, const Sessi
     : defaults_(defaults), session_(session), mobileApps_(mobileApps), actionFactory_(actionFactory),
       installation_(std::move(installation))
 {
+    // This installation's token is the one these defaults keep.
+    installation_.userDefaults = &defaults_;
 }
 
 bool PushTokenRegistration::setPushToken(const std::optional<std::string>& token, bool isAuthorizedNotifications,
