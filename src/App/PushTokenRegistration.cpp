@@ -11,10 +11,12 @@ PushTokenRegistration::PushTokenRegistration(UserDefaults& defaults, const Sessi
                                              MobileAppsProvider& mobileApps, const ActionFactory& actionFactory,
                                              AppInstallation installation)
     : defaults_(defaults), session_(session), mobileApps_(mobileApps), actionFactory_(actionFactory),
-      installation_(std::move(installation))
+      installation_([&] {
+          // This installation's token is the one these defaults keep.
+          installation.userDefaults = &defaults;
+          return std::move(installation);
+      }())
 {
-    // This installation's token is the one these defaults keep.
-    installation_.userDefaults = &defaults_;
 }
 
 bool PushTokenRegistration::setPushToken(const std::optional<std::string>& token, bool isAuthorizedNotifications,
