@@ -7,6 +7,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Platform/Qt/QtLocationSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
@@ -73,13 +74,13 @@ int main(int argc, char* argv[])
     spdlog::debug("launch: logging to {}", (paths.state / "logs").string());
 
     auto mainQueue = std::make_shared<fleet::QtMainQueue>();
-    fleet::MainQueue::install(mainQueue);
     fleet::loadAppFonts();
 
     std::unique_ptr<fleet::DemoServer> server;
     fleet::AppServicesOptions options;
     options.paths = paths;
     options.mainQueue = mainQueue;
+    options.locationSource = fleet::QtLocationSource::createDefault();
     options.configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
                                               : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
     if (isDemo) {
