@@ -111,10 +111,10 @@ std::shared_ptr<SerialQueue> DataStorage::resultThread()
     return SerialQueue::dedicated(resultThreadLabel);
 }
 
-std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration)
+std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration, const StoreConnectionPool* pool)
 {
     std::string error;
-    auto store = Store::open(configuration, &error);
+    auto store = pool ? pool->open(configuration, &error) : Store::open(configuration, &error);
     if (!store)
         spdlog::error("realm not found with error {}", error);
     return store;
@@ -122,7 +122,7 @@ std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration)
 
 std::unique_ptr<Store> DataStorage::openStore() const
 {
-    return openStoreOrLog(configuration_);
+    return openStoreOrLog(configuration_, &connections_);
 }
 
 void DataStorage::performOnIOQueue(std::function<void(std::shared_ptr<const DataStorage>)> task) const
@@ -294,10 +294,13 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                 for (auto& [key, value] : event.data->items())
                     updates[held->second].data[key] = std::move(value);
             }
-            // Deletions are written first; an update of a deleted item is dropped.
-            for (const auto& entry : updates)
+            // Deletions are written first; an update of a deleted item is dropped. Each entry's
+            // data is freed once applied, so that the next ones reuse its memory.
+            for (auto& entry : updates) {
                 if (!deletions.contains(entry.id))
                     applyEntry(*entry.kind, entry.id, entry.data, transaction);
+                entry.data = Json();
+            }
         },
         std::move(completion));
 }

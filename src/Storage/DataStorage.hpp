@@ -257,6 +257,7 @@ private:
 
     std::shared_ptr<SerialQueue> ioQueue_;
     StoreConfiguration configuration_;
+    StoreConnectionPool connections_;
     mutable std::mutex kindsMutex_;
     StoredItemKinds kinds_;
     ClassCodeMap classCodeMap_;
@@ -264,7 +265,8 @@ private:
 
 // Opens the store of the configuration on the calling thread, as the storage services do: a
 // failure is logged at error level and gives none.
-std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration);
+// With a pool, a connection it keeps for this thread is taken up.
+std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration, const StoreConnectionPool* pool = nullptr);
 
 // Applies custom-property values to the `customProps` list ({name, value}) of a stored item:
 // an empty value removes the property, a known name keeps its place, a new one is appended.

@@ -4,6 +4,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
 namespace fleet {
 
 const Json& Object::operator[](std::string_view property) const
@@ -41,12 +47,129 @@ Query& Query::sortedBy(std::string property, bool ascending)
     return *this;
 }
 
+// The idle connections, each with the thread that used it. A connection is only ever used on
+// one thread at a time, and an idle one by nobody, so the pool may close any of them.
+struct StoreConnectionPool::State {
+    struct Idle {
+        std::thread::id thread;
+        std::unique_ptr<Store::Connection> connection;
+    };
+    std::mutex mutex;
+    std::vector<Idle> idle;
+    pid_t process = getpid();
+
+    // A child process must not use, nor close, the connections of its parent: their locks
+    // belong to the parent. Called with the mutex held.
+    void forgetInherited()
+    {
+        const pid_t current = getpid();
+        if (current == process)
+            return;
+        for (auto& entry : idle)
+            static_cast<void>(entry.connection.release());
+        idle.clear();
+        process = current;
+    }
+
+    std::unique_ptr<Store::Connection> take(const std::shared_ptr<StoreFile>& file, std::uint64_t generation)
+    {
+        std::vector<std::unique_ptr<Store::Connection>> stale;
+        std::unique_ptr<Store::Connection> taken;
+        {
+            std::lock_guard lock(mutex);
+            forgetInherited();
+            const auto thread = std::this_thread::get_id();
+            for (auto it = idle.begin(); it != idle.end();) {
+                if (it->connection->file != file) {
+                    ++it;
+                } else if (it->connection->generation != generation) {
+                    // Opened before the file was replaced, set aside or created anew.
+                    stale.push_back(std::move(it->connection));
+                    it = idle.erase(it);
+                } else if (!taken && it->thread == thread) {
+                    taken = std::move(it->connection);
+                    it = idle.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        return taken;
+    }
+
+    void give(std::unique_ptr<Store::Connection> connection)
+    {
+        // Only a connection at rest is kept: no transaction and no statement running.
+        if (connection->inTransaction || !sqlite3_get_autocommit(connection->db) || anyBusy(connection->db))
+            return;
+        connection->changed.clear();
+        // An idle connection keeps its prepared statements, not the pages it read or wrote.
+        sqlite3_db_release_memory(connection->db);
+        std::unique_ptr<Store::Connection> evicted;
+        std::lock_guard lock(mutex);
+        forgetInherited();
+        const auto thread = std::this_thread::get_id();
+        std::size_t ofThread = 0;
+        for (const auto& entry : idle)
+            ofThread += entry.thread == thread ? 1 : 0;
+        if (ofThread >= perThread) {
+            auto oldest = std::find_if(idle.begin(), idle.end(), [&](const Idle& entry) { return entry.thread == thread; });
+            evicted = std::move(oldest->connection);
+            idle.erase(oldest);
+        }
+        idle.push_back({thread, std::move(connection)});
+    }
+
+    static bool anyBusy(sqlite3* db)
+    {
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement; statement = sqlite3_next_stmt(db, statement))
+            if (sqlite3_stmt_busy(statement))
+                return true;
+        return false;
+    }
+
+    // Enough for the stores that one thread has open at a time.
+    static constexpr std::size_t perThread = 2;
+};
+
+StoreConnectionPool::StoreConnectionPool() : state_(std::make_shared<State>()) {}
+
+StoreConnectionPool::~StoreConnectionPool()
+{
+    closeIdle();
+}
+
+void StoreConnectionPool::closeIdle()
+{
+    std::vector<State::Idle> closing;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->forgetInherited();
+        closing.swap(state_->idle);
+    }
+}
+
+std::unique_ptr<Store> StoreConnectionPool::open(const StoreConfiguration& configuration, std::string* error) const
+{
+    return Store::open(configuration, error, state_);
+}
+
 std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std::string* error)
+{
+    return open(configuration, error, nullptr);
+}
+
+std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std::string* error,
+                                   const std::shared_ptr<StoreConnectionPool::State>& pool)
 {
     try {
         auto file = StoreFile::prepared(configuration);
+        const std::uint64_t generation = file->generation();
+        if (auto idle = pool ? pool->take(file, generation) : nullptr)
+            return std::unique_ptr<Store>(new Store(std::move(idle), pool));
         auto connection = std::make_unique<Connection>();
         connection->file = file;
+        connection->generation = generation;
         int rc = sqlite3_open_v2(configuration.file.c_str(), &connection->db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
@@ -54,7 +177,7 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
         sqlite3_busy_timeout(connection->db, configuration.busyTimeoutMilliseconds);
         sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
         connection->execute("PRAGMA synchronous = NORMAL");
-        return std::unique_ptr<Store>(new Store(std::move(connection)));
+        return std::unique_ptr<Store>(new Store(std::move(connection), pool));
     } catch (const std::exception& failure) {
         if (error)
             *error = failure.what();
@@ -62,8 +185,17 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
     }
 }
 
-Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
-Store::~Store() = default;
+Store::Store(std::unique_ptr<Connection> connection, std::weak_ptr<StoreConnectionPool::State> pool)
+    : connection_(std::move(connection)), pool_(std::move(pool)), thread_(std::this_thread::get_id())
+{
+}
+
+Store::~Store()
+{
+    // A store is closed on the thread that opened it; elsewhere its connection is closed.
+    if (auto pool = pool_.lock(); pool && connection_ && thread_ == std::this_thread::get_id())
+        pool->give(std::move(connection_));
+}
 
 namespace {
 

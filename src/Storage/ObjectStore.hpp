@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fleet {
@@ -134,6 +135,29 @@ struct ObjectChange {
     std::string error;
 };
 
+class Store;
+
+// Keeps the connections of the stores it opened once they are closed, for the next opening of
+// the same file on the same thread: opening a file, reading its schema and preparing the
+// statements cost more than most operations. A connection it keeps holds the file open, with
+// no lock and no transaction; the pool closes them when it is destroyed or told to.
+class StoreConnectionPool {
+public:
+    StoreConnectionPool();
+    ~StoreConnectionPool();
+    StoreConnectionPool(const StoreConnectionPool&) = delete;
+    StoreConnectionPool& operator=(const StoreConnectionPool&) = delete;
+
+    // As `Store::open`, taking up a kept connection of this thread when there is one.
+    std::unique_ptr<Store> open(const StoreConfiguration& configuration, std::string* error = nullptr) const;
+    void closeIdle();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
 class Store {
 public:
     // Opens the file on the calling thread, creating, migrating away or compacting it on its
@@ -171,8 +195,13 @@ public:
 
 private:
     friend class StoreFile;
-    explicit Store(std::unique_ptr<Connection> connection);
+    friend class StoreConnectionPool;
+    static std::unique_ptr<Store> open(const StoreConfiguration& configuration, std::string* error,
+                                       const std::shared_ptr<StoreConnectionPool::State>& pool);
+    Store(std::unique_ptr<Connection> connection, std::weak_ptr<StoreConnectionPool::State> pool);
     std::unique_ptr<Connection> connection_;
+    std::weak_ptr<StoreConnectionPool::State> pool_;
+    std::thread::id thread_;
 };
 
 // The writing side of one open transaction. Every failure throws `StoreError`.

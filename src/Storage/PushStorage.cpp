@@ -51,7 +51,7 @@ PushStorage::PushStorage(StoreConfiguration configuration)
 
 std::unique_ptr<Store> PushStorage::openStore() const
 {
-    return openStoreOrLog(configuration_);
+    return openStoreOrLog(configuration_, &connections_);
 }
 
 std::optional<std::vector<UserNotification>> PushStorage::userNotifications(std::int64_t itemId) const

@@ -59,6 +59,7 @@ public:
 private:
     std::shared_ptr<SerialQueue> ioQueue_;
     StoreConfiguration configuration_;
+    StoreConnectionPool connections_;
 };
 
 } // namespace fleet

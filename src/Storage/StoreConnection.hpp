@@ -221,6 +221,8 @@ struct Store::Connection {
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
+    // The preparation of the file it was opened on (`StoreFile::generation`).
+    std::uint64_t generation = 0;
 
     ~Connection()
     {

@@ -204,6 +204,8 @@ std::shared_ptr<StoreFile> StoreFile::prepared(const StoreConfiguration& configu
 
 void StoreFile::prepare()
 {
+    // Nothing of this process holds the file open while it may be moved aside or replaced.
+    deliveryConnections_.closeIdle();
     const auto& path = configuration_.file;
     if (!std::filesystem::exists(path))
         createPrivateFile(path);
@@ -282,6 +284,7 @@ void StoreFile::prepare()
         }
     }
     identity_ = identityOf(path);
+    ++generation_;
 }
 
 void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
@@ -493,7 +496,7 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         return;
     CollectionChange change;
     std::string error;
-    auto store = Store::open(configuration_, &error);
+    auto store = deliveryConnections_.open(configuration_, &error);
     // Objects handed on one by one are handed on under the same guard as the delivery.
     std::unique_lock handling(observation->handling, std::defer_lock);
     try {
@@ -610,27 +613,45 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
             keptRows.push_back(rows[i]);
             keptKeys.push_back(std::move(keys[i]));
         }
-        rows = std::move(keptRows);
-        keys = std::move(keptKeys);
+        // The rows that still meet the query are put in order among themselves and then merged
+        // into the kept ones in one pass, so that many touched rows cost no more than one
+        // pass over the result.
+        struct Returning {
+            std::int64_t oid;
+            std::size_t hash;
+            std::vector<Json> keys;
+        };
+        std::vector<Returning> returning;
         for (std::int64_t oid : touched.oids) {
             auto row = connection.row(cls, oid);
             if (!row || !matches(row->props, observation.query))
                 continue;
-            auto rowKeys = sortKeysOf(row->props, observation.query);
-            size_t low = 0, high = rows.size();
-            while (low < high) {
-                size_t middle = (low + high) / 2;
-                if (before(observation.query, keys[middle], rows[middle].first, rowKeys, oid))
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(low), {oid, row->hash});
-            keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(low), std::move(rowKeys));
+            returning.push_back({oid, row->hash, sortKeysOf(row->props, observation.query)});
             if (observation.onRead)
                 observation.onRead({cls.name, oid, std::move(row->props)});
             else
                 fresh.push_back({cls.name, oid, std::move(row->props)});
+        }
+        std::sort(returning.begin(), returning.end(), [&](const Returning& a, const Returning& b) {
+            return before(observation.query, a.keys, a.oid, b.keys, b.oid);
+        });
+        rows.clear();
+        keys.clear();
+        rows.reserve(keptRows.size() + returning.size());
+        keys.reserve(keptRows.size() + returning.size());
+        size_t kept = 0;
+        for (auto& row : returning) {
+            while (kept < keptRows.size() && before(observation.query, keptKeys[kept], keptRows[kept].first, row.keys, row.oid)) {
+                rows.push_back(keptRows[kept]);
+                keys.push_back(std::move(keptKeys[kept]));
+                ++kept;
+            }
+            rows.emplace_back(row.oid, row.hash);
+            keys.push_back(std::move(row.keys));
+        }
+        for (; kept < keptRows.size(); ++kept) {
+            rows.push_back(keptRows[kept]);
+            keys.push_back(std::move(keptKeys[kept]));
         }
     }
     auto diff = diffCollections(observation.snapshot, rows);
@@ -676,7 +697,7 @@ void StoreFile::deliverChanges()
     };
     std::vector<Delivery> deliveries;
     std::string error;
-    auto store = Store::open(configuration_, &error);
+    auto store = deliveryConnections_.open(configuration_, &error);
     Store::Connection* connection = store ? store->connection_.get() : nullptr;
     bool reading = false;
     try {

@@ -2,6 +2,7 @@
 
 #include "Storage/ObjectStore.hpp"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,9 @@ public:
     static std::shared_ptr<StoreFile> prepared(const StoreConfiguration& configuration);
 
     const ObjectClass* objectClass(std::string_view name) const;
+    // Counts the preparations of the file: a connection opened before the latest one is on a
+    // file that has since been replaced, set aside or created anew.
+    std::uint64_t generation() const { return generation_.load(); }
     const std::vector<ObjectClass>& schema() const { return configuration_.schema; }
 
     void didCommit(const TouchedClasses& touched);
@@ -58,6 +62,9 @@ private:
     std::vector<std::shared_ptr<StoreObservation>> observations_;
     TouchedClasses pending_;
     bool scheduled_ = false;
+    std::atomic<std::uint64_t> generation_{0};
+    // The connections that deliver observations.
+    StoreConnectionPool deliveryConnections_;
 };
 
 // How a collection result changed between two reads, in the store's index convention.

@@ -419,6 +419,100 @@ TEST_F(ObjectStoreTest, AChangedOnlyObservationReportsWhatAFullOneDoesReadingOnl
     });
 }
 
+TEST_F(ObjectStoreTest, ManyRowsMovedInOneCommitLandWhereAFullObservationPutsThem)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        for (int id = 1; id <= 40; ++id)
+            transaction.add("Thing", {{"id", id}, {"name", "thing " + std::to_string(id)}, {"size", id % 5}});
+    }));
+    const Query query = Query().where("size", Compare::greaterOrEqual, 1).sortedBy("name");
+    Received<CollectionChange> full, changed;
+    ObservationToken fullToken, changedToken;
+    results()->sync([&] {
+        fullToken = store->observe("Thing", query, [&](const CollectionChange& change) { full.add(change); });
+        changedToken = store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
+    });
+    ASSERT_EQ(full.waitFor(1).size(), 1u);
+    ASSERT_EQ(changed.waitFor(1).size(), 1u);
+    // Rows renamed to the front, the back and between others, one that ties on name with a
+    // kept row (its id decides), rows leaving and entering the filter, all at once.
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        const std::vector<std::pair<int, Json>> names = {{3, "a"}, {17, "zz"}, {8, "thing 25"}, {30, "thing 2"},
+                                                         {12, "thing 12"}, {21, "Thing 7"}, {2, 5}, {39, "thing 39b"}};
+        for (const auto& [id, name] : names) {
+            auto object = *transaction.object("Thing", id);
+            object.props["name"] = name;
+            transaction.update(object);
+        }
+        for (int id : {4, 9, 33}) {
+            auto object = *transaction.object("Thing", id);
+            object.props["size"] = 0;
+            transaction.update(object);
+        }
+        for (int id : {5, 10, 35}) {
+            auto object = *transaction.object("Thing", id);
+            object.props["size"] = 1;
+            transaction.update(object);
+        }
+    }));
+    const auto expected = full.waitFor(2).at(1);
+    const auto actual = changed.waitFor(2).at(1);
+    std::vector<std::int64_t> ids;
+    for (const auto& object : expected.objects)
+        ids.push_back(object.oid);
+    EXPECT_EQ(actual.ids, ids);
+    EXPECT_EQ(actual.deletions, expected.deletions);
+    EXPECT_EQ(actual.insertions, expected.insertions);
+    EXPECT_EQ(actual.modifications, expected.modifications);
+    results()->sync([&] {
+        fullToken.reset();
+        changedToken.reset();
+    });
+}
+
+TEST_F(ObjectStoreTest, AKeptConnectionNeverReadsAFileThatWasReplacedSince)
+{
+    StoreConnectionPool pool;
+    auto config = configuration();
+    {
+        auto store = pool.open(config);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "old"}}); }));
+    }
+    {
+        auto other = open("other.db");
+        ASSERT_TRUE(other->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "new"}}); }));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(config.file.string() + suffix);
+    std::filesystem::rename(configuration("other.db").file, config.file);
+
+    auto store = pool.open(config);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->object("Thing", 1));
+    EXPECT_EQ((*store->object("Thing", 1))["name"], "new");
+}
+
+TEST_F(ObjectStoreTest, KeptConnectionsLetGoOfTheFileWhenThePoolCloses)
+{
+    const auto file = configuration().file;
+    auto pool = std::make_unique<StoreConnectionPool>();
+    for (int round = 0; round < 3; ++round) {
+        auto store = pool->open(configuration());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->write([&](Transaction& transaction) { transaction.add("Thing", {{"id", round}}); }));
+    }
+    // A kept connection holds the file open, as a store in use would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(other, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    pool.reset();
+    execute(file, "PRAGMA journal_mode = DELETE");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
 TEST_F(ObjectStoreTest, AfterResetReturnsOnAnotherThreadTheHandlerNeverRunsAgain)
 {
     auto store = open();
