@@ -1,8 +1,8 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
-#include "Maps/LoopbackHttpClient.hpp"
 #include "Maps/TileTestServer.hpp"
+#include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -82,10 +82,13 @@ protected:
             },
             IconFontLoader::shared(), TileMapView::Style{});
         view_->resize(900, 600);
+        strategy_ = std::make_unique<MapStrategy>(*view_, imageScale_);
+        strategy_->setDelegate(&delegate_);
         view_->setCameraPosition({{52.52, 13.40}, 11, 0});
     }
     void TearDown() override
     {
+        strategy_.reset();
         view_.reset();
         loader_.reset();
         static_cast<SerialQueue&>(*disk_).sync([] {}); // the last tile writes
@@ -128,13 +131,24 @@ protected:
     }
 
     test::TileTestServer server_;
-    test::LoopbackHttpClient http_;
+    CurlHttpClient http_;
     std::shared_ptr<DispatchQueue> disk_ = std::make_shared<SerialQueue>("map-view.disk");
     std::filesystem::path folder_;
     std::string light_, dark_, sharp_;
     std::string renderBase_ = server_.baseUrl() + "/render";
     std::shared_ptr<TileLoader> loader_;
     std::unique_ptr<TileMapView> view_;
+    MarkerImageScale imageScale_{1};
+    std::unique_ptr<MapStrategy> strategy_;
+    // What the map told its host.
+    struct Delegate : MapStrategyDelegate {
+        std::vector<std::int64_t> tappedUnits;
+        std::vector<std::size_t> clusterSizes;
+        std::vector<double> bearings;
+        void didTapUnit(const MarkerViewModel& model) override { tappedUnits.push_back(model.id); }
+        void didTapCluster(const std::vector<MarkerViewModel>& models) override { clusterSizes.push_back(models.size()); }
+        void bearingDidChange(double bearing) override { bearings.push_back(bearing); }
+    } delegate_;
 };
 
 TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
@@ -145,8 +159,8 @@ TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
     for (auto& model : outer)
         model.id += 1000;
     models.insert(models.end(), outer.begin(), outer.end());
-    view_->setViewModels(models);
-    view_->setGroupingEnabled(true);
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setGroupingEnabled(true);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     ASSERT_TRUE(waitForTiles());
@@ -158,7 +172,7 @@ TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
     EXPECT_EQ(requests[0].query, "density=1&sid=s+1");
     EXPECT_EQ(requests[0].userAgent, "nexolt-fleet/test");
 
-    const ClusterResults* clusters = view_->clusterResults();
+    const ClusterResults* clusters = strategy_->markers().clusterResults();
     ASSERT_TRUE(clusters);
     std::size_t inClusters = 0;
     for (const auto& entry : clusters->entries())
@@ -184,34 +198,32 @@ TEST_F(TileMapViewTest, KeyboardPansZoomsAndRotates)
     EXPECT_EQ(view_->focusPolicy(), Qt::StrongFocus);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    const Coordinate start = view_->camera().center();
+    const Coordinate start = view_->mapCamera().center();
 
     QTest::keyClick(view_.get(), Qt::Key_Right);
-    EXPECT_GT(view_->camera().center().longitude, start.longitude);
+    EXPECT_GT(view_->mapCamera().center().longitude, start.longitude);
     QTest::keyClick(view_.get(), Qt::Key_Left);
-    EXPECT_NEAR(view_->camera().center().longitude, start.longitude, 1e-9);
+    EXPECT_NEAR(view_->mapCamera().center().longitude, start.longitude, 1e-9);
     QTest::keyClick(view_.get(), Qt::Key_Up);
-    EXPECT_GT(view_->camera().center().latitude, start.latitude);
+    EXPECT_GT(view_->mapCamera().center().latitude, start.latitude);
     QTest::keyClick(view_.get(), Qt::Key_Down);
 
     QTest::keyClick(view_.get(), Qt::Key_Plus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 12);
     QTest::keyClick(view_.get(), Qt::Key_Minus);
     QTest::keyClick(view_.get(), Qt::Key_Minus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 10);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 10);
 
-    std::vector<double> bearings;
-    auto token = view_->bearingDidChange.connect([&](double bearing) { bearings.push_back(bearing); });
     QTest::keyClick(view_.get(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 15);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().bearing(), 15);
     QTest::keyClick(view_.get(), Qt::Key_N);
-    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 0);
-    EXPECT_EQ(bearings, (std::vector<double>{15, 0}));
+    EXPECT_DOUBLE_EQ(view_->mapCamera().bearing(), 0);
+    EXPECT_EQ(delegate_.bearings, (std::vector<double>{15, 0}));
 
     // Zoom stops at the platform tiles' maximum.
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(view_.get(), Qt::Key_Plus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 17);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 17);
 }
 
 TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
@@ -234,7 +246,7 @@ TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
     painter.end();
     image.save(test::screenshotPath("map_view_2x"));
     // Sources that do not render for the density are drawn one level finer.
-    MapCamera camera = view_->camera();
+    MapCamera camera = view_->mapCamera();
     EXPECT_EQ(camera.tileZoom(0, 19, 1), 12);
 }
 
@@ -291,17 +303,14 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     for (auto& model : group)
         model.id += 100;
     models.insert(models.end(), group.begin(), group.end());
-    view_->setViewModels(models);
-    view_->setGroupingEnabled(true);
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setGroupingEnabled(true);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     view_->repaint();
 
-    std::vector<std::int64_t> tappedUnits;
-    std::vector<std::size_t> clusterSizes;
-    auto unitToken = view_->didTapUnit.connect([&](const MarkerViewModel& model) { tappedUnits.push_back(model.id); });
-    auto clusterToken =
-        view_->didTapCluster.connect([&](const std::vector<MarkerViewModel>& members) { clusterSizes.push_back(members.size()); });
+    std::vector<std::int64_t>& tappedUnits = delegate_.tappedUnits;
+    std::vector<std::size_t>& clusterSizes = delegate_.clusterSizes;
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
@@ -354,8 +363,9 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
             many.save(test::screenshotPath("map_view_10000_units"));
     }
     // With grouping on, the same fleet shows as clusters.
-    view_->setGroupingEnabled(true);
-    ASSERT_TRUE(view_->clusterResults());
+    strategy_->markers().setViewModels(fleetAround({52.52, 13.40}, 10'000, 0.25, 6));
+    strategy_->markers().setGroupingEnabled(true);
+    ASSERT_TRUE(strategy_->markers().clusterResults());
     view_->repaint();
     EXPECT_LT(view_->drawnMarkerCount(), 2'000u);
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
@@ -370,7 +380,7 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
     QWheelEvent wheel(anchor, view_->mapToGlobal(anchor), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view_.get(), &wheel);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 12);
     const Coordinate after = *view_->coordinate(anchor);
     EXPECT_NEAR(after.latitude, under.latitude, 1e-6);
     EXPECT_NEAR(after.longitude, under.longitude, 1e-6);
@@ -384,16 +394,16 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
     pinch.setCenterPoint(view_->mapToGlobal(fingers));
     QGestureEvent gesture({&pinch});
     QCoreApplication::sendEvent(view_.get(), &gesture);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 13);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 13);
     EXPECT_NEAR(view_->coordinate(fingers)->latitude, pinched.latitude, 1e-6);
     EXPECT_NEAR(view_->coordinate(fingers)->longitude, pinched.longitude, 1e-6);
 
-    const Coordinate before = view_->camera().center();
+    const Coordinate before = view_->mapCamera().center();
     QTest::mousePress(view_.get(), Qt::LeftButton, {}, QPoint(400, 300));
     QTest::mouseMove(view_.get(), QPoint(420, 300));
     QTest::mouseMove(view_.get(), QPoint(500, 300));
     QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, QPoint(500, 300), 500);
-    EXPECT_LT(view_->camera().center().longitude, before.longitude); // content followed the pointer east
+    EXPECT_LT(view_->mapCamera().center().longitude, before.longitude); // content followed the pointer east
 }
 
 } // namespace
