@@ -122,6 +122,7 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     state.counters["frameCpuMs"] = frameSeconds * 1000 / frames;
     state.counters["overFullScreenBlend"] = frameSeconds / veilSeconds;
     state.counters["drawn"] = static_cast<double>(view.drawnMarkerCount());
+    state.counters["blendedPixels"] = static_cast<double>(view.markerLayerPixels());
     state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
     state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
 }

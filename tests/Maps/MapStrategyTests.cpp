@@ -1,5 +1,6 @@
 #include "Maps/MapStrategy.hpp"
 
+#include "Maps/PolylineDecoder.hpp"
 #include "Maps/WebMercator.hpp"
 #include "Models/Geofence.hpp"
 
@@ -11,27 +12,9 @@
 namespace fleet {
 namespace {
 
-// The published encoded-polyline form, for the fixtures.
 std::string encode(const std::vector<Coordinate>& path)
 {
-    std::string out;
-    auto put = [&out](long value) {
-        unsigned long v = value < 0 ? ~(static_cast<unsigned long>(value) << 1) : static_cast<unsigned long>(value) << 1;
-        while (v >= 0x20) {
-            out += static_cast<char>((0x20 | (v & 0x1f)) + 63);
-            v >>= 5;
-        }
-        out += static_cast<char>(v + 63);
-    };
-    long lat = 0, lon = 0;
-    for (const Coordinate& place : path) {
-        const long a = std::lround(place.latitude * 1e5), b = std::lround(place.longitude * 1e5);
-        put(a - lat);
-        put(b - lon);
-        lat = a;
-        lon = b;
-    }
-    return out;
+    return encodePolyline(path);
 }
 
 // The map widget as the strategy sees it: it keeps what it is given and counts the moves.

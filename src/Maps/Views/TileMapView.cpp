@@ -1,5 +1,7 @@
 #include "Maps/Views/TileMapView.hpp"
 
+#include "Maps/PixelBlend.hpp"
+
 #include "Platform/Localization.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
@@ -406,6 +408,9 @@ void TileMapView::fitBounds(const CoordinateBounds& bounds, double padding)
     if (!bounds.valid)
         return;
     stopMotion();
+    // A widget not shown yet has its size but has not had its resize event: fit to the size.
+    if (camera_.width() != width() || camera_.height() != height())
+        camera_.setViewport(width(), height());
     camera_.fit(bounds.southWest, bounds.northEast, padding);
     cameraChanged();
 }
@@ -688,8 +693,11 @@ void TileMapView::renderMarkerLayer(qreal scale)
         std::memset(markerLayer_.scanLine(y) + std::size_t(layerContent_.left()) * 4, 0,
                     std::size_t(layerContent_.width()) * 4);
     QRect content;
-    for (const Placement& placement : placements_)
+    markerLayerPixels_ = 0;
+    for (const Placement& placement : placements_) {
         content |= QRect(placement.pixel, placement.sprite->image.size());
+        markerLayerPixels_ += std::size_t(placement.sprite->image.width()) * std::size_t(placement.sprite->image.height());
+    }
     // A pixel more on each side for any rounding in the drawing.
     layerContent_ = content.adjusted(-1, -1, 1, 1) & markerLayer_.rect();
     if (layerContent_.isEmpty())
@@ -703,18 +711,25 @@ void TileMapView::renderMarkerLayer(qreal scale)
     uchar* bits = markerLayer_.bits();
     const qsizetype stride = markerLayer_.bytesPerLine();
     const int top = layerContent_.top(), rows = layerContent_.height();
-    auto paintBand = [this, bits, stride, scale, top, rows, bands](int band) {
+    // Every marker image sits on whole pixels, so the band blends its rows directly: a
+    // painter's call per image would cost more than the few hundred pixels it blends.
+    const int layerWidth = markerLayer_.width();
+    auto paintBand = [this, bits, stride, top, rows, bands, layerWidth](int band) {
         const int y0 = top + rows * band / bands, y1 = top + rows * (band + 1) / bands;
         if (y0 >= y1)
             return;
-        QImage image(bits + y0 * stride, markerLayer_.width(), y1 - y0, stride, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        QPainter painter(&image);
-        painter.translate(0, -y0 / scale);
         for (const Placement& placement : placements_) {
-            const int y = placement.pixel.y();
-            if (y < y1 && y + placement.sprite->image.height() > y0)
-                painter.drawImage(placement.topLeft, placement.sprite->image);
+            const QImage& image = placement.sprite->image;
+            if (image.format() != QImage::Format_ARGB32_Premultiplied)
+                continue; // every marker image is drawn on a premultiplied canvas
+            const int px = placement.pixel.x(), py = placement.pixel.y();
+            const int r0 = std::max(y0, py), r1 = std::min(y1, py + image.height());
+            const int c0 = std::max(0, px), c1 = std::min(layerWidth, px + image.width());
+            if (r0 >= r1 || c0 >= c1)
+                continue;
+            for (int y = r0; y < r1; ++y)
+                blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
+                                reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
         }
     };
     for (int band = 1; band < bands; ++band)

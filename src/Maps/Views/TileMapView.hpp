@@ -119,6 +119,8 @@ public:
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
+    // The pixels of marker images blended into the layer at its last drawing.
+    std::size_t markerLayerPixels() const { return markerLayerPixels_; }
     // Threads that draw the markers of a large fleet together, the GUI thread among them
     // (1: the GUI thread alone). Up to four by default.
     void setMarkerPaintThreads(int count);
@@ -234,6 +236,7 @@ private:
     QPointF layerOffset_;
     QRect layerContent_; // the device pixels of the layer that markers were drawn on
     std::size_t markerLayerRenders_ = 0;
+    std::size_t markerLayerPixels_ = 0;
 
     // Pointer state.
     std::optional<QPointF> pressPoint_;

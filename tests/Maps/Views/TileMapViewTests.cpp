@@ -1,6 +1,11 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
+#include "Maps/PixelBlend.hpp"
+#include "Maps/PolylineDecoder.hpp"
+#include "Models/Geofence.hpp"
+#include "Maps/Views/FloatingMapView.hpp"
+#include "Maps/Views/GeofenceCircleView.hpp"
 #include "Maps/TileTestServer.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
@@ -13,6 +18,7 @@
 #include <QGestureEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +410,127 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
     QTest::mouseMove(view_.get(), QPoint(500, 300));
     QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, QPoint(500, 300), 500);
     EXPECT_LT(view_->mapCamera().center().longitude, before.longitude); // content followed the pointer east
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// The layer's own blend must give what the painter gives, or a marker drawn through the one
+// would differ from the other: every alpha over every kind of background, runs of every
+// length the fast path splits.
+TEST(PixelBlend, MatchesThePaintersSourceOverToTheBit)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int width : {1, 3, 4, 5, 17, 64}) {
+        QImage source(width, 64, QImage::Format_ARGB32_Premultiplied);
+        QImage background(width, 64, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Clear, opaque and everything between, premultiplied.
+                const int kind = byte(random) % 4;
+                const int a = kind == 0 ? 0 : kind == 1 ? 255 : byte(random);
+                auto channel = [&] { return a == 0 ? 0 : byte(random) * a / 255; };
+                source.setPixel(x, y, qRgba(channel(), channel(), channel(), a));
+                const int b = byte(random) % 3 == 0 ? 255 : byte(random);
+                background.setPixel(x, y, qRgba(byte(random) * b / 255, byte(random) * b / 255, byte(random) * b / 255, b));
+            }
+        QImage painted = background.copy();
+        {
+            QPainter painter(&painted);
+            painter.drawImage(0, 0, source);
+        }
+        QImage blended = background.copy();
+        for (int y = 0; y < 64; ++y)
+            blendSourceOver(reinterpret_cast<std::uint32_t*>(blended.scanLine(y)),
+                            reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), width);
+        EXPECT_EQ(blended, painted) << "width " << width;
+    }
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Tracks, their pins and an ignition, a circle geofence over the map, and units with and
+// without names and direction, one of them selected, beside a cluster. The dot in the
+// circle's middle is white in a ring of the colour.
+TEST_F(TileMapViewTest, TracksPinsAndACircleGeofenceAreDrawnOverTheTiles)
+{
+    view_->setAttribution("© Map data contributors");
+    const std::vector<Coordinate> first{{52.50, 13.30}, {52.52, 13.33}, {52.515, 13.37}, {52.53, 13.40}};
+    const std::vector<Coordinate> second{{52.545, 13.42}, {52.56, 13.46}, {52.55, 13.50}};
+    strategy_->drawTrack(std::vector<std::string>{encodePolyline(first), encodePolyline(second)});
+    strategy_->drawIgnition({13.45, 52.47}, {13.48, 52.48});
+
+    std::vector<MarkerViewModel> units = fleetAround({52.51, 13.40}, 6, 0.12, 3);
+    units[0].title.reset(); // one without a name
+    units[1].directionImage.reset();
+    auto crowd = fleetAround({52.56, 13.28}, 5, 0.004, 4);
+    for (auto& model : crowd)
+        model.id += 100;
+    units.insert(units.end(), crowd.begin(), crowd.end());
+    strategy_->markers().setViewModels(units);
+    strategy_->markers().setGroupingEnabled(true);
+    strategy_->markers().selectMarker(units[2], true);
+    strategy_->fitCamera({13.25, 52.44, 13.52, 52.58, 0, 0}, 30);
+
+    GeofenceCircleView circle(view_.get());
+    circle.configure(0x00E5484D); // no alpha in the code: the ring is opaque all the same
+    circle.setAppearance({{6, 6}, {120, 120}});
+    circle.resize(124, 124);
+    const QPointF circleCentre = view_->point({52.47, 13.34});
+    circle.move((circleCentre - QPointF(62, 62)).toPoint());
+    circle.show();
+
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(waitForTiles());
+    const QImage shot = view_->grab().toImage();
+    shot.save(test::screenshotPath("map_tracks_pins_circle"));
+
+    // The line runs under its points in the track colour; the circle's middle is its white dot.
+    const QPointF onTrack = view_->point({52.52, 13.33});
+    EXPECT_EQ(QColor(shot.pixel(onTrack.toPoint())).rgb() & 0xFFFFFF, TrackColors{}.track & 0xFFFFFF);
+    // Inside the circle the tiles show through a tint of its colour.
+    const QColor inside = shot.pixel((circleCentre + QPointF(30, 12)).toPoint());
+    EXPECT_GT(inside.red(), inside.green() + 20);
+    EXPECT_GT(view_->cameraPosition().zoom, 10); // fitted before the map was first shown
+    EXPECT_EQ(circle.color().alpha(), 255);
+    EXPECT_TRUE(circle.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Two trips joined by one connector, each line with its twin; an ignition line and pins.
+    EXPECT_EQ(strategy_->polylines().size(), 2u * 3 + 2);
+    EXPECT_EQ(strategy_->markers().extraMarkers().size(), 4u);
+    EXPECT_GE(view_->drawnClusterCount(), 1u);
+}
+
+TEST(FloatingMapView, TheMapFillsTheWindowAndEveryCloseClickTellsTheOwner)
+{
+    test::setUpViews();
+    auto* map = new QWidget;
+    FloatingMapView window(map, IconFontLoader::shared());
+    int closes = 0;
+    QObject::connect(&window, &FloatingMapView::closeRequested, [&] { ++closes; });
+    for (QSize size : {QSize(320, 200), QSize(640, 360)}) {
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(map->geometry(), QRect(QPoint(0, 0), size));
+        EXPECT_EQ(window.closeButton()->geometry(), QRect(size.width() - 36, 6, 30, 30));
+    }
+    QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+    QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(window.isVisible()); // the owner decides
+    EXPECT_FALSE(window.closeButton()->accessibleName().isEmpty());
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(closes, 3);
 }
 
 } // namespace
