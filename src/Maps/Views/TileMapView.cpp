@@ -703,38 +703,64 @@ void TileMapView::renderMarkerLayer(qreal scale)
     if (layerContent_.isEmpty())
         return;
 
-    // A large fleet is drawn in bands of rows at once, each band with the markers that reach
-    // into it, in their order: every pixel sees the same images in the same order as when
-    // drawn in one go. The images are only read, and each band writes its own rows.
-    const int bands = static_cast<int>(
-        std::clamp<std::size_t>(placements_.size() / markersPerBand, 1, std::size_t(std::max(1, paintThreads_))));
+    // The layer is blended in strips of rows, each strip with the markers that reach into it,
+    // in their order: every pixel sees the same images in the same order as when drawn in one
+    // go, and one strip's rows stay in the processor's cache while its markers are blended
+    // (in marker order the rows would be fetched from memory for every image). A large fleet
+    // is drawn by several threads at once, each on its own run of strips; the images are
+    // only read.
     uchar* bits = markerLayer_.bits();
     const qsizetype stride = markerLayer_.bytesPerLine();
     const int top = layerContent_.top(), rows = layerContent_.height();
-    // Every marker image sits on whole pixels, so the band blends its rows directly: a
+    const int strips = (rows + stripRows - 1) / stripRows;
+    stripStart_.assign(std::size_t(strips) + 1, 0);
+    auto stripsOf = [&](const Placement& placement) {
+        const int py = placement.pixel.y();
+        const int first = std::max(py, top) - top, last = std::min(py + placement.sprite->image.height(), top + rows) - 1 - top;
+        return std::make_pair(first / stripRows, last < first ? -1 : last / stripRows);
+    };
+    for (const Placement& placement : placements_) {
+        const auto [s0, s1] = stripsOf(placement);
+        for (int s = s0; s <= s1; ++s)
+            ++stripStart_[std::size_t(s) + 1];
+    }
+    for (int s = 0; s < strips; ++s)
+        stripStart_[std::size_t(s) + 1] += stripStart_[std::size_t(s)];
+    stripItems_.resize(stripStart_.back());
+    stripFill_.assign(stripStart_.begin(), stripStart_.end() - 1);
+    for (std::uint32_t i = 0; i < placements_.size(); ++i) {
+        const auto [s0, s1] = stripsOf(placements_[i]);
+        for (int s = s0; s <= s1; ++s)
+            stripItems_[stripFill_[std::size_t(s)]++] = i;
+    }
+
+    // Every marker image sits on whole pixels, so a strip blends its rows directly: a
     // painter's call per image would cost more than the few hundred pixels it blends.
     const int layerWidth = markerLayer_.width();
-    auto paintBand = [this, bits, stride, top, rows, bands, layerWidth](int band) {
-        const int y0 = top + rows * band / bands, y1 = top + rows * (band + 1) / bands;
-        if (y0 >= y1)
-            return;
-        for (const Placement& placement : placements_) {
-            const QImage& image = placement.sprite->image;
-            if (image.format() != QImage::Format_ARGB32_Premultiplied)
-                continue; // every marker image is drawn on a premultiplied canvas
-            const int px = placement.pixel.x(), py = placement.pixel.y();
-            const int r0 = std::max(y0, py), r1 = std::min(y1, py + image.height());
-            const int c0 = std::max(0, px), c1 = std::min(layerWidth, px + image.width());
-            if (r0 >= r1 || c0 >= c1)
-                continue;
-            for (int y = r0; y < r1; ++y)
-                blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
-                                reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
+    auto paintStrips = [this, bits, stride, top, rows, layerWidth](int from, int to) {
+        for (int s = from; s < to; ++s) {
+            const int y0 = top + s * stripRows, y1 = std::min(top + rows, y0 + stripRows);
+            for (std::size_t k = stripStart_[std::size_t(s)]; k < stripStart_[std::size_t(s) + 1]; ++k) {
+                const Placement& placement = placements_[stripItems_[k]];
+                const QImage& image = placement.sprite->image;
+                if (image.format() != QImage::Format_ARGB32_Premultiplied)
+                    continue; // every marker image is drawn on a premultiplied canvas
+                const int px = placement.pixel.x(), py = placement.pixel.y();
+                const int r0 = std::max(y0, py), r1 = std::min(y1, py + image.height());
+                const int c0 = std::max(0, px), c1 = std::min(layerWidth, px + image.width());
+                if (r0 >= r1 || c0 >= c1)
+                    continue;
+                for (int y = r0; y < r1; ++y)
+                    blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
+                                    reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
+            }
         }
     };
+    const int bands = static_cast<int>(std::clamp<std::size_t>(placements_.size() / markersPerBand, 1,
+                                                               std::size_t(std::clamp(paintThreads_, 1, std::max(1, strips)))));
     for (int band = 1; band < bands; ++band)
-        painters_->start([paintBand, band] { paintBand(band); });
-    paintBand(0);
+        painters_->start([paintStrips, band, bands, strips] { paintStrips(strips * band / bands, strips * (band + 1) / bands); });
+    paintStrips(0, strips / bands);
     painters_->waitForDone();
 }
 

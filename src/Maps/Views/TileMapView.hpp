@@ -221,6 +221,11 @@ private:
     std::optional<Coordinate> userLocation_;
     std::vector<DrawnMarker> drawnMarkers_;
     std::vector<Placement> placements_;
+    // The placements that reach into each strip of the layer's rows, in drawing order.
+    static constexpr int stripRows = 32;
+    std::vector<std::size_t> stripStart_;
+    std::vector<std::size_t> stripFill_;
+    std::vector<std::uint32_t> stripItems_;
     std::size_t markerImageBuilds_ = 0;
 
     // The drawn markers, a margin larger than the view, and where it was drawn.
