@@ -276,6 +276,45 @@ UnitMarkerImages MarkerSprites::unitImages(const MarkerViewModel& model, bool wi
     return images;
 }
 
+UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, const std::string& iconKey,
+                                               const QImage& icon, bool withTitle, qreal scale)
+{
+    resetFor(scale);
+    UnitMarkerImages images;
+    if (model.rotationDirectionIconAngle)
+        images.arrow = arrowSprite(model, scale);
+    if (withTitle && model.title && !model.title->empty())
+        images.caption = captionSprite(*model.title, scale);
+    const MarkerSize size = model.iconImageSize.value_or(MarkerSize{36, 36});
+    const double angle = model.rotationUnitIconAngle.value_or(0);
+    const LookKey key{icon.isNull() ? 300 : 200, iconKey, size.width, size.height, angle};
+    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
+    if (auto kept = slot.lock()) {
+        images.body = kept;
+        return images;
+    }
+    // The default car: the units glyph in the base colour with a white outline.
+    const QImage shown = icon.isNull() ? icons_.image(IconFontCode::units, baseColor_, QColor(Qt::white), -8.0, 36) : icon;
+    const double reach = std::hypot(size.width, size.height) / 2 + 2;
+    MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
+    if (!shown.isNull()) {
+        QPainter painter(&sprite.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(sprite.anchor);
+        painter.rotate(angle * 180 / std::numbers::pi);
+        // Fitted into the box, keeping its proportions.
+        const QSizeF fitted = shown.deviceIndependentSize().scaled(QSizeF(size.width, size.height), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), shown);
+    }
+    ++imagesDrawn_;
+    auto made = std::make_shared<const MarkerSprite>(trimmed(std::move(sprite)));
+    slot = made;
+    sweep(looks_, looksSweptAt_);
+    images.body = made;
+    return images;
+}
+
 const MarkerSprite& MarkerSprites::clusterSprite(std::size_t count, qreal scale)
 {
     resetFor(scale);

@@ -43,6 +43,12 @@ public:
     // The unit's images: the state image turned by its angle, the direction arrow ahead of
     // it and, when `withTitle`, the caption under it.
     UnitMarkerImages unitImages(const MarkerViewModel& model, bool withTitle, qreal scale);
+    // The unit's images with its own icon in place of the state image: `icon` drawn at the
+    // icon size (36 points square by default) turned by the icon's angle, and the arrow only
+    // when the model has both an arrow and its angle. A null icon (its download failed) shows
+    // the default car.
+    UnitMarkerImages unitIconImages(const MarkerViewModel& model, const std::string& iconKey, const QImage& icon,
+                                    bool withTitle, qreal scale);
     // A disc in the base colour with a white ring and the count, "99+" above 99.
     const MarkerSprite& clusterSprite(std::size_t count, qreal scale);
     const MarkerSprite& userLocationSprite(qreal scale);

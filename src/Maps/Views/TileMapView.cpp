@@ -1,5 +1,6 @@
 #include "Maps/Views/TileMapView.hpp"
 
+#include "Commons/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
 
 #include "Platform/Localization.hpp"
@@ -99,6 +100,19 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
 
     layers_ = {tileLayerSpec(MapTileType::nexolt)};
     applyZoomLimits();
+}
+
+TileMapView::IconLoader TileMapView::iconLoaderOver(ImageManager& images, std::shared_ptr<DispatchQueue> mainQueue)
+{
+    return [&images, mainQueue](const std::string& url, std::function<void(QImage)> done) {
+        images.loadImage(url, mainQueue, [&images, url, done](ImageData data, ImageSource, const std::string& error) {
+            QImage image;
+            if (data && error.empty() &&
+                !image.loadFromData(reinterpret_cast<const uchar*>(data->data()), static_cast<int>(data->size())))
+                images.removeImage(url); // kept but not an image: the next load fetches it again
+            done(image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        });
+    };
 }
 
 TileMapView::~TileMapView()
@@ -428,6 +442,29 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
     Sprite& kept = markerSprites_[modelIndex];
     if (kept.scale == scale && kept.withTitle == titlesVisible_)
         return kept.images;
+    if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
+        const std::string& url = *model.unitIconImagePath;
+        auto icon = unitIcons_.find(url);
+        if (icon == unitIcons_.end()) {
+            unitIcons_.emplace(url, std::nullopt);
+            std::weak_ptr<bool> alive = alive_;
+            iconLoader_(url, [this, alive, url](QImage image) {
+                if (alive.expired())
+                    return;
+                unitIcons_[url] = std::move(image);
+                // The markers of that icon are drawn again, with it.
+                for (std::size_t i = 0; i < models_.size(); ++i)
+                    if (models_[i].unitIconImagePath == url)
+                        markerSprites_[i] = {};
+                layerDirty_ = true;
+                QWidget::update();
+            });
+        } else if (icon->second) {
+            ++markerImageBuilds_;
+            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale), model, scale, titlesVisible_};
+            return kept.images;
+        }
+    }
     ++markerImageBuilds_;
     kept = {sprites_.unitImages(model, titlesVisible_, scale), model, scale, titlesVisible_};
     return kept.images;

@@ -29,6 +29,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class ImageManager;
+
 class IconFontProvider;
 class MapScaleLine;
 
@@ -99,6 +101,13 @@ public:
     void setClusterMarkers(const std::vector<ClusterMarker>& clusters) override;
     void setExtraMarkers(const std::vector<MarkerViewModel>& markers) override;
     void setIconsVisible(bool visible) override;
+    // Where unit icons come from while icons are shown: the loader gets an icon's address and
+    // hands the decoded image (null when it failed) to the completion on the GUI thread. Each
+    // address is asked for once; a marker shows its state image until its icon has come.
+    using IconLoader = std::function<void(const std::string& url, std::function<void(QImage)> done)>;
+    void setIconLoader(IconLoader loader) { iconLoader_ = std::move(loader); }
+    // The loader over the app's image cache, its completions on the main queue.
+    static IconLoader iconLoaderOver(ImageManager& images, std::shared_ptr<DispatchQueue> mainQueue);
     void setSelectedUnit(std::optional<std::int64_t> id) override;
     void setUserMarker(std::optional<Coordinate> place) override { setUserLocation(place); }
     void setNotificationMarker(std::optional<Coordinate> place) override;
@@ -218,6 +227,9 @@ private:
     bool gesturesEnabled_ = true;
     bool titlesVisible_ = true;
     bool iconsVisible_ = false;
+    IconLoader iconLoader_;
+    std::unordered_map<std::string, std::optional<QImage>> unitIcons_; // none while loading
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Coordinate> userLocation_;
     std::vector<DrawnMarker> drawnMarkers_;
     std::vector<Placement> placements_;

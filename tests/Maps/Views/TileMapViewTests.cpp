@@ -1,7 +1,9 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
+#include "Commons/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Models/Geofence.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
@@ -531,6 +533,70 @@ TEST(FloatingMapView, TheMapFillsTheWindowAndEveryCloseClickTellsTheOwner)
     window.setFocus();
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(closes, 3);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// With icons on, a unit shows its own icon once the image cache has it, and the default car
+// when the icon cannot be had; until then its state image.
+TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDefaultCar)
+{
+    QImage icon(36, 36, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(0xFF, 0x00, 0xFF));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    server_.setResponder([body = png.toStdString()](const test::TileTestServer::Request& request) {
+        if (request.path == "/icons/car.png")
+            return test::TileTestServer::Reply{200, body};
+        return test::TileTestServer::Reply{404, "none"};
+    });
+    const std::filesystem::path folder = folder_.parent_path() / (folder_.filename().string() + "-icons");
+    auto http = std::make_shared<CurlHttpClient>();
+    ImageManager images(folder, http);
+    auto main = std::make_shared<QtMainQueue>();
+    view_->setIconLoader(TileMapView::iconLoaderOver(images, main));
+    view_->setTileLayers({});
+
+    auto models = fleetAround({52.52, 13.40}, 2, 0.05, 9);
+    models[0].unitIconImagePath = server_.baseUrl() + "/icons/car.png";
+    models[1].unitIconImagePath = server_.baseUrl() + "/icons/missing.png";
+    for (auto& model : models) {
+        model.directionImage.reset();
+        model.title.reset();
+    }
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setIconsVisible(true);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    const std::size_t first = view_->markerImageBuilds();
+    ASSERT_TRUE(test::waitFor([&] {
+        view_->repaint();
+        return view_->markerImageBuilds() >= first + 2;
+    }, 8000));
+    const QImage shot = view_->grab().toImage();
+    shot.save(test::screenshotPath("map_unit_icons"));
+    const QColor own = shot.pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    const QColor fallback = shot.pixel(view_->point({*models[1].latitude, *models[1].longitude}).toPoint());
+    EXPECT_EQ(own, QColor(0xFF, 0x00, 0xFF));
+    EXPECT_NE(fallback, QColor(0xFF, 0x00, 0xFF));
+    EXPECT_EQ(server_.requests().size(), 2u); // each address once
+
+    // Icons off again: the state images come back without another download.
+    strategy_->markers().setIconsVisible(false);
+    view_->repaint();
+    EXPECT_NE(QColor(view_->grab().toImage().pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint())),
+              QColor(0xFF, 0x00, 0xFF));
+    strategy_.reset();
+    view_.reset(); // before the manager it loads through
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
