@@ -8,6 +8,7 @@
 #include "Models/Geofence.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/GeofenceCircleView.hpp"
+#include "Maps/Views/MarkerSprites.hpp"
 #include "Maps/TileTestServer.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #undef emit
 
@@ -597,6 +599,50 @@ TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDe
     view_.reset(); // before the manager it loads through
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Units that look alike share one body and one arrow image; a caption is kept per text.
+TEST(MarkerSprites, UnitsThatLookAlikeShareTheirImages)
+{
+    test::setUpViews();
+    MarkerSprites sprites(IconFontLoader::shared(), QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+    std::vector<UnitMarkerImages> kept;
+    std::set<const MarkerSprite*> bodies, arrows, captions;
+    for (int i = 0; i < 400; ++i) {
+        MarkerViewModel model;
+        model.id = i + 1;
+        model.latitude = 52;
+        model.longitude = 13;
+        model.stateImage = MarkerImage::moving();
+        model.stateImageSize = MarkerSize{32, 32};
+        model.rotationStateIconAngle = (i % 4) * 3.141592653589793 / 2; // four headings
+        model.rotationDirectionIconAngle = model.rotationStateIconAngle;
+        model.directionImage = MarkerImage::direction();
+        model.title = "Unit " + std::to_string(i % 10);
+        kept.push_back(sprites.unitImages(model, true, 1));
+        bodies.insert(kept.back().body.get());
+        arrows.insert(kept.back().arrow.get());
+        captions.insert(kept.back().caption.get());
+    }
+    EXPECT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(arrows.size(), 4u);
+    EXPECT_EQ(captions.size(), 10u);
+    EXPECT_EQ(sprites.imagesDrawn(), 18u);
+    // An image lives while a marker holds it; the same look drawn later is drawn again.
+    kept.clear();
+    MarkerViewModel stopped;
+    stopped.stateImage = MarkerImage::stopped();
+    const auto images = sprites.unitImages(stopped, false, 1);
+    EXPECT_TRUE(images.body);
+    EXPECT_FALSE(images.arrow);
+    EXPECT_FALSE(images.caption);
+    EXPECT_EQ(sprites.imagesDrawn(), 19u);
 }
 
 } // namespace
