@@ -1,6 +1,6 @@
 #include "Maps/Views/TileMapView.hpp"
 
-#include "Commons/ImageManager.hpp"
+#include "Network/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
 
 #include "Platform/Localization.hpp"

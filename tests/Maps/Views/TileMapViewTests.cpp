@@ -1,7 +1,7 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
-#include "Commons/ImageManager.hpp"
+#include "Network/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Maps/PolylineDecoder.hpp"
@@ -518,7 +518,8 @@ TEST(FloatingMapView, TheMapFillsTheWindowAndEveryCloseClickTellsTheOwner)
 {
     test::setUpViews();
     auto* map = new QWidget;
-    FloatingMapView window(map, IconFontLoader::shared());
+    const IconFontLoader icons;
+    FloatingMapView window(map, icons);
     int closes = 0;
     QObject::connect(&window, &FloatingMapView::closeRequested, [&] { ++closes; });
     for (QSize size : {QSize(320, 200), QSize(640, 360)}) {
@@ -612,7 +613,8 @@ namespace {
 TEST(MarkerSprites, UnitsThatLookAlikeShareTheirImages)
 {
     test::setUpViews();
-    MarkerSprites sprites(IconFontLoader::shared(), QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+    const IconFontLoader icons;
+    MarkerSprites sprites(icons, QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
     std::vector<UnitMarkerImages> kept;
     std::set<const MarkerSprite*> bodies, arrows, captions;
     for (int i = 0; i < 400; ++i) {
