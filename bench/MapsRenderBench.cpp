@@ -1,5 +1,5 @@
-#include "Maps/LoopbackHttpClient.hpp"
 #include "Maps/TileTestServer.hpp"
+#include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <random>
 
 namespace fleet {
@@ -29,6 +30,15 @@ QApplication& application()
     static const bool fonts = (loadAppFonts(), true);
     (void)fonts;
     return app;
+}
+
+// The processor time of this thread: on a shared machine the wall clock also counts the
+// time other programs held the processor.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 std::vector<MarkerViewModel> units(int count)
@@ -81,8 +91,14 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     const std::size_t built = view.markerImageBuilds();
     const std::size_t layers = view.markerLayerRenders();
     const bool redrawEveryFrame = state.range(2) != 0;
+    // The yardstick, timed in the same run between the frames: one full-screen translucent
+    // image blended over the frame, the least a compositor does for a layer of that size.
+    QImage veil(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    veil.fill(QColor(0x40, 0x87, 0xFE, 0x80));
+    double frameSeconds = 0, veilSeconds = 0;
     int step = 0;
     for (auto _ : state) {
+        const double a = threadSeconds();
         // A drag of 480 points a second at 60 frames: 8 points a frame, east and back west
         // every two seconds, so the fleet stays in view.
         const double dx = (step++ / 120) % 2 ? -8 : 8;
@@ -90,10 +106,24 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
             view.setCameraPosition({*next, 11, 0});
         if (redrawEveryFrame)
             view.setTitlesVisible(state.range(1) != 0); // marks the marker layer for drawing
-        QPainter painter(&frame);
-        view.render(painter);
+        {
+            QPainter painter(&frame);
+            view.render(painter);
+        }
+        const double b = threadSeconds();
+        {
+            QPainter painter(&frame);
+            painter.drawImage(0, 0, veil);
+        }
+        veilSeconds += threadSeconds() - b;
+        frameSeconds += b - a;
     }
+    const auto frames = static_cast<double>(state.iterations());
+    // Processor time of this thread; with one painting thread that is all the frame's work.
+    state.counters["frameCpuMs"] = frameSeconds * 1000 / frames;
+    state.counters["overFullScreenBlend"] = frameSeconds / veilSeconds;
     state.counters["drawn"] = static_cast<double>(view.drawnMarkerCount());
+    state.counters["blendedPixels"] = static_cast<double>(view.markerLayerPixels());
     state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
     state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
 }
@@ -125,7 +155,7 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     server.setResponder([body = png.toStdString()](const test::TileTestServer::Request&) {
         return test::TileTestServer::Reply{200, body};
     });
-    test::LoopbackHttpClient http;
+    CurlHttpClient http;
     auto disk = std::make_shared<SerialQueue>("bench.tiles.disk");
     TileLoaderOptions options;
     options.userAgent = "nexolt-fleet/bench";
@@ -174,7 +204,7 @@ void BuildUnitMarkerImages(benchmark::State& state)
     for (auto _ : state) {
         MarkerSprites sprites(icons, QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
         for (const MarkerViewModel& model : models)
-            benchmark::DoNotOptimize(sprites.unitSprite(model, state.range(0) != 0, 1).image.width());
+            benchmark::DoNotOptimize(sprites.unitImages(model, state.range(0) != 0, 1).body.get());
     }
 }
 BENCHMARK(BuildUnitMarkerImages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -258,30 +258,37 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     distanceOf_.assign(n, notFound);
     clusterOf_.assign(n, none);
     clusterCentres_.clear();
+    double* distance = distanceOf_.data();
+    std::uint32_t* clusterOf = clusterOf_.data();
+    const Point* points = cellPoints_.data();
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t centre = cellSlot_[i];
-        if (distanceOf_[centre] != notFound)
+        if (distance[centre] != notFound)
             continue;
-        const std::uint32_t count = search(centre, half);
-        if (count == 1) {
-            distanceOf_[centre] = 0; // a single, in no cluster
-            continue;
-        }
+        // One pass over the cells of the square: every item inside is found and goes to this
+        // centre unless it is nearer to its own, a tie moving it. Without branches, as the
+        // outcome is hard to guess; an item outside keeps what it had.
         const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
-        clusterCentres_.push_back(i);
-        const double x = cellPoints_[centre].x;
-        const double y = cellPoints_[centre].y;
-        for (std::uint32_t j = 0; j < count; ++j) {
-            const std::uint32_t f = found_[j];
-            const double dx = cellPoints_[f].x - x;
-            const double dy = cellPoints_[f].y - y;
-            const double d = dx * dx + dy * dy;
-            // Kept where it is when nearer to its centre; a tie moves it. Without branches,
-            // as the outcome is hard to guess.
-            const bool stays = distanceOf_[f] < d;
-            distanceOf_[f] = stays ? distanceOf_[f] : d;
-            clusterOf_[f] = stays ? clusterOf_[f] : cluster;
+        const double x = points[centre].x, y = points[centre].y;
+        const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
+        std::uint32_t count = 0;
+        forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
+            for (std::uint32_t k = begin; k < end; ++k) {
+                const Point p = points[k];
+                const bool inside = (minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY);
+                const double dx = p.x - x, dy = p.y - y;
+                const double d = dx * dx + dy * dy;
+                const bool take = inside & !(distance[k] < d);
+                distance[k] = take ? d : distance[k];
+                clusterOf[k] = take ? cluster : clusterOf[k];
+                count += static_cast<std::uint32_t>(inside);
+            }
+        });
+        if (count == 1) {
+            clusterOf[centre] = none; // a single, in no cluster; its distance 0 marks it visited
+            continue;
         }
+        clusterCentres_.push_back(i);
     }
 
     // Clusters first, in the order they were started, then the singles in item order.

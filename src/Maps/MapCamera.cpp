@@ -224,4 +224,21 @@ std::vector<VisibleTile> MapCamera::visibleTiles(int z) const
     return tiles;
 }
 
+void MapCamera::fit(const Coordinate& southWest, const Coordinate& northEast, double inset)
+{
+    const Point a = mercator::project(southWest);
+    const Point b = mercator::project(northEast);
+    const double dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const double roomX = std::max(1.0, width_ - padding_.left - padding_.right - 2 * inset);
+    const double roomY = std::max(1.0, height_ - padding_.top - padding_.bottom - 2 * inset);
+    double zoom = maxZoom_;
+    if (dx > 0 || dy > 0) {
+        const double fitX = dx > 0 ? std::log2(roomX / (dx * tileSize)) : maxZoom_;
+        const double fitY = dy > 0 ? std::log2(roomY / (dy * tileSize)) : maxZoom_;
+        zoom = std::min(fitX, fitY);
+    }
+    setZoom(zoom);
+    setCenter(mercator::unproject({(a.x + b.x) / 2, (a.y + b.y) / 2}));
+}
+
 } // namespace fleet

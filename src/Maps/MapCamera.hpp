@@ -45,6 +45,11 @@ public:
     double minZoom() const { return minZoom_; }
     double maxZoom() const { return maxZoom_; }
 
+    // Shows the box between two corners with `inset` logical pixels to spare on every side
+    // (beyond the padding), as close as the zoom limits allow; a box of one point is shown
+    // at the largest zoom.
+    void fit(const Coordinate& southWest, const Coordinate& northEast, double inset);
+
     void setCenter(const Coordinate& center);
     Coordinate center() const { return center_; }
     void setZoom(double zoom);

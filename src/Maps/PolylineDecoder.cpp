@@ -1,5 +1,6 @@
 #include "Maps/PolylineDecoder.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 namespace fleet {
@@ -44,6 +45,31 @@ std::optional<std::vector<Coordinate>> decodePolyline(std::string_view encoded)
         points.push_back({static_cast<double>(latitude) * 1e-5, static_cast<double>(longitude) * 1e-5});
     }
     return points;
+}
+
+std::string encodePolyline(const std::vector<Coordinate>& path)
+{
+    std::string out;
+    auto put = [&out](long long value) {
+        // The value doubled, inverted when negative, then sent five bits at a time.
+        auto bits = static_cast<unsigned long long>(value) << 1;
+        if (value < 0)
+            bits = ~bits;
+        while (bits >= 0x20) {
+            out += static_cast<char>((0x20 | (bits & 0x1f)) + 63);
+            bits >>= 5;
+        }
+        out += static_cast<char>(bits + 63);
+    };
+    long long latitude = 0, longitude = 0;
+    for (const Coordinate& place : path) {
+        const long long a = std::llround(place.latitude * 1e5), b = std::llround(place.longitude * 1e5);
+        put(a - latitude);
+        put(b - longitude);
+        latitude = a;
+        longitude = b;
+    }
+    return out;
 }
 
 } // namespace fleet

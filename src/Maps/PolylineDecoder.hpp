@@ -3,6 +3,7 @@
 #include "Maps/MapTypes.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,7 @@ namespace fleet {
 // that is not in that form: a character outside "?"…"~", a value cut short, or a latitude
 // without its longitude.
 std::optional<std::vector<Coordinate>> decodePolyline(std::string_view encoded);
+// The path in that form, each value rounded to five fractional digits.
+std::string encodePolyline(const std::vector<Coordinate>& path);
 
 } // namespace fleet

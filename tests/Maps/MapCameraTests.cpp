@@ -202,6 +202,14 @@ TEST(PolylineDecoder, DecodesThePublishedExampleAndRefusesDamage)
     EXPECT_EQ(decodePolyline("")->size(), 0u);
     for (const char* damaged : {"_p~iF", "_p~iF~ps|", "_p~iF~ps|U_", " abc", "\x7f\x7f"})
         EXPECT_FALSE(decodePolyline(damaged)) << damaged;
+    // Encoding gives the published text back, and a path of negative steps comes back whole.
+    EXPECT_EQ(encodePolyline({{38.5, -120.2}, {40.7, -120.95}, {43.252, -126.453}}), "_p~iF~ps|U_ulLnnqC_mqNvxq`@");
+    const std::vector<Coordinate> path{{-33.86882, 151.20929}, {-33.9, 151.2}, {0, 0}, {89.99999, -179.99999}};
+    const auto back = decodePolyline(encodePolyline(path));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), path.size());
+    for (std::size_t i = 0; i < path.size(); ++i)
+        expectNear((*back)[i], path[i], 1e-9);
 }
 
 TEST(Mercator, DistanceOnTheGlobe)

@@ -1,6 +1,6 @@
 #include "Maps/TileLoader.hpp"
 
-#include "LoopbackHttpClient.hpp"
+#include "Platform/CurlHttpClient.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "TileTestServer.hpp"
 
@@ -72,7 +72,7 @@ protected:
     }
 
     test::TileTestServer server_;
-    test::LoopbackHttpClient http_;
+    CurlHttpClient http_;
     std::filesystem::path folder_;
     std::shared_ptr<ImageCache> disk_;
     std::shared_ptr<DispatchQueue> queue_ = std::make_shared<SerialQueue>("tiles.disk");
@@ -147,7 +147,7 @@ TEST_F(TileLoaderTest, GeofenceTilesAreNeverCached)
     drainDisk();
     ASSERT_TRUE(load(MapTileType::geofences, {10, 1, 1}).isSuccess());
     ASSERT_EQ(server_.requests().size(), 2u);
-    EXPECT_EQ(http_.sent()[0].url, server_.baseUrl() + "/adfurl1/avl_render/1_1_7/secret%2Bsid.png");
+    EXPECT_EQ(server_.requests()[0].target, "/adfurl1/avl_render/1_1_7/secret%2Bsid.png");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 

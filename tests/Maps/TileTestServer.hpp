@@ -15,7 +15,8 @@ namespace fleet::test {
 class TileTestServer {
 public:
     struct Request {
-        std::string path;
+        std::string path;   // decoded
+        std::string target; // as sent: path and query, still encoded
         std::string query;
         std::string userAgent;
     };
@@ -33,7 +34,7 @@ public:
             std::string query;
             for (const auto& [name, value] : request.params)
                 query += (query.empty() ? "" : "&") + name + "=" + value;
-            Request recorded{request.path, query, request.get_header_value("User-Agent")};
+            Request recorded{request.path, request.target, query, request.get_header_value("User-Agent")};
             Responder responder;
             {
                 std::lock_guard lock(mutex_);

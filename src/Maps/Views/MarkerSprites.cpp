@@ -103,12 +103,7 @@ QString MarkerSprites::clusterLabel(std::size_t count)
 
 const QImage& MarkerSprites::stateImage(const MarkerImage& image, qreal scale)
 {
-    if (scale != scale_) {
-        stateImages_.clear();
-        clusters_.clear();
-        user_ = {};
-        scale_ = scale;
-    }
+    resetFor(scale);
     const int kind = static_cast<int>(image.kind);
     auto it = stateImages_.find(kind);
     if (it != stateImages_.end())
@@ -148,60 +143,181 @@ const QImage& MarkerSprites::stateImage(const MarkerImage& image, qreal scale)
     return stateImages_.emplace(kind, drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied)).first->second;
 }
 
-MarkerSprite MarkerSprites::unitSprite(const MarkerViewModel& model, bool withTitle, qreal scale)
+namespace {
+
+double stateSideOf(const MarkerViewModel& model)
 {
-    const QImage* state = model.stateImage ? &stateImage(*model.stateImage, scale) : nullptr;
-    const QImage* arrow = model.directionImage ? &stateImage(*model.directionImage, scale) : nullptr;
-    // The state image's box, plus room for the arrow, which stands 16 points beyond it.
-    const double stateSide = model.stateImageSize ? std::max(model.stateImageSize->width, model.stateImageSize->height) : 24;
-    constexpr double arrowSide = 20;
-    const double reach = arrow ? stateSide / 2 + arrowSide + 2 : stateSide / 2 + 2;
+    return model.stateImageSize ? std::max(model.stateImageSize->width, model.stateImageSize->height) : 24;
+}
+
+// Drops the entries whose image no marker holds any more, once the table has doubled since
+// the last sweep.
+template <typename Table>
+void sweep(Table& table, std::size_t& sweptAt)
+{
+    if (table.size() < 2 * sweptAt)
+        return;
+    for (auto it = table.begin(); it != table.end();)
+        it = it->second.expired() ? table.erase(it) : std::next(it);
+    sweptAt = std::max<std::size_t>(64, table.size());
+}
+
+} // namespace
+
+void MarkerSprites::resetFor(qreal scale)
+{
+    if (scale == scale_)
+        return;
+    stateImages_.clear();
+    clusters_.clear();
+    looks_.clear();
+    captions_.clear();
+    pins_.clear();
+    user_ = {};
+    notification_ = {};
+    selection_ = {};
+    scale_ = scale;
+}
+
+SharedSprite MarkerSprites::arrowSprite(const MarkerViewModel& model, qreal scale)
+{
+    if (!model.directionImage)
+        return nullptr;
+    const double stateSide = stateSideOf(model);
+    const double angle = model.rotationDirectionIconAngle.value_or(0);
+    const LookKey key{static_cast<int>(model.directionImage->kind), model.directionImage->name, stateSide, 0, angle};
+    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
+    if (auto kept = slot.lock())
+        return kept;
+    const QImage& arrow = stateImage(*model.directionImage, scale);
+    // The arrow's glyph fills about half of its 50-point image; drawn at twice its 20-point
+    // box, its point stands just beyond the state image, and it swings about the marker's
+    // centre with the course.
+    constexpr double arrowSide = 20, side = 2 * arrowSide;
+    const double reach = stateSide / 2 + 48;
+    MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
+    {
+        QPainter painter(&sprite.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(sprite.anchor);
+        painter.rotate(angle * 180 / std::numbers::pi);
+        painter.drawImage(QRectF(-side / 2, -stateSide / 2 - arrowSide - side / 4 + 2, side, side), arrow);
+    }
+    ++imagesDrawn_;
+    auto made = std::make_shared<const MarkerSprite>(trimmed(std::move(sprite)));
+    slot = made;
+    sweep(looks_, looksSweptAt_);
+    return made;
+}
+
+SharedSprite MarkerSprites::bodySprite(const MarkerViewModel& model, qreal scale)
+{
+    if (!model.stateImage)
+        return nullptr;
+    const QImage& state = stateImage(*model.stateImage, scale);
+    const QSizeF size = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
+                                             : state.deviceIndependentSize();
+    const double angle = model.rotationStateIconAngle.value_or(0);
+    const LookKey key{static_cast<int>(model.stateImage->kind) + 100, model.stateImage->name, size.width(),
+                      size.height(), angle};
+    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
+    if (auto kept = slot.lock())
+        return kept;
+    const double reach = std::hypot(size.width(), size.height()) / 2 + 2;
+    MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
+    {
+        QPainter painter(&sprite.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(sprite.anchor);
+        if (model.rotationStateIconAngle)
+            painter.rotate(angle * 180 / std::numbers::pi);
+        painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), state);
+    }
+    ++imagesDrawn_;
+    auto made = std::make_shared<const MarkerSprite>(trimmed(std::move(sprite)));
+    slot = made;
+    sweep(looks_, looksSweptAt_);
+    return made;
+}
+
+SharedSprite MarkerSprites::captionSprite(const std::string& title, qreal scale)
+{
+    std::weak_ptr<const MarkerSprite>& slot = captions_[title];
+    if (auto kept = slot.lock())
+        return kept;
     QFont font;
     font.setPixelSize(11);
     font.setBold(true);
-    const QString title = withTitle && model.title ? QString::fromStdString(*model.title) : QString();
+    const QString text = QString::fromStdString(title);
     const QFontMetricsF metrics(font);
-    const double titleWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title) + 6;
-    const double titleHeight = title.isEmpty() ? 0 : metrics.height() + 2;
-    const double width = std::max(2 * reach, titleWidth);
-    const double height = 2 * reach + titleHeight;
-    MarkerSprite sprite{canvas(QSizeF(width, height), scale), QPointF(width / 2, reach)};
-    QPainter painter(&sprite.image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (arrow) {
-        painter.save();
+    const double width = metrics.horizontalAdvance(text) + 6;
+    const double height = metrics.height() + 2;
+    // The caption hangs under the marker: its top stands one and a half of its heights below
+    // the marker's place, the middle of its width over it.
+    MarkerSprite sprite{caption(text, font, QSizeF(width, height), 3, metrics.ascent() + 1, scale, baseColor_),
+                        QPointF(width / 2, -1.5 * height)};
+    ++imagesDrawn_;
+    auto made = std::make_shared<const MarkerSprite>(trimmed(std::move(sprite)));
+    slot = made;
+    sweep(captions_, captionsSweptAt_);
+    return made;
+}
+
+UnitMarkerImages MarkerSprites::unitImages(const MarkerViewModel& model, bool withTitle, qreal scale)
+{
+    resetFor(scale);
+    UnitMarkerImages images;
+    images.arrow = arrowSprite(model, scale);
+    images.body = bodySprite(model, scale);
+    if (withTitle && model.title && !model.title->empty())
+        images.caption = captionSprite(*model.title, scale);
+    return images;
+}
+
+UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, const std::string& iconKey,
+                                               const QImage& icon, bool withTitle, qreal scale)
+{
+    resetFor(scale);
+    UnitMarkerImages images;
+    if (model.rotationDirectionIconAngle)
+        images.arrow = arrowSprite(model, scale);
+    if (withTitle && model.title && !model.title->empty())
+        images.caption = captionSprite(*model.title, scale);
+    const MarkerSize size = model.iconImageSize.value_or(MarkerSize{36, 36});
+    const double angle = model.rotationUnitIconAngle.value_or(0);
+    const LookKey key{icon.isNull() ? 300 : 200, iconKey, size.width, size.height, angle};
+    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
+    if (auto kept = slot.lock()) {
+        images.body = kept;
+        return images;
+    }
+    // The default car: the units glyph in the base colour with a white outline.
+    const QImage shown = icon.isNull() ? icons_.image(IconFontCode::units, baseColor_, QColor(Qt::white), -8.0, 36) : icon;
+    const double reach = std::hypot(size.width, size.height) / 2 + 2;
+    MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
+    if (!shown.isNull()) {
+        QPainter painter(&sprite.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(sprite.anchor);
-        if (model.rotationDirectionIconAngle)
-            painter.rotate(*model.rotationDirectionIconAngle * 180 / std::numbers::pi);
-        // The arrow's glyph fills about half of its 50-point image; drawn at twice the box,
-        // its point stands just beyond the state image.
-        const double side = 2 * arrowSide;
-        painter.drawImage(QRectF(-side / 2, -stateSide / 2 - arrowSide - side / 4 + 2, side, side), *arrow);
-        painter.restore();
+        painter.rotate(angle * 180 / std::numbers::pi);
+        // Fitted into the box, keeping its proportions.
+        const QSizeF fitted = shown.deviceIndependentSize().scaled(QSizeF(size.width, size.height), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), shown);
     }
-    if (state) {
-        const QSizeF size = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
-                                                 : state->deviceIndependentSize();
-        painter.save();
-        painter.translate(sprite.anchor);
-        if (model.rotationStateIconAngle)
-            painter.rotate(*model.rotationStateIconAngle * 180 / std::numbers::pi);
-        painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), *state);
-        painter.restore();
-    }
-    if (!title.isEmpty()) {
-        const double x = (width - metrics.horizontalAdvance(title)) / 2;
-        painter.drawImage(QPointF(0, 2 * reach),
-                          caption(title, font, QSizeF(width, titleHeight), x, metrics.ascent(), scale, baseColor_));
-    }
-    painter.end();
-    return trimmed(std::move(sprite));
+    ++imagesDrawn_;
+    auto made = std::make_shared<const MarkerSprite>(trimmed(std::move(sprite)));
+    slot = made;
+    sweep(looks_, looksSweptAt_);
+    images.body = made;
+    return images;
 }
 
 const MarkerSprite& MarkerSprites::clusterSprite(std::size_t count, qreal scale)
 {
-    stateImage(MarkerImage::stopped(), scale); // resets the kept images when the scale changed
+    resetFor(scale);
     const QString label = clusterLabel(count);
     if (auto it = clusters_.find(label); it != clusters_.end())
         return it->second;
@@ -224,7 +340,7 @@ const MarkerSprite& MarkerSprites::clusterSprite(std::size_t count, qreal scale)
 
 const MarkerSprite& MarkerSprites::userLocationSprite(qreal scale)
 {
-    stateImage(MarkerImage::stopped(), scale);
+    resetFor(scale);
     if (!user_.image.isNull())
         return user_;
     constexpr double side = 22;
@@ -235,6 +351,94 @@ const MarkerSprite& MarkerSprites::userLocationSprite(qreal scale)
     painter.setBrush(baseColor_);
     painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
     return user_;
+}
+
+namespace {
+
+// A map pin of `size`: a round head over a point at the bottom middle, with a white rim and
+// a white dot in the head.
+QImage pinImage(QSizeF size, qreal scale, QColor colour, bool dot)
+{
+    QImage image = canvas(size, scale);
+    const double w = size.width(), h = size.height();
+    const double r = w / 2 - 1.5;
+    QPainterPath path;
+    path.moveTo(w / 2, h - 1);
+    path.cubicTo(w / 2 - r * 0.35, h - r * 1.1, 1.5, r + r * 0.9, 1.5, r + 1.5);
+    path.arcTo(QRectF(1.5, 1.5, 2 * r, 2 * r), 180, -180);
+    path.cubicTo(w - 1.5, r + r * 0.9, w / 2 + r * 0.35, h - r * 1.1, w / 2, h - 1);
+    path.closeSubpath();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(colour);
+    painter.drawPath(path);
+    if (dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(w / 2, r + 1.5), r * 0.38, r * 0.38);
+    }
+    return image;
+}
+
+} // namespace
+
+const MarkerSprite& MarkerSprites::pinSprite(const MarkerViewModel& model, qreal scale)
+{
+    resetFor(scale);
+    const std::string name = model.stateImage ? model.stateImage->name : std::string();
+    const MarkerSize size = model.stateImageSize.value_or(MarkerSize{28, 42});
+    const auto key = std::make_tuple(name, size.width, size.height);
+    if (auto it = pins_.find(key); it != pins_.end())
+        return it->second;
+    MarkerSprite sprite;
+    if (name == "pin_start" || name == "pin_finish") {
+        const QColor colour = name == "pin_start" ? directionColor_ : QColor(0xE5, 0x48, 0x4D);
+        sprite = {pinImage(QSizeF(size.width, size.height), scale, colour, true), QPointF(size.width / 2, size.height - 1)};
+    } else {
+        MarkerViewModel body = model;
+        if (!body.stateImage || body.stateImage->kind == MarkerImage::Kind::named)
+            body.stateImage = MarkerImage::stopped();
+        const SharedSprite drawn = bodySprite(body, scale);
+        sprite = *drawn;
+    }
+    ++imagesDrawn_;
+    return pins_.emplace(key, std::move(sprite)).first->second;
+}
+
+const MarkerSprite& MarkerSprites::notificationSprite(qreal scale)
+{
+    resetFor(scale);
+    if (!notification_.image.isNull())
+        return notification_;
+    constexpr double w = 32, h = 44;
+    QImage image = pinImage(QSizeF(w, h), scale, baseColor_, false);
+    const QImage glyph = icons_.image(IconFontCode::notification, Qt::white, std::nullopt, std::nullopt, 20);
+    if (!glyph.isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF g = glyph.deviceIndependentSize();
+        painter.drawImage(QRectF(QPointF(w / 2 - g.width() / 2, w / 2 - g.height() / 2), g), glyph);
+    }
+    notification_ = {image, QPointF(w / 2, h - 1)};
+    return notification_;
+}
+
+const MarkerSprite& MarkerSprites::selectionSprite(qreal scale)
+{
+    resetFor(scale);
+    if (!selection_.image.isNull())
+        return selection_;
+    constexpr double side = 50;
+    selection_ = {canvas(QSizeF(side, side), scale), QPointF(side / 2, side / 2)};
+    QPainter painter(&selection_.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = baseColor_;
+    fill.setAlphaF(0.3);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    return selection_;
 }
 
 } // namespace fleet

@@ -8,6 +8,10 @@
 #include <QString>
 
 #include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
 namespace fleet {
 
@@ -19,24 +23,56 @@ struct MarkerSprite {
     QImage image;
     QPointF anchor;
 };
+using SharedSprite = std::shared_ptr<const MarkerSprite>;
 
-// Draws the images of unit markers and clusters. The three state images are drawn once and
-// shared; a cluster image is kept per label. GUI thread.
+// The images one unit marker is drawn from, each cut to its drawn pixels. The arrow and the
+// body are shared by every unit that looks the same (same image, size and angle), so a
+// fleet's markers read a few hundred small images rather than one large image per unit; the
+// caption is kept per text.
+struct UnitMarkerImages {
+    SharedSprite arrow;   // the direction arrow, drawn first
+    SharedSprite body;    // the state image turned by its angle, over the arrow
+    SharedSprite caption; // the name under the marker, none without a title
+};
+
+// Draws the images of unit markers and clusters. GUI thread.
 class MarkerSprites {
 public:
     MarkerSprites(const IconFontProvider& icons, QColor baseColor, QColor directionColor);
 
-    // The unit's image: the state image turned by its angle, the direction arrow ahead of it
-    // and the caption under it when `withTitle`.
-    MarkerSprite unitSprite(const MarkerViewModel& model, bool withTitle, qreal scale);
+    // The unit's images: the state image turned by its angle, the direction arrow ahead of
+    // it and, when `withTitle`, the caption under it.
+    UnitMarkerImages unitImages(const MarkerViewModel& model, bool withTitle, qreal scale);
+    // The unit's images with its own icon in place of the state image: `icon` drawn at the
+    // icon size (36 points square by default) turned by the icon's angle, and the arrow only
+    // when the model has both an arrow and its angle. A null icon (its download failed) shows
+    // the default car.
+    UnitMarkerImages unitIconImages(const MarkerViewModel& model, const std::string& iconKey, const QImage& icon,
+                                    bool withTitle, qreal scale);
     // A disc in the base colour with a white ring and the count, "99+" above 99.
     const MarkerSprite& clusterSprite(std::size_t count, qreal scale);
     const MarkerSprite& userLocationSprite(qreal scale);
+    // A single marker with an image of the app's own ("pin_start", "pin_finish"; any other
+    // name shows the state image), its point on the marker's place.
+    const MarkerSprite& pinSprite(const MarkerViewModel& model, qreal scale);
+    // The pin of a notification's place: in the base colour with the notification glyph.
+    const MarkerSprite& notificationSprite(qreal scale);
+    // The disc behind the selected unit: the base colour at 30 %, 50 points across.
+    const MarkerSprite& selectionSprite(qreal scale);
 
     static QString clusterLabel(std::size_t count);
+    // Images drawn since creation (arrows, bodies and captions), for the tests of reuse.
+    std::size_t imagesDrawn() const { return imagesDrawn_; }
 
 private:
     const QImage& stateImage(const MarkerImage& image, qreal scale);
+    SharedSprite arrowSprite(const MarkerViewModel& model, qreal scale);
+    SharedSprite bodySprite(const MarkerViewModel& model, qreal scale);
+    SharedSprite captionSprite(const std::string& title, qreal scale);
+    void resetFor(qreal scale);
+
+    // What a shared image looks like: the image's kind and name, its size and its angle.
+    using LookKey = std::tuple<int, std::string, double, double, double>;
 
     const IconFontProvider& icons_;
     QColor baseColor_;
@@ -45,6 +81,16 @@ private:
     std::map<int, QImage> stateImages_;
     std::map<QString, MarkerSprite> clusters_;
     MarkerSprite user_;
+    MarkerSprite notification_;
+    MarkerSprite selection_;
+    std::map<std::tuple<std::string, double, double>, MarkerSprite> pins_;
+    // Held weakly: an image lives while a marker shows it, and a look no unit has any more
+    // is dropped when the table is swept.
+    std::map<LookKey, std::weak_ptr<const MarkerSprite>> looks_;
+    std::unordered_map<std::string, std::weak_ptr<const MarkerSprite>> captions_;
+    std::size_t looksSweptAt_ = 64;
+    std::size_t captionsSweptAt_ = 64;
+    std::size_t imagesDrawn_ = 0;
 };
 
 } // namespace fleet

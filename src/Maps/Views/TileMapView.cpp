@@ -1,5 +1,8 @@
 #include "Maps/Views/TileMapView.hpp"
 
+#include "Network/ImageManager.hpp"
+#include "Maps/PixelBlend.hpp"
+
 #include "Platform/Localization.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
@@ -99,6 +102,19 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
     applyZoomLimits();
 }
 
+TileMapView::IconLoader TileMapView::iconLoaderOver(ImageManager& images, std::shared_ptr<DispatchQueue> mainQueue)
+{
+    return [&images, mainQueue](const std::string& url, std::function<void(QImage)> done) {
+        images.loadImage(url, mainQueue, [&images, url, done](ImageData data, ImageSource, const std::string& error) {
+            QImage image;
+            if (data && error.empty() &&
+                !image.loadFromData(reinterpret_cast<const uchar*>(data->data()), static_cast<int>(data->size())))
+                images.removeImage(url); // kept but not an image: the next load fetches it again
+            done(image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        });
+    };
+}
+
 TileMapView::~TileMapView()
 {
     receiver_->view = nullptr;
@@ -125,6 +141,10 @@ void TileMapView::setMinLimitZoom(std::optional<float> zoom)
 
 void TileMapView::applyZoomLimits()
 {
+    if (zoomRange_) {
+        camera_.setZoomLimits(zoomRange_->first, zoomRange_->second);
+        return;
+    }
     const double maxZoom = layers_.empty() ? 20 : layers_.front().maxZoom;
     camera_.setZoomLimits(minLimitZoom_.value_or(2.0f), maxZoom);
 }
@@ -230,19 +250,14 @@ void TileMapView::stopMotion()
 void TileMapView::cameraChanged()
 {
     const CameraChange change = tracker_.cameraDidChange(camera_);
-    if (change.userLocationLeftCenter)
-        userLocationDidLeaveCenter.emit();
     // The ruler measures the ground under its own width, at its vertical centre.
     const QPointF left = scaleLine_->geometry().topLeft() + QPointF(0, scaleLine_->height() / 2.0);
     const auto a = coordinate(left);
     const auto b = coordinate(left + QPointF(scaleLine_->width(), 0));
     scaleLine_->update(a && b ? mercator::distance(*a, *b) : 0);
-    cameraDidChange.emit();
-    zoomLimitsDidChange.emit(change.canZoomIn, change.canZoomOut);
-    if (change.newBearing)
-        bearingDidChange.emit(*change.newBearing);
     if (change.zoomChanged)
-        regroup();
+        layerDirty_ = true;
+    cameraDidChange.emit(change);
     QWidget::update();
 }
 
@@ -279,9 +294,13 @@ void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
         unitPoints_[i] = unitPointOf(models[i]);
     }
     models_ = std::move(models);
-    clustering_.clearItems();
-    clustering_.addItems(models_);
-    regroup();
+    hidden_.assign(models_.size(), 0);
+    for (std::size_t i = 0; i < models_.size(); ++i)
+        hidden_[i] = hiddenIds_.contains(models_[i].id);
+    if (selectedUnit_ && !modelIndex_.contains(*selectedUnit_))
+        selectedUnit_.reset();
+    layerDirty_ = true;
+    QWidget::update();
 }
 
 void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
@@ -301,20 +320,9 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
         sprite = {};
     current = model;
     unitPoints_[index] = unitPointOf(model);
+    (void)moved;
     layerDirty_ = true;
-    if (moved) {
-        clustering_.clearItems();
-        clustering_.addItems(models_);
-        regroup();
-    } else {
-        QWidget::update();
-    }
-}
-
-void TileMapView::setGroupingEnabled(bool enabled)
-{
-    groupingEnabled_ = enabled;
-    regroup();
+    QWidget::update();
 }
 
 void TileMapView::setTitlesVisible(bool visible)
@@ -324,14 +332,101 @@ void TileMapView::setTitlesVisible(bool visible)
     QWidget::update();
 }
 
-void TileMapView::regroup()
+void TileMapView::setHiddenUnits(std::vector<std::int64_t> ids)
 {
-    grouped_ = groupingEnabled_ && static_cast<float>(camera_.zoom()) < clustersHiddenFromZoom;
-    // The results live in the algorithm until its next grouping; a zoom within the same whole
-    // level finds them kept there.
-    clusters_ = grouped_ ? &clustering_.clusters(static_cast<float>(camera_.zoom())) : nullptr;
+    hiddenIds_ = std::unordered_set<std::int64_t>(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < models_.size(); ++i)
+        hidden_[i] = hiddenIds_.contains(models_[i].id);
     layerDirty_ = true;
     QWidget::update();
+}
+
+void TileMapView::setClusterMarkers(const std::vector<ClusterMarker>& clusters)
+{
+    clusterMarkers_ = clusters;
+    layerDirty_ = true;
+    QWidget::update();
+}
+
+std::size_t TileMapView::drawnClusterCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(drawnMarkers_.begin(), drawnMarkers_.end(), [](const DrawnMarker& m) { return m.isCluster; }));
+}
+
+void TileMapView::setExtraMarkers(const std::vector<MarkerViewModel>& markers)
+{
+    extraMarkers_ = markers;
+    layerDirty_ = true;
+    QWidget::update();
+}
+
+void TileMapView::setIconsVisible(bool visible)
+{
+    if (iconsVisible_ == visible)
+        return;
+    iconsVisible_ = visible;
+    for (Sprite& sprite : markerSprites_)
+        sprite = {};
+    layerDirty_ = true;
+    QWidget::update();
+}
+
+void TileMapView::setSelectedUnit(std::optional<std::int64_t> id)
+{
+    selectedUnit_ = id;
+    layerDirty_ = true;
+    QWidget::update();
+}
+
+void TileMapView::setNotificationMarker(std::optional<Coordinate> place)
+{
+    notificationMarker_ = place;
+    layerDirty_ = true;
+    QWidget::update();
+}
+
+void TileMapView::setPolylines(const std::vector<MapPolyline>& lines)
+{
+    polylines_ = lines;
+    std::stable_sort(polylines_.begin(), polylines_.end(),
+                     [](const MapPolyline& a, const MapPolyline& b) { return a.zIndex < b.zIndex; });
+    QWidget::update();
+}
+
+void TileMapView::setZoomRange(double minZoom, double maxZoom)
+{
+    zoomRange_ = std::make_pair(minZoom, maxZoom);
+    applyZoomLimits();
+    cameraChanged();
+}
+
+void TileMapView::animateToZoom(double zoom)
+{
+    stopMotion();
+    animationFrom_ = animationTo_ = camera_.centerPoint();
+    animationFromZoom_ = camera_.zoom();
+    animationToZoom_ = std::clamp(zoom, camera_.minZoom(), camera_.maxZoom());
+    cameraAnimation_->start();
+}
+
+void TileMapView::animateToBearing(double bearing)
+{
+    stopMotion();
+    camera_.setBearing(bearing);
+    cameraChanged();
+}
+
+void TileMapView::fitBounds(const CoordinateBounds& bounds, double padding)
+{
+    if (!bounds.valid)
+        return;
+    stopMotion();
+    // A widget not shown yet has its size but has not had its resize event: fit to the size.
+    if (camera_.width() != width() || camera_.height() != height())
+        camera_.setViewport(width(), height());
+    camera_.fit(bounds.southWest, bounds.northEast, padding);
+    cameraChanged();
 }
 
 void TileMapView::setUserLocation(std::optional<Coordinate> location)
@@ -341,15 +436,38 @@ void TileMapView::setUserLocation(std::optional<Coordinate> location)
     QWidget::update();
 }
 
-const MarkerSprite& TileMapView::spriteFor(std::size_t modelIndex, qreal scale)
+const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal scale)
 {
     const MarkerViewModel& model = models_[modelIndex];
     Sprite& kept = markerSprites_[modelIndex];
     if (kept.scale == scale && kept.withTitle == titlesVisible_)
-        return kept.sprite;
+        return kept.images;
+    if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
+        const std::string& url = *model.unitIconImagePath;
+        auto icon = unitIcons_.find(url);
+        if (icon == unitIcons_.end()) {
+            unitIcons_.emplace(url, std::nullopt);
+            std::weak_ptr<bool> alive = alive_;
+            iconLoader_(url, [this, alive, url](QImage image) {
+                if (alive.expired())
+                    return;
+                unitIcons_[url] = std::move(image);
+                // The markers of that icon are drawn again, with it.
+                for (std::size_t i = 0; i < models_.size(); ++i)
+                    if (models_[i].unitIconImagePath == url)
+                        markerSprites_[i] = {};
+                layerDirty_ = true;
+                QWidget::update();
+            });
+        } else if (icon->second) {
+            ++markerImageBuilds_;
+            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale), model, scale, titlesVisible_};
+            return kept.images;
+        }
+    }
     ++markerImageBuilds_;
-    kept = {sprites_.unitSprite(model, titlesVisible_, scale), model, scale, titlesVisible_};
-    return kept.sprite;
+    kept = {sprites_.unitImages(model, titlesVisible_, scale), model, scale, titlesVisible_};
+    return kept.images;
 }
 
 // --- Drawing ---
@@ -369,6 +487,7 @@ void TileMapView::render(QPainter& painter)
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     painter.fillRect(QRectF(0, 0, camera_.width(), camera_.height()), style_.background);
     drawTiles(painter, scale);
+    drawPolylines(painter);
     drawMarkers(painter, scale);
     drawAttribution(painter);
 }
@@ -548,72 +667,165 @@ void TileMapView::renderMarkerLayer(qreal scale)
     }
     const QRectF bounds = QRectF(QPointF(0, 0), logical).adjusted(-60, -60, 60, 60);
     const MapCamera::Projector projector = camera_.projector();
-    auto place = [&](const MarkerSprite& sprite, const Point& unit, std::size_t entry, bool isCluster) {
-        const Point p = projector.screenPoint(unit);
-        const double x = p.x + markerLayerMargin, y = p.y + markerLayerMargin;
-        if (!bounds.contains(x, y))
-            return;
-        const QPoint pixel(int(std::lround((x - sprite.anchor.x()) * scale)), int(std::lround((y - sprite.anchor.y()) * scale)));
+    // Where one image of a marker goes; false when the marker's place is off the layer.
+    auto placeImage = [&](const MarkerSprite& sprite, const QPointF& at) {
+        const QPoint pixel(int(std::lround((at.x() - sprite.anchor.x()) * scale)),
+                           int(std::lround((at.y() - sprite.anchor.y()) * scale)));
         const QPointF topLeft(pixel.x() / scale, pixel.y() / scale);
         placements_.push_back({&sprite, topLeft, pixel});
-        drawnMarkers_.push_back({QRectF(topLeft, sprite.image.deviceIndependentSize()), entry, isCluster});
+        return QRectF(topLeft, sprite.image.deviceIndependentSize());
     };
-    if (grouped_ && clusters_) {
-        const ClusterResults& clusters = *clusters_;
-        for (std::size_t i = 0; i < clusters.size(); ++i) {
-            const auto& entry = clusters[i];
-            if (entry.count > 1) {
-                place(sprites_.clusterSprite(entry.count, scale), mercator::project(entry.position), i, true);
-            } else if (entry.count == 1) {
-                const auto item = clusters.items(entry)[0];
-                auto index = modelIndex_.find(item.unitId);
-                if (index != modelIndex_.end())
-                    place(spriteFor(index->second, scale), mercator::project(item.position), index->second, false);
-            }
-        }
-    } else if (!grouped_) {
-        for (std::size_t i = 0; i < models_.size(); ++i)
-            if (models_[i].hasCoordinate())
-                place(spriteFor(i, scale), unitPoints_[i], i, false);
+    auto layerPoint = [&](const Point& unit) -> std::optional<QPointF> {
+        const Point p = projector.screenPoint(unit);
+        const QPointF at(p.x + markerLayerMargin, p.y + markerLayerMargin);
+        if (!bounds.contains(at))
+            return std::nullopt;
+        return at;
+    };
+    // The clusters first, then every caption, then the unit markers over them: a caption
+    // never hides another unit's marker.
+    struct Unit {
+        const UnitMarkerImages* images;
+        QPointF at;
+        std::size_t index;
+    };
+    std::vector<Unit> units;
+    auto addUnit = [&](std::size_t index, const Point& unit) {
+        if (auto at = layerPoint(unit))
+            units.push_back({&spriteFor(index, scale), *at, index});
+    };
+    // Pins and clusters lie lowest, as markers without a z-index of their own.
+    for (const MarkerViewModel& marker : extraMarkers_)
+        if (marker.hasCoordinate())
+            if (auto at = layerPoint(mercator::project({*marker.latitude, *marker.longitude})))
+                placeImage(sprites_.pinSprite(marker, scale), *at);
+    if (notificationMarker_)
+        if (auto at = layerPoint(mercator::project(*notificationMarker_)))
+            placeImage(sprites_.notificationSprite(scale), *at);
+    for (std::size_t i = 0; i < clusterMarkers_.size(); ++i) {
+        const ClusterMarker& marker = clusterMarkers_[i];
+        if (marker.onMap)
+            if (auto at = layerPoint(mercator::project(marker.position)))
+                drawnMarkers_.push_back({placeImage(sprites_.clusterSprite(marker.unitIds.size(), scale), *at), marker.id, true});
+    }
+    for (std::size_t i = 0; i < models_.size(); ++i)
+        if (!hidden_[i] && models_[i].hasCoordinate())
+            addUnit(i, unitPoints_[i]);
+    for (const Unit& unit : units)
+        if (unit.images->caption)
+            placeImage(*unit.images->caption, unit.at);
+    for (const Unit& unit : units) {
+        QRectF rect;
+        if (selectedUnit_ && models_[unit.index].id == *selectedUnit_)
+            placeImage(sprites_.selectionSprite(scale), unit.at);
+        if (unit.images->arrow)
+            rect |= placeImage(*unit.images->arrow, unit.at);
+        if (unit.images->body)
+            rect |= placeImage(*unit.images->body, unit.at);
+        if (!rect.isEmpty())
+            drawnMarkers_.push_back({rect, static_cast<std::uint64_t>(models_[unit.index].id), false});
     }
 
     for (int y = layerContent_.top(); y <= layerContent_.bottom(); ++y)
         std::memset(markerLayer_.scanLine(y) + std::size_t(layerContent_.left()) * 4, 0,
                     std::size_t(layerContent_.width()) * 4);
     QRect content;
-    for (const Placement& placement : placements_)
+    markerLayerPixels_ = 0;
+    for (const Placement& placement : placements_) {
         content |= QRect(placement.pixel, placement.sprite->image.size());
+        markerLayerPixels_ += std::size_t(placement.sprite->image.width()) * std::size_t(placement.sprite->image.height());
+    }
     // A pixel more on each side for any rounding in the drawing.
     layerContent_ = content.adjusted(-1, -1, 1, 1) & markerLayer_.rect();
     if (layerContent_.isEmpty())
         return;
 
-    // A large fleet is drawn in bands of rows at once, each band with the markers that reach
-    // into it, in their order: every pixel sees the same images in the same order as when
-    // drawn in one go. The images are only read, and each band writes its own rows.
-    const int bands = static_cast<int>(
-        std::clamp<std::size_t>(placements_.size() / markersPerBand, 1, std::size_t(std::max(1, paintThreads_))));
+    // The layer is blended in strips of rows, each strip with the markers that reach into it,
+    // in their order: every pixel sees the same images in the same order as when drawn in one
+    // go, and one strip's rows stay in the processor's cache while its markers are blended
+    // (in marker order the rows would be fetched from memory for every image). A large fleet
+    // is drawn by several threads at once, each on its own run of strips; the images are
+    // only read.
     uchar* bits = markerLayer_.bits();
     const qsizetype stride = markerLayer_.bytesPerLine();
     const int top = layerContent_.top(), rows = layerContent_.height();
-    auto paintBand = [this, bits, stride, scale, top, rows, bands](int band) {
-        const int y0 = top + rows * band / bands, y1 = top + rows * (band + 1) / bands;
-        if (y0 >= y1)
-            return;
-        QImage image(bits + y0 * stride, markerLayer_.width(), y1 - y0, stride, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        QPainter painter(&image);
-        painter.translate(0, -y0 / scale);
-        for (const Placement& placement : placements_) {
-            const int y = placement.pixel.y();
-            if (y < y1 && y + placement.sprite->image.height() > y0)
-                painter.drawImage(placement.topLeft, placement.sprite->image);
+    const int strips = (rows + stripRows - 1) / stripRows;
+    stripStart_.assign(std::size_t(strips) + 1, 0);
+    auto stripsOf = [&](const Placement& placement) {
+        const int py = placement.pixel.y();
+        const int first = std::max(py, top) - top, last = std::min(py + placement.sprite->image.height(), top + rows) - 1 - top;
+        return std::make_pair(first / stripRows, last < first ? -1 : last / stripRows);
+    };
+    for (const Placement& placement : placements_) {
+        const auto [s0, s1] = stripsOf(placement);
+        for (int s = s0; s <= s1; ++s)
+            ++stripStart_[std::size_t(s) + 1];
+    }
+    for (int s = 0; s < strips; ++s)
+        stripStart_[std::size_t(s) + 1] += stripStart_[std::size_t(s)];
+    stripItems_.resize(stripStart_.back());
+    stripFill_.assign(stripStart_.begin(), stripStart_.end() - 1);
+    for (std::uint32_t i = 0; i < placements_.size(); ++i) {
+        const auto [s0, s1] = stripsOf(placements_[i]);
+        for (int s = s0; s <= s1; ++s)
+            stripItems_[stripFill_[std::size_t(s)]++] = i;
+    }
+
+    // Every marker image sits on whole pixels, so a strip blends its rows directly: a
+    // painter's call per image would cost more than the few hundred pixels it blends.
+    const int layerWidth = markerLayer_.width();
+    auto paintStrips = [this, bits, stride, top, rows, layerWidth](int from, int to) {
+        for (int s = from; s < to; ++s) {
+            const int y0 = top + s * stripRows, y1 = std::min(top + rows, y0 + stripRows);
+            for (std::size_t k = stripStart_[std::size_t(s)]; k < stripStart_[std::size_t(s) + 1]; ++k) {
+                const Placement& placement = placements_[stripItems_[k]];
+                const QImage& image = placement.sprite->image;
+                if (image.format() != QImage::Format_ARGB32_Premultiplied)
+                    continue; // every marker image is drawn on a premultiplied canvas
+                const int px = placement.pixel.x(), py = placement.pixel.y();
+                const int r0 = std::max(y0, py), r1 = std::min(y1, py + image.height());
+                const int c0 = std::max(0, px), c1 = std::min(layerWidth, px + image.width());
+                if (r0 >= r1 || c0 >= c1)
+                    continue;
+                for (int y = r0; y < r1; ++y)
+                    blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
+                                    reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
+            }
         }
     };
+    const int bands = static_cast<int>(std::clamp<std::size_t>(placements_.size() / markersPerBand, 1,
+                                                               std::size_t(std::clamp(paintThreads_, 1, std::max(1, strips)))));
     for (int band = 1; band < bands; ++band)
-        painters_->start([paintBand, band] { paintBand(band); });
-    paintBand(0);
+        painters_->start([paintStrips, band, bands, strips] { paintStrips(strips * band / bands, strips * (band + 1) / bands); });
+    paintStrips(0, strips / bands);
     painters_->waitForDone();
+}
+
+void TileMapView::drawPolylines(QPainter& painter)
+{
+    if (polylines_.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF visible = QRectF(0, 0, camera_.width(), camera_.height()).adjusted(-64, -64, 64, 64);
+    QPolygonF line;
+    for (const MapPolyline& polyline : polylines_) {
+        line.clear();
+        for (const Coordinate& place : polyline.path) {
+            const Point p = camera_.screenPoint(place);
+            line << QPointF(p.x, p.y);
+        }
+        if (line.isEmpty() || !line.boundingRect().adjusted(-1, -1, 1, 1).intersects(visible))
+            continue;
+        const QColor colour = QColor::fromRgba(polyline.argb);
+        QPen pen(colour, polyline.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        if (line.size() == 1)
+            painter.drawPoint(line.front());
+        else
+            painter.drawPolyline(line);
+    }
+    painter.restore();
 }
 
 void TileMapView::drawAttribution(QPainter& painter)
@@ -712,7 +924,7 @@ void TileMapView::mousePressEvent(QMouseEvent* event)
 
 void TileMapView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!pressPoint_)
+    if (!pressPoint_ || !gesturesEnabled_)
         return;
     const QPointF position = event->position();
     if (!dragging_) {
@@ -760,7 +972,7 @@ void TileMapView::mouseReleaseEvent(QMouseEvent* event)
 
 void TileMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && gesturesEnabled_)
         zoomAbout(camera_.zoom() + 1, event->position());
 }
 
@@ -768,7 +980,7 @@ void TileMapView::wheelEvent(QWheelEvent* event)
 {
     // A wheel notch is 120; a touchpad sends small steps, which zoom smoothly.
     const double steps = event->angleDelta().y() / 120.0;
-    if (steps != 0) {
+    if (steps != 0 && gesturesEnabled_) {
         mapWillMoveByGesture.emit();
         zoomAbout(camera_.zoom() + steps * 0.5, event->position());
     }
@@ -777,6 +989,8 @@ void TileMapView::wheelEvent(QWheelEvent* event)
 
 bool TileMapView::event(QEvent* event)
 {
+    if (!gesturesEnabled_ && (event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture))
+        return QWidget::event(event);
     if (event->type() == QEvent::Gesture) {
         // A pinch on a touch screen zooms about the middle of the fingers.
         auto* gestures = static_cast<QGestureEvent*>(event);
@@ -809,18 +1023,24 @@ void TileMapView::handleTap(const QPointF& point)
     for (auto it = drawnMarkers_.rbegin(); it != drawnMarkers_.rend(); ++it) {
         if (!it->rect.contains(inLayer))
             continue;
-        // Markers drawn before a regrouping that has not been drawn yet are not asked.
-        if (it->isCluster ? !clusters_ || it->entry >= clusters_->size() : it->entry >= models_.size())
-            return;
+        // The marker as it stands now: one that left since it was drawn answers nothing.
+        MarkerTap tap;
         if (it->isCluster) {
-            std::vector<MarkerViewModel> members;
-            for (const ClusterItem& item : clusters_->items((*clusters_)[it->entry]))
-                if (auto index = modelIndex_.find(item.unitId); index != modelIndex_.end())
-                    members.push_back(models_[index->second]);
-            didTapCluster.emit(members);
+            auto cluster = std::find_if(clusterMarkers_.begin(), clusterMarkers_.end(),
+                                        [&](const ClusterMarker& marker) { return marker.id == it->key; });
+            if (cluster == clusterMarkers_.end())
+                return;
+            tap.clusterUnitIds = cluster->unitIds;
+            tap.position = cluster->position;
         } else {
-            didTapUnit.emit(models_[it->entry]);
+            auto index = modelIndex_.find(static_cast<std::int64_t>(it->key));
+            if (index == modelIndex_.end() || !models_[index->second].hasCoordinate())
+                return;
+            const MarkerViewModel& model = models_[index->second];
+            tap.unitId = model.id;
+            tap.position = {*model.latitude, *model.longitude};
         }
+        didTapMarker.emit(tap);
         return;
     }
 }

@@ -2,8 +2,8 @@
 
 #include "Base/Signal.hpp"
 #include "Maps/CameraChangeTracker.hpp"
-#include "Maps/ClusterAlgorithm.hpp"
 #include "Maps/MapCamera.hpp"
+#include "Maps/MapStrategy.hpp"
 #include "Maps/MapTileType.hpp"
 #include "Maps/MarkerViewModel.hpp"
 #include "Maps/TileLoader.hpp"
@@ -29,6 +29,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class ImageManager;
+
 class IconFontProvider;
 class MapScaleLine;
 
@@ -44,7 +46,10 @@ class MapScaleLine;
 // Keyboard: arrows pan, + and − (also Page Up/Down) zoom, Shift with Left/Right rotates, N
 // turns north up. Mouse: drag to pan (with inertia), wheel or pinch to zoom about the
 // pointer, double-click to zoom in, right-click for the long-press action.
-class TileMapView : public QWidget {
+//
+// It is the drawing surface of a `MapStrategy`: tracks, pins, the units and the clusters the
+// marker layer decided on.
+class TileMapView : public QWidget, public MapSurface {
     Q_OBJECT
 public:
     // A copy of what the tile addresses need, taken once per frame on the GUI thread.
@@ -61,22 +66,51 @@ public:
     ~TileMapView() override;
 
     static constexpr std::size_t decodedTileCapacity = 300;
-    // From this zoom on, every unit is drawn on its own.
-    static constexpr float clustersHiddenFromZoom = 15;
 
     // Tile layers, drawn in the order of their z-index. The first one's zoom range bounds
-    // the camera, within the lower limit the host may set (2 when it sets none).
-    void setTileLayers(std::vector<TileLayerSpec> layers);
+    // the camera, within the lower limit the host may set (2 when it sets none), unless a
+    // zoom range was set.
+    void setTileLayers(std::vector<TileLayerSpec> layers) override;
     void setMinLimitZoom(std::optional<float> zoom);
     void setAttribution(const QString& text);
     QString attribution() const { return attribution_; }
     // Forgets the decoded tiles of a source, as after a rebuild of the geofence layer.
     void invalidateTiles();
 
-    const MapCamera& camera() const { return camera_; }
+    const MapCamera& mapCamera() const { return camera_; }
     CameraPosition cameraPosition() const { return camera_.position(); }
     void setCameraPosition(const CameraPosition& position);
-    void moveCamera(const Coordinate& target, std::optional<double> zoom, bool animated);
+
+    // The surface of the strategy.
+    CameraPosition camera() const override { return camera_.position(); }
+    double minZoom() const override { return camera_.minZoom(); }
+    double maxZoom() const override { return camera_.maxZoom(); }
+    void setZoomRange(double minZoom, double maxZoom) override;
+    void animateToZoom(double zoom) override;
+    void animateToBearing(double bearing) override;
+    std::optional<Coordinate> coordinateAt(const Point& screen) const override { return camera_.coordinate(screen); }
+    Point pointOf(const Coordinate& place) const override { return camera_.screenPoint(place); }
+    void setPolylines(const std::vector<MapPolyline>& lines) override;
+    void invalidateGeofenceTiles() override { invalidateTiles(); }
+    void setGesturesEnabled(bool enabled) override { gesturesEnabled_ = enabled; }
+    float currentZoom() const override { return static_cast<float>(camera_.zoom()); }
+    void moveCamera(const Coordinate& target, std::optional<double> zoom, bool animated) override;
+    void fitBounds(const CoordinateBounds& bounds, double padding) override;
+    void setUnitMarkers(const std::vector<MarkerViewModel>& models) override { setViewModels(models); }
+    void setHiddenUnits(std::vector<std::int64_t> ids) override;
+    void setClusterMarkers(const std::vector<ClusterMarker>& clusters) override;
+    void setExtraMarkers(const std::vector<MarkerViewModel>& markers) override;
+    void setIconsVisible(bool visible) override;
+    // Where unit icons come from while icons are shown: the loader gets an icon's address and
+    // hands the decoded image (null when it failed) to the completion on the GUI thread. Each
+    // address is asked for once; a marker shows its state image until its icon has come.
+    using IconLoader = std::function<void(const std::string& url, std::function<void(QImage)> done)>;
+    void setIconLoader(IconLoader loader) { iconLoader_ = std::move(loader); }
+    // The loader over the app's image cache, its completions on the main queue.
+    static IconLoader iconLoaderOver(ImageManager& images, std::shared_ptr<DispatchQueue> mainQueue);
+    void setSelectedUnit(std::optional<std::int64_t> id) override;
+    void setUserMarker(std::optional<Coordinate> place) override { setUserLocation(place); }
+    void setNotificationMarker(std::optional<Coordinate> place) override;
     void setMapPadding(const MapPadding& padding);
     void zoomIn();
     void zoomOut();
@@ -88,18 +122,18 @@ public:
     // Markers. A marker image is drawn again only when `isImageDifferent` or its caption
     // says so, or when forced.
     void setViewModels(std::vector<MarkerViewModel> models);
-    void updateUnitMarker(const MarkerViewModel& model, bool force);
-    void setGroupingEnabled(bool enabled);
-    void setTitlesVisible(bool visible);
-    void regroup();
+    void updateUnitMarker(const MarkerViewModel& model, bool force) override;
+    void setTitlesVisible(bool visible) override;
     void setUserLocation(std::optional<Coordinate> location);
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
+    // The pixels of marker images blended into the layer at its last drawing.
+    std::size_t markerLayerPixels() const { return markerLayerPixels_; }
     // Threads that draw the markers of a large fleet together, the GUI thread among them
     // (1: the GUI thread alone). Up to four by default.
     void setMarkerPaintThreads(int count);
-    const ClusterResults* clusterResults() const { return grouped_ ? clusters_ : nullptr; }
+    std::size_t drawnClusterCount() const;
 
     // Draws the whole map into the painter's device, as the widget shows it.
     void render(QPainter& painter);
@@ -108,15 +142,6 @@ public:
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }
 
-    Signal<> mapWillMoveByGesture;
-    Signal<> cameraDidChange;
-    Signal<> userLocationDidLeaveCenter;
-    Signal<bool, bool> zoomLimitsDidChange; // can zoom in, can zoom out
-    Signal<double> bearingDidChange;
-    Signal<Coordinate> didLongPress;
-    Signal<> mapDidLoad;
-    Signal<std::vector<MarkerViewModel>> didTapCluster;
-    Signal<MarkerViewModel> didTapUnit;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,14 +157,14 @@ protected:
 private:
     struct Receiver;
     struct Sprite {
-        MarkerSprite sprite;
+        UnitMarkerImages images;
         MarkerViewModel drawnFrom;
         qreal scale = 0;
         bool withTitle = false;
     };
     struct DrawnMarker {
-        QRectF rect; // in the marker layer
-        std::size_t entry; // into the clusters, or a model index when not grouped
+        QRectF rect;       // in the marker layer
+        std::uint64_t key; // the cluster marker's id, or the unit's
         bool isCluster;
     };
     struct Placement {
@@ -150,13 +175,14 @@ private:
 
     void drawTiles(QPainter& painter, qreal scale);
     void drawMarkers(QPainter& painter, qreal scale);
+    void drawPolylines(QPainter& painter);
     void renderMarkerLayer(qreal scale);
     void drawAttribution(QPainter& painter);
     void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
                      const TileUrlContext& context);
     void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool failed);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
-    const MarkerSprite& spriteFor(std::size_t modelIndex, qreal scale);
+    const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
     void applyZoomLimits();
     void cameraChanged();
     void stopMotion();
@@ -190,14 +216,28 @@ private:
     std::unordered_map<std::int64_t, std::size_t> modelIndex_;
     std::vector<Sprite> markerSprites_; // by model; none drawn yet where the scale is 0
     std::vector<Point> unitPoints_;     // by model, on the unit square; NaN without a place
-    NonHierarchicalDistanceBasedAlgorithm clustering_;
-    const ClusterResults* clusters_ = nullptr; // owned by the algorithm
-    bool groupingEnabled_ = false;
-    bool grouped_ = false;
+    std::unordered_set<std::int64_t> hiddenIds_;
+    std::vector<char> hidden_; // by model: behind a cluster
+    std::vector<ClusterMarker> clusterMarkers_;
+    std::vector<MarkerViewModel> extraMarkers_;
+    std::vector<MapPolyline> polylines_; // in drawing order
+    std::optional<std::int64_t> selectedUnit_;
+    std::optional<Coordinate> notificationMarker_;
+    std::optional<std::pair<double, double>> zoomRange_;
+    bool gesturesEnabled_ = true;
     bool titlesVisible_ = true;
+    bool iconsVisible_ = false;
+    IconLoader iconLoader_;
+    std::unordered_map<std::string, std::optional<QImage>> unitIcons_; // none while loading
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Coordinate> userLocation_;
     std::vector<DrawnMarker> drawnMarkers_;
     std::vector<Placement> placements_;
+    // The placements that reach into each strip of the layer's rows, in drawing order.
+    static constexpr int stripRows = 32;
+    std::vector<std::size_t> stripStart_;
+    std::vector<std::size_t> stripFill_;
+    std::vector<std::uint32_t> stripItems_;
     std::size_t markerImageBuilds_ = 0;
 
     // The drawn markers, a margin larger than the view, and where it was drawn.
@@ -213,6 +253,7 @@ private:
     QPointF layerOffset_;
     QRect layerContent_; // the device pixels of the layer that markers were drawn on
     std::size_t markerLayerRenders_ = 0;
+    std::size_t markerLayerPixels_ = 0;
 
     // Pointer state.
     std::optional<QPointF> pressPoint_;

@@ -1,8 +1,16 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
-#include "Maps/LoopbackHttpClient.hpp"
+#include "Network/ImageManager.hpp"
+#include "Maps/PixelBlend.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
+#include "Maps/PolylineDecoder.hpp"
+#include "Models/Geofence.hpp"
+#include "Maps/Views/FloatingMapView.hpp"
+#include "Maps/Views/GeofenceCircleView.hpp"
+#include "Maps/Views/MarkerSprites.hpp"
 #include "Maps/TileTestServer.hpp"
+#include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -13,12 +21,14 @@
 #include <QGestureEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #undef emit
 
@@ -82,10 +92,13 @@ protected:
             },
             icons_, TileMapView::Style{});
         view_->resize(900, 600);
+        strategy_ = std::make_unique<MapStrategy>(*view_, imageScale_);
+        strategy_->setDelegate(&delegate_);
         view_->setCameraPosition({{52.52, 13.40}, 11, 0});
     }
     void TearDown() override
     {
+        strategy_.reset();
         view_.reset();
         loader_.reset();
         static_cast<SerialQueue&>(*disk_).sync([] {}); // the last tile writes
@@ -128,7 +141,7 @@ protected:
     }
 
     test::TileTestServer server_;
-    test::LoopbackHttpClient http_;
+    CurlHttpClient http_;
     std::shared_ptr<DispatchQueue> disk_ = std::make_shared<SerialQueue>("map-view.disk");
     std::filesystem::path folder_;
     std::string light_, dark_, sharp_;
@@ -136,6 +149,17 @@ protected:
     std::shared_ptr<TileLoader> loader_;
     const IconFontLoader icons_;
     std::unique_ptr<TileMapView> view_;
+    MarkerImageScale imageScale_{1};
+    std::unique_ptr<MapStrategy> strategy_;
+    // What the map told its host.
+    struct Delegate : MapStrategyDelegate {
+        std::vector<std::int64_t> tappedUnits;
+        std::vector<std::size_t> clusterSizes;
+        std::vector<double> bearings;
+        void didTapUnit(const MarkerViewModel& model) override { tappedUnits.push_back(model.id); }
+        void didTapCluster(const std::vector<MarkerViewModel>& models) override { clusterSizes.push_back(models.size()); }
+        void bearingDidChange(double bearing) override { bearings.push_back(bearing); }
+    } delegate_;
 };
 
 TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
@@ -146,8 +170,8 @@ TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
     for (auto& model : outer)
         model.id += 1000;
     models.insert(models.end(), outer.begin(), outer.end());
-    view_->setViewModels(models);
-    view_->setGroupingEnabled(true);
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setGroupingEnabled(true);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     ASSERT_TRUE(waitForTiles());
@@ -159,7 +183,7 @@ TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
     EXPECT_EQ(requests[0].query, "density=1&sid=s+1");
     EXPECT_EQ(requests[0].userAgent, "nexolt-fleet/test");
 
-    const ClusterResults* clusters = view_->clusterResults();
+    const ClusterResults* clusters = strategy_->markers().clusterResults();
     ASSERT_TRUE(clusters);
     std::size_t inClusters = 0;
     for (const auto& entry : clusters->entries())
@@ -185,34 +209,32 @@ TEST_F(TileMapViewTest, KeyboardPansZoomsAndRotates)
     EXPECT_EQ(view_->focusPolicy(), Qt::StrongFocus);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    const Coordinate start = view_->camera().center();
+    const Coordinate start = view_->mapCamera().center();
 
     QTest::keyClick(view_.get(), Qt::Key_Right);
-    EXPECT_GT(view_->camera().center().longitude, start.longitude);
+    EXPECT_GT(view_->mapCamera().center().longitude, start.longitude);
     QTest::keyClick(view_.get(), Qt::Key_Left);
-    EXPECT_NEAR(view_->camera().center().longitude, start.longitude, 1e-9);
+    EXPECT_NEAR(view_->mapCamera().center().longitude, start.longitude, 1e-9);
     QTest::keyClick(view_.get(), Qt::Key_Up);
-    EXPECT_GT(view_->camera().center().latitude, start.latitude);
+    EXPECT_GT(view_->mapCamera().center().latitude, start.latitude);
     QTest::keyClick(view_.get(), Qt::Key_Down);
 
     QTest::keyClick(view_.get(), Qt::Key_Plus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 12);
     QTest::keyClick(view_.get(), Qt::Key_Minus);
     QTest::keyClick(view_.get(), Qt::Key_Minus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 10);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 10);
 
-    std::vector<double> bearings;
-    auto token = view_->bearingDidChange.connect([&](double bearing) { bearings.push_back(bearing); });
     QTest::keyClick(view_.get(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 15);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().bearing(), 15);
     QTest::keyClick(view_.get(), Qt::Key_N);
-    EXPECT_DOUBLE_EQ(view_->camera().bearing(), 0);
-    EXPECT_EQ(bearings, (std::vector<double>{15, 0}));
+    EXPECT_DOUBLE_EQ(view_->mapCamera().bearing(), 0);
+    EXPECT_EQ(delegate_.bearings, (std::vector<double>{15, 0}));
 
     // Zoom stops at the platform tiles' maximum.
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(view_.get(), Qt::Key_Plus);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 17);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 17);
 }
 
 TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
@@ -235,7 +257,7 @@ TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
     painter.end();
     image.save(test::screenshotPath("map_view_2x"));
     // Sources that do not render for the density are drawn one level finer.
-    MapCamera camera = view_->camera();
+    MapCamera camera = view_->mapCamera();
     EXPECT_EQ(camera.tileZoom(0, 19, 1), 12);
 }
 
@@ -292,17 +314,14 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     for (auto& model : group)
         model.id += 100;
     models.insert(models.end(), group.begin(), group.end());
-    view_->setViewModels(models);
-    view_->setGroupingEnabled(true);
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setGroupingEnabled(true);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     view_->repaint();
 
-    std::vector<std::int64_t> tappedUnits;
-    std::vector<std::size_t> clusterSizes;
-    auto unitToken = view_->didTapUnit.connect([&](const MarkerViewModel& model) { tappedUnits.push_back(model.id); });
-    auto clusterToken =
-        view_->didTapCluster.connect([&](const std::vector<MarkerViewModel>& members) { clusterSizes.push_back(members.size()); });
+    std::vector<std::int64_t>& tappedUnits = delegate_.tappedUnits;
+    std::vector<std::size_t>& clusterSizes = delegate_.clusterSizes;
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
@@ -355,8 +374,9 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
             many.save(test::screenshotPath("map_view_10000_units"));
     }
     // With grouping on, the same fleet shows as clusters.
-    view_->setGroupingEnabled(true);
-    ASSERT_TRUE(view_->clusterResults());
+    strategy_->markers().setViewModels(fleetAround({52.52, 13.40}, 10'000, 0.25, 6));
+    strategy_->markers().setGroupingEnabled(true);
+    ASSERT_TRUE(strategy_->markers().clusterResults());
     view_->repaint();
     EXPECT_LT(view_->drawnMarkerCount(), 2'000u);
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
@@ -371,7 +391,7 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
     QWheelEvent wheel(anchor, view_->mapToGlobal(anchor), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view_.get(), &wheel);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 12);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 12);
     const Coordinate after = *view_->coordinate(anchor);
     EXPECT_NEAR(after.latitude, under.latitude, 1e-6);
     EXPECT_NEAR(after.longitude, under.longitude, 1e-6);
@@ -385,16 +405,247 @@ TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)
     pinch.setCenterPoint(view_->mapToGlobal(fingers));
     QGestureEvent gesture({&pinch});
     QCoreApplication::sendEvent(view_.get(), &gesture);
-    EXPECT_DOUBLE_EQ(view_->camera().zoom(), 13);
+    EXPECT_DOUBLE_EQ(view_->mapCamera().zoom(), 13);
     EXPECT_NEAR(view_->coordinate(fingers)->latitude, pinched.latitude, 1e-6);
     EXPECT_NEAR(view_->coordinate(fingers)->longitude, pinched.longitude, 1e-6);
 
-    const Coordinate before = view_->camera().center();
+    const Coordinate before = view_->mapCamera().center();
     QTest::mousePress(view_.get(), Qt::LeftButton, {}, QPoint(400, 300));
     QTest::mouseMove(view_.get(), QPoint(420, 300));
     QTest::mouseMove(view_.get(), QPoint(500, 300));
     QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, QPoint(500, 300), 500);
-    EXPECT_LT(view_->camera().center().longitude, before.longitude); // content followed the pointer east
+    EXPECT_LT(view_->mapCamera().center().longitude, before.longitude); // content followed the pointer east
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// The layer's own blend must give what the painter gives, or a marker drawn through the one
+// would differ from the other: every alpha over every kind of background, runs of every
+// length the fast path splits.
+TEST(PixelBlend, MatchesThePaintersSourceOverToTheBit)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int width : {1, 3, 4, 5, 17, 64}) {
+        QImage source(width, 64, QImage::Format_ARGB32_Premultiplied);
+        QImage background(width, 64, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Clear, opaque and everything between, premultiplied.
+                const int kind = byte(random) % 4;
+                const int a = kind == 0 ? 0 : kind == 1 ? 255 : byte(random);
+                auto channel = [&] { return a == 0 ? 0 : byte(random) * a / 255; };
+                source.setPixel(x, y, qRgba(channel(), channel(), channel(), a));
+                const int b = byte(random) % 3 == 0 ? 255 : byte(random);
+                background.setPixel(x, y, qRgba(byte(random) * b / 255, byte(random) * b / 255, byte(random) * b / 255, b));
+            }
+        QImage painted = background.copy();
+        {
+            QPainter painter(&painted);
+            painter.drawImage(0, 0, source);
+        }
+        QImage blended = background.copy();
+        for (int y = 0; y < 64; ++y)
+            blendSourceOver(reinterpret_cast<std::uint32_t*>(blended.scanLine(y)),
+                            reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), width);
+        EXPECT_EQ(blended, painted) << "width " << width;
+    }
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Tracks, their pins and an ignition, a circle geofence over the map, and units with and
+// without names and direction, one of them selected, beside a cluster. The dot in the
+// circle's middle is white in a ring of the colour.
+TEST_F(TileMapViewTest, TracksPinsAndACircleGeofenceAreDrawnOverTheTiles)
+{
+    view_->setAttribution("© Map data contributors");
+    const std::vector<Coordinate> first{{52.50, 13.30}, {52.52, 13.33}, {52.515, 13.37}, {52.53, 13.40}};
+    const std::vector<Coordinate> second{{52.545, 13.42}, {52.56, 13.46}, {52.55, 13.50}};
+    strategy_->drawTrack(std::vector<std::string>{encodePolyline(first), encodePolyline(second)});
+    strategy_->drawIgnition({13.45, 52.47}, {13.48, 52.48});
+
+    std::vector<MarkerViewModel> units = fleetAround({52.51, 13.40}, 6, 0.12, 3);
+    units[0].title.reset(); // one without a name
+    units[1].directionImage.reset();
+    auto crowd = fleetAround({52.56, 13.28}, 5, 0.004, 4);
+    for (auto& model : crowd)
+        model.id += 100;
+    units.insert(units.end(), crowd.begin(), crowd.end());
+    strategy_->markers().setViewModels(units);
+    strategy_->markers().setGroupingEnabled(true);
+    strategy_->markers().selectMarker(units[2], true);
+    strategy_->fitCamera({13.25, 52.44, 13.52, 52.58, 0, 0}, 30);
+
+    GeofenceCircleView circle(view_.get());
+    circle.configure(0x00E5484D); // no alpha in the code: the ring is opaque all the same
+    circle.setAppearance({{6, 6}, {120, 120}});
+    circle.resize(124, 124);
+    const QPointF circleCentre = view_->point({52.47, 13.34});
+    circle.move((circleCentre - QPointF(62, 62)).toPoint());
+    circle.show();
+
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(waitForTiles());
+    const QImage shot = view_->grab().toImage();
+    shot.save(test::screenshotPath("map_tracks_pins_circle"));
+
+    // The line runs under its points in the track colour; the circle's middle is its white dot.
+    const QPointF onTrack = view_->point({52.52, 13.33});
+    EXPECT_EQ(QColor(shot.pixel(onTrack.toPoint())).rgb() & 0xFFFFFF, TrackColors{}.track & 0xFFFFFF);
+    // Inside the circle the tiles show through a tint of its colour.
+    const QColor inside = shot.pixel((circleCentre + QPointF(30, 12)).toPoint());
+    EXPECT_GT(inside.red(), inside.green() + 20);
+    EXPECT_GT(view_->cameraPosition().zoom, 10); // fitted before the map was first shown
+    EXPECT_EQ(circle.color().alpha(), 255);
+    EXPECT_TRUE(circle.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Two trips joined by one connector, each line with its twin; an ignition line and pins.
+    EXPECT_EQ(strategy_->polylines().size(), 2u * 3 + 2);
+    EXPECT_EQ(strategy_->markers().extraMarkers().size(), 4u);
+    EXPECT_GE(view_->drawnClusterCount(), 1u);
+}
+
+TEST(FloatingMapView, TheMapFillsTheWindowAndEveryCloseClickTellsTheOwner)
+{
+    test::setUpViews();
+    auto* map = new QWidget;
+    const IconFontLoader icons;
+    FloatingMapView window(map, icons);
+    int closes = 0;
+    QObject::connect(&window, &FloatingMapView::closeRequested, [&] { ++closes; });
+    for (QSize size : {QSize(320, 200), QSize(640, 360)}) {
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(map->geometry(), QRect(QPoint(0, 0), size));
+        EXPECT_EQ(window.closeButton()->geometry(), QRect(size.width() - 36, 6, 30, 30));
+    }
+    QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+    QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(window.isVisible()); // the owner decides
+    EXPECT_FALSE(window.closeButton()->accessibleName().isEmpty());
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(closes, 3);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// With icons on, a unit shows its own icon once the image cache has it, and the default car
+// when the icon cannot be had; until then its state image.
+TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDefaultCar)
+{
+    QImage icon(36, 36, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(0xFF, 0x00, 0xFF));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    server_.setResponder([body = png.toStdString()](const test::TileTestServer::Request& request) {
+        if (request.path == "/icons/car.png")
+            return test::TileTestServer::Reply{200, body};
+        return test::TileTestServer::Reply{404, "none"};
+    });
+    const std::filesystem::path folder = folder_.parent_path() / (folder_.filename().string() + "-icons");
+    auto http = std::make_shared<CurlHttpClient>();
+    ImageManager images(folder, http);
+    auto main = std::make_shared<QtMainQueue>();
+    view_->setIconLoader(TileMapView::iconLoaderOver(images, main));
+    view_->setTileLayers({});
+
+    auto models = fleetAround({52.52, 13.40}, 2, 0.05, 9);
+    models[0].unitIconImagePath = server_.baseUrl() + "/icons/car.png";
+    models[1].unitIconImagePath = server_.baseUrl() + "/icons/missing.png";
+    for (auto& model : models) {
+        model.directionImage.reset();
+        model.title.reset();
+    }
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setIconsVisible(true);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    const std::size_t first = view_->markerImageBuilds();
+    ASSERT_TRUE(test::waitFor([&] {
+        view_->repaint();
+        return view_->markerImageBuilds() >= first + 2;
+    }, 8000));
+    const QImage shot = view_->grab().toImage();
+    shot.save(test::screenshotPath("map_unit_icons"));
+    const QColor own = shot.pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    const QColor fallback = shot.pixel(view_->point({*models[1].latitude, *models[1].longitude}).toPoint());
+    EXPECT_EQ(own, QColor(0xFF, 0x00, 0xFF));
+    EXPECT_NE(fallback, QColor(0xFF, 0x00, 0xFF));
+    EXPECT_EQ(server_.requests().size(), 2u); // each address once
+
+    // Icons off again: the state images come back without another download.
+    strategy_->markers().setIconsVisible(false);
+    view_->repaint();
+    EXPECT_NE(QColor(view_->grab().toImage().pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint())),
+              QColor(0xFF, 0x00, 0xFF));
+    strategy_.reset();
+    view_.reset(); // before the manager it loads through
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+// Units that look alike share one body and one arrow image; a caption is kept per text.
+TEST(MarkerSprites, UnitsThatLookAlikeShareTheirImages)
+{
+    test::setUpViews();
+    const IconFontLoader icons;
+    MarkerSprites sprites(icons, QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+    std::vector<UnitMarkerImages> kept;
+    std::set<const MarkerSprite*> bodies, arrows, captions;
+    for (int i = 0; i < 400; ++i) {
+        MarkerViewModel model;
+        model.id = i + 1;
+        model.latitude = 52;
+        model.longitude = 13;
+        model.stateImage = MarkerImage::moving();
+        model.stateImageSize = MarkerSize{32, 32};
+        model.rotationStateIconAngle = (i % 4) * 3.141592653589793 / 2; // four headings
+        model.rotationDirectionIconAngle = model.rotationStateIconAngle;
+        model.directionImage = MarkerImage::direction();
+        model.title = "Unit " + std::to_string(i % 10);
+        kept.push_back(sprites.unitImages(model, true, 1));
+        bodies.insert(kept.back().body.get());
+        arrows.insert(kept.back().arrow.get());
+        captions.insert(kept.back().caption.get());
+    }
+    EXPECT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(arrows.size(), 4u);
+    EXPECT_EQ(captions.size(), 10u);
+    EXPECT_EQ(sprites.imagesDrawn(), 18u);
+    // An image lives while a marker holds it; the same look drawn later is drawn again.
+    kept.clear();
+    MarkerViewModel stopped;
+    stopped.stateImage = MarkerImage::stopped();
+    const auto images = sprites.unitImages(stopped, false, 1);
+    EXPECT_TRUE(images.body);
+    EXPECT_FALSE(images.arrow);
+    EXPECT_FALSE(images.caption);
+    EXPECT_EQ(sprites.imagesDrawn(), 19u);
 }
 
 } // namespace
