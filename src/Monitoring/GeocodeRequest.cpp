@@ -3,6 +3,7 @@
 #include "Base/PercentEncoding.hpp"
 #include "Network/ActionFactory.hpp"
 
+#include <charconv>
 #include <sstream>
 
 namespace fleet {
@@ -21,6 +22,24 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 } // namespace
 
+std::optional<std::array<std::int64_t, 3>> addressFormat(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const auto parts = split(*text, '_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    // Only numbers reach the query: a property that reads otherwise could add parameters.
+    std::array<std::int64_t, 3> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& part = parts[i];
+        auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), values[i], 10);
+        if (part.empty() || error != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
+    }
+    return values;
+}
+
 std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings)
 {
     Json coordinates = Json::array();
@@ -28,12 +47,11 @@ std::string geocodeQuery(const std::vector<GeocodePoint>& points, const Geocoder
         coordinates.push_back({{"lat", point.latitude}, {"lon", point.longitude}});
     std::string query = percentEncoded("coords=" + coordinates.dump(), "-._~!$&'()*+,;=:@/?");
     query += "&uid=" + std::to_string(settings.userId) + "&";
-    const auto parts = settings.addressFormat ? split(*settings.addressFormat, '_') : std::vector<std::string>{};
-    if (parts.size() >= 3)
-        query += "flags=" + percentEncoded(parts[0]) + "&city_radius=" + percentEncoded(parts[1]) +
-                 "&dist_from_unit=" + percentEncoded(parts[2]);
+    if (auto format = addressFormat(settings.addressFormat))
+        query += "flags=" + std::to_string((*format)[0]) + "&city_radius=" + std::to_string((*format)[1]) +
+                 "&dist_from_unit=" + std::to_string((*format)[2]);
     else
-        query += "flags=1254621184";
+        query += "flags=" + std::to_string(defaultGeocodeFlags);
     return query;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Network/Actions.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,9 +29,15 @@ struct GeocoderSettings {
     std::optional<std::string> addressFormat;
 };
 
+inline constexpr std::int64_t defaultGeocodeFlags = 1254621184;
+
+// The three numbers of "us_addr_fmt" ("<flags>_<city radius>_<distance from unit>", further
+// parts ignored); none unless the first three parts are decimal integers.
+std::optional<std::array<std::int64_t, 3>> addressFormat(const std::optional<std::string>& text);
+
 // The query of a geocoder request: the points as coords=[{"lat":…,"lon":…}] (shortest exact
-// numbers), "&uid=", and the address format: "flags=1254621184", or the three parts of
-// "us_addr_fmt" as flags, city_radius and dist_from_unit when it has at least three.
+// numbers), "&uid=", and the address format: "flags=1254621184", or the three numbers of
+// "us_addr_fmt" as flags, city_radius and dist_from_unit when it reads.
 std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings);
 
 // Address texts, one per point: the reply must be a list of texts; a failure, a server
