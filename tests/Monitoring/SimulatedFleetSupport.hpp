@@ -53,6 +53,10 @@ protected:
         if (manager)
             manager->stopMonitoring();
         manager.reset();
+        // The client's connections close before the server stops, which then need not wait for them.
+        actions.reset();
+        performer.reset();
+        http.reset();
     }
 
     // Signs in to the server again: a session with nothing subscribed yet. Make the services after.

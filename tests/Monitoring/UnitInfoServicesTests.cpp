@@ -192,7 +192,7 @@ TEST_F(UnitInfoServiceTest, DeliveringAfterADataFlagsReplyStoresItsItemsUnlessIt
 TEST_F(SimulatedFleetFixture, UnitMessagesAreAskedForInServerTimeAndKeptInOrder)
 {
     auto dst = std::make_shared<StubDst>();
-    const double start = sim.now() - 7200, end = sim.now() - 3600;
+    const double start = sim.now() - 86400, end = sim.now() - 3600;
     dst->shiftFrom = end; // the span ends in summer time
     auto service = UnitDataMessagesService::make({actions, dst, 10800}, u0, start + 0.75, end);
 
@@ -207,7 +207,8 @@ TEST_F(SimulatedFleetFixture, UnitMessagesAreAskedForInServerTimeAndKeptInOrder)
                             {"flagsMask", 65280},
                             {"loadLocations", true},
                             {"loadCount", 4294967295u}}));
-    const auto& [messages, failed] = loaded.values()[0];
+    const auto values = loaded.values();
+    const auto& [messages, failed] = values[0];
     EXPECT_FALSE(failed);
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(std::is_sorted(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.time < b.time; }));

@@ -32,14 +32,19 @@ protected:
                                           {"pos", {{"y", lat}, {"x", lon}, {"z", 0}, {"s", 10}, {"c", 90}, {"sc", 8}, {"t", 1}}}}});
         }
         storeItems(std::move(items));
-        std::vector<Unit> units;
+        std::vector<std::int64_t> ids;
+        std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences;
         for (int i = from; i < from + count; ++i) {
-            EXPECT_TRUE(committed([&](WriteCompletion done) { storage->setLastAddresses({u0 + i}, {"old address"}, done); }));
-            EXPECT_TRUE(committed([&](WriteCompletion done) {
-                storage->setLastGeofences(u0 + i, {Geofence("Old zone", 99, sim::FleetModel::resourceId)}, done);
-            }));
-            units.push_back(*storage->getUnitSync(u0 + i));
+            ids.push_back(u0 + i);
+            geofences.emplace_back(u0 + i, std::vector<Geofence>{Geofence("Old zone", 99, sim::FleetModel::resourceId)});
         }
+        EXPECT_TRUE(committed([&](WriteCompletion done) {
+            storage->setLastAddresses(ids, std::vector<std::string>(ids.size(), "old address"), done);
+        }));
+        EXPECT_TRUE(committed([&](WriteCompletion done) { storage->setLastGeofences(std::move(geofences), done); }));
+        std::vector<Unit> units;
+        for (auto id : ids)
+            units.push_back(*storage->getUnitSync(id));
         return units;
     }
 
@@ -96,11 +101,12 @@ TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundred)
     for (int i : {0, 1, 99, 100, 249}) {
         SCOPED_TRACE(i);
         const auto unit = storage->getUnitSync(u0 + i);
-        ASSERT_TRUE(unit && unit->lastAddress && unit->lastGeofences);
+        ASSERT_TRUE(unit && unit->lastAddress);
         EXPECT_EQ(*unit->lastAddress, model.addressAt(units[static_cast<std::size_t>(i)].position->latitude,
                                                       units[static_cast<std::size_t>(i)].position->longitude));
         std::set<std::int64_t> zones;
-        for (const auto& geofence : *unit->lastGeofences)
+        // No geofences read back as none.
+        for (const auto& geofence : unit->lastGeofences.value_or(std::vector<Geofence>{}))
             zones.insert(geofence.id);
         const auto expected = model.zonesContaining(units[static_cast<std::size_t>(i)].position->latitude,
                                                     units[static_cast<std::size_t>(i)].position->longitude);
@@ -120,8 +126,8 @@ TEST_F(UnitPlaceLookupTest, AnEmptyZonesReplyClearsTheGeofencesAndUnitsWithoutPo
 
     lookUp(*makeLookup(), units);
     const auto outside = storage->getUnitSync(u0);
-    ASSERT_TRUE(outside && outside->lastGeofences);
-    EXPECT_TRUE(outside->lastGeofences->empty());
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(outside->lastGeofences.value_or(std::vector<Geofence>{}).empty()) << "the old geofence went";
     EXPECT_EQ(storage->getUnitSync(u0 + 5)->lastAddress, "kept");
     for (const auto& request : sim.requests("gis_geocode"))
         EXPECT_EQ(request.params.at("coords").size(), 2u) << "only units with a position are looked up";
