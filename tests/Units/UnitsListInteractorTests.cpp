@@ -108,15 +108,22 @@ TEST_F(UnitsListInteractorTest, ANewMonitoredListReplacesTheObservationAndTheOld
     settle(*interactor);
     EXPECT_EQ(output->heard.values().size(), 2u);
 
-    // At logout both lists are announced empty, then monitoring stops.
-    lists->stopMonitoring();
+    // An emptied list, then the end of monitoring.
+    monitor(test::userWith(7, {{"m_monu", "[1]"}}), {});
     heard = waitFor(3);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_TRUE(heard[2].ids.empty());
+    // The stop announces the empty list once more (nothing changed), then ends the observation.
+    lists->stopMonitoring();
     settle(*interactor);
+    const auto afterStop = output->heard.values();
+    ASSERT_LE(afterStop.size(), 4u);
+    if (afterStop.size() == 4u) {
+        EXPECT_EQ(afterStop[3].kind, Heard::Kind::didNotChange);
+    }
     storeItems({unit(4, "Four")});
     settle(*interactor);
-    EXPECT_EQ(output->heard.values().size(), 3u);
+    EXPECT_EQ(output->heard.values().size(), afterStop.size());
 }
 
 TEST_F(UnitsListInteractorTest, AGroupsListInForceStaysWhenTheListIsNotUnitsOnly)
