@@ -59,17 +59,22 @@ struct Fleet {
           }()),
           folder(std::filesystem::temp_directory_path() / ("fleet-list-bench-" + std::to_string(::getpid())))
     {
-        auto analytics = std::make_shared<AnalyticsProviderImpl>(std::make_shared<NoAnalytics>(), std::make_shared<NoAnalytics>(), "");
+        auto analytics = std::make_shared<AnalyticsProviderImpl>(std::make_shared<NoAnalytics>(),
+                                                                 std::make_shared<NoAnalytics>(), "");
         performer = NetworkRequestPerformer::make(std::make_shared<CurlHttpClient>(), analytics, folder / "output.txt");
         std::promise<std::string> login;
         ActionFactory(std::make_shared<Context>(sim.baseUrl(), std::nullopt), performer)
             .makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}},
-                        [&](const NetworkResult& result) { login.set_value(result.valueIf() ? result.value().value("eid", "") : ""); })
+                        [&](const NetworkResult& result) {
+                            login.set_value(result.valueIf() ? result.value().value("eid", "") : "");
+                        })
             ->execute();
-        actions = std::make_shared<ActionFactory>(std::make_shared<Context>(sim.baseUrl(), login.get_future().get()), performer);
+        actions = std::make_shared<ActionFactory>(std::make_shared<Context>(sim.baseUrl(), login.get_future().get()),
+                                                  performer);
         storage = DataStorage::create(folder / "store");
         storage->setClassCodeMap([] {
-            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::user}, {2, ItemTypes::unit}, {3, ItemTypes::resource}};
+            return std::map<std::int64_t, ItemTypes>{
+                {1, ItemTypes::user}, {2, ItemTypes::unit}, {3, ItemTypes::resource}};
         });
         for (int i = 0; i < units; ++i)
             ids.insert(sim::FleetModel::firstUnitId + i);
@@ -119,14 +124,18 @@ void ListChange(benchmark::State& state)
 void BareSubscription(benchmark::State& state)
 {
     Fleet fleet(largeFleet);
-    const Json params = {{"spec", {{{"type", "col"}, {"data", std::vector<std::int64_t>(fleet.ids.begin(), fleet.ids.end())},
-                                    {"mode", 1}, {"flags", monitoredFlags}}}}};
+    const Json params = {{"spec",
+                          {{{"type", "col"},
+                            {"data", std::vector<std::int64_t>(fleet.ids.begin(), fleet.ids.end())},
+                            {"mode", 1},
+                            {"flags", monitoredFlags}}}}};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::promise<std::size_t> done;
         fleet.actions
-            ->makeAction("core/update_data_flags", params,
-                         [&](const NetworkResult& result) { done.set_value(result.valueIf() ? result.value().size() : 0); })
+            ->makeAction(
+                "core/update_data_flags", params,
+                [&](const NetworkResult& result) { done.set_value(result.valueIf() ? result.value().size() : 0); })
             ->execute();
         if (done.get_future().get() != fleet.ids.size())
             state.SkipWithError("the server did not subscribe every unit");
@@ -134,7 +143,9 @@ void BareSubscription(benchmark::State& state)
         std::promise<void> released;
         Json release = params;
         release["spec"][0]["mode"] = 2;
-        fleet.actions->makeAction("core/update_data_flags", release, [&](const NetworkResult&) { released.set_value(); })->execute();
+        fleet.actions
+            ->makeAction("core/update_data_flags", release, [&](const NetworkResult&) { released.set_value(); })
+            ->execute();
         released.get_future().wait();
     }
 }
@@ -160,7 +171,9 @@ void PlaceLookUp(benchmark::State& state)
     UnitPlaceLookupDependencies dependencies;
     dependencies.actions = fleet.actions;
     dependencies.storage = fleet.storage;
-    dependencies.geocoder = [&] { return GeocoderSettings{fleet.sim.baseUrl() + "/gis", sim::FleetModel::userId, std::nullopt}; };
+    dependencies.geocoder = [&] {
+        return GeocoderSettings{fleet.sim.baseUrl() + "/gis", sim::FleetModel::userId, std::nullopt};
+    };
     auto lookup = UnitPlaceLookup::make(std::move(dependencies));
     for (auto _ : state) {
         fleet.sim.clearRequests();

@@ -98,8 +98,8 @@ std::pair<std::set<std::int64_t>, std::set<std::int64_t>> MonitoringManager::sav
     return {{}, {ids.begin(), ids.end()}};
 }
 
-std::vector<std::shared_ptr<NetworkRequestAction>> MonitoringManager::signInListActions(MonitoringListType type,
-                                                                                        std::function<void()> completion)
+std::vector<std::shared_ptr<NetworkRequestAction>>
+MonitoringManager::signInListActions(MonitoringListType type, std::function<void()> completion)
 {
     if (type == MonitoringListType::groups)
         return subscribeSavedGroups(std::move(completion));
@@ -108,26 +108,25 @@ std::vector<std::shared_ptr<NetworkRequestAction>> MonitoringManager::signInList
 
 void MonitoringManager::announceUnits(std::set<std::int64_t> ids)
 {
-    std::vector<std::int64_t> list;
-    {
-        std::lock_guard lock(mutex_);
-        monitoredUnitIds_ = std::move(ids);
-        list = arrayOf(monitoredUnitIds_);
-    }
-    didUpdateUnitsList.emit(list);
-    unitsListChanged_.emit(list);
+    announce(&MonitoringManager::monitoredUnitIds_, std::move(ids), didUpdateUnitsList, unitsListChanged_);
 }
 
 void MonitoringManager::announceGroups(std::set<std::int64_t> ids)
 {
-    std::vector<std::int64_t> list;
+    announce(&MonitoringManager::monitoredGroupIds_, std::move(ids), didUpdateGroupsList, groupsListChanged_);
+}
+
+void MonitoringManager::announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
+                                 const SessionSignal<std::vector<std::int64_t>>& observers,
+                                 const Signal<std::vector<std::int64_t>>& lists)
+{
+    const auto list = arrayOf(ids);
     {
         std::lock_guard lock(mutex_);
-        monitoredGroupIds_ = std::move(ids);
-        list = arrayOf(monitoredGroupIds_);
+        this->*slot = std::move(ids);
     }
-    didUpdateGroupsList.emit(list);
-    groupsListChanged_.emit(list);
+    observers.emit(list);
+    lists.emit(list);
 }
 
 void MonitoringManager::adoptUnits(const std::vector<std::int64_t>& ids)
@@ -149,7 +148,8 @@ std::shared_ptr<NetworkRequestAction> MonitoringManager::subscribeSavedUnits(std
 {
     auto [list, adopt] = signInUnitList();
     const bool hasList = list.has_value();
-    auto info = hasList ? UpdateDataFlagsRequestInfo::col(std::move(*list)) : UpdateDataFlagsRequestInfo::type(ItemTypes::unit);
+    auto info =
+        hasList ? UpdateDataFlagsRequestInfo::col(std::move(*list)) : UpdateDataFlagsRequestInfo::type(ItemTypes::unit);
     const std::uint64_t maxItems = hasList ? std::numeric_limits<std::uint64_t>::max() : allUnitsLimit;
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
     const auto generation = [this] {
@@ -159,7 +159,8 @@ std::shared_ptr<NetworkRequestAction> MonitoringManager::subscribeSavedUnits(std
     return fleet::updateDataFlags(
         *dependencies_.actions, dependencies_.storage,
         ItemEventsManagementSpec{std::move(info), UpdateDataFlagsRequestMode::redefine, monitoredFlags, maxItems},
-        [weak, adopt = adopt, generation, completion = std::move(completion)](const std::optional<std::vector<std::int64_t>>& ids) {
+        [weak, adopt = adopt, generation,
+         completion = std::move(completion)](const std::optional<std::vector<std::int64_t>>& ids) {
             auto self = weak.lock();
             // A refused or failed subscription changes nothing: the sets keep what the server has.
             if (!self || !ids || !self->isCurrent(generation)) {
@@ -206,7 +207,8 @@ std::shared_ptr<NetworkRequestAction> MonitoringManager::subscribeSavedUnits(std
         "subscribeSavedUnits(completion:)");
 }
 
-std::vector<std::shared_ptr<NetworkRequestAction>> MonitoringManager::subscribeSavedGroups(std::function<void()> completion)
+std::vector<std::shared_ptr<NetworkRequestAction>>
+MonitoringManager::subscribeSavedGroups(std::function<void()> completion)
 {
     const auto map = monitoredGroupIdsFromUser(user());
     const auto groupIds = keysOf(map);
@@ -227,8 +229,8 @@ std::vector<std::shared_ptr<NetworkRequestAction>> MonitoringManager::subscribeS
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
     auto subscribe = fleet::updateDataFlags(
         *dependencies_.actions, dependencies_.storage,
-        ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(arrayOf(unitIds)), UpdateDataFlagsRequestMode::redefine,
-                                 monitoredFlags, std::nullopt},
+        ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(arrayOf(unitIds)),
+                                 UpdateDataFlagsRequestMode::redefine, monitoredFlags, std::nullopt},
         [weak, accepted, group](const std::optional<std::vector<std::int64_t>>& ids) {
             if (ids) {
                 {
@@ -279,10 +281,11 @@ void MonitoringManager::unsubscribeUnits(const std::vector<std::int64_t>& keepin
     group->enter();
     group->enter();
     std::vector<std::shared_ptr<NetworkRequestAction>> calls{
-        fleet::updateDataFlags(*dependencies_.actions, dependencies_.storage,
-                               ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(dropped), UpdateDataFlagsRequestMode::redefine,
-                                                        releasedFlags, std::nullopt},
-                               [group](const auto&) { group->leave(); }, "unsubscribeUnits(keeping:completion:)"),
+        fleet::updateDataFlags(
+            *dependencies_.actions, dependencies_.storage,
+            ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(dropped), UpdateDataFlagsRequestMode::redefine,
+                                     releasedFlags, std::nullopt},
+            [group](const auto&) { group->leave(); }, "unsubscribeUnits(keeping:completion:)"),
         updateUnitsRemoving(*dependencies_.actions, dropped, [group] { group->leave(); }),
     };
     group->notify(workQueue_, [completion = std::move(completion)] {
@@ -308,19 +311,21 @@ void MonitoringManager::switchListType(MonitoringListType type, std::function<vo
         return;
     }
     auto [groupIds, unitIds] = savedLists(*current);
-    setMonitoredItems(std::nullopt, std::move(groupIds), std::nullopt, std::move(unitIds), [completion = std::move(completion)](const auto&) {
-        if (completion)
-            completion();
-    });
+    setMonitoredItems(std::nullopt, std::move(groupIds), std::nullopt, std::move(unitIds),
+                      [completion = std::move(completion)](const auto&) {
+                          if (completion)
+                              completion();
+                      });
 }
 
 void MonitoringManager::setMonitoredItems(std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds,
                                           std::function<void()> completion)
 {
-    setMonitoredItems(std::nullopt, std::move(groupIds), std::nullopt, std::move(unitIds), [completion = std::move(completion)](const auto&) {
-        if (completion)
-            completion();
-    });
+    setMonitoredItems(std::nullopt, std::move(groupIds), std::nullopt, std::move(unitIds),
+                      [completion = std::move(completion)](const auto&) {
+                          if (completion)
+                              completion();
+                      });
 }
 
 void MonitoringManager::setMonitoredItems(std::optional<GroupMap> currentMap, std::set<std::int64_t> newGroupIds,
@@ -368,8 +373,8 @@ void MonitoringManager::setMonitoredItems(std::optional<GroupMap> currentMap, st
         group->enter();
         calls.push_back(fleet::updateDataFlags(
             actions, dependencies_.storage,
-            ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(added), UpdateDataFlagsRequestMode::add, monitoredFlags,
-                                     std::nullopt},
+            ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::col(added), UpdateDataFlagsRequestMode::add,
+                                     monitoredFlags, std::nullopt},
             [weak, outcome, group](const std::optional<std::vector<std::int64_t>>& ids) {
                 {
                     std::lock_guard lock(outcome->mutex);
@@ -501,10 +506,13 @@ void MonitoringManager::userDidChange(const std::optional<User>& from, const Use
 
 bool MonitoringManager::zonesLayerSettingsChanged(const std::optional<User>& from, const User& to)
 {
-    const auto zones = [](const User& user) { return std::pair{user.zoneVisibilityEntries(), user.zonesVisibilityMode()}; };
+    const auto zones = [](const User& user) {
+        return std::pair{user.zoneVisibilityEntries(), user.zonesVisibilityMode()};
+    };
     if (!from)
         return isOne(to, "znsn") || isOne(to, "zlg") || zones(to).first || zones(to).second;
-    return isOne(*from, "znsn") != isOne(to, "znsn") || isOne(*from, "zlg") != isOne(to, "zlg") || zones(*from) != zones(to);
+    return isOne(*from, "znsn") != isOne(to, "znsn") || isOne(*from, "zlg") != isOne(to, "zlg") ||
+           zones(*from) != zones(to);
 }
 
 MonitoringManager::LoadingState MonitoringManager::loadingState() const

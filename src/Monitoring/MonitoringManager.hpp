@@ -171,6 +171,9 @@ private:
     void saveStoredMessageUpdates(std::int64_t resourceId, const std::vector<Json>& notifications);
     void announceUnits(std::set<std::int64_t> ids);
     void announceGroups(std::set<std::int64_t> ids);
+    // Sets the monitored ids in `slot` and tells both kinds of observers.
+    void announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
+                  const SessionSignal<std::vector<std::int64_t>>& observers, const Signal<std::vector<std::int64_t>>& lists);
     void adoptUnits(const std::vector<std::int64_t>& ids);
     void lookUpStoredUnits(std::vector<std::int64_t> ids);
     // Ends a run of `setMonitoredItems`; gives the user change that waited for it, if any.

@@ -10,11 +10,12 @@ namespace fleet {
 std::shared_ptr<UnitDataMessagesService> UnitDataMessagesService::make(UnitDataMessagesDependencies dependencies,
                                                                        std::int64_t unitId, double from, double to)
 {
-    return std::shared_ptr<UnitDataMessagesService>(new UnitDataMessagesService(std::move(dependencies), unitId, from, to));
+    return std::shared_ptr<UnitDataMessagesService>(
+        new UnitDataMessagesService(std::move(dependencies), unitId, from, to));
 }
 
-UnitDataMessagesService::UnitDataMessagesService(UnitDataMessagesDependencies dependencies, std::int64_t unitId, double from,
-                                                 double to)
+UnitDataMessagesService::UnitDataMessagesService(UnitDataMessagesDependencies dependencies, std::int64_t unitId,
+                                                 double from, double to)
     : dependencies_(std::move(dependencies)), unitId_(unitId), from_(from), to_(to)
 {
 }
@@ -27,13 +28,9 @@ std::int64_t UnitDataMessagesService::serverTime(double time) const
 
 void UnitDataMessagesService::loadMessages(Completion completion)
 {
-    const Json params = {{"itemId", unitId_},
-                         {"timeFrom", serverTime(from_)},
-                         {"timeTo", serverTime(to_)},
-                         {"flags", 0},
-                         {"flagsMask", 0xFF00},
-                         {"loadLocations", true},
-                         {"loadCount", 0xFFFFFFFFu}};
+    const Json params = {
+        {"itemId", unitId_},   {"timeFrom", serverTime(from_)}, {"timeTo", serverTime(to_)}, {"flags", 0},
+        {"flagsMask", 0xFF00}, {"loadLocations", true},         {"loadCount", 0xFFFFFFFFu}};
     std::weak_ptr<UnitDataMessagesService> weak = weak_from_this();
     dependencies_.actions
         ->makeAction("messages/load_interval", params,
@@ -62,7 +59,8 @@ std::optional<Position> UnitDataMessagesService::position(double time) const
     if (messages_.empty())
         return std::nullopt;
     // The first message at or after `time`; sorted, so the exact match is the first equal one.
-    auto at = std::lower_bound(messages_.begin(), messages_.end(), time, [](const auto& m, double t) { return m.time < t; });
+    auto at =
+        std::lower_bound(messages_.begin(), messages_.end(), time, [](const auto& m, double t) { return m.time < t; });
     const MessageApiResponse* chosen = nullptr;
     if (at != messages_.end() && at->time == time)
         chosen = &*at;

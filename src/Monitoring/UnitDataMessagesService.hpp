@@ -30,7 +30,8 @@ struct UnitDataMessagesDependencies {
 // `position` from any thread.
 class UnitDataMessagesService : public std::enable_shared_from_this<UnitDataMessagesService> {
 public:
-    using Completion = std::function<void(const std::vector<MessageApiResponse>&, const std::optional<NetworkServiceError>&)>;
+    using Completion =
+        std::function<void(const std::vector<MessageApiResponse>&, const std::optional<NetworkServiceError>&)>;
 
     static std::shared_ptr<UnitDataMessagesService> make(UnitDataMessagesDependencies dependencies, std::int64_t unitId,
                                                          double from, double to);

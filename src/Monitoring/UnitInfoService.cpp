@@ -30,7 +30,8 @@ Result<std::vector<Record>, NetworkServiceError> recordsOf(const NetworkResult& 
     std::vector<Record> records;
     bool any = false;
     for (const auto& [key, list] : reply.items()) {
-        if (!list.is_array() || list.empty() || !std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_object(); }))
+        if (!list.is_array() || list.empty() ||
+            !std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_object(); }))
             continue;
         for (const auto& object : list) {
             any = true;
@@ -98,8 +99,8 @@ std::optional<std::string> UnitInfoService::hardwareName(const NetworkResult& re
     return std::nullopt;
 }
 
-void UnitInfoService::loadUnitInfo(Unit unit, std::optional<std::string> hwName, std::optional<SensorTexts> sensors, int measure,
-                                   Completion completion)
+void UnitInfoService::loadUnitInfo(Unit unit, std::optional<std::string> hwName, std::optional<SensorTexts> sensors,
+                                   int measure, Completion completion)
 {
     std::shared_ptr<Load> load;
     {
@@ -134,28 +135,23 @@ void UnitInfoService::start(const std::shared_ptr<Load>& load, int measure)
     }
     std::weak_ptr<DataStorage> storage = dependencies_.storage;
     std::vector<std::shared_ptr<NetworkRequestAction>> calls;
-    load->group.enter();
-    calls.push_back(actions.makeAction("resource/get_unit_drivers", Json{{"unitId", unitId}}, [load, storage](const NetworkResult& result) {
-        auto found = drivers(result);
-        if (found.isSuccess()) {
-            if (auto store = storage.lock())
-                store->setDrivers(load->unit.id, found.value());
-            std::lock_guard lock(load->mutex);
-            load->unit.drivers = found.value();
-        }
-        load->group.leave();
-    }));
-    load->group.enter();
-    calls.push_back(actions.makeAction("resource/get_unit_trailers", Json{{"unitId", unitId}}, [load, storage](const NetworkResult& result) {
-        auto found = trailers(result);
-        if (found.isSuccess()) {
-            if (auto store = storage.lock())
-                store->setTrailers(load->unit.id, found.value());
-            std::lock_guard lock(load->mutex);
-            load->unit.trailers = found.value();
-        }
-        load->group.leave();
-    }));
+    // Drivers and trailers alike: the list replaces the unit's and is kept in the store.
+    const auto people = [&](const char* svc, auto read, auto member, auto keep) {
+        load->group.enter();
+        calls.push_back(actions.makeAction(svc, Json{{"unitId", unitId}},
+                                           [load, storage, read, member, keep](const NetworkResult& result) {
+                                               auto found = read(result);
+                                               if (found.isSuccess()) {
+                                                   if (auto store = storage.lock())
+                                                       ((*store).*keep)(load->unit.id, found.value());
+                                                   std::lock_guard lock(load->mutex);
+                                                   load->unit.*member = found.value();
+                                               }
+                                               load->group.leave();
+                                           }));
+    };
+    people("resource/get_unit_drivers", &UnitInfoService::drivers, &Unit::drivers, &DataStorage::setDrivers);
+    people("resource/get_unit_trailers", &UnitInfoService::trailers, &Unit::trailers, &DataStorage::setTrailers);
     if (hw) {
         load->group.enter();
         calls.push_back(actions.makeAction(
@@ -170,7 +166,8 @@ void UnitInfoService::start(const std::shared_ptr<Load>& load, int measure)
                 load->group.leave();
             }));
     }
-    const auto language = languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages() : std::vector<std::string>{});
+    const auto language = languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages()
+                                                                        : std::vector<std::string>{});
     load->group.enter();
     calls.push_back(actions.makeAction("unit/get_events",
                                        Json{{"itemId", unitId},
@@ -183,7 +180,8 @@ void UnitInfoService::start(const std::shared_ptr<Load>& load, int measure)
                                             {"detalization", 39},
                                             {"lang", language}},
                                        [load](const NetworkResult& result) {
-                                           if (!result.errorIf() && result.value().is_object() && !result.value().contains("error")) {
+                                           if (!result.errorIf() && result.value().is_object() &&
+                                               !result.value().contains("error")) {
                                                std::lock_guard lock(load->mutex);
                                                load->sensors = SensorsParser::parse(result.value(), load->unit);
                                            }
@@ -221,21 +219,23 @@ void UnitInfoService::deliverUnit(Unit unit, std::optional<NetworkServiceError> 
     });
 }
 
-void UnitInfoService::deliverUnitInfo(std::optional<std::vector<ItemUpdate>> updates, std::optional<NetworkServiceError> error,
-                                      Unit unit, UnitCompletion completion)
+void UnitInfoService::deliverUnitInfo(std::optional<std::vector<ItemUpdate>> updates,
+                                      std::optional<NetworkServiceError> error, Unit unit, UnitCompletion completion)
 {
     if (error || !updates) {
-        dependencies_.mainQueue->async([unit = std::move(unit), error = std::move(error), completion = std::move(completion)]() mutable {
-            if (completion)
-                completion(std::move(unit), std::move(error));
-        });
+        dependencies_.mainQueue->async(
+            [unit = std::move(unit), error = std::move(error), completion = std::move(completion)]() mutable {
+                if (completion)
+                    completion(std::move(unit), std::move(error));
+            });
         return;
     }
     std::weak_ptr<UnitInfoService> weak = weak_from_this();
-    dependencies_.storage->applyItemUpdates(std::move(*updates), [weak, unit = std::move(unit), completion = std::move(completion)](bool) mutable {
-        if (auto self = weak.lock())
-            self->deliverUnit(std::move(unit), std::nullopt, std::move(completion));
-    });
+    dependencies_.storage->applyItemUpdates(
+        std::move(*updates), [weak, unit = std::move(unit), completion = std::move(completion)](bool) mutable {
+            if (auto self = weak.lock())
+                self->deliverUnit(std::move(unit), std::nullopt, std::move(completion));
+        });
 }
 
 } // namespace fleet

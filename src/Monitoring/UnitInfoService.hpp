@@ -38,8 +38,13 @@ struct UnitInfoServiceDependencies {
 // Threads: call from any thread; completions run on the main queue.
 class UnitInfoService : public std::enable_shared_from_this<UnitInfoService> {
 public:
-    enum class LoadingState { notLoaded, loading, loaded };
-    using Completion = std::function<void(Unit unit, std::optional<std::string> hwName, std::optional<SensorTexts> sensors)>;
+    enum class LoadingState {
+        notLoaded,
+        loading,
+        loaded
+    };
+    using Completion =
+        std::function<void(Unit unit, std::optional<std::string> hwName, std::optional<SensorTexts> sensors)>;
     using UnitCompletion = std::function<void(Unit unit, std::optional<NetworkServiceError> error)>;
 
     static std::shared_ptr<UnitInfoService> make(UnitInfoServiceDependencies dependencies);
@@ -58,8 +63,8 @@ public:
     void deliverUnit(Unit unit, std::optional<NetworkServiceError> error, UnitCompletion completion) const;
     // After a caller's "core/update_data_flags" about `unit`: its items are stored first,
     // then the stored unit is delivered; with an error the store is not touched.
-    void deliverUnitInfo(std::optional<std::vector<ItemUpdate>> updates, std::optional<NetworkServiceError> error, Unit unit,
-                         UnitCompletion completion);
+    void deliverUnitInfo(std::optional<std::vector<ItemUpdate>> updates, std::optional<NetworkServiceError> error,
+                         Unit unit, UnitCompletion completion);
 
     // Drivers or trailers of a "resource/get_unit_drivers" / "…trailers" reply: the objects of
     // every list value, joined in the reply's order. No objects is `responseConvertingFailed`,

@@ -117,29 +117,31 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
 {
     const auto& actions = *dependencies_.actions;
     // The addresses are written whatever became of the service: they are the server's answer.
-    makeGisGeocodeRequest(actions, chunk->points, settings,
-                          [run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
-                              if (texts && !texts->empty()) {
-                                  const auto count = std::min(texts->size(), chunk->ids.size());
-                                  std::vector<std::int64_t> ids(chunk->ids.begin(), chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
-                                  std::vector<std::string> addresses(texts->begin(), texts->begin() + static_cast<std::ptrdiff_t>(count));
-                                  storage->setLastAddresses(std::move(ids), std::move(addresses), [run](bool) { run->group.leave(); });
-                              } else {
-                                  run->group.leave();
-                              }
-                          })
+    makeGisGeocodeRequest(
+        actions, chunk->points, settings,
+        [run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
+            if (texts && !texts->empty()) {
+                const auto count = std::min(texts->size(), chunk->ids.size());
+                std::vector<std::int64_t> ids(chunk->ids.begin(),
+                                              chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
+                std::vector<std::string> addresses(texts->begin(), texts->begin() + static_cast<std::ptrdiff_t>(count));
+                storage->setLastAddresses(std::move(ids), std::move(addresses), [run](bool) { run->group.leave(); });
+            } else {
+                run->group.leave();
+            }
+        })
         ->execute();
 
     std::vector<std::shared_ptr<NetworkRequestAction>> queries;
     queries.reserve(chunk->ids.size());
     for (std::size_t i = 0; i < chunk->ids.size(); ++i) {
-        queries.push_back(HistoryRequests::makeZonesByPointAction(
-            actions, chunk->points[i].latitude, chunk->points[i].longitude, resourceIds,
-            [chunk, i](const NetworkResult& result) {
-                auto zones = HistoryRequests::zonesOfPoint(result);
-                std::lock_guard lock(chunk->mutex);
-                chunk->zones[i] = std::move(zones);
-            }));
+        queries.push_back(
+            HistoryRequests::makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
+                                                    resourceIds, [chunk, i](const NetworkResult& result) {
+                                                        auto zones = HistoryRequests::zonesOfPoint(result);
+                                                        std::lock_guard lock(chunk->mutex);
+                                                        chunk->zones[i] = std::move(zones);
+                                                    }));
     }
     std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
     actions

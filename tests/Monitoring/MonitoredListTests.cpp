@@ -16,9 +16,18 @@ std::string idText(std::int64_t id)
     return std::to_string(id);
 }
 
+// A saved unit list, as the server keeps it.
+std::string listOf(const std::set<std::int64_t>& ids)
+{
+    return Json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump();
+}
+
 class MonitoredListTest : public SimulatedFleetFixture {
 protected:
-    explicit MonitoredListTest(sim::ServerOptions options = simulatedFleet()) : SimulatedFleetFixture(std::move(options)) {}
+    explicit MonitoredListTest(sim::ServerOptions options = simulatedFleet())
+        : SimulatedFleetFixture(std::move(options))
+    {
+    }
 
     // The "core/update_data_flags" specs the client sent with the monitored flags, in order.
     std::vector<Json> monitoredSpecs() const
@@ -56,6 +65,19 @@ protected:
                         writes.push_back(call.at("params"));
         return writes;
     }
+    // Saves `ids` as the user's own list, as the list editor does; gives the save's result.
+    std::optional<EditListError> saveOwnList(std::vector<std::int64_t> ids)
+    {
+        MonitoredListSaver saver(actions, storage);
+        Received<std::optional<EditListError>> saved;
+        saver.saveMonitoredUnits(user({{"m_mm", "0"}}), ids, true, [&](const auto& error) { saved.add(error); });
+        EXPECT_TRUE(eventually([&] {
+            main->pump();
+            return !saved.values().empty();
+        }));
+        return saved.values().empty() ? std::optional(EditListError{EditListError::Kind::network, std::nullopt})
+                                      : saved.values()[0];
+    }
     // Runs a change of the user's lists and waits until it was applied.
     void change(const User& from, const User& to)
     {
@@ -80,12 +102,22 @@ struct ListChoice {
 
 TEST_F(MonitoredListTest, TheSignInListFollowsTheSwitchAndAdoptsWhatTheServerAccepted)
 {
-    const auto list = [](std::initializer_list<std::int64_t> ids) { return Json(std::vector<std::int64_t>(ids)).dump(); };
+    const auto list = [](std::initializer_list<std::int64_t> ids) {
+        return Json(std::vector<std::int64_t>(ids)).dump();
+    };
     const std::vector<ListChoice> cases = {
-        {"the service's list", {{"m_mm", "1"}, {"monu", list({u0 + 3, u0 + 4})}, {"m_monu", list({u0 + 5})}}, {u0 + 3, u0 + 4}, std::nullopt},
-        {"the own list", {{"m_mm", "0"}, {"monu", list({u0 + 3, u0 + 4})}, {"m_monu", list({u0 + 5})}}, {u0 + 5}, list({u0 + 5})},
+        {"the service's list",
+         {{"m_mm", "1"}, {"monu", list({u0 + 3, u0 + 4})}, {"m_monu", list({u0 + 5})}},
+         {u0 + 3, u0 + 4},
+         std::nullopt},
+        {"the own list",
+         {{"m_mm", "0"}, {"monu", list({u0 + 3, u0 + 4})}, {"m_monu", list({u0 + 5})}},
+         {u0 + 5},
+         list({u0 + 5})},
         {"no switch", {{"monu", list({u0 + 3, u0 + 4})}, {"m_monu", list({u0 + 5})}}, {u0 + 5}, list({u0 + 5})},
-        {"numbers and texts", {{"m_monu", "[" + idText(u0 + 7) + ",\"" + idText(u0 + 8) + "\",\"a\"]"}}, {u0 + 7, u0 + 8},
+        {"numbers and texts",
+         {{"m_monu", "[" + idText(u0 + 7) + ",\"" + idText(u0 + 8) + "\",\"a\"]"}},
+         {u0 + 7, u0 + 8},
          list({u0 + 7, u0 + 8})},
         {"an unknown id", {{"m_monu", list({u0 + 1, 99})}}, {u0 + 1}, list({u0 + 1})},
         {"an empty own list", {{"m_monu", "[]"}}, {}, "[]"},
@@ -103,7 +135,8 @@ TEST_F(MonitoredListTest, TheSignInListFollowsTheSwitchAndAdoptsWhatTheServerAcc
         const auto writes = propertyWrites();
         if (c.adopted) {
             ASSERT_EQ(writes.size(), 1u);
-            EXPECT_EQ(writes[0], (Json{{"itemId", sim::FleetModel::userId}, {"name", "m_monu"}, {"value", *c.adopted}}));
+            EXPECT_EQ(writes[0],
+                      (Json{{"itemId", sim::FleetModel::userId}, {"name", "m_monu"}, {"value", *c.adopted}}));
         } else {
             EXPECT_TRUE(writes.empty());
         }
@@ -126,7 +159,9 @@ TEST_F(LargeFleetListTest, AFirstSignInWithoutListsTakesAHundredUnitsAndWritesTh
 
     const auto specs = monitoredSpecs();
     ASSERT_EQ(specs.size(), 1u);
-    EXPECT_EQ(specs[0], (Json{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", monitoredFlags}, {"maxItems", 100}}));
+    EXPECT_EQ(
+        specs[0],
+        (Json{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", monitoredFlags}, {"maxItems", 100}}));
     const auto monitored = manager->monitoredUnitIds();
     EXPECT_EQ(monitored.size(), 100u);
     EXPECT_TRUE(agreeWithServer());
@@ -148,9 +183,11 @@ TEST_F(MonitoredListTest, TheSavedGroupsReadOnlyDecimalKeysAndArrayValues)
         std::set<std::int64_t> units;
     };
     const std::vector<GroupCase> cases = {
-        {"keys 0, 12 and letters", R"({"0": [)" + idText(u0) + R"(], "12": [)" + idText(u0 + 2) + "," + idText(u0 + 3) +
-                                       R"(], "ab": [)" + idText(u0 + 4) + "]}",
-         {12}, {u0 + 2, u0 + 3}},
+        {"keys 0, 12 and letters",
+         R"({"0": [)" + idText(u0) + R"(], "12": [)" + idText(u0 + 2) + "," + idText(u0 + 3) + R"(], "ab": [)" +
+             idText(u0 + 4) + "]}",
+         {12},
+         {u0 + 2, u0 + 3}},
         {"one value is no array", R"({"12": [)" + idText(u0 + 2) + R"(], "13": 5})", {}, {}},
     };
     for (const auto& c : cases) {
@@ -170,7 +207,8 @@ TEST_F(MonitoredListTest, TheSavedGroupsReadOnlyDecimalKeysAndArrayValues)
 
 TEST_F(MonitoredListTest, SwitchingToGroupsOfTheMonitoredUnitsSendsNothingAndAnnouncesTheGroups)
 {
-    const std::string groups = R"({"1": [)" + idText(u0 + 10) + "," + idText(u0 + 11) + R"(], "2": [)" + idText(u0 + 11) + "]}";
+    const std::string groups =
+        R"({"1": [)" + idText(u0 + 10) + "," + idText(u0 + 11) + R"(], "2": [)" + idText(u0 + 11) + "]}";
     makeManager();
     signIn(user({{"m_monu", Json(std::vector<std::int64_t>{u0 + 10, u0 + 11}).dump()}, {"m_mongr", groups}}));
     ASSERT_EQ(manager->monitoredUnitIds(), (std::set<std::int64_t>{u0 + 10, u0 + 11}));
@@ -197,7 +235,6 @@ TEST_F(MonitoredListTest, SwitchingToGroupsOfTheMonitoredUnitsSendsNothingAndAnn
 
 TEST_F(MonitoredListTest, AUserChangeAddsAndReleasesUnitsAndTheServerFollows)
 {
-    const auto listOf = [](std::set<std::int64_t> ids) { return Json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump(); };
     makeManager();
     const auto before = user({{"m_monu", listOf(unitRange(0, 5))}});
     signIn(before);
@@ -234,7 +271,6 @@ TEST_F(MonitoredListTest, AChangeOfGroupMembersAloneIsAppliedAndReannouncesTheGr
 
 TEST_F(MonitoredListTest, ChangesDuringALoadWaitAndTheLatestIsApplied)
 {
-    const auto listOf = [](std::set<std::int64_t> ids) { return Json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump(); };
     makeManager();
     const auto first = user({{"m_monu", listOf(unitRange(0, 2))}});
     signIn(first);
@@ -255,7 +291,6 @@ TEST_F(MonitoredListTest, ChangesDuringALoadWaitAndTheLatestIsApplied)
 
 TEST_F(MonitoredListTest, OnlyUnitsWhoseSubscriptionSucceededCountAsMonitored)
 {
-    const auto listOf = [](std::set<std::int64_t> ids) { return Json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump(); };
     makeManager();
     const auto first = user({{"m_monu", listOf(unitRange(0, 2))}});
     signIn(first);
@@ -288,15 +323,7 @@ TEST_F(MonitoredListTest, SavingAnOwnListIsOneWriteThatTheSubscriptionFollows)
     signIn(user({{"m_mm", "0"}, {"m_monu", "[]"}}));
     // The stored user is the one the session batch brought; the saver writes over it.
     sim.clearRequests();
-    MonitoredListSaver saver(actions, storage);
-
-    Received<std::optional<EditListError>> saved;
-    saver.saveMonitoredUnits(user({{"m_mm", "0"}}), {u0 + 1, u0 + 2}, true, [&](const auto& error) { saved.add(error); });
-    ASSERT_TRUE(eventually([&] {
-        main->pump();
-        return !saved.values().empty();
-    }));
-    EXPECT_FALSE(saved.values()[0]);
+    EXPECT_FALSE(saveOwnList({u0 + 1, u0 + 2}));
     std::vector<Json> writes;
     for (const auto& batch : sim.requests("core/batch"))
         if (batch.params.at("params").at(0).at("svc") == "item/update_custom_property")
@@ -314,16 +341,9 @@ TEST_F(MonitoredListTest, AFailedListWriteFailsTheSaveAndKeepsTheLists)
     signIn(user({{"m_mm", "0"}, {"m_monu", Json(std::vector<std::int64_t>{u0}).dump()}}));
     sim.clearRequests();
     sim.addFault({"item/update_custom_property", sim::Fault::Kind::error, 0, 500, 7, 1});
-    MonitoredListSaver saver(actions, storage);
-
-    Received<std::optional<EditListError>> saved;
-    saver.saveMonitoredUnits(user({{"m_mm", "0"}}), {u0 + 1, u0 + 2}, true, [&](const auto& error) { saved.add(error); });
-    ASSERT_TRUE(eventually([&] {
-        main->pump();
-        return !saved.values().empty();
-    }));
-    ASSERT_TRUE(saved.values()[0]);
-    EXPECT_EQ(saved.values()[0]->kind, EditListError::Kind::server);
+    const auto error = saveOwnList({u0 + 1, u0 + 2});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, EditListError::Kind::server);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(manager->monitoredUnitIds(), std::set<std::int64_t>{u0});
     EXPECT_EQ(listBatches(), 0u) << "no subscription change followed";

@@ -37,8 +37,9 @@ protected:
     {
         Received<bool> stored;
         fleet::updateDataFlags(*actions, storage,
-                               ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::id(id), UpdateDataFlagsRequestMode::redefine,
-                                                        0x1 | 0x100 | 0x1000, std::nullopt},
+                               ItemEventsManagementSpec{UpdateDataFlagsRequestInfo::id(id),
+                                                        UpdateDataFlagsRequestMode::redefine, 0x1 | 0x100 | 0x1000,
+                                                        std::nullopt},
                                [&](const auto& ids) { stored.add(ids.has_value()); })
             ->execute();
         EXPECT_EQ(stored.waitFor(1), std::vector<bool>{true});
@@ -83,15 +84,17 @@ TEST_F(UnitInfoServiceTest, AUnitWithADeviceTypeGetsDriversTrailersTypeAndSensor
     EXPECT_EQ(service->state(), UnitInfoService::LoadingState::loading);
     pumpUntil([&] { return !delivered.empty(); });
 
-    EXPECT_EQ(batchCalls(), (std::vector<std::string>{"resource/get_unit_drivers", "resource/get_unit_trailers", "core/get_hw_types",
-                                                      "unit/get_events"}));
+    EXPECT_EQ(batchCalls(), (std::vector<std::string>{"resource/get_unit_drivers", "resource/get_unit_trailers",
+                                                      "core/get_hw_types", "unit/get_events"}));
     const auto calls = sim.requests("core/batch").at(0).params.at("params");
-    EXPECT_EQ(calls[2].at("params"), (Json{{"filterType", "id"}, {"filterValue", {std::to_string(*unit.hw)}}, {"includeType", true}}));
+    EXPECT_EQ(calls[2].at("params"),
+              (Json{{"filterType", "id"}, {"filterValue", {std::to_string(*unit.hw)}}, {"includeType", true}}));
     EXPECT_EQ(calls[3].at("params"), Json::parse(R"({"itemId": 3001, "eventType": "ignition,sensors,lls", "ivalType": 0,
         "ivalFrom": 0, "ivalTo": 0, "diffOnly": 0, "measure": 0, "detalization": 39, "lang": "de"})"));
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_TRUE(delivered[0].onMain);
-    EXPECT_EQ(delivered[0].hwName, sim::FleetModel::hardwareTypes()[static_cast<std::size_t>(*unit.hw - 1)]["name"].get<std::string>());
+    EXPECT_EQ(delivered[0].hwName,
+              sim::FleetModel::hardwareTypes()[static_cast<std::size_t>(*unit.hw - 1)]["name"].get<std::string>());
     ASSERT_TRUE(delivered[0].sensors);
     EXPECT_FALSE(delivered[0].sensors->empty());
     const std::vector<Driver> drivers{{"1", "+0000001", "Driver 1"}};
@@ -111,7 +114,8 @@ TEST_F(UnitInfoServiceTest, WithoutADeviceTypeThreeCallsGoAndAnEmptyDriversReply
     service->loadUnitInfo(unit, "Shown type", std::nullopt, 1, keep(delivered));
     pumpUntil([&] { return !delivered.empty(); });
 
-    EXPECT_EQ(batchCalls(), (std::vector<std::string>{"resource/get_unit_drivers", "resource/get_unit_trailers", "unit/get_events"}));
+    EXPECT_EQ(batchCalls(),
+              (std::vector<std::string>{"resource/get_unit_drivers", "resource/get_unit_trailers", "unit/get_events"}));
     EXPECT_FALSE(delivered[0].hwName);
     EXPECT_EQ(delivered[0].unit.drivers, unit.drivers);
 }
@@ -147,9 +151,12 @@ TEST(UnitInfoReplies, DriversAndTrailersComeFromEveryListOfTheReply)
     const auto json = [](const char* text) { return NetworkResult::success(Json::parse(text)); };
     const std::vector<Case> cases = {
         {"two empty lists", json(R"({"123": [], "124": []})"), Kind::responseConvertingFailed, 0},
-        {"two lists", json(R"({"1": [{"id": "1", "nm": "A", "ph": ""}], "2": [{"id": "2", "nm": "B", "ph": "+1"}, {"id": "3", "nm": "C", "ph": ""}]})"),
+        {"two lists",
+         json(
+             R"({"1": [{"id": "1", "nm": "A", "ph": ""}], "2": [{"id": "2", "nm": "B", "ph": "+1"}, {"id": "3", "nm": "C", "ph": ""}]})"),
          std::nullopt, 3},
-        {"other values are skipped", json(R"({"1": 5, "2": [{"id": "1", "nm": "A", "ph": ""}], "3": ["x"]})"), std::nullopt, 1},
+        {"other values are skipped", json(R"({"1": 5, "2": [{"id": "1", "nm": "A", "ph": ""}], "3": ["x"]})"),
+         std::nullopt, 1},
         {"a driver that does not read", json(R"({"1": [{"id": 1, "nm": "A"}]})"), Kind::responseConvertingFailed, 0},
         {"no object", json(R"([1, 2])"), Kind::unexpectedNetworkResponse, 0},
         {"a server error", json(R"({"error": 7})"), Kind::responseConvertingFailed, 0},
@@ -167,14 +174,17 @@ TEST(UnitInfoReplies, DriversAndTrailersComeFromEveryListOfTheReply)
         }
     }
     EXPECT_EQ(UnitInfoService::hardwareName(json(R"([{"id": 4, "name": "Other"}])"), 2), std::nullopt);
-    EXPECT_EQ(UnitInfoService::hardwareName(json(R"([{"id": "2", "name": "Text id"}, {"id": 2, "name": "Two"}])"), 2), "Two");
+    EXPECT_EQ(UnitInfoService::hardwareName(json(R"([{"id": "2", "name": "Text id"}, {"id": 2, "name": "Two"}])"), 2),
+              "Two");
 }
 
 TEST_F(UnitInfoServiceTest, DeliveringAfterADataFlagsReplyStoresItsItemsUnlessItFailed)
 {
     auto unit = storedUnit(u0);
     std::vector<std::pair<Unit, bool>> delivered;
-    auto keepUnit = [&](Unit value, std::optional<NetworkServiceError> error) { delivered.emplace_back(std::move(value), error.has_value()); };
+    auto keepUnit = [&](Unit value, std::optional<NetworkServiceError> error) {
+        delivered.emplace_back(std::move(value), error.has_value());
+    };
 
     service->deliverUnitInfo(std::vector<ItemUpdate>{{u0, Json{{"nm", "Renamed"}}}},
                              NetworkServiceError::of(NetworkServiceError::Kind::networkError), unit, keepUnit);
@@ -211,7 +221,8 @@ TEST_F(SimulatedFleetFixture, UnitMessagesAreAskedForInServerTimeAndKeptInOrder)
     const auto& [messages, failed] = values[0];
     EXPECT_FALSE(failed);
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(std::is_sorted(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.time < b.time; }));
+    EXPECT_TRUE(
+        std::is_sorted(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.time < b.time; }));
     const auto& middle = messages[messages.size() / 2];
     const auto position = service->position(middle.time);
     ASSERT_TRUE(position);
@@ -235,7 +246,8 @@ TEST_F(SimulatedFleetFixture, APositionIsTheMessageAtTheTimeElseTheLastBeforeEls
         return done.waitFor(1).at(0);
     };
     EXPECT_FALSE(load());
-    for (const auto& [time, expected] : std::vector<std::pair<double, double>>{{200, 200}, {250, 200}, {50, 100}, {400, 300}, {100, 100}}) {
+    for (const auto& [time, expected] :
+         std::vector<std::pair<double, double>>{{200, 200}, {250, 200}, {50, 100}, {400, 300}, {100, 100}}) {
         const auto position = service->position(time);
         ASSERT_TRUE(position);
         EXPECT_EQ(position->longitude, expected / 10) << time;

@@ -28,15 +28,18 @@ protected:
         std::vector<ItemUpdate> items;
         for (int i = from; i < from + count; ++i) {
             const auto [lat, lon] = place(i);
-            items.push_back({u0 + i, Json{{"nm", "Unit " + std::to_string(i)}, {"cls", 2},
-                                          {"pos", {{"y", lat}, {"x", lon}, {"z", 0}, {"s", 10}, {"c", 90}, {"sc", 8}, {"t", 1}}}}});
+            items.push_back(
+                {u0 + i, Json{{"nm", "Unit " + std::to_string(i)},
+                              {"cls", 2},
+                              {"pos", {{"y", lat}, {"x", lon}, {"z", 0}, {"s", 10}, {"c", 90}, {"sc", 8}, {"t", 1}}}}});
         }
         storeItems(std::move(items));
         std::vector<std::int64_t> ids;
         std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences;
         for (int i = from; i < from + count; ++i) {
             ids.push_back(u0 + i);
-            geofences.emplace_back(u0 + i, std::vector<Geofence>{Geofence("Old zone", 99, sim::FleetModel::resourceId)});
+            geofences.emplace_back(u0 + i,
+                                   std::vector<Geofence>{Geofence("Old zone", 99, sim::FleetModel::resourceId)});
         }
         EXPECT_TRUE(committed([&](WriteCompletion done) {
             storage->setLastAddresses(ids, std::vector<std::string>(ids.size(), "old address"), done);
@@ -82,7 +85,9 @@ protected:
 
 TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundred)
 {
-    auto units = storedUnits(0, 250, [&](int i) { return i % 2 ? centreOf(1 + i % 5) : std::pair{51.0 + i * 0.001, 10.0}; });
+    auto units = storedUnits(0, 250, [&](int i) {
+        return i % 2 ? centreOf(1 + i % 5) : std::pair{51.0 + i * 0.001, 10.0};
+    });
     auto lookup = makeLookup();
     lookUp(*lookup, units);
 
@@ -194,6 +199,7 @@ TEST(GeocodeQuery, TheAddressFormatIsReadAsNumbersOrReplacedByTheDefault)
     };
     for (const auto& c : cases) {
         const auto query = geocodeQuery({{51.5, -0.25}}, GeocoderSettings{"https://gis", 42, c.format});
-        EXPECT_EQ(query, "coords=%5B%7B%22lat%22:51.5,%22lon%22:-0.25%7D%5D&uid=42&" + c.parameters) << c.format.value_or("none");
+        EXPECT_EQ(query, "coords=%5B%7B%22lat%22:51.5,%22lon%22:-0.25%7D%5D&uid=42&" + c.parameters)
+            << c.format.value_or("none");
     }
 }
