@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -120,12 +121,13 @@ protected:
     void signIn(const User& signedIn, MonitoringListType type = MonitoringListType::units)
     {
         manager->setType(type);
-        Received<bool> started;
-        manager->startSession(signedIn, [&] { started.add(true); });
-        ASSERT_EQ(started.waitFor(1).size(), 1u);
-        Received<bool> listed;
-        manager->startInitialMonitoring([&] { listed.add(true); });
-        ASSERT_EQ(listed.waitFor(1).size(), 1u);
+        // Flags the completions may still set after a failed wait, so they outlive this call.
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        manager->startSession(signedIn, [started] { *started = true; });
+        ASSERT_TRUE(eventually([&] { return started->load(); }, 30s));
+        auto listed = std::make_shared<std::atomic<bool>>(false);
+        manager->startInitialMonitoring([listed] { *listed = true; });
+        ASSERT_TRUE(eventually([&] { return listed->load(); }, 30s));
     }
 
     // The units the server subscribes with the monitored flags, and those it detects trips of.

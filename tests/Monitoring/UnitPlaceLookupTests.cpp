@@ -53,9 +53,9 @@ protected:
 
     void lookUp(UnitPlaceLookup& lookup, std::vector<Unit> units)
     {
-        Received<bool> done;
-        lookup.lookUp(std::move(units), [&] { done.add(true); });
-        ASSERT_EQ(done.waitFor(1).size(), 1u);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        lookup.lookUp(std::move(units), [done] { *done = true; });
+        ASSERT_TRUE(eventually([&] { return done->load(); }, 30s));
     }
 
     // The centre of geofence `zone` of the simulated account.
@@ -97,8 +97,12 @@ TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundred)
         EXPECT_EQ(request.params.at("uid"), std::to_string(sim::FleetModel::userId));
         EXPECT_EQ(request.params.at("flags"), "1254621184");
     }
+    // The chunks leave together; their requests may arrive in any order.
+    std::sort(coordinates.begin(), coordinates.end(), std::greater<>());
     EXPECT_EQ(coordinates, (std::vector<std::size_t>{100, 100, 50}));
-    EXPECT_EQ(batchSizes("resource/get_zones_by_point"), (std::vector<std::size_t>{100, 100, 50}));
+    auto zoneBatches = batchSizes("resource/get_zones_by_point");
+    std::sort(zoneBatches.begin(), zoneBatches.end(), std::greater<>());
+    EXPECT_EQ(zoneBatches, (std::vector<std::size_t>{100, 100, 50}));
     // Each chunk asks the resource once for all of its units' zones.
     EXPECT_EQ(batchSizes("resource/get_zone_data"), (std::vector<std::size_t>{1, 1, 1}));
     EXPECT_EQ(sim.requests().size(), 9u);
