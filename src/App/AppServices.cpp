@@ -1,7 +1,9 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
-#include "Commons/BundleInfo.hpp"
+#include "Network/ImageManager.hpp"
+#include "Platform/BundleInfo.hpp"
+#include "Platform/LocationManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Monitoring/UnitPlaceLookup.hpp"
@@ -155,6 +157,14 @@ AppServices::AppServices(AppServicesOptions options)
     // session's id.
     requestContext_ = std::make_shared<SessionRequestContext>(*session_, *config_);
     actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
+    location_ = LocationManager::create(options_.locationSource);
+    // Images are cached under the app's cache folder, their keys without any session id.
+    imageManager_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
+    ImageCacheConfigurator::configure(*imageManager_, [session = std::weak_ptr<Session>(session_)] {
+        auto current = session.lock();
+        return current ? current->sessionId() : std::nullopt;
+    });
+    imageCacheHandler_ = std::make_unique<ImageCacheHandler>(*imageManager_, options_.mainQueue);
     storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
         if (auto current = session.lock())
             return current->classCodeMap();
@@ -170,7 +180,7 @@ AppServices::AppServices(AppServicesOptions options)
     MonitoringDependencies monitoring;
     monitoring.actions = actions_;
     monitoring.storage = storage_;
-    monitoring.session = session_.get();
+    monitoring.setServerTime = [session = session_.get()](double time) { session->setServerTime(time); };
     monitoring.timerQueue = std::make_shared<SerialQueue>("monitoring.timer");
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
@@ -199,7 +209,10 @@ AppServices::AppServices(AppServicesOptions options)
     };
     monitoring.movedUnitsLookup = UnitPlaceLookup::make(std::move(places));
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
-    monitoring.renderer = renderer_;
+    monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
+        if (auto current = renderer.lock())
+            current->render(user);
+    };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
 
@@ -213,10 +226,12 @@ AppServices::AppServices(AppServicesOptions options)
     installation.deviceName = "desktop";
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
-    mobileApps_ = std::make_unique<MobileAppsService>(*session_, *actions_, installation);
+    installation.userDefaults = defaults_.get();
+    mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
+                                                      installation);
 
-    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
-                                                nullptr, mobileApps_.get()});
+    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_,
+                                                location_.get(), mobileApps_.get()});
 
     LoginServices login{*session_, *config_,   *keychain_,        *logout_,
                         *actions_, *defaults_, *monitoringStart_, *cloudReport_};
@@ -233,6 +248,11 @@ AppServices::AppServices(AppServicesOptions options)
                 manager->startMonitoring();
         });
     spdlog::debug("services built");
+}
+
+LocationProvider& AppServices::location() const
+{
+    return *location_;
 }
 
 void AppServices::migrateOlderStore()

@@ -84,4 +84,65 @@ makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoi
     return factory.makeAction(std::move(request));
 }
 
+std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory& factory, double latitude,
+                                                             double longitude,
+                                                             const std::vector<std::int64_t>& resourceIds,
+                                                             NetworkCompletionHandler completion)
+{
+    Json zones = Json::object();
+    for (auto id : resourceIds)
+        zones[std::to_string(id)] = Json::array();
+    const Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", zones}}}};
+    return factory.makeAction("resource/get_zones_by_point", params, std::move(completion));
+}
+
+std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
+                                                         const std::vector<std::int64_t>& zoneIds,
+                                                         NetworkCompletionHandler completion)
+{
+    const Json params = {{"itemId", resourceId}, {"col", zoneIds}, {"flags", 31}};
+    return factory.makeAction("resource/get_zone_data", params, std::move(completion));
+}
+
+std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(const NetworkResult& result)
+{
+    if (result.errorIf() || !result.value().is_object())
+        return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> pairs;
+    for (const auto& [name, list] : result.value().items()) {
+        std::int64_t resource = 0;
+        auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), resource, 10);
+        if (name.empty() || error != std::errc() || stop != name.data() + name.size() || !list.is_array())
+            return std::nullopt;
+        std::vector<std::int64_t> ids;
+        ids.reserve(list.size());
+        for (const auto& id : list) {
+            auto value = json::int64(id);
+            if (!value)
+                return std::nullopt;
+            ids.push_back(*value);
+        }
+        if (!ids.empty())
+            pairs.emplace_back(resource, std::move(ids));
+    }
+    return pairs;
+}
+
+std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId)
+{
+    if (result.errorIf() || !result.value().is_array())
+        return std::nullopt;
+    std::vector<Geofence> geofences;
+    for (const auto& zone : result.value()) {
+        if (!zone.is_object())
+            continue;
+        Json withResource = zone;
+        if (!withResource.contains("rid"))
+            withResource["rid"] = resourceId;
+        if (auto geofence = Geofence::fromJson(withResource))
+            geofences.push_back(std::move(*geofence));
+    }
+    return geofences;
+}
+
 } // namespace fleet

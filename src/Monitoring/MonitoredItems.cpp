@@ -5,7 +5,6 @@
 
 #include "MonitoringRequests.hpp"
 
-#include "Maps/MapRenderer.hpp"
 #include "Platform/DispatchGroup.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -500,8 +499,8 @@ void MonitoringManager::userDidChange(const std::optional<User>& from, const Use
     if (from)
         oldMap = from->monitoredGroupIds();
     setMonitoredItems(std::move(oldMap), std::move(groupIds), to.monitoredGroupIds(), std::move(unitIds), {});
-    if (dependencies_.renderer && zonesLayerSettingsChanged(from, to))
-        dependencies_.renderer->render(to);
+    if (dependencies_.renderZonesLayer && zonesLayerSettingsChanged(from, to))
+        dependencies_.renderZonesLayer(to);
 }
 
 bool MonitoringManager::zonesLayerSettingsChanged(const std::optional<User>& from, const User& to)

@@ -11,7 +11,7 @@
 #include "Network/ItemEventsManagementSpec.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "MonitoredListsProvider.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -26,15 +26,13 @@
 namespace fleet {
 
 class DataStorage;
-class MapRenderer;
-class Session;
 
 // What the monitoring service works with, given by the composition root.
 struct MonitoringDependencies {
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
-    // The session whose server time the poll keeps.
-    Session* session = nullptr;
+    // Keeps the server time of each poll reply (the session's); nothing when empty.
+    std::function<void(double serverTime)> setServerTime;
     // Where the poll timer fires; a tick only sends, so any queue serves.
     std::shared_ptr<DispatchQueue> timerQueue;
     double pollInterval = 10; // seconds
@@ -48,7 +46,7 @@ struct MonitoringDependencies {
     // Finds the addresses and geofences of units that moved or joined the monitored list.
     std::shared_ptr<MovedUnitsLookup> movedUnitsLookup;
     // Rebuilds the geofence layer when the user's geofence display settings change.
-    std::shared_ptr<MapRenderer> renderer;
+    std::function<void(const User&)> renderZonesLayer;
 };
 
 // The live-monitoring service of a session: after sign-in it subscribes the session to the

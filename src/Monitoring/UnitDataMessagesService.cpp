@@ -1,6 +1,5 @@
 #include "UnitDataMessagesService.hpp"
 
-#include "History/DstTimeFacade.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,7 @@ UnitDataMessagesService::UnitDataMessagesService(UnitDataMessagesDependencies de
 
 std::int64_t UnitDataMessagesService::serverTime(double time) const
 {
-    const double dst = dependencies_.dst ? dependencies_.dst->dstOffset(time) : 0;
+    const double dst = dependencies_.dstOffset ? dependencies_.dstOffset(time) : 0;
     return static_cast<std::int64_t>(std::trunc(time - (static_cast<double>(dependencies_.deviceOffset) + dst)));
 }
 

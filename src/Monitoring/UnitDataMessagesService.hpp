@@ -13,12 +13,10 @@
 
 namespace fleet {
 
-class DstOffsetSource;
-
 struct UnitDataMessagesDependencies {
     std::shared_ptr<const ActionFactory> actions;
     // The session's daylight-saving shift of the user's time zone.
-    std::shared_ptr<const DstOffsetSource> dst;
+    std::function<double(double unixTime)> dstOffset;
     // The device's offset from GMT in seconds, as read once when the process started.
     std::int64_t deviceOffset = 0;
 };

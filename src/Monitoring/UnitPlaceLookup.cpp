@@ -1,6 +1,5 @@
 #include "UnitPlaceLookup.hpp"
 
-#include "History/HistoryRequests.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Platform/DispatchGroup.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -136,9 +135,9 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
     queries.reserve(chunk->ids.size());
     for (std::size_t i = 0; i < chunk->ids.size(); ++i) {
         queries.push_back(
-            HistoryRequests::makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
+            makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
                                                     resourceIds, [chunk, i](const NetworkResult& result) {
-                                                        auto zones = HistoryRequests::zonesOfPoint(result);
+                                                        auto zones = zonesOfPoint(result);
                                                         std::lock_guard lock(chunk->mutex);
                                                         chunk->zones[i] = std::move(zones);
                                                     }));
@@ -182,9 +181,9 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
     for (auto& [resource, ids] : wanted) {
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        requests.push_back(HistoryRequests::makeZoneDataAction(
+        requests.push_back(makeZoneDataAction(
             *dependencies_.actions, resource, ids, [chunk, resource = resource](const NetworkResult& result) {
-                if (auto geofences = HistoryRequests::zoneData(result, resource)) {
+                if (auto geofences = zoneData(result, resource)) {
                     std::lock_guard lock(chunk->mutex);
                     chunk->zoneData[resource] = std::move(*geofences);
                 }

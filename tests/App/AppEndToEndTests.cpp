@@ -12,7 +12,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -48,7 +48,6 @@ protected:
     {
         ASSERT_TRUE(server.isRunning()) << server.error();
         queue = std::make_shared<QtMainQueue>();
-        MainQueue::install(queue);
 
         AppServicesOptions options;
         options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e",

@@ -383,7 +383,8 @@ TEST_F(MonitoredListTest, ARebuildOfTheGeofenceLayerFollowsAChangeOfItsSettings)
     dependencies.actions = actions;
     dependencies.storage = storage;
     dependencies.timerQueue = std::make_shared<SerialQueue>("poll timer");
-    dependencies.renderer = MapRenderer::make(actions, [] { return std::optional<User>(); });
+    auto renderer = MapRenderer::make(actions, [] { return std::optional<User>(); });
+    dependencies.renderZonesLayer = [renderer](const User& user) { renderer->render(user); };
     manager = MonitoringManager::make(std::move(dependencies));
     const auto before = user({{"znsn", "1"}, {"zlst", "[]"}});
 

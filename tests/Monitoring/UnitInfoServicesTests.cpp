@@ -204,7 +204,7 @@ TEST_F(SimulatedFleetFixture, UnitMessagesAreAskedForInServerTimeAndKeptInOrder)
     auto dst = std::make_shared<StubDst>();
     const double start = sim.now() - 86400, end = sim.now() - 3600;
     dst->shiftFrom = end; // the span ends in summer time
-    auto service = UnitDataMessagesService::make({actions, dst, 10800}, u0, start + 0.75, end);
+    auto service = UnitDataMessagesService::make({actions, [dst](double t) { return dst->dstOffset(t); }, 10800}, u0, start + 0.75, end);
 
     Received<std::pair<std::vector<MessageApiResponse>, bool>> loaded;
     service->loadMessages([&](const auto& messages, const auto& error) { loaded.add({messages, error.has_value()}); });
@@ -237,7 +237,7 @@ TEST_F(SimulatedFleetFixture, APositionIsTheMessageAtTheTimeElseTheLastBeforeEls
                   {ScriptedReply::json(Json{{"messages", {message(300), message(100), message(200)}}}),
                    ScriptedReply::json(Json{{"messages", {message(100)}}}), ScriptedReply::json(Json{{"count", 0}})});
     auto scripted = std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid"), performer);
-    auto service = UnitDataMessagesService::make({scripted, nullptr, 0}, u0, 0, 1000);
+    auto service = UnitDataMessagesService::make({scripted, {}, 0}, u0, 0, 1000);
     EXPECT_FALSE(service->position(100)) << "nothing before a load";
 
     const auto load = [&] {

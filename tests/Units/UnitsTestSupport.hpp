@@ -69,12 +69,9 @@ inline User userWith(std::int64_t id, std::map<std::string, std::string> customP
 class UnitsFixture : public NetworkFixture {
 protected:
     UnitsFixture()
-        : main(std::make_shared<ManualQueue>()), savedServer(ConfigManager::shared().sdkUrl()),
+        : main(std::make_shared<ManualQueue>()),
           actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-units"), performer))
     {
-        MainQueue::install(main);
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid-units");
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
             return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
@@ -87,12 +84,7 @@ protected:
         lists = MonitoringManager::make(std::move(dependencies));
     }
 
-    ~UnitsFixture() override
-    {
-        lists->stopMonitoring();
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(std::nullopt);
-    }
+    ~UnitsFixture() override { lists->stopMonitoring(); }
 
     void storeItems(std::vector<ItemUpdate> items)
     {
@@ -132,7 +124,6 @@ protected:
     }
 
     std::shared_ptr<ManualQueue> main;
-    std::string savedServer;
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;

@@ -1,0 +1,137 @@
+#include "App/AppServices.hpp"
+#include "App/DemoServer.hpp"
+#include "App/Views/AppController.hpp"
+#include "App/Views/SingleInstance.hpp"
+#include "Platform/Analytics/LoggingFacility.hpp"
+#include "Platform/AppPaths.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/Qt/AppFonts.hpp"
+#include "Commons/Views/MainWindow.hpp"
+#include "Platform/Qt/QtLocationSource.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/Qt/Screenshot.hpp"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(fleet::AppPaths::appName));
+    QApplication::setApplicationDisplayName(QStringLiteral("Nexolt Fleet"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QApplication::setDesktopFileName(QStringLiteral("com.nexolt.fleet"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Nexolt Fleet: live monitoring of a vehicle fleet."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption demo(QStringLiteral("demo"),
+                            QStringLiteral("Start the simulated fleet server on loopback and sign in to it."));
+    QCommandLineOption config(QStringLiteral("config"),
+                              QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
+                              QStringLiteral("file"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save a picture of the window to <file>, then quit."),
+                                  QStringLiteral("file"));
+    QCommandLineOption delay(QStringLiteral("screenshot-delay"),
+                             QStringLiteral("Wait <ms> before taking the screenshot."), QStringLiteral("ms"),
+                             QStringLiteral("500"));
+    parser.addOptions({demo, config, screenshot, delay});
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A sign-in link of the app (nexoltfleet://…)."),
+                                 QStringLiteral("[url]"));
+    parser.process(app);
+
+    // The demo keeps its folders and saved account apart from the user's own.
+    const bool isDemo = parser.isSet(demo);
+    const std::string appName = isDemo ? std::string(fleet::AppPaths::appName) + "-demo" : fleet::AppPaths::appName;
+    // One app per user: a second start hands its link to the running one. A screenshot run
+    // stands alone.
+    const bool standsAlone = parser.isSet(screenshot);
+    fleet::SingleInstance instance(QString::fromStdString(appName));
+    if (!standsAlone) {
+        if (instance.forwardToRunning(parser.positionalArguments())) {
+            std::cout << "nexolt-fleet: handed over to the running app.\n";
+            return 0;
+        }
+        instance.listen();
+    }
+
+    const auto paths = fleet::AppPaths::fromProcessEnvironment(appName);
+    try {
+        paths.create();
+    } catch (const std::exception& e) {
+        std::cerr << "nexolt-fleet: cannot create the app's folders: " << e.what() << "\n";
+        return 1;
+    }
+    fleet::LoggingFacility::setUp(paths.state / "logs");
+    spdlog::debug("launch: logging to {}", (paths.state / "logs").string());
+
+    auto mainQueue = std::make_shared<fleet::QtMainQueue>();
+    fleet::loadAppFonts();
+
+    std::unique_ptr<fleet::DemoServer> server;
+    fleet::AppServicesOptions options;
+    options.paths = paths;
+    options.mainQueue = mainQueue;
+    options.locationSource = fleet::QtLocationSource::createDefault();
+    options.configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
+                                              : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
+    if (isDemo) {
+        server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram());
+        if (!server->isRunning()) {
+            std::cerr << "nexolt-fleet: " << server->error() << "\n";
+            return 1;
+        }
+        options.caFile = server->certificateFile();
+        options.serverUrl = server->baseUrl();
+        options.secretSchema = "com.nexolt.fleet.demo";
+    }
+
+    std::unique_ptr<fleet::AppServices> services;
+    try {
+        services = std::make_unique<fleet::AppServices>(options);
+    } catch (const fleet::ConfigurationError& e) {
+        std::cerr << "nexolt-fleet: " << e.what() << " The app does not start.\n";
+        return 2;
+    }
+
+    int status = 0;
+    {
+        fleet::MainWindow window;
+        auto controller = std::make_shared<fleet::AppController>(*services, window);
+        controller->launch();
+        if (isDemo)
+            controller->signIn(fleet::KeychainUser{fleet::DemoServer::demoUser, server->baseUrl(),
+                                                   fleet::DemoServer::demoToken});
+        for (const QString& url : parser.positionalArguments())
+            controller->openLink(url.toStdString());
+        instance.onLink = [&window, &controller](const QString& link) {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+            if (!link.isEmpty())
+                controller->openLink(link.toStdString());
+        };
+
+        if (parser.isSet(screenshot)) {
+            const QString file = parser.value(screenshot);
+            QTimer::singleShot(parser.value(delay).toInt(), &window, [&window, file] {
+                const bool saved = fleet::saveScreenshot(window, file);
+                QApplication::exit(saved ? 0 : 1);
+            });
+        }
+        QObject::connect(&app, &QApplication::aboutToQuit, &window, [&controller] { controller->saveWindowState(); });
+        status = QApplication::exec();
+        spdlog::debug("Application did terminate!");
+    }
+    services.reset();
+    server.reset();
+    return status;
+}
