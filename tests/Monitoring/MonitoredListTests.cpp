@@ -68,7 +68,7 @@ protected:
     // Saves `ids` as the user's own list, as the list editor does; gives the save's result.
     std::optional<EditListError> saveOwnList(std::vector<std::int64_t> ids)
     {
-        MonitoredListSaver saver(actions, storage);
+        MonitoredListSaver saver(actions, storage, main);
         Received<std::optional<EditListError>> saved;
         saver.saveMonitoredUnits(user({{"m_mm", "0"}}), ids, true, [&](const auto& error) { saved.add(error); });
         EXPECT_TRUE(eventually([&] {

@@ -40,7 +40,6 @@ protected:
     explicit SimulatedFleetFixture(sim::ServerOptions options = simulatedFleet())
         : sim(std::move(options)), main(std::make_shared<ManualQueue>())
     {
-        MainQueue::install(main);
         newSession();
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
