@@ -7,7 +7,7 @@
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
 #include "Storage/StoredNameOrder.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Units/UnitsList/UnitsListInteractor.hpp"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,8 @@
 #include "Platform/LocationManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
+#include "Monitoring/UnitPlaceLookup.hpp"
+#include "Maps/MapRenderer.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
@@ -191,6 +193,25 @@ AppServices::AppServices(AppServicesOptions options)
         context.isLocal = config->isLocal();
         context.sdkUrl = config->sdkUrl();
         push->saveEventMessages(std::move(events), context);
+    };
+    UnitPlaceLookupDependencies places;
+    places.actions = actions_;
+    places.storage = storage_;
+    places.geocoder = [session = session_.get(), config = config_.get()] {
+        GeocoderSettings settings;
+        settings.baseUrl = session->gisUrlHelper().url(GisServiceType::geocode, *config);
+        if (auto user = session->user()) {
+            settings.userId = user->id;
+            if (auto format = user->customProps.find("us_addr_fmt"); format != user->customProps.end())
+                settings.addressFormat = format->second;
+        }
+        return settings;
+    };
+    monitoring.movedUnitsLookup = UnitPlaceLookup::make(std::move(places));
+    renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
+    monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
+        if (auto current = renderer.lock())
+            current->render(user);
     };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);

@@ -31,6 +31,7 @@ class LocationSource;
 class LoginManager;
 class LogoutFacade;
 class MobileAppsService;
+class MapRenderer;
 class MonitoringManager;
 class MonitoringProvider;
 class NetworkRequestPerformer;
@@ -96,6 +97,10 @@ public:
     LoginManager& loginManager() const { return *login_; }
     LogoutFacade& logoutFacade() const { return *logout_; }
     MonitoringManager& monitoring() const { return *monitoring_; }
+    // The monitored lists the units and groups screens follow (the monitoring service).
+    std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
+    // The session's geofence render layer.
+    const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
     AppInfo& appInfo() const { return *appInfo_; }
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
+    std::shared_ptr<MapRenderer> renderer_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
     std::unique_ptr<AppInfo> appInfo_;
     std::unique_ptr<TabLists> tabLists_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Monitoring/GeocodeRequest.hpp"
+
 #include "HistoryModel.hpp"
 #include "HistoryReplies.hpp"
 #include "Reports/ReportSettings.hpp"
@@ -73,23 +75,11 @@ makeSelectorEventsAction(const ActionFactory& factory, const Unit& unit, std::ui
                          const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter,
                          std::uint64_t detalization, int measure, IntervalsCompletion completion);
 
-// "resource/get_zones_by_point" {"spec": {"lat", "lon", "zoneId": {"<resource>": []}}}.
-std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory& factory, double latitude,
-                                                             double longitude,
-                                                             const std::vector<std::int64_t>& resourceIds,
-                                                             NetworkCompletionHandler completion);
-// "resource/get_zone_data" {"itemId", "col", "flags": 31}.
-std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
-                                                         const std::vector<std::int64_t>& zoneIds,
-                                                         NetworkCompletionHandler completion);
-
-// Every (resource, zone ids) member of one "get_zones_by_point" reply element, in the
-// element's order; none when the element is not an object of lists of integers.
-std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>
-zonesOfPoint(const NetworkResult& result);
-// The geofences of one "get_zone_data" reply: the zones that read, in reply order; none when
-// the call failed or the reply is no list.
-std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId);
+// The place look-up calls, shared with live monitoring.
+using fleet::makeZoneDataAction;
+using fleet::makeZonesByPointAction;
+using fleet::zoneData;
+using fleet::zonesOfPoint;
 
 } // namespace HistoryRequests
 } // namespace fleet

@@ -3,6 +3,7 @@
 #include "Base/PercentEncoding.hpp"
 #include "Network/ActionFactory.hpp"
 
+#include <charconv>
 #include <sstream>
 
 namespace fleet {
@@ -21,6 +22,24 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 } // namespace
 
+std::optional<std::array<std::int64_t, 3>> addressFormat(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const auto parts = split(*text, '_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    // Only numbers reach the query: a property that reads otherwise could add parameters.
+    std::array<std::int64_t, 3> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& part = parts[i];
+        auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), values[i], 10);
+        if (part.empty() || error != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
+    }
+    return values;
+}
+
 std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings)
 {
     Json coordinates = Json::array();
@@ -28,12 +47,11 @@ std::string geocodeQuery(const std::vector<GeocodePoint>& points, const Geocoder
         coordinates.push_back({{"lat", point.latitude}, {"lon", point.longitude}});
     std::string query = percentEncoded("coords=" + coordinates.dump(), "-._~!$&'()*+,;=:@/?");
     query += "&uid=" + std::to_string(settings.userId) + "&";
-    const auto parts = settings.addressFormat ? split(*settings.addressFormat, '_') : std::vector<std::string>{};
-    if (parts.size() >= 3)
-        query += "flags=" + percentEncoded(parts[0]) + "&city_radius=" + percentEncoded(parts[1]) +
-                 "&dist_from_unit=" + percentEncoded(parts[2]);
+    if (auto format = addressFormat(settings.addressFormat))
+        query += "flags=" + std::to_string((*format)[0]) + "&city_radius=" + std::to_string((*format)[1]) +
+                 "&dist_from_unit=" + std::to_string((*format)[2]);
     else
-        query += "flags=1254621184";
+        query += "flags=" + std::to_string(defaultGeocodeFlags);
     return query;
 }
 
@@ -64,6 +82,67 @@ makeGisGeocodeRequest(const ActionFactory& factory, const std::vector<GeocodePoi
                                                             completion(parseStringArrayResult(result));
                                                     });
     return factory.makeAction(std::move(request));
+}
+
+std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory& factory, double latitude,
+                                                             double longitude,
+                                                             const std::vector<std::int64_t>& resourceIds,
+                                                             NetworkCompletionHandler completion)
+{
+    Json zones = Json::object();
+    for (auto id : resourceIds)
+        zones[std::to_string(id)] = Json::array();
+    const Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", zones}}}};
+    return factory.makeAction("resource/get_zones_by_point", params, std::move(completion));
+}
+
+std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
+                                                         const std::vector<std::int64_t>& zoneIds,
+                                                         NetworkCompletionHandler completion)
+{
+    const Json params = {{"itemId", resourceId}, {"col", zoneIds}, {"flags", 31}};
+    return factory.makeAction("resource/get_zone_data", params, std::move(completion));
+}
+
+std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(const NetworkResult& result)
+{
+    if (result.errorIf() || !result.value().is_object())
+        return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> pairs;
+    for (const auto& [name, list] : result.value().items()) {
+        std::int64_t resource = 0;
+        auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), resource, 10);
+        if (name.empty() || error != std::errc() || stop != name.data() + name.size() || !list.is_array())
+            return std::nullopt;
+        std::vector<std::int64_t> ids;
+        ids.reserve(list.size());
+        for (const auto& id : list) {
+            auto value = json::int64(id);
+            if (!value)
+                return std::nullopt;
+            ids.push_back(*value);
+        }
+        if (!ids.empty())
+            pairs.emplace_back(resource, std::move(ids));
+    }
+    return pairs;
+}
+
+std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId)
+{
+    if (result.errorIf() || !result.value().is_array())
+        return std::nullopt;
+    std::vector<Geofence> geofences;
+    for (const auto& zone : result.value()) {
+        if (!zone.is_object())
+            continue;
+        Json withResource = zone;
+        if (!withResource.contains("rid"))
+            withResource["rid"] = resourceId;
+        if (auto geofence = Geofence::fromJson(withResource))
+            geofences.push_back(std::move(*geofence));
+    }
+    return geofences;
 }
 
 } // namespace fleet

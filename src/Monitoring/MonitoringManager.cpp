@@ -110,14 +110,20 @@ void MonitoringManager::stopMonitoring()
         monitoredUnitIds_.clear();
         monitoredGroupIds_.clear();
         monitoredResourceIds_.clear();
+        loadingState_ = LoadingState::notLoaded;
+        applyingUser_.reset();
+        pendingUser_.reset();
     }
     // Released outside the lock: ending an observation waits for the store's thread.
     timer.reset();
     templatesToken.reset();
     userToken.reset();
     didUpdateUnitsList.emit({});
+    unitsListChanged_.emit({});
     didUpdateGroupsList.emit({});
+    groupsListChanged_.emit({});
     didStopMonitoring.emit();
+    monitoringStopped_.emit();
     didUpdateServerTime.disconnectAll();
     didReceiveError.disconnectAll();
     didUpdateUnitsList.disconnectAll();
@@ -324,8 +330,7 @@ void MonitoringManager::storedUserDidChange(const User& user, std::uint64_t gene
             return;
         old = std::exchange(user_, user);
     }
-    if (dependencies_.monitoredList)
-        dependencies_.monitoredList->userDidChange(old, user);
+    userDidChange(old, user);
 }
 
 void MonitoringManager::startInitialMonitoring(std::function<void()> completion)
@@ -345,8 +350,8 @@ void MonitoringManager::startInitialMonitoring(std::function<void()> completion)
                         std::nullopt, {}),
     };
     BatchAction::Completion batchCompletion;
-    if (dependencies_.monitoredList && user) {
-        for (auto& action : dependencies_.monitoredList->signInActions(listType, *user, std::move(completion)))
+    if (user) {
+        for (auto& action : signInListActions(listType, std::move(completion)))
             calls.push_back(std::move(action));
     } else if (completion) {
         // Without the lists nothing else tells the sign-in that the batch is over.
@@ -491,6 +496,11 @@ std::optional<MonitoringListType> MonitoringManager::type() const
     return type_;
 }
 
+void MonitoringManager::setType(MonitoringListType type)
+{
+    setType(std::optional(type));
+}
+
 void MonitoringManager::setType(std::optional<MonitoringListType> type)
 {
     std::lock_guard lock(mutex_);
@@ -519,18 +529,6 @@ std::set<std::int64_t> MonitoringManager::monitoredResourceIds() const
 {
     std::lock_guard lock(mutex_);
     return monitoredResourceIds_;
-}
-
-void MonitoringManager::setMonitoredUnitIds(std::set<std::int64_t> ids)
-{
-    std::lock_guard lock(mutex_);
-    monitoredUnitIds_ = std::move(ids);
-}
-
-void MonitoringManager::setMonitoredGroupIds(std::set<std::int64_t> ids)
-{
-    std::lock_guard lock(mutex_);
-    monitoredGroupIds_ = std::move(ids);
 }
 
 } // namespace fleet

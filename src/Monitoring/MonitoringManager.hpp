@@ -11,9 +11,11 @@
 #include "Network/ItemEventsManagementSpec.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
+#include "MonitoredListsProvider.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +43,10 @@ struct MonitoringDependencies {
     double screenScale = 1;
     // Writes the message events of a poll into the received-push store.
     std::function<void(std::vector<EventUpdate>)> storeMessageEvents;
+    // Finds the addresses and geofences of units that moved or joined the monitored list.
     std::shared_ptr<MovedUnitsLookup> movedUnitsLookup;
-    std::shared_ptr<MonitoredListSubscription> monitoredList;
+    // Rebuilds the geofence layer when the user's geofence display settings change.
+    std::function<void(const User&)> renderZonesLayer;
 };
 
 // The live-monitoring service of a session: after sign-in it subscribes the session to the
@@ -54,8 +58,18 @@ struct MonitoringDependencies {
 // store observations deliver on its result thread. Signals are emitted on the thread that
 // sends them. A reply of a stopped session that arrives after `stopMonitoring()` returned
 // reaches neither an observer nor the store.
-class MonitoringManager : public std::enable_shared_from_this<MonitoringManager> {
+//
+// The monitored list: the units or groups the user watches are kept in the user's custom
+// properties ("m_mm" chooses "monu"/"mongr" or the app's own "m_monu"/"m_mongr"). Every
+// monitored unit is subscribed with the data flags 0x200633 and registered for trip and
+// ignition detection; a unit that leaves the list goes back to 0x11 and is unregistered. The
+// monitored sets hold only what the server accepted, and each change of them is announced.
+class MonitoringManager : public MonitoredListsProvider, public std::enable_shared_from_this<MonitoringManager> {
 public:
+    enum class LoadingState { notLoaded, loading, loaded };
+    using ItemsCompletion = std::function<void(const std::optional<NetworkRequestError>&)>;
+    using GroupMap = std::map<std::int64_t, std::vector<std::int64_t>>;
+
     static std::shared_ptr<MonitoringManager> make(MonitoringDependencies dependencies);
     ~MonitoringManager();
 
@@ -89,15 +103,47 @@ public:
                                                           std::uint64_t flags, std::optional<std::uint64_t> maxItems,
                                                           std::function<void(const std::optional<std::vector<std::int64_t>>&)> completion);
 
-    std::optional<MonitoringListType> type() const;
+    std::optional<MonitoringListType> type() const override;
+    void setType(MonitoringListType type) override;
     void setType(std::optional<MonitoringListType> type);
-    std::optional<User> user() const;
-    std::set<std::int64_t> monitoredUnitIds() const;
-    std::set<std::int64_t> monitoredGroupIds() const;
+    std::optional<User> user() const override;
+    std::set<std::int64_t> monitoredUnitIds() const override;
+    std::set<std::int64_t> monitoredGroupIds() const override;
     std::set<std::int64_t> monitoredResourceIds() const;
-    // For the monitored lists, which announce their changes themselves.
-    void setMonitoredUnitIds(std::set<std::int64_t> ids);
-    void setMonitoredGroupIds(std::set<std::int64_t> ids);
+    LoadingState loadingState() const;
+
+    // The monitored list.
+    // The saved unit list at sign-in and whether the ids the server accepts become the user's
+    // own "m_monu": none and adopt without a user; "monu" without adopt when "m_mm" is "1";
+    // else "m_monu", or "monu" when it is absent, with adopt.
+    std::pair<std::optional<std::vector<std::int64_t>>, bool> signInUnitList() const;
+    // The group ids and unit ids the user's saved list of the current kind holds.
+    std::pair<std::set<std::int64_t>, std::set<std::int64_t>> savedLists(const User& user) const;
+    // The sign-in batch's calls for the saved list of `type`; `completion` runs once it was applied.
+    std::vector<std::shared_ptr<NetworkRequestAction>> signInListActions(MonitoringListType type, std::function<void()> completion);
+    std::shared_ptr<NetworkRequestAction> subscribeSavedUnits(std::function<void()> completion);
+    std::vector<std::shared_ptr<NetworkRequestAction>> subscribeSavedGroups(std::function<void()> completion);
+    // Sets every monitored unit outside `keeping` back to 0x11 and unregisters it; the sets
+    // stay. `completion` runs on `workQueue`.
+    void unsubscribeUnits(const std::vector<std::int64_t>& keeping, std::function<void()> completion = {});
+    void switchListType(MonitoringListType type, std::function<void()> completion) override;
+    void setMonitoredItems(std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds,
+                           std::function<void()> completion) override;
+    // Brings the subscription from the current sets to the new ones in one batch. Each call's
+    // reply counts: a unit the server did not subscribe does not become monitored, one it did
+    // not release stays. A batch that failed as a whole changes nothing and reaches
+    // `completion`. The group maps, when both are given, tell a change of members.
+    void setMonitoredItems(std::optional<GroupMap> currentMap, std::set<std::int64_t> newGroupIds,
+                           std::optional<GroupMap> newMap, std::set<std::int64_t> newUnitIds, ItemsCompletion completion);
+    // Applies the saved lists of the new user, and rebuilds the geofence layer when its
+    // settings changed. A change that arrives while one is applied waits; the latest one runs
+    // when the current one ends.
+    void userDidChange(const std::optional<User>& from, const User& to);
+    static bool zonesLayerSettingsChanged(const std::optional<User>& from, const User& to);
+
+    [[nodiscard]] ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
+    [[nodiscard]] ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
+    [[nodiscard]] ObservationToken observeStopMonitoring(std::function<void()> slot) override;
 
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
 
@@ -121,6 +167,15 @@ private:
     // Keeps a new observation's token in `slot`, releasing the one it replaces outside the lock.
     void keepToken(DataStorageUpdateToken MonitoringManager::*slot, DataStorageUpdateToken token, std::uint64_t generation);
     void saveStoredMessageUpdates(std::int64_t resourceId, const std::vector<Json>& notifications);
+    void announceUnits(std::set<std::int64_t> ids);
+    void announceGroups(std::set<std::int64_t> ids);
+    // Sets the monitored ids in `slot` and tells both kinds of observers.
+    void announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
+                  const SessionSignal<std::vector<std::int64_t>>& observers, const Signal<std::vector<std::int64_t>>& lists);
+    void adoptUnits(const std::vector<std::int64_t>& ids);
+    void lookUpStoredUnits(std::vector<std::int64_t> ids);
+    // Ends a run of `setMonitoredItems`; gives the user change that waited for it, if any.
+    std::optional<std::pair<User, User>> endItemsChange(LoadingState state);
 
     const MonitoringDependencies dependencies_;
     const std::shared_ptr<SerialQueue> workQueue_;
@@ -137,6 +192,15 @@ private:
     std::set<std::int64_t> monitoredUnitIds_;
     std::set<std::int64_t> monitoredGroupIds_;
     std::set<std::int64_t> monitoredResourceIds_;
+    LoadingState loadingState_ = LoadingState::notLoaded;
+    // The user whose lists the running change applies, and the latest change waiting for it.
+    std::optional<User> applyingUser_;
+    std::optional<User> pendingUser_;
+
+    // The lists' observers, which outlive a session's stop (the manager's own signals drop theirs).
+    Signal<std::vector<std::int64_t>> unitsListChanged_;
+    Signal<std::vector<std::int64_t>> groupsListChanged_;
+    Signal<> monitoringStopped_;
 };
 
 } // namespace fleet

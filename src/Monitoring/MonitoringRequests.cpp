@@ -180,6 +180,36 @@ std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& fa
                               ignoringReply(std::move(completion)));
 }
 
+std::shared_ptr<NetworkRequestAction> updateUnits(const ActionFactory& factory, const std::vector<std::int64_t>& adding,
+                                                  std::function<void()> completion)
+{
+    Json units = Json::array();
+    for (auto id : adding)
+        units.push_back({{"id", id}, {"detect", {{"trips", 0}, {"ignition", 0}}}});
+    return factory.makeAction("events/update_units", Json{{"mode", "add"}, {"units", std::move(units)}},
+                              ignoringReply(std::move(completion)));
+}
+
+std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory, const std::vector<std::int64_t>& removing,
+                                                          std::function<void()> completion)
+{
+    return factory.makeAction("events/update_units", Json{{"mode", "remove"}, {"units", removing}},
+                              ignoringReply(std::move(completion)));
+}
+
+std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId, std::string name,
+                                                           std::string value, PropertyWriteCompletion completion)
+{
+    return factory.makeAction("item/update_custom_property",
+                              Json{{"itemId", itemId}, {"name", std::move(name)}, {"value", std::move(value)}},
+                              [completion = std::move(completion)](const NetworkResult& result) {
+                                  ActionFactory::parsePropertyUpdateResult(result, [&](const auto& property) {
+                                      if (completion)
+                                          completion(property);
+                                  });
+                              });
+}
+
 std::vector<std::string> zonesLayerKeys(const User& user)
 {
     std::vector<std::string> keys;

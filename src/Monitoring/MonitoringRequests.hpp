@@ -57,6 +57,18 @@ std::string_view modeName(UpdateDataFlagsRequestMode mode);
 std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name, std::string value,
                                                          std::function<void()> completion);
 
+// "events/update_units" {"mode": "add", "units": [{"id", "detect": {"trips": 0, "ignition": 0}}]}
+// and {"mode": "remove", "units": [ids]}; `completion` runs whatever the reply.
+std::shared_ptr<NetworkRequestAction> updateUnits(const ActionFactory& factory, const std::vector<std::int64_t>& adding,
+                                                  std::function<void()> completion = {});
+std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory, const std::vector<std::int64_t>& removing,
+                                                          std::function<void()> completion = {});
+// The saved property's name and value, or none for a failure of any kind.
+using PropertyWriteCompletion = std::function<void(const std::optional<std::pair<std::string, std::string>>&)>;
+// "item/update_custom_property" {"itemId", "name", "value"}.
+std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId, std::string name,
+                                                           std::string value, PropertyWriteCompletion completion = {});
+
 // The geofence render layer of the session.
 inline constexpr const char* geofenceLayerName = "GeoLayer";
 // The zone keys ("<resource id>_<zone id>") the user shows on the map: those of "znsvlist" "e"

@@ -572,21 +572,35 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
 
 void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Geofence> geofences, WriteCompletion completion)
 {
+    std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit;
+    byUnit.emplace_back(unitId, std::move(geofences));
+    setLastGeofences(std::move(byUnit), std::move(completion));
+}
+
+void DataStorage::setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit, WriteCompletion completion)
+{
+    if (byUnit.empty()) {
+        if (completion)
+            completion(true);
+        return;
+    }
     write(
-        [unitId, geofences = std::move(geofences)](Transaction& transaction) {
-            auto unit = transaction.object(RlmUnit::className, unitId);
-            if (!unit)
-                return;
-            for (const auto& old : transaction.linked(*unit, "lastGeofences"))
-                transaction.remove(old);
-            unit = transaction.object(RlmUnit::className, unitId);
-            std::vector<NewObject> copies;
-            // Copies kept for units never show among a resource's geofences.
-            for (const auto& geofence : geofences)
-                copies.push_back(RlmGeofence::init(geofence, false));
-            unit->props["lastGeofences"] = Json::array();
-            appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
-            transaction.update(*unit);
+        [byUnit = std::move(byUnit)](Transaction& transaction) {
+            for (const auto& [unitId, geofences] : byUnit) {
+                auto unit = transaction.object(RlmUnit::className, unitId);
+                if (!unit)
+                    continue;
+                for (const auto& old : transaction.linked(*unit, "lastGeofences"))
+                    transaction.remove(old);
+                unit = transaction.object(RlmUnit::className, unitId);
+                std::vector<NewObject> copies;
+                // Copies kept for units never show among a resource's geofences.
+                for (const auto& geofence : geofences)
+                    copies.push_back(RlmGeofence::init(geofence, false));
+                unit->props["lastGeofences"] = Json::array();
+                appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
+                transaction.update(*unit);
+            }
         },
         std::move(completion));
 }

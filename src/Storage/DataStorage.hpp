@@ -134,6 +134,8 @@ public:
     void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion = {});
     // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
     void setLastGeofences(std::int64_t unitId, std::vector<Geofence> geofences, WriteCompletion completion = {});
+    // The same for many units in one transaction; an empty list writes nothing.
+    void setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit, WriteCompletion completion = {});
     // Gives each unit of `unitIds` the address at the same position.
     void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
     // On the caller's thread; false when the write was not committed.

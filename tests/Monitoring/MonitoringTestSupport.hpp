@@ -65,7 +65,6 @@ protected:
                 messageEvents.push_back(std::move(event));
         };
         dependencies.movedUnitsLookup = lookup;
-        dependencies.monitoredList = monitoredList;
         manager = MonitoringManager::make(std::move(dependencies));
         return manager;
     }
@@ -102,7 +101,6 @@ protected:
     std::shared_ptr<DataStorage> storage;
     std::vector<std::string> languages{"pt-BR", "en-US"};
     std::shared_ptr<MovedUnitsLookup> lookup;
-    std::shared_ptr<MonitoredListSubscription> monitoredList;
     std::shared_ptr<MonitoringManager> manager;
 
     std::mutex mutex;

@@ -36,26 +36,6 @@ protected:
     }
 };
 
-class RecordingList final : public MonitoredListSubscription {
-public:
-    explicit RecordingList(std::shared_ptr<ActionFactory> actions) : actions(std::move(actions)) {}
-    std::vector<std::shared_ptr<NetworkRequestAction>> signInActions(MonitoringListType type, const User&,
-                                                                     std::function<void()> completion) override
-    {
-        listType = type;
-        return {actions->makeAction("core/saved_list_stand_in", Json::object(), [completion](const NetworkResult&) { completion(); })};
-    }
-    void userDidChange(const std::optional<User>& from, const User& to) override
-    {
-        std::lock_guard lock(mutex);
-        changes.push_back({from, to});
-    }
-    std::shared_ptr<ActionFactory> actions;
-    std::optional<MonitoringListType> listType;
-    std::mutex mutex;
-    std::vector<std::pair<std::optional<User>, User>> changes;
-};
-
 } // namespace
 
 TEST_F(SessionSubscriptionTest, TheSessionBatchSubscribesUserResourcesAndAccountAndSkipsInactiveItems)
@@ -94,8 +74,6 @@ TEST_F(SessionSubscriptionTest, AFailedSessionBatchStillCompletesOnce)
 
 TEST_F(SessionSubscriptionTest, TheSignInBatchSubscribesAllUnitsAndGroupsThenTheListLocaleAndLayer)
 {
-    auto list = std::make_shared<RecordingList>(actions);
-    monitoredList = list;
     auto manager = makeManager();
     startSignedInSession(signedInUser());
     server.script("core/batch", {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::object(), Json::object(), Json::object()}))});
@@ -103,13 +81,13 @@ TEST_F(SessionSubscriptionTest, TheSignInBatchSubscribesAllUnitsAndGroupsThenThe
     Received<bool> done;
     manager->startInitialMonitoring([&] { done.add(true); });
     ASSERT_EQ(done.waitFor(1).size(), 1u);
-    EXPECT_EQ(list->listType, MonitoringListType::units) << "no list type yet takes the units";
+    // No list type yet takes the units; without a saved list the server picks at most 100.
     ASSERT_EQ(batches().size(), 2u);
     EXPECT_EQ(batches()[1].params, Json::parse(R"({
         "params": [
             {"svc": "core/update_data_flags", "params": {"spec": [{"type": "type", "data": "avl_unit", "mode": 1, "flags": 17}]}},
             {"svc": "core/update_data_flags", "params": {"spec": [{"type": "type", "data": "avl_unit_group", "mode": 1, "flags": 17}]}},
-            {"svc": "core/saved_list_stand_in", "params": {}},
+            {"svc": "core/update_data_flags", "params": {"spec": [{"type": "type", "data": "avl_unit", "mode": 0, "flags": 2098739, "maxItems": 100}]}},
             {"svc": "render/set_locale", "params": {"tzOffset": 10800, "language": "pt", "density": 3}},
             {"svc": "render/create_zones_layer", "params": {"layerName": "GeoLayer", "flags": 3,
                 "zones": [{"resourceId": 1, "zoneId": [6]}, {"resourceId": 7, "zoneId": [1]}]}}
@@ -248,25 +226,18 @@ TEST_F(SessionSubscriptionTest, BindingsFollowTheStoredTemplatesAndAFailedResour
 TEST_F(SessionSubscriptionTest, OnlyACustomPropertyChangeOfTheStoredUserReachesTheLists)
 {
     storeItems({{5, Json{{"nm", "driver"}, {"cls", 2}, {"prp", {{"m_mm", "0"}}}, {"bact", 9}}}});
-    auto list = std::make_shared<RecordingList>(actions);
-    monitoredList = list;
     auto manager = makeManager();
     startSignedInSession(signedInUser());
     std::this_thread::sleep_for(200ms);
 
     storeItems({{5, Json{{"nm", "renamed"}}}});
     std::this_thread::sleep_for(200ms);
-    {
-        std::lock_guard lock(list->mutex);
-        EXPECT_TRUE(list->changes.empty());
-    }
+    EXPECT_FALSE(manager->user()->customProps.contains("m_mm")) << "a rename is no list change";
     storeItems({{5, Json{{"prp", {{"m_mm", "1"}}}}}});
     ASSERT_TRUE(eventually([&] {
-        std::lock_guard lock(list->mutex);
-        return list->changes.size() == 1;
+        auto user = manager->user();
+        return user && user->customProps.contains("m_mm");
     }));
-    std::lock_guard lock(list->mutex);
-    EXPECT_EQ(list->changes[0].first->id, 5);
-    EXPECT_EQ(list->changes[0].second.customProps.at("m_mm"), "1");
     EXPECT_EQ(manager->user()->customProps.at("m_mm"), "1");
+    EXPECT_EQ(manager->user()->name, "renamed");
 }

@@ -215,7 +215,7 @@ TEST_F(EditManagersTest, SavedIdsComeFromMonitoringsUser)
     UnitsEditManager units(dependencies());
     GroupsEditManager groups(dependencies());
     EXPECT_TRUE(units.savedItemIds(true).empty());
-    lists->set(test::userWith(7, {{"m_monu", R"([7,"8","x"])"}, {"monu", "[3]"}, {"m_mongr", R"({"12":[1],"0":[2],"ab":[3]})"}}), {});
+    monitor(test::userWith(7, {{"m_monu", R"([7,"8","x"])"}, {"monu", "[3]"}, {"m_mongr", R"({"12":[1],"0":[2],"ab":[3]})"}}), {});
     EXPECT_EQ(units.savedItemIds(true), (std::vector<std::int64_t>{7, 8}));
     EXPECT_EQ(units.savedItemIds(false), (std::vector<std::int64_t>{3}));
     EXPECT_EQ(groups.savedItemIds(true), (std::vector<std::int64_t>{12}));

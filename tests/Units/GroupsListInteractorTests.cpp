@@ -51,7 +51,7 @@ protected:
     {
         storeItems({unit(1, "One"), unit(2, "Two"), unit(3, "Three"), group(10, "North", {1, 2, 3}), group(20, "South", {3}),
                     group(30, "Unsaved")});
-        lists->set(test::userWith(7, {{"m_mongr", R"({"20":[2],"10":[3,2,99],"40":[1]})"}}), {});
+        monitor(test::userWith(7, {{"m_mongr", R"({"20":[2],"10":[3,2,99],"40":[1]})"}}), {});
     }
     std::shared_ptr<GroupsListInteractor> start()
     {
@@ -72,11 +72,11 @@ protected:
 TEST_F(GroupsListInteractorTest, StartSubscribesTheSavedGroupsAndDeliversThePairsOnceBothObservationsHaveDelivered)
 {
     auto interactor = start();
-    ASSERT_EQ(lists->subscriptions.size(), 1u);
-    EXPECT_EQ(lists->subscriptions[0].first, (std::set<std::int64_t>{1, 2, 3, 99}));
-    EXPECT_EQ(lists->subscriptions[0].second, (std::set<std::int64_t>{10, 20, 40}));
-    EXPECT_EQ(lists->type(), MonitoringListType::groups);
     auto heard = output->heard.waitFor(1);
+    EXPECT_EQ(subscribed(), (std::vector<std::set<std::int64_t>>{{1, 2, 3, 99}}));
+    EXPECT_EQ(lists->monitoredUnitIds(), (std::set<std::int64_t>{1, 2, 3, 99}));
+    EXPECT_EQ(lists->monitoredGroupIds(), (std::set<std::int64_t>{10, 20, 40}));
+    EXPECT_EQ(lists->type(), MonitoringListType::groups);
     settle(*interactor);
     heard = output->heard.values();
     ASSERT_EQ(heard.size(), 1u) << "exactly one whole list";
@@ -87,7 +87,7 @@ TEST_F(GroupsListInteractorTest, StartSubscribesTheSavedGroupsAndDeliversThePair
 
 TEST_F(GroupsListInteractorTest, TheHostingListIsReadWhenTheSwitchPropertyIsOne)
 {
-    lists->set(test::userWith(7, {{"m_mm", "1"}, {"m_mongr", R"({"10":[1]})"}, {"mongr", R"({"30":[3]})"}}), {});
+    monitor(test::userWith(7, {{"m_mm", "1"}, {"m_mongr", R"({"10":[1]})"}, {"mongr", R"({"30":[3]})"}}), {});
     auto interactor = start();
     auto heard = output->heard.waitFor(1);
     ASSERT_EQ(heard.size(), 1u);
@@ -127,8 +127,7 @@ TEST_F(GroupsListInteractorTest, GroupChangesArePairedWithTheCurrentUnitsAndANew
     EXPECT_EQ(heard[1].what, "groups");
     EXPECT_EQ(heard[1].modified, (std::vector<std::vector<std::int64_t>>{{20, 2}}));
 
-    lists->set(test::userWith(7, {{"m_mongr", R"({"30":[1]})"}}), {1}, {});
-    lists->announceGroups({30});
+    monitor(test::userWith(7, {{"m_mongr", R"({"30":[1]})"}}), {1}, {30});
     heard = output->heard.waitFor(3);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].what, "load");

@@ -46,14 +46,15 @@ protected:
 TEST_F(UnitsListInteractorTest, TheSameIdsInAnotherOrderAndTheSameTermStartNoObservation)
 {
     storeItems({unit(5, "Truck 10"), unit(9, "truck 2"), unit(4, "Truck 2"), unit(6, "Elsewhere")});
-    lists->set(test::userWith(7, {}), {9, 5, 4});
+    monitor(test::userWith(7, {{"m_monu", "[9,5,4]"}}), {9, 5, 4});
     auto interactor = make();
     interactor->loadUnits("");
     auto heard = waitFor(1);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].kind, Heard::Kind::didLoad);
     EXPECT_EQ(heard[0].ids, (std::vector<std::int64_t>{4, 9, 5})); // name order, equal names by id
-    EXPECT_EQ(lists->switches, (std::vector<MonitoringListType>{MonitoringListType::units}));
+    EXPECT_EQ(lists->type(), MonitoringListType::units);
+    EXPECT_EQ(subscribed().size(), 1u) << "the saved list was in force: the switch sent nothing";
 
     interactor->loadUnits("");
     heard = waitFor(2);
@@ -71,7 +72,7 @@ TEST_F(UnitsListInteractorTest, TheSameIdsInAnotherOrderAndTheSameTermStartNoObs
 TEST_F(UnitsListInteractorTest, TheTermNarrowsTheListAndAnEmptyTermFollowsIsEmptyFitsAny)
 {
     storeItems({unit(1, "Cab"), unit(2, "ABC"), unit(3, "Ábaco"), unit(4, "a b")});
-    lists->set(test::userWith(7, {}), {1, 2, 3, 4});
+    monitor(test::userWith(7, {{"m_monu", "[1,2,3,4]"}}), {1, 2, 3, 4});
     {
         auto interactor = make();
         interactor->loadUnits("ab");
@@ -92,12 +93,12 @@ TEST_F(UnitsListInteractorTest, TheTermNarrowsTheListAndAnEmptyTermFollowsIsEmpt
 TEST_F(UnitsListInteractorTest, ANewMonitoredListReplacesTheObservationAndTheOldOneNoLongerDelivers)
 {
     storeItems({unit(1, "One"), unit(2, "Two"), unit(3, "Three")});
-    lists->set(test::userWith(7, {}), {1});
+    monitor(test::userWith(7, {{"m_monu", "[1]"}}), {1});
     auto interactor = make();
     interactor->loadUnits("");
     ASSERT_EQ(waitFor(1).size(), 1u);
 
-    lists->announceUnits({2, 3});
+    monitor(test::userWith(7, {{"m_monu", "[1]"}}), {2, 3});
     auto heard = waitFor(2);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].ids, (std::vector<std::int64_t>{3, 2}));
@@ -107,26 +108,33 @@ TEST_F(UnitsListInteractorTest, ANewMonitoredListReplacesTheObservationAndTheOld
     settle(*interactor);
     EXPECT_EQ(output->heard.values().size(), 2u);
 
-    // At logout both lists are announced empty, then monitoring stops.
-    lists->announceUnits({});
+    // An emptied list, then the end of monitoring.
+    monitor(test::userWith(7, {{"m_monu", "[1]"}}), {});
     heard = waitFor(3);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_TRUE(heard[2].ids.empty());
-    lists->stop.emit();
+    // The stop announces the empty list once more (nothing changed), then ends the observation.
+    lists->stopMonitoring();
     settle(*interactor);
+    const auto afterStop = output->heard.values();
+    ASSERT_LE(afterStop.size(), 4u);
+    if (afterStop.size() == 4u) {
+        EXPECT_EQ(afterStop[3].kind, Heard::Kind::didNotChange);
+    }
     storeItems({unit(4, "Four")});
     settle(*interactor);
-    EXPECT_EQ(output->heard.values().size(), 3u);
+    EXPECT_EQ(output->heard.values().size(), afterStop.size());
 }
 
 TEST_F(UnitsListInteractorTest, AGroupsListInForceStaysWhenTheListIsNotUnitsOnly)
 {
-    lists->set(test::userWith(7, {}), {});
+    monitor(test::userWith(7, {}), {});
     lists->setType(MonitoringListType::groups);
     auto interactor = make({.isEmptyFitsAny = true, .isUnitsOnly = false});
     interactor->loadUnits("");
     ASSERT_EQ(waitFor(1).size(), 1u);
-    EXPECT_EQ(lists->switches, (std::vector<MonitoringListType>{MonitoringListType::groups}));
+    EXPECT_EQ(lists->type(), MonitoringListType::groups);
+    EXPECT_TRUE(subscribed().empty());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreTestSupport.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "Monitoring/MonitoringManager.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "server/Eventually.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,102 +30,31 @@ namespace fleet::test {
 
 using namespace std::chrono_literals;
 
-// Stands in for live monitoring's list operations, which the monitored-lists issue builds:
-// it holds the type, user and ids, records what the lists ask and announces on request.
-class ScriptedMonitoredLists final : public MonitoredListsProvider {
-public:
-    std::optional<MonitoringListType> type() const override
-    {
-        std::lock_guard lock(mutex);
-        return type_;
+// What the platform answers to the calls the monitored list sends, for any ids: every unit of
+// a "col" subscription is accepted (with no data of its own), registrations and property
+// writes succeed. Calls a test scripts itself are answered by the script.
+inline Json platformReply(const std::string& svc, const Json& params)
+{
+    if (svc == "core/batch") {
+        Json replies = Json::array();
+        for (const auto& call : params.value("params", Json::array()))
+            replies.push_back(platformReply(call.value("svc", ""), call.value("params", Json::object())));
+        return replies;
     }
-    void setType(MonitoringListType type) override
-    {
-        std::lock_guard lock(mutex);
-        type_ = type;
+    if (svc == "core/update_data_flags") {
+        Json items = Json::array();
+        for (const auto& spec : params.value("spec", Json::array()))
+            if (spec.value("type", "") == "col")
+                for (const auto& id : spec.at("data"))
+                    items.push_back({{"i", id}, {"d", Json::object()}, {"f", spec.at("flags")}});
+        return items;
     }
-    std::optional<User> user() const override
-    {
-        std::lock_guard lock(mutex);
-        return user_;
-    }
-    std::set<std::int64_t> monitoredUnitIds() const override
-    {
-        std::lock_guard lock(mutex);
-        return unitIds_;
-    }
-    std::set<std::int64_t> monitoredGroupIds() const override
-    {
-        std::lock_guard lock(mutex);
-        return groupIds_;
-    }
-    void switchListType(MonitoringListType type, std::function<void()> completion) override
-    {
-        {
-            std::lock_guard lock(mutex);
-            switches.push_back(type);
-            if (user_)
-                type_ = type;
-        }
-        completion();
-    }
-    void setMonitoredItems(std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds, std::function<void()> completion) override
-    {
-        {
-            std::lock_guard lock(mutex);
-            subscriptions.push_back({unitIds, groupIds});
-            unitIds_ = std::move(unitIds);
-            groupIds_ = std::move(groupIds);
-        }
-        completion();
-    }
-    ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
-    {
-        return unitsList.connect(std::move(slot));
-    }
-    ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
-    {
-        return groupsList.connect(std::move(slot));
-    }
-    ObservationToken observeStopMonitoring(std::function<void()> slot) override { return stop.connect(std::move(slot)); }
-
-    void set(std::optional<User> user, std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds = {})
-    {
-        std::lock_guard lock(mutex);
-        user_ = std::move(user);
-        unitIds_ = std::move(unitIds);
-        groupIds_ = std::move(groupIds);
-    }
-    void announceUnits(std::set<std::int64_t> ids)
-    {
-        {
-            std::lock_guard lock(mutex);
-            unitIds_ = ids;
-        }
-        unitsList.emit(std::vector<std::int64_t>(ids.begin(), ids.end()));
-    }
-    void announceGroups(std::set<std::int64_t> ids)
-    {
-        {
-            std::lock_guard lock(mutex);
-            groupIds_ = ids;
-        }
-        groupsList.emit(std::vector<std::int64_t>(ids.begin(), ids.end()));
-    }
-
-    mutable std::mutex mutex;
-    std::vector<MonitoringListType> switches;
-    std::vector<std::pair<std::set<std::int64_t>, std::set<std::int64_t>>> subscriptions;
-    Signal<std::vector<std::int64_t>> unitsList;
-    Signal<std::vector<std::int64_t>> groupsList;
-    Signal<> stop;
-
-private:
-    std::optional<MonitoringListType> type_;
-    std::optional<User> user_;
-    std::set<std::int64_t> unitIds_;
-    std::set<std::int64_t> groupIds_;
-};
+    if (svc == "events/update_units")
+        return {{"units", params.value("units", Json::array())}};
+    if (svc == "item/update_custom_property")
+        return {{"n", params.value("name", "")}, {"v", params.value("value", "")}};
+    return Json::object();
+}
 
 inline User userWith(std::int64_t id, std::map<std::string, std::string> customProps)
 {
@@ -139,13 +70,21 @@ class UnitsFixture : public NetworkFixture {
 protected:
     UnitsFixture()
         : main(std::make_shared<ManualQueue>()),
-          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-units"), performer)), lists(std::make_shared<ScriptedMonitoredLists>())
+          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-units"), performer))
     {
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
             return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
         });
+        server.setFallback([](const RecordedRequest& request) { return ScriptedReply::json(platformReply(request.svc(), request.params)); });
+        MonitoringDependencies dependencies;
+        dependencies.actions = actions;
+        dependencies.storage = storage;
+        dependencies.timerQueue = std::make_shared<SerialQueue>("units poll timer");
+        lists = MonitoringManager::make(std::move(dependencies));
     }
+
+    ~UnitsFixture() override { lists->stopMonitoring(); }
 
     void storeItems(std::vector<ItemUpdate> items)
     {
@@ -158,11 +97,38 @@ protected:
     }
     static ItemUpdate removed(std::int64_t id) { return {id, std::nullopt}; }
 
+    // Signs `user` in to monitoring (the session batch) and makes the server and the manager
+    // monitor these units and groups; waits until they do.
+    void monitor(const User& user, std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds = {})
+    {
+        if (!lists->user() || lists->user()->customProps != user.customProps) {
+            Received<bool> started;
+            lists->startSession(user, [&] { started.add(true); });
+            ASSERT_EQ(started.waitFor(1).size(), 1u);
+        }
+        Received<bool> applied;
+        lists->setMonitoredItems(std::move(unitIds), std::move(groupIds), [&] { applied.add(true); });
+        ASSERT_EQ(applied.waitFor(1).size(), 1u);
+    }
+    // The "col" specs of the subscriptions sent with the monitored flags.
+    std::vector<std::set<std::int64_t>> subscribed() const
+    {
+        std::vector<std::set<std::int64_t>> sets;
+        for (const auto& batch : server.requests("core/batch"))
+            for (const auto& call : batch.params.at("params"))
+                if (call.at("svc") == "core/update_data_flags")
+                    for (const auto& spec : call.at("params").at("spec"))
+                        if (spec.at("flags") == 0x200633 && spec.at("type") == "col")
+                            sets.push_back(spec.at("data").get<std::set<std::int64_t>>());
+        return sets;
+    }
+
     std::shared_ptr<ManualQueue> main;
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
-    std::shared_ptr<ScriptedMonitoredLists> lists;
+    // The real monitored lists, over the loopback server.
+    std::shared_ptr<MonitoringManager> lists;
 };
 
 template <class T>

@@ -4,7 +4,7 @@
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/StoredItemQueries.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <set>
 

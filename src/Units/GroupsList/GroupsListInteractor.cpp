@@ -2,7 +2,7 @@
 
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -1,7 +1,7 @@
 #include "Units/UnitsList/UnitsListInteractor.hpp"
 
 #include "Storage/StoredItemQueries.hpp"
-#include "Units/MonitoredListsProvider.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <spdlog/fmt/ranges.h>
 #include <spdlog/spdlog.h>

@@ -393,6 +393,10 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
         }
     }
 
+    {
+        std::lock_guard lock(logMutex_);
+        log_.push_back({svc, params});
+    }
     std::vector<std::string> ops{svc};
     if (svc == "core/batch") {
         const json& calls = params.is_object() && params.contains("params") ? params["params"] : params;
@@ -1084,6 +1088,14 @@ void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
         return;
     const auto query = queryOf(req);
     const auto coords = json::parse(query.count("coords") ? query.at("coords") : std::string(), nullptr, false);
+    {
+        std::lock_guard lock(logMutex_);
+        json logged = json::object();
+        for (const auto& [key, value] : query)
+            logged[key] = value;
+        logged["coords"] = coords.is_discarded() ? json() : coords;
+        log_.push_back({"gis_geocode", std::move(logged)});
+    }
     if (!coords.is_array() || coords.size() > 1000) {
         res.set_content(error(4).dump(), "application/json");
         return;
@@ -1183,6 +1195,44 @@ void FleetServer::itemImage(const httplib::Request& req, httplib::Response& res)
             if ((px - r) * (px - r) + (py - r) * (py - r) <= r * r)
                 image.set(px, py, colours[id % 5]);
     res.set_content(image.png(), "image/png");
+}
+
+std::vector<FleetServer::LoggedRequest> FleetServer::requests() const
+{
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+std::vector<FleetServer::LoggedRequest> FleetServer::requests(const std::string& op) const
+{
+    std::vector<LoggedRequest> found;
+    for (auto& request : requests())
+        if (request.op == op)
+            found.push_back(std::move(request));
+    return found;
+}
+
+void FleetServer::clearRequests()
+{
+    std::lock_guard lock(logMutex_);
+    log_.clear();
+}
+
+std::map<std::int64_t, std::uint64_t> FleetServer::subscribedFlags(const std::string& sid) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(sid);
+    return found == sessions_.end() ? std::map<std::int64_t, std::uint64_t>{} : found->second.flags;
+}
+
+std::set<std::int64_t> FleetServer::detectedUnits(const std::string& sid) const
+{
+    std::lock_guard lock(mutex_);
+    std::set<std::int64_t> ids;
+    if (auto found = sessions_.find(sid); found != sessions_.end())
+        for (const auto& [id, detection] : found->second.detect)
+            ids.insert(id);
+    return ids;
 }
 
 void FleetServer::controlRoutes()

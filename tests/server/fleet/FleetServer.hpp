@@ -76,6 +76,20 @@ public:
     void stop();
     void wait(); // until stopped
 
+    // What clients asked, for tests: one entry per HTTP request, the operation ("core/batch",
+    // "gis_geocode", …) and its params (a batch's calls; the geocoder's "coords").
+    struct LoggedRequest {
+        std::string op;
+        nlohmann::json params;
+    };
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requests(const std::string& op) const;
+    void clearRequests();
+    // A session's subscription: the data flags by item, and the units registered for trip
+    // and ignition detection.
+    std::map<std::int64_t, std::uint64_t> subscribedFlags(const std::string& sid) const;
+    std::set<std::int64_t> detectedUnits(const std::string& sid) const;
+
 private:
     struct Detection {
         int trip = -1;
@@ -148,6 +162,8 @@ private:
     std::map<std::string, Session> sessions_;
     std::set<std::string> tokens_;
     std::vector<Fault> faults_;
+    mutable std::mutex logMutex_;
+    std::vector<LoggedRequest> log_;
 };
 
 std::optional<Fault::Kind> faultKindNamed(const std::string& name);

@@ -1,4 +1,4 @@
-#include "Units/MonitoredListsProvider.hpp"
+#include "MonitoredListsProvider.hpp"
 
 namespace fleet {
 

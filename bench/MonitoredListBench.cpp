@@ -1,0 +1,194 @@
+// The monitored list and the place look-ups of a large fleet against the simulated platform
+// server over loopback HTTP, with the real store.
+//
+// ListChange: the manager subscribes 10,000 units (set difference, one batch, the store write
+// of their data, the announcement) against the same subscription sent bare and only parsed.
+// PlaceLookUp: one poll cycle's look-ups of n moving units; "requests" counts what it sent.
+#include "FleetServer.hpp"
+
+#include "Monitoring/MonitoringManager.hpp"
+#include "Monitoring/UnitPlaceLookup.hpp"
+#include "Network/ActionFactory.hpp"
+#include "Network/ItemUpdate.hpp"
+#include "Network/NetworkRequestPerformer.hpp"
+#include "Network/RequestContext.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/CurlHttpClient.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include <unistd.h>
+
+namespace fleet {
+namespace {
+
+class Context final : public RequestContext {
+public:
+    Context(std::string server, std::optional<std::string> sid) : server_(std::move(server)), sid_(std::move(sid)) {}
+    std::string serverUrl() const override { return server_; }
+    std::optional<std::string> sessionId() const override { return sid_; }
+
+private:
+    std::string server_;
+    std::optional<std::string> sid_;
+};
+
+class NoAnalytics final : public AnalyticsClient {
+public:
+    void logEvent(const std::string&, const AnalyticsParameters&, bool) override {}
+    void endTimedEvent(const std::string&, const AnalyticsParameters&) override {}
+    void setUserId(const std::string&) override {}
+    void setUserProperty(const std::string&, const std::string&) override {}
+    void startSession(const std::string&) override {}
+};
+
+struct Fleet {
+    explicit Fleet(int units)
+        : sim([units] {
+              sim::ServerOptions options;
+              options.fleet.units = units;
+              options.fleet.monitored = 0;
+              options.manualClock = true;
+              return options;
+          }()),
+          folder(std::filesystem::temp_directory_path() / ("fleet-list-bench-" + std::to_string(::getpid())))
+    {
+        auto analytics = std::make_shared<AnalyticsProviderImpl>(std::make_shared<NoAnalytics>(),
+                                                                 std::make_shared<NoAnalytics>(), "");
+        performer = NetworkRequestPerformer::make(std::make_shared<CurlHttpClient>(), analytics, folder / "output.txt");
+        std::promise<std::string> login;
+        ActionFactory(std::make_shared<Context>(sim.baseUrl(), std::nullopt), performer)
+            .makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}},
+                        [&](const NetworkResult& result) {
+                            login.set_value(result.valueIf() ? result.value().value("eid", "") : "");
+                        })
+            ->execute();
+        actions = std::make_shared<ActionFactory>(std::make_shared<Context>(sim.baseUrl(), login.get_future().get()),
+                                                  performer);
+        storage = DataStorage::create(folder / "store");
+        storage->setClassCodeMap([] {
+            return std::map<std::int64_t, ItemTypes>{
+                {1, ItemTypes::user}, {2, ItemTypes::unit}, {3, ItemTypes::resource}};
+        });
+        for (int i = 0; i < units; ++i)
+            ids.insert(sim::FleetModel::firstUnitId + i);
+    }
+    ~Fleet()
+    {
+        storage.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    sim::FleetServer sim;
+    std::filesystem::path folder;
+    std::shared_ptr<NetworkRequestPerformer> performer;
+    std::shared_ptr<ActionFactory> actions;
+    std::shared_ptr<DataStorage> storage;
+    std::set<std::int64_t> ids;
+};
+
+constexpr int largeFleet = 10000;
+constexpr std::uint64_t monitoredFlags = 0x200633;
+
+void ListChange(benchmark::State& state)
+{
+    Fleet fleet(largeFleet);
+    for (auto _ : state) {
+        MonitoringDependencies dependencies;
+        dependencies.actions = fleet.actions;
+        dependencies.storage = fleet.storage;
+        dependencies.timerQueue = std::make_shared<SerialQueue>("bench timer");
+        auto manager = MonitoringManager::make(std::move(dependencies));
+        const auto start = std::chrono::steady_clock::now();
+        std::promise<void> done;
+        manager->setMonitoredItems(std::nullopt, {}, std::nullopt, fleet.ids, [&](const auto&) { done.set_value(); });
+        done.get_future().wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (manager->monitoredUnitIds().size() != fleet.ids.size())
+            state.SkipWithError("not every unit was monitored");
+        // Released again so the next round subscribes from nothing.
+        std::promise<void> released;
+        manager->setMonitoredItems(std::nullopt, {}, std::nullopt, {}, [&](const auto&) { released.set_value(); });
+        released.get_future().wait();
+        manager->stopMonitoring();
+    }
+}
+
+void BareSubscription(benchmark::State& state)
+{
+    Fleet fleet(largeFleet);
+    const Json params = {{"spec",
+                          {{{"type", "col"},
+                            {"data", std::vector<std::int64_t>(fleet.ids.begin(), fleet.ids.end())},
+                            {"mode", 1},
+                            {"flags", monitoredFlags}}}}};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::promise<std::size_t> done;
+        fleet.actions
+            ->makeAction(
+                "core/update_data_flags", params,
+                [&](const NetworkResult& result) { done.set_value(result.valueIf() ? result.value().size() : 0); })
+            ->execute();
+        if (done.get_future().get() != fleet.ids.size())
+            state.SkipWithError("the server did not subscribe every unit");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::promise<void> released;
+        Json release = params;
+        release["spec"][0]["mode"] = 2;
+        fleet.actions
+            ->makeAction("core/update_data_flags", release, [&](const NetworkResult&) { released.set_value(); })
+            ->execute();
+        released.get_future().wait();
+    }
+}
+
+void PlaceLookUp(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    Fleet fleet(count);
+    std::vector<ItemUpdate> items{{sim::FleetModel::resourceId, Json{{"nm", "Account"}, {"cls", 3}}}};
+    std::vector<Unit> units;
+    for (int i = 0; i < count; ++i) {
+        Unit unit(sim::FleetModel::firstUnitId + i);
+        Position position;
+        position.latitude = 51.0 + (i % 100) * 0.002;
+        position.longitude = 10.0 + (i / 100) * 0.002;
+        unit.position = position;
+        units.push_back(unit);
+        items.push_back({unit.id, Json{{"nm", "Unit " + std::to_string(i)}, {"cls", 2}}});
+    }
+    std::promise<void> stored;
+    fleet.storage->applyItemUpdates(std::move(items), [&](bool) { stored.set_value(); });
+    stored.get_future().wait();
+    UnitPlaceLookupDependencies dependencies;
+    dependencies.actions = fleet.actions;
+    dependencies.storage = fleet.storage;
+    dependencies.geocoder = [&] {
+        return GeocoderSettings{fleet.sim.baseUrl() + "/gis", sim::FleetModel::userId, std::nullopt};
+    };
+    auto lookup = UnitPlaceLookup::make(std::move(dependencies));
+    for (auto _ : state) {
+        fleet.sim.clearRequests();
+        const auto start = std::chrono::steady_clock::now();
+        std::promise<void> done;
+        lookup->lookUp(units, [&] { done.set_value(); });
+        done.get_future().wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["requests"] = static_cast<double>(fleet.sim.requests().size());
+    }
+}
+
+BENCHMARK(ListChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BareSubscription)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(PlaceLookUp)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+} // namespace
+} // namespace fleet

@@ -1,0 +1,247 @@
+#include "UnitPlaceLookup.hpp"
+
+#include "Network/ActionFactory.hpp"
+#include "Platform/DispatchGroup.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <algorithm>
+
+namespace fleet {
+
+namespace {
+
+using ZoneIds = std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>;
+
+} // namespace
+
+// One look-up: its chunks fan in, then the completions waiting for it run.
+struct UnitPlaceLookup::Run {
+    DispatchGroup group;
+    std::vector<std::function<void()>> completions;
+};
+
+// The units of one chunk in order, and what their geofence queries answered, slot by slot.
+struct UnitPlaceLookup::Chunk {
+    std::vector<std::int64_t> ids;
+    std::vector<GeocodePoint> points;
+    std::mutex mutex;
+    // None: the query failed, the unit keeps its geofences. Empty: it is in none.
+    std::vector<std::optional<ZoneIds>> zones;
+    // The geofences each resource's "get_zone_data" returned; a resource that failed is absent.
+    std::map<std::int64_t, std::vector<Geofence>> zoneData;
+};
+
+std::shared_ptr<UnitPlaceLookup> UnitPlaceLookup::make(UnitPlaceLookupDependencies dependencies)
+{
+    return std::shared_ptr<UnitPlaceLookup>(new UnitPlaceLookup(std::move(dependencies)));
+}
+
+UnitPlaceLookup::UnitPlaceLookup(UnitPlaceLookupDependencies dependencies)
+    : dependencies_(std::move(dependencies)), queue_(std::make_shared<SerialQueue>("UnitPlaceLookup.queue"))
+{
+}
+
+bool UnitPlaceLookup::isRunning() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void UnitPlaceLookup::lookUp(std::vector<Unit> units)
+{
+    lookUp(std::move(units), {});
+}
+
+void UnitPlaceLookup::lookUp(std::vector<Unit> units, std::function<void()> completion)
+{
+    std::erase_if(units, [](const Unit& unit) { return !unit.position; });
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            for (auto& unit : units) {
+                const auto id = unit.id;
+                auto [slot, inserted] = waiting_.insert_or_assign(id, std::move(unit));
+                if (inserted)
+                    waitingOrder_.push_back(id);
+            }
+            if (completion)
+                waitingCompletions_.push_back(std::move(completion));
+            return;
+        }
+        if (!units.empty())
+            running_ = true;
+    }
+    if (units.empty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    std::vector<std::function<void()>> completions;
+    if (completion)
+        completions.push_back(std::move(completion));
+    start(std::move(units), std::move(completions));
+}
+
+void UnitPlaceLookup::start(std::vector<Unit> units, std::vector<std::function<void()>> completions)
+{
+    auto run = std::make_shared<Run>();
+    run->completions = std::move(completions);
+    const auto settings = dependencies_.geocoder ? dependencies_.geocoder() : GeocoderSettings{};
+    std::vector<std::int64_t> resourceIds;
+    for (const auto& resource : dependencies_.storage->getResourcesSync())
+        resourceIds.push_back(resource.id);
+
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    for (std::size_t start = 0; start < units.size(); start += chunkSize) {
+        auto chunk = std::make_shared<Chunk>();
+        const auto end = std::min(units.size(), start + chunkSize);
+        for (std::size_t i = start; i < end; ++i) {
+            chunk->ids.push_back(units[i].id);
+            chunk->points.push_back({units[i].position->latitude, units[i].position->longitude});
+        }
+        chunk->zones.resize(chunk->ids.size());
+        chunks.push_back(std::move(chunk));
+    }
+    // Each chunk holds the run twice: for its addresses and for its geofences.
+    for (std::size_t i = 0; i < chunks.size() * 2; ++i)
+        run->group.enter();
+    run->group.notify(queue_, [self = shared_from_this(), run] { self->finish(run); });
+    for (auto& chunk : chunks)
+        lookUpChunk(run, chunk, settings, resourceIds);
+}
+
+void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_ptr<Chunk> chunk,
+                                  const GeocoderSettings& settings, const std::vector<std::int64_t>& resourceIds)
+{
+    const auto& actions = *dependencies_.actions;
+    // The addresses are written whatever became of the service: they are the server's answer.
+    makeGisGeocodeRequest(
+        actions, chunk->points, settings,
+        [run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
+            if (texts && !texts->empty()) {
+                const auto count = std::min(texts->size(), chunk->ids.size());
+                std::vector<std::int64_t> ids(chunk->ids.begin(),
+                                              chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
+                std::vector<std::string> addresses(texts->begin(), texts->begin() + static_cast<std::ptrdiff_t>(count));
+                storage->setLastAddresses(std::move(ids), std::move(addresses), [run](bool) { run->group.leave(); });
+            } else {
+                run->group.leave();
+            }
+        })
+        ->execute();
+
+    std::vector<std::shared_ptr<NetworkRequestAction>> queries;
+    queries.reserve(chunk->ids.size());
+    for (std::size_t i = 0; i < chunk->ids.size(); ++i) {
+        queries.push_back(
+            makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
+                                                    resourceIds, [chunk, i](const NetworkResult& result) {
+                                                        auto zones = zonesOfPoint(result);
+                                                        std::lock_guard lock(chunk->mutex);
+                                                        chunk->zones[i] = std::move(zones);
+                                                    }));
+    }
+    std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
+    actions
+        .makeBatchAction(std::move(queries), BatchRequest::BatchRequestFlag::executeAll,
+                         [weak, run, chunk](const std::optional<NetworkRequestError>& failure) {
+                             auto self = weak.lock();
+                             if (failure || !self)
+                                 return run->group.leave();
+                             self->lookUpZoneData(run, chunk);
+                         })
+        ->execute();
+}
+
+void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Chunk>& chunk)
+{
+    // The chunk's zones by resource, each asked for once.
+    std::map<std::int64_t, std::vector<std::int64_t>> wanted;
+    std::vector<std::pair<std::int64_t, std::vector<Geofence>>> cleared;
+    {
+        std::lock_guard lock(chunk->mutex);
+        for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
+            if (!chunk->zones[i])
+                continue;
+            if (chunk->zones[i]->empty())
+                cleared.emplace_back(chunk->ids[i], std::vector<Geofence>{});
+            for (const auto& [resource, ids] : *chunk->zones[i]) {
+                auto& all = wanted[resource];
+                all.insert(all.end(), ids.begin(), ids.end());
+            }
+        }
+    }
+    auto storage = dependencies_.storage;
+    if (wanted.empty()) {
+        storage->setLastGeofences(std::move(cleared), [run](bool) { run->group.leave(); });
+        return;
+    }
+    std::vector<std::shared_ptr<NetworkRequestAction>> requests;
+    for (auto& [resource, ids] : wanted) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        requests.push_back(makeZoneDataAction(
+            *dependencies_.actions, resource, ids, [chunk, resource = resource](const NetworkResult& result) {
+                if (auto geofences = zoneData(result, resource)) {
+                    std::lock_guard lock(chunk->mutex);
+                    chunk->zoneData[resource] = std::move(*geofences);
+                }
+            }));
+    }
+    dependencies_.actions
+        ->makeBatchAction(
+            std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
+            [run, chunk, storage, cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+                auto byUnit = std::move(cleared);
+                {
+                    std::lock_guard lock(chunk->mutex);
+                    for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
+                        if (!chunk->zones[i] || chunk->zones[i]->empty())
+                            continue;
+                        std::vector<Geofence> inside;
+                        bool complete = true;
+                        for (const auto& [resource, ids] : *chunk->zones[i]) {
+                            auto found = chunk->zoneData.find(resource);
+                            if (found == chunk->zoneData.end()) {
+                                complete = false;
+                                break;
+                            }
+                            for (const auto& geofence : found->second)
+                                if (std::find(ids.begin(), ids.end(), geofence.id) != ids.end())
+                                    inside.push_back(geofence);
+                        }
+                        // A resource that did not answer leaves the unit's geofences unknown,
+                        // not empty: it keeps the ones it had.
+                        if (complete)
+                            byUnit.emplace_back(chunk->ids[i], std::move(inside));
+                    }
+                }
+                storage->setLastGeofences(std::move(byUnit), [run](bool) { run->group.leave(); });
+            })
+        ->execute();
+}
+
+void UnitPlaceLookup::finish(const std::shared_ptr<Run>& run)
+{
+    std::vector<Unit> next;
+    std::vector<std::function<void()>> nextCompletions;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto id : waitingOrder_)
+            next.push_back(std::move(waiting_.at(id)));
+        waiting_.clear();
+        waitingOrder_.clear();
+        nextCompletions = std::exchange(waitingCompletions_, {});
+        running_ = !next.empty();
+    }
+    for (auto& completion : run->completions)
+        completion();
+    if (!next.empty())
+        start(std::move(next), std::move(nextCompletions));
+    else
+        for (auto& completion : nextCompletions)
+            completion();
+}
+
+} // namespace fleet

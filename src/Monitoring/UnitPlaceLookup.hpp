@@ -1,0 +1,84 @@
+#pragma once
+
+#include "GeocodeRequest.hpp"
+#include "MonitoringSeams.hpp"
+
+#include "Models/Unit.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace fleet {
+
+class ActionFactory;
+class DataStorage;
+class SerialQueue;
+
+struct UnitPlaceLookupDependencies {
+    std::shared_ptr<const ActionFactory> actions;
+    std::shared_ptr<DataStorage> storage;
+    // The geocoder's address, the signed-in user's id and "us_addr_fmt", read per look-up.
+    std::function<GeocoderSettings()> geocoder;
+};
+
+// Finds where units are: the geocoder names the address of each position, and the account's
+// resources tell which of their geofences contain it. The results become the stored units'
+// `lastAddress` and `lastGeofences`, from which the card and the lists read.
+//
+// With many moving units these look-ups are most of the app's traffic, so they go in chunks
+// of at most `chunkSize` units: per chunk one geocoder request, one batch of
+// "resource/get_zones_by_point" calls and, for the units inside geofences, one batch of
+// "resource/get_zone_data" calls, one per resource for the chunk's zones together. A poll
+// cycle of 1,000 moving units thus sends at most 30 requests. A look-up asked for while one
+// runs waits for it; the units asked for meanwhile are merged (the latest position of each)
+// into the one look-up that follows.
+//
+// Every failure is local: a chunk whose geocoder request fails keeps its addresses, a unit
+// whose geofence query fails keeps its geofences.
+//
+// Threads: call from any thread; replies are handled on the performer's queue, writes run on
+// the store's queue, `completion` runs on the performer's queue or the caller's thread.
+class UnitPlaceLookup final : public MovedUnitsLookup, public std::enable_shared_from_this<UnitPlaceLookup> {
+public:
+    static constexpr std::size_t chunkSize = 100;
+
+    static std::shared_ptr<UnitPlaceLookup> make(UnitPlaceLookupDependencies dependencies);
+
+    void lookUp(std::vector<Unit> units) override;
+    // `completion` runs once the look-up of these units has ended: every address and geofence
+    // answer arrived (at once when none of them has a position). With a look-up running, the
+    // units wait for it, and `completion` runs after the look-up they were merged into.
+    void lookUp(std::vector<Unit> units, std::function<void()> completion);
+
+    bool isRunning() const;
+
+private:
+    struct Run;
+    struct Chunk;
+
+    explicit UnitPlaceLookup(UnitPlaceLookupDependencies dependencies);
+    void start(std::vector<Unit> units, std::vector<std::function<void()>> completions);
+    void lookUpChunk(const std::shared_ptr<Run>& run, std::shared_ptr<Chunk> chunk, const GeocoderSettings& settings,
+                     const std::vector<std::int64_t>& resourceIds);
+    void lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Chunk>& chunk);
+    void finish(const std::shared_ptr<Run>& run);
+
+    const UnitPlaceLookupDependencies dependencies_;
+    // Where a look-up ends and the next one starts.
+    const std::shared_ptr<SerialQueue> queue_;
+
+    mutable std::mutex mutex_;
+    bool running_ = false;
+    // Units asked for while a look-up runs, by id, and the completions waiting with them.
+    std::map<std::int64_t, Unit> waiting_;
+    std::vector<std::int64_t> waitingOrder_;
+    std::vector<std::function<void()>> waitingCompletions_;
+};
+
+} // namespace fleet
