@@ -358,8 +358,10 @@ TEST_F(LoadingTest, AUnitWithoutSensorsIsRefreshedBeforeItsIntervalsAreNamed)
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3),
               (std::set<std::string>{"flags 1 15741851", "unit/get_events", "flags 0 2098739"}));
-    EXPECT_EQ(paramsOf("core/update_data_flags")[0]["spec"][0],
-              (Json{{"type", "id"}, {"data", unitId}, {"mode", 1}, {"flags", 15741851}}));
+    const auto flagsCalls = paramsOf("core/update_data_flags");
+    const Json refresh{{"type", "id"}, {"data", unitId}, {"mode", 1}, {"flags", 15741851}};
+    EXPECT_TRUE(std::any_of(flagsCalls.begin(), flagsCalls.end(),
+                            [&](const Json& params) { return params["spec"][0] == refresh; }));
 
     ASSERT_EQ(result.models.size(), 1u);
     ASSERT_TRUE(result.models[0].events);
