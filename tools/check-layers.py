@@ -16,7 +16,8 @@ below it. A file's layer follows from its folder:
 
 A file may include headers of its own layer and of the layers below. Two more rules:
 - sideways: the screens of one subsystem (src/<A>/Views/) never include those of another
-  (src/<B>/Views/); screens reach each other through routers that the app wires;
+  (src/<B>/Views/); screens reach each other through routers that the app wires. The app's
+  own screens (src/App/Views/, the shell) stand above every feature's and may include them;
 - the layers below the ui never include a Qt header.
 
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository holding this script)
@@ -91,7 +92,7 @@ def check(root):
                     if LAYERS.index(target_layer) > LAYERS.index(layer):
                         faults.append(f'{where}: the {layer} layer includes "{included}" of the {target_layer} '
                                       "layer above it")
-                    elif target_screens and screens and target_screens != screens:
+                    elif target_screens and screens and target_screens != screens and screens != "App":
                         faults.append(f'{where}: the {screens} screens include "{included}" of the '
                                       f"{target_screens} screens beside them")
     return faults
@@ -105,6 +106,7 @@ def self_test():
         ("Commons/Low.hpp", '#include "Commons/Views/High.hpp"\n', "upward"),
         ("Commons/Views/Low.cpp", '#include "History/Views/High.hpp"\n', "upward"),
         ("Maps/Views/Low.cpp", '#include "History/Views/High.hpp"\n', "sideways"),
+        ("Session/Views/Low.cpp", '#include "App/Views/High.hpp"\n', "upward"),
         ("Storage/Low.cpp", "#include <QString>\n", "Qt"),
     ]
     allowed = [
@@ -112,6 +114,7 @@ def self_test():
         ("History/Views/Ok.cpp", '#include "History/Views/Ok.hpp"\n#include "Commons/Views/Ok.hpp"\n'
                                  '#include "History/Ok.hpp"\n#include <QWidget>\n'),
         ("App/Ok.cpp", '#include "History/Views/Ok.hpp"\n'),
+        ("App/Views/Ok.cpp", '#include "Session/Views/Ok.hpp"\n'),
     ]
     failures = 0
     for including, text, kind in planted:

@@ -1,14 +1,19 @@
 #include "AppServices.hpp"
 
+#include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PushHandler.hpp"
 #include "Commons/BundleInfo.hpp"
+#include "Commons/ImageManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/DesktopSession.hpp"
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
@@ -18,6 +23,7 @@
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"
 #include "Session/LogoutFacade.hpp"
+#include "Session/MonitoringSignInAdapter.hpp"
 #include "Session/Session.hpp"
 #include "Session/SessionRequestContext.hpp"
 #include "Session/TabLists.hpp"
@@ -58,6 +64,16 @@ public:
 
 private:
     std::shared_ptr<MonitoringManager> manager_;
+};
+
+class SilentPlayer final : public SoundPlayer {
+public:
+    void play(const std::filesystem::path&) override {}
+};
+
+class NoScreenSaver final : public ScreenSaverInhibitor {
+public:
+    bool setInhibited(bool) override { return false; }
 };
 
 std::vector<std::string> offeredLanguages()
@@ -115,8 +131,17 @@ AppServices::AppServices(AppServicesOptions options)
     if (!options_.mainQueue)
         throw std::invalid_argument("the services need the main queue");
     config_ = loadConfiguration(options_.configFile);
-    if (options_.serverUrl)
+    if (options_.serverUrl) {
+        // The configuration with the server's address for the calls and the sign-in pages.
+        std::ifstream stream(options_.configFile, std::ios::binary);
+        Json configuration = Json::parse(stream, nullptr, false);
+        configuration["sdk_url"] = *options_.serverUrl;
+        configuration["login_url"] = *options_.serverUrl;
+        const auto file = options_.paths.config / "server-configuration.json";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << configuration.dump(2);
+        config_ = loadConfiguration(file);
         config_->setSdkUrl(*options_.serverUrl);
+    }
     // Until every reader takes it from here, the kit's theme colours and the map addresses
     // read the configuration through the installed one.
     ConfigManager::installShared(config_);
@@ -184,6 +209,7 @@ AppServices::AppServices(AppServicesOptions options)
     };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
+    signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
     appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
     tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
@@ -207,13 +233,27 @@ AppServices::AppServices(AppServicesOptions options)
     login.tabBarMigration = tabBarMigration_.get();
     login.appName =
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
+    // The login module starts the poll after every sign-in and answers its errors.
     login_ = LoginManager::make(std::move(login));
-    // Every sign-in that opened a session starts the poll: one at once, then every interval.
-    observations_->didLogin = login_->didLogin.connect(
-        [monitoring = std::weak_ptr<MonitoringManager>(monitoring_)](const std::optional<KeychainUser>&) {
-            if (auto manager = monitoring.lock())
-                manager->startMonitoring();
-        });
+
+    // Five downloads at once, newest first; a week and 150 MB on disk, 80 MiB in memory; keys
+    // without the session id.
+    images_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
+    ImageCacheConfigurator::configure(*images_, [session = session_.get()] { return session->sessionId(); });
+    spdlog::debug("launch: the image cache is limited");
+
+    if (!options_.soundPlayer)
+        options_.soundPlayer = std::make_shared<SilentPlayer>();
+    if (!options_.screenSaver)
+        options_.screenSaver = std::make_shared<NoScreenSaver>();
+    const auto soundsFolder =
+        options_.soundsFolder.empty() ? ConfigManager::resourceFolder() / "Config" / "Sounds" : options_.soundsFolder;
+    sounds_ =
+        std::make_unique<SoundManager>(soundsFolder, options_.paths.data / "Sounds", *defaults_, *options_.soundPlayer);
+    autoLock_ = std::make_shared<AutoLockService>(*defaults_, *options_.screenSaver, options_.power.get());
+    pushHandler_ = std::make_shared<PushHandler>(
+        PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
+    unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
     spdlog::debug("services built");
 }
 
@@ -228,6 +268,8 @@ void AppServices::migrateOlderStore()
 AppServices::~AppServices()
 {
     observations_.reset();
+    pushHandler_.reset();
+    autoLock_.reset();
     if (reachability_)
         reachability_->stop();
     if (monitoring_)

@@ -12,6 +12,14 @@
 namespace fleet {
 
 class ActionFactory;
+class AutoLockService;
+class ImageManager;
+class PowerSource;
+class PushHandler;
+class ScreenSaverInhibitor;
+class SoundManager;
+class SoundPlayer;
+class UnreadNotificationsSource;
 class AnalyticsProviderImpl;
 class AppInfo;
 class CloudReportService;
@@ -32,6 +40,7 @@ class NetworkRequestPerformer;
 class PushStorage;
 class RequestContext;
 class Session;
+class SignInMonitoring;
 class StoredTabBarMigration;
 class TabLists;
 class UserDefaults;
@@ -44,7 +53,8 @@ struct AppServicesOptions {
     std::filesystem::path configFile;
     // Certificates to trust instead of the system's (the simulated server's own authority).
     std::optional<std::filesystem::path> caFile;
-    // The Remote API server to use instead of the configured one.
+    // The Remote API server to use instead of the configured one; it is the sign-in site too
+    // (the simulated server serves its own sign-in pages).
     std::optional<std::string> serverUrl;
     // The Secret Service schema of the saved accounts; tests give each run its own.
     std::string secretSchema;
@@ -53,6 +63,13 @@ struct AppServicesOptions {
     double pollInterval = 10;
     // The main queue the screens run on; services hop to it for their views.
     std::shared_ptr<DispatchQueue> mainQueue;
+    // The desktop's parts; without them sounds stay silent, the screen saver is left alone
+    // and the power source is unknown.
+    std::shared_ptr<SoundPlayer> soundPlayer;
+    std::shared_ptr<ScreenSaverInhibitor> screenSaver;
+    std::shared_ptr<PowerSource> power;
+    // The bundled notification sounds.
+    std::filesystem::path soundsFolder;
 };
 
 // A configuration file that cannot be used: the app does not start half-configured.
@@ -88,6 +105,9 @@ public:
     LoginManager& loginManager() const { return *login_; }
     LogoutFacade& logoutFacade() const { return *logout_; }
     MonitoringManager& monitoring() const { return *monitoring_; }
+    // The poll as the login module starts, suspends and stops it and hears its errors.
+    SignInMonitoring& signInMonitoring() const { return *signInMonitoring_; }
+    const std::shared_ptr<HttpClient>& httpClient() const { return http_; }
     AppInfo& appInfo() const { return *appInfo_; }
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
@@ -95,6 +115,11 @@ public:
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
+    ImageManager& imageManager() const { return *images_; }
+    SoundManager& sounds() const { return *sounds_; }
+    AutoLockService& autoLock() const { return *autoLock_; }
+    PushHandler& pushHandler() const { return *pushHandler_; }
+    const std::shared_ptr<UnreadNotificationsSource>& unreadNotifications() const { return unread_; }
 
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.
@@ -120,12 +145,18 @@ private:
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
+    std::unique_ptr<SignInMonitoring> signInMonitoring_;
     std::unique_ptr<AppInfo> appInfo_;
     std::unique_ptr<TabLists> tabLists_;
     std::unique_ptr<StoredTabBarMigration> tabBarMigration_;
     std::unique_ptr<MobileAppsService> mobileApps_;
     std::shared_ptr<LogoutFacade> logout_;
     std::shared_ptr<LoginManager> login_;
+    std::unique_ptr<ImageManager> images_;
+    std::unique_ptr<SoundManager> sounds_;
+    std::shared_ptr<AutoLockService> autoLock_;
+    std::shared_ptr<PushHandler> pushHandler_;
+    std::shared_ptr<UnreadNotificationsSource> unread_;
     struct Observations;
     std::unique_ptr<Observations> observations_;
 };
