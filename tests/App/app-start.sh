@@ -10,7 +10,7 @@ export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="
 export QT_QPA_PLATFORM=offscreen
 
 help=$("$app" --help)
-for option in --demo --config --screenshot --help '\[url\]'; do
+for option in --demo --config --screenshot --push --help '\[url\]'; do
   grep -q -- "$option" <<<"$help" || { echo "--help does not list $option"; exit 1; }
 done
 
