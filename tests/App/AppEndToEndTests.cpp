@@ -13,6 +13,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
 #include "Platform/Qt/MainWindow.hpp"
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +173,7 @@ protected:
         return names;
     }
 
-    DemoServer server{FLEET_SIM_SERVER_PATH};
+    DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control"}};
     test::TemporaryFolder folder;
     std::shared_ptr<QtMainQueue> queue;
     std::unique_ptr<AppServices> services;
@@ -373,6 +376,34 @@ TEST_F(AppEndToEndTest, AStoredAccountSignsInAtOnceAndAPushReachesTheNotificatio
     EXPECT_EQ(placeholder->status().toStdString(), "Geofence exit");
     activate(); // the offscreen platform does not move the focus between windows of its own
     shoot("push-opened-1280x800.png", {1280, 800});
+}
+
+TEST_F(AppEndToEndTest, AnExpiredSessionIsRenewedBehindTheSplashAndTheTabsStay)
+{
+    signIn();
+    auto tabs = mainTabs();
+    const auto sessionId = services->session().sessionId();
+    ASSERT_TRUE(sessionId);
+
+    // The server ends every session; the next poll hears it and the login module renews.
+    std::atomic<bool> expired{false};
+    HttpRequest expire;
+    expire.method = "POST";
+    expire.url = server.baseUrl() + "/sim/expire";
+    auto call = services->httpClient()->send(expire, [&](HttpResult result) { expired = result.isSuccess(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expired.load(); }, 5000));
+
+    auto login = std::dynamic_pointer_cast<LoginViewController>(controller->navigation()->viewControllers().front());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == login; }, 10000)) << "no splash over the tabs";
+    EXPECT_EQ(login->state(), LoginViewController::State::splash);
+    shoot("session-renewal-splash-800x600.png", {800, 600});
+
+    // Signed in again with the stored token; after the splash the user is where they were.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == tabs && services->session().sessionId() != sessionId; }, 20000));
+    EXPECT_EQ(controller->navigation()->viewControllers().front(), login);
+    EXPECT_EQ(mainTabs(), tabs);
+    EXPECT_TRUE(services->monitoring().isPolling());
 }
 
 TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
