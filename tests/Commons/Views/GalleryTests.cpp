@@ -1,3 +1,4 @@
+#include "GalleryPage.hpp"
 #include "ViewsTestSupport.hpp"
 
 #include "Platform/Localization.hpp"
@@ -5,7 +6,6 @@
 #include "Commons/Views/AlertViewController.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"
 #include "Commons/Views/CollectionView.hpp"
-#include "Commons/Views/CountablePushTableViewCell.hpp"
 #include "Commons/Views/CustomDatePicker.hpp"
 #include "Commons/Views/DatePeriodSelectionView.hpp"
 #include "Commons/Views/DatePickerView.hpp"
@@ -16,11 +16,7 @@
 #include "Commons/Views/ItemsListTableViewCell.hpp"
 #include "Commons/Views/NameValueTableViewCell.hpp"
 #include "Commons/Views/PopUpWithButton.hpp"
-#include "Commons/Views/PushTableViewCell.hpp"
 #include "Commons/Views/RightDetailTableViewCell.hpp"
-#include "Commons/Views/SwitchTableViewCell.hpp"
-#include "Commons/Views/TitlePushTableViewCell.hpp"
-#include "Commons/Views/TitleSubtitleTableViewCell.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/CompactItemCell.hpp"
@@ -41,7 +37,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
@@ -260,43 +256,8 @@ TEST(Gallery, EveryComponentOnOneScreen)
     EXPECT_FALSE(QImage(file).isNull());
 }
 
-// A screen of the given content under a header, for the pages of the gallery that follow.
-class GalleryPage final : public ViewController, public HeaderViewProtocol, public SafeAreaLayoutGuideViewProtocol {
-public:
-    GalleryPage(QString title, std::function<void(QWidget&)> build) : title_(std::move(title)), build_(std::move(build))
-    {
-    }
-
-protected:
-    void viewDidLoad() override
-    {
-        setupHeaderView();
-        setupSafeAreaLayoutGuideView();
-        setupHeaderViewConstraints();
-        setupSafeAreaLayoutGuideViewConstraints();
-        headerView->titleLabel->setText(title_);
-        auto* content = new QWidget(view());
-        build_(*content);
-        ScreenLayout::Placement below;
-        below.below = headerView.data();
-        ScreenLayout::of(*view()).place(content, below);
-    }
-
-private:
-    QString title_;
-    std::function<void(QWidget&)> build_;
-};
-
-template <class Cell>
-Cell* galleryCell(QVBoxLayout& column, int height)
-{
-    auto* cell = new Cell;
-    cell->setFixedHeight(height);
-    cell->setBackgroundColor(Qt::white);
-    cell->addBottomSeparator(16);
-    column.addWidget(cell);
-    return cell;
-}
+using test::galleryCell;
+using test::GalleryPage;
 
 void buildCells(QWidget& page)
 {
@@ -308,18 +269,8 @@ void buildCells(QWidget& page)
     auto* detail = galleryCell<RightDetailTableViewCell>(*column, 44);
     detail->titleLabel->setText(QStringLiteral("Trigger type"));
     detail->detailLabel->setText(QStringLiteral("Speed"));
-    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Map layer", "OpenStreetMap"));
-    galleryCell<PushTableViewCell>(*column, 44)->configure(test::settingsRow("Traffic (disabled)", "Off", false));
-    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Received messages", "12"));
-    galleryCell<CountablePushTableViewCell>(*column, 44)->configure(test::settingsRow("Reports (no count)", ""));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Notification sound", "1"));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(test::settingsRow("Auto-lock (disabled)", "0", false));
     galleryCell<NameValueTableViewCell>(*column, 52)->configure({"Description", "Add a description", ""});
-    galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
-    galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
     galleryCell<ItemsListTableViewCell>(*column, 52)->configure({"Units", {"Truck 7", "Van 12"}, arrow});
-    galleryCell<TitleSubtitleTableViewCell>(*column, 52)->configure(
-        {"Visibility", IconImage{IconFontCode::editIcon, namedColor("dark_gray_1"), 12}, "", "", "3", "17", "Depot"});
     auto* choice = galleryCell<ActionSheetTableViewCell>(*column, 44);
     choice->configure(NameValueViewModel{"Inside the geofence", std::nullopt, ""});
 
@@ -408,7 +359,7 @@ TEST(Gallery, CellsPopUpAndCarousel)
     MainWindow window;
     window.setRootViewController(
         std::make_shared<NavigationController>(std::make_shared<GalleryPage>(QStringLiteral("Cells"), buildCells)));
-    window.resize(MainWindow::defaultWidth, 1340);
+    window.resize(MainWindow::defaultWidth, 960);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     test::spin(200);
