@@ -9,6 +9,7 @@
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/DesktopServices.hpp"
+#include "Platform/Qt/QtLocationSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Session/KeychainManager.hpp"
@@ -111,13 +112,13 @@ int main(int argc, char* argv[])
     spdlog::debug("launch: logging to {}", (paths.state / "logs").string());
 
     auto mainQueue = std::make_shared<fleet::QtMainQueue>();
-    fleet::MainQueue::install(mainQueue);
     fleet::loadAppFonts();
 
     std::unique_ptr<fleet::DemoServer> server;
     fleet::AppServicesOptions options;
     options.paths = paths;
     options.mainQueue = mainQueue;
+    options.locationSource = fleet::QtLocationSource::createDefault();
     options.soundPlayer = std::make_shared<fleet::QtSoundPlayer>();
     options.screenSaver = std::make_shared<fleet::DBusScreenSaverInhibitor>(QApplication::applicationDisplayName());
     options.power = std::make_shared<fleet::UPowerSource>();

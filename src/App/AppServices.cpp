@@ -5,6 +5,7 @@
 #include "App/PushHandler.hpp"
 #include "Network/ImageManager.hpp"
 #include "Platform/BundleInfo.hpp"
+#include "Platform/LocationManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
@@ -178,6 +179,15 @@ AppServices::AppServices(AppServicesOptions options)
     // session's id.
     requestContext_ = std::make_shared<SessionRequestContext>(*session_, *config_);
     actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
+    location_ = LocationManager::create(options_.locationSource);
+    // Images are cached under the app's cache folder, their keys without any session id.
+    imageManager_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
+    ImageCacheConfigurator::configure(*imageManager_, [session = std::weak_ptr<Session>(session_)] {
+        auto current = session.lock();
+        return current ? current->sessionId() : std::nullopt;
+    });
+    spdlog::debug("launch: the image cache is limited");
+    imageCacheHandler_ = std::make_unique<ImageCacheHandler>(*imageManager_, options_.mainQueue);
     storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
         if (auto current = session.lock())
             return current->classCodeMap();
@@ -221,11 +231,12 @@ AppServices::AppServices(AppServicesOptions options)
     installation.deviceName = "desktop";
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
+    installation.userDefaults = defaults_.get();
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
                                                       installation);
 
-    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
-                                                nullptr, mobileApps_.get()});
+    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_,
+                                                location_.get(), mobileApps_.get()});
 
     LoginServices login{*session_, *config_,   *keychain_,        *logout_,
                         *actions_, *defaults_, *monitoringStart_, *cloudReport_};
@@ -236,12 +247,6 @@ AppServices::AppServices(AppServicesOptions options)
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
     // The login module starts the poll after every sign-in and answers its errors.
     login_ = LoginManager::make(std::move(login));
-
-    // Five downloads at once, newest first; a week and 150 MB on disk, 80 MiB in memory; keys
-    // without the session id.
-    images_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
-    ImageCacheConfigurator::configure(*images_, [session = session_.get()] { return session->sessionId(); });
-    spdlog::debug("launch: the image cache is limited");
 
     if (!options_.soundPlayer)
         options_.soundPlayer = std::make_shared<SilentPlayer>();
@@ -256,6 +261,11 @@ AppServices::AppServices(AppServicesOptions options)
         PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
     spdlog::debug("services built");
+}
+
+LocationProvider& AppServices::location() const
+{
+    return *location_;
 }
 
 void AppServices::migrateOlderStore()

@@ -13,7 +13,6 @@ namespace fleet {
 
 class ActionFactory;
 class AutoLockService;
-class ImageManager;
 class PowerSource;
 class PushHandler;
 class ScreenSaverInhibitor;
@@ -28,9 +27,14 @@ class DisplayConnectionManager;
 class DispatchQueue;
 class FeaturesService;
 class HttpClient;
+class ImageCacheHandler;
+class ImageManager;
 class KeychainManager;
 class LanguageManager;
 class LibsecretStore;
+class LocationManager;
+class LocationProvider;
+class LocationSource;
 class LoginManager;
 class LogoutFacade;
 class MobileAppsService;
@@ -63,6 +67,9 @@ struct AppServicesOptions {
     double pollInterval = 10;
     // The main queue the screens run on; services hop to it for their views.
     std::shared_ptr<DispatchQueue> mainQueue;
+    // The device's positions; none where the machine has no positioning (every start of the
+    // location service then fails).
+    std::shared_ptr<LocationSource> locationSource;
     // The desktop's parts; without them sounds stay silent, the screen saver is left alone
     // and the power source is unknown.
     std::shared_ptr<SoundPlayer> soundPlayer;
@@ -115,7 +122,9 @@ public:
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
-    ImageManager& imageManager() const { return *images_; }
+    LocationProvider& location() const;
+    ImageManager& imageManager() const { return *imageManager_; }
+    ImageCacheHandler& imageCacheHandler() const { return *imageCacheHandler_; }
     SoundManager& sounds() const { return *sounds_; }
     AutoLockService& autoLock() const { return *autoLock_; }
     PushHandler& pushHandler() const { return *pushHandler_; }
@@ -137,6 +146,9 @@ private:
     std::shared_ptr<DataStorage> storage_;
     std::shared_ptr<PushStorage> pushStorage_;
     std::unique_ptr<DisplayConnectionManager> reachability_;
+    std::shared_ptr<LocationManager> location_;
+    std::unique_ptr<ImageManager> imageManager_;
+    std::unique_ptr<ImageCacheHandler> imageCacheHandler_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<RequestContext> requestContext_;
     std::unique_ptr<LibsecretStore> secrets_;
@@ -152,7 +164,6 @@ private:
     std::unique_ptr<MobileAppsService> mobileApps_;
     std::shared_ptr<LogoutFacade> logout_;
     std::shared_ptr<LoginManager> login_;
-    std::unique_ptr<ImageManager> images_;
     std::unique_ptr<SoundManager> sounds_;
     std::shared_ptr<AutoLockService> autoLock_;
     std::shared_ptr<PushHandler> pushHandler_;

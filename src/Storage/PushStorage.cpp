@@ -12,16 +12,6 @@
 
 namespace fleet {
 
-std::shared_ptr<PushStorage> PushStorage::shared()
-{
-    static const std::shared_ptr<PushStorage> instance = [] {
-        auto paths = AppPaths::fromProcessEnvironment(AppPaths::appName);
-        paths.create();
-        return std::make_shared<PushStorage>(makeConfiguration(paths.data));
-    }();
-    return instance;
-}
-
 StoreConfiguration PushStorage::makeConfiguration(const std::filesystem::path& folder)
 {
     StoreConfiguration configuration;

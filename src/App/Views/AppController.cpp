@@ -4,11 +4,11 @@
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
-#include "App/Views/ConnectionBanner.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/DispatchQueue.hpp"
@@ -155,7 +155,7 @@ void AppController::launch()
     window_.setRootViewController(navigation_);
     spdlog::debug("launch: the login module is on screen");
 
-    banner_ = std::make_shared<ConnectionBanner>(*window_.centralWidget());
+    banner_ = std::make_shared<ConnectionBanner>(window_.centralWidget());
     services_.reachability().setBannerView(banner_);
     services_.reachability().start();
     spdlog::debug("launch: the reachability monitor runs");

@@ -37,10 +37,10 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     applyKitPalette(*timeEdit_);
     if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader::shared().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
+            IconFontLoader().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
     if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader::shared().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
+            IconFontLoader().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
     QTextCharFormat weekend;
     weekend.setForeground(namedQColor("dark_gray_5"));
     calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);

@@ -75,7 +75,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 
 QPixmap HeaderView::glyph(IconFontCode code)
 {
-    return QPixmap::fromImage(IconFontLoader::shared().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
+    return QPixmap::fromImage(IconFontLoader().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
 }
 
 HeaderView::HeaderView(QWidget* parent)

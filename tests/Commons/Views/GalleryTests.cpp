@@ -68,7 +68,7 @@ public:
         auto& cell = table.dequeue<CompactItemCell>(QStringLiteral("item"), indexPath);
         cell.titleLabel->setText(QString::fromLatin1(names[indexPath.row]));
         cell.iconImageView->setImage(
-            IconFontLoader::shared().image(IconFontCode::units, baseColor(), std::nullopt, std::nullopt, 20));
+            IconFontLoader().image(IconFontCode::units, baseColor(), std::nullopt, std::nullopt, 20));
         cell.isEnabled = indexPath.row == 0 || indexPath.row == 3;
         cell.overlay->setVisible(!cell.isEnabled);
         cell.setSelected(indexPath.row < 2);
@@ -199,7 +199,7 @@ private:
         auto* marker = new ImageView;
         marker->setContentMode(ImageView::ContentMode::center);
         marker->setImage(overlayCentered(circle(namedQColor("green_1"), 18),
-                                         tinted(IconFontLoader::shared().image(IconFontCode::ignition, Qt::black,
+                                         tinted(IconFontLoader().image(IconFontCode::ignition, Qt::black,
                                                                                std::nullopt, std::nullopt, 18),
                                                 Qt::white),
                                          QPointF(18, 18)));
@@ -281,8 +281,8 @@ void buildCells(QWidget& page)
     auto* range = galleryCell<DateTableViewCell>(*column, DateTableViewCell::preferredHeight);
     range->configure(QStringLiteral("Report period"), QStringLiteral("Jan 5, 2024"), QStringLiteral("10:00"),
                      QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"),
-                     IconFontLoader::shared().image(IconFontCode::calendar, baseColor(), std::nullopt, std::nullopt, 20),
-                     IconFontLoader::shared().image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt,
+                     IconFontLoader().image(IconFontCode::calendar, baseColor(), std::nullopt, std::nullopt, 20),
+                     IconFontLoader().image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt,
                                                     std::nullopt, 20));
     auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150);
     fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
