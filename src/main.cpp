@@ -5,11 +5,14 @@
 #include "Platform/Analytics/LoggingFacility.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
+#include "Platform/PushSource.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Platform/Qt/DesktopServices.hpp"
 #include "Platform/Qt/QtLocationSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "Session/KeychainManager.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,7 +21,27 @@
 
 #include <spdlog/spdlog.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
+
+namespace {
+
+// A later start hands a push payload over as a link with this prefix.
+const QString pushLinkPrefix = QStringLiteral("push:");
+
+// The payload of a --push file as one line of JSON; empty when it is no JSON object.
+QString readPushPayload(const QString& file)
+{
+    std::ifstream stream(file.toStdString(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const auto payload = fleet::Json::parse(bytes, nullptr, false);
+    if (!stream || payload.is_discarded() || !payload.is_object())
+        return {};
+    return QString::fromStdString(payload.dump());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -34,16 +57,21 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     QCommandLineOption demo(QStringLiteral("demo"),
                             QStringLiteral("Start the simulated fleet server on loopback and sign in to it."));
-    QCommandLineOption config(QStringLiteral("config"),
-                              QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
-                              QStringLiteral("file"));
+    QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
+        QStringLiteral("file"));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a picture of the window to <file>, then quit."),
                                   QStringLiteral("file"));
     QCommandLineOption delay(QStringLiteral("screenshot-delay"),
                              QStringLiteral("Wait <ms> before taking the screenshot."), QStringLiteral("ms"),
                              QStringLiteral("500"));
-    parser.addOptions({demo, config, screenshot, delay});
+    QCommandLineOption push(QStringLiteral("push"),
+                            QStringLiteral("Deliver the push message payload in <file> (a JSON object) to the running "
+                                           "app, as the push service would; for development."),
+                            QStringLiteral("file"));
+    parser.addOptions({demo, config, screenshot, delay, push});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A sign-in link of the app (nexoltfleet://…)."),
                                  QStringLiteral("[url]"));
     parser.process(app);
@@ -54,9 +82,19 @@ int main(int argc, char* argv[])
     // One app per user: a second start hands its link to the running one. A screenshot run
     // stands alone.
     const bool standsAlone = parser.isSet(screenshot);
+    QStringList links = parser.positionalArguments();
+    if (parser.isSet(push)) {
+        const QString payload = readPushPayload(parser.value(push));
+        if (payload.isEmpty()) {
+            std::cerr << "nexolt-fleet: " << parser.value(push).toStdString()
+                      << " holds no push payload (a JSON object).\n";
+            return 2;
+        }
+        links.push_back(pushLinkPrefix + payload);
+    }
     fleet::SingleInstance instance(QString::fromStdString(appName));
     if (!standsAlone) {
-        if (instance.forwardToRunning(parser.positionalArguments())) {
+        if (instance.forwardToRunning(links)) {
             std::cout << "nexolt-fleet: handed over to the running app.\n";
             return 0;
         }
@@ -81,6 +119,9 @@ int main(int argc, char* argv[])
     options.paths = paths;
     options.mainQueue = mainQueue;
     options.locationSource = fleet::QtLocationSource::createDefault();
+    options.soundPlayer = std::make_shared<fleet::QtSoundPlayer>();
+    options.screenSaver = std::make_shared<fleet::DBusScreenSaverInhibitor>(QApplication::applicationDisplayName());
+    options.power = std::make_shared<fleet::UPowerSource>();
     options.configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
                                               : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
     if (isDemo) {
@@ -104,20 +145,37 @@ int main(int argc, char* argv[])
 
     int status = 0;
     {
+        // The demo starts signed in: its account is the saved current one, which the login
+        // screen signs in with at once.
+        if (isDemo) {
+            const fleet::KeychainUser account{fleet::DemoServer::demoUser, server->baseUrl(),
+                                              fleet::DemoServer::demoToken};
+            services->keychain().save(account);
+            services->keychain().setCurrentUser(account);
+        }
         fleet::MainWindow window;
-        auto controller = std::make_shared<fleet::AppController>(*services, window);
+        fleet::InjectedPushSource pushes;
+        fleet::FreedesktopNotifier notifier(QApplication::applicationDisplayName(), QApplication::desktopFileName());
+        auto controller = std::make_shared<fleet::AppController>(
+            *services, window, [](fleet::SignInScreens& screens) { return screens.makeLoginModule(); });
+        controller->setPushDelivery(&pushes, &notifier);
         controller->launch();
-        if (isDemo)
-            controller->signIn(fleet::KeychainUser{fleet::DemoServer::demoUser, server->baseUrl(),
-                                                   fleet::DemoServer::demoToken});
-        for (const QString& url : parser.positionalArguments())
-            controller->openLink(url.toStdString());
-        instance.onLink = [&window, &controller](const QString& link) {
-            window.showNormal();
-            window.raise();
-            window.activateWindow();
+        const auto take = [&controller, &pushes](const QString& link) {
+            if (link.startsWith(pushLinkPrefix)) {
+                const auto payload = fleet::Json::parse(link.mid(pushLinkPrefix.size()).toStdString(), nullptr, false);
+                if (!payload.is_discarded())
+                    pushes.inject(payload);
+                return;
+            }
+            controller->openLink(link.toStdString());
+        };
+        for (const QString& link : links)
+            take(link);
+        instance.onLink = [&controller, take](const QString& link) {
+            if (link.isEmpty() || !link.startsWith(pushLinkPrefix))
+                controller->raiseWindow();
             if (!link.isEmpty())
-                controller->openLink(link.toStdString());
+                take(link);
         };
 
         if (parser.isSet(screenshot)) {

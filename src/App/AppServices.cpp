@@ -1,6 +1,8 @@
 #include "AppServices.hpp"
 
+#include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PushHandler.hpp"
 #include "Network/ImageManager.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/LocationManager.hpp"
@@ -11,8 +13,10 @@
 #include "Network/ActionFactory.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/DesktopSession.hpp"
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
@@ -22,6 +26,7 @@
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"
 #include "Session/LogoutFacade.hpp"
+#include "Session/MonitoringSignInAdapter.hpp"
 #include "Session/Session.hpp"
 #include "Session/SessionRequestContext.hpp"
 #include "Session/TabLists.hpp"
@@ -62,6 +67,16 @@ public:
 
 private:
     std::shared_ptr<MonitoringManager> manager_;
+};
+
+class SilentPlayer final : public SoundPlayer {
+public:
+    void play(const std::filesystem::path&) override {}
+};
+
+class NoScreenSaver final : public ScreenSaverInhibitor {
+public:
+    bool setInhibited(bool) override { return false; }
 };
 
 std::vector<std::string> offeredLanguages()
@@ -119,8 +134,17 @@ AppServices::AppServices(AppServicesOptions options)
     if (!options_.mainQueue)
         throw std::invalid_argument("the services need the main queue");
     config_ = loadConfiguration(options_.configFile);
-    if (options_.serverUrl)
+    if (options_.serverUrl) {
+        // The configuration with the server's address for the calls and the sign-in pages.
+        std::ifstream stream(options_.configFile, std::ios::binary);
+        Json configuration = Json::parse(stream, nullptr, false);
+        configuration["sdk_url"] = *options_.serverUrl;
+        configuration["login_url"] = *options_.serverUrl;
+        const auto file = options_.paths.config / "server-configuration.json";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << configuration.dump(2);
+        config_ = loadConfiguration(file);
         config_->setSdkUrl(*options_.serverUrl);
+    }
     // Until every reader takes it from here, the kit's theme colours and the map addresses
     // read the configuration through the installed one.
     ConfigManager::installShared(config_);
@@ -164,6 +188,7 @@ AppServices::AppServices(AppServicesOptions options)
         auto current = session.lock();
         return current ? current->sessionId() : std::nullopt;
     });
+    spdlog::debug("launch: the image cache is limited");
     imageCacheHandler_ = std::make_unique<ImageCacheHandler>(*imageManager_, options_.mainQueue);
     storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
         if (auto current = session.lock())
@@ -215,6 +240,7 @@ AppServices::AppServices(AppServicesOptions options)
     };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
+    signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
     appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
     tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
@@ -240,13 +266,21 @@ AppServices::AppServices(AppServicesOptions options)
     login.tabBarMigration = tabBarMigration_.get();
     login.appName =
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
+    // The login module starts the poll after every sign-in and answers its errors.
     login_ = LoginManager::make(std::move(login));
-    // Every sign-in that opened a session starts the poll: one at once, then every interval.
-    observations_->didLogin = login_->didLogin.connect(
-        [monitoring = std::weak_ptr<MonitoringManager>(monitoring_)](const std::optional<KeychainUser>&) {
-            if (auto manager = monitoring.lock())
-                manager->startMonitoring();
-        });
+
+    if (!options_.soundPlayer)
+        options_.soundPlayer = std::make_shared<SilentPlayer>();
+    if (!options_.screenSaver)
+        options_.screenSaver = std::make_shared<NoScreenSaver>();
+    const auto soundsFolder =
+        options_.soundsFolder.empty() ? ConfigManager::resourceFolder() / "Config" / "Sounds" : options_.soundsFolder;
+    sounds_ =
+        std::make_unique<SoundManager>(soundsFolder, options_.paths.data / "Sounds", *defaults_, *options_.soundPlayer);
+    autoLock_ = std::make_shared<AutoLockService>(*defaults_, *options_.screenSaver, options_.power.get());
+    pushHandler_ = std::make_shared<PushHandler>(
+        PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
+    unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
     spdlog::debug("services built");
 }
 
@@ -266,6 +300,8 @@ void AppServices::migrateOlderStore()
 AppServices::~AppServices()
 {
     observations_.reset();
+    pushHandler_.reset();
+    autoLock_.reset();
     if (reachability_)
         reachability_->stop();
     if (monitoring_)

@@ -12,6 +12,13 @@
 namespace fleet {
 
 class ActionFactory;
+class AutoLockService;
+class PowerSource;
+class PushHandler;
+class ScreenSaverInhibitor;
+class SoundManager;
+class SoundPlayer;
+class UnreadNotificationsSource;
 class AnalyticsProviderImpl;
 class AppInfo;
 class CloudReportService;
@@ -38,6 +45,7 @@ class NetworkRequestPerformer;
 class PushStorage;
 class RequestContext;
 class Session;
+class SignInMonitoring;
 class StoredTabBarMigration;
 class TabLists;
 class UserDefaults;
@@ -50,7 +58,8 @@ struct AppServicesOptions {
     std::filesystem::path configFile;
     // Certificates to trust instead of the system's (the simulated server's own authority).
     std::optional<std::filesystem::path> caFile;
-    // The Remote API server to use instead of the configured one.
+    // The Remote API server to use instead of the configured one; it is the sign-in site too
+    // (the simulated server serves its own sign-in pages).
     std::optional<std::string> serverUrl;
     // The Secret Service schema of the saved accounts; tests give each run its own.
     std::string secretSchema;
@@ -62,6 +71,13 @@ struct AppServicesOptions {
     // The device's positions; none where the machine has no positioning (every start of the
     // location service then fails).
     std::shared_ptr<LocationSource> locationSource;
+    // The desktop's parts; without them sounds stay silent, the screen saver is left alone
+    // and the power source is unknown.
+    std::shared_ptr<SoundPlayer> soundPlayer;
+    std::shared_ptr<ScreenSaverInhibitor> screenSaver;
+    std::shared_ptr<PowerSource> power;
+    // The bundled notification sounds.
+    std::filesystem::path soundsFolder;
 };
 
 // A configuration file that cannot be used: the app does not start half-configured.
@@ -101,6 +117,9 @@ public:
     std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
+    // The poll as the login module starts, suspends and stops it and hears its errors.
+    SignInMonitoring& signInMonitoring() const { return *signInMonitoring_; }
+    const std::shared_ptr<HttpClient>& httpClient() const { return http_; }
     AppInfo& appInfo() const { return *appInfo_; }
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
@@ -111,6 +130,10 @@ public:
     LocationProvider& location() const;
     ImageManager& imageManager() const { return *imageManager_; }
     ImageCacheHandler& imageCacheHandler() const { return *imageCacheHandler_; }
+    SoundManager& sounds() const { return *sounds_; }
+    AutoLockService& autoLock() const { return *autoLock_; }
+    PushHandler& pushHandler() const { return *pushHandler_; }
+    const std::shared_ptr<UnreadNotificationsSource>& unreadNotifications() const { return unread_; }
 
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.
@@ -140,12 +163,17 @@ private:
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<MapRenderer> renderer_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
+    std::unique_ptr<SignInMonitoring> signInMonitoring_;
     std::unique_ptr<AppInfo> appInfo_;
     std::unique_ptr<TabLists> tabLists_;
     std::unique_ptr<StoredTabBarMigration> tabBarMigration_;
     std::unique_ptr<MobileAppsService> mobileApps_;
     std::shared_ptr<LogoutFacade> logout_;
     std::shared_ptr<LoginManager> login_;
+    std::unique_ptr<SoundManager> sounds_;
+    std::shared_ptr<AutoLockService> autoLock_;
+    std::shared_ptr<PushHandler> pushHandler_;
+    std::shared_ptr<UnreadNotificationsSource> unread_;
     struct Observations;
     std::unique_ptr<Observations> observations_;
 };

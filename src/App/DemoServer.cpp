@@ -47,7 +47,8 @@ std::filesystem::path DemoServer::defaultProgram()
     return ownExecutableFolder() / "fleet-sim-server";
 }
 
-DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout)
+DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout,
+                       std::vector<std::string> extraArguments)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "nexolt-fleet-demo-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -60,6 +61,7 @@ DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::millis
 
     std::vector<std::string> arguments{program.string(),      "--tls",       "--cert-out",
                                        certificate_.string(), "--port-file", portFile.string()};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

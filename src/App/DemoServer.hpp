@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace fleet {
 
@@ -18,7 +19,9 @@ public:
 
     // Starts the program in a private temporary folder and waits until it listens; on failure
     // `error()` says why and nothing is left running.
-    DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // `extraArguments` go to the program after its own (tests: "--control").
+    DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::vector<std::string> extraArguments = {});
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;

@@ -1,5 +1,7 @@
 #include "Storage/PushStorage.hpp"
 
+#include "Models/MobileAppEntity.hpp"
+#include "Platform/AppPaths.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RecordKeys.hpp"
 #include "Storage/RlmUserNotification.hpp"
@@ -60,7 +62,8 @@ std::optional<std::vector<UserNotification>> PushStorage::userNotifications(std:
     if (!store)
         return std::nullopt;
     std::vector<UserNotification> notifications;
-    for (const auto& object : store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)))
+    for (const auto& object :
+         store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)))
         notifications.push_back(RlmUserNotification::toNotification(object.props));
     return notifications;
 }
@@ -72,7 +75,8 @@ bool PushStorage::syncUserNotifications(const std::vector<UserNotification>& not
         return false;
     return store->write(
         [&](Transaction& transaction) {
-            for (const auto& stored : transaction.objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId))) {
+            for (const auto& stored :
+                 transaction.objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId))) {
                 const UserNotification value = RlmUserNotification::toNotification(stored.props);
                 if (std::find(notifications.begin(), notifications.end(), value) == notifications.end())
                     transaction.remove(stored);
@@ -83,7 +87,8 @@ bool PushStorage::syncUserNotifications(const std::vector<UserNotification>& not
         false);
 }
 
-void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context, std::function<void()> completion)
+void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context,
+                                    std::function<void()> completion)
 {
     performOnIOQueue([events = std::move(events), context = std::move(context),
                       completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
@@ -107,6 +112,74 @@ void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordC
         }
         if (completion)
             completion();
+    });
+}
+
+void PushStorage::saveReceivedPush(Json payload, PushRecordContext context,
+                                   std::function<void(std::optional<XJNotification>)> completion) const
+{
+    performOnIOQueue([payload = std::move(payload), context = std::move(context),
+                      completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
+        std::optional<XJNotification> stored;
+        auto record = RlmXJNotification::fromPushPayload(payload, context);
+        std::unique_ptr<Store> store = self && record ? self->openStore() : nullptr;
+        if (store) {
+            bool removed = false;
+            const bool written = store->write([&](Transaction& transaction) {
+                if (auto twin = transaction.object(RlmXJNotification::className, (*record)["uniqueId"]))
+                    removed = json::read(twin->props, "isRemoved", json::boolean).value_or(false);
+                (*record)["isRemoved"] = removed;
+                transaction.add(RlmXJNotification::className, *record);
+            });
+            if (written && !removed)
+                if (auto object = store->object(RlmXJNotification::className, (*record)["uniqueId"]))
+                    stored = RlmXJNotification::toNotification(*object, store.get());
+        }
+        if (completion)
+            completion(std::move(stored));
+    });
+}
+
+Query PushStorage::notificationQuery(std::int64_t userId, std::optional<bool> readed, const PushRecordContext& context)
+{
+    Query query;
+    query.where("isRemoved", Compare::equal, false).where("userId", Compare::equal, userId);
+    if (context.isLocal)
+        query.where("serverUrlHash", Compare::equal, serverUrlHash(context.sdkUrl));
+    if (readed)
+        query.where("readed", Compare::equal, *readed);
+    query.sortedBy("time").sortedBy("uniqueId");
+    return query;
+}
+
+void PushStorage::observeNotifications(std::int64_t userId, std::optional<bool> readed, PushRecordContext context,
+                                       std::function<void(const QueryCollectionChange<XJNotification>&)> onChange,
+                                       std::function<void(ObservationToken)> tokenHandler) const
+{
+    configuration_.resultQueue->async([weak = weak_from_this(), userId, readed, context = std::move(context),
+                                       onChange = std::move(onChange), tokenHandler = std::move(tokenHandler)] {
+        auto self = weak.lock();
+        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+        if (!store) {
+            tokenHandler({});
+            return;
+        }
+        auto token =
+            store->observe(RlmXJNotification::className, notificationQuery(userId, readed, context),
+                           [onChange](const CollectionChange& change) {
+                               QueryCollectionChange<XJNotification> converted;
+                               converted.kind = static_cast<QueryCollectionChange<XJNotification>::Kind>(change.kind);
+                               converted.deletions = change.deletions;
+                               converted.insertions = change.insertions;
+                               converted.modifications = change.modifications;
+                               converted.error = change.error;
+                               // Unit names come from the record itself: the units live in the main store.
+                               converted.values.reserve(change.objects.size());
+                               for (const auto& object : change.objects)
+                                   converted.values.push_back(RlmXJNotification::toNotification(object, nullptr));
+                               onChange(converted);
+                           });
+        tokenHandler(std::move(token));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/RlmXJNotification.hpp"
+#include "Storage/StoreChanges.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -50,7 +51,27 @@ public:
     // Stores the message events of one poll as received messages, in one write on the
     // input/output queue: events of other kinds, and messages the user removed, are passed over;
     // a message stored before keeps its read flag. `completion`, when given, runs there after it.
-    void saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context, std::function<void()> completion = {});
+    void saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context,
+                           std::function<void()> completion = {});
+
+    // Stores one received push message on the input/output queue: a record built from the
+    // payload replaces a stored one with the same id, keeping only its removed mark (a
+    // re-delivered push is unread again). `completion` runs there, once, with the stored
+    // message; with none when the payload holds no message, the message was removed by the
+    // user, or the store cannot be opened or written (then nothing is written).
+    void saveReceivedPush(Json payload, PushRecordContext context,
+                          std::function<void(std::optional<XJNotification>)> completion) const;
+
+    // The user's messages that are not removed (on-premise builds: of the server in use only),
+    // only read or only unread ones when `readed` is given, sorted by time and then id.
+    static Query notificationQuery(std::int64_t userId, std::optional<bool> readed, const PushRecordContext& context);
+
+    // Observes `notificationQuery` on the store's result queue: `onChange` has the initial
+    // list and then every new one there, until the token given to `tokenHandler` is released;
+    // the token is empty, and nothing is observed, when the store cannot be opened.
+    void observeNotifications(std::int64_t userId, std::optional<bool> readed, PushRecordContext context,
+                              std::function<void(const QueryCollectionChange<XJNotification>&)> onChange,
+                              std::function<void(ObservationToken)> tokenHandler) const;
 
     // Runs `task` on the input/output queue; the queue outlives the store, so `task` runs
     // also when the store is gone and finds `self` empty.

@@ -8,11 +8,15 @@
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PushHandler.hpp"
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/PushSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -20,12 +24,20 @@
 #include "Session/Session.hpp"
 #include "Session/SessionTestSupport.hpp"
 #include "Session/TabLists.hpp"
+#include "Session/Views/LoginViewController.hpp"
+#include "Session/Views/LogoutViewController.hpp"
+#include "Session/Views/OAuthViewController.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +53,20 @@ std::filesystem::path screenshotFolder()
     std::filesystem::create_directories(folder);
     return folder;
 }
+
+// The desktop's notification area as the tests see it: what it was asked to show, and a
+// click on the last one.
+class RecordingNotifier final : public DesktopNotifier {
+public:
+    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) override
+    {
+        shown.push_back(title + ": " + body);
+        activate = std::move(onActivate);
+        return true;
+    }
+    std::vector<std::string> shown;
+    std::function<void()> activate;
+};
 
 class AppEndToEndTest : public ::testing::Test {
 protected:
@@ -64,14 +90,6 @@ protected:
         options.mainQueue = queue;
         options.pollInterval = 1;
         services = std::make_unique<AppServices>(options);
-
-        window = std::make_unique<MainWindow>();
-        controller = std::make_shared<AppController>(*services, *window);
-        controller->launch();
-        window->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     void TearDown() override
@@ -84,11 +102,33 @@ protected:
         services.reset();
     }
 
+    // Starts the app as main() does: the login screen, which signs in at once when a saved
+    // current account has a token.
+    void start()
+    {
+        window = std::make_unique<MainWindow>();
+        controller = std::make_shared<AppController>(*services, *window,
+                                                     [](SignInScreens& screens) { return screens.makeLoginModule(); });
+        controller->setPushDelivery(&pushes, &notifier);
+        controller->launch();
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        activate();
+    }
+    // The demo's way in: the account is saved as the current one before the start.
     void signIn()
     {
-        controller->signIn(KeychainUser{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken});
+        const KeychainUser account{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken};
+        services->keychain().save(account);
+        services->keychain().setCurrentUser(account);
+        start();
+        waitForTabs();
+    }
+    void waitForTabs()
+    {
         ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
             << "the main tabs did not open";
+        QTest::qWait(400); // the push animation
         activate();
     }
     // The offscreen platform lets the window go inactive when its screens change; the keys
@@ -99,6 +139,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
+    std::shared_ptr<ViewController> top() const { return controller->navigation()->topViewController(); }
+    std::shared_ptr<OAuthViewController> webSignIn() const
+    {
+        for (std::shared_ptr<ViewController> screen = controller->navigation(); screen;
+             screen = screen->presentedViewController())
+            if (auto page = std::dynamic_pointer_cast<OAuthViewController>(screen))
+                return page;
+        return nullptr;
+    }
+    int tabIndex(TabContentType kind) const
+    {
+        const auto& screens = mainTabs()->tabScreens();
+        for (std::size_t i = 0; i < screens.size(); ++i)
+            if (screens[i].kind == kind)
+                return static_cast<int>(i);
+        return -1;
+    }
     void shoot(const std::string& name, QSize size)
     {
         window->resize(size);
@@ -115,17 +172,91 @@ protected:
         return names;
     }
 
-    DemoServer server{FLEET_SIM_SERVER_PATH};
+    DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control"}};
     test::TemporaryFolder folder;
     std::shared_ptr<QtMainQueue> queue;
     std::unique_ptr<AppServices> services;
+    InjectedPushSource pushes;
+    RecordingNotifier notifier;
     std::unique_ptr<MainWindow> window;
     std::shared_ptr<AppController> controller;
 };
 
+TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOutBack)
+{
+    start();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
+    ASSERT_TRUE(login) << "the login screen is the first screen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->loginButton && !login->loginButton->text().isEmpty(); }, 5000));
+    EXPECT_EQ(login->state(), LoginViewController::State::welcome);
+    EXPECT_EQ(login->loginButton->text().toStdString(), localized("SIGN_IN"));
+    shoot("login-800x600.png", {800, 600});
+
+    // Enter on the button opens the server's sign-in page.
+    login->loginButton->setFocus();
+    QTest::keyClick(login->loginButton, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() != nullptr; }, 5000));
+    auto page = webSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->webView->isVisible(); }, 20000)) << "the page did not load";
+    EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");
+    shoot("web-sign-in-1024x768.png", {1024, 768});
+    page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
+                                                        "document.querySelector('input[name=passw]').value = 'demo';"
+                                                        "document.forms[0].submit();"));
+    page.reset();
+    waitForTabs();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return webSignIn() == nullptr; }, 5000));
+
+    // Signed in: the session, the saved account in the Secret Service, the poll.
+    ASSERT_TRUE(services->session().user());
+    EXPECT_EQ(services->session().user()->name, "demo");
+    const auto users = services->keychain().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].name, "demo");
+    ASSERT_TRUE(services->keychain().currentUser());
+    EXPECT_FALSE(services->keychain().currentUser()->token.empty());
+    EXPECT_TRUE(services->monitoring().isPolling());
+    const double serverTime = services->session().serverTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, 10000));
+    shoot("tabs-after-web-sign-in-1280x800.png", {1280, 800});
+
+    // The settings tab leads to the account screen.
+    const int settings = tabIndex(TabContentType::settings);
+    ASSERT_GE(settings, 0);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[settings], Qt::LeftButton);
+    QApplication::processEvents();
+    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(placeholder);
+    QPushButton* accounts = nullptr;
+    for (auto* button : placeholder->view()->findChildren<QPushButton*>())
+        if (button->text().toStdString() == localized("ACCOUNTS"))
+            accounts = button;
+    ASSERT_TRUE(accounts) << "the settings tab offers the accounts";
+    QTest::mouseClick(accounts, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, 5000));
+    auto account = std::dynamic_pointer_cast<LogoutViewController>(top());
+    QTest::qWait(400);
+    activate();
+    shoot("account-screen-800x600.png", {800, 600});
+
+    // Logging out goes back to the login screen, which lists the saved account.
+    QTest::mouseClick(account->logoutButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->navigation()->viewControllers().size() == 1; }, 20000));
+    EXPECT_FALSE(services->session().sessionId());
+    EXPECT_FALSE(services->monitoring().isPolling());
+    login = std::dynamic_pointer_cast<LoginViewController>(top());
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return login->loginButton->text().toStdString() == localized("SIGN_IN_WITH_ANOTHER"); }, 5000));
+    ASSERT_EQ(services->keychain().users().size(), 1u);
+    EXPECT_TRUE(services->keychain().users()[0].token.empty()) << "the logout deleted the token";
+    activate();
+    shoot("login-after-sign-out-800x600.png", {800, 600});
+}
+
 TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
 {
-    shoot("login-800x600.png", {800, 600});
     signIn();
     EXPECT_TRUE(services->session().sessionId().has_value());
     ASSERT_TRUE(services->session().user());
@@ -204,17 +335,79 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     EXPECT_NE(mainTabs()->tabScreens().front().kind, before.front());
 }
 
-TEST_F(AppEndToEndTest, SigningOutReturnsToTheLoginScreen)
+TEST_F(AppEndToEndTest, AStoredAccountSignsInAtOnceAndAPushReachesTheNotificationsTab)
 {
     signIn();
-    controller->signOut();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->navigation()->viewControllers().size() == 1; }, 20000));
-    EXPECT_FALSE(services->session().sessionId());
-    EXPECT_TRUE(std::dynamic_pointer_cast<PlaceholderViewController>(controller->navigation()->topViewController()));
+    EXPECT_EQ(controller->navigation()->viewControllers().size(), 2u);
+    const int notifications = tabIndex(TabContentType::notifications);
+    if (notifications < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto* dot = mainTabs()->tabBar()->buttons()[notifications];
+    EXPECT_FALSE(dot->isBadgeVisible());
+
+    // A push for the signed-in user while the window is in front: stored, so the dot shows.
+    const std::int64_t userId = services->session().user()->id;
+    const Json message = {{"aps", {{"alert", {{"body", "Speed 93 km/h"}}}, {"sound", "chime.mp3"}}},
+                          {"p", {{"uid", 1}, {"tm", 1700000000}, {"nf", "Speeding"}}},
+                          {"cp", {{"ui", userId}}}};
+    pushes.inject(message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dot->isBadgeVisible(); }, 10000)) << "no unread dot";
+    EXPECT_TRUE(notifier.shown.empty());
+    shoot("unread-dot-1280x800.png", {1280, 800});
+
+    // With another window in front the message shows on the desktop; its click brings the app
+    // forward on the notifications tab with the message's notification chosen.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    Json second = message;
+    second["p"]["tm"] = 1700000100;
+    second["p"]["nf"] = "Geofence exit";
+    pushes.inject(second);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_NE(notifier.shown[0].find(": Speed 93 km/h"), std::string::npos) << notifier.shown[0];
+    notifier.activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000));
+    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->status().toStdString(), "Geofence exit");
+    activate(); // the offscreen platform does not move the focus between windows of its own
+    shoot("push-opened-1280x800.png", {1280, 800});
+}
+
+TEST_F(AppEndToEndTest, AnExpiredSessionIsRenewedBehindTheSplashAndTheTabsStay)
+{
+    signIn();
+    auto tabs = mainTabs();
+    const auto sessionId = services->session().sessionId();
+    ASSERT_TRUE(sessionId);
+
+    // The server ends every session; the next poll hears it and the login module renews.
+    std::atomic<bool> expired{false};
+    HttpRequest expire;
+    expire.method = "POST";
+    expire.url = server.baseUrl() + "/sim/expire";
+    auto call = services->httpClient()->send(expire, [&](HttpResult result) { expired = result.isSuccess(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expired.load(); }, 5000));
+
+    auto login = std::dynamic_pointer_cast<LoginViewController>(controller->navigation()->viewControllers().front());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == login; }, 10000)) << "no splash over the tabs";
+    EXPECT_EQ(login->state(), LoginViewController::State::splash);
+    shoot("session-renewal-splash-800x600.png", {800, 600});
+
+    // Signed in again with the stored token; after the splash the user is where they were.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == tabs && services->session().sessionId() != sessionId; }, 20000));
+    EXPECT_EQ(controller->navigation()->viewControllers().front(), login);
+    EXPECT_EQ(mainTabs(), tabs);
+    EXPECT_TRUE(services->monitoring().isPolling());
 }
 
 TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
 {
+    start();
     window->resize(1024, 700);
     QTest::qWait(50);
     controller->saveWindowState();
@@ -226,6 +419,7 @@ TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
 
 TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
 {
+    start();
     EXPECT_FALSE(controller->openLink("https://example.org/?authHash=fleet-sim-demo-hash")); // not our scheme
     EXPECT_FALSE(controller->openLink("nexoltfleet://login"));                               // no hash
     EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
@@ -235,6 +429,7 @@ TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
 
 TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
 {
+    start();
     const auto alerts = [this] {
         int shown = 0;
         for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))

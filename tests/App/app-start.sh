@@ -10,7 +10,7 @@ export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="
 export QT_QPA_PLATFORM=offscreen
 
 help=$("$app" --help)
-for option in --demo --config --screenshot --help '\[url\]'; do
+for option in --demo --config --screenshot --push --help '\[url\]'; do
   grep -q -- "$option" <<<"$help" || { echo "--help does not list $option"; exit 1; }
 done
 
@@ -27,9 +27,10 @@ grep -q "is not a JSON object" "$work/broken.err" || { cat "$work/broken.err"; e
 
 log=$(cat "$work"/state/nexolt-fleet-demo/logs/fleet*.log)
 position=0
-for step in "launch: logging to" "services built" "older store's messages are moved" "did launch" \
-            "login module is on screen" "reachability monitor runs" "window is shown" "Login success" \
-            "tab shown: Units"; do
+for step in "launch: logging to" "image cache is limited" "services built" "older store's messages are moved" \
+            "push messages are received" "notification sounds are in the library folder" \
+            "saved auto-lock choice is applied" "did launch" "login module is on screen" \
+            "reachability monitor runs" "window is shown" "Login success" "tab shown: Units"; do
   line=$(grep -n -F -- "$step" <<<"$log" | head -1 | cut -d: -f1)
   [ -n "$line" ] || { echo "the log has no \"$step\""; exit 1; }
   [ "$line" -gt "$position" ] || { echo "\"$step\" came out of order"; exit 1; }

@@ -1,14 +1,19 @@
 #include "AppController.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PushHandler.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
+#include "Network/ImageManager.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
+#include "Notifications/SoundManager.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/PushSource.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -17,12 +22,19 @@
 #include "Session/LogoutFacade.hpp"
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"
+#include "Session/Views/LoginViewController.hpp"
+#include "Session/Views/LogoutViewController.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/RlmXJNotification.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSslCertificate>
+#include <QSysInfo>
 
 #include <spdlog/spdlog.h>
 
@@ -33,12 +45,63 @@ QString text(std::string_view key)
 {
     return QString::fromStdString(localized(key));
 }
+
+// The main tabs as the login module drives them.
+class MainTabsHandleAdapter final : public MainTabsHandle {
+public:
+    explicit MainTabsHandleAdapter(std::weak_ptr<MainTabPresenter> presenter) : presenter_(std::move(presenter)) {}
+    void reloadTabs() override
+    {
+        if (auto presenter = presenter_.lock())
+            presenter->reloadTabs();
+    }
+    void openNotification(const XJNotification& notification) override
+    {
+        if (auto presenter = presenter_.lock())
+            presenter->openNotification(NotificationToOpen{notification.name});
+    }
+
+private:
+    std::weak_ptr<MainTabPresenter> presenter_;
+};
+
+// The notifications tab's module until its list screen exists: it keeps the tab's unread dot
+// and names the message that was opened on it.
+class PlaceholderNotifications final : public NotificationsModuleInput {
+public:
+    PlaceholderNotifications(std::weak_ptr<MainTabViewController> container,
+                             std::weak_ptr<PlaceholderViewController> screen)
+        : container_(std::move(container)), screen_(std::move(screen))
+    {
+    }
+    void setSelectedType(const std::string& name) override
+    {
+        if (auto screen = screen_.lock())
+            screen->setStatus(QString::fromStdString(name));
+    }
+    void setUnreadIndicator(bool visible) override
+    {
+        auto container = container_.lock();
+        if (!container || !container->tabBar())
+            return;
+        const auto& screens = container->tabScreens();
+        for (std::size_t index = 0; index < screens.size(); ++index)
+            if (screens[index].kind == TabContentType::notifications)
+                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
+    }
+    bool isLoadedData() const override { return true; }
+    bool isLoadingData() const override { return false; }
+
+private:
+    std::weak_ptr<MainTabViewController> container_;
+    std::weak_ptr<PlaceholderViewController> screen_;
+};
 } // namespace
 
 AppController::AppController(AppServices& services, MainWindow& window, LoginModuleFactory loginModule,
                              std::map<TabContentType, TabScreenFactory> tabScreens)
-    : services_(services), window_(window), loginModule_(std::move(loginModule)), tabScreens_(std::move(tabScreens)),
-      icons_(std::make_unique<IconFontLoader>())
+    : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
+      tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>())
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
@@ -69,9 +132,25 @@ void AppController::launch()
         window_.resize(defaultWindowSize(screen ? screen->availableGeometry().size() : QSize()));
     }
 
+    // The push messages of the desktop's stand-in for a push service.
+    if (pushSource_)
+        pushToken_ = pushSource_->didReceive.connect([weak = weak_from_this()](const Json& payload) {
+            if (auto self = weak.lock())
+                self->receivePush(payload);
+        });
+    spdlog::debug("launch: push messages are received");
+    services_.sounds().copySoundsToLibrary();
+    spdlog::debug("launch: the notification sounds are in the library folder");
+    services_.autoLock().applySaved();
+    spdlog::debug("launch: the saved auto-lock choice is applied");
+
     navigation_ = std::make_shared<NavigationController>();
-    loginScreen_ = loginModule_ ? loginModule_(services_, *this) : makeDefaultLoginScreen();
     spdlog::debug("did launch");
+    signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
+    auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();
+    loginScreen_ = login.controller;
+    loginModule_ = login.module;
+    services_.pushHandler().setLoginModule(login.module);
     navigation_->setViewControllers({loginScreen_}, false);
     window_.setRootViewController(navigation_);
     spdlog::debug("launch: the login module is on screen");
@@ -101,9 +180,46 @@ void AppController::launch()
                      });
 }
 
+void AppController::setPushDelivery(PushSource* source, DesktopNotifier* notifier)
+{
+    pushSource_ = source;
+    notifier_ = notifier;
+}
+
+void AppController::receivePush(const Json& payload)
+{
+    auto& handler = services_.pushHandler();
+    if (window_.isActiveWindow()) {
+        handler.handle(payload, false);
+        return;
+    }
+    const bool shown =
+        notifier_ && notifier_->show(QApplication::applicationDisplayName().toStdString(),
+                                     RlmXJNotification::alertText(payload), [weak = weak_from_this(), payload] {
+                                         auto self = weak.lock();
+                                         if (!self)
+                                             return;
+                                         self->raiseWindow();
+                                         self->services_.pushHandler().handle(payload, true);
+                                     });
+    // Without a notification area the message is taken as if the window were in front.
+    if (!shown)
+        handler.handle(payload, false);
+}
+
+void AppController::raiseWindow()
+{
+    if (window_.isMinimized())
+        window_.showNormal();
+    window_.raise();
+    window_.activateWindow();
+}
+
 void AppController::willEnterForeground()
 {
     spdlog::debug("Application will enter foreground!");
+    auto& images = services_.imageManager();
+    images.onDiskQueue([&images] { images.imageCache().deleteOldFiles(); });
     services_.mainQueue()->async([weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->checkLanguage();
@@ -123,58 +239,6 @@ bool AppController::checkLanguage()
     return true;
 }
 
-std::shared_ptr<ViewController> AppController::makeDefaultLoginScreen()
-{
-    std::vector<PlaceholderViewController::Action> actions;
-    QString message = QStringLiteral("The sign-in screen is not built yet.");
-    if (auto account = services_.keychain().currentUser(); account && !account->token.empty()) {
-        message += QStringLiteral(" Sign in with the saved account of %1 on %2.")
-                       .arg(QString::fromStdString(account->name), QString::fromStdString(account->server));
-        actions.push_back({text("SIGN_IN"), [weak = weak_from_this(), account = *account] {
-                               if (auto self = weak.lock())
-                                   self->signIn(account);
-                           }});
-    } else {
-        message += QStringLiteral(" Start the app with --demo to sign in to the simulated fleet server.");
-    }
-    auto screen = std::make_shared<PlaceholderViewController>(text("SIGN_IN"), message, QImage(), std::move(actions));
-    defaultLogin_ = screen;
-    return screen;
-}
-
-void AppController::setLoginStatus(const QString& status)
-{
-    if (auto screen = defaultLogin_.lock()) {
-        screen->setStatus(status);
-        screen->setActionsEnabled(status.isEmpty() || !status.startsWith(QStringLiteral("Signing in")));
-    }
-}
-
-void AppController::signIn(const KeychainUser& account)
-{
-    setLoginStatus(QStringLiteral("Signing in to %1…").arg(QString::fromStdString(account.server)));
-    services_.loginManager().login(
-        account, false,
-        [weak = weak_from_this(), queue = services_.mainQueue()](const std::optional<LoginError>& error) {
-            queue->async([weak, error] {
-                if (auto self = weak.lock())
-                    self->finishSignIn(error);
-            });
-        });
-}
-
-void AppController::finishSignIn(const std::optional<LoginError>& error)
-{
-    if (error) {
-        spdlog::info("sign-in failed: {}", describe(*error));
-        setLoginStatus(QStringLiteral("The sign-in failed (%1). Check the server and try again.")
-                           .arg(QString::fromStdString(describe(*error))));
-        return;
-    }
-    setLoginStatus({});
-    showMainTabs();
-}
-
 bool AppController::openLink(const std::string& url)
 {
     return deeplinks_->handle(url);
@@ -183,16 +247,8 @@ bool AppController::openLink(const std::string& url)
 void AppController::loginWithAuthHash(const std::string& authHash)
 {
     navigation_->popToRootViewController(false);
-    setLoginStatus(QStringLiteral("Signing in…"));
-    const bool replacesSession = services_.session().sessionId().has_value();
-    services_.loginManager().login(
-        authHash, replacesSession,
-        [weak = weak_from_this(), queue = services_.mainQueue()](const std::optional<LoginError>& error) {
-            queue->async([weak, error] {
-                if (auto self = weak.lock())
-                    self->finishSignIn(error);
-            });
-        });
+    if (auto module = loginModule_.lock())
+        module->login(authHash);
 }
 
 void AppController::confirmSessionReplacement(const std::string& userName, const std::string& server,
@@ -209,21 +265,7 @@ void AppController::confirmSessionReplacement(const std::string& userName, const
     box->open();
 }
 
-void AppController::signOut()
-{
-    services_.logoutFacade().logout(
-        services_.session().user(), false,
-        [weak = weak_from_this(), queue = services_.mainQueue()](const std::optional<LoginError>& error) {
-            queue->async([weak, error] {
-                if (error)
-                    spdlog::info("sign-out failed: {}", describe(*error));
-                if (auto self = weak.lock(); self && !error)
-                    self->showLogin();
-            });
-        });
-}
-
-void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
+MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& notification)
 {
     auto container = std::make_shared<MainTabViewController>();
     auto router =
@@ -232,15 +274,26 @@ void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
             return self ? self->makePlaceholderTab(kind) : TabScreen{};
         });
     auto interactor = std::make_shared<MainTabInteractor>(services_.tabLists(), services_.config(), services_.appInfo(),
-                                                          services_.mainQueue(), nullptr);
-    auto presenter =
-        std::make_shared<MainTabPresenter>(container->weakAs<MainTabViewInput>(), interactor, std::move(router),
-                                           services_.mainQueue(), std::move(notification));
+                                                          services_.mainQueue(), services_.unreadNotifications());
+    std::optional<NotificationToOpen> toOpen;
+    if (notification)
+        toOpen = NotificationToOpen{notification->name};
+    auto presenter = std::make_shared<MainTabPresenter>(container->weakAs<MainTabViewInput>(), interactor,
+                                                        std::move(router), services_.mainQueue(), std::move(toOpen));
     interactor->setOutput(presenter);
     container->setOutput(presenter);
     mainTabView_ = container;
     mainTabPresenter_ = presenter;
-    navigation_->setViewControllers({loginScreen_, container}, false);
+    mainTabsHandle_ = std::make_shared<MainTabsHandleAdapter>(presenter);
+    return MainTabsScreen{container, mainTabsHandle_};
+}
+
+void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
+{
+    auto tabs = makeMainTabs(std::nullopt);
+    if (notification)
+        mainTabPresenter_.lock()->openNotification(*notification);
+    navigation_->setViewControllers({loginScreen_, tabs.controller}, false);
 }
 
 std::shared_ptr<MainTabModuleInput> AppController::mainTabs() const
@@ -259,6 +312,43 @@ void AppController::openTabOrderEditor()
     navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo()), true);
 }
 
+void AppController::openAccountScreen()
+{
+    navigation_->pushViewController(signInScreens_->makeAccountScreen(), true);
+}
+
+SignInScreensDependencies AppController::signInDependencies()
+{
+    auto& s = services_;
+    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),  s.config(),
+                                s.appInfo(),      s.signInMonitoring(), s.httpClient(),   s.mainQueue()};
+    d.deviceName =
+        QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName(), QSysInfo::prettyProductName()).toStdString();
+    d.preferredLanguages = {s.userDefaults().string(Localization::languageKey).value_or("en")};
+    if (s.options().caFile)
+        d.webSettings.trustedCertificates =
+            QSslCertificate::fromPath(QString::fromStdString(s.options().caFile->string()));
+    d.makeMainTabs = [weak = weak_from_this()](const std::optional<XJNotification>& notification) {
+        auto self = weak.lock();
+        return self ? self->makeMainTabs(notification) : MainTabsScreen{};
+    };
+    // A session the server no longer knows ends here without a request, as a logout would.
+    d.signOutLocally = [&s] {
+        s.keychain().deleteCurrentUser();
+        s.dataStorage()->deleteAll();
+        s.session().clear();
+        s.signInMonitoring().stopMonitoring();
+    };
+    const auto deviceLanguage = QLocale::system().name().toStdString();
+    d.unsupportedText = [deviceLanguage] { return LocalVersion::unsupportedText(deviceLanguage); };
+    d.unsupportedSoonText = [&s, deviceLanguage] {
+        const auto version = s.session().localVersion();
+        const auto language = s.userDefaults().string(Localization::languageKey).value_or("en");
+        return version ? version->unsupportedSoonText(deviceLanguage, language).value_or("") : std::string();
+    };
+    return d;
+}
+
 TabScreen AppController::makePlaceholderTab(TabContentType kind)
 {
     const QString title =
@@ -272,14 +362,17 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
                                if (auto self = weak.lock())
                                    self->openTabOrderEditor();
                            }});
-        actions.push_back({text("LOGOUT"), [weak = weak_from_this()] {
+        actions.push_back({text("ACCOUNTS"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
-                                   self->signOut();
+                                   self->openAccountScreen();
                            }});
     }
-    screen.controller = std::make_shared<PlaceholderViewController>(
+    auto placeholder = std::make_shared<PlaceholderViewController>(
         title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
         tabIcon(kind, *icons_, 64), std::move(actions));
+    if (kind == TabContentType::notifications)
+        screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
+    screen.controller = std::move(placeholder);
     return screen;
 }
 

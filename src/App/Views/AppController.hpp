@@ -3,8 +3,9 @@
 #include "App/AppRouting.hpp"
 #include "App/DeeplinkHandler.hpp"
 #include "App/Views/MainTabViewController.hpp"
-#include "Session/KeychainUser.hpp"
-#include "Session/LoginError.hpp"
+#include "Base/Json.hpp"
+#include "Base/ObservationToken.hpp"
+#include "Session/Views/SignInScreens.hpp"
 
 #include <QString>
 
@@ -16,6 +17,8 @@
 namespace fleet {
 
 class AppServices;
+class DesktopNotifier;
+class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
@@ -23,9 +26,9 @@ class NavigationController;
 class PlaceholderViewController;
 class ViewController;
 
-// Builds the login module's screen. The sign-in screens plug in here; until they do, the
-// shell shows a minimal screen that signs in with the saved account.
-using LoginModuleFactory = std::function<std::shared_ptr<ViewController>(AppServices&, AppRouting&)>;
+// Builds the login module (its screen and its input) from the sign-in screens; an empty
+// factory takes the sign-in screens' own login module.
+using LoginModuleFactory = std::function<SignInScreens::LoginModule(SignInScreens&)>;
 
 // The app's start-up and navigation: it puts the login module into the one navigation stack
 // of the window, pushes the main tabs after a sign-in and returns to the login screen after a
@@ -38,16 +41,22 @@ public:
                   std::map<TabContentType, TabScreenFactory> tabScreens = {});
     ~AppController() override;
 
+    // Where push messages come from and where they show while the window is not in front;
+    // before `launch`. Without them no push arrives.
+    void setPushDelivery(PushSource* source, DesktopNotifier* notifier);
+    // A received push message: with the window in front it is stored and sounds; otherwise a
+    // desktop notification shows it, and a click on that opens it on the notifications tab.
+    void receivePush(const Json& payload);
+    // Brings the window to the front.
+    void raiseWindow();
+
     // The launch steps that show something: the window's size and place, the login module as
     // the only screen of the stack, the window shown.
     void launch();
 
-    // Signs in with the account; on success the main tabs open, on failure the login screen
-    // says why.
-    void signIn(const KeychainUser& account);
-    // Ends the session and returns to the login screen.
-    void signOut();
     void openTabOrderEditor();
+    // The account screen (sign out, switch or add accounts), pushed over the main tabs.
+    void openAccountScreen();
     // A link opened from outside (the command line or a second start): a sign-in link of the
     // app's scheme signs in with its hash.
     bool openLink(const std::string& url);
@@ -62,7 +71,11 @@ public:
     std::shared_ptr<MainTabModuleInput> mainTabs() const override;
     void showLogin() override;
 
+    // A new main tab module, not yet on the stack, with a received message to open.
+    MainTabsScreen makeMainTabs(const std::optional<XJNotification>& notification);
+
     const std::shared_ptr<NavigationController>& navigation() const { return navigation_; }
+    std::shared_ptr<LoginModuleInput> loginModule() const { return loginModule_.lock(); }
     std::shared_ptr<MainTabViewController> mainTabViewController() const { return mainTabView_.lock(); }
     // The foreground sequence: the language check, queued on the main queue.
     void willEnterForeground();
@@ -79,24 +92,28 @@ public:
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
 private:
-    std::shared_ptr<ViewController> makeDefaultLoginScreen();
+    SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
-    void setLoginStatus(const QString& status);
-    void finishSignIn(const std::optional<LoginError>& error);
 
     AppServices& services_;
     MainWindow& window_;
-    LoginModuleFactory loginModule_;
+    LoginModuleFactory loginModuleFactory_;
     std::map<TabContentType, TabScreenFactory> tabScreens_;
     std::unique_ptr<IconFontLoader> icons_;
     std::unique_ptr<DeeplinkHandler> deeplinks_;
     std::shared_ptr<ConnectionBanner> banner_;
     bool wasInactive_ = false;
     std::shared_ptr<NavigationController> navigation_;
+    std::unique_ptr<SignInScreens> signInScreens_;
+    PushSource* pushSource_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;
+    ObservationToken pushToken_;
     std::shared_ptr<ViewController> loginScreen_;
-    std::weak_ptr<PlaceholderViewController> defaultLogin_;
+    std::weak_ptr<LoginModuleInput> loginModule_;
     std::weak_ptr<MainTabViewController> mainTabView_;
     std::weak_ptr<MainTabPresenter> mainTabPresenter_;
+    // The login module's handle on the newest main tabs.
+    std::shared_ptr<MainTabsHandle> mainTabsHandle_;
 };
 
 } // namespace fleet

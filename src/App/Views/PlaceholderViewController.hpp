@@ -28,6 +28,7 @@ public:
     const QString& title() const { return title_; }
     // Shows a line of state under the message (the sign-in's progress or its failure).
     void setStatus(const QString& status);
+    const QString& status() const { return status_; }
     void setActionsEnabled(bool enabled);
 
 protected:

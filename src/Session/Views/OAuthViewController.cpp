@@ -10,6 +10,7 @@
 #include "SignInImages.hpp"
 #include "ViewControllerHelpers.hpp"
 
+#include <QApplication>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -97,8 +98,32 @@ void OAuthViewController::viewDidAppear()
 {
     if (serverTextField && serverTextField->isVisible())
         serverTextField->setFocus();
-    else if (webView)
+    else if (webView && webView->isVisible())
         webView->setFocus();
+    else if (closeButton)
+        // The page is still loading: the focus waits on the screen, so that Escape closes it.
+        closeButton->setFocus();
+}
+
+void OAuthViewController::showWebView()
+{
+    webView->show();
+    // A hidden page cannot hold the focus: once it shows, it takes the focus back from the
+    // close button, or from the screen under this one, where Escape would not reach this screen.
+    QWidget* focused = QApplication::focusWidget();
+    if (!view()->isAncestorOf(focused) || focused == closeButton)
+        webView->setFocus();
+}
+
+void OAuthViewController::hideWebView()
+{
+    QWidget* focused = QApplication::focusWidget();
+    const bool pageHadFocus = focused && (focused == webView || webView->isAncestorOf(focused));
+    webView->hide();
+    // Hiding a focused widget hands the focus to the next one of the window, which may lie on
+    // the screen under this one.
+    if (pageHadFocus || !view()->isAncestorOf(QApplication::focusWidget()))
+        closeButton->setFocus();
 }
 
 void OAuthViewController::setupInitialState()
@@ -287,7 +312,7 @@ void OAuthViewController::load(const OAuthPageRequest& request)
 {
     if (!page_)
         return;
-    webView->hide();
+    hideWebView();
     loading_ = true;
     activityView->startAnimating();
     // A load asked for from inside a navigation decision waits until the web engine has
@@ -339,7 +364,7 @@ void OAuthViewController::pageDidFinish(bool ok, const QString& url, const QStri
     timeout_->stop();
     if (ok) {
         retriedDroppedLoad_ = false;
-        webView->show();
+        showWebView();
         if (output && !serverTextField->text().isEmpty())
             output->didFinishLoading(serverTextField->text().toStdString());
         return;
@@ -354,7 +379,7 @@ void OAuthViewController::failLoading(const OAuthLoadFailure& failure)
     loading_ = false;
     timeout_->stop();
     activityView->stopAnimating();
-    webView->hide();
+    hideWebView();
     if (output)
         output->didFailLoading(failure);
 }

@@ -97,6 +97,9 @@ private:
     void setServerLook(const QColor& underline, const QColor& title, const QColor& background, const QColor& border);
     void submitServer();
     void failLoading(const OAuthLoadFailure& failure);
+    // The page shows or hides with the focus kept on this screen.
+    void showWebView();
+    void hideWebView();
     void startLoad(const OAuthPageRequest& request);
     void startPendingLoad();
 

@@ -1,0 +1,97 @@
+#include "SoundManager.hpp"
+
+#include "Platform/DesktopSession.hpp"
+#include "Platform/UserDefaults.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace fleet {
+
+namespace {
+
+// The name's last path part up to its first dot; empty for a name that is only a dot file.
+std::string baseName(std::string_view name)
+{
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    return std::string(name.substr(0, name.find('.')));
+}
+
+} // namespace
+
+SoundManager::SoundManager(std::filesystem::path bundleFolder, std::filesystem::path libraryFolder,
+                           UserDefaults& defaults, SoundPlayer& player)
+    : bundleFolder_(std::move(bundleFolder)), libraryFolder_(std::move(libraryFolder)), defaults_(defaults),
+      player_(player)
+{
+}
+
+std::vector<std::string> SoundManager::bundledSounds() const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(bundleFolder_, error))
+        if (entry.is_regular_file(error))
+            names.push_back(baseName(entry.path().filename().string()));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::optional<std::filesystem::path> SoundManager::bundled(std::string_view wanted) const
+{
+    if (wanted.empty())
+        return std::nullopt;
+    std::error_code error;
+    // The folder's own listing decides: the name is never put into a path.
+    for (const auto& entry : std::filesystem::directory_iterator(bundleFolder_, error))
+        if (entry.is_regular_file(error) && baseName(entry.path().filename().string()) == wanted)
+            return entry.path();
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> SoundManager::soundFile(std::string_view name) const
+{
+    if (name.empty())
+        return std::nullopt;
+    if (auto file = bundled(baseName(name)))
+        return file;
+    return bundled(defaultSound);
+}
+
+void SoundManager::playSound(std::string_view name)
+{
+    if (auto file = soundFile(name))
+        player_.play(*file);
+}
+
+void SoundManager::copySoundsToLibrary()
+{
+    if (defaults_.boolean(copiedKey).value_or(false))
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(libraryFolder_, error);
+    if (error) {
+        spdlog::debug("Error: {}", error.message());
+        return;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bundleFolder_, error)) {
+        const auto relative = std::filesystem::relative(entry.path(), bundleFolder_, error);
+        if (error)
+            break;
+        const auto target = libraryFolder_ / relative;
+        std::error_code copyError;
+        if (entry.is_directory(copyError))
+            std::filesystem::create_directories(target, copyError);
+        else
+            std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::skip_existing, copyError);
+        if (copyError)
+            spdlog::debug("Error: {}", copyError.message());
+    }
+    defaults_.set(copiedKey, true);
+}
+
+} // namespace fleet

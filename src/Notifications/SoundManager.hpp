@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fleet {
+
+class SoundPlayer;
+class UserDefaults;
+
+// The notification sounds the app carries: it plays one of them by name, and copies them once
+// per installation into the app's own data folder, where the desktop's notifications find them.
+class SoundManager {
+public:
+    // True once the copy has run to its end.
+    static constexpr const char* copiedKey = "CopySoundsOK";
+    // What plays for a name that names no bundled sound (a push's "default" among them).
+    static constexpr const char* defaultSound = "arpeggio";
+
+    SoundManager(std::filesystem::path bundleFolder, std::filesystem::path libraryFolder, UserDefaults& defaults,
+                 SoundPlayer& player);
+
+    // The bundled sound a name stands for. Only its base name counts (the last path part up
+    // to its first dot, so "chime.mp3" and "chime.wav" both name the bundled chime); a base
+    // name that no bundled file has gives the default sound. None for an empty name and when
+    // the bundle holds neither.
+    std::optional<std::filesystem::path> soundFile(std::string_view name) const;
+    // Plays `soundFile(name)`; nothing when there is none.
+    void playSound(std::string_view name);
+
+    // Copies the bundled sounds into the library folder once: a file already there is kept,
+    // and only a folder that cannot be made leaves the copy to the next start.
+    void copySoundsToLibrary();
+
+    // The base names of the bundled sound files, sorted.
+    std::vector<std::string> bundledSounds() const;
+
+    const std::filesystem::path& libraryFolder() const { return libraryFolder_; }
+
+private:
+    std::optional<std::filesystem::path> bundled(std::string_view baseName) const;
+
+    std::filesystem::path bundleFolder_;
+    std::filesystem::path libraryFolder_;
+    UserDefaults& defaults_;
+    SoundPlayer& player_;
+};
+
+} // namespace fleet

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Base/Json.hpp"
+#include "Base/Signal.hpp"
+
+#include <functional>
+#include <string>
+
+namespace fleet {
+
+// Where received push messages come from on this desktop. Each payload is handed on as it
+// came, with its text keys, on the thread the source delivers on (the main queue for the
+// app's own sources).
+class PushSource {
+public:
+    virtual ~PushSource() = default;
+    Signal<const Json&> didReceive;
+};
+
+// A source fed by hand: the development injector (a payload given on the command line or by
+// a later start of the app) and tests.
+class InjectedPushSource final : public PushSource {
+public:
+    // Hands the payload on; a payload that is not a JSON object is dropped.
+    void inject(const Json& payload);
+};
+
+// The desktop's notification area.
+class DesktopNotifier {
+public:
+    virtual ~DesktopNotifier() = default;
+    // Shows a notification with the app's name and icon; `onActivate` runs on the main queue
+    // when the user clicks it, at most once. False when no notification could be shown.
+    virtual bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) = 0;
+};
+
+} // namespace fleet
