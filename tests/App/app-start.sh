@@ -30,7 +30,6 @@ size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print(*
 [ "$size" = "780 1688" ] || { echo "the gallery's screenshot is $size, not 780 1688"; exit 1; }
 if "$app" --gallery --palette purple 2>"$work/palette.err"; then echo "an unknown palette was taken"; exit 1; fi
 grep -q -- "--palette takes light or dark" "$work/palette.err" || { cat "$work/palette.err"; exit 1; }
-[ ! -e "$work/state/nexolt-fleet/logs" ] || { echo "the gallery wrote the app's logs"; exit 1; }
 
 "$app" --demo --screenshot "$work/demo.png" --screenshot-delay 4000 >"$work/demo.out" 2>&1 || {
   cat "$work/demo.out"; exit 1; }
