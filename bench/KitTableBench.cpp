@@ -9,12 +9,12 @@
 
 #include "Commons/Views/CompactItemCell.hpp"
 #include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 
 #include <QApplication>

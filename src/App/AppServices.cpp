@@ -1,7 +1,7 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
-#include "Commons/BundleInfo.hpp"
+#include "Platform/BundleInfo.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
@@ -168,7 +168,7 @@ AppServices::AppServices(AppServicesOptions options)
     MonitoringDependencies monitoring;
     monitoring.actions = actions_;
     monitoring.storage = storage_;
-    monitoring.session = session_.get();
+    monitoring.setServerTime = [session = session_.get()](double time) { session->setServerTime(time); };
     monitoring.timerQueue = std::make_shared<SerialQueue>("monitoring.timer");
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
@@ -195,7 +195,8 @@ AppServices::AppServices(AppServicesOptions options)
     installation.deviceName = "desktop";
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
-    mobileApps_ = std::make_unique<MobileAppsService>(*session_, *actions_, installation);
+    mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
+                                                      installation);
 
     logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
                                                 nullptr, mobileApps_.get()});

@@ -1,6 +1,6 @@
 #include "DayTotals.hpp"
 
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "EventProtocol.hpp"
 
 #include <algorithm>

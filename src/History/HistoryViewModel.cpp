@@ -1,6 +1,6 @@
 #include "HistoryViewModel.hpp"
 
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/TextHelpers.hpp"
 

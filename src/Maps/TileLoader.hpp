@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Result.hpp"
-#include "Commons/ImageCache.hpp"
+#include "Network/ImageCache.hpp"
 #include "Maps/MapTileType.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"

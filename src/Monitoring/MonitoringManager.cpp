@@ -4,7 +4,6 @@
 #include "ReportTemplateBindings.hpp"
 
 #include "Platform/DispatchGroup.hpp"
-#include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 
 #include <spdlog/spdlog.h>
@@ -181,8 +180,8 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle, Res
         return cycle->record(*error);
 
     EventUpdatesReply& reply = result.value();
-    if (dependencies_.session)
-        dependencies_.session->setServerTime(reply.serverTime);
+    if (dependencies_.setServerTime)
+        dependencies_.setServerTime(reply.serverTime);
     didUpdateServerTime.emit();
     if (reply.events.empty())
         return;

@@ -24,14 +24,13 @@
 namespace fleet {
 
 class DataStorage;
-class Session;
 
 // What the monitoring service works with, given by the composition root.
 struct MonitoringDependencies {
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
-    // The session whose server time the poll keeps.
-    Session* session = nullptr;
+    // Keeps the server time of each poll reply (the session's); nothing when empty.
+    std::function<void(double serverTime)> setServerTime;
     // Where the poll timer fires; a tick only sends, so any queue serves.
     std::shared_ptr<DispatchQueue> timerQueue;
     double pollInterval = 10; // seconds

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Commons/IconImage.hpp"
+#include "Platform/IconImage.hpp"
 
 #include <optional>
 #include <string>

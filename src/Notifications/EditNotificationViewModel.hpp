@@ -19,4 +19,7 @@ struct EditNotificationViewModel {
     std::optional<std::vector<std::string>> values;
 };
 
+// The localisation key of the title of a notification editor's row.
+const char* titleKey(EditNotificationListType type);
+
 } // namespace fleet

@@ -1,6 +1,6 @@
 #include "LocalVersion.hpp"
 
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 
 #include <charconv>
 #include <vector>

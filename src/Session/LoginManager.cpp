@@ -3,7 +3,7 @@
 #include "Platform/ConfigManager.hpp"
 #include "Session/TabBarMigration.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "KeychainManager.hpp"
 #include "LoginActions.hpp"
 #include "LogoutFacade.hpp"

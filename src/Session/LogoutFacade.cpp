@@ -1,6 +1,6 @@
 #include "LogoutFacade.hpp"
 
-#include "Commons/LocationManager.hpp"
+#include "Platform/LocationManager.hpp"
 #include "KeychainManager.hpp"
 #include "Models/Subject.hpp"
 #include "Monitoring/MonitoringProvider.hpp"

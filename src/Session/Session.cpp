@@ -2,7 +2,7 @@
 
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/PushStorage.hpp"
 #include "Platform/SerialQueue.hpp"

@@ -1,7 +1,6 @@
 #include "MobileAppsService.hpp"
 
 #include "Network/ActionFactory.hpp"
-#include "Session/Session.hpp"
 
 namespace fleet {
 
@@ -14,16 +13,16 @@ NetworkCompletionHandler orIgnore(NetworkCompletionHandler completion)
 }
 } // namespace
 
-MobileAppsService::MobileAppsService(const Session& session, const ActionFactory& actionFactory,
+MobileAppsService::MobileAppsService(CurrentUser currentUser, const ActionFactory& actionFactory,
                                      AppInstallation installation)
-    : session_(session), actionFactory_(actionFactory), installation_(std::move(installation))
+    : currentUser_(std::move(currentUser)), actionFactory_(actionFactory), installation_(std::move(installation))
 {
 }
 
 std::shared_ptr<NetworkRequestAction> MobileAppsService::mobileAppAction(bool isRegister,
                                                                          NetworkCompletionHandler completion)
 {
-    const auto user = session_.user();
+    const auto user = currentUser_ ? currentUser_() : std::nullopt;
     if (!user)
         return nullptr;
     if (isRegister) {
@@ -41,7 +40,7 @@ std::shared_ptr<NetworkRequestAction> MobileAppsService::mobileAppAction(bool is
 std::vector<std::shared_ptr<NetworkRequestAction>> MobileAppsService::deletionActions()
 {
     std::vector<std::shared_ptr<NetworkRequestAction>> actions;
-    const auto user = session_.user();
+    const auto user = currentUser_ ? currentUser_() : std::nullopt;
     if (!user)
         return actions;
     for (const auto& entity : user->appMobileApps(installation_))

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "Models/MobileAppEntity.hpp"
+#include "Models/User.hpp"
 #include "Network/Actions.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fleet {
 
 class ActionFactory;
-class Session;
+
+// The signed-in user, none before sign-in and after logout (the session's).
+using CurrentUser = std::function<std::optional<User>()>;
 
 // This device's push registrations with the signed-in user.
 class MobileAppsProvider {
@@ -28,7 +33,7 @@ public:
 
 class MobileAppsService final : public MobileAppsProvider {
 public:
-    MobileAppsService(const Session& session, const ActionFactory& actionFactory, AppInstallation installation);
+    MobileAppsService(CurrentUser currentUser, const ActionFactory& actionFactory, AppInstallation installation);
 
     std::shared_ptr<NetworkRequestAction> mobileAppAction(bool isRegister,
                                                           NetworkCompletionHandler completion = {}) override;
@@ -37,7 +42,7 @@ public:
     static constexpr const char* svc = "user/update_mobile_app";
 
 private:
-    const Session& session_;
+    const CurrentUser currentUser_;
     const ActionFactory& actionFactory_;
     const AppInstallation installation_;
 };

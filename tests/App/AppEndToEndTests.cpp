@@ -12,7 +12,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/UserDefaults.hpp"

@@ -2,7 +2,7 @@
 #include "History/HistoryViewModel.hpp"
 #include "HistoryFixtures.hpp"
 
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 
 #include "Platform/UserDefaults.hpp"

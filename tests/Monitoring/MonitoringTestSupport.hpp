@@ -57,7 +57,7 @@ protected:
         MonitoringDependencies dependencies;
         dependencies.actions = actions;
         dependencies.storage = storage;
-        dependencies.session = &Session::shared();
+        dependencies.setServerTime = [](double time) { Session::shared().setServerTime(time); };
         dependencies.timerQueue = timerQueue;
         dependencies.pollInterval = pollInterval;
         dependencies.preferredLanguages = [this] { return languages; };

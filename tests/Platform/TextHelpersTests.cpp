@@ -168,7 +168,7 @@ TEST(TextHelpersReading, UniqueByNameOfCommandsKeepsTheirOtherFields)
 } // namespace
 } // namespace fleet
 
-#include "Commons/BundleInfo.hpp"
+#include "Platform/BundleInfo.hpp"
 
 namespace fleet {
 namespace {

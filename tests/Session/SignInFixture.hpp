@@ -174,7 +174,7 @@ protected:
         installation.displayName = "Nexolt Fleet";
         installation.bundleIdentifier = bundleIdentifier;
         installation.deviceName = "desk";
-        mobileApps = std::make_unique<MobileAppsService>(*session, factory, installation);
+        mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory, installation);
 
         logout = LogoutFacade::make(
             LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, nullptr, mobileApps.get()});

@@ -10,7 +10,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"

@@ -1,33 +1,11 @@
 #include "CheckboxTableViewCell.hpp"
 
 #include "ViewHelpers.hpp"
-#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QVBoxLayout>
 
 namespace fleet {
-
-const char* titleKey(EditNotificationListType type)
-{
-    switch (type) {
-    case EditNotificationListType::name:
-        return "NOTIFICATION_NAME";
-    case EditNotificationListType::units:
-        return "UNITS_SIDE_MENU";
-    case EditNotificationListType::controlType:
-        return "NOTIFICATION_TRIGGER_TYPE";
-    case EditNotificationListType::settings:
-        return "NOTIFICATION_SETTINGS_TRIGGER_TYPE";
-    case EditNotificationListType::remove:
-        return "NOTIFICATION_DELETE";
-    case EditNotificationListType::geofenceControlType:
-        return "NOTIFICATION_PARAMETER_MESSAGE_TRIGGER";
-    case EditNotificationListType::registerEvent:
-        return "REGISTER_EVENT_FOR_UNIT";
-    }
-    return "NOTIFICATION_NAME";
-}
 
 CheckboxTableViewCell::CheckboxTableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent), self_(nonOwningHandle(this))
@@ -43,20 +21,6 @@ CheckboxTableViewCell::CheckboxTableViewCell(const QString& reuseIdentifier, QWi
 int CheckboxTableViewCell::heightForValues(std::size_t count)
 {
     return titleAreaHeight + static_cast<int>(count) * rowHeight;
-}
-
-void CheckboxTableViewCell::configure(const CommandTemplateModel::CommandProp& commandModel)
-{
-    std::vector<std::string> values;
-    for (const auto& value : commandModel.value.value_or(std::vector<CommandTemplateModel::Value>{}))
-        values.push_back(value.n);
-    setup(QString::fromStdString(commandModel.label).toUpper(), values);
-}
-
-void CheckboxTableViewCell::configure(const EditNotificationViewModel& notificationModel)
-{
-    setup(QString::fromStdString(localized(titleKey(notificationModel.type))),
-          notificationModel.values.value_or(std::vector<std::string>{}));
 }
 
 void CheckboxTableViewCell::setup(const std::optional<QString>& title, const std::vector<std::string>& values)

@@ -4,14 +4,13 @@
 #include "DefaultCellDelegate.hpp"
 #include "TableViewCell.hpp"
 
-#include "Models/CommandTemplateModel.hpp"
-#include "Notifications/EditNotificationViewModel.hpp"
-
 #include <QLabel>
 #include <QPointer>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fleet {
@@ -37,8 +36,6 @@ public:
     // The height of a cell with that many values.
     static int heightForValues(std::size_t count);
 
-    void configure(const CommandTemplateModel::CommandProp& commandModel);
-    void configure(const EditNotificationViewModel& notificationModel);
     void setup(const std::optional<QString>& title, const std::vector<std::string>& values);
     void checkboxViewDidTap(CheckboxView& view) override;
 
@@ -49,8 +46,5 @@ private:
     std::shared_ptr<CheckboxTableViewCell> self_;
     View* topLine_;
 };
-
-// The localisation key of the title of a notification editor's row.
-const char* titleKey(EditNotificationListType type);
 
 } // namespace fleet

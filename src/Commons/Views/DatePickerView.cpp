@@ -3,7 +3,7 @@
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/AppLanguage.hpp"
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 

@@ -1,7 +1,7 @@
 #include "DateWheelPicker.hpp"
 
 #include "Theme.hpp"
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"

@@ -4,7 +4,7 @@
 #include "ImageView.hpp"
 #include "TableViewCell.hpp"
 
-#include "Notifications/ItemsListViewModel.hpp"
+#include "Commons/ItemsListViewModel.hpp"
 
 #include <QLabel>
 #include <QPointer>

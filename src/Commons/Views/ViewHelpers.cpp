@@ -2,7 +2,7 @@
 
 #include "ImageDrawing.hpp"
 #include "ViewController.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

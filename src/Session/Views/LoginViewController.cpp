@@ -1,6 +1,6 @@
 #include "LoginViewController.hpp"
 
-#include "Commons/BundleInfo.hpp"
+#include "Platform/BundleInfo.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"

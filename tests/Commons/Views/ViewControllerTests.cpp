@@ -4,7 +4,7 @@
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewController.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 
 #include <gtest/gtest.h>
 

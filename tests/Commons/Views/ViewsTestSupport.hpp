@@ -4,10 +4,9 @@
 #include "BuildPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/UserDefaults.hpp"
-#include "Settings/SettingsViewModel.hpp"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -103,16 +102,6 @@ protected:
 private:
     qint64 now_ = 0;
 };
-
-// A settings row of a title and a current value.
-inline SettingsViewModel settingsRow(std::string title, std::string value, bool enabled = true)
-{
-    SettingsViewModel row;
-    row.title = std::move(title);
-    row.currentValue = std::move(value);
-    row.isEnabled = enabled;
-    return row;
-}
 
 // A drag with the left button held, its events sent straight to one widget with times of
 // the test's choosing, so that the speed at the release is known. Points are on the screen

@@ -9,7 +9,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/UserDefaults.hpp"

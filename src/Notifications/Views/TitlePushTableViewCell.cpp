@@ -1,7 +1,7 @@
 #include "TitlePushTableViewCell.hpp"
 
-#include "ImageDrawing.hpp"
-#include "ViewHelpers.hpp"
+#include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 namespace fleet {

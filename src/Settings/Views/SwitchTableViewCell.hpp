@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CustomSwitch.hpp"
-#include "TableViewCell.hpp"
+#include "Commons/Views/CustomSwitch.hpp"
+#include "Commons/Views/TableViewCell.hpp"
 
 #include "Settings/SettingsViewModel.hpp"
 

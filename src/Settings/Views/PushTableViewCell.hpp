@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImageView.hpp"
-#include "TableViewCell.hpp"
+#include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/TableViewCell.hpp"
 
 #include "Settings/SettingsViewModel.hpp"
 

@@ -1,4 +1,4 @@
-#include "Commons/ImageManager.hpp"
+#include "Network/ImageManager.hpp"
 
 #include "Platform/CurlHttpClient.hpp"
 #include "Platform/ManualQueue.hpp"

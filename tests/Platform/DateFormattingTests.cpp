@@ -1,4 +1,4 @@
-#include "Commons/DateFormatting.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "BuildPaths.hpp"
 
 #include "../Platform/AppLanguageFixture.hpp"

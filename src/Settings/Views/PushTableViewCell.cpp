@@ -1,6 +1,6 @@
 #include "PushTableViewCell.hpp"
 
-#include "ViewHelpers.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 

@@ -1,8 +1,8 @@
 #include "CountablePushTableViewCell.hpp"
 
 #include "PushTableViewCell.hpp"
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 namespace fleet {

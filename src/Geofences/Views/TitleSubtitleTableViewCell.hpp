@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConfigurableCell.hpp"
-#include "ImageView.hpp"
-#include "TableViewCell.hpp"
+#include "Commons/Views/ConfigurableCell.hpp"
+#include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/TableViewCell.hpp"
 
 #include "Geofences/VisibilityViewModel.hpp"
 

@@ -1,4 +1,4 @@
-#include "Commons/LocationManager.hpp"
+#include "Platform/LocationManager.hpp"
 #include "Platform/Qt/QtLocationSource.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "BuildPaths.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/Qt/MainWindow.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/SerialQueue.hpp"

@@ -1,7 +1,7 @@
 #include "SwitchTableViewCell.hpp"
 
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/TextHelpers.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/QtColors.hpp"
