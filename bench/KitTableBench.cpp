@@ -11,11 +11,10 @@
 #include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/Theme.hpp"
-#include "Platform/DispatchQueue.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/Qt/QtColors.hpp"
 
 #include <QApplication>
 
@@ -68,9 +67,9 @@ struct Bench {
     TableView* table = new TableView;
     std::shared_ptr<UnitRows> rows = std::make_shared<UnitRows>();
 
-    Bench()
+    Bench(const IconFontProvider& icons, const ConfigManager& config)
     {
-        rows->icon = IconFontLoader::shared().image(IconFontCode::units, baseColor(), std::nullopt, std::nullopt, 20);
+        rows->icon = icons.image(IconFontCode::units, toQColor(config.baseColorCode()), std::nullopt, std::nullopt, 20);
         table->registerCell<CompactItemCell>(QStringLiteral("unit"));
         table->setDataSource(rows);
         table->setDelegate(rows);
@@ -108,9 +107,9 @@ double timed(const std::function<void()>& work, int repeat)
     return (threadMilliseconds() - start) / repeat;
 }
 
-int run(int fleet)
+int run(int fleet, const IconFontProvider& icons, const ConfigManager& config)
 {
-    Bench bench;
+    Bench bench(icons, config);
     constexpr int rounds = 9;
     constexpr int small = 100;
     const int changed = std::min(1000, fleet);
@@ -175,8 +174,9 @@ int run(int fleet)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    fleet::MainQueue::install(std::make_shared<fleet::QtMainQueue>());
     fleet::loadAppFonts();
+    const fleet::IconFontLoader icons;
+    const fleet::ConfigManager config(fleet::ConfigManager::resourceFolder() / "Config" / "config.json");
     const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 10000;
-    return fleet::run(rows);
+    return fleet::run(rows, icons, config);
 }

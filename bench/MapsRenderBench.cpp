@@ -61,7 +61,8 @@ std::vector<MarkerViewModel> units(int count)
 void PanFrameWithUnitMarkers(benchmark::State& state)
 {
     application();
-    TileMapView view(nullptr, {}, IconFontLoader::shared(), TileMapView::Style{});
+    const IconFontLoader icons;
+    TileMapView view(nullptr, {}, icons, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();
@@ -129,13 +130,14 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     TileLoaderOptions options;
     options.userAgent = "nexolt-fleet/bench";
     auto loader = std::make_shared<TileLoader>(http, nullptr, disk, options);
+    const IconFontLoader icons;
     const std::string base = server.baseUrl() + "/render";
     TileMapView view(loader, [&base] {
         TileUrlContext context;
         context.renderBase = base;
         context.userId = 1;
         return context;
-    }, IconFontLoader::shared(), TileMapView::Style{});
+    }, icons, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();
@@ -168,8 +170,9 @@ void BuildUnitMarkerImages(benchmark::State& state)
 {
     application();
     const auto models = units(1'000);
+    const IconFontLoader icons;
     for (auto _ : state) {
-        MarkerSprites sprites(IconFontLoader::shared(), QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
+        MarkerSprites sprites(icons, QColor(0x40, 0x87, 0xFE), QColor(0x2E, 0xB8, 0x5C));
         for (const MarkerViewModel& model : models)
             benchmark::DoNotOptimize(sprites.unitSprite(model, state.range(0) != 0, 1).image.width());
     }

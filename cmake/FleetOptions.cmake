@@ -56,6 +56,8 @@ function(fleet_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+set(FLEET_TEST_OPTIMIZE "-Og" CACHE STRING "The optimisation of the test programs' own code in optimised builds")
+
 # fleet_add_gtest(<name> [QT] SOURCES ... LIBS ...): one test executable, its cases registered
 # with ctest. QT gives it the main that makes a QApplication (offscreen unless asked otherwise).
 function(fleet_add_gtest name)
@@ -73,6 +75,12 @@ function(fleet_add_gtest name)
     fleet_precompile(${name} QT TESTS)
   else()
     fleet_precompile(${name} TESTS)
+  endif()
+  # A test program's own code is assertions and fixtures: compiled for debugging it builds in
+  # about 60% of the time -O2 takes, while the libraries it tests keep the build's optimisation.
+  # A test of speed belongs in bench/, which keeps it too.
+  if(FLEET_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+    target_compile_options(${name} PRIVATE ${FLEET_TEST_OPTIMIZE})
   endif()
   set(properties TIMEOUT 120)
   if(ARG_LABELS)

@@ -9,7 +9,9 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/AppFonts.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Platform/Qt/QtLocationSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -44,7 +46,8 @@ void scheduleScreenshot(const QCommandLineParser& parser, const QCommandLineOpti
 
 // The kit's gallery in a window of its own: no server, no account, and nothing of the user's
 // settings read or written (its defaults live in a folder of this run).
-int showGallery(const QString& palette, const QString& language, const std::function<void(fleet::MainWindow&)>& ready)
+int showGallery(const QString& palette, const QString& language, const std::filesystem::path& configFile,
+                const std::function<void(fleet::MainWindow&)>& ready)
 {
     if (palette != QLatin1String("light") && palette != QLatin1String("dark")) {
         std::cerr << "nexolt-fleet: --palette takes light or dark.\n";
@@ -61,17 +64,29 @@ int showGallery(const QString& palette, const QString& language, const std::func
     }
     auto defaults = std::make_shared<fleet::UserDefaults>(std::filesystem::path(folder.path().toStdString()) / "defaults.json");
     defaults->set(fleet::Localization::languageKey, language.toStdString());
+    // As the app's services do: the date formats read the language from the standard
+    // defaults, the texts from the installed tables, the kit's theme colours from the
+    // installed configuration.
     fleet::UserDefaults::installStandard(defaults);
-    fleet::Localization::installForAppLanguage();
-    fleet::MainQueue::install(std::make_shared<fleet::QtMainQueue>());
+    fleet::Localization::install(
+        std::make_shared<fleet::Localization>(fleet::Localization::defaultStringsFolder(), language.toStdString()));
+    std::shared_ptr<fleet::ConfigManager> config;
+    try {
+        config = fleet::AppServices::loadConfiguration(configFile);
+    } catch (const fleet::ConfigurationError& e) {
+        std::cerr << "nexolt-fleet: " << e.what() << " The gallery does not start.\n";
+        return 2;
+    }
+    fleet::ConfigManager::installShared(config);
     fleet::loadAppFonts();
+    const fleet::IconFontLoader icons;
     // Either palette is forced, whatever the desktop's own theme is.
     QApplication::setPalette(palette == QLatin1String("dark") ? fleet::darkDesktopPalette()
                                                                : QApplication::style()->standardPalette());
 
     fleet::MainWindow window;
     window.setWindowTitle(QString::fromStdString(fleet::localized("KIT_GALLERY")));
-    window.setRootViewController(fleet::makeKitGallery());
+    window.setRootViewController(fleet::makeKitGallery({icons, *config}));
     window.show();
     ready(window);
     return QApplication::exec();
@@ -115,8 +130,10 @@ int main(int argc, char* argv[])
                                  QStringLiteral("[url]"));
     parser.process(app);
 
+    const auto configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
+                                                 : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
     if (parser.isSet(gallery))
-        return showGallery(parser.value(palette), parser.value(language), [&](fleet::MainWindow& window) {
+        return showGallery(parser.value(palette), parser.value(language), configFile, [&](fleet::MainWindow& window) {
             scheduleScreenshot(parser, screenshot, delay, window);
         });
 
@@ -146,15 +163,14 @@ int main(int argc, char* argv[])
     spdlog::debug("launch: logging to {}", (paths.state / "logs").string());
 
     auto mainQueue = std::make_shared<fleet::QtMainQueue>();
-    fleet::MainQueue::install(mainQueue);
     fleet::loadAppFonts();
 
     std::unique_ptr<fleet::DemoServer> server;
     fleet::AppServicesOptions options;
     options.paths = paths;
     options.mainQueue = mainQueue;
-    options.configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
-                                              : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
+    options.locationSource = fleet::QtLocationSource::createDefault();
+    options.configFile = configFile;
     if (isDemo) {
         server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram());
         if (!server->isRunning()) {

@@ -1,7 +1,9 @@
 #include "AppServices.hpp"
 
 #include "App/LanguageManager.hpp"
+#include "Network/ImageManager.hpp"
 #include "Platform/BundleInfo.hpp"
+#include "Platform/LocationManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
@@ -153,6 +155,14 @@ AppServices::AppServices(AppServicesOptions options)
     // session's id.
     requestContext_ = std::make_shared<SessionRequestContext>(*session_, *config_);
     actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
+    location_ = LocationManager::create(options_.locationSource);
+    // Images are cached under the app's cache folder, their keys without any session id.
+    imageManager_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
+    ImageCacheConfigurator::configure(*imageManager_, [session = std::weak_ptr<Session>(session_)] {
+        auto current = session.lock();
+        return current ? current->sessionId() : std::nullopt;
+    });
+    imageCacheHandler_ = std::make_unique<ImageCacheHandler>(*imageManager_, options_.mainQueue);
     storage_->setClassCodeMap([session = std::weak_ptr<Session>(session_)] {
         if (auto current = session.lock())
             return current->classCodeMap();
@@ -195,11 +205,12 @@ AppServices::AppServices(AppServicesOptions options)
     installation.deviceName = "desktop";
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
+    installation.userDefaults = defaults_.get();
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
                                                       installation);
 
-    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_, nullptr,
-                                                nullptr, mobileApps_.get()});
+    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_,
+                                                location_.get(), mobileApps_.get()});
 
     LoginServices login{*session_, *config_,   *keychain_,        *logout_,
                         *actions_, *defaults_, *monitoringStart_, *cloudReport_};
@@ -216,6 +227,11 @@ AppServices::AppServices(AppServicesOptions options)
                 manager->startMonitoring();
         });
     spdlog::debug("services built");
+}
+
+LocationProvider& AppServices::location() const
+{
+    return *location_;
 }
 
 void AppServices::migrateOlderStore()

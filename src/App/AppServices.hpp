@@ -20,9 +20,14 @@ class DisplayConnectionManager;
 class DispatchQueue;
 class FeaturesService;
 class HttpClient;
+class ImageCacheHandler;
+class ImageManager;
 class KeychainManager;
 class LanguageManager;
 class LibsecretStore;
+class LocationManager;
+class LocationProvider;
+class LocationSource;
 class LoginManager;
 class LogoutFacade;
 class MobileAppsService;
@@ -53,6 +58,9 @@ struct AppServicesOptions {
     double pollInterval = 10;
     // The main queue the screens run on; services hop to it for their views.
     std::shared_ptr<DispatchQueue> mainQueue;
+    // The device's positions; none where the machine has no positioning (every start of the
+    // location service then fails).
+    std::shared_ptr<LocationSource> locationSource;
 };
 
 // A configuration file that cannot be used: the app does not start half-configured.
@@ -95,6 +103,9 @@ public:
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
+    LocationProvider& location() const;
+    ImageManager& imageManager() const { return *imageManager_; }
+    ImageCacheHandler& imageCacheHandler() const { return *imageCacheHandler_; }
 
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.
@@ -112,6 +123,9 @@ private:
     std::shared_ptr<DataStorage> storage_;
     std::shared_ptr<PushStorage> pushStorage_;
     std::unique_ptr<DisplayConnectionManager> reachability_;
+    std::shared_ptr<LocationManager> location_;
+    std::unique_ptr<ImageManager> imageManager_;
+    std::unique_ptr<ImageCacheHandler> imageCacheHandler_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<RequestContext> requestContext_;
     std::unique_ptr<LibsecretStore> secrets_;

@@ -11,7 +11,11 @@ PushTokenRegistration::PushTokenRegistration(UserDefaults& defaults, const Sessi
                                              MobileAppsProvider& mobileApps, const ActionFactory& actionFactory,
                                              AppInstallation installation)
     : defaults_(defaults), session_(session), mobileApps_(mobileApps), actionFactory_(actionFactory),
-      installation_(std::move(installation))
+      installation_([&] {
+          // This installation's token is the one these defaults keep.
+          installation.userDefaults = &defaults;
+          return std::move(installation);
+      }())
 {
 }
 

@@ -59,7 +59,8 @@ bool MobileAppEntity::isCurrentDevice(const AppInstallation& installation) const
 
 bool MobileAppEntity::isCurrentInstallation(const User& user, const AppInstallation& installation) const
 {
-    auto token = UserDefaults::standard().string(std::string(pushTokenDefaultsKey));
+    auto token = installation.userDefaults ? installation.userDefaults->string(std::string(pushTokenDefaultsKey))
+                                           : std::nullopt;
     if (!token || !canonicallyEqual(uid, *token))
         return false;
     auto appId = json::read(as, "appid", json::text);

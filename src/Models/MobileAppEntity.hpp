@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class UserDefaults;
+
 class User;
 
 // What this installation says about itself in its push registration; filled at start-up
@@ -23,6 +25,9 @@ struct AppInstallation {
     // names its server by `serverUrlHash`.
     bool isLocal = false;
     std::string sdkUrl;
+    // Where the push token and the user's notification sound are kept; without it there is
+    // no token and the sound is the default one.
+    const UserDefaults* userDefaults = nullptr;
 };
 
 // The user-defaults keys of the push token and of the user's notification sound.

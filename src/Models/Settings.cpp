@@ -30,24 +30,25 @@ Settings Settings::fromUser(const User& user, const Environment& environment)
     settings.isUnitNames = propertyFlag(user, "m_un", true);
     settings.isGroupUnits = propertyFlag(user, "m_gu", false);
     settings.isGeofences = propertyFlag(user, "m_ge", false);
-    settings.isZoomButtons = UserDefaults::standard().boolean(zoomButtonsKey).value_or(false);
+    settings.isZoomButtons =
+        environment.userDefaults && environment.userDefaults->boolean(zoomButtonsKey).value_or(false);
     settings.isNotifications = environment.isNotificationsEnabled;
-    settings.ringtone = User::ringtone(environment.sessionUserName);
+    settings.ringtone = User::ringtone(environment.userDefaults, environment.sessionUserName);
     settings.isGeofencesAsAddresses = propertyFlag(user, "m_gia", false);
     settings.isShowDirection = user.isShowDirection();
     return settings;
 }
 
-AutoLockState Settings::autoLockState()
+AutoLockState Settings::autoLockState(const UserDefaults& defaults)
 {
-    auto stored = UserDefaults::standard().string(autoLockKey);
+    auto stored = defaults.string(autoLockKey);
     return stored ? fromRawValue<AutoLockState>(*stored).value_or(AutoLockState::disabledWhileCharging)
                   : AutoLockState::disabledWhileCharging;
 }
 
-void Settings::setAutoLockState(AutoLockState state)
+void Settings::setAutoLockState(UserDefaults& defaults, AutoLockState state)
 {
-    UserDefaults::standard().set(autoLockKey, std::string(rawValue(state)));
+    defaults.set(autoLockKey, std::string(rawValue(state)));
 }
 
 } // namespace fleet

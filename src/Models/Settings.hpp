@@ -10,6 +10,8 @@
 
 namespace fleet {
 
+class UserDefaults;
+
 class User;
 
 // Whether the device may lock the screen while the app runs.
@@ -46,6 +48,9 @@ struct Settings {
         bool isOpenStreetMapAvailable = true;
         bool isNotificationsEnabled = false;
         std::optional<std::string> sessionUserName;
+        // The device's settings (zoom buttons, the notification sound); their defaults
+        // without them.
+        const UserDefaults* userDefaults = nullptr;
     };
 
     std::int64_t id = 0;
@@ -68,8 +73,8 @@ struct Settings {
 
     // The auto-lock choice in the user defaults ("AUTOLOCK_VALUE_KEY"); while nothing
     // readable is stored, `disabledWhileCharging`.
-    static AutoLockState autoLockState();
-    static void setAutoLockState(AutoLockState state);
+    static AutoLockState autoLockState(const UserDefaults& defaults);
+    static void setAutoLockState(UserDefaults& defaults, AutoLockState state);
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

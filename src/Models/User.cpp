@@ -280,9 +280,9 @@ bool User::isNotificationsEnabled(bool isAuthorizedNotifications, bool isEnabled
     return enabled;
 }
 
-Ringtone User::ringtone(const std::optional<std::string>& sessionUserName)
+Ringtone User::ringtone(const UserDefaults* defaults, const std::optional<std::string>& sessionUserName)
 {
-    auto fileName = UserDefaults::standard().string(notificationSoundDefaultsKey(sessionUserName));
+    auto fileName = defaults ? defaults->string(notificationSoundDefaultsKey(sessionUserName)) : std::nullopt;
     return ringtoneFromFileName(fileName.value_or("arpeggio.mp3")).value_or(Ringtone::arpeggio);
 }
 
@@ -292,9 +292,10 @@ MobileAppEntity User::makeMobileAppEntity(const AppInstallation& installation,
     MobileAppEntity app;
     app.name = installation.displayName.value_or("");
     app.id = 0;
-    app.uid = UserDefaults::standard().string(std::string(pushTokenDefaultsKey)).value_or("");
+    const UserDefaults* defaults = installation.userDefaults;
+    app.uid = defaults ? defaults->string(std::string(pushTokenDefaultsKey)).value_or("") : "";
     app.e = "";
-    auto sound = UserDefaults::standard().string(notificationSoundDefaultsKey(sessionUserName));
+    auto sound = defaults ? defaults->string(notificationSoundDefaultsKey(sessionUserName)) : std::nullopt;
     app.cp = {{"un", name}, {"ui", id}, {"sl", 1}, {"sn", sound.value_or("arpeggio.mp3")}, {"pl", "ios"}};
     if (installation.isLocal)
         app.cp["uh"] = serverUrlHash(installation.sdkUrl);

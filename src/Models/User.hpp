@@ -63,8 +63,9 @@ public:
 
     // Notifications are on when the system authorises them and the app's own setting is on.
     static bool isNotificationsEnabled(bool isAuthorizedNotifications, bool isEnabledInAppSettings);
-    // The sound the session's user chose, kept in the user defaults.
-    static Ringtone ringtone(const std::optional<std::string>& sessionUserName);
+    // The sound the session's user chose, kept in the user defaults (the default sound
+    // without them).
+    static Ringtone ringtone(const UserDefaults* defaults, const std::optional<std::string>& sessionUserName);
 
     // This installation's registration for the user, and the user's registrations that
     // belong to this app on this device or to this installation.

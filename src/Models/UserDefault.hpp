@@ -58,17 +58,20 @@ struct UserDefaultCoding<Date> {
     }
 };
 
-// One setting of a service, kept in the standard user defaults under a fixed key, with a
-// default for when nothing usable is stored. It keeps no copy: every read and write goes to
-// the user defaults. For an optional type, writing nothing removes the key.
+// One setting of a service, kept in the user defaults it is given (which outlive it) under a
+// fixed key, with a default for when nothing usable is stored. It keeps no copy: every read
+// and write goes to the user defaults. For an optional type, writing nothing removes the key.
 template <class T>
 class UserDefault {
 public:
-    UserDefault(std::string key, T defaultValue) : key(std::move(key)), defaultValue(std::move(defaultValue)) {}
+    UserDefault(UserDefaults& defaults, std::string key, T defaultValue)
+        : key(std::move(key)), defaultValue(std::move(defaultValue)), defaults_(defaults)
+    {
+    }
 
     T value() const
     {
-        auto stored = UserDefaults::standard().object(key);
+        auto stored = defaults_.object(key);
         if (stored)
             if (auto read = Coding::read(*stored))
                 return *read;
@@ -79,11 +82,11 @@ public:
     {
         if constexpr (isOptional) {
             if (!value)
-                UserDefaults::standard().remove(key);
+                defaults_.remove(key);
             else
-                UserDefaults::standard().set(key, Coding::write(*value));
+                defaults_.set(key, Coding::write(*value));
         } else {
-            UserDefaults::standard().set(key, Coding::write(value));
+            defaults_.set(key, Coding::write(value));
         }
     }
 
@@ -91,6 +94,7 @@ public:
     const T defaultValue;
 
 private:
+    UserDefaults& defaults_;
     template <class U>
     struct Inner {
         using type = U;

@@ -4,12 +4,16 @@
 #include "Platform/DispatchQueue.hpp"
 #include "ReplyParsers.hpp"
 
+#include <stdexcept>
+
 namespace fleet {
 
 ActionFactory::ActionFactory(std::shared_ptr<const RequestContext> context,
                              std::shared_ptr<NetworkRequestPerformerProtocol> performer)
     : context_(std::move(context)), performer_(std::move(performer))
 {
+    if (!context_ || !performer_)
+        throw std::invalid_argument("the action factory needs a request context and a performer");
 }
 
 std::shared_ptr<NetworkRequest> ActionFactory::makeRequest(std::string svc, std::optional<Json> params,
@@ -41,7 +45,7 @@ std::shared_ptr<BatchAction> ActionFactory::makeBatchAction(std::vector<std::sha
     return std::make_shared<BatchAction>(std::move(actions), flag, std::move(completion), context_, performer_);
 }
 
-void ActionFactory::parseServiceErrorResult(const NetworkResult& result,
+void ActionFactory::parseServiceErrorResult(const NetworkResult& result, DispatchQueue& queue,
                                             std::function<void(const std::optional<NetworkServiceError>&)> completion)
 {
     if (!completion)
@@ -55,7 +59,7 @@ void ActionFactory::parseServiceErrorResult(const NetworkResult& result,
         if (parser.error)
             failure = NetworkServiceError::errorInResponse(*parser.error);
     }
-    MainQueue::get().async([completion = std::move(completion), failure] { completion(failure); });
+    queue.async([completion = std::move(completion), failure] { completion(failure); });
 }
 
 namespace {

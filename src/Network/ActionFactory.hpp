@@ -14,6 +14,7 @@
 
 namespace fleet {
 
+class DispatchQueue;
 class NetworkRequestPerformerProtocol;
 
 struct EventUpdatesReply {
@@ -33,9 +34,9 @@ struct EventsReply {
 class ActionFactory {
 public:
     // Records go to the server of `context`, with its session id; actions are sent by
-    // `performer`, the shared performer when none is given.
-    explicit ActionFactory(std::shared_ptr<const RequestContext> context,
-                           std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+    // `performer`. Both are required (std::invalid_argument).
+    ActionFactory(std::shared_ptr<const RequestContext> context,
+                  std::shared_ptr<NetworkRequestPerformerProtocol> performer);
     virtual ~ActionFactory() = default;
 
     // A record for the configured server and the current session id, time-out 60 s unless
@@ -51,9 +52,9 @@ public:
                                                  BatchRequest::BatchRequestFlag flag,
                                                  BatchAction::Completion completion) const;
 
-    // Success or failure only; the completion runs on the main queue. A server code, 0
-    // included, is `errorInResponse`; a transport failure `networkError`.
-    static void parseServiceErrorResult(const NetworkResult& result,
+    // Success or failure only; the completion runs on `queue` (the caller's main queue). A
+    // server code, 0 included, is `errorInResponse`; a transport failure `networkError`.
+    static void parseServiceErrorResult(const NetworkResult& result, DispatchQueue& queue,
                                         std::function<void(const std::optional<NetworkServiceError>&)> completion);
     // The event poll, on the performer's queue.
     static void parseEventUpdatesResult(

@@ -2,18 +2,22 @@
 
 #include "NetworkRequestPerformer.hpp"
 
+#include <stdexcept>
+
 namespace fleet {
 
 namespace {
-std::shared_ptr<NetworkRequestPerformerProtocol> orShared(std::shared_ptr<NetworkRequestPerformerProtocol> performer)
+std::shared_ptr<NetworkRequestPerformerProtocol> required(std::shared_ptr<NetworkRequestPerformerProtocol> performer)
 {
-    return performer ? std::move(performer) : NetworkRequestPerformer::shared();
+    if (!performer)
+        throw std::invalid_argument("an action needs the performer that sends it");
+    return performer;
 }
 } // namespace
 
 DataAction::DataAction(std::shared_ptr<NetworkRequestProtocol> request,
                        std::shared_ptr<NetworkRequestPerformerProtocol> performer)
-    : request_(std::move(request)), performer_(orShared(std::move(performer)))
+    : request_(std::move(request)), performer_(required(std::move(performer)))
 {
 }
 
@@ -30,7 +34,7 @@ BatchAction::BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> acti
       flag(flag),
       actions(std::move(actions)),
       context_(std::move(context)),
-      performer_(orShared(std::move(performer)))
+      performer_(required(std::move(performer)))
 {
 }
 

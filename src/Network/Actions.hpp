@@ -25,11 +25,11 @@ public:
     virtual std::shared_ptr<NetworkRequestProtocol> request() const = 0;
 };
 
-// One record, sent by the performer (the shared one unless another is given).
+// One record, sent by the performer it is given (required).
 class DataAction final : public NetworkRequestAction {
 public:
-    explicit DataAction(std::shared_ptr<NetworkRequestProtocol> request,
-                        std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+    DataAction(std::shared_ptr<NetworkRequestProtocol> request,
+               std::shared_ptr<NetworkRequestPerformerProtocol> performer);
 
     std::shared_ptr<NetworkRequestProtocol> request() const override { return request_; }
     void execute() override;
@@ -45,10 +45,11 @@ class BatchAction final : public NetworkRequestAction {
 public:
     using Completion = std::function<void(const std::optional<NetworkRequestError>&)>;
 
-    // The batch record goes to the server of `context`, with its session id.
+    // The batch record goes to the server of `context`, with its session id, sent by
+    // `performer` (required).
     BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> actions, BatchRequest::BatchRequestFlag flag,
                 Completion completion, std::shared_ptr<const RequestContext> context,
-                std::shared_ptr<NetworkRequestPerformerProtocol> performer = nullptr);
+                std::shared_ptr<NetworkRequestPerformerProtocol> performer);
 
     // A new batch record on every read.
     std::shared_ptr<NetworkRequestProtocol> request() const override;

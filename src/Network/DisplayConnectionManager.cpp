@@ -1,7 +1,6 @@
 #include "DisplayConnectionManager.hpp"
 
 #include "Platform/Localization.hpp"
-#include "Platform/RouteReachabilityMonitor.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -57,7 +56,7 @@ void ReachabilityManager::networkStatusChanged(ReachabilityMonitor* object)
     if (!object)
         return;
     ReachabilityService::networkStatusChanged(object);
-    notifyObservers({ObsNotificationTypes::didChangeNetworkStatus, {}});
+    didChangeNetworkStatus.emit();
 }
 
 ConnectionBannerGeometry ConnectionBannerGeometry::forTopInset(double yOffset)
@@ -74,13 +73,6 @@ DisplayConnectionManager::DisplayConnectionManager(std::shared_ptr<ReachabilityM
 }
 
 DisplayConnectionManager::~DisplayConnectionManager() = default;
-
-DisplayConnectionManager& DisplayConnectionManager::shared()
-{
-    static DisplayConnectionManager manager(std::make_shared<RouteReachabilityMonitor>(MainQueue::shared()),
-                                            MainQueue::shared());
-    return manager;
-}
 
 void DisplayConnectionManager::setBannerView(std::weak_ptr<ConnectionBannerView> view)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/Subject.hpp"
+#include "Base/Signal.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/DispatchTimer.hpp"
 #include "Platform/ReachabilityMonitor.hpp"
@@ -32,16 +32,19 @@ private:
     std::shared_ptr<ReachabilityMonitor> reachability_;
 };
 
-// Tells its observers `didChangeNetworkStatus` (no payload) after each change; they read the
-// monitor's connection themselves. The settings screen keeps one while it is shown.
-class ReachabilityManager : public ReachabilityService, public Subject {
+// Emits `didChangeNetworkStatus` after each change; its observers read the monitor's
+// connection themselves. The settings screen keeps one while it is shown.
+class ReachabilityManager : public ReachabilityService {
 public:
     using ReachabilityService::ReachabilityService;
 
     void networkStatusChanged(ReachabilityMonitor* object) override;
+
+    Signal<> didChangeNetworkStatus;
 };
 
-// The banner's view, shown at the top of the main window.
+// The banner's view, shown at the top of the main window; the reachability service below
+// decides when and calls it on the main queue.
 class ConnectionBannerView {
 public:
     virtual ~ConnectionBannerView() = default;
@@ -71,9 +74,6 @@ public:
     DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor, std::shared_ptr<DispatchQueue> mainQueue,
                              Clock::duration delay = bannerDelay);
     ~DisplayConnectionManager() override;
-
-    // The app's instance, over the route monitor, on the main queue.
-    static DisplayConnectionManager& shared();
 
     // The window's banner view; none when there is no window.
     void setBannerView(std::weak_ptr<ConnectionBannerView> view);

@@ -43,11 +43,6 @@ std::string GisUrlHelper::builtInAddress(GisServiceType type)
     return {};
 }
 
-void GisUrlHelper::update(const Json& signInReply)
-{
-    update(signInReply, ConfigManager::shared());
-}
-
 void GisUrlHelper::update(const Json& signInReply, const ConfigProvider& config)
 {
     const std::string sdkUrl = config.sdkUrl();
@@ -61,11 +56,6 @@ void GisUrlHelper::update(const Json& signInReply, const ConfigProvider& config)
     take("gis_render", gisRenderUrl_);
     take("gis_search", gisSearchUrl_);
     take("gis_geocode", gisGeocodeUrl_);
-}
-
-std::string GisUrlHelper::url(GisServiceType type) const
-{
-    return url(type, ConfigManager::shared());
 }
 
 std::string GisUrlHelper::url(GisServiceType type, const ConfigProvider& config) const

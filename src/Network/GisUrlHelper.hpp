@@ -24,11 +24,9 @@ public:
     // "gis_geocode" of a sign-in reply when each is an http(s) address with a host (plain
     // http only when the configured server is itself http); anything else keeps the address.
     void update(const Json& signInReply, const ConfigProvider& config);
-    void update(const Json& signInReply);
     // The address to use for a service: the configured server itself for on-premise GIS,
     // else the base address followed by the configured server's host.
     std::string url(GisServiceType type, const ConfigProvider& config) const;
-    std::string url(GisServiceType type) const;
     void reset();
 
     bool internalGis() const;

@@ -2,10 +2,9 @@
 
 #include "Base/PercentEncoding.hpp"
 
-#include "Platform/AppPaths.hpp"
-#include "Platform/CurlHttpClient.hpp"
 
 #include <cctype>
+#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
@@ -90,13 +89,6 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
     if (!isAbsoluteUrl(key))
         return std::nullopt;
     return key;
-}
-
-ImageManager& ImageManager::shared()
-{
-    static const auto client = std::make_shared<CurlHttpClient>();
-    static ImageManager manager(AppPaths::fromProcessEnvironment(AppPaths::appName).cache / "images", client);
-    return manager;
 }
 
 ImageManager::ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client)
@@ -187,11 +179,6 @@ void ImageManager::onDiskQueue(Task task)
     disk_->async(std::move(task));
 }
 
-void ImageCacheConfigurator::configure(SessionIdProvider sessionId)
-{
-    configure(ImageManager::shared(), std::move(sessionId));
-}
-
 void ImageCacheConfigurator::configure(ImageManager& manager, SessionIdProvider sessionId)
 {
     manager.setCacheKeyRule([sessionId = std::move(sessionId)](const std::string& url) {
@@ -209,32 +196,36 @@ void ImageCacheConfigurator::configure(ImageManager& manager, SessionIdProvider 
     manager.imageCache().setConfig(cache);
 }
 
+ImageCacheHandler::ImageCacheHandler(ImageManager& manager, std::shared_ptr<DispatchQueue> mainQueue)
+    : manager_(manager), mainQueue_(std::move(mainQueue))
+{
+    if (!mainQueue_)
+        throw std::invalid_argument("the image cache handler needs the main queue");
+}
+
 void ImageCacheHandler::clearMemory()
 {
-    ImageManager::shared().imageCache().clearMemory();
+    manager_.imageCache().clearMemory();
 }
 
 void ImageCacheHandler::clearDisk()
 {
-    auto& manager = ImageManager::shared();
-    manager.onDiskQueue([&manager] { manager.imageCache().clearDisk(); });
+    manager_.onDiskQueue([&manager = manager_] { manager.imageCache().clearDisk(); });
 }
 
 void ImageCacheHandler::clearAll(std::function<void()> completion)
 {
-    auto& manager = ImageManager::shared();
-    manager.imageCache().clearMemory();
-    manager.onDiskQueue([&manager, completion = std::move(completion)] {
+    manager_.imageCache().clearMemory();
+    manager_.onDiskQueue([&manager = manager_, main = mainQueue_, completion = std::move(completion)] {
         manager.imageCache().clearDisk();
         if (completion)
-            MainQueue::get().async(completion);
+            main->async(completion);
     });
 }
 
 void ImageCacheHandler::deleteOldFiles()
 {
-    auto& manager = ImageManager::shared();
-    manager.onDiskQueue([&manager] { manager.imageCache().deleteOldFiles(); });
+    manager_.onDiskQueue([&manager = manager_] { manager.imageCache().deleteOldFiles(); });
 }
 
 } // namespace fleet

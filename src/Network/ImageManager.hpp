@@ -20,9 +20,6 @@ enum class ImageSource { memory, disk, download };
 // keeps what it downloads under the image's cache key.
 class ImageManager {
 public:
-    // The app's manager, caching in the "images" folder of the app's cache folder.
-    static ImageManager& shared();
-
     ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client);
     ~ImageManager();
     ImageManager(const ImageManager&) = delete;
@@ -59,14 +56,13 @@ private:
     std::shared_ptr<SerialQueue> disk_;
 };
 
-// The limits and the key rule of the shared image manager, set once at start-up.
+// The limits and the key rule of the app's image manager, set once at start-up.
 class ImageCacheConfigurator {
 public:
     using SessionIdProvider = std::function<std::optional<std::string>()>;
 
     // Five downloads at once, the last asked for first; disk entries for 604,800 s and
     // 150,000,000 bytes; 83,886,080 bytes in memory; keys without the session id.
-    static void configure(SessionIdProvider sessionId);
     static void configure(ImageManager& manager, SessionIdProvider sessionId);
 };
 
@@ -80,15 +76,22 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
 // "!'()*-._~" percent-encoded.
 std::string percentEncodedSessionId(std::string_view sessionId);
 
+// The clearing operations of one image manager, which must outlive it.
 class ImageCacheHandler {
 public:
-    static void clearMemory();
+    ImageCacheHandler(ImageManager& manager, std::shared_ptr<DispatchQueue> mainQueue);
+
+    void clearMemory();
     // Deletes the disk cache in the background.
-    static void clearDisk();
+    void clearDisk();
     // Clears memory and disk; the completion runs on the main queue when both are done.
-    static void clearAll(std::function<void()> completion = nullptr);
+    void clearAll(std::function<void()> completion = nullptr);
     // Deletes expired disk entries, then the oldest beyond the disk budget.
-    static void deleteOldFiles();
+    void deleteOldFiles();
+
+private:
+    ImageManager& manager_;
+    std::shared_ptr<DispatchQueue> mainQueue_;
 };
 
 } // namespace fleet

@@ -3,12 +3,10 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "ErrorParser.hpp"
 #include "Base/PercentEncoding.hpp"
-#include "Platform/AppPaths.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/Uuid.hpp"
 #include "Platform/UrlParts.hpp"
 
-#include "Platform/CurlHttpClient.hpp"
 #include "Platform/PrivateFile.hpp"
 
 #include <algorithm>
@@ -114,14 +112,6 @@ std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::make(std::shar
         new NetworkRequestPerformer(std::move(client), std::move(analytics), std::move(outputFile), limits));
 }
 
-std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::shared()
-{
-    static const auto performer =
-        make(std::make_shared<CurlHttpClient>(), AnalyticsProviderImpl::sharedPointer(),
-             AppPaths::fromProcessEnvironment(AppPaths::appName).documents / "output.txt");
-    return performer;
-}
-
 NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> client,
                                                  std::shared_ptr<AnalyticsProvider> analytics,
                                                  std::filesystem::path outputFile, NetworkReplyLimits limits)
@@ -152,11 +142,6 @@ NetworkRequestPerformer::~NetworkRequestPerformer()
     completionQueues_ = {};
 }
 
-void NetworkRequestPerformer::addObserver(std::weak_ptr<NetworkErrorObserver> observer)
-{
-    std::lock_guard lock(mutex_);
-    observers_.push_back(std::move(observer));
-}
 
 std::string NetworkRequestPerformer::address(const NetworkRequestProtocol& request)
 {
@@ -367,15 +352,7 @@ void NetworkRequestPerformer::report(const PerformerReportedError& error)
 {
     if (const auto* server = std::get_if<TolvarJsonError>(&error); server && *server != TolvarJsonError::success)
         analytics_->logEvent("error_api", {{"error_code", std::to_string(tolvarJsonError::errorCode(*server))}});
-    std::vector<std::shared_ptr<NetworkErrorObserver>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& weak : observers_)
-            if (auto observer = weak.lock())
-                observers.push_back(std::move(observer));
-    }
-    for (const auto& observer : observers)
-        observer->networkErrorOccurred(error);
+    didReportError.emit(error);
 }
 
 void NetworkRequestPerformer::writeOutputFile(std::string_view body)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Signal.hpp"
 #include "NetworkRequest.hpp"
 #include "Platform/HttpClient.hpp"
 #include "TolvarJsonError.hpp"
@@ -23,12 +24,6 @@ class AnalyticsProvider;
 
 // What the performer reports: a transport failure or a server code found in a reply.
 using PerformerReportedError = std::variant<NetworkRequestError, TolvarJsonError>;
-
-class NetworkErrorObserver {
-public:
-    virtual ~NetworkErrorObserver() = default;
-    virtual void networkErrorOccurred(const PerformerReportedError& error) = 0;
-};
 
 class NetworkRequestPerformerProtocol {
 public:
@@ -64,10 +59,6 @@ public:
                                                          std::shared_ptr<AnalyticsProvider> analytics,
                                                          std::filesystem::path outputFile,
                                                          NetworkReplyLimits limits = {});
-    // The process-wide performer: its own HTTP client, the shared analytics, output.txt in
-    // the app's documents folder.
-    static std::shared_ptr<NetworkRequestPerformer> shared();
-
     // Calls still open are cancelled; their records complete before it returns.
     ~NetworkRequestPerformer() override;
     NetworkRequestPerformer(const NetworkRequestPerformer&) = delete;
@@ -75,7 +66,9 @@ public:
 
     void perform(std::shared_ptr<NetworkRequestProtocol> request) override;
 
-    void addObserver(std::weak_ptr<NetworkErrorObserver> observer);
+    // Every transport failure and every server code other than 0, on the thread that
+    // completes the call.
+    Signal<PerformerReportedError> didReportError;
 
     const std::filesystem::path& outputFile() const { return outputFile_; }
 
@@ -109,8 +102,6 @@ private:
     std::shared_ptr<AnalyticsProvider> analytics_;
     std::filesystem::path outputFile_;
     NetworkReplyLimits limits_;
-    std::mutex mutex_;
-    std::vector<std::weak_ptr<NetworkErrorObserver>> observers_;
     std::mutex outputMutex_;
 
     // The calls in flight, so that the performer's end cancels them.

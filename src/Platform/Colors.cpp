@@ -103,10 +103,4 @@ ColorCode namedColor(std::string_view name)
     return found->second;
 }
 
-const AppearanceConstants& AppearanceConstants::shared()
-{
-    static const AppearanceConstants constants;
-    return constants;
-}
-
 } // namespace fleet

@@ -55,10 +55,9 @@ public:
     virtual ColorCode lightGrayColorCode() const = 0;
 };
 
+// The constants of the app's look; a value without state, made where it is needed.
 class AppearanceConstants final : public AppearanceConstantsProvider {
 public:
-    static const AppearanceConstants& shared();
-
     ColorCode lightGrayColorCode() const override { return 0xFFE5E5E5; }
 };
 

@@ -24,15 +24,4 @@ public:
     virtual const std::string& label() const = 0;
 };
 
-// The main queue of the process: the Qt event loop in the app, a pumped queue in tests.
-// It is installed once at start-up, before any service is created.
-class MainQueue {
-public:
-    static void install(std::shared_ptr<DispatchQueue> queue);
-    static DispatchQueue& get();
-    static std::shared_ptr<DispatchQueue> shared();
-    // Runs the task at once when already on the main queue, else posts it there.
-    static void run(Task task);
-};
-
 } // namespace fleet

@@ -1,7 +1,5 @@
 #include "LocationManager.hpp"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
 
 namespace fleet {
@@ -18,9 +16,6 @@ public:
     void stopUpdatingLocation() override {}
 };
 
-std::mutex sharedMutex;
-std::shared_ptr<LocationManager> sharedManager;
-
 } // namespace
 
 std::shared_ptr<LocationManager> LocationManager::create(std::shared_ptr<LocationSource> source)
@@ -31,38 +26,6 @@ std::shared_ptr<LocationManager> LocationManager::create(std::shared_ptr<Locatio
 LocationManager::LocationManager(std::shared_ptr<LocationSource> source)
     : locationManager_(source ? std::move(source) : std::make_shared<UnavailableLocationSource>())
 {
-}
-
-void LocationManager::installShared(std::shared_ptr<LocationManager> manager)
-{
-    std::lock_guard lock(sharedMutex);
-    sharedManager = std::move(manager);
-}
-
-std::shared_ptr<LocationManager> LocationManager::shared()
-{
-    std::lock_guard lock(sharedMutex);
-    if (!sharedManager) {
-        spdlog::warn("The location service is used before start-up installed it; positions are unavailable");
-        sharedManager = create(nullptr);
-    }
-    return sharedManager;
-}
-
-void LocationManager::addObserver(std::shared_ptr<LocationProviderObserver> observer)
-{
-    if (!observer)
-        return;
-    std::lock_guard lock(mutex_);
-    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
-        observers_.push_back(std::move(observer));
-}
-
-void LocationManager::removeObserver(const std::shared_ptr<LocationProviderObserver>& observer)
-{
-    std::lock_guard lock(mutex_);
-    if (const auto found = std::find(observers_.begin(), observers_.end(), observer); found != observers_.end())
-        observers_.erase(found);
 }
 
 void LocationManager::startUpdating()
@@ -79,7 +42,7 @@ void LocationManager::startUpdating()
         break;
     case LocationAuthorizationStatus::restricted:
     case LocationAuthorizationStatus::denied:
-        notifyFailure();
+        didFailUpdatingLocation.emit();
         break;
     }
 }
@@ -100,28 +63,13 @@ void LocationManager::didUpdateLocations(const std::vector<Location>& locations)
 {
     if (locations.empty())
         return;
-    const Location newest = locations.back();
-    for (const auto& observer : observersNow())
-        observer->didUpdateLocation(newest);
+    didUpdateLocation.emit(locations.back());
 }
 
 void LocationManager::didFail(const std::string& error)
 {
     spdlog::info("The position could not be read: {}", error);
-    notifyFailure();
-}
-
-// A copy, so that an observer may add or remove observers while it is called.
-std::vector<std::shared_ptr<LocationProviderObserver>> LocationManager::observersNow() const
-{
-    std::lock_guard lock(mutex_);
-    return observers_;
-}
-
-void LocationManager::notifyFailure() const
-{
-    for (const auto& observer : observersNow())
-        observer->didFailUpdatingLocation();
+    didFailUpdatingLocation.emit();
 }
 
 } // namespace fleet

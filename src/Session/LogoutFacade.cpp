@@ -2,7 +2,6 @@
 
 #include "Platform/LocationManager.hpp"
 #include "KeychainManager.hpp"
-#include "Models/Subject.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Session.hpp"
@@ -136,8 +135,6 @@ void LogoutFacade::finish(bool deleteToken, const std::optional<KeychainUser>& a
         services_.monitoring.stopMonitoring();
         if (services_.location)
             services_.location->stopUpdating();
-        if (services_.appInfo)
-            services_.appInfo->removeAllObservers();
     }
     if (completion)
         completion(error);

@@ -17,7 +17,6 @@ class LocationProvider;
 class MobileAppsProvider;
 class MonitoringProvider;
 class Session;
-class Subject;
 
 class LogoutFacadeProtocol {
 public:
@@ -40,7 +39,6 @@ struct LogoutServices {
     KeychainProvider& keychain;
     std::shared_ptr<DataStorage> storage;
     LocationProvider* location = nullptr;
-    Subject* appInfo = nullptr;
     MobileAppsProvider* mobileApps = nullptr;
 };
 

@@ -16,17 +16,6 @@
 
 namespace fleet {
 
-namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<Session>& installed()
-{
-    static std::shared_ptr<Session> session;
-    return session;
-}
-
-} // namespace
-
 Session::Session(SessionServices services)
     : services_(std::move(services)), workQueue_(std::make_shared<SerialQueue>("Session.workQueue")),
       self_(std::make_shared<Session*>(this))
@@ -40,21 +29,6 @@ Session::~Session()
     self_.reset();
     userToken_.reset();
     workQueue_->sync([] {});
-}
-
-Session& Session::shared()
-{
-    std::lock_guard lock(sharedMutex);
-    auto& session = installed();
-    if (!session)
-        session = std::make_shared<Session>();
-    return *session;
-}
-
-void Session::installShared(std::shared_ptr<Session> session)
-{
-    std::lock_guard lock(sharedMutex);
-    installed() = std::move(session);
 }
 
 std::optional<std::string> Session::sessionId() const
@@ -169,10 +143,10 @@ bool Session::fill(const Json& reply)
         classCodeMap_ = std::move(codes);
         customProps_ = prp && prp->is_object() ? *prp : Json::object();
     }
+    // Without a configuration there is no server to check the addresses against: the
+    // built-in ones stay.
     if (services_.config)
         gisUrlHelper_.update(reply, *services_.config);
-    else
-        gisUrlHelper_.update(reply);
 
     // The class map is in place, so the store finds the user item's class.
     if (services_.storage)
@@ -329,6 +303,8 @@ Settings Session::settingsOf(const User& user) const
     environment.sessionUserName = user.name;
     if (services_.settingsEnvironment)
         environment = services_.settingsEnvironment(user);
+    if (!environment.userDefaults)
+        environment.userDefaults = services_.userDefaults;
     return Settings::fromUser(user, environment);
 }
 

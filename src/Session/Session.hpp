@@ -59,11 +59,6 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The session the request layer reads the session id from: the installed one, else a
-    // bare record. The composition root installs the session it hands to the services.
-    static Session& shared();
-    static void installShared(std::shared_ptr<Session> session);
-
     // The "eid" of the sign-in reply; none before sign-in and after logout.
     std::optional<std::string> sessionId() const;
     void setSessionId(std::optional<std::string> sessionId);

@@ -2,12 +2,6 @@
 
 namespace fleet {
 
-FeaturesService& FeaturesService::shared()
-{
-    static FeaturesService service;
-    return service;
-}
-
 std::optional<Features> FeaturesService::features() const
 {
     std::lock_guard lock(mutex_);

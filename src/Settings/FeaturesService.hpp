@@ -7,11 +7,10 @@
 
 namespace fleet {
 
-// The shared holder of the signed-in account's features; none until they were read.
+// The holder of the signed-in account's features; none until they were read. The app builds
+// one and hands it to the services that read or set them.
 class FeaturesService {
 public:
-    static FeaturesService& shared();
-
     std::optional<Features> features() const;
     void setFeatures(std::optional<Features> features);
 

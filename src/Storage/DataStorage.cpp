@@ -2,7 +2,6 @@
 
 #include "Network/ItemUpdate.hpp"
 
-#include "Platform/AppPaths.hpp"
 #include "Storage/RlmSettings.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmCommandTemplate.hpp"
@@ -22,16 +21,6 @@
 #include <unordered_set>
 
 namespace fleet {
-
-std::shared_ptr<DataStorage> DataStorage::shared()
-{
-    static const std::shared_ptr<DataStorage> instance = [] {
-        auto paths = AppPaths::fromProcessEnvironment(AppPaths::appName);
-        paths.create();
-        return create(paths.data);
-    }();
-    return instance;
-}
 
 std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& folder)
 {

@@ -77,8 +77,6 @@ public:
     static constexpr const char* ioQueueLabel = "tolvar.storage.io.queue";
     static constexpr const char* resultThreadLabel = "tolvar.storage.result.executing.thread";
 
-    // The process's service, over the store in the app's data folder; created on first use.
-    static std::shared_ptr<DataStorage> shared();
     // A service over the store file in `folder`, emptied on creation.
     static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder);
 

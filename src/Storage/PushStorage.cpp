@@ -1,6 +1,5 @@
 #include "Storage/PushStorage.hpp"
 
-#include "Platform/AppPaths.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RecordKeys.hpp"
 #include "Storage/RlmUserNotification.hpp"
@@ -10,16 +9,6 @@
 #include <algorithm>
 
 namespace fleet {
-
-std::shared_ptr<PushStorage> PushStorage::shared()
-{
-    static const std::shared_ptr<PushStorage> instance = [] {
-        auto paths = AppPaths::fromProcessEnvironment(AppPaths::appName);
-        paths.create();
-        return std::make_shared<PushStorage>(makeConfiguration(paths.data));
-    }();
-    return instance;
-}
 
 StoreConfiguration PushStorage::makeConfiguration(const std::filesystem::path& folder)
 {

@@ -25,9 +25,6 @@ public:
     static constexpr std::int64_t schemaVersion = 13;
     static constexpr const char* ioQueueLabel = "tolvar.notificationsStorage.io.queue";
 
-    // The process's store, in the app's data folder; created on first use.
-    static std::shared_ptr<PushStorage> shared();
-
     // The file in `folder`, every stored class, the main store's compaction rule, observations
     // on the main store's result thread, and `migrate` for files of older versions.
     static StoreConfiguration makeConfiguration(const std::filesystem::path& folder);

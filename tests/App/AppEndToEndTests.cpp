@@ -48,7 +48,6 @@ protected:
     {
         ASSERT_TRUE(server.isRunning()) << server.error();
         queue = std::make_shared<QtMainQueue>();
-        MainQueue::install(queue);
 
         AppServicesOptions options;
         options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e",

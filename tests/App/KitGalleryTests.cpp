@@ -17,7 +17,9 @@
 #include "Commons/Views/StartEndDatePicker.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ public:
     {
         test::setUpViews();
         UserDefaults::standard().set(Localization::languageKey, language);
-        Localization::installForAppLanguage();
+        Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), language));
         if (dark)
             QApplication::setPalette(darkDesktopPalette());
     }
@@ -69,7 +71,7 @@ public:
     {
         QApplication::setPalette(saved_);
         UserDefaults::standard().set(Localization::languageKey, std::string("en"));
-        Localization::installForAppLanguage();
+        Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
     }
     GalleryLook(const GalleryLook&) = delete;
     GalleryLook& operator=(const GalleryLook&) = delete;
@@ -78,12 +80,21 @@ private:
     QPalette saved_;
 };
 
+// The icons and the configuration the gallery draws with, as the program hands them over.
+struct GalleryResources {
+    IconFontLoader icons;
+    ConfigManager config{ConfigManager::resourceFolder() / "Config" / "config.json"};
+
+    KitGalleryResources get() const { return {icons, config}; }
+};
+
 // A page in a window tall enough to show all of it.
 struct ShownPage {
+    GalleryResources resources;
     MainWindow window;
     std::shared_ptr<NavigationController> navigation;
 
-    explicit ShownPage(KitGalleryPage page) : navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page)))
+    explicit ShownPage(KitGalleryPage page) : navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page, resources.get())))
     {
         window.setRootViewController(navigation);
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
@@ -125,8 +136,9 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
             ASSERT_TRUE(saveScreenshot(shown.window, file));
         }
         // The index names its pages in the language.
+        const GalleryResources resources;
         MainWindow window;
-        window.setRootViewController(makeKitGallery());
+        window.setRootViewController(makeKitGallery(resources.get()));
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
         test::spin(50);
@@ -335,8 +347,9 @@ QWidget* tabTo(QWidget& window, const QString& name, int limit = 30)
 TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
 {
     GalleryLook look("en", false);
+    const GalleryResources resources;
     MainWindow window;
-    auto gallery = std::static_pointer_cast<NavigationController>(makeKitGallery());
+    auto gallery = std::static_pointer_cast<NavigationController>(makeKitGallery(resources.get()));
     window.setRootViewController(gallery);
     window.show();
     window.activateWindow();

@@ -354,8 +354,8 @@ TEST_F(LoadingTest, AUnitWithoutSensorsIsRefreshedBeforeItsIntervalsAreNamed)
                                 ? "flags " + request.params["spec"][0]["mode"].dump() + " " +
                                       request.params["spec"][0]["flags"].dump()
                                 : request.svc());
+    // The three go out side by side, so the server may see them in any order.
     ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[0], "flags 1 15741851");
     EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3),
               (std::set<std::string>{"flags 1 15741851", "unit/get_events", "flags 0 2098739"}));
     EXPECT_EQ(paramsOf("core/update_data_flags")[0]["spec"][0],

@@ -18,10 +18,8 @@ namespace {
 
 class MapRendererTest : public NetworkFixture {
 protected:
-    MapRendererTest() : savedServer(ConfigManager::shared().sdkUrl())
+    MapRendererTest()
     {
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid-7");
         User signedIn(5);
         signedIn.customProps = {{"zlst", R"(["7_1", "8_4", "7_2"])"}, {"znsn", "1"}};
         user = signedIn;
@@ -31,13 +29,6 @@ protected:
             ++updates;
         });
     }
-    ~MapRendererTest() override
-    {
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(std::nullopt);
-    }
-
-    std::string savedServer;
     std::optional<User> user;
     std::shared_ptr<MapRenderer> renderer;
     std::atomic<int> updates = 0;

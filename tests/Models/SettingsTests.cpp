@@ -36,9 +36,10 @@ TEST_F(SettingsTest, DerivedFromTheUsersProperties)
     }
 
     user.customProps = {{"m_mt", "1"}, {"m_ge", "2"}, {"m_gia", "1"}, {"m_ml", "13"}, {"muf", "1"}};
-    UserDefaults::standard().set("DEFAULTS_SHOW_ZOOM_BUTTONS_KEY", true);
-    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "wet.mp3");
-    Settings changed = Settings::fromUser(user, {true, true, true, std::string("ann")});
+    defaults().set("DEFAULTS_SHOW_ZOOM_BUTTONS_KEY", true);
+    defaults().set("NOTIFICATIONS_SOUND_KEY_ann", "wet.mp3");
+    EXPECT_FALSE(Settings::fromUser(user, {}).isZoomButtons) << "without the user defaults, the default";
+    Settings changed = Settings::fromUser(user, {true, true, true, std::string("ann"), &defaults()});
     EXPECT_TRUE(changed.isTrafficJams);
     EXPECT_TRUE(changed.isGeofences);
     EXPECT_TRUE(changed.isGeofencesAsAddresses);
@@ -63,12 +64,12 @@ TEST_F(SettingsTest, SoundChoice)
     EXPECT_EQ(ringtoneTitle(Ringtone::echoedDing), "Echoed ding");
     EXPECT_EQ(fromRawValue<Ringtone>("Gets in the way"), Ringtone::getsInTheWay);
 
-    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "Arpeggio");
-    EXPECT_EQ(User::ringtone(std::string("ann")), Ringtone::arpeggio);
-    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_ann", "");
-    EXPECT_EQ(User::ringtone(std::string("ann")), Ringtone::notChosen);
-    UserDefaults::standard().set("NOTIFICATIONS_SOUND_KEY_", "fire.mp3");
-    EXPECT_EQ(User::ringtone(std::nullopt), Ringtone::fire);
+    defaults().set("NOTIFICATIONS_SOUND_KEY_ann", "Arpeggio");
+    EXPECT_EQ(User::ringtone(&defaults(), std::string("ann")), Ringtone::arpeggio);
+    defaults().set("NOTIFICATIONS_SOUND_KEY_ann", "");
+    EXPECT_EQ(User::ringtone(&defaults(), std::string("ann")), Ringtone::notChosen);
+    defaults().set("NOTIFICATIONS_SOUND_KEY_", "fire.mp3");
+    EXPECT_EQ(User::ringtone(&defaults(), std::nullopt), Ringtone::fire);
 }
 
 TEST_F(SettingsTest, AutoLockChoice)
@@ -87,13 +88,13 @@ TEST_F(SettingsTest, AutoLockChoice)
     };
     for (const auto& c : cases) {
         if (c.stored)
-            UserDefaults::standard().set("AUTOLOCK_VALUE_KEY", *c.stored);
+            defaults().set("AUTOLOCK_VALUE_KEY", *c.stored);
         else
-            UserDefaults::standard().remove("AUTOLOCK_VALUE_KEY");
-        EXPECT_EQ(Settings::autoLockState(), c.state) << (c.stored ? c.stored->dump() : "nothing");
+            defaults().remove("AUTOLOCK_VALUE_KEY");
+        EXPECT_EQ(Settings::autoLockState(defaults()), c.state) << (c.stored ? c.stored->dump() : "nothing");
     }
-    Settings::setAutoLockState(AutoLockState::enabled);
-    EXPECT_EQ(UserDefaults::standard().string("AUTOLOCK_VALUE_KEY"), "on");
+    Settings::setAutoLockState(defaults(), AutoLockState::enabled);
+    EXPECT_EQ(defaults().string("AUTOLOCK_VALUE_KEY"), "on");
 }
 
 TEST(SettingsKeys, ChangeKeysByName)

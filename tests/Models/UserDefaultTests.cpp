@@ -12,38 +12,38 @@ using UserDefaultTest = AppLanguageTest;
 
 TEST_F(UserDefaultTest, ReadsOnlyExactValues)
 {
-    UserDefault<bool> flag("flag", true);
-    UserDefaults::standard().set("flag", "false");
+    UserDefault<bool> flag(defaults(), "flag", true);
+    defaults().set("flag", "false");
     EXPECT_TRUE(flag.value()) << "a text is no Boolean";
     flag.setValue(false);
     EXPECT_FALSE(flag.value());
-    UserDefaults::standard().set("flag", 1);
+    defaults().set("flag", 1);
     EXPECT_TRUE(flag.value());
-    UserDefaults::standard().set("flag", 2);
+    defaults().set("flag", 2);
     EXPECT_TRUE(flag.value()) << "2 is no Boolean, so the default";
 
-    UserDefault<std::int64_t> counter("counter", 5);
-    UserDefaults::standard().set("counter", 2.5);
+    UserDefault<std::int64_t> counter(defaults(), "counter", 5);
+    defaults().set("counter", 2.5);
     EXPECT_EQ(counter.value(), 5);
     counter.setValue(9);
     EXPECT_EQ(counter.value(), 9);
 
-    UserDefault<std::string> text("text", "none");
-    UserDefaults::standard().set("text", 3);
+    UserDefault<std::string> text(defaults(), "text", "none");
+    defaults().set("text", 3);
     EXPECT_EQ(text.value(), "none");
 }
 
 TEST_F(UserDefaultTest, OptionalDatesComeAndGo)
 {
-    UserDefault<std::optional<Date>> created("sessionCreationDate", std::nullopt);
+    UserDefault<std::optional<Date>> created(defaults(), "sessionCreationDate", std::nullopt);
     EXPECT_EQ(created.value(), std::nullopt);
     Date when = Date(std::chrono::seconds(1600000000));
     created.setValue(when);
     EXPECT_EQ(created.value(), when);
     created.setValue(std::nullopt);
-    EXPECT_FALSE(UserDefaults::standard().object("sessionCreationDate"));
+    EXPECT_FALSE(defaults().object("sessionCreationDate"));
     EXPECT_EQ(created.value(), std::nullopt);
-    UserDefaults::standard().set("sessionCreationDate", 1600000000);
+    defaults().set("sessionCreationDate", 1600000000);
     EXPECT_EQ(created.value(), std::nullopt) << "a number is no date";
 }
 

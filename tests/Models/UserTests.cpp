@@ -265,8 +265,8 @@ using MobileAppEntityTest = AppLanguageTest;
 
 TEST_F(MobileAppEntityTest, ThisInstallationAmongTheUsersRegistrations)
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    AppInstallation installation{"Fleet", "com.example.fleet", "desk (PC)", "12", false, "https://host"};
+    UserDefaults& defaults = this->defaults();
+    AppInstallation installation{"Fleet", "com.example.fleet", "desk (PC)", "12", false, "https://host", &defaults};
     User user(7);
     user.name = "ann";
 

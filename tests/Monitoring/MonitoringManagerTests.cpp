@@ -149,7 +149,7 @@ TEST_F(MonitoringManagerTest, StopAnnouncesEmptyListsThenStopsAndDeliversNothing
     std::this_thread::sleep_for(800ms);
     EXPECT_EQ(heard.all(), atStop);
     EXPECT_EQ(polls(), pollsAtStop);
-    EXPECT_EQ(Session::shared().serverTime(), 1); // the late reply of the stopped session is dropped
+    EXPECT_EQ(session.serverTime(), 1); // the late reply of the stopped session is dropped
 
     // Observers of the stopped session stay dropped; a new one hears the next session.
     Heard next;
@@ -169,7 +169,7 @@ TEST_F(MonitoringManagerTest, ASlowReplySkipsTicksInsteadOfStackingCycles)
     EXPECT_EQ(polls(), 1u) << "four ticks came while the first cycle was out";
     EXPECT_EQ(server.requests("events/check_updates").size(), 1u);
     ASSERT_TRUE(eventually([&] { return polls() >= 3; }, 3s)) << "polling resumes once the slow cycle ended";
-    EXPECT_EQ(Session::shared().serverTime(), 2);
+    EXPECT_EQ(session.serverTime(), 2);
 }
 
 TEST_F(MonitoringManagerTest, AFailedPollGivesOneErrorKeepsTheTimeAndTheNextTickPollsAgain)
@@ -195,17 +195,17 @@ TEST_F(MonitoringManagerTest, AFailedPollGivesOneErrorKeepsTheTimeAndTheNextTick
         server.clear();
         server.script("avl_evts", {c.reply, ScriptedReply::json(pollReply(1234))});
         server.script("events/check_updates", {ScriptedReply::json(Json::object())});
-        Session::shared().setServerTime(777);
+        session.setServerTime(777);
         auto manager = makeManager(0.3);
         Heard heard;
         heard.listen(*manager);
         manager->startMonitoring();
         ASSERT_TRUE(eventually([&] { return heard.count("error") == 1; }));
         EXPECT_EQ(heard.allErrors()[0].kind, c.kind);
-        EXPECT_EQ(Session::shared().serverTime(), 777);
+        EXPECT_EQ(session.serverTime(), 777);
         EXPECT_EQ(heard.count("time"), 0u);
         ASSERT_TRUE(eventually([&] { return heard.count("time") == 1; })) << "the next tick polls again";
-        EXPECT_EQ(Session::shared().serverTime(), 1234);
+        EXPECT_EQ(session.serverTime(), 1234);
         EXPECT_EQ(heard.count("error"), 1u);
         manager->stopMonitoring();
     }
@@ -223,7 +223,7 @@ TEST_F(MonitoringManagerTest, AFailedUpdateCheckStillAppliesTheEventsAndEndsWith
     ASSERT_TRUE(eventually([&] { return heard.count("error") == 1; }));
     EXPECT_EQ(heard.allErrors()[0].kind, NetworkServiceError::Kind::unexpectedNetworkResponse);
     EXPECT_EQ(heard.all(), (std::vector<std::string>{"time", "error"}));
-    EXPECT_EQ(Session::shared().serverTime(), 55);
+    EXPECT_EQ(session.serverTime(), 55);
     settleStore();
     EXPECT_EQ(storage->getUnitSync(7)->name, "Van 2");
 }
@@ -300,7 +300,7 @@ TEST_F(MonitoringManagerTest, PollEventsUpdateTheStoredUnitsInOneChangeSetPerCyc
     EXPECT_DOUBLE_EQ(truck->position->latitude, 55.7);
     EXPECT_EQ(truck->position->speed, 42);
     EXPECT_EQ(storage->getUnitSync(2)->name, "Car 2");
-    EXPECT_EQ(Session::shared().serverTime(), 1700000102);
+    EXPECT_EQ(session.serverTime(), 1700000102);
     {
         std::lock_guard lock(mutex);
         ASSERT_EQ(messageEvents.size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(MonitoringManagerTest, AnEmptyPollUpdatesTheTimeAndTouchesNoStore)
     heard.listen(*manager);
     manager->startMonitoring();
     ASSERT_TRUE(eventually([&] { return heard.count("time") == 1; }));
-    EXPECT_EQ(Session::shared().serverTime(), 42);
+    EXPECT_EQ(session.serverTime(), 42);
     std::this_thread::sleep_for(200ms);
     settleStore();
     EXPECT_EQ(heard.count("error"), 0u);

@@ -29,13 +29,11 @@ using namespace std::chrono_literals;
 class MonitoringFixture : public NetworkFixture {
 protected:
     MonitoringFixture()
-        : main(std::make_shared<ManualQueue>()), savedServer(ConfigManager::shared().sdkUrl()),
+        : main(std::make_shared<ManualQueue>()),
           actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-42"), performer)), timerQueue(std::make_shared<SerialQueue>("poll timer"))
     {
-        MainQueue::install(main);
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid-42");
-        Session::shared().setServerTime(777);
+        session.setSessionId("sid-42");
+        session.setServerTime(777);
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
             return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}};
@@ -48,8 +46,6 @@ protected:
         if (manager)
             manager->stopMonitoring();
         manager.reset();
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(std::nullopt);
     }
 
     std::shared_ptr<MonitoringManager> makeManager(double pollInterval = 10)
@@ -57,7 +53,7 @@ protected:
         MonitoringDependencies dependencies;
         dependencies.actions = actions;
         dependencies.storage = storage;
-        dependencies.setServerTime = [](double time) { Session::shared().setServerTime(time); };
+        dependencies.setServerTime = [this](double time) { session.setServerTime(time); };
         dependencies.timerQueue = timerQueue;
         dependencies.pollInterval = pollInterval;
         dependencies.preferredLanguages = [this] { return languages; };
@@ -99,7 +95,7 @@ protected:
     std::size_t polls() const { return server.requests("avl_evts").size(); }
 
     std::shared_ptr<ManualQueue> main;
-    std::string savedServer;
+    Session session;
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
     std::shared_ptr<SerialQueue> timerQueue;

@@ -161,20 +161,20 @@ TEST(RouteReachabilityMonitorTest, ReadsTheDefaultRouteFromTheRoutingTables)
 
 TEST(ReachabilityManagerTest, TellsItsObserversOfEveryChangeUntilStopped)
 {
-    struct Listener final : Observer {
-        void update(const ObsNotification& notification) override { kinds.push_back(notification.type); }
-        std::vector<ObsNotificationTypes> kinds;
-    };
     auto monitor = std::make_shared<SwitchableMonitor>();
-    auto listener = std::make_shared<Listener>();
     ReachabilityManager manager(monitor);
-    manager.addObservers({listener});
+    std::vector<ReachabilityMonitor::Connection> heard;
+    auto token = manager.didChangeNetworkStatus.connect([&] { heard.push_back(monitor->connection()); });
     manager.start();
     monitor->set(ReachabilityMonitor::Connection::unavailable);
     monitor->set(ReachabilityMonitor::Connection::wifi);
     manager.networkStatusChanged(nullptr);
-    EXPECT_EQ(listener->kinds, std::vector<ObsNotificationTypes>(2, ObsNotificationTypes::didChangeNetworkStatus));
+    EXPECT_EQ(heard, (std::vector{ReachabilityMonitor::Connection::unavailable, ReachabilityMonitor::Connection::wifi}));
     manager.stop();
     monitor->set(ReachabilityMonitor::Connection::unavailable);
-    EXPECT_EQ(listener->kinds.size(), 2u);
+    EXPECT_EQ(heard.size(), 2u);
+    token.reset();
+    manager.start();
+    monitor->set(ReachabilityMonitor::Connection::wifi);
+    EXPECT_EQ(heard.size(), 2u) << "a released token hears nothing";
 }

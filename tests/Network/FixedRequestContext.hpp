@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Network/NetworkRequestPerformer.hpp"
 #include "Network/RequestContext.hpp"
 
 #include <functional>
@@ -62,6 +63,32 @@ public:
 private:
     std::function<std::string()> server_;
     std::function<std::optional<std::string>()> sessionId_;
+};
+
+// A performer for tests that only build records: whatever is sent to it completes at once
+// with a network problem and is counted, so nothing leaves the process.
+class UnsentPerformer final : public NetworkRequestPerformerProtocol {
+public:
+    static std::shared_ptr<UnsentPerformer> make() { return std::make_shared<UnsentPerformer>(); }
+
+    void perform(std::shared_ptr<NetworkRequestProtocol> request) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++sent_;
+        }
+        if (auto completion = request->completionHandler())
+            completion(NetworkResult::failure(NetworkRequestError::networkProblem("not sent by this test")));
+    }
+    int sent() const
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int sent_ = 0;
 };
 
 } // namespace fleet::test

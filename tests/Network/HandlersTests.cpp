@@ -12,7 +12,7 @@ namespace {
 
 class HandlersTest : public ::testing::Test {
 protected:
-    HandlersTest() : main(std::make_shared<ManualQueue>()) { MainQueue::install(main); }
+    HandlersTest() : main(std::make_shared<ManualQueue>()) {}
 
     std::shared_ptr<ManualQueue> main;
 };
@@ -40,7 +40,7 @@ TEST_F(HandlersTest, ServiceErrorResultTellsTheMainQueue)
     for (const auto& c : cases) {
         bool called = false;
         std::thread other([&] {
-            ActionFactory::parseServiceErrorResult(c.result, [&](const std::optional<NetworkServiceError>& error) {
+            ActionFactory::parseServiceErrorResult(c.result, *main, [&](const std::optional<NetworkServiceError>& error) {
                 called = true;
                 EXPECT_TRUE(main->isCurrent());
                 EXPECT_EQ(error.has_value(), c.kind.has_value());

@@ -396,27 +396,25 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
 namespace fleet {
 namespace {
 
-// The shared manager caches under the app's cache folder (a private one under the test
-// runner) and the clearing operations work on it.
-TEST_F(ImageManagerTest, TheHandlerClearsTheSharedCache)
+// The clearing operations work on the manager they were given and answer on its main queue.
+TEST_F(ImageManagerTest, TheHandlerClearsTheManagersCache)
 {
-    MainQueue::install(queue);
-    auto& shared = ImageManager::shared();
-    ImageCacheConfigurator::configure([] { return std::optional<std::string>("sid-1"); });
+    ImageManager shared(folder.path, http);
+    ImageCacheHandler handler(shared, queue);
+    ImageCacheConfigurator::configure(shared, [] { return std::optional<std::string>("sid-1"); });
     const std::string url = server.url("/img/shared.png?sid=sid-1");
     ASSERT_TRUE(load(shared, url).data);
     const auto key = shared.cacheKey(url);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->find("sid-1"), std::string::npos);
 
-    ImageCacheHandler::clearMemory();
+    handler.clearMemory();
     EXPECT_FALSE(shared.imageCache().memoryImage(*key));
     bool cleared = false;
-    ImageCacheHandler::clearAll([&] { cleared = true; });
+    handler.clearAll([&] { cleared = true; });
     ASSERT_TRUE(queue->pumpUntil([&] { return cleared; }, 5s));
     EXPECT_EQ(shared.imageCache().diskSize(), 0u);
     EXPECT_EQ(load(shared, url).source, ImageSource::download);
-    MainQueue::install(nullptr);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ protected:
     }
 
     void setLanguage(const std::string& code) { defaults_->set("current_app_language", code); }
+    UserDefaults& defaults() { return *defaults_; }
 
 private:
     std::filesystem::path folder_;

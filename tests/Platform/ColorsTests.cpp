@@ -83,9 +83,9 @@ TEST(NamedColorDeathTest, AnUnknownNameStopsTheProgram)
 
 TEST(AppearanceConstants, LightGray)
 {
-    const AppearanceConstantsProvider& constants = AppearanceConstants::shared();
-    EXPECT_EQ(constants.lightGrayColorCode(), 0xFFE5E5E5u);
-    EXPECT_EQ(&AppearanceConstants::shared(), &AppearanceConstants::shared());
+    const AppearanceConstants constants;
+    const AppearanceConstantsProvider& provider = constants;
+    EXPECT_EQ(provider.lightGrayColorCode(), 0xFFE5E5E5u);
 }
 
 } // namespace

@@ -13,19 +13,28 @@
 namespace fleet {
 namespace {
 
-class RecordingObserver final : public LocationProviderObserver {
-public:
-    void didUpdateLocation(const Location& location) override
+// Hears a provider while it is connected.
+struct RecordingObserver {
+    void connect(LocationProvider& provider)
     {
-        updates.push_back(location);
-        if (onUpdate)
-            onUpdate();
+        updated = provider.didUpdateLocation.connect([this](const Location& location) {
+            updates.push_back(location);
+            if (onUpdate)
+                onUpdate();
+        });
+        failed = provider.didFailUpdatingLocation.connect([this] { ++failures; });
     }
-    void didFailUpdatingLocation() override { ++failures; }
+    void disconnect()
+    {
+        updated.reset();
+        failed.reset();
+    }
 
     std::vector<Location> updates;
     int failures = 0;
     std::function<void()> onUpdate;
+    ObservationToken updated;
+    ObservationToken failed;
 };
 
 std::string withChecksum(const std::string& body)
@@ -108,9 +117,8 @@ TEST(LocationManager, SeveralFixesInOneDeliveryReachEachObserverOnceWithTheLast)
     auto manager = LocationManager::create(source);
     auto first = std::make_shared<RecordingObserver>();
     auto second = std::make_shared<RecordingObserver>();
-    manager->addObserver(first);
-    manager->addObserver(second);
-    manager->addObserver(first); // kept once
+    first->connect(*manager);
+    second->connect(*manager);
 
     manager->startUpdating();
     // The permission is asked for; nothing arrives until it is given, and then the
@@ -137,8 +145,8 @@ TEST(LocationManager, RefusedPermissionFailsForEveryObserverAtTheNextStart)
     auto manager = LocationManager::create(std::make_shared<QtLocationSource>(nullptr));
     auto first = std::make_shared<RecordingObserver>();
     auto second = std::make_shared<RecordingObserver>();
-    manager->addObserver(first);
-    manager->addObserver(second);
+    first->connect(*manager);
+    second->connect(*manager);
 
     manager->startUpdating();
     processEventsFor(50);
@@ -159,12 +167,12 @@ TEST(LocationManager, ObserversComeAndGo)
     auto stays = std::make_shared<RecordingObserver>();
     auto leaves = std::make_shared<RecordingObserver>();
     auto stranger = std::make_shared<RecordingObserver>();
-    manager->removeObserver(stranger); // never added: nothing happens
-    manager->stopUpdating();           // nothing running: nothing happens
-    manager->addObserver(leaves);
-    manager->addObserver(stays);
+    stranger->disconnect();  // never connected: nothing happens
+    manager->stopUpdating(); // nothing running: nothing happens
+    leaves->connect(*manager);
+    stays->connect(*manager);
     // An observer that leaves while it is told does not upset the others.
-    leaves->onUpdate = [&] { manager->removeObserver(leaves); };
+    leaves->onUpdate = [&] { leaves->disconnect(); };
 
     manager->startUpdating();
     processEventsFor(30);
@@ -188,7 +196,7 @@ TEST(LocationManager, APlatformFailureIsPassedOnAndUpdatesStayOn)
     auto source = std::make_shared<QtLocationSource>(deviceless);
     auto manager = LocationManager::create(source);
     auto observer = std::make_shared<RecordingObserver>();
-    manager->addObserver(observer);
+    observer->connect(*manager);
     manager->startUpdating();
     ASSERT_TRUE(processEventsUntil([&] { return observer->failures > 0; }));
     EXPECT_EQ(observer->failures, 1);
@@ -197,18 +205,16 @@ TEST(LocationManager, APlatformFailureIsPassedOnAndUpdatesStayOn)
     EXPECT_EQ(observer->failures, 2);
 }
 
-TEST(LocationManager, TheSharedServiceWithoutStartUpHasNoPositions)
+TEST(LocationManager, WithoutASourceEveryStartFails)
 {
-    LocationManager::installShared(nullptr);
-    const LocationProviderLocator locator;
-    auto provider = locator.locationProvider();
-    EXPECT_EQ(provider, LocationManager::shared());
-    auto observer = std::make_shared<RecordingObserver>();
-    provider->addObserver(observer);
+    std::shared_ptr<LocationProvider> provider = LocationManager::create(nullptr);
+    RecordingObserver observer;
+    observer.connect(*provider);
     provider->startUpdating();
-    EXPECT_EQ(observer->failures, 1);
-    provider->removeObserver(observer);
-    LocationManager::installShared(nullptr);
+    EXPECT_EQ(observer.failures, 1);
+    observer.disconnect();
+    provider->startUpdating();
+    EXPECT_EQ(observer.failures, 1) << "a released token hears nothing";
 }
 
 } // namespace

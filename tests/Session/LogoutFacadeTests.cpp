@@ -93,7 +93,8 @@ TEST_F(LogoutTest, FailuresChangeNothingOnTheDevice)
 
 TEST_F(LogoutTest, NoServerAtAllIsReported)
 {
-    ConfigManager::shared().setSdkUrl("http://127.0.0.1:1");
+    // The calls go to the configured server: nothing listens on port 1 of the loopback.
+    config->setSdkUrl("http://127.0.0.1:1");
     const auto error = logOut(true);
     ASSERT_TRUE(error && std::holds_alternative<NetworkServiceError>(*error)) << (error ? describe(*error) : "");
     expectSignedIn();

@@ -258,18 +258,13 @@ protected:
         given.pushStorage = push;
         session = std::make_unique<Session>(std::move(given));
         storage->setClassCodeMap([this] { return session->classCodeMap(); });
-        // The display settings read the zoom-button choice from the standard defaults.
-        UserDefaults::installStandard(defaults);
     }
-    ~SessionStoresTest() override
-    {
-        session.reset();
-        UserDefaults::installStandard(nullptr);
-    }
+    ~SessionStoresTest() override { session.reset(); }
     Settings settingsOf(const User& user) const
     {
         Settings::Environment environment;
         environment.sessionUserName = user.name;
+        environment.userDefaults = defaults.get();
         return Settings::fromUser(user, environment);
     }
     void change(ItemChange<User>::Kind kind, const User& user) { session->userDidChange(ItemChange<User>{kind, user, {}, {}}); }

@@ -147,8 +147,6 @@ protected:
                   performer),
           monitoring(log)
     {
-        UserDefaults::installStandard(defaults);
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
         reconfigure(std::move(configuration));
     }
 
@@ -167,17 +165,16 @@ protected:
         sessionServices.userDefaults = defaults.get();
         sessionServices.setTimeZoneOffset = [](double) {};
         session = std::make_shared<Session>(sessionServices);
-        // The batch record takes the session id from the installed session.
-        Session::installShared(session);
 
         AppInstallation installation;
         installation.displayName = "Nexolt Fleet";
         installation.bundleIdentifier = bundleIdentifier;
         installation.deviceName = "desk";
+        installation.userDefaults = defaults.get();
         mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory, installation);
 
         logout = LogoutFacade::make(
-            LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, nullptr, mobileApps.get()});
+            LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, mobileApps.get()});
         makeLoginManager(60);
     }
 
@@ -185,7 +182,6 @@ protected:
     {
         login.reset();
         logout.reset();
-        Session::installShared(nullptr);
         for (const char* key : {"accounts", "currentUser", "accounts_com.nexolt.fleet", "currentUser_com.nexolt.fleet"})
             secrets.remove(key);
     }

@@ -51,7 +51,7 @@ TEST(PropItemActions, EveryRecordsParamsWithTheCallMode)
         {"message", message.propItem(), 42, "user/update_notification", R"({"id": 9, "callMode": "update"})",
          R"({"id": 9, "itemId": "0", "callMode": "delete"})"},
     };
-    ActionFactory factory(test::FixedRequestContext::make());
+    ActionFactory factory(test::FixedRequestContext::make(), test::UnsentPerformer::make());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.item.id, c.owner);
@@ -71,8 +71,7 @@ TEST(PropItemActions, EveryRecordsParamsWithTheCallMode)
 
 TEST(FeaturesService, FirstEntryOfAServiceDecides)
 {
-    FeaturesService& service = FeaturesService::shared();
-    service.setFeatures(std::nullopt);
+    FeaturesService service;
     EXPECT_FALSE(service.isEnabled(FeatureServiceRepresentation::notifications));
     service.setFeatures(Features{false, {{FeatureServiceRepresentation::video, true},
                                          {FeatureServiceRepresentation::notifications, false},
@@ -83,4 +82,5 @@ TEST(FeaturesService, FirstEntryOfAServiceDecides)
     EXPECT_EQ(fromRawValue<FeatureServiceRepresentation>("zones_library"), FeatureServiceRepresentation::geofences);
     EXPECT_EQ(fromRawValue<FeatureServiceRepresentation>("geofences"), std::nullopt);
     service.setFeatures(std::nullopt);
+    EXPECT_FALSE(service.isEnabled(FeatureServiceRepresentation::video));
 }

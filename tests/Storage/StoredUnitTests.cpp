@@ -14,6 +14,8 @@
 
 #include <limits>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace fleet {
 namespace {
@@ -49,6 +51,19 @@ protected:
     test::TemporaryFolder folder;
     std::shared_ptr<DataStorage> storage;
 };
+
+// The list's entries as the projection gives them; none without a list.
+template <class T, class Project>
+auto projected(const std::optional<std::vector<T>>& list, Project project)
+{
+    std::optional<std::vector<decltype(project(std::declval<const T&>()))>> values;
+    if (list) {
+        values.emplace();
+        for (const T& entry : *list)
+            values->push_back(project(entry));
+    }
+    return values;
+}
 
 Geofence zone(std::string name, std::int64_t id, std::int64_t resourceId = 5)
 {
@@ -225,6 +240,69 @@ TEST_F(StoredRecordTest, UnitUpdatesFollowTheServerKeys)
 
     updateUnit(7, {{"prp", Json::object()}});
     EXPECT_FALSE(readUnit(7).customProps);
+}
+
+// Server data is decoded once, into the model's update value; the snapshot and the stored
+// record both apply that value. Applied step by step, the record reads back as the snapshot
+// wherever the two are meant to agree (the record keeps counters left out and its last
+// readable position; the snapshot takes both as sent).
+TEST_F(StoredRecordTest, ServerDataAppliedToTheRecordReadsBackAsTheSnapshotApplyingIt)
+{
+    const Json sensor{{"id", 9}, {"n", "s9"}, {"t", "t"}, {"c", "c"}, {"v", "3"}};
+    const Json position{{"x", 3.5}, {"y", 4.25}, {"z", 120}, {"s", 10}, {"c", 90}, {"sc", 7}};
+    struct Step {
+        const char* name;
+        Json data;
+    };
+    const std::vector<Step> steps = {
+        {"name and icon", {{"nm", "Van"}, {"uri", "/v.png"}, {"ugi", 3}}},
+        {"the same icon again", {{"uri", "/v.png"}, {"ugi", 3}}},
+        {"rights and flags", {{"uacl", 0x7FF}, {"f", 0x11}}},
+        {"last message", {{"lmsg", {{"t", 1700000000}, {"pos", position}}}}},
+        {"update record time", {{"tp", "ud"}, {"t", 1700000100}}},
+        {"position", {{"pos", position}}},
+        {"commands", {{"cmds", Json::array({{{"n", "Block"}, {"a", 16}, {"c", "block"}, {"t", "gsm"}, {"p", ""}}})}}},
+        {"custom props", {{"prp", {{"a", "1"}, {"m_ml", "5"}}}}},
+        {"changed props", {{"prpu", {{"m_ml", 12}, {"new", "v"}}}}},
+        {"vehicle props", {{"vp", {{"width", 3}, {"height", 4}}}}},
+        {"sensors", {{"sens", {{"9", sensor}}}}},
+        {"a changed sensor", {{"sensu", {10, sensor}}}},
+        {"a removed sensor", {{"sensu", {9}}}},
+        {"message params", {{"prms", {{"pwr", {{"v", 12.5}, {"ct", 1700000001}, {"at", 1700000001}}}}}}},
+        {"every counter", {{"cnm", 100.5}, {"cneh", 5}, {"cnkb", 7.5}}},
+        {"contacts", {{"hw", 42}, {"ph", "+100"}, {"ph2", "+200"}, {"uid", "imei"}}},
+        {"measure units and connection", {{"mu", 1}, {"netconn", 1}}},
+        {"data of other kinds", {{"cmds", 5}, {"prp", "x"}, {"sens", Json::array()}, {"mu", "x"}}},
+    };
+    // Commands and message parameters compare by name alone; these compare every field.
+    const auto commandFields = [](const Command& c) { return std::tuple(c.name, c.accessLevel, c.linkType, c.commandType); };
+    const auto paramFields = [](const MessageParam& p) { return std::tuple(p.name, p.value, p.time); };
+    Unit snapshot(7);
+    store(RlmUnit::init(snapshot));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        snapshot.update(step.data);
+        updateUnit(7, step.data);
+        const Unit read = readUnit(7);
+        EXPECT_EQ(read.name, snapshot.name);
+        EXPECT_EQ(read.imageInfo, snapshot.imageInfo);
+        EXPECT_EQ(read.uacl, snapshot.uacl);
+        EXPECT_EQ(read.flags, snapshot.flags);
+        EXPECT_EQ(read.lastUpdateTime, snapshot.lastUpdateTime);
+        EXPECT_EQ(read.position, snapshot.position);
+        EXPECT_EQ(projected(read.commands, commandFields), projected(snapshot.commands, commandFields));
+        EXPECT_EQ(read.customProps, snapshot.customProps);
+        EXPECT_EQ(read.vpProps, snapshot.vpProps);
+        EXPECT_EQ(read.sensors.value_or(std::vector<Sensor>{}), snapshot.sensors.value_or(std::vector<Sensor>{}));
+        EXPECT_EQ(projected(read.messageParams, paramFields), projected(snapshot.messageParams, paramFields));
+        EXPECT_EQ(read.counter, snapshot.counter);
+        EXPECT_EQ(read.hw, snapshot.hw);
+        EXPECT_EQ(read.phone, snapshot.phone);
+        EXPECT_EQ(read.phone2, snapshot.phone2);
+        EXPECT_EQ(read.uid, snapshot.uid);
+        EXPECT_EQ(read.measureUnits, snapshot.measureUnits);
+        EXPECT_EQ(read.isConnected, snapshot.isConnected);
+    }
 }
 
 TEST_F(StoredRecordTest, CountersLeftOutOfAnUpdateKeepTheirStoredValues)

@@ -10,7 +10,7 @@ using test::ScriptedReply;
 
 class EditManagersTest : public test::UnitsFixture {
 protected:
-    EditManagersTest() : saver(std::make_shared<MonitoredListSaver>(actions, storage)) {}
+    EditManagersTest() : saver(std::make_shared<MonitoredListSaver>(actions, storage, main)) {}
 
     ItemsManagerDependencies dependencies()
     {

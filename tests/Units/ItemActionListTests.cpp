@@ -121,6 +121,7 @@ protected:
     std::shared_ptr<ItemActionListPresenter> open(ItemActionListEntity item)
     {
         ItemActionListDependencies dependencies;
+        dependencies.mainQueue = main;
         dependencies.actions = actions;
         dependencies.storage = storage;
         dependencies.config = config.get();

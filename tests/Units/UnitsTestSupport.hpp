@@ -138,22 +138,13 @@ inline User userWith(std::int64_t id, std::map<std::string, std::string> customP
 class UnitsFixture : public NetworkFixture {
 protected:
     UnitsFixture()
-        : main(std::make_shared<ManualQueue>()), savedServer(ConfigManager::shared().sdkUrl()),
+        : main(std::make_shared<ManualQueue>()),
           actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-units"), performer)), lists(std::make_shared<ScriptedMonitoredLists>())
     {
-        MainQueue::install(main);
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
-        Session::shared().setSessionId("sid-units");
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
             return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
         });
-    }
-
-    ~UnitsFixture() override
-    {
-        ConfigManager::shared().setSdkUrl(savedServer);
-        Session::shared().setSessionId(std::nullopt);
     }
 
     void storeItems(std::vector<ItemUpdate> items)
@@ -168,7 +159,6 @@ protected:
     static ItemUpdate removed(std::int64_t id) { return {id, std::nullopt}; }
 
     std::shared_ptr<ManualQueue> main;
-    std::string savedServer;
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;

@@ -2,10 +2,10 @@
 
 #include "App/AppServices.hpp"
 #include "App/LanguageManager.hpp"
-#include "App/Views/ConnectionBanner.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
@@ -76,7 +76,7 @@ void AppController::launch()
     window_.setRootViewController(navigation_);
     spdlog::debug("launch: the login module is on screen");
 
-    banner_ = std::make_shared<ConnectionBanner>(*window_.centralWidget());
+    banner_ = std::make_shared<ConnectionBanner>(window_.centralWidget());
     services_.reachability().setBannerView(banner_);
     services_.reachability().start();
     spdlog::debug("launch: the reachability monitor runs");

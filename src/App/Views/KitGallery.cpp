@@ -40,6 +40,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Geofences/Views/TitleSubtitleTableViewCell.hpp"
 #include "Notifications/Views/TitlePushTableViewCell.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -66,9 +67,14 @@ QString text(const char* key)
     return QString::fromStdString(localized(key));
 }
 
-QImage icon(IconFontCode code, const QColor& color, qreal size)
+QImage icon(const KitGalleryResources& resources, IconFontCode code, const QColor& color, qreal size)
 {
-    return IconFontLoader::shared().image(code, color, std::nullopt, std::nullopt, size);
+    return resources.icons.image(code, color, std::nullopt, std::nullopt, size);
+}
+
+QColor themeColor(const KitGalleryResources& resources)
+{
+    return toQColor(resources.config.baseColorCode());
 }
 
 SettingsViewModel settingsRow(std::string title, std::string value, bool enabled = true)
@@ -82,7 +88,7 @@ SettingsViewModel settingsRow(std::string title, std::string value, bool enabled
 
 // What a page keeps alive beside its widgets: the data sources and delegates of its tables.
 using Keep = std::vector<std::shared_ptr<void>>;
-using Builder = std::function<void(QWidget& content, ViewController& page, Keep& keep)>;
+using Builder = std::function<void(QWidget& content, ViewController& page, Keep& keep, const KitGalleryResources&)>;
 
 // A page of the gallery: its content scrolls under a header whose back button, like the
 // standard Back keys (Alt+Left), goes back to the index. Escape stays with the page's panels.
@@ -91,7 +97,10 @@ class GalleryPage final : public ViewController,
                           public SafeAreaLayoutGuideViewProtocol,
                           public HeaderViewDelegate {
 public:
-    GalleryPage(QString title, Builder build) : title_(std::move(title)), build_(std::move(build)) {}
+    GalleryPage(QString title, Builder build, const KitGalleryResources& resources)
+        : title_(std::move(title)), build_(std::move(build)), resources_(resources)
+    {
+    }
 
     void didPressBackButton(HeaderView&) override { goBack(); }
 
@@ -112,7 +121,7 @@ protected:
         scroll->setFocusPolicy(Qt::NoFocus);
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("galleryContent"));
-        build_(*content, *this, keep_);
+        build_(*content, *this, keep_, resources_);
         scroll->setWidget(content);
         ScreenLayout::Placement below;
         below.below = headerView.data();
@@ -144,6 +153,7 @@ private:
 
     QString title_;
     Builder build_;
+    KitGalleryResources resources_;
     Keep keep_;
 };
 
@@ -163,6 +173,7 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 12)
 class UnitRows final : public TableViewDataSource, public TableViewDelegate {
 public:
     static constexpr int rowHeight = 56;
+    explicit UnitRows(const KitGalleryResources& resources) : resources_(resources) {}
     int numberOfRows(TableView&, int) override { return 4; }
     qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
@@ -170,15 +181,18 @@ public:
         static const char* names[] = {"Truck 7", "Van 12", "Bus 3", "Car 41"};
         auto& cell = table.dequeue<CompactItemCell>(QStringLiteral("item"), indexPath);
         cell.titleLabel->setText(QString::fromLatin1(names[indexPath.row]));
-        cell.iconImageView->setImage(icon(IconFontCode::units, baseColor(), 20));
+        cell.iconImageView->setImage(icon(resources_, IconFontCode::units, themeColor(resources_), 20));
         cell.isEnabled = indexPath.row == 0 || indexPath.row == 3;
         cell.overlay->setVisible(!cell.isEnabled);
         cell.addBottomSeparator(12);
         return cell;
     }
+
+private:
+    KitGalleryResources resources_;
 };
 
-void buildComponents(QWidget& page, ViewController&, Keep& keep)
+void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGalleryResources& resources)
 {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 8);
@@ -186,7 +200,7 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep)
 
     // The search bar on its strip in the theme colour, as list screens place it.
     auto* searchStrip = new View;
-    searchStrip->setBackgroundColor(baseColor());
+    searchStrip->setBackgroundColor(themeColor(resources));
     auto* search = new SearchBar;
     search->setPlaceholder(text("SEARCH"));
     search->applyDefaultStyle();
@@ -196,7 +210,7 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep)
     stripLayout->addWidget(search);
     column->addWidget(searchStrip);
 
-    auto rows = std::make_shared<UnitRows>();
+    auto rows = std::make_shared<UnitRows>(resources);
     keep.push_back(rows);
     auto* table = new TableView;
     table->setAccessibleName(QStringLiteral("Units"));
@@ -261,17 +275,17 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep)
     auto* small = new ActivityView(std::nullopt, 45, 1);
     small->setFixedSize(20, 20);
     auto* spinner = new ActivityIndicatorView(ActivityIndicatorView::Style::large);
-    spinner->setColor(baseColor());
+    spinner->setColor(themeColor(resources));
     auto* gradient = new GradientView;
     gradient->setFixedSize(60, 40);
     auto* marker = new ImageView;
     marker->setContentMode(ImageView::ContentMode::center);
     marker->setImage(overlayCentered(circle(namedQColor("green_1"), 18),
-                                     tinted(icon(IconFontCode::ignition, Qt::black, 18), Qt::white), QPointF(18, 18)));
+                                     tinted(icon(resources, IconFontCode::ignition, Qt::black, 18), Qt::white), QPointF(18, 18)));
     marker->setFixedSize(40, 40);
     auto* ring = new ImageView;
     ring->setContentMode(ImageView::ContentMode::center);
-    ring->setImage(circle(baseColor(), namedQColor("light_gray_1"), 16, 3));
+    ring->setImage(circle(themeColor(resources), namedQColor("light_gray_1"), 16, 3));
     ring->setFixedSize(40, 40);
     column->addWidget(row({arcs, small, spinner, gradient, marker, ring}));
     // Started once they are inside the page: a spinner shows itself when it starts.
@@ -314,7 +328,7 @@ Cell* galleryCell(QVBoxLayout& column, int height)
     return cell;
 }
 
-void buildCells(QWidget& page, ViewController&, Keep&)
+void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources& resources)
 {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +359,8 @@ void buildCells(QWidget& page, ViewController&, Keep&)
 
     auto* range = galleryCell<DateTableViewCell>(*column, DateTableViewCell::preferredHeight);
     range->configure(QStringLiteral("Report period"), QStringLiteral("Jan 5, 2024"), QStringLiteral("10:00"),
-                     QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"), icon(IconFontCode::calendar, baseColor(), 20),
-                     icon(IconFontCode::more, namedQColor("dark_gray_1"), 20));
+                     QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"), icon(resources, IconFontCode::calendar, themeColor(resources), 20),
+                     icon(resources, IconFontCode::more, namedQColor("dark_gray_1"), 20));
     auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150);
     fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
                   QStringLiteral("The notification fires between these speeds."));
@@ -380,7 +394,7 @@ void buildCells(QWidget& page, ViewController&, Keep&)
     column->addStretch();
 }
 
-void buildPickers(QWidget& page, ViewController&, Keep&)
+void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResources&)
 {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -463,7 +477,7 @@ public:
     void actionSheetDidSelectAction(int) override {}
 };
 
-void buildDialogs(QWidget& page, ViewController& screen, Keep& keep)
+void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGalleryResources&)
 {
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
@@ -549,6 +563,8 @@ class GalleryIndex final : public ViewController,
                            public TableViewDataSource,
                            public TableViewDelegate {
 public:
+    explicit GalleryIndex(const KitGalleryResources& resources) : resources_(resources) {}
+
     int numberOfRows(TableView&, int) override { return static_cast<int>(std::size(kitGalleryPages)); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
@@ -560,7 +576,7 @@ public:
     {
         table.deselectRow(indexPath);
         if (auto navigation = navigationController())
-            navigation->pushViewController(makeKitGalleryPage(kitGalleryPages[indexPath.row]));
+            navigation->pushViewController(makeKitGalleryPage(kitGalleryPages[indexPath.row], resources_));
     }
 
 protected:
@@ -586,6 +602,9 @@ protected:
         if (tableView)
             tableView->setFocus(Qt::OtherFocusReason);
     }
+
+private:
+    KitGalleryResources resources_;
 };
 
 } // namespace
@@ -605,14 +624,14 @@ QString kitGalleryPageTitle(KitGalleryPage page)
     return {};
 }
 
-std::shared_ptr<ViewController> makeKitGalleryPage(KitGalleryPage page)
+std::shared_ptr<ViewController> makeKitGalleryPage(KitGalleryPage page, const KitGalleryResources& resources)
 {
-    return std::make_shared<GalleryPage>(kitGalleryPageTitle(page), builder(page));
+    return std::make_shared<GalleryPage>(kitGalleryPageTitle(page), builder(page), resources);
 }
 
-std::shared_ptr<ViewController> makeKitGallery()
+std::shared_ptr<ViewController> makeKitGallery(const KitGalleryResources& resources)
 {
-    return std::make_shared<NavigationController>(std::make_shared<GalleryIndex>());
+    return std::make_shared<NavigationController>(std::make_shared<GalleryIndex>(resources));
 }
 
 } // namespace fleet

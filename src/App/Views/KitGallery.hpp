@@ -8,6 +8,8 @@
 
 namespace fleet {
 
+class ConfigManager;
+class IconFontProvider;
 class ViewController;
 
 // The gallery of the kit: every control, cell, picker, panel and dialog the screens are built
@@ -20,10 +22,16 @@ inline constexpr KitGalleryPage kitGalleryPages[] = {KitGalleryPage::components,
 
 QString kitGalleryPageTitle(KitGalleryPage page);
 
+// What the gallery draws its own icons and theme colours with. Both must outlive the gallery.
+struct KitGalleryResources {
+    const IconFontProvider& icons;
+    const ConfigManager& config;
+};
+
 // One page under a header whose back button (or Alt+Left) goes back to the index.
-std::shared_ptr<ViewController> makeKitGalleryPage(KitGalleryPage page);
+std::shared_ptr<ViewController> makeKitGalleryPage(KitGalleryPage page, const KitGalleryResources& resources);
 
 // The gallery's navigation: the index of the pages, from which Enter or a click opens one.
-std::shared_ptr<ViewController> makeKitGallery();
+std::shared_ptr<ViewController> makeKitGallery(const KitGalleryResources& resources);
 
 } // namespace fleet

@@ -29,7 +29,7 @@ void CheckboxView::updateImage()
 {
     setAccessibleName(titleLabel->text());
     checkboxImageView->setImage(
-        isChecked ? IconFontLoader::shared().image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, imageSide)
+        isChecked ? IconFontLoader().image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, imageSide)
                   : QImage());
 }
 

@@ -69,10 +69,10 @@ void CompactItemCell::updateSelection()
         selectionMark->setBackgroundColor(baseColor());
         if (isEnabled) {
             selectionMark->setImage(
-                IconFontLoader::shared().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, checkSize));
+                IconFontLoader().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, checkSize));
         } else {
             // The "checked_disabled" picture: the tick, half transparent.
-            selectionMark->setImage(IconFontLoader::shared().image(IconFontCode::check, QColor(255, 255, 255, 110),
+            selectionMark->setImage(IconFontLoader().image(IconFontCode::check, QColor(255, 255, 255, 110),
                                                                    std::nullopt, std::nullopt, checkSize));
         }
     } else {

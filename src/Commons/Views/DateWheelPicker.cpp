@@ -43,12 +43,12 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     applyKitPalette(*timeEdit_);
     if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         previous->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader::shared().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
+            IconFontLoader().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
         previous->setAccessibleName(QString::fromStdString(localized("A11Y_PREVIOUS_MONTH")));
     }
     if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         next->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader::shared().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
+            IconFontLoader().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
         next->setAccessibleName(QString::fromStdString(localized("A11Y_NEXT_MONTH")));
     }
     // The grid of days is what the keyboard moves in: it carries the calendar's name.

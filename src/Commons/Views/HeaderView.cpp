@@ -83,7 +83,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 
 QPixmap HeaderView::glyph(IconFontCode code)
 {
-    return QPixmap::fromImage(IconFontLoader::shared().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
+    return QPixmap::fromImage(IconFontLoader().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
 }
 
 QPixmap HeaderView::image(const QString& name)

@@ -93,7 +93,7 @@ QImage iconImage(const std::optional<IconImage>& icon)
 {
     if (!icon)
         return {};
-    return IconFontLoader::shared().image(icon->code, toQColor(icon->color), std::nullopt, std::nullopt, icon->size);
+    return IconFontLoader().image(icon->code, toQColor(icon->color), std::nullopt, std::nullopt, icon->size);
 }
 
 } // namespace fleet

@@ -3,10 +3,11 @@
 #include "ActivityIndicatorView.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 
 namespace fleet {
 
@@ -95,10 +96,13 @@ void ViewLoaderContainer::setLoading(bool loading, Touches touches, Thread threa
             view->activityView->stopAnimating();
         }
     };
-    if (thread == Thread::caller)
+    // The widgets live on the application's thread: there the change is made at once, from
+    // any other thread it is posted to the event loop.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (thread == Thread::caller || !app || QThread::currentThread() == app->thread())
         apply();
     else
-        MainQueue::run(std::move(apply));
+        QMetaObject::invokeMethod(app, std::move(apply), Qt::QueuedConnection);
 }
 
 } // namespace fleet

@@ -1,7 +1,6 @@
 #include "ResultView.hpp"
 
 #include "ViewHelpers.hpp"
-#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QPropertyAnimation>
@@ -55,14 +54,21 @@ void ResultView::layoutLabel()
                             std::max(0, height() - top - verticalMargin));
 }
 
-ConnectionBannerView::ConnectionBannerView(QWidget* window) : window_(window) {}
+ConnectionBanner::ConnectionBanner(QWidget* window) : window_(window) {}
 
-void ConnectionBannerView::showBanner()
+ConnectionBanner::~ConnectionBanner()
+{
+    if (resultMessageView_)
+        resultMessageView_->deleteLater();
+}
+
+void ConnectionBanner::showBanner(const std::string& text)
 {
     if (!window_ || resultMessageView_)
         return;
-    auto* banner = new ResultView(QString::fromStdString(localized("NO_CONNECTION")), ResultViewState::info,
-                                  std::nullopt, 0, window_);
+    auto* banner = new ResultView(QString::fromStdString(text), ResultViewState::info, std::nullopt, 0, window_);
+    banner->setObjectName(QStringLiteral("connectionBanner"));
+    banner->setAccessibleName(banner->titleLabel->text());
     const int height = bannerHeight + qRound(yOffset_ > 20 ? yOffset_ - 20 : 0);
     banner->setFixedSize(window_->width(), height);
     banner->move(0, -bannerHeight);
@@ -76,7 +82,7 @@ void ConnectionBannerView::showBanner()
     resultMessageView_ = banner;
 }
 
-void ConnectionBannerView::hideBanner()
+void ConnectionBanner::hideBanner()
 {
     ResultView* banner = resultMessageView_.data();
     if (!banner)

@@ -2,8 +2,8 @@
 
 #include "View.hpp"
 
-#include "Commons/ConnectionBannerDisplayer.hpp"
 #include "Commons/ResultViewState.hpp"
+#include "Network/DisplayConnectionManager.hpp"
 
 #include <QLabel>
 #include <QPointer>
@@ -37,17 +37,20 @@ private:
     ResultViewState state_;
 };
 
-// The "no connection" banner: a ResultView (info) 44 points high that slides down from above
-// the window's top over 0.5 s (easing out) and back up over 0.5 s (easing in) before it is
-// removed. It lies above every screen of the window.
-class ConnectionBannerView final : public ConnectionBannerDisplayer {
+// The "no connection" banner the reachability service drives: a ResultView (info) 44 points
+// high that slides down from above the window's top over 0.5 s (easing out) and back up over
+// 0.5 s (easing in) before it is removed. It lies above every screen of the window. Main
+// queue only.
+class ConnectionBanner final : public ConnectionBannerView {
 public:
     static constexpr int slideDurationMs = 500;
 
-    explicit ConnectionBannerView(QWidget* window);
+    explicit ConnectionBanner(QWidget* window);
+    ~ConnectionBanner() override;
 
-    void showBanner() override;
+    void showBanner(const std::string& text) override;
     void hideBanner() override;
+    bool isShown() const { return !resultMessageView_.isNull(); }
     ResultView* resultMessageView() const { return resultMessageView_; }
 
 private:

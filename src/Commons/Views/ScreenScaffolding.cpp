@@ -4,8 +4,9 @@
 #include "Theme.hpp"
 #include "ViewController.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/QtColors.hpp"
+
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -121,10 +122,8 @@ void SearchBarViewProtocol::setupSearchBar()
     bar->delegate = controller.weakAs<SearchBarDelegate>();
     bar->show();
     searchBar = bar;
-    MainQueue::get().async([bar = QPointer<SearchBar>(bar)] {
-        if (bar)
-            bar->applyDefaultStyle();
-    });
+    // Once the bar is laid out, on the next turn of the event loop.
+    QTimer::singleShot(0, bar, [bar] { bar->applyDefaultStyle(); });
 }
 
 void SearchBarViewProtocol::setupSearchBarConstraints()

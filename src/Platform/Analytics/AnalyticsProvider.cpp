@@ -1,7 +1,5 @@
 #include "AnalyticsProvider.hpp"
 
-#include "Platform/ConfigManager.hpp"
-#include "LoggingFacility.hpp"
 
 #include <array>
 #include <iomanip>
@@ -96,22 +94,6 @@ AnalyticsProviderImpl::AnalyticsProviderImpl(std::shared_ptr<AnalyticsClient> fi
                                              std::shared_ptr<AnalyticsClient> second, std::string analyticsKey)
     : first_(std::move(first)), second_(std::move(second)), analyticsKey_(std::move(analyticsKey))
 {
-}
-
-std::shared_ptr<AnalyticsProviderImpl> AnalyticsProviderImpl::sharedPointer()
-{
-    static std::shared_ptr<AnalyticsProviderImpl> instance = [] {
-        LoggingFacility::setUp(LoggingFacility::defaultFolder());
-        return std::make_shared<AnalyticsProviderImpl>(std::make_shared<LogAnalyticsClient>("first"),
-                                                       std::make_shared<LogAnalyticsClient>("second"),
-                                                       ConfigManager::shared().analyticsKey());
-    }();
-    return instance;
-}
-
-AnalyticsProviderImpl& AnalyticsProviderImpl::shared()
-{
-    return *sharedPointer();
 }
 
 void AnalyticsProviderImpl::log(AnalyticsPathEvent event)

@@ -90,11 +90,6 @@ public:
     AnalyticsProviderImpl(std::shared_ptr<AnalyticsClient> first, std::shared_ptr<AnalyticsClient> second,
                           std::string analyticsKey);
 
-    // Created on first use with the log clients and the configuration's key; creating it
-    // sets up the logging facility.
-    static AnalyticsProviderImpl& shared();
-    static std::shared_ptr<AnalyticsProviderImpl> sharedPointer();
-
     void log(AnalyticsPathEvent event) override;
     void logEvent(const std::string& name, const AnalyticsParameters& parameters) override;
     void setUserProperty(const std::string& value, const std::string& name) override;

@@ -14,12 +14,6 @@
 
 namespace fleet {
 
-const IconFontLoader& IconFontLoader::shared()
-{
-    static const IconFontLoader loader;
-    return loader;
-}
-
 IconFontLoader::IconFontLoader(QString family, QString fontFile)
     : family_(std::move(family))
     , fontFile_(std::move(fontFile))

@@ -36,13 +36,12 @@ public:
     virtual AttributedGlyph attributedGlyph(IconFontCode code, const QColor& color, double size) const = 0;
 };
 
+// A small value: the font is registered with the application's font database on first use
+// (once per application), so any component may make its own.
 class IconFontLoader final : public IconFontProvider {
 public:
     static constexpr const char* fontFamily = "zqd";
     static constexpr const char* fontResource = ":/fonts/zqd.ttf";
-
-    // The app's loader; it registers the font on first use.
-    static const IconFontLoader& shared();
 
     explicit IconFontLoader(QString family = fontFamily, QString fontFile = fontResource);
 

@@ -16,7 +16,7 @@ ImageView* makeArrowRightImageView(QWidget* parent)
     auto* arrow = new ImageView(parent);
     arrow->setContentMode(ImageView::ContentMode::center);
     arrow->setImage(
-        IconFontLoader::shared().image(IconFontCode::arrowRight, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 20));
+        IconFontLoader().image(IconFontCode::arrowRight, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 20));
     return arrow;
 }
 

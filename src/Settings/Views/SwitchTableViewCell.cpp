@@ -3,8 +3,9 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/TextHelpers.hpp"
-#include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/QtColors.hpp"
+
+#include <QTimer>
 
 namespace fleet {
 
@@ -48,10 +49,9 @@ void SwitchTableViewCell::switchPressed()
         owner->switchCellDidChangeValue(*this, changed);
         return;
     }
-    MainQueue::get().async([control = switch_] {
-        if (control)
-            control->setOn(!control->isOn());
-    });
+    // Turned back on the next turn of the event loop, after the press has finished.
+    if (switch_)
+        QTimer::singleShot(0, switch_, [control = switch_] { control->setOn(!control->isOn()); });
 }
 
 void SwitchTableViewCell::resizeEvent(QResizeEvent* event)

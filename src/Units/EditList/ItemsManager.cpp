@@ -1,5 +1,6 @@
 #include "Units/EditList/ItemsManager.hpp"
 
+#include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/StoredItemQueries.hpp"
@@ -167,7 +168,8 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
 {
     auto storage = dependencies_.storage;
     if (!storage)
-        return dispatchGroupsListSaveResultOnMain(EditListError{EditListError::Kind::store, std::nullopt}, std::move(completion));
+        return dispatchGroupsListSaveResultOnMain(*dependencies_.saver->mainQueue(),
+                                                  EditListError{EditListError::Kind::store, std::nullopt}, std::move(completion));
     std::weak_ptr<EditObservationSlot> weak = observation_;
     auto saver = dependencies_.saver;
     auto sessionUser = dependencies_.sessionUser;
@@ -183,7 +185,8 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
             if (!weak.lock())
                 return; // the manager is gone: nothing is saved
             if (!groups)
-                return dispatchGroupsListSaveResultOnMain(EditListError{EditListError::Kind::store, std::nullopt}, completion);
+                return dispatchGroupsListSaveResultOnMain(*saver->mainQueue(),
+                                                          EditListError{EditListError::Kind::store, std::nullopt}, completion);
             const std::set<std::int64_t> wanted(ids.begin(), ids.end());
             std::map<std::int64_t, std::vector<std::int64_t>> unitIdsByGroupId;
             for (const auto& group : *groups)

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace fleet {
 namespace {
@@ -18,18 +19,21 @@ void switchProperty(const User& user, bool isMobile, std::map<std::string, std::
         properties["m_mm"] = value;
 }
 
-void completeOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+void completeOnMain(DispatchQueue& main, std::optional<EditListError> error, ListSaveCompletion completion)
 {
     if (!completion)
         return;
-    MainQueue::get().async([error = std::move(error), completion = std::move(completion)] { completion(error); });
+    main.async([error = std::move(error), completion = std::move(completion)] { completion(error); });
 }
 
 } // namespace
 
-MonitoredListSaver::MonitoredListSaver(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage)
-    : actions_(std::move(actions)), storage_(std::move(storage))
+MonitoredListSaver::MonitoredListSaver(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage,
+                                       std::shared_ptr<DispatchQueue> mainQueue)
+    : actions_(std::move(actions)), storage_(std::move(storage)), mainQueue_(std::move(mainQueue))
 {
+    if (!mainQueue_)
+        throw std::invalid_argument("the list saver needs the main queue");
 }
 
 std::map<std::string, std::string> MonitoredListSaver::unitsListProperties(const User& user, const std::vector<std::int64_t>& ids,
@@ -60,9 +64,9 @@ void MonitoredListSaver::saveMonitoredUnits(const std::optional<User>& user, con
                                             ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchUnitsListSaveResultOnMain(EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
-    write(*user, unitsListProperties(*user, ids, isMobile), [completion = std::move(completion)](const auto& error) {
-        dispatchUnitsListSaveResultOnMain(error, completion);
+        return dispatchUnitsListSaveResultOnMain(*mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, unitsListProperties(*user, ids, isMobile), [main = mainQueue_, completion = std::move(completion)](const auto& error) {
+        dispatchUnitsListSaveResultOnMain(*main, error, completion);
     });
 }
 
@@ -71,9 +75,9 @@ void MonitoredListSaver::saveMonitoredGroups(const std::optional<User>& user,
                                              bool isMobile, ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchGroupsListSaveResultOnMain(EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
-    write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile), [completion = std::move(completion)](const auto& error) {
-        dispatchGroupsListSaveResultOnMain(error, completion);
+        return dispatchGroupsListSaveResultOnMain(*mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile), [main = mainQueue_, completion = std::move(completion)](const auto& error) {
+        dispatchGroupsListSaveResultOnMain(*main, error, completion);
     });
 }
 
@@ -126,14 +130,16 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
     batch->execute();
 }
 
-void dispatchUnitsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+void dispatchUnitsListSaveResultOnMain(DispatchQueue& main, std::optional<EditListError> error,
+                                       ListSaveCompletion completion)
 {
-    completeOnMain(std::move(error), std::move(completion));
+    completeOnMain(main, std::move(error), std::move(completion));
 }
 
-void dispatchGroupsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion)
+void dispatchGroupsListSaveResultOnMain(DispatchQueue& main, std::optional<EditListError> error,
+                                        ListSaveCompletion completion)
 {
-    completeOnMain(std::move(error), std::move(completion));
+    completeOnMain(main, std::move(error), std::move(completion));
 }
 
 } // namespace fleet

@@ -15,6 +15,7 @@
 namespace fleet {
 
 class DataStorage;
+class DispatchQueue;
 
 using ListSaveCompletion = std::function<void(const std::optional<EditListError>&)>;
 
@@ -27,7 +28,11 @@ using ListSaveCompletion = std::function<void(const std::optional<EditListError>
 // Threads: call from any thread; the completion always runs on the main queue.
 class MonitoredListSaver {
 public:
-    MonitoredListSaver(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage);
+    MonitoredListSaver(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage,
+                       std::shared_ptr<DispatchQueue> mainQueue);
+
+    // The queue the completions run on.
+    const std::shared_ptr<DispatchQueue>& mainQueue() const { return mainQueue_; }
 
     // Without a user nothing is sent and the save fails with `notSignedIn`.
     void saveMonitoredUnits(const std::optional<User>& user, const std::vector<std::int64_t>& ids, bool isMobile,
@@ -46,10 +51,13 @@ private:
 
     const std::shared_ptr<const ActionFactory> actions_;
     const std::weak_ptr<DataStorage> storage_;
+    const std::shared_ptr<DispatchQueue> mainQueue_;
 };
 
 // The main-queue hand-over of a save's result.
-void dispatchUnitsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion);
-void dispatchGroupsListSaveResultOnMain(std::optional<EditListError> error, ListSaveCompletion completion);
+void dispatchUnitsListSaveResultOnMain(DispatchQueue& main, std::optional<EditListError> error,
+                                       ListSaveCompletion completion);
+void dispatchGroupsListSaveResultOnMain(DispatchQueue& main, std::optional<EditListError> error,
+                                        ListSaveCompletion completion);
 
 } // namespace fleet

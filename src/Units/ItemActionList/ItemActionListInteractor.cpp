@@ -77,8 +77,8 @@ bool ItemActionListInteractor::isReportRunning() const
 
 void ItemActionListInteractor::checkReportAvailability(std::int64_t itemId, ItemTypes type, std::function<void(bool)> completion) const
 {
-    auto deliver = [completion = std::move(completion)](bool available) {
-        MainQueue::get().async([completion, available] { completion(available); });
+    auto deliver = [main = dependencies_.mainQueue, completion = std::move(completion)](bool available) {
+        main->async([completion, available] { completion(available); });
     };
     if (!dependencies_.storage)
         return deliver(false);
@@ -117,7 +117,7 @@ void ItemActionListInteractor::createLocatorToken(std::vector<std::int64_t> unit
                                                   std::function<void(LocatorTokenResult)> completion)
 {
     std::weak_ptr<ItemActionListInteractor> weak = weak_from_this();
-    makeLocatorTokenAction(*dependencies_.actions, unitIds, duration, [weak, completion = std::move(completion)](LocatorTokenResult result) {
+    makeLocatorTokenAction(*dependencies_.actions, dependencies_.mainQueue, unitIds, duration, [weak, completion = std::move(completion)](LocatorTokenResult result) {
         if (weak.lock() && completion)
             completion(std::move(result));
     })->execute();

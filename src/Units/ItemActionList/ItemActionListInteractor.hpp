@@ -21,9 +21,12 @@
 namespace fleet {
 
 class DataStorage;
+class DispatchQueue;
 
 // What the item action sheet reads of the app, given by the composition root.
 struct ItemActionListDependencies {
+    // The queue the sheet runs on; its completions come back there.
+    std::shared_ptr<DispatchQueue> mainQueue;
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
     const ConfigProvider* config = nullptr;

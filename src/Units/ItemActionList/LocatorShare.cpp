@@ -82,14 +82,15 @@ LocatorTokenResult readLocatorTokenReply(const NetworkResult& result)
     return LocatorTokenResult::success(token->get<std::string>());
 }
 
-std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, const std::vector<std::int64_t>& unitIds,
-                                                             double duration, std::function<void(LocatorTokenResult)> completion)
+std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, std::shared_ptr<DispatchQueue> mainQueue,
+                                                             const std::vector<std::int64_t>& unitIds, double duration,
+                                                             std::function<void(LocatorTokenResult)> completion)
 {
     return actions.makeAction("token/update", locatorTokenParams(unitIds, duration),
-                              [completion = std::move(completion)](const NetworkResult& result) {
+                              [main = std::move(mainQueue), completion = std::move(completion)](const NetworkResult& result) {
                                   if (!completion)
                                       return;
-                                  MainQueue::get().async(
+                                  main->async(
                                       [completion, outcome = readLocatorTokenReply(result)] { completion(outcome); });
                               });
 }

@@ -44,9 +44,10 @@ using LocatorTokenResult = Result<std::string, LocatorTokenError>;
 // and a missing or non-text "h" `noDataInResponse`.
 LocatorTokenResult readLocatorTokenReply(const NetworkResult& result);
 
-// The token request; `completion` runs on the main queue.
-std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, const std::vector<std::int64_t>& unitIds,
-                                                             double duration, std::function<void(LocatorTokenResult)> completion);
+// The token request; `completion` runs on `mainQueue`.
+std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, std::shared_ptr<DispatchQueue> mainQueue,
+                                                             const std::vector<std::int64_t>& unitIds, double duration,
+                                                             std::function<void(LocatorTokenResult)> completion);
 
 // The base of the link: on an on-premise build that shows the server field, the base address
 // stored at sign-in (the configured server when none is stored); else the sign-in address.

@@ -37,7 +37,7 @@ QString text(std::string_view key)
 
 QPixmap glyph(IconFontCode code, const QColor& color, qreal scale)
 {
-    QImage image = IconFontLoader::shared().image(code, color, std::nullopt, std::nullopt, iconSize);
+    QImage image = IconFontLoader().image(code, color, std::nullopt, std::nullopt, iconSize);
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);

@@ -138,7 +138,7 @@ TEST(CompactItemCell, TheMarkShowsSelectionAndWhetherTheRowCanBeChosen)
     EXPECT_EQ(cell.iconImageContentView->size(), QSize(36, 36));
     EXPECT_EQ(cell.overlay->geometry().right() + 1, cell.selectionMark->x() - 8);
 
-    const QImage tick = IconFontLoader::shared().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, 12);
+    const QImage tick = IconFontLoader().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, 12);
     cell.setSelected(true);
     EXPECT_EQ(cell.selectionMark->layer().backgroundColor, baseColor());
     EXPECT_EQ(cell.selectionMark->layer().borderWidth, 0);

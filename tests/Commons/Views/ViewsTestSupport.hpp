@@ -32,7 +32,6 @@ inline QString screenshotPath(const QString& name)
 inline void setUpViews()
 {
     static const bool done = [] {
-        MainQueue::install(std::make_shared<QtMainQueue>());
         loadAppFonts();
         const auto folder = std::filesystem::temp_directory_path()
             / ("fleet-views-" + std::to_string(QCoreApplication::applicationPid()));

@@ -80,7 +80,7 @@ protected:
                 c.sessionId = "s+1";
                 return c;
             },
-            IconFontLoader::shared(), TileMapView::Style{});
+            icons_, TileMapView::Style{});
         view_->resize(900, 600);
         view_->setCameraPosition({{52.52, 13.40}, 11, 0});
     }
@@ -134,6 +134,7 @@ protected:
     std::string light_, dark_, sharp_;
     std::string renderBase_ = server_.baseUrl() + "/render";
     std::shared_ptr<TileLoader> loader_;
+    const IconFontLoader icons_;
     std::unique_ptr<TileMapView> view_;
 };
 

@@ -33,7 +33,7 @@ int inkedPixels(const QImage& image, QRgb* colour = nullptr)
 // The report objects of the reports screens use two glyphs outside IconFontCode.
 TEST(IconFontLoader, TheFontHoldsEveryGlyph)
 {
-    const auto font = IconFontLoader::shared().font(24);
+    const auto font = IconFontLoader().font(24);
     ASSERT_TRUE(font);
     EXPECT_EQ(QFontInfo(*font).family(), "zqd");
     const QRawFont raw = QRawFont::fromFont(*font);
@@ -51,7 +51,7 @@ TEST(IconFontLoader, TheFontHoldsEveryGlyph)
     QPainter painter(&sheet);
     for (int index = 0; index < static_cast<int>(IconFontCode::video); ++index) {
         const QImage icon =
-            IconFontLoader::shared().image(static_cast<IconFontCode>(index), Qt::black, std::nullopt, std::nullopt, 24);
+            IconFontLoader().image(static_cast<IconFontCode>(index), Qt::black, std::nullopt, std::nullopt, 24);
         painter.drawImage(QPointF(index % 10 * 32 + 4, index / 10 * 32 + 2), icon);
     }
     painter.end();
@@ -62,7 +62,7 @@ TEST(IconFontLoader, TheFontHoldsEveryGlyph)
 
 TEST(IconFontLoader, ImagesHaveTheGlyphSizeRoundedUpAtTheScale)
 {
-    const auto& loader = IconFontLoader::shared();
+    const IconFontLoader loader;
     const QImage image = loader.image(IconFontCode::check, Qt::red, std::nullopt, std::nullopt, 24);
     ASSERT_FALSE(image.isNull());
     const QFontMetricsF metrics(*loader.font(24));
@@ -85,7 +85,7 @@ TEST(IconFontLoader, ImagesHaveTheGlyphSizeRoundedUpAtTheScale)
 
 TEST(IconFontLoader, StrokeOnlyWhenAWidthIsGiven)
 {
-    const auto& loader = IconFontLoader::shared();
+    const IconFontLoader loader;
     const QImage plain = loader.image(IconFontCode::map, Qt::black, QColor(Qt::blue), std::nullopt, 40);
     QRgb colour = 0;
     inkedPixels(plain, &colour);
@@ -115,7 +115,7 @@ TEST(IconFontLoader, StrokeOnlyWhenAWidthIsGiven)
 
 TEST(IconFontLoader, AttributedGlyph)
 {
-    const AttributedGlyph glyph = IconFontLoader::shared().attributedGlyph(IconFontCode::trash, Qt::green, 16);
+    const AttributedGlyph glyph = IconFontLoader().attributedGlyph(IconFontCode::trash, Qt::green, 16);
     EXPECT_EQ(glyph.text, QString(QChar(0xE909)));
     EXPECT_EQ(glyph.font.family(), "zqd");
     EXPECT_EQ(glyph.font.pixelSize(), 16);

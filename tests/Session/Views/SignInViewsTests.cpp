@@ -77,8 +77,6 @@ protected:
         spdlog::default_logger()->sinks().push_back(logLines);
         spdlog::set_level(spdlog::level::debug);
         std::ofstream(certificateFile()) << server.certificatePem();
-        // The request layer reads the server of the session's calls from the shared configuration.
-        ConfigManager::shared().setSdkUrl(server.baseUrl());
         configure({});
     }
 
@@ -87,7 +85,6 @@ protected:
         close();
         login.reset();
         logout.reset();
-        Session::installShared(nullptr);
         for (const char* key : {"accounts", "currentUser", "accounts_com.nexolt.fleet", "currentUser_com.nexolt.fleet"})
             secrets.remove(key);
         auto& sinks = spdlog::default_logger()->sinks();
@@ -137,16 +134,16 @@ protected:
         sessionServices.setTimeZoneOffset = [](double) {};
         if (!session) {
             session = std::make_shared<Session>(sessionServices);
-            Session::installShared(session);
         }
         appInfo = std::make_unique<AppInfo>(*defaults, *session, "HH:mm");
         AppInstallation installation;
         installation.displayName = "Nexolt Fleet";
         installation.bundleIdentifier = bundleIdentifier;
         installation.deviceName = "desk";
+        installation.userDefaults = defaults.get();
         mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory, installation);
         logout = LogoutFacade::make(
-            LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, nullptr, mobileApps.get()});
+            LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, mobileApps.get()});
         LoginServices services{*session, *config, *keychain, *logout, factory, *defaults, monitoring, cloud};
         services.features = &features;
         services.appName = LoginManager::appName(bundleIdentifier, "12", "4.5.1");
@@ -158,7 +155,7 @@ protected:
     {
         close();
         SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session,           *config,
-                                               *appInfo, poll,      http,    MainQueue::shared()};
+                                               *appInfo, poll,      http,    std::make_shared<QtMainQueue>()};
         dependencies.deviceName = "desk (Debian GNU/Linux 12)";
         dependencies.preferredLanguages = {"en-GB"};
         dependencies.webSettings.trustedCertificates =

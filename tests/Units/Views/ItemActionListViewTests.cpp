@@ -6,6 +6,7 @@
 #include "Network/ItemUpdate.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreTestSupport.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
@@ -61,6 +62,7 @@ struct SheetFixture {
     void show(ItemActionListEntity item, ItemActionListCallers callers = {})
     {
         ItemActionListDependencies dependencies;
+        dependencies.mainQueue = std::make_shared<QtMainQueue>();
         dependencies.storage = storage;
         dependencies.config = config.get();
         dependencies.features = [] {
