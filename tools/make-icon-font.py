@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Builds the app's icon font "zqd" (Config/Fonts/zqd.ttf) from Debian's Material Design
 Icons font: the glyphs named below are kept and mapped to the app's own code points. It
-also draws the video tab's image (Config/Images/tabbar_video.svg) from the same font.
+also draws the video tab's image (Config/Images/tabbar_video.svg) and the header's images
+(videocam.svg, checklist.svg, settings.svg) from the same font.
 
     /usr/bin/python3 tools/make-icon-font.py [output.ttf]
 
@@ -76,8 +77,10 @@ GLYPHS = {
     0xE8EA: "vector-polygon",        # report object: geofence or geofence group
 }
 
-# Images drawn from single glyphs: file name -> glyph name.
-IMAGES = {"tabbar_video.svg": "video"}
+# Images drawn from single glyphs: file name -> glyph name. The header's camera-visibility,
+# checklist and camera-settings buttons show the last three.
+IMAGES = {"tabbar_video.svg": "video", "videocam.svg": "video", "checklist.svg": "playlist-check",
+          "settings.svg": "settings"}
 
 # A fixed time stamp (2026-01-01) keeps the output byte for byte the same on every run.
 FIXED_TIMESTAMP = 3850070400

@@ -10,7 +10,7 @@ export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="
 export QT_QPA_PLATFORM=offscreen
 
 help=$("$app" --help)
-for option in --demo --config --screenshot --push --help '\[url\]'; do
+for option in --demo --config --screenshot --push --gallery --palette --language --help '\[url\]'; do
   grep -q -- "$option" <<<"$help" || { echo "--help does not list $option"; exit 1; }
 done
 
@@ -20,6 +20,16 @@ if "$app" --config "$work/broken.json" --screenshot "$work/never.png" 2>"$work/b
 fi
 grep -q "is not a JSON object" "$work/broken.err" || { cat "$work/broken.err"; exit 1; }
 [ ! -e "$work/never.png" ]
+
+# The kit's gallery opens without a server or an account, in a dark palette and Russian, sharp
+# at twice the pixel density; an unknown palette is refused with a clear message.
+QT_SCALE_FACTOR=2 "$app" --gallery --palette dark --language ru --screenshot "$work/gallery.png" \
+  --screenshot-delay 300 >"$work/gallery.out" 2>&1 || { cat "$work/gallery.out"; exit 1; }
+size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print(*struct.unpack(">II", d[16:24]))' \
+       "$work/gallery.png")
+[ "$size" = "780 1688" ] || { echo "the gallery's screenshot is $size, not 780 1688"; exit 1; }
+if "$app" --gallery --palette purple 2>"$work/palette.err"; then echo "an unknown palette was taken"; exit 1; fi
+grep -q -- "--palette takes light or dark" "$work/palette.err" || { cat "$work/palette.err"; exit 1; }
 
 "$app" --demo --screenshot "$work/demo.png" --screenshot-delay 4000 >"$work/demo.out" 2>&1 || {
   cat "$work/demo.out"; exit 1; }

@@ -19,7 +19,7 @@ namespace fleet {
 
 namespace {
 
-constexpr int sideMargin = 16;
+constexpr int sideMargin = AlertController::textSideMargin;
 constexpr int topMargin = 20;
 constexpr int textSpacing = 4;
 constexpr int bottomMargin = 20;
@@ -134,9 +134,9 @@ void AlertController::viewDidLoad()
 
 int AlertController::naturalHeight() const
 {
-    const int textWidth = alertWidth - 2 * sideMargin;
-    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, textWidth, titleFont);
-    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, textWidth, messageFont);
+    const int wrapWidth = AlertController::textWidth(alertWidth);
+    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, wrapWidth, titleFont);
+    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, wrapWidth, messageFont);
     const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
     return topMargin + titleHeight + (titleHeight && messageHeight ? textSpacing : 0) + messageHeight + bottomMargin
         + buttonsHeight;
@@ -157,13 +157,13 @@ void AlertController::layoutCardContent()
 {
     if (!card_)
         return;
-    const int textWidth = card_->width() - 2 * sideMargin;
-    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, textWidth, titleFont);
-    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, textWidth, messageFont);
+    const int wrapWidth = AlertController::textWidth(card_->width());
+    const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, wrapWidth, titleFont);
+    const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, wrapWidth, messageFont);
     const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
-    titleLabel_->setGeometry(sideMargin, topMargin, textWidth, titleHeight);
+    titleLabel_->setGeometry(sideMargin, topMargin, wrapWidth, titleHeight);
     const int messageTop = topMargin + titleHeight + (titleHeight ? textSpacing : 0);
-    messageLabel_->setGeometry(sideMargin, messageTop, textWidth,
+    messageLabel_->setGeometry(sideMargin, messageTop, wrapWidth,
                                std::max(0, std::min(messageHeight, card_->height() - buttonsHeight - messageTop)));
     buttons_->setGeometry(0, card_->height() - buttonsHeight, card_->width(), buttonsHeight);
 }

@@ -47,6 +47,10 @@ class AlertController : public ViewController {
 public:
     static constexpr int alertWidth = 270;
     static constexpr int buttonHeight = 44;
+    // The title and the message are drawn this far in from the card's sides.
+    static constexpr int textSideMargin = 16;
+    // The width the title and the message wrap at in a card of the given width.
+    static constexpr int textWidth(int cardWidth) { return cardWidth - 2 * textSideMargin; }
 
     AlertController(QString title, QString message);
 

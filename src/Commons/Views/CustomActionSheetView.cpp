@@ -2,6 +2,7 @@
 
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 namespace fleet {
@@ -60,6 +61,7 @@ CustomActionSheetView::CustomActionSheetView(QWidget* parent)
     table->setSeparatorLeftInset(24);
     table->setSeparatorColor(namedQColor("light_gray_3"));
     table->setBackgroundColor(Qt::transparent);
+    table->setAccessibleName(QString::fromStdString(localized("ACTIONS")));
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView = table;
     static_cast<CustomActionSheetDelegateImpl&>(*delegate).delegate = this;

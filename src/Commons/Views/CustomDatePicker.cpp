@@ -50,6 +50,8 @@ DateWheelPicker* CustomDatePicker::datePicker()
         datePicker_->setMode(DatePickerMode::time);
         datePicker_->setTextColor(namedQColor("dark_gray_5"));
         datePicker_->setPickerLocale(QLocale(QStringLiteral("en_GB")));
+        // The British form whatever the languages: a 24-hour clock.
+        datePicker_->setUses12HourClock(false);
         datePicker_->setMinimumHeight(120);
     }
     return datePicker_;

@@ -26,6 +26,7 @@ DatePeriodSelectionView::DatePeriodSelectionView(QWidget* parent)
     table->setSeparatorRightInset(24);
     table->setSeparatorColor(namedQColor("light_gray_3"));
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setAccessibleName(QString::fromStdString(localized("A11Y_PERIOD")));
     table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self_));
     table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self_));
     tableView = table;

@@ -1,10 +1,13 @@
 #include "DateWheelPicker.hpp"
 
 #include "Theme.hpp"
+#include "Platform/DateFormatting.hpp"
+#include "Platform/Localization.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 #include <QTimeEdit>
@@ -25,8 +28,11 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     // The plain look of a wheel: the month's name in the text colour between arrows in the
     // theme colour, weekends like other days, the chosen day in the theme colour.
     const QColor theme = baseColor();
+    // The month's name is a plain title: no drop-down mark beside it.
     calendar_->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background: white; }"
                                             "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
+                                            "#qt_calendar_monthbutton { padding-right: 4px; }"
+                                            "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
                                             "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
                                             " selection-color: white; background: white; }")
                                  .arg(namedQColor("dark_gray_5").name(), theme.name()));
@@ -35,20 +41,30 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     for (QWidget* part : calendar_->findChildren<QWidget*>())
         applyKitPalette(*part);
     applyKitPalette(*timeEdit_);
-    if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+    if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         previous->setIcon(QIcon(QPixmap::fromImage(
             IconFontLoader().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
-    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        previous->setAccessibleName(QString::fromStdString(localized("A11Y_PREVIOUS_MONTH")));
+    }
+    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         next->setIcon(QIcon(QPixmap::fromImage(
             IconFontLoader().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
+        next->setAccessibleName(QString::fromStdString(localized("A11Y_NEXT_MONTH")));
+    }
+    // The grid of days is what the keyboard moves in: it carries the calendar's name.
+    if (auto* days = calendar_->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setAccessibleName(QString::fromStdString(localized("DATE")));
     QTextCharFormat weekend;
     weekend.setForeground(namedQColor("dark_gray_5"));
     calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+    // A field that looks like one: framed, with its step buttons, as wide as its text needs.
     timeEdit_->setAlignment(Qt::AlignCenter);
     timeEdit_->setFont(systemFont(23));
-    timeEdit_->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    timeEdit_->setFrame(false);
+    timeEdit_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    timeEdit_->setFrame(true);
+    timeEdit_->setAccessibleName(QString::fromStdString(localized("A11Y_TIME")));
+    calendar_->setAccessibleName(QString::fromStdString(localized("DATE")));
     connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
         if (showing_)
             return;
@@ -62,6 +78,7 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
         userPicked(QDateTime(local.date(), time, timeZone_));
     });
     setPickerLocale(QLocale::system());
+    setUses12HourClock(fleet::uses12HourClock());
     setMode(DatePickerMode::date);
     showDate();
 }
@@ -108,7 +125,16 @@ void DateWheelPicker::setPickerLocale(const QLocale& locale)
     setLocale(locale);
     calendar_->setLocale(locale);
     timeEdit_->setLocale(locale);
-    timeEdit_->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+}
+
+void DateWheelPicker::setUses12HourClock(bool twelveHour)
+{
+    twelveHour_ = twelveHour;
+    showing_ = true;
+    timeEdit_->setDisplayFormat(twelveHour ? QStringLiteral("hh:mm AP") : QStringLiteral("HH:mm"));
+    showing_ = false;
+    showDate();
+    resizeEvent(nullptr);
 }
 
 void DateWheelPicker::setTextColor(const QColor& color)
@@ -153,9 +179,13 @@ void DateWheelPicker::showDate()
 
 void DateWheelPicker::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    if (event)
+        QWidget::resizeEvent(event);
     calendar_->setGeometry(rect().adjusted(8, 4, -8, -4));
-    timeEdit_->setGeometry(rect());
+    const QSize field(std::min(width() - 16, timeEdit_->sizeHint().width() + 24),
+                      std::min(height(), timeEdit_->sizeHint().height() + 8));
+    timeEdit_->setGeometry((width() - field.width()) / 2, (height() - field.height()) / 2, field.width(),
+                           field.height());
 }
 
 } // namespace fleet

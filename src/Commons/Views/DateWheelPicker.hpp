@@ -15,8 +15,8 @@ class QTimeEdit;
 namespace fleet {
 
 // The phone's wheel date picker in its desktop form: in date mode a month calendar, where a
-// click picks the day, and in time mode a time field, where typing, the arrow keys or the
-// mouse wheel set the time of day. Its value is a moment shown in its time zone (the
+// click picks the day, and in time mode a time field with its step buttons, where typing,
+// the arrow keys, the buttons or the mouse wheel set the time of day. Its value is a moment shown in its time zone (the
 // device's unless set) and kept between the minimum and the maximum. A change by the user
 // emits valueChanged(); setting the date from code does not.
 class DateWheelPicker final : public QWidget {
@@ -34,8 +34,13 @@ public:
     void setMaximumDate(const std::optional<QDateTime>& date);
     const QTimeZone& timeZone() const { return timeZone_; }
     void setTimeZone(const QTimeZone& zone);
-    // The language of the month and day names and of the time's form.
+    // The language of the month and day names and of the day-half marks.
     void setPickerLocale(const QLocale& locale);
+    // The time of day in 12 hours with a day-half mark ("hh:mm AP") or in 24 ("HH:mm"); the
+    // kit's clock rule (uses12HourClock()) unless set, so the field shows the time as the kit's
+    // time texts beside it do, whatever the locale's own time form is.
+    bool uses12HourClock() const { return twelveHour_; }
+    void setUses12HourClock(bool twelveHour);
     void setTextColor(const QColor& color);
 
     QCalendarWidget* calendar() const { return calendar_; }
@@ -60,6 +65,7 @@ private:
     QCalendarWidget* calendar_;
     QTimeEdit* timeEdit_;
     bool showing_ = false;
+    bool twelveHour_ = false;
 };
 
 } // namespace fleet

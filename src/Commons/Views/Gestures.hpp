@@ -22,6 +22,13 @@ class TapGesture final : public QObject {
 public:
     TapGesture(QWidget& widget, std::function<void()> onTap);
 
+    // Does what a tap does (assistive technologies press the widget this way).
+    void tap()
+    {
+        if (onTap_)
+            onTap_();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

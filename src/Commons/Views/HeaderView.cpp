@@ -1,5 +1,6 @@
 #include "HeaderView.hpp"
 
+#include "ImageDrawing.hpp"
 #include "PaddingLabel.hpp"
 #include "TableViewCell.hpp"
 #include "Theme.hpp"
@@ -10,6 +11,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <QtMath>
 
 namespace fleet {
 
@@ -24,12 +27,17 @@ constexpr int titleSpacing = 4;
 constexpr int badgeHeight = 16;
 constexpr qreal glyphSize = 20;
 
-ImageButton* iconButton(IconFontCode code)
+ImageButton* iconButton(const QPixmap& image)
 {
     auto* button = new ImageButton;
-    button->setImage(HeaderView::glyph(code));
+    button->setImage(image);
     button->hide();
     return button;
+}
+
+ImageButton* iconButton(IconFontCode code)
+{
+    return iconButton(HeaderView::glyph(code));
 }
 } // namespace
 
@@ -78,6 +86,23 @@ QPixmap HeaderView::glyph(IconFontCode code)
     return QPixmap::fromImage(IconFontLoader().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
 }
 
+QPixmap HeaderView::image(const QString& name)
+{
+    QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(name));
+    if (!renderer.isValid())
+        return {};
+    const qreal scale = screenScale();
+    QImage image(QSize(qCeil(glyphSize * scale), qCeil(glyphSize * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    image.setDevicePixelRatio(scale);
+    return QPixmap::fromImage(tinted(image, activeColor()));
+}
+
 HeaderView::HeaderView(QWidget* parent)
     : View(parent),
       titleStackView(new QWidget),
@@ -88,14 +113,14 @@ HeaderView::HeaderView(QWidget* parent)
       shareButton(iconButton(IconFontCode::shareIcon)),
       calendarButton(iconButton(IconFontCode::calendarOnIcon)),
       notificationSettingsButton(iconButton(IconFontCode::settings)),
-      camerasSettingsButton(iconButton(IconFontCode::settings)),
+      camerasSettingsButton(iconButton(image(QStringLiteral("settings")))),
       addNotificationButton(iconButton(IconFontCode::addIcon)),
       saveButton(iconButton(IconFontCode::check)),
       editButton(iconButton(IconFontCode::editIcon)),
       trashButton(iconButton(IconFontCode::trash)),
       crossButton(iconButton(IconFontCode::cross)),
-      cameraVisibilityButton(iconButton(IconFontCode::unvisible)),
-      checklistButton(iconButton(IconFontCode::check))
+      cameraVisibilityButton(iconButton(image(QStringLiteral("videocam")))),
+      checklistButton(iconButton(image(QStringLiteral("checklist"))))
 {
     setObjectName(QStringLiteral("HeaderView"));
     setBackgroundColor(baseColor());
@@ -133,16 +158,17 @@ HeaderView::HeaderView(QWidget* parent)
         button->setAccessibleName(name);
         button->setToolTip(name);
     }
-    backButton->show();
     calendarButton->setCheckable(true);
     calendarButton->setChecked(true);
 
-    // Added in this order, later ones on top.
+    // Added in this order, later ones on top; the back button is the one shown from the start.
+    // (Showing it before it has its parent would open it as a window of its own for a moment,
+    // taking the activation away from the app's window.)
     for (QWidget* child : std::initializer_list<QWidget*>{
              titleStackView, moreButton, backButton, trashButton, crossButton, cameraVisibilityButton, calendarButton,
              shareButton, notificationSettingsButton, camerasSettingsButton, checklistButton, addNotificationButton,
              saveButton, editButton}) {
-        const bool hidden = child->isHidden();
+        const bool hidden = child != backButton && child->isHidden();
         child->setParent(this);
         child->setVisible(!hidden);
     }

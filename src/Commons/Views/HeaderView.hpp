@@ -106,6 +106,9 @@ public:
     void addBottomSeparator();
     // A header icon image: the glyph at 20 points in the active colour.
     static QPixmap glyph(IconFontCode code);
+    // A header image of the app's images ("videocam", "checklist", "settings"): drawn from
+    // its outline at 20 points for the screen's pixel density, in the active colour.
+    static QPixmap image(const QString& name);
 
     QSize sizeHint() const override { return {320, headerHeight}; }
 

@@ -1,5 +1,6 @@
 #include "MainWindow.hpp"
 
+#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -11,6 +12,7 @@ namespace fleet {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Nexolt Fleet"));
+    installKitAccessibility();
     applyKitPalette(*this);
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("root"));

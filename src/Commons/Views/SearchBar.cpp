@@ -40,6 +40,9 @@ SearchTextField::SearchTextField(QWidget* parent) : QLineEdit(parent)
     setClearButtonEnabled(true);
     setFont(systemFont(15));
     setAccessibleName(QString::fromStdString(localized("SEARCH")));
+    // The clear button shows only an icon: its action's text names it for assistive technologies.
+    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QString::fromStdString(localized("A11Y_CLEAR")));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
@@ -93,6 +96,7 @@ SearchBar::SearchBar(QWidget* parent) : View(parent), textField_(new SearchTextF
 {
     setObjectName(QStringLiteral("SearchBar"));
     searchIcon_ = textField_->addAction(magnifier(searchIconColor_), QLineEdit::LeadingPosition);
+    searchIcon_->setText(QString::fromStdString(localized("SEARCH")));
     connect(textField_, &QLineEdit::textChanged, this,
             [this](const QString& text) { tell([&](SearchBarDelegate& d) { d.searchBarTextDidChange(*this, text); }); });
     connect(textField_, &QLineEdit::returnPressed, this,

@@ -1,5 +1,6 @@
 #include "TableView.hpp"
 
+#include "Accessibility.hpp"
 #include "Theme.hpp"
 #include "View.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -30,11 +31,7 @@ void nameRow(TableViewCell& cell)
 {
     if (!cell.accessibleName().isEmpty() && !cell.property(automaticNameProperty).toBool())
         return;
-    QStringList parts;
-    for (const QLabel* label : cell.findChildren<QLabel*>())
-        if (!label->isHidden() && !label->text().isEmpty() && label->textFormat() != Qt::RichText)
-            parts << label->text();
-    cell.setAccessibleName(parts.join(QStringLiteral(", ")));
+    cell.setAccessibleName(shownTexts(cell));
     cell.setProperty(automaticNameProperty, true);
 }
 } // namespace

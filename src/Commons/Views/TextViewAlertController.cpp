@@ -139,9 +139,11 @@ void TextViewAlertController::updateHeightForTitle()
     View* card = alertController->alertView();
     if (!card)
         return;
-    const QFont font = systemFont(17, QFont::DemiBold);
+    const QFont& font = alertController->titleFont;
     const QString title = alertController->title();
-    const int titleHeight = title.isEmpty() ? 0 : textHeight(title, AlertController::alertWidth, font);
+    // Measured at the width the card wraps the title at, so a title of two lines gets both.
+    const int titleHeight =
+        title.isEmpty() ? 0 : textHeight(title, AlertController::textWidth(AlertController::alertWidth), font);
     alertHeight_ = textViewHeight + titleHeight + 100;
     textViewTop_ = titleHeight + 35;
     card->setFixedSize(AlertController::alertWidth, qRound(*alertHeight_));

@@ -53,6 +53,24 @@ QPalette kitPalette()
     return palette;
 }
 
+QPalette darkDesktopPalette()
+{
+    const QColor surface(0x20, 0x20, 0x24);
+    const QColor ink(0xF0, 0xF0, 0xF0);
+    QPalette dark;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
+                                QPalette::ToolTipBase, QPalette::Light, QPalette::Midlight, QPalette::Mid,
+                                QPalette::Dark, QPalette::Shadow})
+            dark.setColor(group, role, surface);
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+                                QPalette::BrightText, QPalette::HighlightedText, QPalette::PlaceholderText})
+            dark.setColor(group, role, ink);
+        dark.setColor(group, QPalette::Highlight, QColor(0x30, 0x60, 0xA0));
+    }
+    return dark;
+}
+
 void applyKitPalette(QWidget& widget)
 {
     // The roles the widget set itself (a translucent backdrop, a white title) stay; the kit

@@ -20,6 +20,11 @@ QColor activeColor();
 // desktop would otherwise turn text light on the kit's white surfaces).
 QPalette kitPalette();
 
+// The palette of a desktop in its dark theme (light text on dark surfaces in every role), to
+// look at the kit as a user of such a desktop sees it: the gallery's dark option and the tests
+// that check the kit's own palette hold under it.
+QPalette darkDesktopPalette();
+
 // Gives the widget the kit's palette in every role it has not set itself; its children inherit
 // it. Every window and screen root of the kit gets it.
 void applyKitPalette(QWidget& widget);

@@ -59,15 +59,17 @@ TEST(ActionSheet, ThreeTitlesMakeA192PointSheetWithTheCancelRowInTheThemeColour)
 TEST(ActionSheet, AChosenRowIsReportedOnceAfterTheSheetHasShrunk)
 {
     SheetFixture f;
-    QElapsedTimer clock;
-    clock.start();
+    test::AnimationClock clock;
     f.tapRow(0);
     f.tapRow(1); // a second tap while it closes
-    test::spin(150);
+    clock.advance(150);
     EXPECT_TRUE(f.owner->chosen.empty()) << "not before the sheet has shrunk";
     EXPECT_LT(f.sheet->actionSheetViewHeight(), 192);
+    EXPECT_GT(f.sheet->actionSheetViewHeight(), 0);
+    clock.advance(100);
+    EXPECT_TRUE(f.owner->chosen.empty()) << "still shrinking 50 ms before the end";
+    clock.advance(100);
     ASSERT_TRUE(test::waitFor([&] { return f.closed(); }));
-    EXPECT_GE(clock.elapsed(), 300);
     EXPECT_EQ(f.owner->chosen, (std::vector<int>{0}));
     EXPECT_EQ(f.sheet->actionSheetViewHeight(), 0);
 }

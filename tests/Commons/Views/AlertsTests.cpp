@@ -10,10 +10,12 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace fleet {
@@ -284,6 +286,37 @@ TEST(TextViewAlertController, CancelReportsNothingAndTheAlertFollowsTheKeyboard)
     const qreal extra = *wrapped->alertHeightConstant() - oneLine;
     EXPECT_GT(extra, 0);
     EXPECT_EQ(*wrapped->textViewTopConstant() - *alert->textViewTopConstant(), extra);
+}
+
+// A title that fits the card's full width on one line but wraps at the width the card draws
+// it: the alert makes room for both lines, and the text view starts below them.
+TEST(TextViewAlertController, ATitleThatWrapsAtTheDrawnWidthShowsBothLines)
+{
+    test::TestWindow host;
+    const QFont font = AlertController(QString(), QString()).titleFont;
+    const int drawnWidth = AlertController::textWidth(AlertController::alertWidth);
+    QString title;
+    for (const QString& word : QStringLiteral("Tell us what you would like to see in the next version of the app")
+                                   .split(QLatin1Char(' '))) {
+        const QString longer = title.isEmpty() ? word : title + QLatin1Char(' ') + word;
+        if (QFontMetrics(font).horizontalAdvance(longer) >= AlertController::alertWidth - 4)
+            break;
+        title = longer;
+    }
+    ASSERT_GT(QFontMetrics(font).horizontalAdvance(title), drawnWidth) << "the title wraps where it is drawn";
+    ASSERT_EQ(textHeight(title, AlertController::alertWidth, font), QFontMetrics(font).lineSpacing())
+        << "and fits one line of the card's whole width";
+
+    auto alert = std::make_shared<TextViewAlertController>(title, QStringLiteral("Send"), QStringLiteral("Cancel"),
+                                                           nullptr);
+    host.present(alert, false);
+    test::spin(50);
+    QLabel* label = alert->alertController->titleLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "no line of the title is cut off";
+    EXPECT_GE(label->height(), 2 * QFontMetrics(font).lineSpacing() - 2);
+    EXPECT_GE(alert->textView()->y(), label->geometry().bottom()) << "the text view starts below the title";
+    EXPECT_TRUE(saveScreenshot(host.window, test::screenshotPath(QStringLiteral("text-view-alert-wrapped-title"))));
 }
 
 TEST(PopUpWithButton, TheButtonRunsItsActionAndTheBannerGrowsWithItsMessage)

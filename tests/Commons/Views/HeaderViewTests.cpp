@@ -54,6 +54,60 @@ TEST_F(Header, AFreshHeaderShowsTheBackArrowAndAnEmptyTitleOnly)
     EXPECT_EQ(header.titleLabel->palette().color(QPalette::WindowText), activeColor());
 }
 
+// The video screens' buttons show images of their own: a camera, a checked list and a gear,
+// none of them the save button's tick, each drawn for the screen's density.
+TEST_F(Header, TheCameraChecklistAndSettingsButtonsShowTheirOwnImages)
+{
+    const auto pixels = [](const QPixmap& image) { return image.toImage().convertToFormat(QImage::Format_ARGB32); };
+    const std::pair<QAbstractButton*, const char*> buttons[] = {{header.cameraVisibilityButton, "videocam"},
+                                                                {header.checklistButton, "checklist"},
+                                                                {header.camerasSettingsButton, "settings"}};
+    std::vector<QImage> seen{pixels(header.saveButton->image())};
+    for (auto [button, name] : buttons) {
+        SCOPED_TRACE(name);
+        const QPixmap& image = static_cast<ImageButton*>(button)->image();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.devicePixelRatio(), header.devicePixelRatioF());
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(20, 20));
+        const QImage drawn = pixels(image);
+        for (const QImage& other : seen)
+            EXPECT_NE(drawn, other) << "an image of its own";
+        seen.push_back(drawn);
+        int inkedRows = 0;
+        int otherColour = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            bool inked = false;
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                inked = inked || qAlpha(pixel) > 128;
+                if (qAlpha(pixel) == 255 && (pixel & 0xFFFFFF) != (activeColor().rgb() & 0xFFFFFF))
+                    ++otherColour;
+            }
+            inkedRows += inked ? 1 : 0;
+        }
+        EXPECT_GT(inkedRows, drawn.height() / 3) << "a figure, not a dot";
+        EXPECT_EQ(otherColour, 0) << "in the active colour";
+    }
+}
+
+// Every screen makes a header: making one must not flash a window of its own (which would
+// take the activation, and so the keyboard, from the app's window).
+TEST(HeaderWindows, MakingAHeaderOpensNoWindowOfItsOwn)
+{
+    test::setUpViews();
+    const auto visibleWindows = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            count += top->isVisible() ? 1 : 0;
+        return count;
+    };
+    const int before = visibleWindows();
+    HeaderView made;
+    EXPECT_EQ(visibleWindows(), before);
+    EXPECT_FALSE(made.backButton->isHidden()) << "its back button shows with it";
+    EXPECT_TRUE(made.saveButton->isHidden());
+}
+
 TEST_F(Header, TheTitleStaysBetweenTheBackAndTheMoreButtonsEvenWhenTheyAreHidden)
 {
     header.backButton->hide();

@@ -21,25 +21,6 @@
 namespace fleet {
 namespace {
 
-constexpr QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-
-// Every role of a desktop's dark theme: light text on dark surfaces.
-QPalette darkSystemPalette()
-{
-    QPalette dark;
-    for (const auto group : groups) {
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
-                                QPalette::ToolTipBase, QPalette::Light, QPalette::Midlight, QPalette::Mid,
-                                QPalette::Dark, QPalette::Shadow})
-            dark.setColor(group, role, QColor(0x20, 0x20, 0x24));
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
-                                QPalette::BrightText, QPalette::HighlightedText, QPalette::PlaceholderText})
-            dark.setColor(group, role, QColor(0xF0, 0xF0, 0xF0));
-        dark.setColor(group, QPalette::Highlight, QColor(0x30, 0x60, 0xA0));
-    }
-    return dark;
-}
-
 // The desktop switched to its dark theme for the time of a test.
 class DarkDesktop : public ::testing::Test {
 protected:
@@ -47,7 +28,7 @@ protected:
     {
         test::setUpViews();
         saved_ = QApplication::palette();
-        QApplication::setPalette(darkSystemPalette());
+        QApplication::setPalette(darkDesktopPalette());
     }
     void TearDown() override { QApplication::setPalette(saved_); }
 
@@ -89,11 +70,12 @@ TEST(KitPalette, EveryRoleOfEveryGroupIsTheKitsOwn)
 {
     test::setUpViews();
     const QPalette palette = kitPalette();
-    for (const auto group : groups)
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (int role = 0; role < QPalette::NColorRoles; ++role)
-            if (role != QPalette::NoRole)
+            if (role != QPalette::NoRole) {
                 EXPECT_TRUE(palette.isBrushSet(group, static_cast<QPalette::ColorRole>(role)))
                     << "group " << group << " role " << role;
+            }
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), namedQColor("dark_gray_5"));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), baseColor());

@@ -5,6 +5,7 @@
 #include "Commons/Views/DatePeriodSelectionView.hpp"
 #include "Commons/Views/DatePickerView.hpp"
 #include "Commons/Views/DateTableViewCell.hpp"
+#include "Commons/Views/DateWheelPicker.hpp"
 #include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/StartEndDatePicker.hpp"
 #include "Commons/Views/Theme.hpp"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QStyleOptionSpinBox>
 #include <QTimeEdit>
+#include <QToolButton>
+#include <QtMath>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -116,6 +120,83 @@ TEST(DatePickerView, TheTimeOfDayFollowsTheDevicesClock)
         panel.setDate(utc(2024, 1, 7, 15, 5));
         EXPECT_EQ(panel.timeButton->text(), QString::fromLatin1(expected)) << locale;
     }
+}
+
+// The toggle shows the time by the kit's clock rule; the field of the time half shows it the
+// same way whatever the language of the panel's wheel, the C locale's "HH:mm:ss" included.
+TEST(DatePickerView, TheToggleAndTheTimeFieldShowTheTimeAlike)
+{
+    test::setUpViews();
+    for (auto [device, expected] : {std::pair{"en_US", "03:05 PM"}, std::pair{"en_GB", "15:05"}}) {
+        DeviceLocale clock(device);
+        for (const QLocale& wheelLocale : {QLocale::c(), QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("ru_RU"))}) {
+            SCOPED_TRACE(std::string(device) + " " + wheelLocale.name().toStdString());
+            DatePickerView panel;
+            panel.datePicker->setPickerLocale(wheelLocale);
+            panel.setDate(utc(2024, 1, 7, 15, 5));
+            panel.state = State::startDate;
+            panel.updatePickerMode();
+            EXPECT_EQ(panel.timeButton->text(), QString::fromLatin1(expected));
+            QTest::mouseClick(panel.timeButton, Qt::LeftButton);
+            ASSERT_EQ(panel.datePicker->mode(), DatePickerMode::time);
+            const QString field = panel.datePicker->timeEdit()->text();
+            if (QString::fromLatin1(expected).endsWith(QLatin1String("PM")))
+                EXPECT_TRUE(field.startsWith(QLatin1String("03:05 "))) << field.toStdString();
+            else
+                EXPECT_EQ(field, QString::fromLatin1(expected));
+        }
+    }
+}
+
+// The time half is a field that shows it can be used: framed, with step buttons that move the
+// time, no wider than its text needs, centred.
+TEST(DateWheelPicker, TheTimeFieldHasStepButtonsThatMoveTheTime)
+{
+    test::setUpViews();
+    DateWheelPicker wheel;
+    wheel.setUses12HourClock(false);
+    wheel.setTimeZone(QTimeZone::utc());
+    wheel.setDate(utc(2024, 1, 7, 15, 5));
+    wheel.setMode(DatePickerMode::time);
+    wheel.resize(390, 200);
+    wheel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wheel));
+    QTimeEdit* field = wheel.timeEdit();
+    EXPECT_LT(field->width(), 390 / 2);
+    EXPECT_EQ(field->geometry().center().x(), wheel.rect().center().x());
+    int changes = 0;
+    QObject::connect(&wheel, &DateWheelPicker::valueChanged, &wheel, [&changes] { ++changes; });
+    QStyleOptionSpinBox option;
+    option.initFrom(field);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.buttonSymbols = field->buttonSymbols();
+    option.frame = field->hasFrame();
+    const QRect up = field->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, field);
+    ASSERT_FALSE(up.isEmpty()) << "a visible step button";
+    QTest::mouseClick(field, Qt::LeftButton, {}, up.center());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(wheel.date(), utc(2024, 1, 7, 16, 5)) << "the hour, the section in front, steps up";
+}
+
+// The month's name is a title: no drop-down mark is drawn at its right.
+TEST(DateWheelPicker, TheMonthButtonHasNoDropDownMark)
+{
+    test::setUpViews();
+    DateWheelPicker wheel;
+    wheel.resize(390, 260);
+    wheel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wheel));
+    auto* month = wheel.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    const QImage drawn = month->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const int textEnd = qCeil((month->width() + month->fontMetrics().horizontalAdvance(month->text())) / 2.0 * ratio);
+    int marks = 0;
+    for (int x = textEnd + qRound(2 * ratio); x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixelColor(x, y).lightness() < 160)
+                ++marks;
+    EXPECT_EQ(marks, 0) << "dark pixels right of the month's name";
 }
 
 TEST(DatePickerView, DoneReportsTheEndBeingEditedAndNothingBeforeAStateIsSet)

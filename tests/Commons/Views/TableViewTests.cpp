@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace fleet {
 namespace {
 
@@ -30,11 +32,13 @@ public:
     qreal headerHeight = 0;
     std::vector<IndexPath> selected;
     std::vector<IndexPath> deselected;
+    std::vector<IndexPath> filled;
 
     int numberOfSections(TableView&) override { return static_cast<int>(rowsPerSection.size()); }
     int numberOfRows(TableView&, int section) override { return rowsPerSection[static_cast<std::size_t>(section)]; }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
+        filled.push_back(indexPath);
         auto& cell = table.dequeue<TextCell>(QStringLiteral("text"), indexPath);
         cell.label->setText(QStringLiteral("%1.%2").arg(indexPath.section).arg(indexPath.row));
         return cell;
@@ -90,6 +94,29 @@ TEST_F(Tables, AWholeFleetGetsCellsOnlyForTheRowsOnScreen)
     EXPECT_LE(TextCell::made, 11);
     EXPECT_EQ(table.cellForRow({0, 0}), nullptr);
     EXPECT_EQ(table.indexPathForRow(QPoint(10, 30)), (IndexPath{1, 25'000 + 1}));
+}
+
+// A change of a thousand rows of a fleet's list refills only the changed rows on screen.
+TEST_F(Tables, AChangeOfAThousandRowsTouchesOnlyTheVisibleOnes)
+{
+    rows->rowsPerSection = {10'000};
+    table.reloadData();
+    table.setContentOffset(5'000 * 44.0);
+    const int made = TextCell::made;
+    std::vector<IndexPath> changed;
+    for (int row = 0; row < 10'000; row += 10)
+        changed.push_back({0, row});
+    rows->filled.clear();
+    table.reloadRows(changed);
+    std::vector<IndexPath> expected;
+    for (const IndexPath& row : table.indexPathsForVisibleRows())
+        if (row.row % 10 == 0)
+            expected.push_back(row);
+    ASSERT_FALSE(expected.empty());
+    std::sort(rows->filled.begin(), rows->filled.end());
+    EXPECT_EQ(rows->filled, expected);
+    EXPECT_EQ(TextCell::made, made) << "their cells are reused, none made";
+    EXPECT_EQ(textAt({0, 5'000}), "0.5000");
 }
 
 TEST_F(Tables, TellsWhichSectionsAreVisibleAfterItsStyle)

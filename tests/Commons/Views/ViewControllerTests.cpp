@@ -1,6 +1,8 @@
 #include "ViewsTestSupport.hpp"
 
+#include "Commons/Views/CustomViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/MainWindow.hpp"
 
@@ -184,6 +186,35 @@ TEST_F(ViewControllers, TheWindowKeepsItsRootScreenFillingIt)
     window.resize(600, 500);
     EXPECT_EQ(navigation->view()->size(), window.centralWidget()->size());
     EXPECT_EQ(navigation->topViewController()->view()->size(), window.centralWidget()->size());
+}
+
+// A root view of its own class, as the video screens have.
+class PlayerView final : public View {
+public:
+    PlayerView() { ++made; }
+    static inline int made = 0;
+};
+
+TEST(CustomViewController, ItsRootIsItsOwnViewClassAndFollowsTheWindowsSize)
+{
+    test::setUpViews();
+    auto screen = std::make_shared<CustomViewController<PlayerView>>();
+    PlayerView::made = 0;
+    PlayerView* root = screen->customView();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(static_cast<QWidget*>(root), screen->view());
+    EXPECT_EQ(screen->customView(), root);
+    EXPECT_EQ(PlayerView::made, 1) << "made once";
+
+    MainWindow window;
+    window.setRootViewController(std::make_shared<NavigationController>(screen));
+    window.resize(390, 844);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(root->size(), window.centralWidget()->size());
+    window.resize(844, 390); // turned on its side
+    EXPECT_TRUE(test::waitFor([&] { return root->size() == window.centralWidget()->size(); }));
+    EXPECT_EQ(root->width(), 844);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -66,6 +67,40 @@ inline QColor pixelAt(QWidget& widget, QPoint point)
     const qreal ratio = image.devicePixelRatio();
     return image.pixelColor(qRound(point.x() * ratio), qRound(point.y() * ratio));
 }
+
+// Qt's animation clock in the test's hand while this lives: animations move only when the
+// test advances it, so a test of an animation does not depend on how fast a loaded machine
+// runs.
+class AnimationClock final : public QAnimationDriver {
+public:
+    AnimationClock() { install(); }
+    ~AnimationClock() override { uninstall(); }
+    AnimationClock(const AnimationClock&) = delete;
+    AnimationClock& operator=(const AnimationClock&) = delete;
+
+    qint64 elapsed() const override { return now_; }
+
+    // Moves every running animation on by the time, then lets what they started run.
+    void advance(int milliseconds)
+    {
+        // Animations started since the last step reach the clock through a few queued calls.
+        for (int turn = 0; turn < 20 && (turn < 4 || !isRunning()); ++turn)
+            QCoreApplication::sendPostedEvents();
+        now_ += milliseconds;
+        QAnimationDriver::advance();
+        QApplication::processEvents();
+    }
+
+protected:
+    void start() override
+    {
+        now_ = 0; // the timer counts from the moment the driver starts
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 now_ = 0;
+};
 
 // A drag with the left button held, its events sent straight to one widget with times of
 // the test's choosing, so that the speed at the release is known. Points are on the screen
