@@ -71,6 +71,7 @@ struct Fleet {
             ->execute();
         actions = std::make_shared<ActionFactory>(std::make_shared<Context>(sim.baseUrl(), login.get_future().get()),
                                                   performer);
+        std::filesystem::create_directories(folder / "store");
         storage = DataStorage::create(folder / "store");
         storage->setClassCodeMap([] {
             return std::map<std::int64_t, ItemTypes>{
