@@ -14,7 +14,7 @@ below it. A file's layer follows from its folder:
     7 ui        src/Commons/Views/ and src/Platform/Qt/ (the Qt kit)
     8 views     src/<Feature>/Views/
     9 shell     src/App/Views/
-   10 program   src/main.cpp, above every folder
+   10 program   src/main.cpp, above every folder (the app keeps its main with the shell)
 
 A file may include headers of its own layer and of the layers below, except that the kit and the
 screens never include the app layer (fleet_ui and fleet_views do not link fleet_app; the shell
