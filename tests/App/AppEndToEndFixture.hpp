@@ -1,0 +1,178 @@
+// The fixture of the end-to-end cases: the whole app against the simulated fleet server.
+// Each screen keeps its cases in its own `…EndToEndTests.cpp` beside this one.
+#pragma once
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Monitoring/MonitoringManager.hpp"
+#include "App/AppServices.hpp"
+#include "App/DemoServer.hpp"
+#include "App/LanguageManager.hpp"
+#include "App/PushHandler.hpp"
+#include "App/Views/AppController.hpp"
+#include "App/Views/NavigationMenuViewController.hpp"
+#include "App/Views/PlaceholderViewController.hpp"
+#include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/MainWindow.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/PushSource.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/Qt/Screenshot.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Session/KeychainManager.hpp"
+#include "Session/Session.hpp"
+#include "Session/SessionTestSupport.hpp"
+#include "Session/TabLists.hpp"
+#include "Session/Views/LoginViewController.hpp"
+#include "Session/Views/LogoutViewController.hpp"
+#include "Session/Views/OAuthViewController.hpp"
+#include "Storage/PushStorage.hpp"
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+
+namespace fleet::test {
+
+inline std::filesystem::path screenshotFolder()
+{
+    std::filesystem::path folder = FLEET_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The desktop's notification area as the tests see it: what it was asked to show, and a
+// click on the last one.
+class RecordingNotifier final : public DesktopNotifier {
+public:
+    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) override
+    {
+        shown.push_back(title + ": " + body);
+        activate = std::move(onActivate);
+        return true;
+    }
+    std::vector<std::string> shown;
+    std::function<void()> activate;
+};
+
+class AppEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.error();
+        queue = std::make_shared<QtMainQueue>();
+
+        AppServicesOptions options;
+        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e",
+                                                  [this](const std::string& name) -> std::optional<std::string> {
+                                                      if (name == "HOME")
+                                                          return folder.path.string();
+                                                      return std::nullopt;
+                                                  });
+        options.paths.create();
+        options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
+        options.caFile = server.certificateFile();
+        options.serverUrl = server.baseUrl();
+        options.secretSchema = test::uniqueSchemaName();
+        options.mainQueue = queue;
+        options.pollInterval = 1;
+        services = std::make_unique<AppServices>(options);
+    }
+
+    void TearDown() override
+    {
+        // The saved account of this run's own schema goes with it.
+        services->keychain().setUsers({});
+        services->keychain().deleteCurrentUser();
+        controller.reset();
+        window.reset();
+        services.reset();
+    }
+
+    // Starts the app as main() does: the login screen, which signs in at once when a saved
+    // current account has a token.
+    void start()
+    {
+        window = std::make_unique<MainWindow>();
+        controller = std::make_shared<AppController>(*services, *window,
+                                                     [](SignInScreens& screens) { return screens.makeLoginModule(); });
+        controller->setPushDelivery(&pushes, &notifier);
+        controller->launch();
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        activate();
+    }
+    // The demo's way in: the account is saved as the current one before the start.
+    void signIn()
+    {
+        const KeychainUser account{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken};
+        services->keychain().save(account);
+        services->keychain().setCurrentUser(account);
+        start();
+        waitForTabs();
+    }
+    void waitForTabs()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
+            << "the main tabs did not open";
+        QTest::qWait(400); // the push animation
+        activate();
+    }
+    // The offscreen platform lets the window go inactive when its screens change; the keys
+    // of a test go to an active window, as a user's do.
+    void activate()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
+    std::shared_ptr<ViewController> top() const { return controller->navigation()->topViewController(); }
+    std::shared_ptr<OAuthViewController> webSignIn() const
+    {
+        for (std::shared_ptr<ViewController> screen = controller->navigation(); screen;
+             screen = screen->presentedViewController())
+            if (auto page = std::dynamic_pointer_cast<OAuthViewController>(screen))
+                return page;
+        return nullptr;
+    }
+    int tabIndex(TabContentType kind) const
+    {
+        const auto& screens = mainTabs()->tabScreens();
+        for (std::size_t i = 0; i < screens.size(); ++i)
+            if (screens[i].kind == kind)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void shoot(const std::string& name, QSize size)
+    {
+        window->resize(size);
+        QTest::qWait(150);
+        QApplication::processEvents();
+        const auto file = screenshotFolder() / name;
+        EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string()))) << file;
+    }
+    std::vector<QString> buttonNames() const
+    {
+        std::vector<QString> names;
+        for (auto* button : mainTabs()->tabBar()->buttons())
+            names.push_back(button->accessibleName());
+        return names;
+    }
+
+    DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control"}};
+    test::TemporaryFolder folder;
+    std::shared_ptr<QtMainQueue> queue;
+    std::unique_ptr<AppServices> services;
+    InjectedPushSource pushes;
+    RecordingNotifier notifier;
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<AppController> controller;
+};
+
+} // namespace fleet::test
