@@ -98,10 +98,10 @@ void SafeAreaLayoutGuideViewProtocol::pinSafeAreaLayoutGuideViewToTop()
     layoutOf(screen(this)).place(safeAreaLayoutGuideView, placement);
 }
 
-void HeaderViewProtocol::setupHeaderView()
+void HeaderViewProtocol::setupHeaderView(const Localization& texts)
 {
     ViewController& controller = screen(this);
-    auto* header = new HeaderView(controller.view());
+    auto* header = new HeaderView(texts, controller.view());
     header->delegate = controller.weakAs<HeaderViewDelegate>();
     header->show();
     headerView = header;
@@ -115,10 +115,10 @@ void HeaderViewProtocol::setupHeaderViewConstraints()
     layoutOf(screen(this)).place(headerView, placement);
 }
 
-void SearchBarViewProtocol::setupSearchBar()
+void SearchBarViewProtocol::setupSearchBar(const Localization& texts)
 {
     ViewController& controller = screen(this);
-    auto* bar = new SearchBar(controller.view());
+    auto* bar = new SearchBar(texts, controller.view());
     bar->delegate = controller.weakAs<SearchBarDelegate>();
     bar->show();
     searchBar = bar;

@@ -9,13 +9,15 @@
 
 namespace fleet {
 
+class Localization;
+
 // The pieces most screens build their root view from, adopted by a ViewController next to
 // its ViewInput. A screen declares the pieces it uses by adopting these classes and calls
 // the set-up operations in viewDidLoad(): the creating ones first, then the placing ones.
 // The usual screen with a header over a table:
 //
 //   setupTableView(TableView::Style::plain);
-//   setupHeaderView();
+//   setupHeaderView(texts);
 //   setupSafeAreaLayoutGuideView();
 //   setupTableViewConstraints();
 //   setupHeaderViewConstraints();
@@ -57,7 +59,7 @@ public:
     QPointer<HeaderView> headerView;
 
     // A HeaderView whose delegate is the screen (when it adopts HeaderViewDelegate).
-    void setupHeaderView();
+    void setupHeaderView(const Localization& texts);
     // Header across the root at the safe area's top, 44 high.
     void setupHeaderViewConstraints();
 };
@@ -69,7 +71,7 @@ public:
 
     // A search bar whose delegate is the screen (when it adopts SearchBarDelegate); the shared
     // style is applied on the next turn of the main queue, after the screen's set-up.
-    void setupSearchBar();
+    void setupSearchBar(const Localization& texts);
     // Search bar 8 below the header, 8 in from each side, 36 high (with HeaderViewProtocol).
     void setupSearchBarConstraints();
     // Table from 8 below the search bar to the root's bottom (with TableViewProtocol).

@@ -21,6 +21,7 @@ class SearchListScreen final : public ViewController,
                                public HeaderViewDelegate,
                                public SearchBarDelegate {
 public:
+    const Localization texts = test::appTexts();
     QString searched;
     void searchBarTextDidChange(SearchBar&, const QString& text) override { searched = text; }
 
@@ -28,9 +29,9 @@ protected:
     void viewDidLoad() override
     {
         setupTableView(TableView::Style::plain);
-        setupHeaderView();
+        setupHeaderView(texts);
         setupSafeAreaLayoutGuideView();
-        setupSearchBar();
+        setupSearchBar(texts);
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
         setupSearchBarConstraints();
@@ -76,13 +77,14 @@ TEST(ScreenScaffolding, PlacesBandHeaderSearchBarAndTableAsTheirConstraintsSay)
 
 TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQueue)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     auto screen = std::make_shared<SearchListScreen>();
     screen->view();
     SearchBar& bar = *screen->searchBar;
     EXPECT_TRUE(bar.placeholder().isEmpty()) << "styled only after the screen's set-up";
     ASSERT_TRUE(test::waitFor([&] { return !bar.placeholder().isEmpty(); }));
-    EXPECT_EQ(bar.placeholder(), QString::fromStdString(localized("SEARCH")));
+    EXPECT_EQ(bar.placeholder(), QString::fromStdString(texts.text("SEARCH")));
     EXPECT_EQ(bar.searchBarStyle(), SearchBar::Style::minimal);
     EXPECT_EQ(bar.textField()->palette().color(QPalette::Text), activeColor());
     EXPECT_EQ(bar.textField()->palette().color(QPalette::PlaceholderText), activeColor());
@@ -91,7 +93,7 @@ TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQue
     EXPECT_EQ(bar.textField()->layer().backgroundColor, namedQColor("white_with_alpha_10"));
 
     // A placeholder of the screen's own is kept.
-    SearchBar own;
+    SearchBar own(texts);
     own.setPlaceholder(QStringLiteral("Units"));
     own.applyDefaultStyle();
     EXPECT_EQ(own.placeholder(), "Units");
