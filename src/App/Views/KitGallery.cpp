@@ -93,8 +93,8 @@ using Builder = std::function<void(QWidget& content, ViewController& page, Keep&
 // A page of the gallery: its content scrolls under a header whose back button, like the
 // standard Back keys (Alt+Left), goes back to the index. Escape stays with the page's panels.
 class GalleryPage final : public ViewController,
-                          public HeaderViewProtocol,
-                          public SafeAreaLayoutGuideViewProtocol,
+                          public HeaderViewProtocol<GalleryPage>,
+                          public SafeAreaLayoutGuideViewProtocol<GalleryPage>,
                           public HeaderViewDelegate {
 public:
     GalleryPage(QString title, Builder build, const KitGalleryResources& resources)
@@ -566,9 +566,9 @@ Builder builder(KitGalleryPage page)
 
 // The index: one row per page; Enter, Space or a click opens it.
 class GalleryIndex final : public ViewController,
-                           public TableViewProtocol,
-                           public SafeAreaLayoutGuideViewProtocol,
-                           public HeaderViewProtocol,
+                           public TableViewProtocol<GalleryIndex>,
+                           public SafeAreaLayoutGuideViewProtocol<GalleryIndex>,
+                           public HeaderViewProtocol<GalleryIndex>,
                            public HeaderViewDelegate,
                            public TableViewDataSource,
                            public TableViewDelegate {

@@ -20,8 +20,8 @@ class Localization;
 class LogoutViewController final : public ViewController,
                                    public LogoutViewInput,
                                    public HeaderViewDelegate,
-                                   public HeaderViewProtocol,
-                                   public SafeAreaLayoutGuideViewProtocol {
+                                   public HeaderViewProtocol<LogoutViewController>,
+                                   public SafeAreaLayoutGuideViewProtocol<LogoutViewController> {
 public:
     explicit LogoutViewController(const Localization& texts) : texts_(texts) {}
 

@@ -22,7 +22,7 @@ namespace fleet {
 namespace {
 
 // A screen of a field, a from/to cell, a checkbox list and a switch under a header.
-class FormScreen final : public ViewController, public HeaderViewProtocol, public SafeAreaLayoutGuideViewProtocol {
+class FormScreen final : public ViewController, public HeaderViewProtocol<FormScreen>, public SafeAreaLayoutGuideViewProtocol<FormScreen> {
 public:
     const Localization texts = test::appTexts();
     QLineEdit* before = nullptr;

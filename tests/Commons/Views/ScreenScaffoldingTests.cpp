@@ -14,10 +14,10 @@ namespace {
 
 // A list screen with a search bar, as the report templates screen is built.
 class SearchListScreen final : public ViewController,
-                               public TableViewProtocol,
-                               public SafeAreaLayoutGuideViewProtocol,
-                               public HeaderViewProtocol,
-                               public SearchBarViewProtocol,
+                               public TableViewProtocol<SearchListScreen>,
+                               public SafeAreaLayoutGuideViewProtocol<SearchListScreen>,
+                               public HeaderViewProtocol<SearchListScreen>,
+                               public SearchBarViewProtocol<SearchListScreen>,
                                public HeaderViewDelegate,
                                public SearchBarDelegate {
 public:
@@ -40,7 +40,7 @@ protected:
 };
 
 // A screen that lays out its own header and keeps only the top band.
-class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol, public TableViewProtocol {
+class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol<BandScreen>, public TableViewProtocol<BandScreen> {
 protected:
     void viewDidLoad() override
     {
