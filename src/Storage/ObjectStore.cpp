@@ -177,6 +177,9 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
         sqlite3_busy_timeout(connection->db, configuration.busyTimeoutMilliseconds);
         sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
         connection->execute("PRAGMA synchronous = NORMAL");
+        // In place of the automatic checkpoint, which would copy a large write's log back
+        // inside its commit.
+        sqlite3_wal_hook(connection->db, &StoreFile::walCommitted, file.get());
         return std::unique_ptr<Store>(new Store(std::move(connection), pool));
     } catch (const std::exception& failure) {
         if (error)
@@ -284,7 +287,7 @@ ObservationToken Store::observe(std::string className, Query query, std::functio
 }
 
 ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                       std::function<void(Object&&)> onObject)
+                                       std::function<void(const Object&)> onObject)
 {
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onObject));
 }
