@@ -277,7 +277,11 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     connection_->inTransaction = false;
     if (notify && !connection_->changed.empty())
         connection_->file->didCommit(connection_->changed);
+    std::size_t written = 0;
+    for (const auto& [className, objects] : connection_->changed)
+        written += objects.all ? StoreFile::largeBatch : objects.oids.size();
     connection_->changed.clear();
+    StoreFile::releaseFreedMemory(written);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -326,6 +327,12 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
     return SQLITE_OK;
 }
 
+void StoreFile::releaseFreedMemory(std::size_t objects)
+{
+    if (objects >= largeBatch)
+        ::malloc_trim(0);
+}
+
 void StoreFile::scheduleCheckpoint()
 {
     if (checkpointScheduled_.exchange(true))
@@ -574,6 +581,9 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         handling.lock();
     if (!observation->cancelled)
         observation->onCollection(change);
+    handling.unlock();
+    change = CollectionChange();
+    releaseFreedMemory(observation->snapshot.size());
 }
 
 void StoreFile::didCommit(const TouchedClasses& touched)
@@ -879,6 +889,11 @@ void StoreFile::deliverChanges()
             std::erase(observations_, observation);
         }
     }
+    std::size_t read = 0;
+    for (const auto& [className, objects] : touched)
+        read += objects.all ? largeBatch : objects.oids.size();
+    deliveries.clear();
+    releaseFreedMemory(read);
 }
 
 CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,

@@ -53,6 +53,11 @@ public:
     static constexpr int checkpointPages = 1000;
     static constexpr int inlineCheckpointPages = 32768;
     static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
+    // After a write or a delivery of at least `largeBatch` objects: the memory that its
+    // values took, now freed in the arenas of the threads that built them, is handed back,
+    // so that the process holds what it uses rather than what every thread once held.
+    static void releaseFreedMemory(std::size_t objects);
+    static constexpr std::size_t largeBatch = 1000;
 
 private:
     void scheduleCheckpoint();
