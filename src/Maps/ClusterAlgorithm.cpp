@@ -200,8 +200,7 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
         return false;
     const int shift = orderedZoomLimit - discreteZoom;
     const auto cells = static_cast<std::size_t>(columns_ * rows);
-    cellStart_.assign(cells, 0);
-    cellEnd_.assign(cells, 0);
+    cellRuns_.assign(cells, {0, 0});
     const std::int32_t* cx = orderCx_.data();
     const std::int32_t* cy = orderCy_.data();
     std::size_t previous = cells;
@@ -209,12 +208,12 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
         const auto cell = static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
         if (cell != previous) {
             if (previous != cells)
-                cellEnd_[previous] = static_cast<std::uint32_t>(k);
-            cellStart_[cell] = static_cast<std::uint32_t>(k);
+                cellRuns_[previous].end = static_cast<std::uint32_t>(k);
+            cellRuns_[cell].begin = static_cast<std::uint32_t>(k);
             previous = cell;
         }
     }
-    cellEnd_[previous] = static_cast<std::uint32_t>(n);
+    cellRuns_[previous].end = static_cast<std::uint32_t>(n);
     dense_ = false;
     ordered_ = true;
     return true;
@@ -313,7 +312,7 @@ void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double max
         for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
             const std::int64_t row = (cy - minCy_) * columns_ - minCx_;
             for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
-                const std::uint32_t b = cellStart_[row + cx], e = cellEnd_[row + cx];
+                const auto [b, e] = cellRuns_[row + cx];
                 if (b == e)
                     continue;
                 if (b != end) {

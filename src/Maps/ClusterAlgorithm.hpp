@@ -121,7 +121,11 @@ private:
     std::vector<std::uint64_t> orderScratchKeys_;
     std::vector<std::uint32_t> orderScratchItems_;
     std::vector<std::int32_t> orderCx_, orderCy_; // the finest cells, by slot
-    std::vector<std::uint32_t> cellEnd_;          // with `cellStart_`, the run of each cell
+    struct CellRun {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    std::vector<CellRun> cellRuns_; // the block of the zoom's cells, row by row
 
     // The grouping, by slot: the squared distance to the centre (negative: not found yet)
     // and the cluster.
