@@ -71,8 +71,7 @@ void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
     items_.clear();
     minPlace_ = maxPlace_ = {};
-    unitIds_.clear();
-    hasDuplicateIds_ = false;
+    idsChecked_ = false;
     resultsValid_ = false;
     orderValid_ = false;
 }
@@ -90,17 +89,42 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
     items_.push_back(item);
     resultsValid_ = false;
     orderValid_ = false;
-    if (!unitIds_.insert(item.unitId).second)
-        hasDuplicateIds_ = true;
+    idsChecked_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
     items_.reserve(items_.size() + models.size());
-    unitIds_.reserve(unitIds_.size() + models.size());
     for (const MarkerViewModel& model : models)
         if (model.hasCoordinate())
             addItem({{*model.latitude, *model.longitude}, model.id});
+}
+
+// Whether an id is used twice, found once per change of the items in a table of their own.
+bool NonHierarchicalDistanceBasedAlgorithm::hasDuplicateIds()
+{
+    if (idsChecked_)
+        return hasDuplicateIds_;
+    idsChecked_ = true;
+    hasDuplicateIds_ = false;
+    std::size_t capacity = 16;
+    while (capacity < 2 * items_.size())
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    idKeys_.resize(capacity);
+    idUsed_.assign(capacity, 0);
+    for (const ClusterItem& item : items_) {
+        const auto key = static_cast<std::uint64_t>(item.unitId);
+        std::size_t slot = slotOf(key, mask);
+        while (idUsed_[slot]) {
+            if (idKeys_[slot] == key)
+                return hasDuplicateIds_ = true;
+            slot = (slot + 1) & mask;
+        }
+        idUsed_[slot] = 1;
+        idKeys_[slot] = key;
+    }
+    return false;
 }
 
 // The cells of the items' bounds at the given cells per degree (the cells keep the order of
@@ -176,7 +200,10 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
     cellPoints_.resize(n);
     orderCx_.resize(n);
     orderCy_.resize(n);
+    constexpr std::size_t ahead = 16; // the items are read in no order: ask for them early
     for (std::size_t k = 0; k < n; ++k) {
+        if (k + ahead < n)
+            __builtin_prefetch(&items_[cellItems_[k + ahead]]);
         const ClusterItem& item = items_[cellItems_[k]];
         cellSlot_[cellItems_[k]] = static_cast<std::uint32_t>(k);
         cellPoints_[k] = {item.position.longitude, item.position.latitude};
@@ -388,7 +415,7 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         if (!dense_)
             buildGrid(cellSpan, 1); // cells as wide as the search square: at most four per search
     }
-    if (hasDuplicateIds_)
+    if (hasDuplicateIds())
         groupSharedIds(cellSpan / 2);
     else
         groupUniqueIds(cellSpan / 2);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 namespace fleet {
@@ -75,6 +74,7 @@ public:
     static constexpr int orderedZoomLimit = 24;
 
 private:
+    bool hasDuplicateIds();
     std::int64_t setCells(double cellsPerDegree);
     void buildOrder();
     bool buildOrderedGrid(int discreteZoom);
@@ -86,8 +86,10 @@ private:
     void groupSharedIds(double half);
 
     std::vector<ClusterItem> items_;
-    std::unordered_set<std::int64_t> unitIds_;
+    bool idsChecked_ = false; // `hasDuplicateIds_` holds for the current items
     bool hasDuplicateIds_ = false;
+    std::vector<std::uint64_t> idKeys_;
+    std::vector<char> idUsed_;
     Coordinate minPlace_, maxPlace_; // the bounds of the items' places
     bool resultsValid_ = false;
     int resultsZoom_ = 0;
