@@ -26,10 +26,12 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "maps_render_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Kept to the end of the process: destroyed among the other statics at exit, after the
+    // platform's own are gone, it would crash the run once its results are printed.
+    static QApplication* app = new QApplication(argc, argv);
     static const bool fonts = (loadAppFonts(), true);
     (void)fonts;
-    return app;
+    return *app;
 }
 
 // The processor time of this thread: on a shared machine the wall clock also counts the

@@ -71,7 +71,7 @@ public:
     const ClusterResults& clusters(float zoom);
 
     // Zoom levels up to this one group over an order of the items kept between regroupings.
-    static constexpr int orderedZoomLimit = 24;
+    static constexpr int orderedZoomLimit = 22;
 
 private:
     bool hasDuplicateIds();
