@@ -804,7 +804,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         const QPoint pixel(int(std::lround((entry.at.x - sprite.anchor.x()) * scale)),
                            int(std::lround((entry.at.y - sprite.anchor.y()) * scale)));
         const int w = sprite.image.width(), h = sprite.image.height();
-        if (w == 0 || h == 0)
+        // Every marker image is drawn on a premultiplied canvas; any other is left out.
+        if (w == 0 || h == 0 || sprite.image.format() != QImage::Format_ARGB32_Premultiplied)
             return false;
         // Every image must lie within the reach its entry was found by.
         const double reach = std::max({std::abs(pixel.x() / scale - entry.at.x), std::abs((pixel.x() + w) / scale - entry.at.x),
@@ -822,7 +823,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 if (slot < 0)
                     continue;
                 if (!covered)
-                    placements.push_back({&sprite, pixel});
+                    placements.push_back({sprite.image.constBits(), sprite.image.bytesPerLine(), w, h, pixel});
                 covered = true;
                 lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
             }
@@ -893,7 +894,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
     }
     std::size_t blended = 0;
     for (const Placement& placement : placements)
-        blended += std::size_t(placement.sprite->image.width()) * std::size_t(placement.sprite->image.height());
+        blended += std::size_t(placement.width) * std::size_t(placement.height);
     markerLayerPixels_ += blended;
     auto paintTiles = [&](std::size_t from, std::size_t to) {
         for (std::size_t j = from; j < to; ++j) {
@@ -904,15 +905,14 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 std::memset(job.bits + y * job.stride, 0, std::size_t(side) * 4);
             for (std::uint32_t p : lists[job.list]) {
                 const Placement& placement = placements[p];
-                const QImage& image = placement.sprite->image;
-                if (image.format() != QImage::Format_ARGB32_Premultiplied)
-                    continue; // every marker image is drawn on a premultiplied canvas
                 const int px = placement.pixel.x() - originX, py = placement.pixel.y() - originY;
-                const int r0 = std::max(0, py), r1 = std::min(side, py + image.height());
-                const int c0 = std::max(0, px), c1 = std::min(side, px + image.width());
+                const int r0 = std::max(0, py), r1 = std::min(side, py + placement.height);
+                const int c0 = std::max(0, px), c1 = std::min(side, px + placement.width);
                 for (int y = r0; y < r1; ++y)
                     blendSourceOver(reinterpret_cast<std::uint32_t*>(job.bits + y * job.stride) + c0,
-                                    reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
+                                    reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
+                                        (c0 - px),
+                                    c1 - c0);
             }
         }
     };

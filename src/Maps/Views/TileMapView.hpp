@@ -174,7 +174,9 @@ private:
         bool drawn;          // on a tile drawn since the layout
     };
     struct Placement {
-        const MarkerSprite* sprite;
+        const uchar* bits; // the image's pixels, premultiplied
+        qsizetype stride;
+        int width, height;
         QPoint pixel; // device pixels of the layer's frame
     };
     struct LayerTile {

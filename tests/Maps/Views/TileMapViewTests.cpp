@@ -390,7 +390,7 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
 
 // A pan moves the drawn marker tiles and draws only those it brings into view; what it shows
 // must be what the layer laid out afresh at the new place shows, markers coming into view
-// from beyond the edge among them, at both densities and with a unit selected.
+// from beyond the edge among them, at both densities, on a turned map and with a unit selected.
 TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
 {
     view_->setTileLayers({});
@@ -402,9 +402,10 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
         qreal scale;
         double dx, dy; // points a frame
         int frames;
+        double bearing;
     };
-    for (const Case& c : {Case{1.0, 8, 0, 60}, Case{2.0, -6, 5, 70}, Case{1.0, 0, -40, 12}}) {
-        view_->setCameraPosition({{52.52, 13.40}, 12, 0});
+    for (const Case& c : {Case{1.0, 8, 0, 60, 0}, Case{2.0, -6, 5, 70, 0}, Case{1.0, 0, -40, 12, 0}, Case{1.0, 7, 3, 40, 30}}) {
+        view_->setCameraPosition({{52.52, 13.40}, 12, c.bearing});
         view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.4, 8));
         view_->setSelectedUnit(7);
         draw(c.scale);
@@ -412,7 +413,7 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
         for (int frame = 0; frame < c.frames; ++frame) {
             const auto next = view_->coordinate(QPointF(450 + c.dx, 300 + c.dy));
             ASSERT_TRUE(next);
-            view_->setCameraPosition({*next, 12, 0});
+            view_->setCameraPosition({*next, 12, c.bearing});
             draw(c.scale);
         }
         EXPECT_EQ(view_->markerLayerRenders(), layouts) << "the pan laid the markers out again";
@@ -420,7 +421,8 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
         view_->setTitlesVisible(true); // lays the markers out again where the camera stands
         const QImage fresh = draw(c.scale);
         EXPECT_EQ(view_->markerLayerRenders(), layouts + 1);
-        EXPECT_TRUE(panned == fresh) << "scale " << c.scale << ", " << c.dx << " × " << c.dy << " a frame";
+        EXPECT_TRUE(panned == fresh) << "scale " << c.scale << ", " << c.dx << " × " << c.dy << " a frame, bearing "
+                                     << c.bearing;
     }
 }
 
