@@ -125,6 +125,8 @@ public:
     FeaturesService& features() const { return *features_; }
     LanguageManager& languageManager() const { return *language_; }
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
+    std::shared_ptr<AnalyticsProviderImpl> sharedAnalytics() const { return analytics_; }
+    std::shared_ptr<const ActionFactory> sharedActionFactory() const { return actions_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
     LocationProvider& location() const;

@@ -73,7 +73,12 @@ std::string localizedNumber(std::string_view serverNumber)
 
 std::string localizedString(std::int64_t value)
 {
-    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(appLanguageCode()))
+    return localizedString(value, appLanguageCode());
+}
+
+std::string localizedString(std::int64_t value, std::string_view languageCode)
+{
+    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(languageCode))
                                .grouping(UNUM_GROUPING_OFF)
                                .precision(icu::number::Precision::integer());
     return formatted(formatter, std::to_string(value)).value_or(std::string());

@@ -17,6 +17,8 @@ std::string localizedNumber(std::string_view serverNumber);
 
 // The integer in the app language, without grouping.
 std::string localizedString(std::int64_t value);
+// The same in the given language ("ar" writes its own digits).
+std::string localizedString(std::int64_t value, std::string_view languageCode);
 
 // A signed base-10 integer with an optional "+" or "-" and nothing around the digits;
 // none when empty, not such a number, or out of range (" 5" and "5.0" give none).

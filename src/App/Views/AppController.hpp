@@ -24,6 +24,7 @@ class IconFontLoader;
 class MainWindow;
 class NavigationController;
 class PlaceholderViewController;
+class Unit;
 class ViewController;
 
 // Builds the login module (its screen and its input) from the sign-in screens; an empty
@@ -91,9 +92,13 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // Where a unit chosen in a list leads: the unit card screen, once it is plugged in here.
+    std::function<void(const Unit&)> openUnitCard;
+
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
+    TabScreen makeWorkListTab(TabContentType kind);
 
     AppServices& services_;
     MainWindow& window_;
