@@ -150,7 +150,8 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     ASSERT_TRUE(QTest::qWaitFor([&] { return (*edit->rows())[0].isSelected && (*edit->rows())[2].isSelected; }, 5000));
     shoot("unit-lists-edit-groups.png", {1280, 800});
     QTest::keyClick(edit->tableView(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != edit; }, 20000)) << "the editing screen stayed open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != edit && !controller->navigation()->isTransitioning(); }, 20000))
+        << "the editing screen stayed open";
     edit.reset();
     const auto saved = services->session().user();
     ASSERT_TRUE(saved);
