@@ -22,6 +22,7 @@ class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
+class MapsEnvironment;
 class NavigationController;
 class PlaceholderViewController;
 class Unit;
@@ -94,6 +95,8 @@ public:
 
     // Where a unit chosen in a list leads: the unit card screen, once it is plugged in here.
     std::function<void(const Unit&)> openUnitCard;
+    // What every screen that embeds a map is given.
+    MapsEnvironment& maps() const { return *maps_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -119,6 +122,7 @@ private:
     std::weak_ptr<MainTabPresenter> mainTabPresenter_;
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
+    std::unique_ptr<MapsEnvironment> maps_;
 };
 
 } // namespace fleet
