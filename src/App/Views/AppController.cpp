@@ -10,6 +10,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
+#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
@@ -35,6 +36,9 @@
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
 #include "Units/Views/ObjectsListViewController.hpp"
 #include "Units/Views/WorkListScreens.hpp"
+#include "Units/Views/UnitDetailsRowCard.hpp"
+#include "Platform/AppLanguage.hpp"
+#include "Platform/DateFormatting.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -391,6 +395,38 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     return screen;
 }
 
+std::shared_ptr<const UnitCardServices> AppController::unitCardServices()
+{
+    auto cards = std::make_shared<UnitCardServices>();
+    auto* services = &services_;
+    auto& card = cards->dependencies;
+    card.mainQueue = services_.mainQueue();
+    card.currentUser = [services] { return services->session().user(); };
+    card.serverTime = [services] { return services->session().serverTime(); };
+    card.gmtOffset = [] { return timeZoneOffset(); };
+    // The daylight-saving shift is not known to the shell yet: times show in standard time.
+    card.dstOffset = [](double) { return 0.0; };
+    card.iconUrl = [services](const ItemImage& image) {
+        return makeIconURLString(image, services->config().sdkUrl(), services->session().sessionId(), screenScale());
+    };
+    card.observeServerTime = [services](std::function<void()> slot) {
+        return services->monitoring().didUpdateServerTime.connect([slot = std::move(slot)](auto&&...) { slot(); });
+    };
+    card.storage = services_.dataStorage();
+    card.languageCode = [] { return appLanguageCode(); };
+    card.uses12HourClock = [] { return uses12HourClock(); };
+    cards->iconLoader = [services](const std::string& url, std::function<void(QImage)> done) {
+        services->imageManager().loadImage(url, services->mainQueue(),
+                                           [done = std::move(done)](ImageData data, ImageSource, const std::string&) {
+                                               QImage image;
+                                               if (data)
+                                                   image.loadFromData(QByteArray::fromRawData(data->data(), static_cast<int>(data->size())));
+                                               done(image);
+                                           });
+    };
+    return cards;
+}
+
 TabScreen AppController::makeWorkListTab(TabContentType kind)
 {
     const auto actions = services_.sharedActionFactory();
@@ -434,6 +470,7 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         sheet.analytics = services->sharedAnalytics();
         return assembleItemActionList(std::move(item), std::move(sheet), {});
     };
+    dependencies.cards = unitDetailsRowCards(unitCardServices());
     dependencies.observeTimeZone = [session](std::function<void()> slot) {
         return session->timeZoneOffsetChanged.connect(std::move(slot));
     };

@@ -26,6 +26,7 @@ class MapsEnvironment;
 class NavigationController;
 class PlaceholderViewController;
 class Unit;
+struct UnitCardServices;
 class ViewController;
 
 // Builds the login module (its screen and its input) from the sign-in screens; an empty
@@ -102,6 +103,7 @@ private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
     TabScreen makeWorkListTab(TabContentType kind);
+    std::shared_ptr<const UnitCardServices> unitCardServices();
 
     AppServices& services_;
     MainWindow& window_;
