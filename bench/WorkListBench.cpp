@@ -13,6 +13,8 @@
 #include "Units/UnitsList/UnitsListPresenter.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
+#include "BenchClock.hpp"
+
 #include <QApplication>
 
 #include <time.h>
@@ -27,18 +29,8 @@
 namespace fleet {
 namespace {
 
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadMilliseconds;
 
 class NoInteractor final : public UnitsListInteractorInput {
 public:

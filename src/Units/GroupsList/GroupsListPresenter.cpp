@@ -24,6 +24,15 @@ std::shared_ptr<GroupItemModel> makeModel(const GroupPair& pair)
     return model;
 }
 
+// The group's rows of these units take the new snapshots.
+void replaceUnits(GroupItemModel& model, const std::vector<Unit>& units)
+{
+    for (const auto& unit : units)
+        for (auto& shown : model.units)
+            if (shown.id == unit.id)
+                shown = unit;
+}
+
 std::set<std::int64_t> unitIds(const std::vector<Unit>& units)
 {
     std::set<std::int64_t> ids;
@@ -122,14 +131,18 @@ void GroupsListPresenter::applyGroupChanges(const std::vector<GroupPair>& insert
         if (!item)
             continue;
         item->group = pair.group;
-        for (const auto& unit : pair.units)
-            for (auto& shown : item->units)
-                if (shown.id == unit.id)
-                    shown = unit;
+        replaceUnits(*item, pair.units);
     }
-    if (!inserted.empty() || !deleted.empty())
+    showAfterChanges(!inserted.empty() || !deleted.empty(), !modified.empty());
+}
+
+void GroupsListPresenter::showAfterChanges(bool insertedOrDeleted, bool modified)
+{
+    // Rows added or removed show the list again; modifications alone redraw the rows on
+    // screen from their models.
+    if (insertedOrDeleted)
         showGroups();
-    else if (!modified.empty())
+    else if (modified)
         if (auto view = this->view.lock())
             view->refreshVisibleRows();
 }
@@ -153,15 +166,8 @@ void GroupsListPresenter::applyUnitChanges(const std::vector<GroupPair>& inserte
         }
     for (const auto& pair : modified)
         if (auto item = model(pair.group.id))
-            for (const auto& unit : pair.units)
-                for (auto& shown : item->units)
-                    if (shown.id == unit.id)
-                        shown = unit;
-    if (!inserted.empty() || !deleted.empty())
-        showGroups();
-    else if (!modified.empty())
-        if (auto view = this->view.lock())
-            view->refreshVisibleRows();
+            replaceUnits(*item, pair.units);
+    showAfterChanges(!inserted.empty() || !deleted.empty(), !modified.empty());
 }
 
 void GroupsListPresenter::search(const std::string& term)

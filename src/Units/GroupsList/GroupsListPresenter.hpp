@@ -52,6 +52,7 @@ private:
     void applyUnitChanges(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                           const std::vector<GroupPair>& deleted);
     void showGroups();
+    void showAfterChanges(bool insertedOrDeleted, bool modified);
     std::shared_ptr<GroupItemModel> model(std::int64_t groupId) const;
     void onMain(std::function<void(GroupsListPresenter&)> task);
 

@@ -144,11 +144,10 @@ void GroupsListViewController::setupView()
 {
     QWidget* root = view();
     root->setAccessibleName(QString::fromStdString(localization_->text("GROUPS")));
-    table_ = new TableView(TableView::Style::plain, root);
-    table_->setAccessibleName(QString::fromStdString(localization_->text("GROUPS")));
-    table_->setBackgroundColor(namedQColor("light_gray_1"));
-    table_->setSeparatorColor(namedQColor("light_gray_3"));
-    table_->setSeparatorLeftInset(0);
+    table_ = makeListTable(*root, QString::fromStdString(localization_->text("GROUPS")), [this] {
+        if (output)
+            output->didBeginScrolling();
+    });
     table_->registerCell(GroupTableViewCell::reuseId,
                          [icons = icons_.get()](const QString& id) { return new GroupTableViewCell(id, *icons); });
     table_->registerCell(UnitTableViewCell::reuseId,
@@ -156,7 +155,6 @@ void GroupsListViewController::setupView()
     source_ = std::make_shared<Source>(*this);
     table_->setDataSource(source_);
     table_->setDelegate(source_);
-    fillParent(table_);
     // A hold, a right click or the menu key on a unit row opens its sheet; on a group row the
     // menu key is the more button (the only way to it without a mouse), a hold does nothing.
     new RowPress(*table_, [this](IndexPath indexPath) {
@@ -176,15 +174,6 @@ void GroupsListViewController::setupView()
             output->didTapMore(groups_[static_cast<std::size_t>(current->section)]->group.id);
             return true;
         }
-        return false;
-    });
-    QObject::connect(table_->verticalScrollBar(), &QScrollBar::sliderPressed, table_, [this] {
-        if (output)
-            output->didBeginScrolling();
-    });
-    installEventHandler(*table_->viewport(), [this](QEvent& event) {
-        if (event.type() == QEvent::Wheel && output)
-            output->didBeginScrolling();
         return false;
     });
     installLoadingView(*root);

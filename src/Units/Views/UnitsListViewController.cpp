@@ -73,32 +73,21 @@ void UnitsListViewController::setupInitialState()
 {
     QWidget* root = view();
     root->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-    table_ = new TableView(TableView::Style::plain, root);
-    table_->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-    table_->setBackgroundColor(namedQColor("light_gray_1"));
-    table_->setSeparatorColor(namedQColor("light_gray_3"));
-    table_->setSeparatorLeftInset(0);
+    table_ = makeListTable(*root, QString::fromStdString(localized("UNITS_SIDE_MENU")), [this] {
+        // Starting to scroll ends the tab's search editing.
+        if (output)
+            output->didBeginScrolling();
+    });
     table_->setTableFooterView(new QWidget);
     table_->registerCell(UnitTableViewCell::reuseId,
                          [cards = cards_](const QString& id) { return new UnitTableViewCell(id, cards); });
     source_ = std::make_shared<Source>(*this);
     table_->setDataSource(source_);
     table_->setDelegate(source_);
-    fillParent(table_);
     new RowPress(*table_, [this](IndexPath indexPath) {
         const auto row = static_cast<std::size_t>(indexPath.row);
         if (output && row < rows_->size())
             output->didLongPress((*rows_)[row]);
-    });
-    // Starting to scroll ends the tab's search editing.
-    QObject::connect(table_->verticalScrollBar(), &QScrollBar::sliderPressed, table_, [this] {
-        if (output)
-            output->didBeginScrolling();
-    });
-    installEventHandler(*table_->viewport(), [this](QEvent& event) {
-        if (event.type() == QEvent::Wheel && output)
-            output->didBeginScrolling();
-        return false;
     });
     installLoadingView(*root);
 }

@@ -58,6 +58,19 @@ private:
     Dependencies dependencies_;
 };
 
+// Wires a list module and hands it to the tab: the presenter becomes the tab's search target.
+template <class ViewInput, class Controller, class Interactor, class Presenter>
+void wireList(Controller& controller, Interactor& interactor, const std::shared_ptr<Presenter>& presenter,
+              const std::weak_ptr<ObjectsListModuleOutput>& output)
+{
+    presenter->view = controller.template weakAs<ViewInput>();
+    presenter->moduleOutput = output;
+    interactor.output = presenter;
+    controller.output = presenter;
+    if (auto tab = output.lock())
+        tab->setSearchableInput(presenter);
+}
+
 class ObjectsListRouter final : public ObjectsListRouterInput {
 public:
     ObjectsListRouter(Dependencies dependencies, std::weak_ptr<ObjectsListViewController> displayer)
@@ -74,12 +87,7 @@ public:
         auto interactor = UnitsListInteractor::make(dependencies_->lists, dependencies_->storage, {true, true});
         auto presenter = std::make_shared<UnitsListPresenter>(dependencies_->mainQueue, interactor,
                                                               std::make_shared<UnitsListRouter>(dependencies_));
-        presenter->view = controller->weakAs<UnitsListViewInput>();
-        presenter->moduleOutput = output;
-        interactor->output = presenter;
-        controller->output = presenter;
-        if (auto tab = output.lock())
-            tab->setSearchableInput(presenter);
+        wireList<UnitsListViewInput>(*controller, *interactor, presenter, output);
         displayer->embed(controller);
     }
 
@@ -92,12 +100,7 @@ public:
         auto interactor = GroupsListInteractor::make(dependencies_->lists, dependencies_->storage);
         auto presenter = std::make_shared<GroupsListPresenter>(dependencies_->mainQueue, interactor,
                                                                std::make_shared<UnitsListRouter>(dependencies_));
-        presenter->view = controller->weakAs<GroupsListViewInput>();
-        presenter->moduleOutput = output;
-        interactor->output = presenter;
-        controller->output = presenter;
-        if (auto tab = output.lock())
-            tab->setSearchableInput(presenter);
+        wireList<GroupsListViewInput>(*controller, *interactor, presenter, output);
         displayer->embed(controller);
     }
 
