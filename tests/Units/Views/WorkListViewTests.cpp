@@ -2,12 +2,14 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/CompactItemCell.hpp"
+#include "Units/Views/CompactUnitsListViews.hpp"
 #include "Units/Views/EditListViewController.hpp"
 #include "Units/Views/GroupsListViewController.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 #include "Units/Views/RowPress.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Qt/Screenshot.hpp"
 
 #include <QApplication>
 #include <QTest>
@@ -244,6 +246,82 @@ TEST(GroupRowTest, AFillShowsTheGroupsOwnStateWhateverTheCellShowedBefore)
     cell.onMore = [&] { ++mores; };
     cell.moreButton()->click();
     EXPECT_EQ(mores, 1);
+}
+
+} // namespace
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+class CompactHost final : public UnitsListModuleOutput {
+public:
+    void didSelectUnit(std::int64_t id) override { chosen.push_back(id); }
+    void didCloseUnitsList() override { ++closes; }
+    std::vector<std::int64_t> chosen;
+    int closes = 0;
+};
+
+std::vector<CompactUnitRow> compactRows(int count)
+{
+    std::vector<CompactUnitRow> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({i, "Unit " + std::to_string(i), ""});
+    return rows;
+}
+
+TEST(CompactUnitsListViewTest, TheSheetRisesToAtMostFiveRowsAndAChosenRowIsReportedAndLowersIt)
+{
+    test::setUpViews();
+    struct Case {
+        int rows;
+        double height;
+    };
+    for (const Case& c : {Case{3, 156}, Case{7, 260}}) {
+        auto host = std::make_shared<CompactHost>();
+        auto screen = std::make_shared<SimpleUnitsListViewController>();
+        screen->output = std::make_shared<SimpleUnitsListPresenter>(compactRows(c.rows), host);
+        screen->output->view = screen->weakAs<SimpleUnitsListViewInput>();
+        screen->view()->resize(390, 700);
+        screen->view()->show();
+        (void)QTest::qWaitForWindowExposed(screen->view());
+        screen->output->show(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->tableView()->height() == static_cast<int>(c.height); }, 3000)) << c.rows;
+        EXPECT_EQ(screen->countLabel()->text().toStdString(), "Units: " + std::to_string(c.rows));
+        EXPECT_FALSE(screen->titleLabel()->isVisible());
+        EXPECT_TRUE(saveScreenshot(*screen->view(), test::screenshotPath(QString("compact-units-list-%1").arg(c.rows))));
+
+        // Enter on a row reports it; the sheet then lowers and the host hears of it once.
+        QTest::keyClick(screen->tableView(), Qt::Key_Down);
+        QTest::keyClick(screen->tableView(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->closes == 1; }, 3000));
+        EXPECT_EQ(host->chosen.size(), 1u);
+        EXPECT_EQ(screen->tableView()->height(), 0);
+        QTest::qWait(100);
+        EXPECT_EQ(host->closes, 1);
+        screen->view()->hide();
+    }
+}
+
+TEST(CompactUnitsListViewTest, TheSearchListClosesOnAClickOnlyWithoutResults)
+{
+    test::setUpViews();
+    auto host = std::make_shared<CompactHost>();
+    auto screen = std::make_shared<SearchUnitsListViewController>();
+    screen->output = std::make_shared<SearchUnitsListPresenter>(compactRows(2), host);
+    screen->output->view = screen->weakAs<SearchUnitsListViewInput>();
+    screen->view()->resize(390, 700);
+    screen->view()->show();
+    (void)QTest::qWaitForWindowExposed(screen->view());
+    QWidget* viewport = screen->tableView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 600)); // below the two rows
+    EXPECT_EQ(host->closes, 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 26));
+    EXPECT_EQ(host->chosen, std::vector<std::int64_t>{1});
+    screen->output->update({});
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 26));
+    EXPECT_EQ(host->closes, 1);
+    screen->view()->hide();
 }
 
 } // namespace
