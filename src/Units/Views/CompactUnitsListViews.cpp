@@ -23,16 +23,19 @@ void fillWhite(QWidget& widget)
     widget.setPalette(palette);
 }
 
-// The rows of both lists: the unit's name with the icon area, each row 52 points.
-template <class Owner>
-class CompactRows : public TableViewDataSource, public TableViewDelegate {
+// The rows of both lists: the unit's name with the icon area, each row 52 points; a chosen
+// row goes to `choose`.
+class CompactRowsSource : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit CompactRows(Owner& owner) : owner_(owner) {}
-    int numberOfRows(TableView&, int) override { return static_cast<int>(owner_.rows().size()); }
+    CompactRowsSource(const std::vector<CompactUnitRow>& rows, std::function<void(std::int64_t)> choose)
+        : rows_(rows), choose_(std::move(choose))
+    {
+    }
+    int numberOfRows(TableView&, int) override { return static_cast<int>(rows_.size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
         auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
-        const auto& row = owner_.rows()[static_cast<std::size_t>(indexPath.row)];
+        const auto& row = rows_[static_cast<std::size_t>(indexPath.row)];
         cell.titleLabel->setText(QString::fromStdString(row.title));
         cell.setAccessibleName(QString::fromStdString(row.title));
         cell.selectionMark->hide();
@@ -42,13 +45,28 @@ public:
     void didSelectRow(TableView& table, IndexPath indexPath) override
     {
         table.deselectRow(indexPath);
-        if (static_cast<std::size_t>(indexPath.row) < owner_.rows().size())
-            owner_.choose(owner_.rows()[static_cast<std::size_t>(indexPath.row)].id);
+        if (static_cast<std::size_t>(indexPath.row) < rows_.size())
+            choose_(rows_[static_cast<std::size_t>(indexPath.row)].id);
     }
 
 private:
-    Owner& owner_;
+    const std::vector<CompactUnitRow>& rows_;
+    std::function<void(std::int64_t)> choose_;
 };
+
+// The table of a compact list on its screen's root, served by the source.
+TableView* makeCompactTable(QWidget& root, const std::shared_ptr<CompactRowsSource>& source)
+{
+    root.setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
+    auto* table = new TableView(TableView::Style::plain, &root);
+    table->setAccessibleName(root.accessibleName());
+    table->setSeparatorLeftInset(0);
+    table->setTableFooterView(new QWidget);
+    table->registerCell<CompactItemCell>(cellId);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    return table;
+}
 
 // A drag down that starts with the list at its very top.
 void watchPull(TableView& table, std::optional<double>& start, std::function<void()> onPull)
@@ -72,21 +90,18 @@ void watchPull(TableView& table, std::optional<double>& start, std::function<voi
 }
 } // namespace
 
-class SimpleUnitsListViewController::Source final : public CompactRows<Source> {
+class SimpleUnitsListViewController::Source final : public CompactRowsSource {
 public:
-    explicit Source(SimpleUnitsListViewController& screen) : CompactRows<Source>(*this), screen_(screen) {}
-    const std::vector<CompactUnitRow>& rows() const { return screen_.rows_; }
     // A chosen row is reported, and the sheet lowers as after any tap.
-    void choose(std::int64_t id)
+    explicit Source(SimpleUnitsListViewController& screen)
+        : CompactRowsSource(screen.rows_, [&screen](std::int64_t id) {
+              if (!screen.output)
+                  return;
+              screen.output->didSelectUnit(id);
+              screen.output->didRequestClose();
+          })
     {
-        if (!screen_.output)
-            return;
-        screen_.output->didSelectUnit(id);
-        screen_.output->didRequestClose();
     }
-
-private:
-    SimpleUnitsListViewController& screen_;
 };
 
 SimpleUnitsListViewController::SimpleUnitsListViewController() = default;
@@ -105,20 +120,12 @@ void SimpleUnitsListViewController::setupInitialState()
     QPalette dim = root->palette();
     dim.setColor(QPalette::Window, namedQColor("dark_gray_5_with_alpha_50"));
     root->setPalette(dim);
-    root->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-
-    table_ = new TableView(TableView::Style::plain, root);
-    table_->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
+    source_ = std::make_shared<Source>(*this);
+    table_ = makeCompactTable(*root, source_);
     // The rows are white over the dimmed screen, whose colour they must not take.
     fillWhite(*table_);
     fillWhite(*table_->viewport());
     table_->setBackgroundColor(Qt::white);
-    table_->setSeparatorLeftInset(0);
-    table_->setTableFooterView(new QWidget);
-    table_->registerCell<CompactItemCell>(cellId);
-    source_ = std::make_shared<Source>(*this);
-    table_->setDataSource(source_);
-    table_->setDelegate(source_);
 
     countRow_ = new QWidget(root);
     fillWhite(*countRow_);
@@ -210,18 +217,15 @@ void SimpleUnitsListViewController::cancelFromKeyboard()
         output->didRequestClose();
 }
 
-class SearchUnitsListViewController::Source final : public CompactRows<Source> {
+class SearchUnitsListViewController::Source final : public CompactRowsSource {
 public:
-    explicit Source(SearchUnitsListViewController& screen) : CompactRows<Source>(*this), screen_(screen) {}
-    const std::vector<CompactUnitRow>& rows() const { return screen_.rows_; }
-    void choose(std::int64_t id)
+    explicit Source(SearchUnitsListViewController& screen)
+        : CompactRowsSource(screen.rows_, [&screen](std::int64_t id) {
+              if (screen.output)
+                  screen.output->didSelectUnit(id);
+          })
     {
-        if (screen_.output)
-            screen_.output->didSelectUnit(id);
     }
-
-private:
-    SearchUnitsListViewController& screen_;
 };
 
 SearchUnitsListViewController::SearchUnitsListViewController() = default;
@@ -237,16 +241,9 @@ void SearchUnitsListViewController::setupInitialState()
 {
     QWidget* root = view();
     root->setAttribute(Qt::WA_TranslucentBackground);
-    root->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-    table_ = new TableView(TableView::Style::plain, root);
-    table_->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-    table_->setBackgroundColor(Qt::transparent);
-    table_->setSeparatorLeftInset(0);
-    table_->setTableFooterView(new QWidget);
-    table_->registerCell<CompactItemCell>(cellId);
     source_ = std::make_shared<Source>(*this);
-    table_->setDataSource(source_);
-    table_->setDelegate(source_);
+    table_ = makeCompactTable(*root, source_);
+    table_->setBackgroundColor(Qt::transparent);
     fillParent(table_);
     // A click below the rows: only a list without results asks to close.
     installEventHandler(*table_->viewport(), [this](QEvent& event) {
