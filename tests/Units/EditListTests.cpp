@@ -2,6 +2,7 @@
 // store and monitoring, against the loopback server; the view and the router are fakes.
 #include "UnitsTestSupport.hpp"
 
+#include "Platform/Localization.hpp"
 #include "Units/EditList/EditListModule.hpp"
 
 namespace fleet {
@@ -88,7 +89,7 @@ protected:
         monitor(user, std::move(monitored));
         ItemsManagerDependencies dependencies{actions, storage, lists, saver, [this] { return std::optional<User>(user); }};
         interactor = EditListInteractor::make(std::make_shared<UnitsEditManager>(dependencies), EditListKind::units, lists, timeout);
-        presenter = std::make_shared<EditListPresenter>(main, interactor, router, "Units", nullptr);
+        presenter = std::make_shared<EditListPresenter>(main, interactor, router, "Units", texts, nullptr);
         presenter->view = view;
         presenter->moduleOutput = workList;
         interactor->output = presenter;
@@ -107,6 +108,7 @@ protected:
     std::size_t writes() const { return server.requests("core/batch").size() - batchesBefore; }
 
     std::shared_ptr<MonitoredListSaver> saver;
+    const Localization texts{Localization::defaultStringsFolder(), "en"};
     User user{7};
     std::shared_ptr<EditListInteractor> interactor;
     std::shared_ptr<EditListPresenter> presenter;

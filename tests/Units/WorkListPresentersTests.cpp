@@ -77,14 +77,15 @@ public:
 
 class ObjectsListPresenterTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ObjectsListPresenter> make(std::shared_ptr<const Localization> localization = strings())
+    std::shared_ptr<ObjectsListPresenter> make()
     {
-        auto presenter = std::make_shared<ObjectsListPresenter>(router, *defaults, std::move(localization), nullptr);
+        auto presenter = std::make_shared<ObjectsListPresenter>(router, *defaults, *texts, nullptr);
         presenter->view = view;
         return presenter;
     }
     test::TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    std::shared_ptr<const Localization> texts = strings();
     std::shared_ptr<FakeObjectsListView> view = std::make_shared<FakeObjectsListView>();
     std::shared_ptr<FakeObjectsListRouter> router = std::make_shared<FakeObjectsListRouter>();
 };

@@ -436,7 +436,8 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
     dependencies.lists = services_.monitoredLists();
     dependencies.storage = services_.dataStorage();
     dependencies.defaults = &services_.userDefaults();
-    dependencies.localization = Localization::shared();
+    dependencies.textsOwner = Localization::shared();
+    dependencies.texts = dependencies.textsOwner.get();
     dependencies.analytics = services_.sharedAnalytics();
     auto* session = &services_.session();
     dependencies.itemsManagers = {actions, services_.dataStorage(), services_.monitoredLists(),

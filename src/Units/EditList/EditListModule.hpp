@@ -17,6 +17,7 @@
 namespace fleet {
 
 class AnalyticsProvider;
+class Localization;
 class MonitoredListsProvider;
 class SerialQueue;
 
@@ -146,8 +147,9 @@ class EditListPresenter final : public EditListViewOutput,
                                 public EditListInteractorOutput,
                                 public std::enable_shared_from_this<EditListPresenter> {
 public:
+    // `texts` outlives the presenter.
     EditListPresenter(std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<EditListInteractorInput> interactor,
-                      std::shared_ptr<EditListRouterInput> router, std::string title,
+                      std::shared_ptr<EditListRouterInput> router, std::string title, const Localization& texts,
                       std::shared_ptr<AnalyticsProvider> analytics);
     ~EditListPresenter() override;
 
@@ -181,6 +183,7 @@ private:
     const std::shared_ptr<EditListInteractorInput> interactor_;
     const std::shared_ptr<EditListRouterInput> router_;
     const std::string title_;
+    const Localization& texts_;
     const std::shared_ptr<AnalyticsProvider> analytics_;
     const std::shared_ptr<SerialQueue> workQueue_;
     std::unique_ptr<State> state_; // work queue only

@@ -76,8 +76,9 @@ class ObjectsListPresenter final : public ObjectsListModuleOutput,
 public:
     static constexpr const char* tabIndexKey = "workingListTabIndex";
 
-    ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults,
-                         std::shared_ptr<const Localization> localization, std::shared_ptr<AnalyticsProvider> analytics);
+    // `texts` outlives the presenter.
+    ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults, const Localization& texts,
+                         std::shared_ptr<AnalyticsProvider> analytics);
 
     std::weak_ptr<ObjectsListViewInput> view;
 
@@ -105,7 +106,7 @@ private:
 
     const std::shared_ptr<ObjectsListRouterInput> router_;
     UserDefaults& defaults_;
-    const std::shared_ptr<const Localization> localization_;
+    const Localization& texts_;
     const std::shared_ptr<AnalyticsProvider> analytics_;
     std::weak_ptr<SearchableModuleInput> searchableInput_;
     ObjectsListContent currentTab_ = ObjectsListContent::units;

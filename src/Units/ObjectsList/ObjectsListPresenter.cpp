@@ -19,9 +19,8 @@ std::string searchPlaceholder(const Localization& localization, ObjectsListConte
 }
 
 ObjectsListPresenter::ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults,
-                                           std::shared_ptr<const Localization> localization,
-                                           std::shared_ptr<AnalyticsProvider> analytics)
-    : router_(std::move(router)), defaults_(defaults), localization_(std::move(localization)), analytics_(std::move(analytics))
+                                           const Localization& texts, std::shared_ptr<AnalyticsProvider> analytics)
+    : router_(std::move(router)), defaults_(defaults), texts_(texts), analytics_(std::move(analytics))
 {
 }
 
@@ -71,7 +70,7 @@ void ObjectsListPresenter::didChangeTab(int index)
 void ObjectsListPresenter::didTapEdit(int selectedSegment)
 {
     const bool units = selectedSegment == 0;
-    router_->openEditList(localization_->text(units ? "UNITS_SIDE_MENU" : "GROUPS"),
+    router_->openEditList(texts_.text(units ? "UNITS_SIDE_MENU" : "GROUPS"),
                           units ? EditListKind::units : EditListKind::groups, weak_from_this());
     if (auto view = this->view.lock())
         view->endSearchEditing();
@@ -99,7 +98,7 @@ void ObjectsListPresenter::didUpdateItemsCount(std::size_t count)
     auto view = this->view.lock();
     if (!view)
         return;
-    view->setSearchPlaceholder(searchPlaceholder(*localization_, currentTab_, count));
+    view->setSearchPlaceholder(searchPlaceholder(texts_, currentTab_, count));
     view->setEmptyViewVisible(count == 0);
     view->hideLoading();
 }

@@ -55,9 +55,9 @@ private:
 };
 
 // The table of a compact list on its screen's root, served by the source.
-TableView* makeCompactTable(QWidget& root, const std::shared_ptr<CompactRowsSource>& source)
+TableView* makeCompactTable(QWidget& root, const std::shared_ptr<CompactRowsSource>& source, const Localization& texts)
 {
-    root.setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
+    root.setAccessibleName(QString::fromStdString(texts.text("UNITS_SIDE_MENU")));
     auto* table = new TableView(TableView::Style::plain, &root);
     table->setAccessibleName(root.accessibleName());
     table->setSeparatorLeftInset(0);
@@ -104,7 +104,7 @@ public:
     }
 };
 
-SimpleUnitsListViewController::SimpleUnitsListViewController() = default;
+SimpleUnitsListViewController::SimpleUnitsListViewController(const Localization& texts) : texts_(texts) {}
 SimpleUnitsListViewController::~SimpleUnitsListViewController() = default;
 
 void SimpleUnitsListViewController::viewDidLoad()
@@ -121,7 +121,7 @@ void SimpleUnitsListViewController::setupInitialState()
     dim.setColor(QPalette::Window, namedQColor("dark_gray_5_with_alpha_50"));
     root->setPalette(dim);
     source_ = std::make_shared<Source>(*this);
-    table_ = makeCompactTable(*root, source_);
+    table_ = makeCompactTable(*root, source_, texts_);
     // The rows are white over the dimmed screen, whose colour they must not take.
     fillWhite(*table_);
     fillWhite(*table_->viewport());
@@ -169,7 +169,7 @@ void SimpleUnitsListViewController::update(const std::vector<CompactUnitRow>& ro
 {
     rows_ = rows;
     table_->reloadData();
-    count_->setText(QString::fromStdString(compactUnitsList::countText(localized("UNITS_SIDE_MENU"), rows_.size())));
+    count_->setText(QString::fromStdString(compactUnitsList::countText(texts_.text("UNITS_SIDE_MENU"), rows_.size())));
 }
 
 void SimpleUnitsListViewController::animateTo(double height, std::function<void()> done)
@@ -228,7 +228,7 @@ public:
     }
 };
 
-SearchUnitsListViewController::SearchUnitsListViewController() = default;
+SearchUnitsListViewController::SearchUnitsListViewController(const Localization& texts) : texts_(texts) {}
 SearchUnitsListViewController::~SearchUnitsListViewController() = default;
 
 void SearchUnitsListViewController::viewDidLoad()
@@ -242,7 +242,7 @@ void SearchUnitsListViewController::setupInitialState()
     QWidget* root = view();
     root->setAttribute(Qt::WA_TranslucentBackground);
     source_ = std::make_shared<Source>(*this);
-    table_ = makeCompactTable(*root, source_);
+    table_ = makeCompactTable(*root, source_, texts_);
     table_->setBackgroundColor(Qt::transparent);
     fillParent(table_);
     // A click below the rows: only a list without results asks to close.

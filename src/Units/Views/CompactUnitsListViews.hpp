@@ -13,11 +13,14 @@
 
 namespace fleet {
 
+class Localization;
+
 // The sheet of units that rises over a dimmed map: a count row (or a title) over at most five
 // rows of 52 points. A click beside the rows, a pull down from the top or Escape lowers it.
 class SimpleUnitsListViewController final : public ViewController, public SimpleUnitsListViewInput {
 public:
-    SimpleUnitsListViewController();
+    // `texts` outlives the screen.
+    explicit SimpleUnitsListViewController(const Localization& texts);
     ~SimpleUnitsListViewController() override;
 
     std::shared_ptr<SimpleUnitsListPresenter> output;
@@ -42,6 +45,7 @@ private:
     void layout();
     void animateTo(double height, std::function<void()> done);
 
+    const Localization& texts_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;
     QWidget* countRow_ = nullptr;
@@ -59,7 +63,7 @@ private:
 // unit; with no results a click anywhere asks to close it, as does a pull down.
 class SearchUnitsListViewController final : public ViewController, public SearchUnitsListViewInput {
 public:
-    SearchUnitsListViewController();
+    explicit SearchUnitsListViewController(const Localization& texts);
     ~SearchUnitsListViewController() override;
 
     std::shared_ptr<SearchUnitsListPresenter> output;
@@ -74,6 +78,7 @@ protected:
 
 private:
     class Source;
+    const Localization& texts_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;
     std::vector<CompactUnitRow> rows_;

@@ -15,10 +15,6 @@
 namespace fleet {
 
 namespace {
-QString text(std::string_view key)
-{
-    return QString::fromStdString(localized(key));
-}
 constexpr const char* cellId = "UnitsEditListDataDisplayManager.cellReuseId";
 constexpr int headerHeight = 95;
 constexpr int syncHeight = 44;
@@ -70,7 +66,12 @@ private:
     EditListViewController& owner_;
 };
 
-EditListViewController::EditListViewController() = default;
+EditListViewController::EditListViewController(const Localization& texts) : texts_(texts) {}
+
+QString EditListViewController::text(std::string_view key) const
+{
+    return QString::fromStdString(texts_.text(key));
+}
 EditListViewController::~EditListViewController() = default;
 
 void EditListViewController::viewDidLoad()

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <string_view>
 
 namespace fleet {
 
@@ -26,7 +27,8 @@ class EditListViewController final : public ViewController,
                                      public ViewLoaderContainer,
                                      public SearchBarDelegate {
 public:
-    EditListViewController();
+    // `texts` outlives the screen.
+    explicit EditListViewController(const Localization& texts);
     ~EditListViewController() override;
 
     std::shared_ptr<EditListViewOutput> output;
@@ -65,6 +67,9 @@ private:
     class Source;
     void layout();
 
+    QString text(std::string_view key) const;
+
+    const Localization& texts_;
     std::shared_ptr<Source> source_;
     QWidget* header_ = nullptr;
     QToolButton* cancel_ = nullptr;

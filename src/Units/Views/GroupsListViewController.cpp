@@ -20,7 +20,7 @@ constexpr qreal iconSize = 24;
 constexpr qreal moreWidth = 44;
 } // namespace
 
-GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons)
+GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons, const Localization& texts)
     : TableViewCell(reuseIdentifier), icons_(icons), ring_(new QWidget(contentView())), icon_(new ImageView(contentView())),
       name_(makeLabel(systemFont(15, QFont::DemiBold), namedQColor("dark_gray_5"), contentView())),
       count_(makeLabel(systemFont(13), namedQColor("dark_gray_2"), contentView())), arrow_(new ImageView(contentView())),
@@ -40,7 +40,7 @@ GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const Ico
     more_->setFocusPolicy(Qt::NoFocus);
     more_->setIcon(QIcon(QPixmap::fromImage(icons_.image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24))));
     more_->setIconSize(QSize(24, 24));
-    more_->setAccessibleName(QString::fromStdString(localized("A11Y_MORE_ACTIONS")));
+    more_->setAccessibleName(QString::fromStdString(texts.text("A11Y_MORE_ACTIONS")));
     QObject::connect(more_, &QToolButton::clicked, this, [this] {
         if (onMore)
             onMore();
@@ -92,7 +92,7 @@ public:
         const auto& model = owner_.groups_[static_cast<std::size_t>(indexPath.section)];
         if (indexPath.row == 0) {
             auto& cell = table.dequeue<GroupTableViewCell>(GroupTableViewCell::reuseId, indexPath);
-            cell.fill(groupRowState(*model, *owner_.localization_));
+            cell.fill(groupRowState(*model, owner_.texts_));
             cell.onMore = [this, id = model->group.id] {
                 if (owner_.output)
                     owner_.output->didTapMore(id);
@@ -127,8 +127,8 @@ private:
     GroupsListViewController& owner_;
 };
 
-GroupsListViewController::GroupsListViewController(std::shared_ptr<const Localization> localization, UnitRowCardFactory cards)
-    : localization_(std::move(localization)), cards_(std::move(cards)), icons_(std::make_unique<IconFontLoader>())
+GroupsListViewController::GroupsListViewController(const Localization& texts, UnitRowCardFactory cards)
+    : texts_(texts), cards_(cards ? std::move(cards) : PlaceholderUnitCard::factory(texts)), icons_(std::make_unique<IconFontLoader>())
 {
 }
 
@@ -143,13 +143,13 @@ void GroupsListViewController::viewDidLoad()
 void GroupsListViewController::setupView()
 {
     QWidget* root = view();
-    root->setAccessibleName(QString::fromStdString(localization_->text("GROUPS")));
-    table_ = makeListTable(*root, QString::fromStdString(localization_->text("GROUPS")), [this] {
+    root->setAccessibleName(QString::fromStdString(texts_.text("GROUPS")));
+    table_ = makeListTable(*root, root->accessibleName(), [this] {
         if (output)
             output->didBeginScrolling();
     });
     table_->registerCell(GroupTableViewCell::reuseId,
-                         [icons = icons_.get()](const QString& id) { return new GroupTableViewCell(id, *icons); });
+                         [icons = icons_.get(), texts = &texts_](const QString& id) { return new GroupTableViewCell(id, *icons, *texts); });
     table_->registerCell(UnitTableViewCell::reuseId,
                          [cards = cards_](const QString& id) { return new UnitTableViewCell(id, cards); });
     source_ = std::make_shared<Source>(*this);

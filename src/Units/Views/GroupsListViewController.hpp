@@ -24,7 +24,7 @@ class GroupTableViewCell final : public TableViewCell {
 public:
     static constexpr const char* reuseId = "GroupsListDataDisplayManager.GroupTableViewCell";
 
-    GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons);
+    GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons, const Localization& texts);
 
     // Fills every part from the state; the icon goes back to the placeholder at each fill,
     // so a reused row never shows the last group's icon.
@@ -53,7 +53,8 @@ private:
 
 class GroupsListViewController final : public ViewController, public GroupsListViewInput, public ViewLoaderContainer {
 public:
-    GroupsListViewController(std::shared_ptr<const Localization> localization, UnitRowCardFactory cards = PlaceholderUnitCard::factory());
+    // `texts` outlives the screen.
+    GroupsListViewController(const Localization& texts, UnitRowCardFactory cards);
     ~GroupsListViewController() override;
 
     std::shared_ptr<GroupsListViewOutput> output;
@@ -78,7 +79,7 @@ protected:
 private:
     class Source;
 
-    std::shared_ptr<const Localization> localization_;
+    const Localization& texts_;
     UnitRowCardFactory cards_;
     std::unique_ptr<IconFontProvider> icons_;
     std::shared_ptr<Source> source_;

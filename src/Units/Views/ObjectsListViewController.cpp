@@ -13,14 +13,15 @@
 namespace fleet {
 
 namespace {
-QString text(std::string_view key)
-{
-    return QString::fromStdString(localized(key));
-}
 constexpr int headerHeight = 94;
 } // namespace
 
-ObjectsListViewController::ObjectsListViewController() = default;
+ObjectsListViewController::ObjectsListViewController(const Localization& texts) : texts_(texts) {}
+
+QString ObjectsListViewController::text(std::string_view key) const
+{
+    return QString::fromStdString(texts_.text(key));
+}
 ObjectsListViewController::~ObjectsListViewController() = default;
 
 void ObjectsListViewController::viewDidLoad()

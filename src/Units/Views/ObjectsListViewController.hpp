@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <string_view>
 
 namespace fleet {
 
@@ -22,7 +23,8 @@ class ObjectsListViewController final : public ViewController,
                                         public SearchBarDelegate,
                                         public CustomSegmentedControlDelegate {
 public:
-    ObjectsListViewController();
+    // `texts` outlives the screen.
+    explicit ObjectsListViewController(const Localization& texts);
     ~ObjectsListViewController() override;
 
     std::shared_ptr<ObjectsListPresenter> output;
@@ -63,6 +65,9 @@ protected:
 private:
     void layout();
 
+    QString text(std::string_view key) const;
+
+    const Localization& texts_;
     QWidget* header_ = nullptr;
     SearchBar* searchBar_ = nullptr;
     QToolButton* editButton_ = nullptr;

@@ -11,17 +11,14 @@
 
 namespace fleet {
 
-PlaceholderUnitCard::PlaceholderUnitCard(QWidget* parent) : QWidget(parent)
+PlaceholderUnitCard::PlaceholderUnitCard(const Localization& texts, QWidget* parent) : QWidget(parent), texts_(texts)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-UnitRowCardFactory PlaceholderUnitCard::factory()
+UnitRowCardFactory PlaceholderUnitCard::factory(const Localization& texts)
 {
-    return [](QWidget* parent) -> std::unique_ptr<UnitRowCard> {
-        auto card = std::make_unique<PlaceholderUnitCard>(parent);
-        return card;
-    };
+    return [&texts](QWidget* parent) -> std::unique_ptr<UnitRowCard> { return std::make_unique<PlaceholderUnitCard>(texts, parent); };
 }
 
 void PlaceholderUnitCard::update(const Unit& unit)
@@ -36,13 +33,13 @@ void PlaceholderUnitCard::update(const Unit& unit)
     unit_ = unit;
     hasUnit_ = true;
     if (!unit.hasData()) {
-        stateText_ = QString::fromStdString(localized("NO_DATA"));
+        stateText_ = QString::fromStdString(texts_.text("NO_DATA"));
     } else if (unit.position) {
         stateText_ = QStringLiteral("%1, %2 · %3 %4")
                          .arg(unit.position->latitude, 0, 'f', 5)
                          .arg(unit.position->longitude, 0, 'f', 5)
                          .arg(unit.position->speed)
-                         .arg(QString::fromStdString(localized("KMH")));
+                         .arg(QString::fromStdString(texts_.text("KMH")));
     } else {
         stateText_ = QString::fromStdString(unit.lastAddress.value_or(std::string()));
     }

@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The unit card a unit row embeds, made once per row widget and kept while the widget is
 // reused for other rows. The unit card screen's small card fills this interface; until then
 // the rows show `PlaceholderUnitCard`.
@@ -32,7 +34,8 @@ using UnitRowCardFactory = std::function<std::unique_ptr<UnitRowCard>(QWidget* p
 class PlaceholderUnitCard final : public QWidget, public UnitRowCard {
     Q_OBJECT
 public:
-    explicit PlaceholderUnitCard(QWidget* parent = nullptr);
+    // `texts` outlives the card.
+    explicit PlaceholderUnitCard(const Localization& texts, QWidget* parent = nullptr);
 
     QWidget* widget() override { return this; }
     void update(const Unit& unit) override;
@@ -44,12 +47,13 @@ public:
     int redrawCount() const { return redraws_; }
     bool showsPlaceholderIcon() const { return icon_.isNull(); }
 
-    static UnitRowCardFactory factory();
+    static UnitRowCardFactory factory(const Localization& texts);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const Localization& texts_;
     Unit unit_{0};
     bool hasUnit_ = false;
     QString stateText_;

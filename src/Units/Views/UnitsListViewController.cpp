@@ -59,7 +59,10 @@ private:
     UnitsListViewController& owner_;
 };
 
-UnitsListViewController::UnitsListViewController(UnitRowCardFactory cards) : cards_(std::move(cards)) {}
+UnitsListViewController::UnitsListViewController(const Localization& texts, UnitRowCardFactory cards)
+    : texts_(texts), cards_(cards ? std::move(cards) : PlaceholderUnitCard::factory(texts))
+{
+}
 
 UnitsListViewController::~UnitsListViewController() = default;
 
@@ -72,8 +75,8 @@ void UnitsListViewController::viewDidLoad()
 void UnitsListViewController::setupInitialState()
 {
     QWidget* root = view();
-    root->setAccessibleName(QString::fromStdString(localized("UNITS_SIDE_MENU")));
-    table_ = makeListTable(*root, QString::fromStdString(localized("UNITS_SIDE_MENU")), [this] {
+    root->setAccessibleName(QString::fromStdString(texts_.text("UNITS_SIDE_MENU")));
+    table_ = makeListTable(*root, root->accessibleName(), [this] {
         // Starting to scroll ends the tab's search editing.
         if (output)
             output->didBeginScrolling();

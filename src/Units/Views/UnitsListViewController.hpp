@@ -36,7 +36,8 @@ private:
 // The units list screen: a table of the units rows, at the cost of the rows on screen only.
 class UnitsListViewController final : public ViewController, public UnitsListViewInput, public ViewLoaderContainer {
 public:
-    explicit UnitsListViewController(UnitRowCardFactory cards = PlaceholderUnitCard::factory());
+    // `texts` outlives the screen.
+    UnitsListViewController(const Localization& texts, UnitRowCardFactory cards);
     ~UnitsListViewController() override;
 
     std::shared_ptr<UnitsListViewOutput> output;
@@ -59,6 +60,7 @@ protected:
 
 private:
     class Source;
+    const Localization& texts_;
     UnitRowCardFactory cards_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;

@@ -83,7 +83,7 @@ public:
         auto displayer = displayer_.lock();
         if (!displayer)
             return;
-        auto controller = std::make_shared<UnitsListViewController>(dependencies_->cards);
+        auto controller = std::make_shared<UnitsListViewController>(*dependencies_->texts, dependencies_->cards);
         auto interactor = UnitsListInteractor::make(dependencies_->lists, dependencies_->storage, {true, true});
         auto presenter = std::make_shared<UnitsListPresenter>(dependencies_->mainQueue, interactor,
                                                               std::make_shared<UnitsListRouter>(dependencies_));
@@ -96,7 +96,7 @@ public:
         auto displayer = displayer_.lock();
         if (!displayer)
             return;
-        auto controller = std::make_shared<GroupsListViewController>(dependencies_->localization, dependencies_->cards);
+        auto controller = std::make_shared<GroupsListViewController>(*dependencies_->texts, dependencies_->cards);
         auto interactor = GroupsListInteractor::make(dependencies_->lists, dependencies_->storage);
         auto presenter = std::make_shared<GroupsListPresenter>(dependencies_->mainQueue, interactor,
                                                                std::make_shared<UnitsListRouter>(dependencies_));
@@ -114,11 +114,11 @@ public:
             manager = std::make_shared<UnitsEditManager>(dependencies_->itemsManagers);
         else
             manager = std::make_shared<GroupsEditManager>(dependencies_->itemsManagers);
-        auto controller = std::make_shared<EditListViewController>();
+        auto controller = std::make_shared<EditListViewController>(*dependencies_->texts);
         auto interactor = EditListInteractor::make(std::move(manager), kind, dependencies_->lists);
         auto presenter = std::make_shared<EditListPresenter>(dependencies_->mainQueue, interactor,
                                                              std::make_shared<EditListRouter>(dependencies_), title,
-                                                             dependencies_->analytics);
+                                                             *dependencies_->texts, dependencies_->analytics);
         presenter->view = controller->weakAs<EditListViewInput>();
         presenter->moduleOutput = std::move(output);
         interactor->output = presenter;
@@ -136,9 +136,9 @@ private:
 std::shared_ptr<ObjectsListViewController> makeWorkListTab(WorkListDependencies dependencies)
 {
     auto shared = std::make_shared<const WorkListDependencies>(std::move(dependencies));
-    auto controller = std::make_shared<ObjectsListViewController>();
+    auto controller = std::make_shared<ObjectsListViewController>(*shared->texts);
     auto router = std::make_shared<ObjectsListRouter>(shared, controller);
-    auto presenter = std::make_shared<ObjectsListPresenter>(router, *shared->defaults, shared->localization, shared->analytics);
+    auto presenter = std::make_shared<ObjectsListPresenter>(router, *shared->defaults, *shared->texts, shared->analytics);
     presenter->view = controller->weakAs<ObjectsListViewInput>();
     controller->output = presenter;
     if (shared->observeTimeZone)

@@ -25,7 +25,9 @@ struct WorkListDependencies {
     std::shared_ptr<MonitoredListsProvider> lists;
     std::shared_ptr<DataStorage> storage;
     UserDefaults* defaults = nullptr;
-    std::shared_ptr<const Localization> localization;
+    // The app's texts; they outlive the tab (`textsOwner` keeps them when nobody else does).
+    const Localization* texts = nullptr;
+    std::shared_ptr<const Localization> textsOwner;
     std::shared_ptr<AnalyticsProvider> analytics;
     ItemsManagerDependencies itemsManagers;
     // The one navigation stack, which the editing screen is pushed on.
@@ -34,8 +36,8 @@ struct WorkListDependencies {
     std::function<void(const Unit&)> openUnit;
     // A wired item action sheet for the item, presented without animation over the top screen.
     std::function<std::shared_ptr<ViewController>(ItemActionListEntity)> makeActionSheet;
-    // The card each unit row embeds.
-    UnitRowCardFactory cards = PlaceholderUnitCard::factory();
+    // The card each unit row embeds; the placeholder card when empty.
+    UnitRowCardFactory cards;
     // The session's "time zone applied" announcement; its slot may run on any thread.
     std::function<ObservationToken(std::function<void()>)> observeTimeZone;
 };

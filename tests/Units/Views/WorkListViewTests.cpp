@@ -19,6 +19,12 @@
 namespace fleet {
 namespace {
 
+const Localization& texts()
+{
+    static const Localization english(Localization::defaultStringsFolder(), "en");
+    return english;
+}
+
 UnitRows makeRows(std::size_t count, const std::string& prefix, std::size_t withoutData = static_cast<std::size_t>(-1))
 {
     auto rows = std::make_shared<std::vector<Unit>>();
@@ -62,7 +68,7 @@ protected:
     TableView& table() const { return *screen->tableView(); }
     QPoint centreOfRow(int row) const { return table().cellForRow({0, row})->geometry().center(); }
 
-    std::shared_ptr<UnitsListViewController> screen = std::make_shared<UnitsListViewController>();
+    std::shared_ptr<UnitsListViewController> screen = std::make_shared<UnitsListViewController>(texts(), UnitRowCardFactory());
     std::shared_ptr<RecordingUnitsOutput> output = std::make_shared<RecordingUnitsOutput>();
 };
 
@@ -170,7 +176,7 @@ EditRows editRows(std::initializer_list<std::pair<std::int64_t, bool>> rows)
 TEST(EditListViewTest, TheHostingListKeepsItsMarksAndTheOwnListReportsToggles)
 {
     test::setUpViews();
-    auto screen = std::make_shared<EditListViewController>();
+    auto screen = std::make_shared<EditListViewController>(texts());
     auto output = std::make_shared<RecordingEditOutput>();
     screen->output = output;
     screen->view()->resize(420, 700);
@@ -228,7 +234,7 @@ TEST(GroupRowTest, AFillShowsTheGroupsOwnStateWhateverTheCellShowedBefore)
 {
     test::setUpViews();
     IconFontLoader icons;
-    GroupTableViewCell cell("id", icons);
+    GroupTableViewCell cell("id", icons, texts());
     cell.resize(380, 69);
     cell.show();
     (void)QTest::qWaitForWindowExposed(&cell);
@@ -279,7 +285,7 @@ TEST(CompactUnitsListViewTest, TheSheetRisesToAtMostFiveRowsAndAChosenRowIsRepor
     };
     for (const Case& c : {Case{3, 156}, Case{7, 260}}) {
         auto host = std::make_shared<CompactHost>();
-        auto screen = std::make_shared<SimpleUnitsListViewController>();
+        auto screen = std::make_shared<SimpleUnitsListViewController>(texts());
         screen->output = std::make_shared<SimpleUnitsListPresenter>(compactRows(c.rows), host);
         screen->output->view = screen->weakAs<SimpleUnitsListViewInput>();
         screen->view()->resize(390, 700);
@@ -307,7 +313,7 @@ TEST(CompactUnitsListViewTest, TheSearchListClosesOnAClickOnlyWithoutResults)
 {
     test::setUpViews();
     auto host = std::make_shared<CompactHost>();
-    auto screen = std::make_shared<SearchUnitsListViewController>();
+    auto screen = std::make_shared<SearchUnitsListViewController>(texts());
     screen->output = std::make_shared<SearchUnitsListPresenter>(compactRows(2), host);
     screen->output->view = screen->weakAs<SearchUnitsListViewInput>();
     screen->view()->resize(390, 700);
