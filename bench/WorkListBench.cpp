@@ -7,6 +7,7 @@
 //   work_list_bench [units]   (10,000 by default; run offscreen: QT_QPA_PLATFORM=offscreen)
 
 #include "Commons/Views/MainWindow.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -81,7 +82,8 @@ std::vector<Unit> fleetOf(int count, int poll, int changedEvery)
 struct Screen {
     MainWindow window;
     std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
-    std::shared_ptr<UnitsListViewController> view = std::make_shared<UnitsListViewController>();
+    Localization texts{Localization::defaultStringsFolder(), "en"};
+    std::shared_ptr<UnitsListViewController> view = std::make_shared<UnitsListViewController>(texts, UnitRowCardFactory());
     std::shared_ptr<PassThrough> output = std::make_shared<PassThrough>();
     std::shared_ptr<UnitsListPresenter> presenter =
         std::make_shared<UnitsListPresenter>(main, std::make_shared<NoInteractor>(), std::make_shared<NoRouter>());
