@@ -37,7 +37,6 @@
 #include "Units/Views/ObjectsListViewController.hpp"
 #include "Units/Views/WorkListScreens.hpp"
 #include "Units/Views/UnitDetailsRowCard.hpp"
-#include "Platform/AppLanguage.hpp"
 #include "Platform/DateFormatting.hpp"
 
 #include <QApplication>
@@ -54,9 +53,9 @@
 namespace fleet {
 
 namespace {
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 // The main tabs as the login module drives them.
@@ -245,9 +244,9 @@ bool AppController::checkLanguage()
     if (services_.languageManager().isLanguageUnchanged())
         return false;
     auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
-                                text("LANGUAGE_RESTART"), QMessageBox::Ok, &window_);
+                                text(services_.texts(), "LANGUAGE_RESTART"), QMessageBox::Ok, &window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Ok)->setText(text("OK"));
+    box->button(QMessageBox::Ok)->setText(text(services_.texts(), "OK"));
     box->setObjectName(QStringLiteral("languageRestartAlert"));
     box->open();
     return true;
@@ -328,7 +327,7 @@ void AppController::showLogin()
 
 void AppController::openTabOrderEditor()
 {
-    navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo()), true);
+    navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo(), services_.texts()), true);
 }
 
 void AppController::openAccountScreen()
@@ -339,8 +338,9 @@ void AppController::openAccountScreen()
 SignInScreensDependencies AppController::signInDependencies()
 {
     auto& s = services_;
-    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),  s.config(),
-                                s.appInfo(),      s.signInMonitoring(), s.httpClient(),   s.mainQueue()};
+    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),
+                                s.config(),       s.appInfo(),          s.signInMonitoring(), s.texts(),
+                                s.httpClient(),   s.mainQueue()};
     d.deviceName =
         QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName(), QSysInfo::prettyProductName()).toStdString();
     d.preferredLanguages = {s.userDefaults().string(Localization::languageKey).value_or("en")};
@@ -371,23 +371,23 @@ SignInScreensDependencies AppController::signInDependencies()
 TabScreen AppController::makePlaceholderTab(TabContentType kind)
 {
     const QString title =
-        QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) { return localized(key); }));
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_);
     std::vector<PlaceholderViewController::Action> actions;
     if (kind == TabContentType::settings) {
-        actions.push_back({text("NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
+        actions.push_back({text(services_.texts(), "NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
                                    self->openTabOrderEditor();
                            }});
-        actions.push_back({text("ACCOUNTS"), [weak = weak_from_this()] {
+        actions.push_back({text(services_.texts(), "ACCOUNTS"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
                                    self->openAccountScreen();
                            }});
     }
     auto placeholder = std::make_shared<PlaceholderViewController>(
-        title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
+        services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
         tabIcon(kind, *icons_, 64), std::move(actions));
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
@@ -413,7 +413,7 @@ std::shared_ptr<const UnitCardServices> AppController::unitCardServices()
         return services->monitoring().didUpdateServerTime.connect([slot = std::move(slot)](auto&&...) { slot(); });
     };
     card.storage = services_.dataStorage();
-    card.languageCode = [] { return appLanguageCode(); };
+    card.languageCode = [services] { return services->texts().languageCode(); };
     card.uses12HourClock = [] { return uses12HourClock(); };
     cards->iconLoader = [services](const std::string& url, std::function<void(QImage)> done) {
         services->imageManager().loadImage(url, services->mainQueue(),
@@ -436,8 +436,7 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
     dependencies.lists = services_.monitoredLists();
     dependencies.storage = services_.dataStorage();
     dependencies.defaults = &services_.userDefaults();
-    dependencies.textsOwner = Localization::shared();
-    dependencies.texts = dependencies.textsOwner.get();
+    dependencies.texts = &services_.texts();
     dependencies.analytics = services_.sharedAnalytics();
     auto* session = &services_.session();
     dependencies.itemsManagers = {actions, services_.dataStorage(), services_.monitoredLists(),
@@ -469,15 +468,15 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         sheet.isOpenStreetMapAvailable = [] { return true; };
         sheet.isYandexAvailable = [] { return false; };
         sheet.analytics = services->sharedAnalytics();
-        return assembleItemActionList(std::move(item), std::move(sheet), {});
+        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), {});
     };
-    dependencies.cards = unitDetailsRowCards(unitCardServices());
+    dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
     dependencies.observeTimeZone = [session](std::function<void()> slot) {
         return session->timeZoneOffsetChanged.connect(std::move(slot));
     };
 
     const QString title =
-        QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) { return localized(key); }));
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_);

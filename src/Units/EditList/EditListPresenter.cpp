@@ -236,7 +236,7 @@ void EditListPresenter::didFinishSaving()
 
 void EditListPresenter::didFailSaving(const EditListError& error)
 {
-    mainQueue_->async([weak = view, text = error.localizedDescription()] {
+    mainQueue_->async([weak = view, text = error.localizedDescription(texts_)] {
         if (auto view = weak.lock()) {
             view->hideLoading();
             view->showError(text);

@@ -129,7 +129,7 @@ void EditListViewController::setupInitialState()
     count_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,26); border-radius: 9px; padding: 0 4px;"));
     count_->setText(QStringLiteral("0"));
 
-    searchBar_ = new SearchBar(header_);
+    searchBar_ = new SearchBar(texts_, header_);
     searchBar_->applyDefaultStyle();
     searchBar_->setPlaceholder(text("SEARCH"));
     searchBar_->setAccessibleName(text("SEARCH"));
@@ -152,7 +152,7 @@ void EditListViewController::setupInitialState()
     syncRow_->setPalette(white);
     syncLabel_ = makeLabel(systemFont(15), namedQColor("dark_gray_5"), syncRow_);
     syncLabel_->setText(text("hosting_monitoring_enabled"));
-    switch_ = new CustomSwitch(syncRow_);
+    switch_ = new CustomSwitch(texts_, syncRow_);
     switch_->setOnTintColor(baseColor());
     switch_->setAccessibleName(syncLabel_->text());
     // The switch does not keep a tap: it goes back, and shows the new mode once the list of
@@ -177,7 +177,7 @@ void EditListViewController::setupInitialState()
     table_->setDataSource(source_);
     table_->setDelegate(source_);
 
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
     onResize(*root, [this] { layout(); });
     layout();
     closeOnEscape();

@@ -176,7 +176,7 @@ void GroupsListViewController::setupView()
         }
         return false;
     });
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
 }
 
 void GroupsListViewController::scrollToTop()

@@ -53,7 +53,7 @@ void ObjectsListViewController::setupInitialState()
     header_->setPalette(palette);
     addShadow(*header_, namedQColor("light_gray_4"), {0, 3}, 1, 9);
 
-    searchBar_ = new SearchBar(header_);
+    searchBar_ = new SearchBar(texts_, header_);
     searchBar_->applyDefaultStyle();
     searchBar_->setAccessibleName(text("SEARCH"));
     searchBar_->textField()->setAccessibleName(text("SEARCH"));
@@ -99,7 +99,7 @@ void ObjectsListViewController::setupInitialState()
     blankView_->setAccessibleName(blankTitle_->text());
     blankView_->hide();
 
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
     onResize(*root, [this] { layout(); });
     layout();
 

@@ -2,8 +2,8 @@
 
 namespace fleet {
 
-UnitDetailsRowCard::UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services)
-    : view_(new UnitDetailsView(parent)), services_(std::move(services))
+UnitDetailsRowCard::UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services, const Localization& texts)
+    : view_(new UnitDetailsView(texts, parent)), services_(std::move(services)), texts_(texts)
 {
     view_->setIconLoader(services_->iconLoader);
     view_->setBottomSeparatorVisible(false);
@@ -21,16 +21,16 @@ void UnitDetailsRowCard::update(const Unit& unit)
         return;
     }
     // The first bind of this row: one module for as long as the row lives.
-    auto module = configureUnitDetails(*view_, unit, {}, *services_);
+    auto module = configureUnitDetails(*view_, unit, {}, *services_, texts_);
     module_ = module;
     module->updateView();
     module->observeSettings();
 }
 
-UnitRowCardFactory unitDetailsRowCards(std::shared_ptr<const UnitCardServices> services)
+UnitRowCardFactory unitDetailsRowCards(std::shared_ptr<const UnitCardServices> services, const Localization& texts)
 {
-    return [services = std::move(services)](QWidget* parent) -> std::unique_ptr<UnitRowCard> {
-        return std::make_unique<UnitDetailsRowCard>(parent, services);
+    return [services = std::move(services), &texts](QWidget* parent) -> std::unique_ptr<UnitRowCard> {
+        return std::make_unique<UnitDetailsRowCard>(parent, services, texts);
     };
 }
 

@@ -12,7 +12,8 @@ namespace fleet {
 // card redraws only what differs.
 class UnitDetailsRowCard final : public UnitRowCard {
 public:
-    UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services);
+    // `texts` outlive the card.
+    UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services, const Localization& texts);
 
     QWidget* widget() override;
     void update(const Unit& unit) override;
@@ -22,10 +23,11 @@ public:
 private:
     UnitDetailsView* view_;
     std::shared_ptr<const UnitCardServices> services_;
+    const Localization& texts_;
     std::weak_ptr<UnitDetailsModuleInput> module_;
 };
 
 // Rows whose body is the small unit card.
-UnitRowCardFactory unitDetailsRowCards(std::shared_ptr<const UnitCardServices> services);
+UnitRowCardFactory unitDetailsRowCards(std::shared_ptr<const UnitCardServices> services, const Localization& texts);
 
 } // namespace fleet

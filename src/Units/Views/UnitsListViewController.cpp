@@ -92,7 +92,7 @@ void UnitsListViewController::setupInitialState()
         if (output && row < rows_->size())
             output->didLongPress((*rows_)[row]);
     });
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
 }
 
 void UnitsListViewController::scrollToTop()

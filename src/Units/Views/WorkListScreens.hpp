@@ -25,9 +25,8 @@ struct WorkListDependencies {
     std::shared_ptr<MonitoredListsProvider> lists;
     std::shared_ptr<DataStorage> storage;
     UserDefaults* defaults = nullptr;
-    // The app's texts; they outlive the tab (`textsOwner` keeps them when nobody else does).
+    // The app's texts; they outlive the tab.
     const Localization* texts = nullptr;
-    std::shared_ptr<const Localization> textsOwner;
     std::shared_ptr<AnalyticsProvider> analytics;
     ItemsManagerDependencies itemsManagers;
     // The one navigation stack, which the editing screen is pushed on.
