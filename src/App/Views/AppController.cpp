@@ -1,3 +1,5 @@
+// First: its header names a member `emit`, which the Qt headers define away.
+#include "Monitoring/MonitoringManager.hpp"
 #include "AppController.hpp"
 
 #include "App/AppServices.hpp"
@@ -8,6 +10,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
+#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
@@ -27,6 +30,14 @@
 #include "Session/Views/LogoutViewController.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmXJNotification.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Settings/FeaturesService.hpp"
+#include "Units/EditList/MonitoredListSaver.hpp"
+#include "Units/Views/ItemActionListModuleConfigurator.hpp"
+#include "Units/Views/ObjectsListViewController.hpp"
+#include "Units/Views/WorkListScreens.hpp"
+#include "Units/Views/UnitDetailsRowCard.hpp"
+#include "Platform/DateFormatting.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -270,8 +281,13 @@ void AppController::confirmSessionReplacement(const std::string& userName, const
 MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& notification)
 {
     auto container = std::make_shared<MainTabViewController>();
+    auto screens = tabScreens_;
+    screens.try_emplace(TabContentType::monitoring, [weak = weak_from_this()](TabContentType kind) {
+        auto self = weak.lock();
+        return self ? self->makeWorkListTab(kind) : TabScreen{};
+    });
     auto router =
-        std::make_shared<MainTabRouter>(container, tabScreens_, [weak = weak_from_this()](TabContentType kind) {
+        std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
             return self ? self->makePlaceholderTab(kind) : TabScreen{};
         });
@@ -376,6 +392,95 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
+    return screen;
+}
+
+std::shared_ptr<const UnitCardServices> AppController::unitCardServices()
+{
+    auto cards = std::make_shared<UnitCardServices>();
+    auto* services = &services_;
+    auto& card = cards->dependencies;
+    card.mainQueue = services_.mainQueue();
+    card.currentUser = [services] { return services->session().user(); };
+    card.serverTime = [services] { return services->session().serverTime(); };
+    card.gmtOffset = [] { return timeZoneOffset(); };
+    // The daylight-saving shift is not known to the shell yet: times show in standard time.
+    card.dstOffset = [](double) { return 0.0; };
+    card.iconUrl = [services](const ItemImage& image) {
+        return makeIconURLString(image, services->config().sdkUrl(), services->session().sessionId(), screenScale());
+    };
+    card.observeServerTime = [services](std::function<void()> slot) {
+        return services->monitoring().didUpdateServerTime.connect([slot = std::move(slot)](auto&&...) { slot(); });
+    };
+    card.storage = services_.dataStorage();
+    card.languageCode = [services] { return services->texts().languageCode(); };
+    card.uses12HourClock = [] { return uses12HourClock(); };
+    cards->iconLoader = [services](const std::string& url, std::function<void(QImage)> done) {
+        services->imageManager().loadImage(url, services->mainQueue(),
+                                           [done = std::move(done)](ImageData data, ImageSource, const std::string&) {
+                                               QImage image;
+                                               if (data)
+                                                   image.loadFromData(QByteArray::fromRawData(data->data(), static_cast<int>(data->size())));
+                                               done(image);
+                                           });
+    };
+    return cards;
+}
+
+TabScreen AppController::makeWorkListTab(TabContentType kind)
+{
+    const auto actions = services_.sharedActionFactory();
+    const auto main = services_.mainQueue();
+    WorkListDependencies dependencies;
+    dependencies.mainQueue = main;
+    dependencies.lists = services_.monitoredLists();
+    dependencies.storage = services_.dataStorage();
+    dependencies.defaults = &services_.userDefaults();
+    dependencies.texts = &services_.texts();
+    dependencies.analytics = services_.sharedAnalytics();
+    auto* session = &services_.session();
+    dependencies.itemsManagers = {actions, services_.dataStorage(), services_.monitoredLists(),
+                                  std::make_shared<MonitoredListSaver>(actions, services_.dataStorage(), main),
+                                  [session] { return session->user(); }};
+    dependencies.navigation = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        return self ? self->navigation_ : nullptr;
+    };
+    dependencies.openUnit = [weak = weak_from_this()](const Unit& unit) {
+        auto self = weak.lock();
+        if (self && self->openUnitCard)
+            self->openUnitCard(unit);
+        else
+            spdlog::debug("unit card of {} asked for; no unit card screen is plugged in", unit.id);
+    };
+    auto* services = &services_;
+    dependencies.makeActionSheet = [services, actions, main](ItemActionListEntity item) -> std::shared_ptr<ViewController> {
+        ItemActionListDependencies sheet;
+        sheet.mainQueue = main;
+        sheet.actions = actions;
+        sheet.storage = services->dataStorage();
+        sheet.config = &services->config();
+        sheet.features = [services] { return services->features().features(); };
+        sheet.tabBarItems = [services] { return services->tabLists().tabBarItems(); };
+        sheet.sessionUser = [services] { return services->session().user(); };
+        sheet.storedBaseUrl = [services] { return services->userDefaults().string(Session::localBaseUrlKey); };
+        sheet.isReportRunning = [] { return false; };
+        sheet.isOpenStreetMapAvailable = [] { return true; };
+        sheet.isYandexAvailable = [] { return false; };
+        sheet.analytics = services->sharedAnalytics();
+        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), {});
+    };
+    dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
+    dependencies.observeTimeZone = [session](std::function<void()> slot) {
+        return session->timeZoneOffsetChanged.connect(std::move(slot));
+    };
+
+    const QString title =
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(kind, title, *icons_);
+    screen.controller = fleet::makeWorkListTab(std::move(dependencies));
     return screen;
 }
 

@@ -25,6 +25,8 @@ class MainWindow;
 class MapsEnvironment;
 class NavigationController;
 class PlaceholderViewController;
+class Unit;
+struct UnitCardServices;
 class ViewController;
 
 // Builds the login module (its screen and its input) from the sign-in screens; an empty
@@ -92,12 +94,16 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // Where a unit chosen in a list leads: the unit card screen, once it is plugged in here.
+    std::function<void(const Unit&)> openUnitCard;
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
 
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
+    TabScreen makeWorkListTab(TabContentType kind);
+    std::shared_ptr<const UnitCardServices> unitCardServices();
 
     AppServices& services_;
     MainWindow& window_;
