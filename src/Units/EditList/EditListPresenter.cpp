@@ -117,7 +117,10 @@ void EditListPresenter::didLoad(const EditPairs& items, bool isMobile)
 void EditListPresenter::didUpdate(const EditPairs& items)
 {
     onWork([this, items](State& state) {
-        for (const auto& [item, pairSelected] : items) {
+        for (const auto& pair : items) {
+            // Named apart: a lambda below reads the item, and a structured binding cannot be captured.
+            const auto& item = pair.first;
+            const bool pairSelected = pair.second;
             const auto row = std::find_if(state.models.begin(), state.models.end(),
                                           [&](const EditRow& entry) { return entry.item.id == item.id; });
             if (row == state.models.end())
