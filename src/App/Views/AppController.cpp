@@ -5,6 +5,7 @@
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -103,7 +104,8 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
                              std::map<TabContentType, TabScreenFactory> tabScreens)
     : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
       tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>()),
-      maps_(std::make_unique<MapsEnvironment>(services))
+      maps_(std::make_unique<MapsEnvironment>(services)),
+      unitCards_(std::make_shared<UnitCardScreens>(services, *maps_, [this] { return navigation_; }))
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);

@@ -23,6 +23,7 @@ class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
+class UnitCardScreens;
 class NavigationController;
 class PlaceholderViewController;
 class ViewController;
@@ -94,6 +95,8 @@ public:
 
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
+    // The unit card (opened from the map, the lists and the dashboard) and its screens.
+    UnitCardScreens& unitCards() const { return *unitCards_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -119,6 +122,7 @@ private:
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
+    std::shared_ptr<UnitCardScreens> unitCards_;
 };
 
 } // namespace fleet
