@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.hpp"
 #include "Storage/PushStorage.hpp"
+#include "Units/CustomField/CustomFieldPage.hpp"
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoContainer/UnitInfoContainerModule.hpp"
 #include "Units/UnitsTestSupport.hpp"
@@ -494,6 +495,32 @@ TEST_F(ContainerTest, WithoutASavedListTheSessionSubscribesUpToAHundredUnits)
     main->pumpFor(300ms);
     EXPECT_TRUE(server.requests("core/update_data_flags").empty());
     EXPECT_TRUE(router->map->markers.empty());
+}
+
+TEST(CustomFieldPage, OnlyHttpsOrAnOnPremiseHttpAddressLoads)
+{
+    struct Case {
+        std::string address;
+        bool isLocal;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"https://portal.example/fleet", false, true},
+        {"HTTPS://portal.example", false, true},
+        {"http://portal.example", false, false},
+        {"http://192.168.1.5:8080/page", true, true},
+        {"javascript:alert(1)", true, false},
+        {"file:///etc/passwd", true, false},
+        {"https://", false, false},
+        {"https:///path", false, false},
+        {"https://portal.example/a b", false, false},
+        {"", false, false},
+        {"portal.example", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(customFieldPageUrl(c.address, c.isLocal).has_value(), c.loads) << c.address << " local " << c.isLocal;
+        EXPECT_EQ(isCustomFieldNavigationAllowed(c.address, c.isLocal), c.loads) << c.address;
+    }
 }
 
 } // namespace

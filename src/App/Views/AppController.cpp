@@ -6,6 +6,7 @@
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
+#include "Units/Views/CustomFieldViewController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -109,6 +110,16 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
+    // The configured web page's tab.
+    tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {
+        const auto custom = services_.config().customFieldConfiguration();
+        TabScreen screen;
+        screen.kind = kind;
+        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_);
+        screen.controller = std::make_shared<CustomFieldViewController>(custom ? std::optional(custom->value) : std::nullopt,
+                                                                        services_.config().isLocal());
+        return screen;
+    });
 }
 
 AppController::~AppController() = default;

@@ -332,6 +332,26 @@ private:
     std::function<std::shared_ptr<NavigationController>()> navigation_;
 };
 
+// The members every screen's dependencies share, filled where the structure has them.
+template <class Dependencies>
+Dependencies commonDependencies(AppServices& services)
+{
+    Dependencies d;
+    Session& session = services.session();
+    d.mainQueue = services.mainQueue();
+    d.actions = borrowed(services.actionFactory());
+    d.storage = services.dataStorage();
+    if constexpr (requires { d.currentUser; })
+        d.currentUser = [&session] { return session.user(); };
+    if constexpr (requires { d.serverTime; })
+        d.serverTime = [&session] { return session.serverTime(); };
+    if constexpr (requires { d.logEvent; }) {
+        AnalyticsProviderImpl& analytics = services.analytics();
+        d.logEvent = [&analytics](const std::string& name) { analytics.logEvent(name, {}); };
+    }
+    return d;
+}
+
 } // namespace
 
 UnitCardScreens::UnitCardScreens(AppServices& services, MapsEnvironment& maps,
@@ -365,62 +385,36 @@ UnitCardServices UnitCardScreens::cardServices() const
 
 UnitInfoDetailsDependencies UnitCardScreens::infoDependencies() const
 {
-    UnitInfoDetailsDependencies d;
-    Session& session = services_.session();
-    d.mainQueue = services_.mainQueue();
-    d.actions = borrowed(services_.actionFactory());
-    d.storage = services_.dataStorage();
+    auto d = commonDependencies<UnitInfoDetailsDependencies>(services_);
     UnitInfoServiceDependencies info;
     info.actions = d.actions;
     info.storage = d.storage;
     info.mainQueue = d.mainQueue;
     info.preferredLanguages = [] { return std::vector<std::string>{appLanguageCode()}; };
     d.makeUnitInfoService = [info] { return UnitInfoService::make(info); };
-    d.currentUser = [&session] { return session.user(); };
-    d.serverTime = [&session] { return session.serverTime(); };
     FeaturesService& features = services_.features();
     d.isMessagesServiceEnabled = [&features] { return features.isEnabled(FeatureServiceRepresentation::messages); };
-    AnalyticsProviderImpl& analytics = services_.analytics();
-    d.logEvent = [&analytics](const std::string& name) { analytics.logEvent(name, {}); };
     return d;
 }
 
 UnitInfoContainerDependencies UnitCardScreens::containerDependencies() const
 {
-    UnitInfoContainerDependencies d;
-    Session& session = services_.session();
-    d.mainQueue = services_.mainQueue();
-    d.actions = borrowed(services_.actionFactory());
-    d.storage = services_.dataStorage();
+    auto d = commonDependencies<UnitInfoContainerDependencies>(services_);
     d.userDefaults = &services_.userDefaults();
-    d.currentUser = [&session] { return session.user(); };
-    d.serverTime = [&session] { return session.serverTime(); };
-    AnalyticsProviderImpl& analytics = services_.analytics();
-    d.logEvent = [&analytics](const std::string& name) { analytics.logEvent(name, {}); };
     return d;
 }
 
 EditUnitDependencies UnitCardScreens::renameDependencies() const
 {
-    EditUnitDependencies d;
-    Session& session = services_.session();
-    d.mainQueue = services_.mainQueue();
-    d.actions = borrowed(services_.actionFactory());
-    d.storage = services_.dataStorage();
+    auto d = commonDependencies<EditUnitDependencies>(services_);
     d.pushStorage = services_.pushStorage();
-    d.currentUser = [&session] { return session.user(); };
-    AnalyticsProviderImpl& analytics = services_.analytics();
-    d.logEvent = [&analytics](const std::string& name) { analytics.logEvent(name, {}); };
     return d;
 }
 
 ItemActionListDependencies UnitCardScreens::actionListDependencies() const
 {
-    ItemActionListDependencies d;
+    auto d = commonDependencies<ItemActionListDependencies>(services_);
     Session& session = services_.session();
-    d.mainQueue = services_.mainQueue();
-    d.actions = borrowed(services_.actionFactory());
-    d.storage = services_.dataStorage();
     d.config = &services_.config();
     FeaturesService& features = services_.features();
     d.features = [&features] { return features.features(); };
