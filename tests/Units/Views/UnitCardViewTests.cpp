@@ -4,6 +4,7 @@
 #include "Platform/Qt/Screenshot.hpp"
 #include "Units/UnitDetails/UnitDetailsPresenter.hpp"
 #include "Units/Views/UnitDetailsModuleConfigurator.hpp"
+#include "Units/Views/UnitInfoContainerViewController.hpp"
 #include "Units/Views/UnitInfoDetailsViewController.hpp"
 
 #include <QApplication>
@@ -168,6 +169,76 @@ TEST(UnitInfoTabView, RowsAreNamedAndTheKeyboardChoosesAndCopies)
     emit row->valueDisplayLabel->linkActivated("tel:+442079460958");
     EXPECT_EQ(output->calls.back(), "link tel:+442079460958");
     EXPECT_TRUE(saveScreenshot(*tab->view(), test::screenshotPath("unit-info-tab")));
+}
+
+class RecordingContainerOutput final : public UnitInfoContainerViewOutput {
+public:
+    std::vector<DraggableViewState> stored;
+    double bottomPadding = -1;
+    void viewIsReady() override {}
+    void showInfoTab() override {}
+    void showHistoryTab() override {}
+    void didTapMoreButton() override {}
+    void setExpendUpButtonEnabled(bool, DraggableViewState state) override { stored.push_back(state); }
+    void setExpendOutButtonEnabled(bool, DraggableViewState) override {}
+    void didChangeMapPadding(double, double, double bottom, double) override { bottomPadding = bottom; }
+    void back() override {}
+    void viewWillClose() override {}
+};
+
+// The panel's stops on an 800-point screen and where a released drag goes: half the pointer's
+// way, a flick faster than 400 points per second one stop, a slow release to the nearer half.
+TEST(UnitCardPanel, DragsAndFlicksEndAtTheStops)
+{
+    test::setUpViews();
+    auto card = std::make_shared<UnitInfoContainerViewController>();
+    auto output = std::make_shared<RecordingContainerOutput>();
+    card->output = output;
+    card->view()->resize(400, 800);
+    card->setInitialState(DraggableViewState::midl, UnitInfoSegment::info);
+    card->setupViews();
+    card->setUnitDetailsViewState(DraggableViewState::midl, false);
+    const double top = card->topYCoordinate();
+    const double middle = card->middleYCoordinate();
+    const double bottom = card->bottomYCoordinate();
+    EXPECT_EQ(top, 20 + 44 + 43);
+    EXPECT_DOUBLE_EQ(middle, 800 * 0.42);
+    EXPECT_EQ(bottom, 800 - UnitDetailsView::heightWithData);
+    EXPECT_DOUBLE_EQ(card->panelTop(), middle);
+    EXPECT_DOUBLE_EQ(output->bottomPadding, 800 - middle) << "the map learns how much of it the panel covers";
+
+    struct Case {
+        DraggableViewState from;
+        double pointerMove; // points, over 500 ms, then a rest of 200 ms unless flicked
+        bool flick;
+        DraggableViewState to;
+    };
+    const Case cases[] = {
+        {DraggableViewState::midl, -150, false, DraggableViewState::midl},  // 75 up: less than half way
+        {DraggableViewState::midl, -240, false, DraggableViewState::max},   // 120 up: past half way
+        {DraggableViewState::midl, 450, false, DraggableViewState::min},    // 225 down: past half way
+        {DraggableViewState::midl, 60, true, DraggableViewState::min},      // a fast flick down
+        {DraggableViewState::max, 60, true, DraggableViewState::midl},
+        {DraggableViewState::min, -60, true, DraggableViewState::midl},
+        {DraggableViewState::max, -60, true, DraggableViewState::max},      // already at the top
+    };
+    for (const Case& c : cases) {
+        card->setUnitDetailsViewState(c.from, false);
+        const double start = 500;
+        std::int64_t t = 1000;
+        card->beginDrag(start, t);
+        if (c.flick) {
+            card->moveDrag(start + c.pointerMove, t + 50);
+            card->endDrag(start + c.pointerMove, t + 60);
+        } else {
+            for (int step = 1; step <= 10; ++step)
+                card->moveDrag(start + c.pointerMove * step / 10, t + 50 * step);
+            card->endDrag(start + c.pointerMove, t + 800);
+        }
+        EXPECT_EQ(card->currentUnitDetailsViewState(), c.to) << static_cast<int>(c.from) << " " << c.pointerMove;
+        ASSERT_TRUE(test::waitFor([&] { return std::abs(card->panelTop() - (c.to == DraggableViewState::max ? top : c.to == DraggableViewState::min ? bottom : middle)) < 1; }));
+    }
+    EXPECT_EQ(output->stored.back(), DraggableViewState::max) << "every rest position is reported for the next card";
 }
 
 } // namespace
