@@ -1,4 +1,5 @@
 #include "Maps/TileTestServer.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -72,7 +73,8 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
 {
     application();
     const IconFontLoader icons;
-    TileMapView view(nullptr, {}, icons, TileMapView::Style{});
+    const Localization texts(Localization::defaultStringsFolder(), "en");
+    TileMapView view(nullptr, {}, icons, texts, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();
@@ -161,13 +163,14 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     options.userAgent = "nexolt-fleet/bench";
     auto loader = std::make_shared<TileLoader>(http, nullptr, disk, options);
     const IconFontLoader icons;
+    const Localization texts(Localization::defaultStringsFolder(), "en");
     const std::string base = server.baseUrl() + "/render";
     TileMapView view(loader, [&base] {
         TileUrlContext context;
         context.renderBase = base;
         context.userId = 1;
         return context;
-    }, icons, TileMapView::Style{});
+    }, icons, texts, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();

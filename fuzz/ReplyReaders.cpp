@@ -4,6 +4,7 @@
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
 #include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "History/DayTotals.hpp"
@@ -62,6 +63,13 @@ std::optional<Item> itemFrom(const Json& reply)
     return item;
 }
 
+// The app's English texts, read once for the whole run and never changed.
+const Localization& englishTexts()
+{
+    static const Localization texts(Localization::defaultStringsFolder(), "en");
+    return texts;
+}
+
 void readUnit(const Json& reply)
 {
     auto unit = itemFrom<Unit>(reply);
@@ -73,7 +81,7 @@ void readUnit(const Json& reply)
     (void)unit->hasData();
     (void)unit->markerDiffers(unit->copy(), &user, 0);
     // The same bytes as the unit's sensor report.
-    SensorsParser::parse(reply, *unit);
+    SensorsParser::parse(reply, *unit, englishTexts());
 }
 
 void readUser(const Json& reply)
@@ -102,7 +110,7 @@ void readResource(const Json& reply)
     if (!resource)
         return;
     for (const auto& notification : resource->notifications) {
-        (void)notification.parameterDescription(resource->measure);
+        (void)notification.parameterDescription(resource->measure, englishTexts());
         (void)notification.propItem();
     }
     for (const auto& geofence : resource->geofences) {

@@ -1,3 +1,4 @@
+#include "AppTexts.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/PushStorage.hpp"
 #include "Units/CustomField/CustomFieldPage.hpp"
@@ -10,14 +11,12 @@
 namespace fleet::test {
 namespace {
 
-std::shared_ptr<UserDefaults> englishDefaults()
+std::shared_ptr<UserDefaults> cardDefaults()
 {
     static std::shared_ptr<UserDefaults> defaults = [] {
         const auto file = std::filesystem::temp_directory_path() / ("fleet-unit-card-" + std::to_string(::getpid()) + ".json");
         std::filesystem::remove(file);
-        auto made = std::make_shared<UserDefaults>(file);
-        UserDefaults::installStandard(made);
-        return made;
+        return std::make_shared<UserDefaults>(file);
     }();
     return defaults;
 }
@@ -26,7 +25,7 @@ std::shared_ptr<UserDefaults> englishDefaults()
 
 TEST(EditUnitName, TheNameCheckAndTheCounter)
 {
-    englishDefaults();
+    const Localization texts = appTexts();
     struct Case {
         std::string name;
         const char* info; // "-" none
@@ -55,7 +54,7 @@ TEST(EditUnitName, TheNameCheckAndTheCounter)
     Unit unit(3);
     unit.name = "Old name";
     for (const Case& c : cases) {
-        EditUnitNameTableCellModel model(unit, true);
+        EditUnitNameTableCellModel model(unit, true, texts);
         model.unitName = c.name;
         model.validate();
         EXPECT_EQ(model.info ? model.info->text : "-", c.info) << c.name;
@@ -67,7 +66,6 @@ TEST(EditUnitName, TheNameCheckAndTheCounter)
 
 TEST(EditUnitName, RepliesOfTheRename)
 {
-    englishDefaults();
     struct Case {
         Json reply;
         std::optional<std::string> name;
@@ -121,7 +119,6 @@ class RenameTest : public UnitsFixture {
 protected:
     RenameTest()
     {
-        englishDefaults();
         pushStorage = std::make_shared<PushStorage>(PushStorage::makeConfiguration(pushFolder.path()));
         dependencies.mainQueue = main;
         dependencies.actions = actions;
@@ -136,11 +133,12 @@ protected:
         Unit unit(3);
         unit.name = "Old name";
         unit.uacl = uacl;
-        presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(dependencies), router);
+        presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(dependencies, texts), router, texts);
         presenter->view = view;
         presenter->viewIsReady();
     }
 
+    const Localization texts = appTexts();
     TemporaryFolder pushFolder;
     std::shared_ptr<PushStorage> pushStorage;
     std::optional<User> user = User(42);
@@ -340,7 +338,7 @@ class ContainerTest : public UnitsFixture {
 protected:
     ContainerTest()
     {
-        defaults = englishDefaults();
+        defaults = cardDefaults();
         defaults->remove(unitCardMemory::lastInfoTabIndexKey);
         defaults->remove(unitCardMemory::lastInfoTabStateKey);
         dependencies.mainQueue = main;

@@ -1,5 +1,5 @@
+#include "AppTexts.hpp"
 #include "Monitoring/UnitInfoService.hpp"
-#include "Platform/UserDefaults.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsPresenter.hpp"
 #include "Units/UnitsTestSupport.hpp"
 
@@ -10,17 +10,6 @@
 
 namespace fleet::test {
 namespace {
-
-// Texts and numbers in English, from a private user-defaults file.
-void useEnglish()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto file = std::filesystem::temp_directory_path() / ("fleet-unit-info-" + std::to_string(::getpid()) + ".json");
-        std::filesystem::remove(file);
-        UserDefaults::installStandard(std::make_shared<UserDefaults>(file));
-    });
-}
 
 std::vector<std::string> keysOf(const UnitInfoSections& sections)
 {
@@ -60,7 +49,7 @@ Unit fullUnit(std::int64_t id = 5)
 
 TEST(UnitInfoSections, OrderDependsOnTheHardwareRightAndTheMessagesService)
 {
-    useEnglish();
+    const Localization texts = appTexts();
     struct Case {
         bool hardware;
         bool messages;
@@ -76,38 +65,38 @@ TEST(UnitInfoSections, OrderDependsOnTheHardwareRightAndTheMessagesService)
         Unit unit = fullUnit();
         unit.uacl = c.hardware ? unitInfoHardwareAccess : 0;
         UnitInfoContext context{MeasureUnitsType::si, 1'000'000, c.messages};
-        EXPECT_EQ(keysOf(unitInfo::buildSections(unit, "Teltonika FMB", std::nullopt, context, {})), c.keys);
+        EXPECT_EQ(keysOf(unitInfo::buildSections(unit, "Teltonika FMB", std::nullopt, context, {}, texts)), c.keys);
     }
     // The sensors come second when there are any.
-    const auto withSensors = unitInfo::buildSections(fullUnit(), std::nullopt, SensorTexts{{"Fuel", "40 l"}}, {}, {});
+    const auto withSensors = unitInfo::buildSections(fullUnit(), std::nullopt, SensorTexts{{"Fuel", "40 l"}}, {}, {}, texts);
     EXPECT_EQ(keysOf(withSensors)[1], "SENSORS");
 }
 
 TEST(UnitInfoSections, AnEmptyUnitShowsOnlyTheGeneralSection)
 {
-    useEnglish();
+    const Localization texts = appTexts();
     Unit bare(1);
-    const auto sections = unitInfo::buildSections(bare, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, true}, {});
+    const auto sections = unitInfo::buildSections(bare, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, true}, {}, texts);
     ASSERT_EQ(keysOf(sections), std::vector<std::string>{"general"});
     EXPECT_EQ(rowTexts(sections[0]->unitModels), (std::vector<std::string>{"Satellites=0", "Altitude=0 m"}));
     EXPECT_EQ(unitInfoTable::rowCount(sections, 0), 2) << "the last section has no header and is always open";
     EXPECT_FALSE(unitInfoTable::isHeader(sections, 0, 0));
 
     Unit high = fullUnit();
-    const auto feet = unitInfo::generalRows(high, {MeasureUnitsType::us, 0, false});
+    const auto feet = unitInfo::generalRows(high, {MeasureUnitsType::us, 0, false}, texts);
     EXPECT_EQ(rowTexts(feet), (std::vector<std::string>{"Satellites=9", "Altitude=328.1 ft"}));
 }
 
 TEST(UnitInfoSections, RowsOfEachKind)
 {
-    useEnglish();
+    const Localization texts = appTexts();
     Unit unit = fullUnit();
-    const auto sections = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, false}, {});
+    const auto sections = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, false}, {}, texts);
     EXPECT_EQ(rowTexts(sections[0]->unitModels), (std::vector<std::string>{"A=1", "a9=y", "a10=x", "b=2"}));
-    EXPECT_EQ(rowTexts(unitInfo::hardwareRows(std::nullopt, unit)),
+    EXPECT_EQ(rowTexts(unitInfo::hardwareRows(std::nullopt, unit, texts)),
               (std::vector<std::string>{"Device type=Unknown", "Phone number=+15550100", "Unique ID=IMEI-1"}));
     unit.phone2 = "+15550101";
-    EXPECT_EQ(unitInfo::hardwareRows(std::string("FMB"), unit).size(), 4u) << "two phones, two rows";
+    EXPECT_EQ(unitInfo::hardwareRows(std::string("FMB"), unit, texts).size(), 4u) << "two phones, two rows";
 
     struct Counters {
         MeasureUnitsType unitUnits;
@@ -124,17 +113,16 @@ TEST(UnitInfoSections, RowsOfEachKind)
         Unit counted(1);
         counted.measureUnits = c.unitUnits;
         counted.counter = Counter{100, 12.9, 345.6};
-        EXPECT_EQ(rowTexts(unitInfo::counterRows(counted, {c.user, 0, false})),
+        EXPECT_EQ(rowTexts(unitInfo::counterRows(counted, {c.user, 0, false}, texts)),
                   (std::vector<std::string>{c.mileage, "Engine hours=12 h", "GPRS traffic=345 KB"}));
     }
     Unit broken(1);
     broken.counter = Counter{std::nan(""), 1e300, std::nullopt};
-    EXPECT_TRUE(unitInfo::counterRows(broken, {}).empty()) << "values that are no whole number show no row";
+    EXPECT_TRUE(unitInfo::counterRows(broken, {}, texts).empty()) << "values that are no whole number show no row";
 }
 
 TEST(UnitInfoSections, MessageParametersOfTheLastWeekWithTheCombinedInputsAndOutputs)
 {
-    useEnglish();
     const double now = 2'000'000;
     const double old = now - 604801;
     struct Case {
@@ -159,9 +147,9 @@ TEST(UnitInfoSections, MessageParametersOfTheLastWeekWithTheCombinedInputsAndOut
 
 TEST(UnitInfoSections, ASectionKeepsItsStateAcrossRebuildsAndComesBackClosed)
 {
-    useEnglish();
+    const Localization texts = appTexts();
     Unit unit = fullUnit();
-    auto first = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, {});
+    auto first = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, {}, texts);
     first[1]->isExpanded = true; // profile
     EXPECT_EQ(unitInfoTable::rowCount(first, 1), 3);
     EXPECT_EQ(unitInfoTable::rowCount(first, 0), 1) << "a closed section shows its header only";
@@ -170,14 +158,14 @@ TEST(UnitInfoSections, ASectionKeepsItsStateAcrossRebuildsAndComesBackClosed)
     EXPECT_EQ(unitInfoTable::item(first, 1, 3), nullptr);
 
     unit.name = "renamed";
-    auto second = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, first);
+    auto second = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, first, texts);
     EXPECT_TRUE(second[1]->isExpanded);
     EXPECT_EQ(second[1], first[1]) << "the same section object";
 
     Unit noProfile = unit;
     noProfile.profileFields.reset();
-    auto third = unitInfo::buildSections(noProfile, std::nullopt, std::nullopt, {}, second);
-    auto fourth = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, third);
+    auto third = unitInfo::buildSections(noProfile, std::nullopt, std::nullopt, {}, second, texts);
+    auto fourth = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {}, third, texts);
     EXPECT_FALSE(fourth[1]->isExpanded) << "a section that went empty is forgotten";
 }
 
@@ -290,7 +278,6 @@ class UnitInfoTabTest : public UnitsFixture {
 protected:
     UnitInfoTabTest()
     {
-        useEnglish();
         UnitInfoServiceDependencies serviceDependencies;
         serviceDependencies.actions = actions;
         serviceDependencies.storage = storage;
@@ -298,7 +285,7 @@ protected:
         dependencies.mainQueue = main;
         dependencies.actions = actions;
         dependencies.storage = storage;
-        dependencies.makeUnitInfoService = [serviceDependencies] { return UnitInfoService::make(serviceDependencies); };
+        dependencies.makeUnitInfoService = [this, serviceDependencies] { return UnitInfoService::make(serviceDependencies, texts); };
         dependencies.currentUser = [] { return std::optional<User>(User(42)); };
         dependencies.serverTime = [] { return 2'000'000.0; };
         dependencies.isMessagesServiceEnabled = [] { return false; };
@@ -326,7 +313,7 @@ protected:
 
     void open(const Unit& unit)
     {
-        presenter = makeUnitInfoDetailsModule(view, unit, banners, dependencies);
+        presenter = makeUnitInfoDetailsModule(view, unit, banners, dependencies, texts);
         presenter->viewDidLoad();
     }
     bool waitForSections() { return main->pumpUntil([&] { return view->loading == 0 && !view->updates.empty(); }, 5s); }
@@ -349,6 +336,7 @@ protected:
         return names;
     }
 
+    const Localization texts = appTexts();
     UnitInfoDetailsDependencies dependencies;
     std::shared_ptr<RecordingInfoView> view = std::make_shared<RecordingInfoView>();
     std::shared_ptr<RecordingBanners> banners = std::make_shared<RecordingBanners>();

@@ -13,7 +13,6 @@
 #include "Monitoring/UnitInfoService.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "Platform/AppLanguage.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
@@ -205,8 +204,8 @@ public:
         auto screens = screens_.lock();
         if (!card || !screens)
             return {};
-        auto* view = new UnitDetailsView;
-        auto module = configureUnitDetails(*view, unit, std::move(container), screens->cardServices());
+        auto* view = new UnitDetailsView(screens->texts());
+        auto module = configureUnitDetails(*view, unit, std::move(container), screens->cardServices(), screens->texts());
         module->updateView();
         module->observeSettings();
         view->isShowAdjustmentButtons = true;
@@ -223,9 +222,9 @@ public:
         if (!card || !screens)
             return {};
         if (!info_) {
-            info_ = std::make_shared<UnitInfoDetailsViewController>();
+            info_ = std::make_shared<UnitInfoDetailsViewController>(screens->texts());
             auto presenter = makeUnitInfoDetailsModule(info_->weakAs<UnitInfoDetailsViewInput>(), unit, std::move(host),
-                                                       screens->infoDependencies());
+                                                       screens->infoDependencies(), screens->texts());
             info_->output = presenter;
             info_->onAppear = [weak = std::weak_ptr<UnitInfoDetailsPresenter>(presenter)] {
                 if (auto presenter = weak.lock())
@@ -248,7 +247,7 @@ public:
                 history_ = screens->makeHistoryTab(unit);
             if (!history_)
                 history_ = std::make_shared<ViewController>(); // an empty page until the history screens come
-            history_->view()->setAccessibleName(QString::fromStdString(localized("EVENTS")));
+            history_->view()->setAccessibleName(QString::fromStdString(screens->texts().text("EVENTS")));
         }
         card->display(history_);
         return {};
@@ -298,7 +297,7 @@ public:
             if (auto screens = weak.lock())
                 screens->openRename(chosen);
         };
-        top->present(assembleItemActionList(unit, screens->actionListDependencies(), std::move(routes)), false);
+        top->present(assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(), std::move(routes)), false);
     }
 
 private:
@@ -360,6 +359,11 @@ UnitCardScreens::UnitCardScreens(AppServices& services, MapsEnvironment& maps,
 {
 }
 
+const Localization& UnitCardScreens::texts() const
+{
+    return services_.texts();
+}
+
 UnitCardServices UnitCardScreens::cardServices() const
 {
     UnitCardServices card;
@@ -377,7 +381,7 @@ UnitCardServices UnitCardScreens::cardServices() const
     };
     d.observeServerTime = [&monitoring](std::function<void()> tick) { return monitoring.didUpdateServerTime.connect(std::move(tick)); };
     d.storage = services_.dataStorage();
-    d.languageCode = [] { return appLanguageCode(); };
+    d.languageCode = [&texts = services_.texts()] { return texts.languageCode(); };
     d.uses12HourClock = [] { return uses12HourClock(); };
     card.iconLoader = TileMapView::iconLoaderOver(services_.imageManager(), services_.mainQueue());
     return card;
@@ -390,8 +394,8 @@ UnitInfoDetailsDependencies UnitCardScreens::infoDependencies() const
     info.actions = d.actions;
     info.storage = d.storage;
     info.mainQueue = d.mainQueue;
-    info.preferredLanguages = [] { return std::vector<std::string>{appLanguageCode()}; };
-    d.makeUnitInfoService = [info] { return UnitInfoService::make(info); };
+    info.preferredLanguages = [&texts = services_.texts()] { return std::vector<std::string>{texts.languageCode()}; };
+    d.makeUnitInfoService = [info, &texts = services_.texts()] { return UnitInfoService::make(info, texts); };
     FeaturesService& features = services_.features();
     d.isMessagesServiceEnabled = [&features] { return features.isEnabled(FeatureServiceRepresentation::messages); };
     return d;
@@ -429,7 +433,7 @@ std::shared_ptr<ViewController> UnitCardScreens::openUnitCard(const Unit& unit)
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
         return nullptr;
-    auto card = std::make_shared<UnitInfoContainerViewController>();
+    auto card = std::make_shared<UnitInfoContainerViewController>(services_.texts());
     auto router = std::make_shared<UnitInfoContainerRouter>(weak_from_this(), maps_, card, navigation_);
     auto presenter = makeUnitInfoContainerModule(card->weakAs<UnitInfoContainerViewInput>(), unit, router, containerDependencies());
     card->output = presenter;
@@ -443,9 +447,10 @@ std::shared_ptr<ViewController> UnitCardScreens::openRename(const Unit& unit)
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
         return nullptr;
-    auto screen = std::make_shared<EditUnitViewController>();
+    const Localization& texts = services_.texts();
+    auto screen = std::make_shared<EditUnitViewController>(texts);
     auto router = std::make_shared<EditUnitRouter>(screen, navigation_);
-    auto presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(renameDependencies()), router);
+    auto presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(renameDependencies(), texts), router, texts);
     presenter->view = screen->weakAs<EditUnitViewInput>();
     screen->output = presenter;
     navigation->pushViewController(screen, true);

@@ -15,6 +15,7 @@
 namespace fleet {
 
 class AppServices;
+class Localization;
 class MapsEnvironment;
 class NavigationController;
 class ViewController;
@@ -33,6 +34,8 @@ public:
     UnitInfoContainerDependencies containerDependencies() const;
     EditUnitDependencies renameDependencies() const;
     ItemActionListDependencies actionListDependencies() const;
+    // The app's texts, for the screens made here and the list rows' cards.
+    const Localization& texts() const;
 
     // Pushes a new card for the unit.
     std::shared_ptr<ViewController> openUnitCard(const Unit& unit);

@@ -53,17 +53,17 @@ QImage decodeTile(const ImageData& data)
 } // namespace
 
 TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
-                         Style style, QWidget* parent)
+                         const Localization& texts, Style style, QWidget* parent)
     : QWidget(parent), loader_(std::move(loader)), context_(std::move(context)), style_(style),
       sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
-      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(this)),
+      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(texts, this)),
       painters_(new QThreadPool(this))
 {
     setMarkerPaintThreads(std::min(4, QThread::idealThreadCount()));
     receiver_->view = this;
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromStdString(localized("MAP")));
+    setAccessibleName(QString::fromStdString(texts.text("MAP")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setMinimumSize(200, 150);

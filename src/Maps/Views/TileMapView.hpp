@@ -29,6 +29,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
+
 class ImageManager;
 
 class IconFontProvider;
@@ -62,7 +64,7 @@ public:
     };
 
     TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
-                Style style, QWidget* parent = nullptr);
+                const Localization& texts, Style style, QWidget* parent = nullptr);
     ~TileMapView() override;
 
     static constexpr std::size_t decodedTileCapacity = 300;

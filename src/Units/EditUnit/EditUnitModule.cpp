@@ -29,8 +29,8 @@ std::size_t characterCount(const std::string& text)
     return count;
 }
 
-EditUnitNameTableCellModel::EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing)
-    : unitName(unit.name), unit(unit), isAllowsEditing(isAllowsEditing)
+EditUnitNameTableCellModel::EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing, const Localization& texts)
+    : unitName(unit.name), unit(unit), isAllowsEditing(isAllowsEditing), texts_(texts)
 {
 }
 
@@ -52,7 +52,7 @@ void EditUnitNameTableCellModel::validate()
     }
     const std::size_t count = characterCount(*unitName);
     if (count < minLength) {
-        info = EditUnitNameInfo{localized("UNIT_NAME_MIN_CHARACTERS"), false};
+        info = EditUnitNameInfo{texts_.text("UNIT_NAME_MIN_CHARACTERS"), false};
         return;
     }
     const icu::UnicodeString unicode =
@@ -64,7 +64,7 @@ void EditUnitNameTableCellModel::validate()
         i += U16_LENGTH(c);
     }
     if (incorrect)
-        info = EditUnitNameInfo{localized("INCORRECT_NAME"), true};
+        info = EditUnitNameInfo{texts_.text("INCORRECT_NAME"), true};
     else
         info.reset();
 }
@@ -97,7 +97,10 @@ Result<std::string, NetworkServiceError> parseUpdateNameReply(const NetworkResul
     return R::success(name->get<std::string>());
 }
 
-EditUnitInteractor::EditUnitInteractor(EditUnitDependencies dependencies) : dependencies_(std::move(dependencies)) {}
+EditUnitInteractor::EditUnitInteractor(EditUnitDependencies dependencies, const Localization& texts)
+    : dependencies_(std::move(dependencies)), texts_(texts)
+{
+}
 
 void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name, Completion completion)
 {
@@ -112,15 +115,15 @@ void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name
     };
     const auto user = dependencies_.currentUser ? dependencies_.currentUser() : std::nullopt;
     if (!user || !dependencies_.actions) {
-        finish(std::nullopt, localized("NOT_SIGNED_IN"));
+        finish(std::nullopt, texts_.text("NOT_SIGNED_IN"));
         return;
     }
     dependencies_.actions
         ->makeAction("item/update_name", Json{{"itemId", unitId}, {"name", name}},
-                     [weak = weak_from_this(), unitId, userId = user->id, finish](const NetworkResult& result) {
+                     [weak = weak_from_this(), unitId, userId = user->id, finish, &texts = texts_](const NetworkResult& result) {
                          auto reply = parseUpdateNameReply(result);
                          if (!reply.isSuccess()) {
-                             finish(std::nullopt, reply.error().localizedDescription());
+                             finish(std::nullopt, reply.error().localizedDescription(texts));
                              return;
                          }
                          auto self = weak.lock();
@@ -138,14 +141,15 @@ void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name
         ->execute();
 }
 
-EditUnitPresenter::EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router)
-    : unit_(std::move(unit)), interactor_(std::move(interactor)), router_(std::move(router))
+EditUnitPresenter::EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router,
+                                     const Localization& texts)
+    : unit_(std::move(unit)), interactor_(std::move(interactor)), router_(std::move(router)), texts_(texts)
 {
 }
 
 void EditUnitPresenter::viewIsReady()
 {
-    model_ = std::make_shared<EditUnitNameTableCellModel>(unit_, (unit_.uacl & unitRenameAccess) != 0);
+    model_ = std::make_shared<EditUnitNameTableCellModel>(unit_, (unit_.uacl & unitRenameAccess) != 0, texts_);
     auto view = this->view.lock();
     if (!view)
         return;
@@ -198,7 +202,7 @@ void EditUnitPresenter::save()
                                 }
                                 // The screen stays with what was typed, so the user can try again.
                                 if (view) {
-                                    view->showError(error.value_or(localized("RENAME_FAILED")));
+                                    view->showError(error.value_or(self->texts_.text("RENAME_FAILED")));
                                     view->setSaveEnabled(self->model_->isSaveAllowed());
                                 }
                             });

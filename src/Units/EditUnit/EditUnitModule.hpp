@@ -17,6 +17,7 @@ namespace fleet {
 class ActionFactory;
 class DataStorage;
 class DispatchQueue;
+class Localization;
 class PushStorage;
 
 // The rename screen of a unit: one row with the name field, its counter and a line of
@@ -38,7 +39,8 @@ public:
     static constexpr std::size_t maxLength = 50;
     static constexpr std::size_t minLength = 4;
 
-    EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing);
+    // `texts` outlives the model.
+    EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing, const Localization& texts);
 
     std::optional<std::string> unitName;
     std::optional<EditUnitNameInfo> info;
@@ -55,6 +57,9 @@ public:
 
     // The characters a name may not contain.
     static bool isIncorrectCharacter(char32_t c);
+
+private:
+    const Localization& texts_;
 };
 
 // User-perceived characters (grapheme clusters) of a UTF-8 text.
@@ -107,18 +112,22 @@ Result<std::string, NetworkServiceError> parseUpdateNameReply(const NetworkResul
 // The completion runs on the main queue with the stored name or the failure's text.
 class EditUnitInteractor final : public std::enable_shared_from_this<EditUnitInteractor> {
 public:
-    explicit EditUnitInteractor(EditUnitDependencies dependencies);
+    // `texts` outlives the interactor.
+    EditUnitInteractor(EditUnitDependencies dependencies, const Localization& texts);
     using Completion = std::function<void(std::optional<std::string> name, std::optional<std::string> error)>;
     void updateName(std::int64_t unitId, const std::string& name, Completion completion);
 
 private:
     const EditUnitDependencies dependencies_;
+    const Localization& texts_;
 };
 
 // Main queue only; the reply's follow-up holds the presenter weakly.
 class EditUnitPresenter final : public EditUnitViewOutput, public std::enable_shared_from_this<EditUnitPresenter> {
 public:
-    EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router);
+    // `texts` outlives the presenter.
+    EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router,
+                      const Localization& texts);
 
     std::weak_ptr<EditUnitViewInput> view;
     const std::shared_ptr<EditUnitNameTableCellModel>& model() const { return model_; }
@@ -135,6 +144,7 @@ private:
     const std::shared_ptr<EditUnitRouterInput> router_;
     std::shared_ptr<EditUnitNameTableCellModel> model_;
     bool isSaving_ = false;
+    const Localization& texts_;
 };
 
 } // namespace fleet

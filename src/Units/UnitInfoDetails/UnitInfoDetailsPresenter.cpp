@@ -89,8 +89,8 @@ std::vector<ValueLink> detectValueLinks(const std::string& value)
 
 // ---- interactor --------------------------------------------------------------------------
 
-UnitInfoDetailsInteractor::UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies)
-    : unit_(std::move(unit)), dependencies_(std::move(dependencies))
+UnitInfoDetailsInteractor::UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies, const Localization& texts)
+    : unit_(std::move(unit)), dependencies_(std::move(dependencies)), texts_(texts)
 {
     if (dependencies_.makeUnitInfoService)
         unitInfoService_ = dependencies_.makeUnitInfoService();
@@ -147,7 +147,7 @@ void UnitInfoDetailsInteractor::subscribeToUnitData()
                 if (!me.isCurrent(generation))
                     return;
                 if (auto output = me.output.lock())
-                    output->didFailToLoad(localized("UNIT_INFO_LOAD_FAILED"));
+                    output->didFailToLoad(me.texts_.text("UNIT_INFO_LOAD_FAILED"));
             });
             return;
         }
@@ -287,17 +287,18 @@ void UnitInfoDetailsInteractor::update(const Unit& unit)
 
 // ---- presenter ---------------------------------------------------------------------------
 
-UnitInfoDetailsPresenter::UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor)
-    : interactor_(std::move(interactor))
+UnitInfoDetailsPresenter::UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor, const Localization& texts)
+    : interactor_(std::move(interactor)), texts_(texts)
 {
 }
 
 std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view, Unit unit,
                                                                     std::weak_ptr<UnitInfoBannerHost> container,
-                                                                    UnitInfoDetailsDependencies dependencies)
+                                                                    UnitInfoDetailsDependencies dependencies,
+                                                                    const Localization& texts)
 {
-    auto interactor = std::make_shared<UnitInfoDetailsInteractor>(std::move(unit), std::move(dependencies));
-    auto presenter = std::make_shared<UnitInfoDetailsPresenter>(interactor);
+    auto interactor = std::make_shared<UnitInfoDetailsInteractor>(std::move(unit), std::move(dependencies), texts);
+    auto presenter = std::make_shared<UnitInfoDetailsPresenter>(interactor, texts);
     presenter->view = std::move(view);
     presenter->container = std::move(container);
     interactor->output = presenter;
@@ -349,7 +350,7 @@ void UnitInfoDetailsPresenter::update(const Unit& unit)
 void UnitInfoDetailsPresenter::didLoadInfo(const Unit& unit, const std::optional<std::string>& hwName,
                                            const std::optional<SensorTexts>& sensors)
 {
-    models_ = unitInfo::buildSections(unit, hwName, sensors, interactor_->context(), models_);
+    models_ = unitInfo::buildSections(unit, hwName, sensors, interactor_->context(), models_, texts_);
     if (auto view = this->view.lock()) {
         view->hideLoading();
         view->update(models_);
@@ -400,7 +401,7 @@ void UnitInfoDetailsPresenter::copy(const std::string& value)
         return;
     view->copyToClipboard(value);
     if (auto container = this->container.lock())
-        container->showResultBanner(localized("VALUE_COPIED_TO_CLIPBOARD"), true);
+        container->showResultBanner(texts_.text("VALUE_COPIED_TO_CLIPBOARD"), true);
 }
 
 void UnitInfoDetailsPresenter::call(const std::string& phone)
@@ -422,7 +423,7 @@ void UnitInfoDetailsPresenter::didActivateLink(const std::string& url)
     // Only what detectValueLinks accepts is live: web addresses open, numbers show the sheet.
     if (url.rfind("tel:", 0) == 0) {
         if (auto view = this->view.lock())
-            view->showPhoneActions(localized("PHONE_NUMBER"), url.substr(4));
+            view->showPhoneActions(texts_.text("PHONE_NUMBER"), url.substr(4));
         return;
     }
     if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0)

@@ -10,6 +10,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class UnitInfoDetailsInteractorOutput {
 public:
     virtual ~UnitInfoDetailsInteractorOutput() = default;
@@ -31,7 +33,8 @@ public:
     static constexpr std::uint64_t detailFlags = 0xF0339B;
     static constexpr std::uint64_t monitoringFlags = 0x200633;
 
-    UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies);
+    // `texts` outlives the interactor.
+    UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies, const Localization& texts);
 
     std::weak_ptr<UnitInfoDetailsInteractorOutput> output;
 
@@ -64,6 +67,7 @@ private:
     std::optional<std::vector<VehicleType>> vehicleTypes_;
     std::uint64_t generation_ = 0;
     ObservationToken token_;
+    const Localization& texts_;
 };
 
 // The tab's presenter: shows the loading view until the first sections, builds the sections
@@ -74,7 +78,8 @@ class UnitInfoDetailsPresenter final : public UnitInfoDetailsViewOutput,
                                        public UnitInfoDetailsInteractorOutput,
                                        public std::enable_shared_from_this<UnitInfoDetailsPresenter> {
 public:
-    explicit UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor);
+    // `texts` outlives the presenter.
+    UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor, const Localization& texts);
 
     std::weak_ptr<UnitInfoDetailsViewInput> view;
     std::weak_ptr<UnitInfoBannerHost> container;
@@ -107,10 +112,12 @@ private:
     const std::shared_ptr<UnitInfoDetailsInteractor> interactor_;
     UnitInfoSections models_;
     bool isSubscribed_ = false;
+    const Localization& texts_;
 };
 
 std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view, Unit unit,
                                                                     std::weak_ptr<UnitInfoBannerHost> container,
-                                                                    UnitInfoDetailsDependencies dependencies);
+                                                                    UnitInfoDetailsDependencies dependencies,
+                                                                    const Localization& texts);
 
 } // namespace fleet

@@ -76,7 +76,7 @@ void sortRowsByName(std::vector<UnitInfoCellModel>& rows)
     rows = std::move(sorted);
 }
 
-std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoContext& context)
+std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoContext& context, const Localization& texts)
 {
     std::vector<UnitInfoCellModel> rows;
     if (!unit.counter)
@@ -91,27 +91,28 @@ std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoConte
         else if (!userMetric && unitMetric)
             distance /= kilometresPerMile;
         if (auto whole = wholeNumber(distance))
-            rows.push_back(row(localized("MILEAGE_COUNTER"),
-                               localizedString(*whole) + " " + localized(isImperialUser(context.userMeasureUnits) ? "MP" : "km")));
+            rows.push_back(row(texts.text("MILEAGE_COUNTER"),
+                               localizedString(*whole, texts.languageCode()) + " " + texts.text(isImperialUser(context.userMeasureUnits) ? "MP" : "km")));
     }
     if (counter.engineHours)
         if (auto whole = wholeNumber(*counter.engineHours))
-            rows.push_back(row(localized("ENGINE_HOURS_COUNTER"), localizedString(*whole) + " " + localized("hours")));
+            rows.push_back(row(texts.text("ENGINE_HOURS_COUNTER"), localizedString(*whole, texts.languageCode()) + " " + texts.text("hours")));
     if (counter.gprsTrafficKBs)
         if (auto whole = wholeNumber(*counter.gprsTrafficKBs))
-            rows.push_back(row(localized("GPRS_TRAFFIC_COUNTER"), localizedString(*whole) + " KB"));
+            rows.push_back(row(texts.text("GPRS_TRAFFIC_COUNTER"), localizedString(*whole, texts.languageCode()) + " KB"));
     return rows;
 }
 
-std::vector<UnitInfoCellModel> hardwareRows(const std::optional<std::string>& hwName, const Unit& unit)
+std::vector<UnitInfoCellModel> hardwareRows(const std::optional<std::string>& hwName, const Unit& unit,
+                                            const Localization& texts)
 {
     std::vector<UnitInfoCellModel> rows;
-    rows.push_back(row(localized("DEVICE_TYPE"), hwName ? *hwName : localized("UNKNOWN")));
+    rows.push_back(row(texts.text("DEVICE_TYPE"), hwName ? *hwName : texts.text("UNKNOWN")));
     for (const auto* phone : {&unit.phone, &unit.phone2})
         if (*phone && !(*phone)->empty())
-            rows.push_back(row(localized("PHONE_NUMBER"), **phone, UnitInfoCellModelType::phoneNumber));
+            rows.push_back(row(texts.text("PHONE_NUMBER"), **phone, UnitInfoCellModelType::phoneNumber));
     if (unit.uid && !unit.uid->empty())
-        rows.push_back(row(localized("UNIQUE_ID"), *unit.uid));
+        rows.push_back(row(texts.text("UNIQUE_ID"), *unit.uid));
     return rows;
 }
 
@@ -146,7 +147,7 @@ std::vector<UnitInfoCellModel> messageParamRows(const Unit& unit, const UnitInfo
     return rows;
 }
 
-std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoContext& context)
+std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoContext& context, const Localization& texts)
 {
     const std::int64_t satellites = unit.position ? unit.position->satellitesCount : 0;
     double altitude = unit.position ? unit.position->altitude : 0;
@@ -157,15 +158,15 @@ std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoConte
         altitude = 0;
     char number[64];
     std::snprintf(number, sizeof number, "%.2f", altitude);
-    return {row(localized("SATELITES"), localizedString(satellites)),
-            row(localized("ALTITUDE"), localizedNumber(number) + " " + localized(feet ? "FT" : "M"))};
+    return {row(texts.text("SATELITES"), localizedString(satellites, texts.languageCode())),
+            row(texts.text("ALTITUDE"), localizedNumber(number, texts.languageCode()) + " " + texts.text(feet ? "FT" : "M"))};
 }
 
 UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string>& hwName,
                                const std::optional<SensorTexts>& sensors, const UnitInfoContext& context,
-                               const UnitInfoSections& previous)
+                               const UnitInfoSections& previous, const Localization& texts)
 {
-    auto section = [&previous](const char* key, UnitInfoSectionCellType type, std::vector<UnitInfoCellModel> rows) {
+    auto section = [&previous, &texts](const char* key, UnitInfoSectionCellType type, std::vector<UnitInfoCellModel> rows) {
         std::shared_ptr<UnitInfoSectionCellModel> model;
         for (const auto& old : previous)
             if (old->titleKey == key) {
@@ -177,7 +178,7 @@ UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string
             model->titleKey = key;
             model->type = type;
         }
-        model->name = *key ? localized(key) : std::string();
+        model->name = *key ? texts.text(key) : std::string();
         model->unitModels = std::move(rows);
         return model;
     };
@@ -197,7 +198,7 @@ UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string
     std::vector<UnitInfoCellModel> profile;
     if (unit.profileFields)
         for (const CustomField& field : orderedProfileFields(*unit.profileFields))
-            profile.push_back(row(profileFieldTitle(field.name), field.value));
+            profile.push_back(row(profileFieldTitle(field.name, texts), field.value));
 
     std::vector<UnitInfoCellModel> drivers;
     if (unit.drivers)
@@ -213,13 +214,13 @@ UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string
         section("CUSTOM_FIELDS", UnitInfoSectionCellType::unknown, std::move(custom)),
         section("SENSORS", UnitInfoSectionCellType::unknown, std::move(sensorRows)),
         section("PROFILE", UnitInfoSectionCellType::unknown, std::move(profile)),
-        section("COUNTERS", UnitInfoSectionCellType::unknown, counterRows(unit, context)),
+        section("COUNTERS", UnitInfoSectionCellType::unknown, counterRows(unit, context, texts)),
         section("DRIVERS", UnitInfoSectionCellType::drivers, std::move(drivers)),
         section("TRAILERS", UnitInfoSectionCellType::unknown, std::move(trailers)),
-        section("", UnitInfoSectionCellType::unknown, generalRows(unit, context)),
+        section("", UnitInfoSectionCellType::unknown, generalRows(unit, context, texts)),
     };
     if (unit.uacl & unitInfoHardwareAccess)
-        sections.insert(sections.begin() + 3, section("HW", UnitInfoSectionCellType::hardware, hardwareRows(hwName, unit)));
+        sections.insert(sections.begin() + 3, section("HW", UnitInfoSectionCellType::hardware, hardwareRows(hwName, unit, texts)));
     if (context.isMessagesServiceEnabled)
         sections.insert(sections.begin() + 5, section("MESSAGE_PARAMS", UnitInfoSectionCellType::msgParams, messageParamRows(unit, context)));
     std::erase_if(sections, [](const auto& s) { return s->unitModels.empty(); });

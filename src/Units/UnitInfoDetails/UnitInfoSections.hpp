@@ -15,6 +15,8 @@
 
 namespace fleet {
 
+class Localization;
+
 enum class UnitInfoSectionCellType { drivers, hardware, msgParams, unknown };
 enum class UnitInfoCellModelType { phoneNumber, unknown };
 
@@ -58,15 +60,16 @@ namespace unitInfo {
 // the unit grants it, counters, message parameters when the account has the service,
 // drivers, trailers, and the general section last), without the empty ones. A section of
 // `previous` with the same title key is reused with its open or closed state. Titles are
-// looked up at every build, so a change of language shows at the next one.
+// looked up in `texts` at every build; numbers are shown in its language.
 UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string>& hwName,
                                const std::optional<SensorTexts>& sensors, const UnitInfoContext& context,
-                               const UnitInfoSections& previous);
+                               const UnitInfoSections& previous, const Localization& texts);
 
-std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoContext& context);
-std::vector<UnitInfoCellModel> hardwareRows(const std::optional<std::string>& hwName, const Unit& unit);
+std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoContext& context, const Localization& texts);
+std::vector<UnitInfoCellModel> hardwareRows(const std::optional<std::string>& hwName, const Unit& unit,
+                                            const Localization& texts);
 std::vector<UnitInfoCellModel> messageParamRows(const Unit& unit, const UnitInfoContext& context);
-std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoContext& context);
+std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoContext& context, const Localization& texts);
 // Ascending by title compared in lower case with digit runs as numbers ("Field 2" before
 // "Field 10"); equal titles keep their order.
 void sortRowsByName(std::vector<UnitInfoCellModel>& rows);

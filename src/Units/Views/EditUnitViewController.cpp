@@ -12,12 +12,14 @@
 namespace fleet {
 namespace {
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 } // namespace
+
+EditUnitViewController::EditUnitViewController(const Localization& texts) : texts_(texts) {}
 
 void EditUnitViewController::viewDidLoad()
 {
@@ -29,17 +31,17 @@ void EditUnitViewController::setupInitialState()
 {
     QWidget* root = view();
     applyKitPalette(*root);
-    headerView = new HeaderView(root);
+    headerView = new HeaderView(texts_, root);
     headerView->delegate = weakAs<HeaderViewDelegate>();
     headerView->saveButton->show();
-    headerView->saveButton->setAccessibleName(text("A11Y_SAVE"));
+    headerView->saveButton->setAccessibleName(text(texts_, "A11Y_SAVE"));
 
     nameLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), root);
-    nameLabel->setText(text("NAME"));
+    nameLabel->setText(text(texts_, "NAME"));
     nameTextField = new QLineEdit(root);
     nameTextField->setFont(systemFont(15));
     nameTextField->setFrame(false);
-    nameTextField->setAccessibleName(text("A11Y_UNIT_NAME"));
+    nameTextField->setAccessibleName(text(texts_, "A11Y_UNIT_NAME"));
     nameLabel->setBuddy(nameTextField);
     infoLabel = makeLabel(systemFont(13), namedQColor("light_gray_4"), root);
     countLabel = makeLabel(systemFont(13), namedQColor("light_gray_4"), root);
@@ -62,7 +64,7 @@ void EditUnitViewController::setupInitialState()
     });
     onResize(*root, [this] { layout(); });
     closeOnEscape();
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
     layout();
 }
 

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The rename screen: the header with back and save, one row with "NAME" and the field, and
 // under it the information or error line and the counter ("12/50", shown while editing).
 // Return saves (when save is enabled), Escape goes back. A failed rename shows its reason in
@@ -25,6 +27,9 @@ public:
     static constexpr int inset = 16;
     static constexpr int nameRowHeight = 52;
     static constexpr int infoRowHeight = 15;
+
+    // `texts` outlives the screen.
+    explicit EditUnitViewController(const Localization& texts);
 
     std::shared_ptr<EditUnitViewOutput> output;
 
@@ -58,6 +63,7 @@ private:
 
     std::shared_ptr<EditUnitNameTableCellModel> model_;
     bool isSaveEnabled_ = true;
+    const Localization& texts_;
 };
 
 } // namespace fleet

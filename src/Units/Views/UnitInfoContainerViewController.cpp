@@ -18,14 +18,16 @@
 namespace fleet {
 namespace {
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 constexpr int bannerMs = 2000;
 
 } // namespace
+
+UnitInfoContainerViewController::UnitInfoContainerViewController(const Localization& texts) : texts_(texts) {}
 
 void UnitInfoContainerViewController::loadView()
 {
@@ -79,11 +81,11 @@ void UnitInfoContainerViewController::setupViews()
 {
     QWidget* root = view();
     mapContentView = new QWidget(root);
-    mapContentView->setAccessibleName(text("A11Y_MAP"));
+    mapContentView->setAccessibleName(text(texts_, "A11Y_MAP"));
 
     resizableContentView = new View(root);
     resizableContentView->setBackgroundColor(namedQColor("light_gray_1"));
-    resizableContentView->setAccessibleName(text("A11Y_UNIT_PANEL"));
+    resizableContentView->setAccessibleName(text(texts_, "A11Y_UNIT_PANEL"));
     unitDetailsContentView = new View(resizableContentView);
     unitDetailsContentView->setBackgroundColor(Qt::white);
     unitDetailsContentView->setCursor(Qt::SizeVerCursor);
@@ -112,12 +114,12 @@ void UnitInfoContainerViewController::setupViews()
     segmentedControl->selectorViewColor = Qt::white;
     segmentedControl->selectorTextColor = baseColor();
     segmentedControl->noSelectorTextColor = Qt::white;
-    segmentedControl->setButtonTitles({text("INFO"), text("EVENTS")});
+    segmentedControl->setButtonTitles({text(texts_, "INFO"), text(texts_, "EVENTS")});
     segmentedControl->selectSegment(static_cast<int>(currentSegment_));
     segmentedControl->delegate = weakAs<CustomSegmentedControlDelegate>();
-    segmentedControl->setAccessibleName(text("A11Y_UNIT_CARD_TABS"));
+    segmentedControl->setAccessibleName(text(texts_, "A11Y_UNIT_CARD_TABS"));
 
-    headerView = new HeaderView(root);
+    headerView = new HeaderView(texts_, root);
     headerView->delegate = weakAs<HeaderViewDelegate>();
     headerView->moreButton->show();
 

@@ -19,6 +19,7 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
 class ResultView;
 
 // The unit card screen: the map fills it; over it, from the top, the header with the unit's
@@ -35,6 +36,9 @@ class UnitInfoContainerViewController final : public ViewController,
 public:
     static constexpr int tabBarHeight = 43;
     static constexpr int animationMs = 330;
+
+    // `texts` outlives the screen.
+    explicit UnitInfoContainerViewController(const Localization& texts);
 
     std::shared_ptr<UnitInfoContainerViewOutput> output;
 
@@ -115,6 +119,7 @@ private:
     std::vector<std::shared_ptr<ViewController>> children_;
     std::vector<std::shared_ptr<ViewController>> overlays_;
     std::shared_ptr<ViewController> shownSubmodule_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

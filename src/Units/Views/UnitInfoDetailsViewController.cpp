@@ -19,9 +19,9 @@
 namespace fleet {
 namespace {
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 constexpr int headerHeight = 52;
@@ -47,7 +47,8 @@ QString valueHtml(const std::string& value)
 
 } // namespace
 
-UnitInfoHeaderCell::UnitInfoHeaderCell(const QString& reuseIdentifier, QWidget* parent) : TableViewCell(reuseIdentifier, parent)
+UnitInfoHeaderCell::UnitInfoHeaderCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(reuseIdentifier, parent), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     nameLabel = makeLabel(systemFont(15, QFont::DemiBold), namedQColor("dark_gray_5"), contentView());
@@ -66,7 +67,7 @@ void UnitInfoHeaderCell::updateExpandedState()
                                                 isExpanded ? baseColor() : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
     dropDownImageView->setPixmap(arrow.isNull() ? QPixmap() : QPixmap::fromImage(arrow));
     setAccessibleName(nameLabel->text());
-    setAccessibleDescription(text(isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));
+    setAccessibleDescription(text(texts_, isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));
 }
 
 void UnitInfoHeaderCell::resizeEvent(QResizeEvent* event)
@@ -123,9 +124,11 @@ void UnitInfoDetailsCell::resizeEvent(QResizeEvent* event)
     separator->setGeometry(12, height() - 1, std::max(0, w - 12), 1);
 }
 
+UnitInfoDetailsViewController::UnitInfoDetailsViewController(const Localization& texts) : texts_(texts) {}
+
 void UnitInfoDetailsViewController::viewDidLoad()
 {
-    view()->setAccessibleName(text("INFO"));
+    view()->setAccessibleName(text(texts_, "INFO"));
     if (output)
         output->viewDidLoad();
 }
@@ -139,18 +142,19 @@ void UnitInfoDetailsViewController::setupInitialState()
     tableView = new TableView(TableView::Style::plain, root);
     tableView->setBackgroundColor(Qt::transparent);
     tableView->setSeparatorStyle(TableView::SeparatorStyle::none);
-    tableView->registerCell<UnitInfoHeaderCell>(QString::fromLatin1(UnitInfoHeaderCell::identifier));
+    tableView->registerCell(QString::fromLatin1(UnitInfoHeaderCell::identifier),
+                            [this](const QString& identifier) { return new UnitInfoHeaderCell(texts_, identifier); });
     tableView->registerCell<UnitInfoDetailsCell>(QString::fromLatin1(UnitInfoDetailsCell::identifier));
     tableView->setDataSource(weakAs<TableViewDataSource>());
     tableView->setDelegate(weakAs<TableViewDelegate>());
-    tableView->setAccessibleName(text("INFO"));
+    tableView->setAccessibleName(text(texts_, "INFO"));
     fillParent(tableView);
     errorLabel = makeLabel(systemFont(15), namedQColor("dark_gray_2"), root);
     errorLabel->setAlignment(Qt::AlignCenter);
     errorLabel->setWordWrap(true);
     errorLabel->hide();
     fillParent(errorLabel);
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
 
     auto* copy = new QShortcut(QKeySequence::Copy, tableView);
     copy->setContext(Qt::WidgetWithChildrenShortcut);
@@ -183,16 +187,16 @@ void UnitInfoDetailsViewController::showPhoneActions(const std::string& title, c
 {
     auto alert = AlertFactory::makeAlert(QString::fromStdString(title), QString::fromStdString(phone));
     std::weak_ptr<UnitInfoDetailsViewOutput> weak = output;
-    alert->addAction(std::make_shared<AlertAction>(text("CALL_ACTION"), AlertAction::Style::defaultStyle, [weak, phone](AlertAction&) {
+    alert->addAction(std::make_shared<AlertAction>(text(texts_, "CALL_ACTION"), AlertAction::Style::defaultStyle, [weak, phone](AlertAction&) {
         if (auto out = weak.lock())
             out->call(phone);
     }));
-    alert->addAction(std::make_shared<AlertAction>(text("COPY_NUMBER_ACTION"), AlertAction::Style::defaultStyle,
+    alert->addAction(std::make_shared<AlertAction>(text(texts_, "COPY_NUMBER_ACTION"), AlertAction::Style::defaultStyle,
                                                    [weak, phone](AlertAction&) {
                                                        if (auto out = weak.lock())
                                                            out->copyNumber(phone);
                                                    }));
-    alert->addAction(std::make_shared<AlertAction>(text("CANCEL"), AlertAction::Style::cancel));
+    alert->addAction(std::make_shared<AlertAction>(text(texts_, "CANCEL"), AlertAction::Style::cancel));
     present(alert, true);
 }
 

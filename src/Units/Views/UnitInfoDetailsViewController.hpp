@@ -14,13 +14,16 @@
 
 namespace fleet {
 
+class Localization;
+
 // A section's header row: its name, a separator and the arrow; open sections show their name
 // and arrow in the base colour.
 class UnitInfoHeaderCell final : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "UnitInfoDetailsDataDisplayManager.headerCellId";
-    explicit UnitInfoHeaderCell(const QString& reuseIdentifier = QString::fromLatin1(identifier), QWidget* parent = nullptr);
+    explicit UnitInfoHeaderCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+                                QWidget* parent = nullptr);
 
     QPointer<QLabel> nameLabel;
     QPointer<QLabel> dropDownImageView;
@@ -29,6 +32,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    const Localization& texts_;
 };
 
 // A name and value row. The value's web addresses (http and https) and international numbers
@@ -60,6 +66,9 @@ class UnitInfoDetailsViewController final : public ViewController,
                                             public TableViewDataSource,
                                             public TableViewDelegate {
 public:
+    // `texts` outlives the screen.
+    explicit UnitInfoDetailsViewController(const Localization& texts);
+
     std::shared_ptr<UnitInfoDetailsViewOutput> output;
     // Sends the subscription again when the tab shows again.
     std::function<void()> onAppear;
@@ -93,6 +102,7 @@ protected:
 
 private:
     UnitInfoSections sections_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

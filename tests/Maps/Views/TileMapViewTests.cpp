@@ -90,7 +90,7 @@ protected:
                 c.sessionId = "s+1";
                 return c;
             },
-            icons_, TileMapView::Style{});
+            icons_, texts_, TileMapView::Style{});
         view_->resize(900, 600);
         strategy_ = std::make_unique<MapStrategy>(*view_, imageScale_);
         strategy_->setDelegate(&delegate_);
@@ -148,6 +148,7 @@ protected:
     std::string renderBase_ = server_.baseUrl() + "/render";
     std::shared_ptr<TileLoader> loader_;
     const IconFontLoader icons_;
+    const Localization texts_ = test::appTexts();
     std::unique_ptr<TileMapView> view_;
     MarkerImageScale imageScale_{1};
     std::unique_ptr<MapStrategy> strategy_;

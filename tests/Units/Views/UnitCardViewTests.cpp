@@ -1,5 +1,6 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
+#include "AppTexts.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Units/UnitDetails/UnitDetailsPresenter.hpp"
@@ -54,10 +55,11 @@ UnitCardServices services(double* serverTime)
 TEST(UnitCardView, TheCardFollowsItsSnapshotsAndTellsItsHeight)
 {
     test::setUpViews();
+    const Localization texts = test::appTexts();
     double serverTime = now;
-    UnitDetailsView card;
+    UnitDetailsView card(texts);
     card.resize(360, UnitDetailsView::heightWithData);
-    auto module = configureUnitDetails(card, movingUnit(), {}, services(&serverTime));
+    auto module = configureUnitDetails(card, movingUnit(), {}, services(&serverTime), texts);
     module->updateView();
     module->observeSettings();
     card.show();
@@ -101,7 +103,8 @@ TEST(UnitCardView, TheCardFollowsItsSnapshotsAndTellsItsHeight)
 TEST(UnitCardView, InTheCardScreenTheStepButtonsShowAndReachTheKeyboard)
 {
     test::setUpViews();
-    UnitDetailsView card;
+    const Localization texts = test::appTexts();
+    UnitDetailsView card(texts);
     card.resize(360, UnitDetailsView::heightWithData);
     card.isShowAdjustmentButtons = true;
     card.applyAdjustmentButtons();
@@ -131,7 +134,8 @@ TEST(UnitInfoTabView, RowsAreNamedAndTheKeyboardChoosesAndCopies)
 {
     test::setUpViews();
     test::TestWindow host;
-    auto tab = std::make_shared<UnitInfoDetailsViewController>();
+    const Localization texts = test::appTexts();
+    auto tab = std::make_shared<UnitInfoDetailsViewController>(texts);
     auto output = std::make_shared<RecordingInfoOutput>();
     tab->output = output;
     tab->view();
@@ -191,7 +195,8 @@ public:
 TEST(UnitCardPanel, DragsAndFlicksEndAtTheStops)
 {
     test::setUpViews();
-    auto card = std::make_shared<UnitInfoContainerViewController>();
+    const Localization texts = test::appTexts();
+    auto card = std::make_shared<UnitInfoContainerViewController>(texts);
     auto output = std::make_shared<RecordingContainerOutput>();
     card->output = output;
     card->view()->resize(400, 800);
