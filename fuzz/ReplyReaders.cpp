@@ -238,7 +238,7 @@ const std::vector<ReplyReader>& replyReaders()
              environment.preferredLanguages = {"en"};
              auto interactor = std::make_unique<OAuthInteractor>(environment);
              (void)interactor->makeLoginRequest("user", "https://fleet.example");
-             OAuthPresenter presenter(std::move(interactor), nullptr, std::nullopt);
+             OAuthPresenter presenter(std::move(interactor), nullptr, std::nullopt, englishTexts());
              for (const auto& text : texts) {
                  (void)RedirectAddress::parse(text);
                  (void)presenter.shouldAllowNavigation(text);

@@ -26,6 +26,8 @@ class MapsEnvironment;
 class UnitCardScreens;
 class NavigationController;
 class PlaceholderViewController;
+class Unit;
+struct UnitCardServices;
 class ViewController;
 
 // Builds the login module (its screen and its input) from the sign-in screens; an empty
@@ -93,6 +95,8 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // Where a unit chosen in a list leads: the unit card screen.
+    std::function<void(const Unit&)> openUnitCard;
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
     // The unit card (opened from the map, the lists and the dashboard) and its screens.
@@ -101,6 +105,8 @@ public:
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
+    TabScreen makeWorkListTab(TabContentType kind);
+    std::shared_ptr<const UnitCardServices> unitCardServices();
 
     AppServices& services_;
     MainWindow& window_;
