@@ -119,7 +119,7 @@ void EditListPresenter::didUpdate(const EditPairs& items)
     onWork([this, items](State& state) {
         for (const auto& [item, pairSelected] : items) {
             const auto row = std::find_if(state.models.begin(), state.models.end(),
-                                          [&](const EditRow& entry) { return entry.item.id == item.id; });
+                                          [id = item.id](const EditRow& entry) { return entry.item.id == id; });
             if (row == state.models.end())
                 continue;
             bool selected = pairSelected;
