@@ -7,6 +7,8 @@
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "App/Views/UnitCardScreens.hpp"
+#include "Units/Views/CustomFieldViewController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -114,10 +116,25 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
                              std::map<TabContentType, TabScreenFactory> tabScreens)
     : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
       tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>()),
-      maps_(std::make_unique<MapsEnvironment>(services))
+      maps_(std::make_unique<MapsEnvironment>(services)),
+      unitCards_(std::make_shared<UnitCardScreens>(services, *maps_, [this] { return navigation_; }))
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
+    openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
+        if (auto screens = cards.lock())
+            screens->openUnitCard(unit);
+    };
+    // The configured web page's tab.
+    tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {
+        const auto custom = services_.config().customFieldConfiguration();
+        TabScreen screen;
+        screen.kind = kind;
+        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_);
+        screen.controller = std::make_shared<CustomFieldViewController>(custom ? std::optional(custom->value) : std::nullopt,
+                                                                        services_.config().isLocal());
+        return screen;
+    });
 }
 
 AppController::~AppController() = default;
@@ -397,34 +414,8 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
 
 std::shared_ptr<const UnitCardServices> AppController::unitCardServices()
 {
-    auto cards = std::make_shared<UnitCardServices>();
-    auto* services = &services_;
-    auto& card = cards->dependencies;
-    card.mainQueue = services_.mainQueue();
-    card.currentUser = [services] { return services->session().user(); };
-    card.serverTime = [services] { return services->session().serverTime(); };
-    card.gmtOffset = [] { return timeZoneOffset(); };
-    // The daylight-saving shift is not known to the shell yet: times show in standard time.
-    card.dstOffset = [](double) { return 0.0; };
-    card.iconUrl = [services](const ItemImage& image) {
-        return makeIconURLString(image, services->config().sdkUrl(), services->session().sessionId(), screenScale());
-    };
-    card.observeServerTime = [services](std::function<void()> slot) {
-        return services->monitoring().didUpdateServerTime.connect([slot = std::move(slot)](auto&&...) { slot(); });
-    };
-    card.storage = services_.dataStorage();
-    card.languageCode = [services] { return services->texts().languageCode(); };
-    card.uses12HourClock = [] { return uses12HourClock(); };
-    cards->iconLoader = [services](const std::string& url, std::function<void(QImage)> done) {
-        services->imageManager().loadImage(url, services->mainQueue(),
-                                           [done = std::move(done)](ImageData data, ImageSource, const std::string&) {
-                                               QImage image;
-                                               if (data)
-                                                   image.loadFromData(QByteArray::fromRawData(data->data(), static_cast<int>(data->size())));
-                                               done(image);
-                                           });
-    };
-    return cards;
+    // The list rows' cards are the same cards as the one over the card screen's map.
+    return std::make_shared<const UnitCardServices>(unitCards_->cardServices());
 }
 
 TabScreen AppController::makeWorkListTab(TabContentType kind)

@@ -23,6 +23,7 @@ class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
+class UnitCardScreens;
 class NavigationController;
 class PlaceholderViewController;
 class Unit;
@@ -94,10 +95,12 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
-    // Where a unit chosen in a list leads: the unit card screen, once it is plugged in here.
+    // Where a unit chosen in a list leads: the unit card screen.
     std::function<void(const Unit&)> openUnitCard;
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
+    // The unit card (opened from the map, the lists and the dashboard) and its screens.
+    UnitCardScreens& unitCards() const { return *unitCards_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -125,6 +128,7 @@ private:
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
+    std::shared_ptr<UnitCardScreens> unitCards_;
 };
 
 } // namespace fleet

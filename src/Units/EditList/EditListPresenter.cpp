@@ -122,7 +122,7 @@ void EditListPresenter::didUpdate(const EditPairs& items)
             const auto& item = pair.first;
             const bool pairSelected = pair.second;
             const auto row = std::find_if(state.models.begin(), state.models.end(),
-                                          [&](const EditRow& entry) { return entry.item.id == item.id; });
+                                          [id = item.id](const EditRow& entry) { return entry.item.id == id; });
             if (row == state.models.end())
                 continue;
             bool selected = pairSelected;
