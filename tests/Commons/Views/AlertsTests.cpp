@@ -117,7 +117,8 @@ TEST(AlertViewController, ADefaultButtonFadesTheAlertOutThenDismissesIt)
     EXPECT_GT(alpha(*alert->alertView), 0);
     EXPECT_LT(alpha(*alert->alertView), 1);
     ASSERT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
-    EXPECT_GE(clock.elapsed(), 300);
+    // The fade's 300 ms, less what a coarse timer may fire early (up to 5 %).
+    EXPECT_GE(clock.elapsed(), 285);
     EXPECT_EQ(root->layer().backgroundColor.alpha(), 0);
 }
 
