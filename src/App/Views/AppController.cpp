@@ -270,8 +270,14 @@ void AppController::confirmSessionReplacement(const std::string& userName, const
 MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& notification)
 {
     auto container = std::make_shared<MainTabViewController>();
+    auto screens = tabScreens_;
+    if (!screens.count(TabContentType::map))
+        screens[TabContentType::map] = [weak = weak_from_this()](TabContentType kind) {
+            auto self = weak.lock();
+            return self ? self->makeMapTab(kind) : TabScreen{};
+        };
     auto router =
-        std::make_shared<MainTabRouter>(container, tabScreens_, [weak = weak_from_this()](TabContentType kind) {
+        std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
             return self ? self->makePlaceholderTab(kind) : TabScreen{};
         });
@@ -375,6 +381,20 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
+    return screen;
+}
+
+TabScreen AppController::makeMapTab(TabContentType kind)
+{
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(
+        kind, QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) { return localized(key); })),
+        *icons_);
+    screen.controller = maps_->makeMapTab([weak = weak_from_this()](const Unit& unit) {
+        if (auto self = weak.lock(); self && self->openUnitCard)
+            self->openUnitCard(unit);
+    }).controller;
     return screen;
 }
 

@@ -23,6 +23,7 @@ class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
+class Unit;
 class NavigationController;
 class PlaceholderViewController;
 class ViewController;
@@ -94,10 +95,13 @@ public:
 
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
+    // Where a unit chosen on the map tab goes; nothing happens while it is not set.
+    std::function<void(const Unit&)> openUnitCard;
 
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
+    TabScreen makeMapTab(TabContentType kind);
 
     AppServices& services_;
     MainWindow& window_;

@@ -1,8 +1,12 @@
+// First: its header names a member `emit`, which the Qt headers would define away.
+#include "Monitoring/MonitoringManager.hpp"
+
 #include "App/Views/MapsEnvironment.hpp"
 
 #include "App/AppServices.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Maps/MapRenderer.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "Models/Features.hpp"
 #include "Network/ImageCache.hpp"
@@ -94,6 +98,24 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
     ImageCacheHandler& images = services.imageCacheHandler();
     v.clearImageMemory = [&images] { images.clearMemory(); };
+
+    mapTab_.maps = &factory_;
+    mapTab_.lists = services.monitoredLists();
+    mapTab_.storage = services.dataStorage();
+    mapTab_.mainQueue = services.mainQueue();
+    mapTab_.markerDiffers = [&session](const Unit& now, const Unit& held) {
+        const auto user = session.user();
+        return now.markerDiffers(held, user ? &*user : nullptr, session.serverTime());
+    };
+    AnalyticsProviderImpl& analytics = services.analytics();
+    mapTab_.logScreen = [&analytics](const std::string&) { analytics.log(AnalyticsPathEvent::path_map); };
+    mapTab_.icons = v.iconLoader;
+}
+
+MainMapScreen MapsEnvironment::makeMapTab(std::function<void(const Unit&)> openUnitCard)
+{
+    mapTab_.openUnitCard = std::move(openUnitCard);
+    return makeMainMapScreen(mapTab_);
 }
 
 MapsEnvironment::~MapsEnvironment() = default;
