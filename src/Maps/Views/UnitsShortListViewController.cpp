@@ -133,9 +133,19 @@ TableViewCell& ClusterUnitListDisplayManager::cellForRow(TableView& table, Index
                 return;
             // The placeholder shows only where the download failed.
             self->loaded_[url] = image.isNull() ? self->placeholder_ : image;
-            if (self->table_)
-                self->table_->reloadData();
+            // The rows are drawn again once, after the turn that brought the icons.
+            if (self->table_ && !std::exchange(self->reloadPending_, true))
+                QMetaObject::invokeMethod(
+                    self->table_, [weak] {
+                        if (auto self = weak.lock(); self && self->table_) {
+                            self->reloadPending_ = false;
+                            self->table_->reloadData();
+                        }
+                    },
+                    Qt::QueuedConnection);
         });
+        // An icon at hand already (from a cache) shows at once.
+        cell.iconImageView->setImage(loaded_[url]);
     }
     return cell;
 }

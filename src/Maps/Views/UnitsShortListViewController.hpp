@@ -62,6 +62,7 @@ private:
     QImage placeholder_;
     std::unordered_map<std::string, QImage> loaded_;
     PullDownDetector pull_;
+    bool reloadPending_ = false;
 };
 
 // A short list of units over the map: the search results below the header, or a cluster's
