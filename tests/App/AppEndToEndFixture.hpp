@@ -3,6 +3,7 @@
 #pragma once
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Monitoring/MonitoringManager.hpp"
+
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
 #include "App/LanguageManager.hpp"
@@ -121,8 +122,15 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
             << "the main tabs did not open";
-        QTest::qWait(400); // the push animation
+        settle();
         activate();
+    }
+    // Waits out the navigation's push or pop animation, however slow a loaded machine makes it.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->navigation()->isTransitioning(); }, 10000))
+            << "the navigation's animation did not end";
+        QTest::qWait(50);
     }
     // The offscreen platform lets the window go inactive when its screens change; the keys
     // of a test go to an active window, as a user's do.
