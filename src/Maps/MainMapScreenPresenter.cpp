@@ -24,11 +24,7 @@ MainMapScreenPresenter::MainMapScreenPresenter(std::shared_ptr<DispatchQueue> ma
 
 std::vector<MarkerViewModel> MainMapScreenPresenter::markers(const std::vector<Unit>& units) const
 {
-    std::vector<MarkerViewModel> models;
-    models.reserve(units.size());
-    for (const auto& unit : units)
-        models.push_back(makeMarker_(unit));
-    return models;
+    return makeMarker_ ? makeMarker_(std::span<const Unit>(units)) : std::vector<MarkerViewModel>{};
 }
 
 void MainMapScreenPresenter::viewIsReady()
@@ -131,8 +127,8 @@ void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<Unit>> c
 {
     if (auto map = mapsModule_.lock())
         map->withStrategy([&](MapStrategy& strategy) {
-            for (std::size_t i = begin; i < end; ++i)
-                strategy.markers().updateUnitMarker(makeMarker_((*changed)[i]), false);
+            for (const auto& model : makeMarker_(std::span<const Unit>(changed->data() + begin, end - begin)))
+                strategy.markers().updateUnitMarker(model, false);
         });
     if (--*remaining > 0)
         return;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 namespace fleet {
@@ -20,7 +21,8 @@ class MainMapScreenPresenter final : public MapsModuleOutput,
                                      public MainMapScreenInteractorOutput,
                                      public std::enable_shared_from_this<MainMapScreenPresenter> {
 public:
-    using MarkerMaker = std::function<MarkerViewModel(const Unit&)>;
+    // The markers of units, made in one go (the session is read once per call).
+    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const Unit>)>;
     // With more units than this the markers are dropped while the tab is hidden.
     static constexpr std::size_t clearingThreshold = 700;
     static constexpr std::chrono::milliseconds batchInterval{100};

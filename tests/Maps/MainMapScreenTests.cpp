@@ -145,7 +145,12 @@ class MainMapScreenPresenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        presenter = std::make_shared<MainMapScreenPresenter>(queue, markerOf);
+        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const Unit> units) {
+            std::vector<MarkerViewModel> models;
+            for (const auto& unit : units)
+                models.push_back(markerOf(unit));
+            return models;
+        });
         presenter->setView(screen);
         presenter->setInteractor(interactor);
         presenter->setRouter(router);

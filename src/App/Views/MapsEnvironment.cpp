@@ -56,7 +56,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     s.canAutomaticallyChangeSettings = [&info] { return info.canAutomaticallyChangeSettingsOnMap(); };
     s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
     ConfigManager& config = services.config();
-    s.makeMarker = [&session, &config, screenScale](const Unit& unit) {
+    s.makeMarkers = [&session, &config, screenScale](std::span<const Unit> units) {
         const auto user = session.user();
         MarkerContext context;
         context.sessionUser = user ? &*user : nullptr;
@@ -64,7 +64,14 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         context.sdkUrl = config.sdkUrl();
         context.sessionId = session.sessionId();
         context.screenScale = screenScale;
-        return MarkerViewModel::fromUnit(unit, context);
+        std::vector<MarkerViewModel> models;
+        models.reserve(units.size());
+        for (const auto& unit : units)
+            models.push_back(MarkerViewModel::fromUnit(unit, context));
+        return models;
+    };
+    s.makeMarker = [makeMarkers = s.makeMarkers](const Unit& unit) {
+        return makeMarkers(std::span<const Unit>(&unit, 1)).front();
     };
 
     auto& v = factory_.view;

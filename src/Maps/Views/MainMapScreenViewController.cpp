@@ -1,6 +1,7 @@
 #include "Maps/Views/MainMapScreenViewController.hpp"
 
 #include "Commons/Views/Theme.hpp"
+#include "Maps/Views/LayoutRootView.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Colors.hpp"
 
@@ -11,30 +12,12 @@
 
 namespace fleet {
 
-namespace {
-// The root view: it lays its parts out whenever its size changes.
-class ScreenRootView final : public QWidget {
-public:
-    explicit ScreenRootView(MainMapScreenViewController& owner) : owner_(owner) {}
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        owner_.layOut();
-    }
-
-private:
-    MainMapScreenViewController& owner_;
-};
-} // namespace
-
 MainMapScreenViewController::MainMapScreenViewController() = default;
 MainMapScreenViewController::~MainMapScreenViewController() = default;
 
 void MainMapScreenViewController::loadView()
 {
-    setView(new ScreenRootView(*this));
+    setView(new LayoutRootView([this] { layOut(); }));
 }
 
 void MainMapScreenViewController::viewDidLoad()
@@ -250,7 +233,7 @@ MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
     auto router = std::make_shared<MainMapScreenRouter>(controller, dependencies);
     auto presenter = std::make_shared<MainMapScreenPresenter>(
         dependencies.mainQueue,
-        dependencies.maps ? dependencies.maps->services.makeMarker : MainMapScreenPresenter::MarkerMaker{},
+        dependencies.maps ? dependencies.maps->services.makeMarkers : MainMapScreenPresenter::MarkerMaker{},
         dependencies.logScreen);
     auto interactor = MainMapScreenInteractor::make(dependencies.lists, dependencies.storage, dependencies.mainQueue,
                                                     dependencies.markerDiffers);
