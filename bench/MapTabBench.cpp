@@ -148,7 +148,8 @@ int main(int argc, char** argv)
         auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
         auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
         if (!map || !QTest::qWaitFor([&] { return map->strategy() && map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95; }, 300000)) {
-            std::fprintf(stderr, "map_tab_bench: the map did not show the fleet\n");
+            std::fprintf(stderr, "map_tab_bench: the map did not show the fleet (%zu markers)\n",
+                         map && map->strategy() ? map->strategy()->markers().viewModels().size() : 0);
             return 1;
         }
         const double loaded = double(total.elapsed());

@@ -3,6 +3,7 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
 #include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -138,6 +139,29 @@ TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
     shoot("map-tab-icons-off-1280x800.png", {1280, 800});
     controller->maps().factory().services.settingsWriter->updateSettings({{"m_ui", "1"}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 10000));
+}
+
+TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
+{
+    openMapTab();
+    const MapLayerType before = map()->strategy()->appliedLayer();
+    QPointer<TileMapView> view = map()->mapView();
+    QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
+    std::shared_ptr<ActionSheetViewController> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
+        return sheet != nullptr;
+    }, 3000));
+    shoot("map-tab-layer-sheet-1280x800.png", {1280, 800});
+    // The second row is OpenStreetMap, the first the platform's own tiles.
+    const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;
+    sheet->didSelectAction(chosen == MapLayerType::osm ? 1 : 0);
+    sheet.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == chosen; }, 10000));
+    // The same kind of map: its view stays.
+    EXPECT_EQ(map()->mapView(), view.data());
+    QTest::qWait(800);
+    shoot("map-tab-other-layer-1280x800.png", {1280, 800});
 }
 
 } // namespace

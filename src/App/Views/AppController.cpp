@@ -5,6 +5,9 @@
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Maps/TileSourceSettings.hpp"
+#include "Units/ItemActionList/ItemActionListType.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -147,6 +150,11 @@ void AppController::launch()
     spdlog::debug("launch: the saved auto-lock choice is applied");
 
     navigation_ = std::make_shared<NavigationController>();
+    maps_->factory().routes.showMapLayers = [weak = weak_from_this()](MapLayerType current,
+                                                                       std::function<void(MapLayerType)> select) {
+        if (auto self = weak.lock())
+            self->showMapLayers(current, std::move(select));
+    };
     spdlog::debug("did launch");
     signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
     auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();
@@ -382,6 +390,55 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
     return screen;
+}
+
+namespace {
+// The layer sheet's choice, kept while the sheet shows.
+class LayerChoice final : public ActionSheetViewControllerDelegate {
+public:
+    LayerChoice(std::vector<MapLayerType> layers, std::function<void(MapLayerType)> select)
+        : layers_(std::move(layers)), select_(std::move(select))
+    {
+    }
+    void actionSheetDidSelectAction(int index) override
+    {
+        if (index >= 0 && std::size_t(index) < layers_.size() && select_)
+            select_(layers_[std::size_t(index)]);
+    }
+
+private:
+    std::vector<MapLayerType> layers_;
+    std::function<void(MapLayerType)> select_;
+};
+} // namespace
+
+void AppController::showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select)
+{
+    // The platform's tiles and OpenStreetMap always; the keyed raster layers where the build
+    // names their tile source.
+    std::vector<ItemActionListType> rows = {ItemActionListType::nexoltMapsLayer, ItemActionListType::openStreetMapLayer};
+    const auto tiles = TileSourceSettings::fromConfig(services_.config().configDict().value_or(Json::object()));
+    if (!tiles.googleTileBase.empty())
+        rows.insert(rows.end(), {ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
+                                 ItemActionListType::googleTerrain, ItemActionListType::googleHybrid});
+    QStringList titles;
+    std::vector<MapLayerType> layers;
+    for (auto row : rows) {
+        const auto layer = itemActionListType::mapLayer(row);
+        if (!layer)
+            continue;
+        QString title = text(itemActionListType::description(row, services_.config()));
+        if (*layer == current)
+            title = QStringLiteral("✓ ") + title;
+        titles << title;
+        layers.push_back(*layer);
+    }
+    titles << text("CANCEL");
+    layerChoice_ = std::make_shared<LayerChoice>(std::move(layers), std::move(select));
+    auto sheet = std::make_shared<ActionSheetViewController>(titles, layerChoice_);
+    sheet->view()->setAccessibleName(QStringLiteral("Map layers"));
+    if (auto top = navigation_ ? navigation_->topViewController() : nullptr)
+        top->present(sheet, false);
 }
 
 TabScreen AppController::makeMapTab(TabContentType kind)

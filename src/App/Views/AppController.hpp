@@ -5,6 +5,7 @@
 #include "App/Views/MainTabViewController.hpp"
 #include "Base/Json.hpp"
 #include "Base/ObservationToken.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Session/Views/SignInScreens.hpp"
 
 #include <QString>
@@ -22,6 +23,7 @@ class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
+class ActionSheetViewControllerDelegate;
 class MapsEnvironment;
 class Unit;
 class NavigationController;
@@ -102,6 +104,7 @@ private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
     TabScreen makeMapTab(TabContentType kind);
+    void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
 
     AppServices& services_;
     MainWindow& window_;
@@ -123,6 +126,7 @@ private:
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
+    std::shared_ptr<ActionSheetViewControllerDelegate> layerChoice_;
 };
 
 } // namespace fleet
