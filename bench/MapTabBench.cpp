@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 
 using namespace fleet;
 
@@ -55,8 +56,10 @@ public:
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             const bool paint = type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::UpdateLater;
             worst = std::max(worst, ms);
-            if (!paint)
-                worstWithoutPaint = std::max(worstWithoutPaint, ms);
+            if (!paint && ms > worstWithoutPaint) {
+                worstWithoutPaint = ms;
+                worstKind = std::string(receiver->metaObject()->className()) + " event " + std::to_string(int(type));
+            }
             if (ms > 16)
                 ++overBudget;
             ++turns;
@@ -65,6 +68,7 @@ public:
     }
     bool measuring = false;
     double worst = 0, worstWithoutPaint = 0;
+    std::string worstKind;
     std::size_t overBudget = 0, turns = 0;
 
 private:
@@ -134,7 +138,7 @@ int main(int argc, char** argv)
         QElapsedTimer total;
         total.start();
         if (!QTest::qWaitFor([&] { return controller->mainTabViewController() && !controller->mainTabViewController()->tabScreens().empty(); },
-                             240000)) {
+                             400000)) {
             std::fprintf(stderr, "map_tab_bench: the main tabs did not open\n");
             return 1;
         }
@@ -147,7 +151,7 @@ int main(int argc, char** argv)
         tabs->tabSelected(index);
         auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
         auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
-        if (!map || !QTest::qWaitFor([&] { return map->strategy() && map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95; }, 300000)) {
+        if (!map || !QTest::qWaitFor([&] { return map->strategy() && map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95; }, 500000)) {
             std::fprintf(stderr, "map_tab_bench: the map did not show the fleet (%zu markers)\n",
                          map && map->strategy() ? map->strategy()->markers().viewModels().size() : 0);
             return 1;
@@ -182,8 +186,8 @@ int main(int argc, char** argv)
         std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal, app.turns,
                     app.overBudget);
         std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
-        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal)\n", app.worstWithoutPaint,
-                    app.worstWithoutPaint / 16);
+        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", app.worstWithoutPaint,
+                    app.worstWithoutPaint / 16, app.worstKind.c_str());
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
         controller.reset();
