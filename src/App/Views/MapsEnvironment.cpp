@@ -33,7 +33,8 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
-    imageScale_ = std::make_unique<MarkerImageScale>(screenScale);
+    shared_ = std::make_shared<Shared>();
+    shared_->imageScale = MarkerImageScale(screenScale);
 
     auto& s = factory_.services;
     Session& session = services.session();
@@ -97,11 +98,12 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         c.rendererCount = renderer ? renderer->rendererCount() : 1;
         return c;
     };
-    v.icons = &icons_;
+    v.owner = shared_;
+    v.icons = &shared_->icons;
     TileMapView::Style style;
     style.baseColor = baseColor();
     v.style = style;
-    v.imageScale = imageScale_.get();
+    v.imageScale = &shared_->imageScale;
     v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
     ImageCacheHandler& images = services.imageCacheHandler();
     v.clearImageMemory = [&images] { images.clearMemory(); };

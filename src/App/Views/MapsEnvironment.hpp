@@ -31,8 +31,12 @@ public:
     MainMapScreen makeMapTab(std::function<void(const Unit&)> openUnitCard);
 
 private:
-    IconFontLoader icons_;
-    std::unique_ptr<MarkerImageScale> imageScale_;
+    // The icon font and the marker scale every map shares; each map keeps them alive.
+    struct Shared {
+        IconFontLoader icons;
+        MarkerImageScale imageScale{1};
+    };
+    std::shared_ptr<Shared> shared_;
     std::shared_ptr<SerialQueue> diskQueue_;
     MapsModuleFactory factory_;
     MainMapScreenDependencies mapTab_;

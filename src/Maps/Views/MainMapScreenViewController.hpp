@@ -95,7 +95,7 @@ public:
 private:
     class SearchModule;
     std::weak_ptr<MainMapScreenViewController> container_;
-    const MainMapScreenDependencies& dependencies_;
+    MainMapScreenDependencies dependencies_;
     std::shared_ptr<SearchModule> search_;
     std::weak_ptr<ViewController> clusterList_;
 };
@@ -106,7 +106,7 @@ struct MainMapScreen {
     std::weak_ptr<MainMapScreenPresenter> presenter;
     std::weak_ptr<MainMapScreenInteractor> interactor;
 };
-// `dependencies` must outlive the screen.
+// `dependencies.maps` must outlive the screen's loading.
 MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies);
 
 } // namespace fleet
