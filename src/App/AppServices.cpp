@@ -150,12 +150,11 @@ AppServices::AppServices(AppServicesOptions options)
     ConfigManager::installShared(config_);
 
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
-    UserDefaults::installStandard(defaults_);
 
     language_ = std::make_unique<LanguageManager>(*defaults_, offeredLanguages());
     language_->languageSetup(deviceLanguage());
     const auto language = defaults_->string(Localization::languageKey).value_or("en");
-    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), language));
+    texts_ = std::make_unique<const Localization>(Localization::defaultStringsFolder(), language);
 
     analytics_ = std::make_shared<AnalyticsProviderImpl>(std::make_shared<LogAnalyticsClient>("analytics"),
                                                          std::make_shared<LogAnalyticsClient>("events"),
@@ -169,7 +168,7 @@ AppServices::AppServices(AppServicesOptions options)
     storage_ = DataStorage::create(options_.paths.data);
     pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
     reachability_ = std::make_unique<DisplayConnectionManager>(
-        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue);
+        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue, *texts_);
 
     SessionServices sessionServices;
     sessionServices.config = config_.get();

@@ -100,6 +100,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     };
     v.owner = shared_;
     v.icons = &shared_->icons;
+    v.texts = &services.texts();
     TileMapView::Style style;
     style.baseColor = baseColor();
     v.style = style;
@@ -109,6 +110,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     v.clearImageMemory = [&images] { images.clearMemory(); };
 
     mapTab_.maps = &factory_;
+    mapTab_.texts = &services.texts();
     mapTab_.lists = services.monitoredLists();
     mapTab_.storage = services.dataStorage();
     mapTab_.mainQueue = services.mainQueue();

@@ -179,9 +179,9 @@ std::weak_ptr<MapsModuleInput> MainMapScreenRouter::embedMap(std::weak_ptr<MapsM
 std::weak_ptr<MapSearchModuleInput> MainMapScreenRouter::embedSearch(std::weak_ptr<MapSearchModuleOutput> output)
 {
     auto container = container_.lock();
-    if (!container)
+    if (!container || !dependencies_.texts)
         return {};
-    auto* view = new MapSearchView();
+    auto* view = new MapSearchView(*dependencies_.texts);
     view->setOutput(std::move(output));
     container->setSearchView(view);
     search_ = std::make_shared<SearchModule>(view);
@@ -191,9 +191,10 @@ std::weak_ptr<MapSearchModuleInput> MainMapScreenRouter::embedSearch(std::weak_p
 std::weak_ptr<UnitsShortListModuleInput> MainMapScreenRouter::embedSearchList(std::weak_ptr<UnitsListModuleOutput> output)
 {
     auto container = container_.lock();
-    if (!container)
+    if (!container || !dependencies_.texts)
         return {};
-    auto list = std::make_shared<UnitsShortListViewController>(std::move(output), false, dependencies_.icons);
+    auto list =
+        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), false, dependencies_.icons);
     container->addListView(list);
     list->setHidden(true);
     return list;
@@ -202,10 +203,11 @@ std::weak_ptr<UnitsShortListModuleInput> MainMapScreenRouter::embedSearchList(st
 void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput> output)
 {
     auto container = container_.lock();
-    if (!container)
+    if (!container || !dependencies_.texts)
         return;
     removeClusterList();
-    auto list = std::make_shared<UnitsShortListViewController>(std::move(output), true, dependencies_.icons);
+    auto list =
+        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true, dependencies_.icons);
     list->setViewModels(std::move(models));
     clusterList_ = list;
     container->addFullScreenChild(list);

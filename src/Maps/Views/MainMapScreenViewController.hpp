@@ -18,6 +18,7 @@
 
 namespace fleet {
 
+class Localization;
 class MonitoredListsProvider;
 
 // The map tab's screen: a header in the base colour holding the search bar, the map below it
@@ -72,6 +73,7 @@ private:
 // What the map tab needs of the app.
 struct MainMapScreenDependencies {
     const MapsModuleFactory* maps = nullptr;
+    const Localization* texts = nullptr; // outlives the screen
     std::shared_ptr<MonitoredListsProvider> lists;
     std::weak_ptr<const DataStorage> storage;
     std::shared_ptr<DispatchQueue> mainQueue;

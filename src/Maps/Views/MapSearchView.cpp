@@ -30,8 +30,8 @@ private:
     MapSearchView& view_;
 };
 
-MapSearchView::MapSearchView(QWidget* parent)
-    : QWidget(parent), searchBar_(new SearchBar(this)), delegate_(std::make_shared<Delegate>(*this))
+MapSearchView::MapSearchView(const Localization& texts, QWidget* parent)
+    : QWidget(parent), searchBar_(new SearchBar(texts, this)), delegate_(std::make_shared<Delegate>(*this))
 {
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -43,8 +43,8 @@ MapSearchView::MapSearchView(QWidget* parent)
     searchBar_->delegate = delegate_;
     searchBar_->applyDefaultStyle();
     if (searchBar_->placeholder().isEmpty())
-        searchBar_->setPlaceholder(QString::fromStdString(localized("SEARCH")));
-    searchBar_->setAccessibleName(QString::fromStdString(localized("SEARCH")));
+        searchBar_->setPlaceholder(QString::fromStdString(texts.text("SEARCH")));
+    searchBar_->setAccessibleName(QString::fromStdString(texts.text("SEARCH")));
 }
 
 MapSearchView::~MapSearchView()

@@ -17,7 +17,7 @@ class MapSearchView final : public QWidget, public MapSearchModuleInput {
 public:
     static constexpr int inset = 8;
 
-    explicit MapSearchView(QWidget* parent = nullptr);
+    explicit MapSearchView(const Localization& texts, QWidget* parent = nullptr);
     ~MapSearchView() override;
 
     void setOutput(std::weak_ptr<MapSearchModuleOutput> output) { output_ = std::move(output); }

@@ -167,9 +167,11 @@ void ClusterUnitListDisplayManager::dragEnded()
         owner->displayManagerDidRequestHide(*this);
 }
 
-UnitsShortListViewController::UnitsShortListViewController(std::weak_ptr<UnitsListModuleOutput> output, bool closable,
+UnitsShortListViewController::UnitsShortListViewController(const Localization& texts,
+                                                           std::weak_ptr<UnitsListModuleOutput> output, bool closable,
                                                            UnitIconLoader icons, QImage placeholder)
-    : output_(std::move(output)), closable_(closable), icons_(std::move(icons)), placeholder_(std::move(placeholder))
+    : texts_(texts), output_(std::move(output)), closable_(closable), icons_(std::move(icons)),
+      placeholder_(std::move(placeholder))
 {
 }
 
@@ -181,7 +183,7 @@ void UnitsShortListViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (closable_) {
-        auto* close = new QPushButton(QString::fromStdString(localized("CLOSE")), root);
+        auto* close = new QPushButton(QString::fromStdString(texts_.text("CLOSE")), root);
         if (close->text() == "CLOSE" || close->text().isEmpty())
             close->setText(QStringLiteral("Close"));
         close->setAccessibleName(QStringLiteral("Close list"));

@@ -19,6 +19,7 @@ class QLabel;
 namespace fleet {
 
 class ClusterUnitListDisplayManager;
+class Localization;
 
 class ClusterUnitListDisplayManagerDelegate {
 public:
@@ -72,8 +73,8 @@ class UnitsShortListViewController final : public ViewController,
                                            public UnitsShortListModuleInput,
                                            public ClusterUnitListDisplayManagerDelegate {
 public:
-    UnitsShortListViewController(std::weak_ptr<UnitsListModuleOutput> output, bool closable, UnitIconLoader icons = {},
-                                 QImage placeholder = {});
+    UnitsShortListViewController(const Localization& texts, std::weak_ptr<UnitsListModuleOutput> output, bool closable,
+                                 UnitIconLoader icons = {}, QImage placeholder = {});
 
     void setViewModels(std::vector<MarkerViewModel> models) override;
     void setHidden(bool hidden) override;
@@ -90,6 +91,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    const Localization& texts_;
     std::weak_ptr<UnitsListModuleOutput> output_;
     bool closable_;
     UnitIconLoader icons_;

@@ -7,7 +7,9 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 #include "Maps/Views/MapSearchView.hpp"
 #include "Maps/Views/UnitsShortListViewController.hpp"
+#include "AppTexts.hpp"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,18 +45,21 @@ MarkerViewModel row(std::int64_t id, std::optional<std::string> icon)
 class MapTabViewsTest : public ::testing::Test {
 protected:
     void SetUp() override { test::setUpViews(); }
+    const Localization texts_ = test::appTexts("ru");
 };
 
 TEST_F(MapTabViewsTest, TheSearchBarSendsEveryTextAndItsResetSendsNone)
 {
     test::TestWindow window;
-    auto* search = new MapSearchView(window.root->view());
+    auto* search = new MapSearchView(texts_, window.root->view());
     search->setGeometry(0, 0, 400, 52);
     search->show();
     auto output = std::make_shared<RecordingSearchOutput>();
     search->setOutput(output);
     window.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    // The bar speaks the app's language.
+    EXPECT_EQ(search->searchBar()->accessibleName(), QString::fromUtf8("Поиск"));
 
     search->searchBar()->textField()->setFocus();
     ASSERT_TRUE(test::waitFor([&] { return !output->calls.empty(); }));
@@ -76,7 +81,7 @@ TEST_F(MapTabViewsTest, RowsShowNamesAndIconsAndAReusedRowShowsItsIconAreaAgain)
     auto output = std::make_shared<RecordingListOutput>();
     std::vector<std::string> asked;
     auto list = std::make_shared<UnitsShortListViewController>(
-        output, true, [&asked](const std::string& url, std::function<void(QImage)> done) {
+        texts_, output, true, [&asked](const std::string& url, std::function<void(QImage)> done) {
             asked.push_back(url);
             QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
             icon.fill(Qt::red);
@@ -112,8 +117,9 @@ TEST_F(MapTabViewsTest, AClickReportsTheRowsUnitAndAPullFromTheTopAsksOnceToHide
 {
     test::TestWindow window(QSize(360, 400));
     auto output = std::make_shared<RecordingListOutput>();
-    auto list = std::make_shared<UnitsShortListViewController>(output, true);
+    auto list = std::make_shared<UnitsShortListViewController>(texts_, output, true);
     window.present(list, false);
+    EXPECT_EQ(list->closeButton()->text(), QString::fromUtf8("Закрыть"));
     list->setViewModels({row(11, std::nullopt), row(12, std::nullopt), row(13, std::nullopt)});
     QApplication::processEvents();
     auto* table = list->tableView();

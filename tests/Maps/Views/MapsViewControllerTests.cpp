@@ -82,6 +82,7 @@ protected:
         v.tileLoader = std::make_shared<TileLoader>(http, nullptr, disk, TileLoaderOptions{});
         v.tileContext = [] { return TileUrlContext{}; };
         v.icons = &icons;
+        v.texts = &texts;
         v.imageScale = &scale;
     }
 
@@ -112,6 +113,7 @@ protected:
     CurlHttpClient http;
     std::shared_ptr<SerialQueue> disk = std::make_shared<SerialQueue>("test.tiles");
     IconFontLoader icons;
+    const Localization texts = test::appTexts("ru");
     MarkerImageScale scale{1};
     std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
     bool permission = true;
