@@ -81,15 +81,31 @@ void MainMapScreenInteractor::startObservingUnits()
         if (auto self = weak.lock())
             self->stopMonitoring();
     });
+    // An announcement may land between reading the current list and observing it; the list
+    // it brings is the newer one, so the read one is then dropped.
+    std::uint64_t readAt = 0;
+    {
+        std::lock_guard lock(mutex_);
+        readAt = announcements_;
+    }
     const auto ids = lists_->monitoredUnitIds();
-    startMonitoring(std::vector<std::int64_t>(ids.begin(), ids.end()));
+    observe(std::vector<std::int64_t>(ids.begin(), ids.end()), readAt);
 }
 
 void MainMapScreenInteractor::startMonitoring(const std::vector<std::int64_t>& ids)
 {
+    observe(ids, std::nullopt);
+}
+
+void MainMapScreenInteractor::observe(const std::vector<std::int64_t>& ids, std::optional<std::uint64_t> readAt)
+{
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
+        if (readAt && *readAt != announcements_)
+            return;
+        if (!readAt)
+            ++announcements_;
         if (idsOf(units_) == ids && unitsToken_)
             return;
         generation = ++generation_;
@@ -122,6 +138,7 @@ void MainMapScreenInteractor::stopMonitoring()
     DataStorageUpdateToken old;
     std::lock_guard lock(mutex_);
     ++generation_;
+    ++announcements_;
     old = std::exchange(unitsToken_, {});
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ private:
     MainMapScreenInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage,
                             std::shared_ptr<DispatchQueue> mainQueue, MarkerDiffers differs);
     void onMain(std::function<void(MainMapScreenInteractorOutput&)> effect) const;
+    // Starts observing `ids`; with `readAt`, only when no announcement came since that count
+    // was taken (the list read then is older than the announced one).
+    void observe(const std::vector<std::int64_t>& ids, std::optional<std::uint64_t> readAt);
 
     const std::shared_ptr<MonitoredListsProvider> lists_;
     const std::weak_ptr<const DataStorage> storage_;
@@ -73,6 +77,7 @@ private:
     DataStorageUpdateToken unitsToken_;
     std::uint64_t generation_ = 0;
     std::uint64_t observations_ = 0;
+    std::uint64_t announcements_ = 0; // new lists and ends of monitoring heard
     std::vector<Unit> units_; // by name
     std::string currentTerm_;
 };

@@ -284,10 +284,18 @@ struct FakeLists : MonitoredListsProvider {
     std::set<std::int64_t> units;
     Signal<std::vector<std::int64_t>> unitsList;
     Signal<> stop;
+    // Runs after the current list was read and before it is returned.
+    std::function<void()> afterRead;
     std::optional<MonitoringListType> type() const override { return MonitoringListType::units; }
     void setType(MonitoringListType) override {}
     std::optional<User> user() const override { return std::nullopt; }
-    std::set<std::int64_t> monitoredUnitIds() const override { return units; }
+    std::set<std::int64_t> monitoredUnitIds() const override
+    {
+        auto read = units;
+        if (afterRead)
+            afterRead();
+        return read;
+    }
     std::set<std::int64_t> monitoredGroupIds() const override { return {}; }
     void switchListType(MonitoringListType, std::function<void()> completion) override { completion(); }
     void setMonitoredItems(std::set<std::int64_t>, std::set<std::int64_t>, std::function<void()> completion) override
@@ -433,6 +441,35 @@ TEST_F(MainMapScreenInteractorTest, TheEndOfMonitoringEndsTheObservation)
     apply({unit(2, "Bus", 52.9)});
     queue->pumpFor(300ms);
     EXPECT_TRUE(output->changed.empty());
+}
+
+TEST_F(MainMapScreenInteractorTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheOneObserved)
+{
+    // The tab opens while sign-in is still subscribing: the list it reads is the empty one,
+    // and the subscribed list is announced before the read one is observed.
+    auto later = std::make_shared<FakeLists>();
+    auto seen = std::make_shared<RecordingOutput>();
+    later->afterRead = [&] {
+        later->units = {1, 2, 3};
+        later->unitsList.emit({1, 2, 3});
+    };
+    auto second = MainMapScreenInteractor::make(later, storage, queue, {});
+    second->setOutput(seen);
+    second->startObservingUnits();
+    ASSERT_TRUE(wait([&] { return seen->full.size() == 1; }));
+    EXPECT_EQ(idsOf(seen->full[0]), (std::vector<std::int64_t>{3, 2, 1}));
+
+    // So is an end of monitoring heard while the list is read.
+    auto ended = std::make_shared<FakeLists>();
+    auto none = std::make_shared<RecordingOutput>();
+    ended->units = {1, 2, 3};
+    ended->afterRead = [&] { ended->units.clear(); ended->stop.emit(); };
+    auto third = MainMapScreenInteractor::make(ended, storage, queue, {});
+    third->setOutput(none);
+    third->startObservingUnits();
+    queue->pumpFor(300ms);
+    EXPECT_TRUE(none->full.empty());
+    EXPECT_EQ(third->observationCount(), 0u);
 }
 
 } // namespace
