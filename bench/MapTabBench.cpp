@@ -50,6 +50,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         const auto type = event->type();
+        // Named before the call: the receiver may be gone after it (a timer that deletes it).
+        const char* receiverClass = receiver->metaObject()->className();
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         if (measuring) {
@@ -58,7 +60,7 @@ public:
             worst = std::max(worst, ms);
             if (!paint && ms > worstWithoutPaint) {
                 worstWithoutPaint = ms;
-                worstKind = std::string(receiver->metaObject()->className()) + " event " + std::to_string(int(type));
+                worstKind = std::string(receiverClass) + " event " + std::to_string(int(type));
             }
             if (ms > 16)
                 ++overBudget;
