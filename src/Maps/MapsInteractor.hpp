@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace fleet {
@@ -47,6 +48,8 @@ struct MapsModuleServices {
     std::function<void(bool)> setCanAutomaticallyChangeSettings;
     // The marker of a unit, for the session's user and server time.
     std::function<MarkerViewModel(const Unit&)> makeMarker;
+    // The same for many units, the session read once.
+    std::function<std::vector<MarkerViewModel>(std::span<const Unit>)> makeMarkers;
     // The navigator apps that can show a route to a place (longitude, latitude).
     std::function<std::size_t(double, double)> navigatorCount;
     // Makes a geofence (resource, zone) visible for the user, then rebuilds the layer.

@@ -9,6 +9,9 @@
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "Units/Views/CustomFieldViewController.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Maps/TileSourceSettings.hpp"
+#include "Units/ItemActionList/ItemActionListType.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -175,6 +178,11 @@ void AppController::launch()
     spdlog::debug("launch: the saved auto-lock choice is applied");
 
     navigation_ = std::make_shared<NavigationController>();
+    maps_->factory().routes.showMapLayers = [weak = weak_from_this()](MapLayerType current,
+                                                                       std::function<void(MapLayerType)> select) {
+        if (auto self = weak.lock())
+            self->showMapLayers(current, std::move(select));
+    };
     spdlog::debug("did launch");
     signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
     auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();
@@ -303,6 +311,11 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
         auto self = weak.lock();
         return self ? self->makeWorkListTab(kind) : TabScreen{};
     });
+    if (!screens.count(TabContentType::map))
+        screens[TabContentType::map] = [weak = weak_from_this()](TabContentType kind) {
+            auto self = weak.lock();
+            return self ? self->makeMapTab(kind) : TabScreen{};
+        };
     auto router =
         std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
@@ -472,6 +485,69 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_);
     screen.controller = fleet::makeWorkListTab(std::move(dependencies));
+    return screen;
+}
+namespace {
+// The layer sheet's choice, kept while the sheet shows.
+class LayerChoice final : public ActionSheetViewControllerDelegate {
+public:
+    LayerChoice(std::vector<MapLayerType> layers, std::function<void(MapLayerType)> select)
+        : layers_(std::move(layers)), select_(std::move(select))
+    {
+    }
+    void actionSheetDidSelectAction(int index) override
+    {
+        if (index >= 0 && std::size_t(index) < layers_.size() && select_)
+            select_(layers_[std::size_t(index)]);
+    }
+
+private:
+    std::vector<MapLayerType> layers_;
+    std::function<void(MapLayerType)> select_;
+};
+} // namespace
+
+void AppController::showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select)
+{
+    // The platform's tiles and OpenStreetMap always; the keyed raster layers where the build
+    // names their tile source.
+    std::vector<ItemActionListType> rows = {ItemActionListType::nexoltMapsLayer, ItemActionListType::openStreetMapLayer};
+    const auto tiles = TileSourceSettings::fromConfig(services_.config().configDict().value_or(Json::object()));
+    if (!tiles.googleTileBase.empty())
+        rows.insert(rows.end(), {ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
+                                 ItemActionListType::googleTerrain, ItemActionListType::googleHybrid});
+    QStringList titles;
+    std::vector<MapLayerType> layers;
+    for (auto row : rows) {
+        const auto layer = itemActionListType::mapLayer(row);
+        if (!layer)
+            continue;
+        QString title = text(services_.texts(), itemActionListType::description(row, services_.config()));
+        if (*layer == current)
+            title = QStringLiteral("✓ ") + title;
+        titles << title;
+        layers.push_back(*layer);
+    }
+    titles << text(services_.texts(), "CANCEL");
+    layerChoice_ = std::make_shared<LayerChoice>(std::move(layers), std::move(select));
+    auto sheet = std::make_shared<ActionSheetViewController>(services_.texts(), titles, layerChoice_);
+    sheet->view()->setAccessibleName(QStringLiteral("Map layers"));
+    if (auto top = navigation_ ? navigation_->topViewController() : nullptr)
+        top->present(sheet, false);
+}
+
+TabScreen AppController::makeMapTab(TabContentType kind)
+{
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(
+        kind,
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); })),
+        *icons_);
+    screen.controller = maps_->makeMapTab([weak = weak_from_this()](const Unit& unit) {
+        if (auto self = weak.lock(); self && self->openUnitCard)
+            self->openUnitCard(unit);
+    }).controller;
     return screen;
 }
 

@@ -5,6 +5,7 @@
 #include "App/Views/MainTabViewController.hpp"
 #include "Base/Json.hpp"
 #include "Base/ObservationToken.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Session/Views/SignInScreens.hpp"
 
 #include <QString>
@@ -22,6 +23,7 @@ class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
+class ActionSheetViewControllerDelegate;
 class MapsEnvironment;
 class UnitCardScreens;
 class NavigationController;
@@ -107,6 +109,8 @@ private:
     TabScreen makePlaceholderTab(TabContentType kind);
     TabScreen makeWorkListTab(TabContentType kind);
     std::shared_ptr<const UnitCardServices> unitCardServices();
+    TabScreen makeMapTab(TabContentType kind);
+    void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
 
     AppServices& services_;
     MainWindow& window_;
@@ -129,6 +133,7 @@ private:
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
     std::shared_ptr<UnitCardScreens> unitCards_;
+    std::shared_ptr<ActionSheetViewControllerDelegate> layerChoice_;
 };
 
 } // namespace fleet

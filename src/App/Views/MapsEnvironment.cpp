@@ -1,8 +1,12 @@
+// First: its header names a member `emit`, which the Qt headers would define away.
+#include "Monitoring/MonitoringManager.hpp"
+
 #include "App/Views/MapsEnvironment.hpp"
 
 #include "App/AppServices.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Maps/MapRenderer.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "Models/Features.hpp"
 #include "Network/ImageCache.hpp"
@@ -29,7 +33,8 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
-    imageScale_ = std::make_unique<MarkerImageScale>(screenScale);
+    shared_ = std::make_shared<Shared>();
+    shared_->imageScale = MarkerImageScale(screenScale);
 
     auto& s = factory_.services;
     Session& session = services.session();
@@ -52,7 +57,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     s.canAutomaticallyChangeSettings = [&info] { return info.canAutomaticallyChangeSettingsOnMap(); };
     s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
     ConfigManager& config = services.config();
-    s.makeMarker = [&session, &config, screenScale](const Unit& unit) {
+    s.makeMarkers = [&session, &config, screenScale](std::span<const Unit> units) {
         const auto user = session.user();
         MarkerContext context;
         context.sessionUser = user ? &*user : nullptr;
@@ -60,7 +65,14 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         context.sdkUrl = config.sdkUrl();
         context.sessionId = session.sessionId();
         context.screenScale = screenScale;
-        return MarkerViewModel::fromUnit(unit, context);
+        std::vector<MarkerViewModel> models;
+        models.reserve(units.size());
+        for (const auto& unit : units)
+            models.push_back(MarkerViewModel::fromUnit(unit, context));
+        return models;
+    };
+    s.makeMarker = [makeMarkers = s.makeMarkers](const Unit& unit) {
+        return makeMarkers(std::span<const Unit>(&unit, 1)).front();
     };
 
     auto& v = factory_.view;
@@ -86,15 +98,35 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         c.rendererCount = renderer ? renderer->rendererCount() : 1;
         return c;
     };
-    v.icons = &icons_;
+    v.owner = shared_;
+    v.icons = &shared_->icons;
     v.texts = &services.texts();
     TileMapView::Style style;
     style.baseColor = baseColor();
     v.style = style;
-    v.imageScale = imageScale_.get();
+    v.imageScale = &shared_->imageScale;
     v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
     ImageCacheHandler& images = services.imageCacheHandler();
     v.clearImageMemory = [&images] { images.clearMemory(); };
+
+    mapTab_.maps = &factory_;
+    mapTab_.texts = &services.texts();
+    mapTab_.lists = services.monitoredLists();
+    mapTab_.storage = services.dataStorage();
+    mapTab_.mainQueue = services.mainQueue();
+    mapTab_.markerDiffers = [&session](const Unit& now, const Unit& held) {
+        const auto user = session.user();
+        return now.markerDiffers(held, user ? &*user : nullptr, session.serverTime());
+    };
+    AnalyticsProviderImpl& analytics = services.analytics();
+    mapTab_.logScreen = [&analytics](const std::string&) { analytics.log(AnalyticsPathEvent::path_map); };
+    mapTab_.icons = v.iconLoader;
+}
+
+MainMapScreen MapsEnvironment::makeMapTab(std::function<void(const Unit&)> openUnitCard)
+{
+    mapTab_.openUnitCard = std::move(openUnitCard);
+    return makeMainMapScreen(mapTab_);
 }
 
 MapsEnvironment::~MapsEnvironment() = default;

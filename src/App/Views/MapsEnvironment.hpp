@@ -3,6 +3,7 @@
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Maps/MapStrategy.hpp"
 
+#include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
@@ -26,11 +27,19 @@ public:
     const MapsModuleFactory& factory() const { return factory_; }
     MapsModuleFactory& factory() { return factory_; }
 
+    // A new map tab; a click on a unit opens `openUnitCard`.
+    MainMapScreen makeMapTab(std::function<void(const Unit&)> openUnitCard);
+
 private:
-    IconFontLoader icons_;
-    std::unique_ptr<MarkerImageScale> imageScale_;
+    // The icon font and the marker scale every map shares; each map keeps them alive.
+    struct Shared {
+        IconFontLoader icons;
+        MarkerImageScale imageScale{1};
+    };
+    std::shared_ptr<Shared> shared_;
     std::shared_ptr<SerialQueue> diskQueue_;
     MapsModuleFactory factory_;
+    MainMapScreenDependencies mapTab_;
 };
 
 } // namespace fleet

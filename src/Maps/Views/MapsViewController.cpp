@@ -4,6 +4,7 @@
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Maps/Views/LayoutRootView.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Colors.hpp"
 #include "Platform/Localization.hpp"
@@ -140,21 +141,6 @@ void drawLayers(QPainter& painter, const QRectF& box)
     }
 }
 
-// The root view: it lays the controls out whenever its size changes.
-class MapsRootView final : public QWidget {
-public:
-    explicit MapsRootView(MapsViewController& owner) : owner_(owner) {}
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        owner_.layOut();
-    }
-
-private:
-    MapsViewController& owner_;
-};
 
 // The choices of a sheet, kept while it shows.
 class SheetChoices final : public ActionSheetViewControllerDelegate {
@@ -182,7 +168,7 @@ MapsViewController::~MapsViewController()
 
 void MapsViewController::loadView()
 {
-    setView(new MapsRootView(*this));
+    setView(new LayoutRootView([this] { layOut(); }));
 }
 
 void MapsViewController::viewDidLoad()

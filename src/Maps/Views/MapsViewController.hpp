@@ -50,6 +50,9 @@ struct MapsViewDependencies {
     std::function<std::vector<NavigatorAction>(double, double)> navigators;
     // Opens the desktop's settings for location access; none hides the alert's button.
     std::function<void()> openLocationSettings;
+    // Keeps what `icons` and `imageScale` point to alive while a map lives: a screen may
+    // outlive the one that built these parts.
+    std::shared_ptr<const void> owner;
 };
 
 // The view of the embeddable map: it owns the map widget and its strategy, lays the map

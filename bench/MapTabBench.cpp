@@ -1,0 +1,200 @@
+// The map tab with a fleet of 10,000 monitored units: the whole app signed in to the simulated
+// fleet server, the map tab shown, and the main queue watched while polls move the units. It
+// prints the longest time one main-queue turn took while the poll's changes reached the
+// markers (the goal is 16 ms), the same without the turns that paint the window, and the
+// ratios of both to the goal. Run it offscreen with a session bus:
+//   taskset -c 2-7 nice bash tools/headless.sh build/default/bench/map_tab_bench
+#include "Monitoring/MonitoringManager.hpp"
+
+#include "App/AppServices.hpp"
+#include "App/DemoServer.hpp"
+#include "App/Views/AppController.hpp"
+#include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/MainWindow.hpp"
+#include "Maps/Views/MainMapScreenViewController.hpp"
+#include "Platform/AppPaths.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
+#include "Session/AppInfo.hpp"
+#include "Session/KeychainManager.hpp"
+#include "Session/Session.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+using namespace fleet;
+
+namespace {
+
+// Times every event the main thread handles at the outermost level: one turn of the queue.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto type = event->type();
+        // Named before the call: the receiver may be gone after it (a timer that deletes it).
+        const char* receiverClass = receiver->metaObject()->className();
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        if (measuring) {
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            const bool paint = type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::UpdateLater;
+            worst = std::max(worst, ms);
+            if (!paint && ms > worstWithoutPaint) {
+                worstWithoutPaint = ms;
+                worstKind = std::string(receiverClass) + " event " + std::to_string(int(type));
+            }
+            if (ms > 16)
+                ++overBudget;
+            ++turns;
+        }
+        return handled;
+    }
+    bool measuring = false;
+    double worst = 0, worstWithoutPaint = 0;
+    std::string worstKind;
+    std::size_t overBudget = 0, turns = 0;
+
+private:
+    int depth_ = 0;
+};
+
+std::map<std::int64_t, std::pair<double, double>> positions(const MapsViewController& map)
+{
+    std::map<std::int64_t, std::pair<double, double>> result;
+    for (const auto& model : const_cast<MapsViewController&>(map).strategy()->markers().viewModels())
+        if (model.hasCoordinate())
+            result[model.id] = {*model.latitude, *model.longitude};
+    return result;
+}
+
+std::size_t moved(const std::map<std::int64_t, std::pair<double, double>>& before,
+                  const std::map<std::int64_t, std::pair<double, double>>& after)
+{
+    std::size_t count = 0;
+    for (const auto& [id, place] : after)
+        if (auto was = before.find(id); was != before.end() && was->second != place)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    TimedApplication app(argc, argv);
+    // The fleet's size: 10,000 unless the first argument names another.
+    const int fleetSize = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const auto server = std::make_unique<DemoServer>(
+        std::filesystem::path(FLEET_SIM_SERVER_PATH), std::chrono::seconds(60),
+        std::vector<std::string>{"--units", std::to_string(fleetSize), "--monitored", std::to_string(fleetSize)});
+    if (!server->isRunning()) {
+        std::fprintf(stderr, "map_tab_bench: the fleet server did not start: %s\n", server->error().c_str());
+        return 1;
+    }
+    const auto home = std::filesystem::temp_directory_path() / ("map-tab-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    AppServicesOptions options;
+    options.paths = AppPaths::fromEnvironment("nexolt-fleet-bench", [&home](const std::string& name) -> std::optional<std::string> {
+        if (name == "HOME")
+            return home.string();
+        return std::nullopt;
+    });
+    options.paths.create();
+    options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
+    options.caFile = server->certificateFile();
+    options.serverUrl = server->baseUrl();
+    options.secretSchema = "com.nexolt.Fleet.Bench.p" + std::to_string(::getpid());
+    options.mainQueue = std::make_shared<QtMainQueue>();
+    options.pollInterval = 3;
+    int status = 0;
+    {
+        AppServices services(options);
+        const KeychainUser account{DemoServer::demoUser, server->baseUrl(), DemoServer::demoToken};
+        services.keychain().save(account);
+        services.keychain().setCurrentUser(account);
+        MainWindow window;
+        auto controller = std::make_shared<AppController>(
+            services, window, [](SignInScreens& screens) { return screens.makeLoginModule(); });
+        controller->launch();
+        window.resize(1280, 800);
+        QElapsedTimer total;
+        total.start();
+        if (!QTest::qWaitFor([&] { return controller->mainTabViewController() && !controller->mainTabViewController()->tabScreens().empty(); },
+                             400000)) {
+            std::fprintf(stderr, "map_tab_bench: the main tabs did not open\n");
+            return 1;
+        }
+        QTest::qWait(500); // the push animation
+        auto tabs = controller->mainTabViewController();
+        int index = -1;
+        for (std::size_t i = 0; i < tabs->tabScreens().size(); ++i)
+            if (tabs->tabScreens()[i].kind == TabContentType::map)
+                index = int(i);
+        tabs->tabSelected(index);
+        auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
+        auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
+        if (!map || !QTest::qWaitFor([&] { return map->strategy() && map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95; }, 500000)) {
+            std::fprintf(stderr, "map_tab_bench: the map did not show the fleet (%zu markers)\n",
+                         map && map->strategy() ? map->strategy()->markers().viewModels().size() : 0);
+            return 1;
+        }
+        const double loaded = double(total.elapsed());
+        std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
+        // The user confirms the grouping alert as the map asks for a fleet this large.
+        if (auto alert = map->shownSheet())
+            alert->dismiss(false);
+        services.appInfo().setCanAutomaticallyChangeSettingsOnMap(false);
+        if (!std::getenv("MAP_TAB_BENCH_UNGROUPED")) {
+            controller->maps().factory().services.settingsWriter->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
+            QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 20000);
+        }
+        QTest::qWait(1500);
+
+        app.measuring = true;
+        std::size_t movedTotal = 0;
+        for (int poll = 0; poll < 2; ++poll) {
+            const auto before = positions(*map);
+            if (!QTest::qWaitFor([&] { return moved(before, positions(*map)) > 0; }, 120000)) {
+                std::fprintf(stderr, "map_tab_bench: no unit moved\n");
+                status = 1;
+                break;
+            }
+            QTest::qWait(1500); // every batch and the regrouping
+            movedTotal += moved(before, positions(*map));
+        }
+        app.measuring = false;
+        std::printf("map tab, %d monitored units (%zu markers), grouping on: fleet on the map after %.1f s\n", fleetSize,
+                    map->strategy()->markers().viewModels().size(), loaded / 1000);
+        std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal, app.turns,
+                    app.overBudget);
+        std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
+        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", app.worstWithoutPaint,
+                    app.worstWithoutPaint / 16, app.worstKind.c_str());
+        services.keychain().setUsers({});
+        services.keychain().deleteCurrentUser();
+        controller.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return status;
+}

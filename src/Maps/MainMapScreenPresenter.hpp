@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Maps/MainMapScreen.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+namespace fleet {
+
+class DispatchQueue;
+
+// The map tab's decisions: it keeps the units on the map, turns them into markers for the
+// embedded map, redraws the markers of changed units in small batches, opens the search and
+// cluster lists and the unit card. Main queue only.
+class MainMapScreenPresenter final : public MapsModuleOutput,
+                                     public MapSearchModuleOutput,
+                                     public UnitsListModuleOutput,
+                                     public MainMapScreenInteractorOutput,
+                                     public std::enable_shared_from_this<MainMapScreenPresenter> {
+public:
+    // The markers of units, made in one go (the session is read once per call).
+    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const Unit>)>;
+    // With more units than this the markers are dropped while the tab is hidden.
+    static constexpr std::size_t clearingThreshold = 700;
+    static constexpr std::chrono::milliseconds batchInterval{100};
+
+    MainMapScreenPresenter(std::shared_ptr<DispatchQueue> mainQueue, MarkerMaker makeMarker,
+                           std::function<void(const std::string&)> logScreen = {});
+
+    void setView(std::weak_ptr<MainMapScreenViewInput> view) { view_ = std::move(view); }
+    void setInteractor(std::shared_ptr<MainMapScreenInteractorInput> interactor) { interactor_ = std::move(interactor); }
+    void setRouter(std::shared_ptr<MainMapScreenRouterInput> router) { router_ = std::move(router); }
+
+    // The view's side.
+    void viewIsReady();
+    void viewWillAppear();
+    void viewDidDisappear();
+
+    // MainMapScreenInteractorOutput
+    void didUpdate(std::vector<Unit> units) override;
+    void didUpdateChanged(std::vector<Unit> changedUnits) override;
+    void showSearchResults(std::vector<Unit> units) override;
+    // MapsModuleOutput (and the interactor's choice from a list)
+    void didSelect(const Unit& unit) override;
+    void didTapCluster(const std::vector<MarkerViewModel>& models) override;
+    // UnitsListModuleOutput
+    void didSelectUnit(std::int64_t id) override;
+    void didCloseUnitsList() override;
+    // MapSearchModuleOutput
+    void searchDidBegin() override;
+    void search(const std::string& term) override;
+    void searchDidEnd() override;
+
+    const std::vector<Unit>& units() const { return units_; }
+    bool isScreenAppear() const { return isScreenAppear_; }
+    bool wasMapCleared() const { return wasMapCleared_; }
+    std::weak_ptr<MapsModuleInput> mapsModule() const { return mapsModule_; }
+
+private:
+    void cleanUp(bool disappearing);
+    void setMapControlsVisible(bool visible);
+    std::vector<MarkerViewModel> markers(const std::vector<Unit>& units) const;
+    void runBatch(std::shared_ptr<const std::vector<Unit>> changed, std::size_t begin, std::size_t end,
+                  std::shared_ptr<std::size_t> remaining);
+
+    std::shared_ptr<DispatchQueue> mainQueue_;
+    MarkerMaker makeMarker_;
+    std::function<void(const std::string&)> logScreen_;
+    std::weak_ptr<MainMapScreenViewInput> view_;
+    std::shared_ptr<MainMapScreenInteractorInput> interactor_;
+    std::shared_ptr<MainMapScreenRouterInput> router_;
+    std::weak_ptr<MapsModuleInput> mapsModule_;
+    std::weak_ptr<MapSearchModuleInput> search_;
+    std::weak_ptr<UnitsShortListModuleInput> searchList_;
+
+    bool isScreenAppear_ = false;
+    bool wasMapCleared_ = false;
+    std::vector<Unit> units_;
+    std::unordered_map<std::int64_t, std::size_t> indexOf_;
+};
+
+} // namespace fleet

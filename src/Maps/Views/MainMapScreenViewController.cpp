@@ -1,0 +1,250 @@
+#include "Maps/Views/MainMapScreenViewController.hpp"
+
+#include "Commons/Views/Theme.hpp"
+#include "Maps/Views/LayoutRootView.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Colors.hpp"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace fleet {
+
+MainMapScreenViewController::MainMapScreenViewController() = default;
+MainMapScreenViewController::~MainMapScreenViewController() = default;
+
+void MainMapScreenViewController::loadView()
+{
+    setView(new LayoutRootView([this] { layOut(); }));
+}
+
+void MainMapScreenViewController::viewDidLoad()
+{
+    QWidget* root = view();
+    root->setAccessibleName(QStringLiteral("Map tab"));
+    root->setAutoFillBackground(true);
+    QPalette colours = root->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    root->setPalette(colours);
+    header_ = new QWidget(root);
+    header_->setObjectName(QStringLiteral("mapHeader"));
+    header_->setAutoFillBackground(true);
+    QPalette band = header_->palette();
+    band.setColor(QPalette::Window, baseColor());
+    header_->setPalette(band);
+    addShadow(*header_, QColor::fromRgba(namedColor("light_gray_4")), QPointF(0, 3), 1, 9);
+    if (output_)
+        output_->viewIsReady();
+    layOut();
+}
+
+void MainMapScreenViewController::layOut()
+{
+    if (!isViewLoaded() || !header_)
+        return;
+    QWidget* root = view();
+    const int w = root->width(), h = root->height();
+    header_->setGeometry(0, 0, w, headerHeight);
+    if (searchView_)
+        searchView_->setGeometry(0, 0, w, headerHeight);
+    if (maps_ && maps_->isViewLoaded())
+        maps_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
+    if (list_ && list_->isViewLoaded())
+        list_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
+    for (const auto& child : children_)
+        if (child->isViewLoaded())
+            child->view()->setGeometry(0, 0, w, h);
+    header_->raise();
+    if (list_ && list_->isViewLoaded())
+        list_->view()->raise();
+    for (const auto& child : children_)
+        if (child->isViewLoaded())
+            child->view()->raise();
+}
+
+void MainMapScreenViewController::endEditing()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && isViewLoaded() && view()->isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void MainMapScreenViewController::addMapsView(std::shared_ptr<ViewController> controller)
+{
+    maps_ = std::move(controller);
+    QWidget* map = maps_->view();
+    map->setParent(view());
+    map->lower();
+    map->show();
+    layOut();
+}
+
+void MainMapScreenViewController::setSearchView(QWidget* search)
+{
+    if (searchView_)
+        searchView_->deleteLater();
+    searchView_ = search;
+    if (!header_)
+        return;
+    search->setParent(header_);
+    search->show();
+    layOut();
+}
+
+void MainMapScreenViewController::addFullScreenChild(std::shared_ptr<ViewController> controller)
+{
+    QWidget* child = controller->view();
+    child->setParent(view());
+    children_.push_back(std::move(controller));
+    child->show();
+    layOut();
+    child->setFocus();
+}
+
+void MainMapScreenViewController::addListView(std::shared_ptr<ViewController> controller)
+{
+    list_ = std::move(controller);
+    list_->view()->setParent(view());
+    list_->view()->show();
+    layOut();
+}
+
+void MainMapScreenViewController::removeChild(const ViewController* controller)
+{
+    auto at = std::find_if(children_.begin(), children_.end(),
+                           [controller](const auto& child) { return child.get() == controller; });
+    if (at == children_.end())
+        return;
+    auto child = *at;
+    children_.erase(at);
+    if (child->isViewLoaded())
+        child->view()->hide();
+    // The list may be closing from one of its own buttons: it goes once that click is over.
+    QMetaObject::invokeMethod(
+        qApp, [child = std::move(child)]() mutable { child.reset(); }, Qt::QueuedConnection);
+}
+
+void MainMapScreenViewController::viewWillAppear()
+{
+    if (output_)
+        output_->viewWillAppear();
+    if (maps_)
+        maps_->viewWillAppear();
+}
+
+void MainMapScreenViewController::viewDidAppear()
+{
+    if (maps_)
+        maps_->viewDidAppear();
+}
+
+void MainMapScreenViewController::viewDidDisappear()
+{
+    if (output_)
+        output_->viewDidDisappear();
+    if (maps_)
+        maps_->viewDidDisappear();
+}
+
+// The router.
+
+class MainMapScreenRouter::SearchModule final : public MapSearchModuleInput {
+public:
+    explicit SearchModule(MapSearchView* view) : view_(view) {}
+    void resetSearch() override
+    {
+        if (view_)
+            view_->resetSearch();
+    }
+
+private:
+    QPointer<MapSearchView> view_;
+};
+
+MainMapScreenRouter::MainMapScreenRouter(std::weak_ptr<MainMapScreenViewController> container,
+                                         const MainMapScreenDependencies& dependencies)
+    : container_(std::move(container)), dependencies_(dependencies)
+{
+}
+
+std::weak_ptr<MapsModuleInput> MainMapScreenRouter::embedMap(std::weak_ptr<MapsModuleOutput> output)
+{
+    auto container = container_.lock();
+    if (!container || !dependencies_.maps)
+        return {};
+    return MapsModuleConfigurator::embed(*dependencies_.maps, MapsHost::mapTab, *container, std::move(output));
+}
+
+std::weak_ptr<MapSearchModuleInput> MainMapScreenRouter::embedSearch(std::weak_ptr<MapSearchModuleOutput> output)
+{
+    auto container = container_.lock();
+    if (!container || !dependencies_.texts)
+        return {};
+    auto* view = new MapSearchView(*dependencies_.texts);
+    view->setOutput(std::move(output));
+    container->setSearchView(view);
+    search_ = std::make_shared<SearchModule>(view);
+    return search_;
+}
+
+std::weak_ptr<UnitsShortListModuleInput> MainMapScreenRouter::embedSearchList(std::weak_ptr<UnitsListModuleOutput> output)
+{
+    auto container = container_.lock();
+    if (!container || !dependencies_.texts)
+        return {};
+    auto list =
+        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), false, dependencies_.icons);
+    container->addListView(list);
+    list->setHidden(true);
+    return list;
+}
+
+void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput> output)
+{
+    auto container = container_.lock();
+    if (!container || !dependencies_.texts)
+        return;
+    removeClusterList();
+    auto list =
+        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true, dependencies_.icons);
+    list->setViewModels(std::move(models));
+    clusterList_ = list;
+    container->addFullScreenChild(list);
+    if (list->tableView())
+        list->tableView()->setFocus();
+}
+
+void MainMapScreenRouter::removeClusterList()
+{
+    auto container = container_.lock();
+    if (auto list = clusterList_.lock(); list && container)
+        container->removeChild(list.get());
+    clusterList_.reset();
+}
+
+void MainMapScreenRouter::openUnitCard(const Unit& unit)
+{
+    if (dependencies_.openUnitCard)
+        dependencies_.openUnitCard(unit);
+}
+
+MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
+{
+    auto controller = std::make_shared<MainMapScreenViewController>();
+    auto router = std::make_shared<MainMapScreenRouter>(controller, dependencies);
+    auto presenter = std::make_shared<MainMapScreenPresenter>(
+        dependencies.mainQueue,
+        dependencies.maps ? dependencies.maps->services.makeMarkers : MainMapScreenPresenter::MarkerMaker{},
+        dependencies.logScreen);
+    auto interactor = MainMapScreenInteractor::make(dependencies.lists, dependencies.storage, dependencies.mainQueue,
+                                                    dependencies.markerDiffers);
+    interactor->setOutput(presenter);
+    presenter->setView(controller->weakAs<MainMapScreenViewInput>());
+    presenter->setInteractor(interactor);
+    presenter->setRouter(router);
+    controller->setOutput(presenter);
+    return {controller, presenter, interactor};
+}
+
+} // namespace fleet

@@ -1,0 +1,114 @@
+#pragma once
+
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Maps/MapStrategy.hpp"
+
+#include "Commons/Views/ViewController.hpp"
+#include "Maps/MainMapScreenInteractor.hpp"
+#include "Maps/MainMapScreenPresenter.hpp"
+#include "Maps/Views/MapSearchView.hpp"
+#include "Maps/Views/MapsModuleConfigurator.hpp"
+#include "Maps/Views/UnitsShortListViewController.hpp"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fleet {
+
+class Localization;
+class MonitoredListsProvider;
+
+// The map tab's screen: a header in the base colour holding the search bar, the map below it
+// down to the bottom, the search results list below the header (hidden until a search
+// begins) and a cluster's list over the whole screen.
+class MainMapScreenViewController final : public ViewController, public MainMapScreenViewInput, public MapsContainer {
+public:
+    static constexpr int headerHeight = 52;
+
+    MainMapScreenViewController();
+    ~MainMapScreenViewController() override;
+
+    void setOutput(std::shared_ptr<MainMapScreenPresenter> output) { output_ = std::move(output); }
+    const std::shared_ptr<MainMapScreenPresenter>& output() const { return output_; }
+
+    // MainMapScreenViewInput
+    void endEditing() override;
+
+    // MapsContainer
+    void addMapsView(std::shared_ptr<ViewController> controller) override;
+    void setSearchView(QWidget* view) override;
+    void addDetailsView(QWidget*) override {}
+    void addFullScreenChild(std::shared_ptr<ViewController> controller) override;
+    void addListView(std::shared_ptr<ViewController> controller) override;
+    void removeChild(const ViewController* controller);
+
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
+
+    QWidget* headerView() const { return header_; }
+    QWidget* searchView() const { return searchView_; }
+    const std::shared_ptr<ViewController>& mapsController() const { return maps_; }
+    // The lists shown over the map, in the order added.
+    const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
+
+    void layOut();
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    std::shared_ptr<MainMapScreenPresenter> output_;
+    QWidget* header_ = nullptr;
+    QPointer<QWidget> searchView_;
+    std::shared_ptr<ViewController> maps_;
+    std::shared_ptr<ViewController> list_;
+    std::vector<std::shared_ptr<ViewController>> children_;
+};
+
+// What the map tab needs of the app.
+struct MainMapScreenDependencies {
+    const MapsModuleFactory* maps = nullptr;
+    const Localization* texts = nullptr; // outlives the screen
+    std::shared_ptr<MonitoredListsProvider> lists;
+    std::weak_ptr<const DataStorage> storage;
+    std::shared_ptr<DispatchQueue> mainQueue;
+    MainMapScreenInteractor::MarkerDiffers markerDiffers;
+    std::function<void(const Unit&)> openUnitCard;
+    std::function<void(const std::string&)> logScreen;
+    UnitIconLoader icons;
+};
+
+class MainMapScreenRouter final : public MainMapScreenRouterInput {
+public:
+    MainMapScreenRouter(std::weak_ptr<MainMapScreenViewController> container, const MainMapScreenDependencies& dependencies);
+
+    std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput> output) override;
+    std::weak_ptr<MapSearchModuleInput> embedSearch(std::weak_ptr<MapSearchModuleOutput> output) override;
+    std::weak_ptr<UnitsShortListModuleInput> embedSearchList(std::weak_ptr<UnitsListModuleOutput> output) override;
+    void showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput> output) override;
+    void removeClusterList() override;
+    void openUnitCard(const Unit& unit) override;
+
+private:
+    class SearchModule;
+    std::weak_ptr<MainMapScreenViewController> container_;
+    MainMapScreenDependencies dependencies_;
+    std::shared_ptr<SearchModule> search_;
+    std::weak_ptr<ViewController> clusterList_;
+};
+
+// The wired map tab: its screen (which holds the module) and its presenter.
+struct MainMapScreen {
+    std::shared_ptr<MainMapScreenViewController> controller;
+    std::weak_ptr<MainMapScreenPresenter> presenter;
+    std::weak_ptr<MainMapScreenInteractor> interactor;
+};
+// `dependencies.maps` must outlive the screen's loading.
+MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies);
+
+} // namespace fleet

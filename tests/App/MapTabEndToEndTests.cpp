@@ -1,0 +1,168 @@
+// The map tab against the simulated fleet server: signed in, the tab shows the monitored
+// units and the poll moves them; the user's icon setting reaches the map.
+#include "AppEndToEndFixture.hpp"
+
+#include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Maps/Views/MainMapScreenViewController.hpp"
+#include "Storage/DataStorage.hpp"
+
+#include <map>
+
+namespace fleet {
+namespace {
+
+using namespace fleet::test;
+
+class MapTabEndToEndTest : public AppEndToEndTest {
+protected:
+    // Signs in and opens the map tab.
+    void openMapTab()
+    {
+        signIn();
+        const int index = tabIndex(TabContentType::map);
+        ASSERT_GE(index, 0) << "the map tab is among the tabs";
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+        QApplication::processEvents();
+        screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+        ASSERT_TRUE(screen) << "the map tab shows its screen";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, 10000)) << "no map was made";
+    }
+    MapsViewController* map() const
+    {
+        return screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
+    }
+    const std::vector<MarkerViewModel>& markers() const { return map()->strategy()->markers().viewModels(); }
+    std::map<std::int64_t, std::pair<double, double>> positions() const
+    {
+        std::map<std::int64_t, std::pair<double, double>> result;
+        for (const auto& model : markers())
+            if (model.hasCoordinate())
+                result[model.id] = {*model.latitude, *model.longitude};
+        return result;
+    }
+    static std::size_t moved(const std::map<std::int64_t, std::pair<double, double>>& before,
+                             const std::map<std::int64_t, std::pair<double, double>>& after)
+    {
+        std::size_t count = 0;
+        for (const auto& [id, place] : after)
+            if (auto was = before.find(id); was != before.end() && was->second != place)
+                ++count;
+        return count;
+    }
+
+    std::shared_ptr<MainMapScreenViewController> screen;
+};
+
+TEST_F(MapTabEndToEndTest, TheMapTabShowsTheMonitoredUnitsAndThePollMovesThem)
+{
+    openMapTab();
+    const auto monitored = services->monitoring().monitoredUnitIds();
+    ASSERT_FALSE(monitored.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == monitored.size(); }, 20000))
+        << markers().size() << " markers for " << monitored.size() << " monitored units";
+    for (const auto& model : markers())
+        EXPECT_TRUE(monitored.count(model.id)) << model.id;
+    // The camera fitted the units: most of them are on screen.
+    QTest::qWait(800);
+    shoot("map-tab-units-1280x800.png", {1280, 800});
+    EXPECT_GT(map()->mapView()->drawnMarkerCount(), 0u);
+
+    // Two polls move units, and their markers follow.
+    auto first = positions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved(first, positions()) > 0; }, 20000)) << "no unit moved";
+    shoot("map-tab-first-poll-1280x800.png", {1280, 800});
+    auto second = positions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved(second, positions()) > 0; }, 20000)) << "no unit moved again";
+    shoot("map-tab-second-poll-1280x800.png", {1280, 800});
+}
+
+TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
+{
+    openMapTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !markers().empty(); }, 20000));
+    auto* search = static_cast<MapSearchView*>(screen->searchView());
+    ASSERT_TRUE(search);
+    const std::string name = markers().front().title.value_or("");
+    ASSERT_FALSE(name.empty());
+    search->searchBar()->textField()->setFocus();
+    QTest::keyClicks(search->searchBar()->textField(), QString::fromStdString(name));
+    QApplication::processEvents();
+    UnitsShortListViewController* results = nullptr;
+    for (auto* widget : screen->view()->findChildren<QWidget*>())
+        if (auto* owner = dynamic_cast<UnitsShortListViewController*>(ViewController::owning(widget));
+            owner && widget == owner->view())
+            results = owner;
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results->view()->isVisible() && !results->displayManager()->viewModels.empty(); }, 5000));
+    EXPECT_EQ(results->displayManager()->viewModels.front().title, name);
+    shoot("map-tab-search-1280x800.png", {1280, 800});
+    QTest::keyClick(search->searchBar()->textField(), Qt::Key_Escape);
+    search->resetSearch();
+    EXPECT_FALSE(results->view()->isVisible());
+
+    // A cluster: grouping on and the whole fleet in view.
+    map()->strategy()->markers().setGroupingEnabled(true);
+    map()->strategy()->zoomToMinimum();
+    QTest::qWait(600);
+    map()->strategy()->markers().regroup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->strategy()->markers().clusterMarkers().empty(); }, 5000));
+    const auto& cluster = map()->strategy()->markers().clusterMarkers().front();
+    MarkerTap tap;
+    tap.clusterUnitIds = cluster.unitIds;
+    tap.position = cluster.position;
+    map()->strategy()->markers().handleMarkerTap(tap);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->children().empty(); }, 3000));
+    auto list = std::dynamic_pointer_cast<UnitsShortListViewController>(screen->children().back());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->displayManager()->viewModels.size(), cluster.unitIds.size());
+    EXPECT_TRUE(map()->compassButton()->isHidden()) << "the map's controls hide under the list";
+    shoot("map-tab-cluster-list-1280x800.png", {1280, 800});
+    QTest::keyClick(list->tableView(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->children().empty(); }, 3000));
+    EXPECT_FALSE(map()->compassButton()->isHidden());
+}
+
+TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
+{
+    openMapTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !markers().empty(); }, 20000));
+    // The demo user keeps no "m_ui": icons are shown, as for any user without it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 5000));
+    shoot("map-tab-icons-on-1280x800.png", {1280, 800});
+    // Written to the server, the setting comes back through the stored user to the map.
+    controller->maps().factory().services.settingsWriter->updateSettings({{"m_ui", "0"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->strategy()->markers().isIconsVisible(); }, 10000));
+    const auto settings = services->dataStorage()->getSettingsSync(services->session().user()->id);
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->isUnitIcons);
+    shoot("map-tab-icons-off-1280x800.png", {1280, 800});
+    controller->maps().factory().services.settingsWriter->updateSettings({{"m_ui", "1"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 10000));
+}
+
+TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
+{
+    openMapTab();
+    const MapLayerType before = map()->strategy()->appliedLayer();
+    QPointer<TileMapView> view = map()->mapView();
+    QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
+    std::shared_ptr<ActionSheetViewController> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
+        return sheet != nullptr;
+    }, 3000));
+    shoot("map-tab-layer-sheet-1280x800.png", {1280, 800});
+    // The second row is OpenStreetMap, the first the platform's own tiles.
+    const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;
+    sheet->didSelectAction(chosen == MapLayerType::osm ? 1 : 0);
+    sheet.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == chosen; }, 10000));
+    // The same kind of map: its view stays.
+    EXPECT_EQ(map()->mapView(), view.data());
+    QTest::qWait(800);
+    shoot("map-tab-other-layer-1280x800.png", {1280, 800});
+}
+
+} // namespace
+} // namespace fleet

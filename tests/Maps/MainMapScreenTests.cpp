@@ -1,0 +1,476 @@
+#include "Maps/FakeMapSurface.hpp"
+#include "Maps/MainMapScreenInteractor.hpp"
+#include "Maps/MainMapScreenPresenter.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
+#include "Network/ItemUpdate.hpp"
+#include "Platform/ManualQueue.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace fleet {
+namespace {
+
+using namespace std::chrono_literals;
+
+MarkerViewModel markerOf(const Unit& unit)
+{
+    MarkerViewModel model;
+    model.id = unit.id;
+    model.title = unit.name;
+    if (unit.position) {
+        model.latitude = unit.position->latitude;
+        model.longitude = unit.position->longitude;
+    }
+    return model;
+}
+
+Unit unitAt(std::int64_t id, std::string name, double latitude = 52.5)
+{
+    Unit unit(id);
+    unit.name = std::move(name);
+    unit.position = Position{};
+    unit.position->latitude = latitude;
+    unit.position->longitude = 13.4;
+    return unit;
+}
+
+std::vector<Unit> fleetOf(std::size_t count)
+{
+    std::vector<Unit> units;
+    for (std::size_t i = 1; i <= count; ++i)
+        units.push_back(unitAt(std::int64_t(i), "Unit " + std::to_string(i), 52 + double(i) * 0.0001));
+    return units;
+}
+
+// The embedded map as the tab drives it: a real strategy over a fake widget. Each use of the
+// strategy is written down with the marker updates it made, so a regrouping is a use without
+// updates.
+struct FakeMapModule : MapsModuleInput {
+    test::FakeMapSurface surface;
+    MarkerImageScale scale{1};
+    MapStrategy map{surface, scale};
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    struct Use {
+        std::size_t updates;
+        std::chrono::milliseconds at;
+    };
+    std::vector<Use> uses;
+    std::size_t updates = 0; // through the strategy's marker layer
+    int fullUpdates = 0, clears = 0;
+    bool controlsShown = true, hideFlag = false;
+    UserMonitoringState state = UserMonitoringState::off;
+
+    void update(std::vector<MarkerViewModel> models) override
+    {
+        ++fullUpdates;
+        map.markers().setViewModels(std::move(models));
+    }
+    bool withStrategy(const std::function<void(MapStrategy&)>& body) override
+    {
+        std::size_t changed = 0;
+        const auto unitsBefore = surface.units;
+        body(map);
+        for (std::size_t i = 0; i < surface.units.size() && i < unitsBefore.size(); ++i)
+            if (!(surface.units[i].title == unitsBefore[i].title) || surface.units[i].latitude != unitsBefore[i].latitude)
+                ++changed;
+        uses.push_back({changed, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)});
+        return true;
+    }
+    void show(const Unit&, bool) override {}
+    void fitCamera(const Boundary&, double) override {}
+    void toggleUserLocationTracking() override {}
+    UserMonitoringState userMonitoringState() const override { return state; }
+    void setUserMonitoringState(UserMonitoringState value) override { state = value; }
+    void setShouldHideControls(bool hide) override { hideFlag = hide; }
+    void setGeofenceForceVisible(bool) override {}
+    void setLongTapAction(LongTapAction) override {}
+    void setShouldDisableTrafficJams(bool) override {}
+    void setControlsVisible(bool visible) override { controlsShown = visible; }
+    void setAddressVisible(bool) override {}
+    void setMapPadding(const MapPadding&) override {}
+    void clearDrawnObjects() override
+    {
+        ++clears;
+        map.clearDrawnObjects();
+    }
+    void setLayerSelectionHidden(bool) override {}
+};
+
+struct FakeSearch : MapSearchModuleInput {
+    int resets = 0;
+    void resetSearch() override { ++resets; }
+};
+
+struct FakeList : UnitsShortListModuleInput {
+    std::vector<MarkerViewModel> models;
+    bool hidden = true;
+    void setViewModels(std::vector<MarkerViewModel> value) override { models = std::move(value); }
+    void setHidden(bool value) override { hidden = value; }
+};
+
+struct FakeRouter : MainMapScreenRouterInput {
+    std::shared_ptr<FakeMapModule> map = std::make_shared<FakeMapModule>();
+    std::shared_ptr<FakeSearch> search = std::make_shared<FakeSearch>();
+    std::shared_ptr<FakeList> list = std::make_shared<FakeList>();
+    std::vector<std::string> calls;
+    std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput>) override { return map; }
+    std::weak_ptr<MapSearchModuleInput> embedSearch(std::weak_ptr<MapSearchModuleOutput>) override { return search; }
+    std::weak_ptr<UnitsShortListModuleInput> embedSearchList(std::weak_ptr<UnitsListModuleOutput>) override { return list; }
+    void showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput>) override
+    {
+        calls.push_back("cluster " + std::to_string(models.size()));
+    }
+    void removeClusterList() override { calls.push_back("removeCluster"); }
+    void openUnitCard(const Unit& unit) override { calls.push_back("card " + std::to_string(unit.id)); }
+};
+
+struct FakeInteractor : MainMapScreenInteractorInput {
+    std::vector<std::string> calls;
+    void startObservingUnits() override { calls.push_back("observe"); }
+    void selectUnit(std::int64_t id) override { calls.push_back("select " + std::to_string(id)); }
+    void search(const std::string& term) override { calls.push_back("search " + term); }
+    void clearSearch() override { calls.push_back("clearSearch"); }
+};
+
+struct FakeScreen : MainMapScreenViewInput {
+    int endings = 0;
+    void endEditing() override { ++endings; }
+};
+
+class MainMapScreenPresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const Unit> units) {
+            std::vector<MarkerViewModel> models;
+            for (const auto& unit : units)
+                models.push_back(markerOf(unit));
+            return models;
+        });
+        presenter->setView(screen);
+        presenter->setInteractor(interactor);
+        presenter->setRouter(router);
+        presenter->viewIsReady();
+    }
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
+    std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
+    std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
+    std::shared_ptr<MainMapScreenPresenter> presenter;
+};
+
+TEST(MarkerBatchSizes, CutsTheChangedUnitsIntoAtMostTenBatches)
+{
+    struct Case {
+        std::size_t count;
+        std::vector<std::size_t> sizes;
+    };
+    const std::vector<Case> cases = {
+        {0, {}},
+        {1, {1}},
+        {10, std::vector<std::size_t>(10, 1)},
+        {25, {3, 3, 3, 3, 3, 3, 3, 3, 1}},
+        {101, {11, 11, 11, 11, 11, 11, 11, 11, 11, 2}},
+        {10000, std::vector<std::size_t>(10, 1000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(markerBatchSizes(c.count), c.sizes) << c.count;
+}
+
+TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApartThenRegroupOnce)
+{
+    presenter->viewWillAppear();
+    presenter->didUpdate(fleetOf(25));
+    queue->pump();
+    auto& map = *router->map;
+    map.uses.clear();
+    map.start = std::chrono::steady_clock::now();
+    auto moved = fleetOf(25);
+    for (auto& unit : moved)
+        unit.position->latitude += 0.01;
+    presenter->didUpdateChanged(moved);
+    queue->pumpFor(1200ms);
+    // Nine batches of up to three markers, 0.1 s apart, then one regrouping.
+    ASSERT_EQ(map.uses.size(), 10u);
+    for (std::size_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(map.uses[k].updates, k < 8 ? 3u : 1u) << k;
+        EXPECT_GE(map.uses[k].at.count(), std::int64_t(k) * 100) << k;
+        EXPECT_LT(map.uses[k].at.count(), std::int64_t(k) * 100 + 90) << k;
+    }
+    EXPECT_EQ(map.uses.back().updates, 0u);
+    EXPECT_GE(map.uses.back().at, map.uses[8].at);
+    EXPECT_EQ(map.map.markers().viewModels()[24].latitude, moved[24].position->latitude);
+}
+
+TEST_F(MainMapScreenPresenterTest, WhileHiddenOnlyTheHeldUnitsFollowAndUnknownUnitsAreIgnored)
+{
+    presenter->didUpdate(fleetOf(3));
+    router->map->uses.clear();
+    auto moved = fleetOf(3);
+    moved[1].name = "Renamed";
+    presenter->didUpdateChanged({moved[1], unitAt(99, "Stranger")});
+    queue->pumpFor(300ms);
+    EXPECT_TRUE(router->map->uses.empty());
+    EXPECT_EQ(presenter->units()[1].name, "Renamed");
+    EXPECT_EQ(presenter->units().size(), 3u);
+}
+
+TEST_F(MainMapScreenPresenterTest, ALargeFleetsMarkersAreDroppedWhileTheTabIsHidden)
+{
+    struct Case {
+        std::size_t units;
+        bool cleared;
+    };
+    for (const Case c : {Case{700, false}, Case{701, true}}) {
+        SetUp();
+        auto& map = *router->map;
+        presenter->viewWillAppear();
+        presenter->didUpdate(fleetOf(c.units));
+        queue->pump();
+        // Closing a list never clears the markers.
+        presenter->didCloseUnitsList();
+        EXPECT_EQ(map.clears, 0) << c.units;
+        presenter->viewDidDisappear();
+        EXPECT_EQ(map.clears, c.cleared ? 1 : 0) << c.units;
+        EXPECT_EQ(presenter->wasMapCleared(), c.cleared) << c.units;
+        const int fullBefore = map.fullUpdates;
+        presenter->viewWillAppear();
+        queue->pump();
+        // After a clearing one full update, else one forced update per marker.
+        EXPECT_EQ(map.fullUpdates - fullBefore, c.cleared ? 1 : 0) << c.units;
+        EXPECT_EQ(map.map.markers().viewModels().size(), c.units) << c.units;
+    }
+}
+
+TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndForgetsTheTerm)
+{
+    presenter->searchDidBegin();
+    EXPECT_FALSE(router->list->hidden);
+    EXPECT_FALSE(router->map->controlsShown);
+    EXPECT_TRUE(router->map->hideFlag);
+    presenter->search("a");
+    presenter->search("ab");
+    presenter->showSearchResults({unitAt(2, "Cab")});
+    ASSERT_EQ(router->list->models.size(), 1u);
+    EXPECT_EQ(router->list->models[0].id, 2);
+    presenter->searchDidEnd();
+    EXPECT_TRUE(router->list->hidden);
+    EXPECT_TRUE(router->map->controlsShown);
+    EXPECT_EQ(interactor->calls, (std::vector<std::string>{"observe", "search a", "search ab", "clearSearch"}));
+}
+
+TEST_F(MainMapScreenPresenterTest, AChosenUnitEndsTheSearchBeforeItsCardOpens)
+{
+    presenter->searchDidBegin();
+    presenter->didTapCluster({markerOf(unitAt(1, "A")), markerOf(unitAt(2, "B"))});
+    presenter->didSelectUnit(2);
+    EXPECT_EQ(interactor->calls.back(), "select 2");
+    EXPECT_TRUE(router->map->controlsShown);
+    presenter->didSelect(unitAt(2, "B"));
+    EXPECT_EQ(router->search->resets, 1);
+    EXPECT_EQ(router->calls, (std::vector<std::string>{"cluster 2", "card 2"}));
+    presenter->didCloseUnitsList();
+    EXPECT_EQ(router->calls.back(), "removeCluster");
+    EXPECT_EQ(screen->endings, 1);
+}
+
+// The interactor over a real store.
+
+struct FakeLists : MonitoredListsProvider {
+    std::set<std::int64_t> units;
+    Signal<std::vector<std::int64_t>> unitsList;
+    Signal<> stop;
+    // Runs after the current list was read and before it is returned.
+    std::function<void()> afterRead;
+    std::optional<MonitoringListType> type() const override { return MonitoringListType::units; }
+    void setType(MonitoringListType) override {}
+    std::optional<User> user() const override { return std::nullopt; }
+    std::set<std::int64_t> monitoredUnitIds() const override
+    {
+        auto read = units;
+        if (afterRead)
+            afterRead();
+        return read;
+    }
+    std::set<std::int64_t> monitoredGroupIds() const override { return {}; }
+    void switchListType(MonitoringListType, std::function<void()> completion) override { completion(); }
+    void setMonitoredItems(std::set<std::int64_t>, std::set<std::int64_t>, std::function<void()> completion) override
+    {
+        completion();
+    }
+    ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
+    {
+        return unitsList.connect(std::move(slot));
+    }
+    ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)>) override { return {}; }
+    ObservationToken observeStopMonitoring(std::function<void()> slot) override { return stop.connect(std::move(slot)); }
+};
+
+struct RecordingOutput : MainMapScreenInteractorOutput {
+    std::vector<std::vector<Unit>> full, changed, results;
+    std::vector<std::int64_t> selected;
+    void didUpdate(std::vector<Unit> units) override { full.push_back(std::move(units)); }
+    void didUpdateChanged(std::vector<Unit> units) override { changed.push_back(std::move(units)); }
+    void showSearchResults(std::vector<Unit> units) override { results.push_back(std::move(units)); }
+    void didSelect(const Unit& unit) override { selected.push_back(unit.id); }
+};
+
+std::vector<std::int64_t> idsOf(const std::vector<Unit>& units)
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& unit : units)
+        ids.push_back(unit.id);
+    return ids;
+}
+
+class MainMapScreenInteractorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
+        apply({unit(1, "Cab", 52.1), unit(2, "Bus", 52.2), unit(3, "Abacus", 52.3)});
+        lists->units = {1, 2, 3};
+        interactor = MainMapScreenInteractor::make(lists, storage, queue, [](const Unit& now, const Unit& held) {
+            return now.position && held.position && now.position->latitude != held.position->latitude;
+        });
+        interactor->setOutput(output);
+        interactor->startObservingUnits();
+        ASSERT_TRUE(wait([&] { return output->full.size() == 1; }));
+    }
+    void apply(std::vector<ItemUpdate> items)
+    {
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
+    }
+    static ItemUpdate unit(std::int64_t id, std::string name, double latitude)
+    {
+        return {id, Json{{"nm", std::move(name)},
+                         {"cls", 1},
+                         {"pos", {{"t", 1000}, {"y", latitude}, {"x", 13.4}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 0}}}}};
+    }
+    bool wait(const std::function<bool()>& condition) { return queue->pumpUntil(condition, 3s); }
+
+    test::TemporaryFolder folder;
+    std::shared_ptr<DataStorage> storage = DataStorage::create(folder.path());
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeLists> lists = std::make_shared<FakeLists>();
+    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<MainMapScreenInteractor> interactor;
+};
+
+TEST_F(MainMapScreenInteractorTest, TheMonitoredUnitsReachTheMapByNameAndMovesAsChangedUnits)
+{
+    EXPECT_EQ(idsOf(output->full[0]), (std::vector<std::int64_t>{3, 2, 1}));
+    apply({unit(2, "Bus", 52.25)});
+    ASSERT_TRUE(wait([&] { return output->changed.size() == 1; }));
+    EXPECT_EQ(idsOf(output->changed[0]), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(output->full.size(), 1u);
+}
+
+TEST_F(MainMapScreenInteractorTest, UnitsAddedToOrDeletedFromTheStoreReachTheMap)
+{
+    // A monitored unit that was not stored yet arrives.
+    // (Its first delivery holds the same three units, so nothing changes yet.)
+    lists->unitsList.emit({1, 2, 3, 4});
+    queue->pumpFor(200ms);
+    EXPECT_EQ(output->full.size(), 1u);
+    apply({unit(4, "Dumper", 52.4)});
+    ASSERT_TRUE(wait([&] { return output->full.size() == 2; }));
+    EXPECT_EQ(idsOf(output->full[1]), (std::vector<std::int64_t>{3, 2, 1, 4}));
+    // A stored unit goes away.
+    apply({ItemUpdate{2, std::nullopt}});
+    ASSERT_TRUE(wait([&] { return output->full.size() == 3; }));
+    EXPECT_EQ(idsOf(output->full[2]), (std::vector<std::int64_t>{3, 1, 4}));
+}
+
+TEST_F(MainMapScreenInteractorTest, AFirstDeliveryOfTheSameUnitsRedrawsTheOnesThatChanged)
+{
+    // Renamed and moved while no observation ran: the next one's first delivery brings them.
+    interactor->stopMonitoring();
+    apply({unit(1, "Cab two", 52.1), unit(3, "Abacus", 52.35)});
+    lists->unitsList.emit({3, 2, 1});
+    ASSERT_TRUE(wait([&] { return output->changed.size() == 1; }));
+    auto ids = idsOf(output->changed[0]);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(output->full.size(), 1u);
+}
+
+TEST_F(MainMapScreenInteractorTest, TheSameIdsInTheHeldOrderStartNoObservationAnotherOrderStartsOne)
+{
+    const auto started = interactor->observationCount();
+    lists->unitsList.emit({3, 2, 1}); // the held (name) order
+    queue->pumpFor(100ms);
+    EXPECT_EQ(interactor->observationCount(), started);
+    lists->unitsList.emit({1, 2, 3});
+    queue->pumpFor(200ms);
+    EXPECT_EQ(interactor->observationCount(), started + 1);
+    EXPECT_EQ(output->full.size(), 1u);
+    EXPECT_TRUE(output->changed.empty());
+}
+
+TEST_F(MainMapScreenInteractorTest, SearchLooksThroughTheHeldUnitsAndNeverNarrowsTheMap)
+{
+    interactor->search("a");
+    interactor->search("ab");
+    interactor->search("");
+    ASSERT_TRUE(wait([&] { return output->results.size() == 3; }));
+    EXPECT_EQ(idsOf(output->results[0]), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_EQ(idsOf(output->results[1]), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_TRUE(output->results[2].empty());
+    // A term typed before the monitored list changes does not filter the map's units.
+    interactor->search("cab");
+    lists->unitsList.emit({1, 2});
+    ASSERT_TRUE(wait([&] { return output->full.size() == 2; }));
+    EXPECT_EQ(idsOf(output->full[1]), (std::vector<std::int64_t>{2, 1}));
+    interactor->clearSearch();
+    EXPECT_EQ(interactor->currentTerm(), "");
+    interactor->selectUnit(2);
+    interactor->selectUnit(42);
+    ASSERT_TRUE(wait([&] { return !output->selected.empty(); }));
+    queue->pumpFor(50ms);
+    EXPECT_EQ(output->selected, (std::vector<std::int64_t>{2}));
+}
+
+TEST_F(MainMapScreenInteractorTest, TheEndOfMonitoringEndsTheObservation)
+{
+    lists->stop.emit();
+    apply({unit(2, "Bus", 52.9)});
+    queue->pumpFor(300ms);
+    EXPECT_TRUE(output->changed.empty());
+}
+
+TEST_F(MainMapScreenInteractorTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheOneObserved)
+{
+    // The tab opens while sign-in is still subscribing: the list it reads is the empty one,
+    // and the subscribed list is announced before the read one is observed.
+    auto later = std::make_shared<FakeLists>();
+    auto seen = std::make_shared<RecordingOutput>();
+    later->afterRead = [&] {
+        later->units = {1, 2, 3};
+        later->unitsList.emit({1, 2, 3});
+    };
+    auto second = MainMapScreenInteractor::make(later, storage, queue, {});
+    second->setOutput(seen);
+    second->startObservingUnits();
+    ASSERT_TRUE(wait([&] { return seen->full.size() == 1; }));
+    EXPECT_EQ(idsOf(seen->full[0]), (std::vector<std::int64_t>{3, 2, 1}));
+
+    // So is an end of monitoring heard while the list is read.
+    auto ended = std::make_shared<FakeLists>();
+    auto none = std::make_shared<RecordingOutput>();
+    ended->units = {1, 2, 3};
+    ended->afterRead = [&] { ended->units.clear(); ended->stop.emit(); };
+    auto third = MainMapScreenInteractor::make(ended, storage, queue, {});
+    third->setOutput(none);
+    third->startObservingUnits();
+    queue->pumpFor(300ms);
+    EXPECT_TRUE(none->full.empty());
+    EXPECT_EQ(third->observationCount(), 0u);
+}
+
+} // namespace
+} // namespace fleet
