@@ -1,0 +1,46 @@
+#include "HistoryMapOnStrategy.hpp"
+
+#include "Maps/MapStrategy.hpp"
+#include "Maps/MarkerViewModel.hpp"
+
+namespace fleet {
+
+void HistoryMapOnStrategy::clearDrawnObjects()
+{
+    strategy_.clearDrawnObjects();
+}
+
+void HistoryMapOnStrategy::showEventMarker(const HistoryPin& pin)
+{
+    const auto type = pin.kind == HistoryPinKind::parking ? MarkerType::parking : MarkerType::fuel;
+    strategy_.markers().addMarker(MarkerViewModel::atCoordinate(pin.latitude, pin.longitude,
+                                                                MarkerImage::resource(pin.imageName),
+                                                                MarkerSize{HistoryPin::width, HistoryPin::height}, type));
+}
+
+void HistoryMapOnStrategy::drawTrack(const std::string& encodedPath)
+{
+    strategy_.drawTrack(encodedPath);
+}
+
+void HistoryMapOnStrategy::drawTracks(const std::vector<std::string>& encodedPaths)
+{
+    strategy_.drawTrack(encodedPaths);
+}
+
+void HistoryMapOnStrategy::drawTrack(const std::string& encodedPath, const std::string& highlightedPath)
+{
+    strategy_.drawTrack(encodedPath, highlightedPath);
+}
+
+void HistoryMapOnStrategy::drawHighlightedPath(const std::string& encodedPath)
+{
+    strategy_.drawHighlightedPath(encodedPath);
+}
+
+void HistoryMapOnStrategy::drawIgnitionInterval(const HistoryModel::Ignition& ignition)
+{
+    strategy_.drawIgnition({ignition.from.x, ignition.from.y}, {ignition.to.x, ignition.to.y});
+}
+
+} // namespace fleet
