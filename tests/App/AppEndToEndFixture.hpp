@@ -3,6 +3,7 @@
 #pragma once
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Monitoring/MonitoringManager.hpp"
+
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
 #include "App/LanguageManager.hpp"
