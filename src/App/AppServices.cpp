@@ -5,6 +5,7 @@
 #include "App/PushHandler.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "History/EventLoadingFacade.hpp"
+#include "History/UnitInfoHistoryInteractor.hpp"
 #include "Monitoring/UnitInfoService.hpp"
 #include "Platform/DeviceCalendar.hpp"
 #include "Network/ImageManager.hpp"
@@ -357,6 +358,19 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     dependencies.mainQueue = options_.mainQueue;
     dependencies.bundleIdentifier = options_.bundleIdentifier;
     return EventLoadingFacade::make(std::move(dependencies));
+}
+
+UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() const
+{
+    UnitInfoHistoryInteractorDependencies dependencies;
+    dependencies.loader = makeHistoryLoader();
+    dependencies.actions = actions_;
+    dependencies.storage = storage_;
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.user = [session = session_] { return session->user(); };
+    dependencies.defaults = defaults_.get();
+    dependencies.hourFormatDefault = "HH:mm";
+    return dependencies;
 }
 
 LocationProvider& AppServices::location() const

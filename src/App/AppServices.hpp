@@ -52,6 +52,7 @@ class UserDefaults;
 class DstTimeFacade;
 class EventLoadingFacade;
 class HistorySessionSource;
+struct UnitInfoHistoryInteractorDependencies;
 
 // What the composition root is built from: the folders, the white-label configuration and
 // the server to trust.
@@ -143,6 +144,9 @@ public:
     const std::shared_ptr<const HistorySessionSource>& historySession() const { return historySession_; }
     // A history loader of its own for each history screen: one load at a time per screen.
     std::shared_ptr<EventLoadingFacade> makeHistoryLoader() const;
+    // What a history screen is built from: a loader of its own and the session's services
+    // (the screens add the device's clock style).
+    UnitInfoHistoryInteractorDependencies historyScreenDependencies() const;
 
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.

@@ -29,13 +29,19 @@ constexpr int collapsedTextHeight = 40;
 constexpr int arrowWidth = 28;
 constexpr int iconSize = 26;
 
-QColor rowBackground(const std::string& name)
+// A colour of the rows: a palette name, "white", or "theme" for the configured base colour.
+QColor rowColor(const std::string& name)
 {
     if (name == "white")
-        return namedQColor("white");
+        return QColor(Qt::white);
     if (name == "theme")
-        return withAlpha(toQColor(ConfigManager::shared().baseColorCode()), 0.12);
+        return toQColor(ConfigManager::shared().baseColorCode());
     return namedQColor(name);
+}
+
+QColor rowBackground(const std::string& name)
+{
+    return name == "theme" ? withAlpha(rowColor(name), 0.12) : rowColor(name);
 }
 
 QString subtitleText(const EventViewModel& row)
@@ -180,7 +186,8 @@ public:
                 painter->fillRect(r, withAlpha(toQColor(ConfigManager::shared().baseColorCode()), 0.10));
         }
         if (option.state & QStyle::State_HasFocus) {
-            painter->setPen(QPen(option.palette.highlight().color(), 1, Qt::DotLine));
+            painter->setPen(QPen(rowColor("theme"), 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
             painter->drawRect(r.adjusted(1, 1, -2, -2));
         }
         painter->restore();
@@ -191,7 +198,7 @@ private:
     {
         if (!icon)
             return {};
-        const QColor color = colorName ? namedQColor(*colorName) : toQColor(ConfigManager::shared().baseColorCode());
+        const QColor color = colorName ? rowColor(*colorName) : toQColor(ConfigManager::shared().baseColorCode());
         if (icon->glyph)
             return icons_.image(*icon->glyph, color, std::nullopt, std::nullopt, size);
         return {};
@@ -260,7 +267,7 @@ private:
         const double size = iconSize * scale;
         const QRectF disc(iconCentre.x() - size / 2, iconCentre.y() - size / 2, size, size);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(namedQColor("white"));
+        painter.setBrush(rowColor("white"));
         painter.drawEllipse(disc);
         const auto& shown = row.selected && e.selectedIcon ? e.selectedIcon : e.normalIcon;
         const QImage image = icon(shown, e.iconColor, 18 * scale);
@@ -270,7 +277,7 @@ private:
                                      imageSize),
                               image);
         } else {
-            painter.setBrush(e.iconColor ? namedQColor(*e.iconColor)
+            painter.setBrush(e.iconColor ? rowColor(*e.iconColor)
                                          : toQColor(ConfigManager::shared().baseColorCode()));
             painter.drawEllipse(disc.adjusted(5, 5, -5, -5));
         }
@@ -300,7 +307,7 @@ private:
                 if (title.bgColor != "clear") {
                     QPainterPath shape;
                     shape.addRoundedRect(chip, 4, 4);
-                    painter.fillPath(shape, namedQColor(title.bgColor));
+                    painter.fillPath(shape, rowColor(title.bgColor));
                 }
                 if (!chipIcon.isNull())
                     painter.drawImage(QPointF(chip.left() + 2, chip.top() + 3), chipIcon);

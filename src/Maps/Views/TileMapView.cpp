@@ -628,7 +628,8 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
         offset = {};
     }
     layerOffset_ = QPointF(std::round(offset.x() * scale) / scale, std::round(offset.y() * scale) / scale);
-    if (!drawnMarkers_.empty() && !layerContent_.isEmpty())
+    // Pins alone (a track's, an event's) are drawn too, with no unit on the map.
+    if (!layerContent_.isEmpty())
         painter.drawImage(layerOffset_ - QPointF(markerLayerMargin, markerLayerMargin) + QPointF(layerContent_.topLeft()) / scale,
                           markerLayer_, QRectF(layerContent_));
     if (userLocation_) {
