@@ -112,7 +112,11 @@ public:
     void zoomToMinimum();
     void rotateToNorth();
     void showDefaultLocation();
-    void setMinLimitZoom(std::optional<float> zoom) { minLimitZoom_ = zoom; }
+    void setMinLimitZoom(std::optional<float> zoom)
+    {
+        minLimitZoom_ = zoom;
+        applyTileLayers();
+    }
     void setGesturesEnabled(bool enabled);
 
     // The tiles of a layer; a layer without tiles here is drawn with the platform's. Tiles

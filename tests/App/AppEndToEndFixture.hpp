@@ -122,8 +122,15 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
             << "the main tabs did not open";
-        QTest::qWait(400); // the push animation
+        settle();
         activate();
+    }
+    // Waits out the navigation's push or pop animation, however slow a loaded machine makes it.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->navigation()->isTransitioning(); }, 10000))
+            << "the navigation's animation did not end";
+        QTest::qWait(50);
     }
     // The offscreen platform lets the window go inactive when its screens change; the keys
     // of a test go to an active window, as a user's do.

@@ -63,13 +63,20 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, 5000));
     auto account = std::dynamic_pointer_cast<LogoutViewController>(top());
-    QTest::qWait(400);
+    settle();
     activate();
     shoot("account-screen-800x600.png", {800, 600});
 
     // Logging out goes back to the login screen, which lists the saved account.
     QTest::mouseClick(account->logoutButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->navigation()->viewControllers().size() == 1; }, 20000));
+    // The account screen may sit in the tabs' own stack, so one screen at the root is not yet
+    // the end of the logout: the login screen at the root is.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return controller->navigation()->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
+        },
+        20000));
     EXPECT_FALSE(services->session().sessionId());
     EXPECT_FALSE(services->monitoring().isPolling());
     login = std::dynamic_pointer_cast<LoginViewController>(top());
@@ -142,7 +149,7 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     auto editor =
         std::dynamic_pointer_cast<NavigationMenuViewController>(controller->navigation()->topViewController());
     ASSERT_TRUE(editor);
-    QTest::qWait(400); // the push animation
+    settle();
     activate();
     EXPECT_TRUE(editor->hiddenPlaceholder()->isVisible());
     shoot("tab-order-editor-800x600.png", {800, 600});

@@ -4,6 +4,7 @@
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
+#include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
@@ -101,7 +102,8 @@ private:
 AppController::AppController(AppServices& services, MainWindow& window, LoginModuleFactory loginModule,
                              std::map<TabContentType, TabScreenFactory> tabScreens)
     : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
-      tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>())
+      tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>()),
+      maps_(std::make_unique<MapsEnvironment>(services))
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);

@@ -22,6 +22,7 @@ class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
+class MapsEnvironment;
 class NavigationController;
 class PlaceholderViewController;
 class ViewController;
@@ -91,6 +92,9 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // What every screen that embeds a map is given.
+    MapsEnvironment& maps() const { return *maps_; }
+
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
@@ -114,6 +118,7 @@ private:
     std::weak_ptr<MainTabPresenter> mainTabPresenter_;
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
+    std::unique_ptr<MapsEnvironment> maps_;
 };
 
 } // namespace fleet

@@ -1,0 +1,101 @@
+#include "App/Views/MapsEnvironment.hpp"
+
+#include "App/AppServices.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Maps/MapRenderer.hpp"
+#include "Maps/TileSourceSettings.hpp"
+#include "Models/Features.hpp"
+#include "Network/ImageCache.hpp"
+#include "Network/ImageManager.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/LocationManager.hpp"
+#include "Platform/SerialQueue.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Session/AppInfo.hpp"
+#include "Session/Session.hpp"
+#include "Session/TabLists.hpp"
+#include "Settings/FeaturesService.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace fleet {
+
+MapsEnvironment::MapsEnvironment(AppServices& services)
+    : diskQueue_(std::make_shared<SerialQueue>("maps.tiles.disk"))
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
+    imageScale_ = std::make_unique<MarkerImageScale>(screenScale);
+
+    auto& s = factory_.services;
+    Session& session = services.session();
+    s.storage = services.dataStorage();
+    s.mainQueue = services.mainQueue();
+    s.sessionUser = [&session] { return session.user(); };
+    // The writer holds the factory by reference: the app's services outlive every map.
+    s.settingsWriter = makeMapSettingsWriter(
+        std::shared_ptr<const ActionFactory>(&services.actionFactory(), [](const ActionFactory*) {}),
+        services.dataStorage(), s.sessionUser);
+    const auto source = services.options().locationSource;
+    s.makeLocationProvider = [source]() -> std::shared_ptr<LocationProvider> { return LocationManager::create(source); };
+    s.renderer = services.renderer();
+    s.canCreateGeofences = [&services] {
+        const auto tabs = services.tabLists().tabBarItems();
+        return services.features().isEnabled(FeatureServiceRepresentation::geofences) &&
+               std::find(tabs.begin(), tabs.end(), TabContentType::geofences) != tabs.end();
+    };
+    AppInfo& info = services.appInfo();
+    s.canAutomaticallyChangeSettings = [&info] { return info.canAutomaticallyChangeSettingsOnMap(); };
+    s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
+    ConfigManager& config = services.config();
+    s.makeMarker = [&session, &config, screenScale](const Unit& unit) {
+        const auto user = session.user();
+        MarkerContext context;
+        context.sessionUser = user ? &*user : nullptr;
+        context.serverTime = session.serverTime();
+        context.sdkUrl = config.sdkUrl();
+        context.sessionId = session.sessionId();
+        context.screenScale = screenScale;
+        return MarkerViewModel::fromUnit(unit, context);
+    };
+
+    auto& v = factory_.view;
+    TileLoaderOptions options;
+    options.userAgent = "nexolt-fleet/" + services.options().appVersion;
+    v.tileLoader = std::make_shared<TileLoader>(
+        *services.httpClient(), std::make_shared<ImageCache>(TileLoader::cacheFolder(services.options().paths)),
+        diskQueue_, options);
+    const TileSourceSettings tiles = TileSourceSettings::fromConfig(config.configDict().value_or(Json::object()));
+    auto renderer = services.renderer();
+    UserDefaults& defaults = services.userDefaults();
+    v.tileContext = [&session, &config, &defaults, renderer, tiles, screenScale] {
+        TileUrlContext c;
+        c.renderBase = session.gisUrlHelper().url(GisServiceType::render, config);
+        if (const auto user = session.user())
+            c.userId = user->id;
+        c.sessionId = session.sessionId();
+        c.screenScale = screenScale;
+        c.osmTileBase = tiles.osmTileBase;
+        c.googleTileBase = tiles.googleTileBase;
+        c.language = defaults.string(Localization::languageKey).value_or("en");
+        c.serverAddress = config.sdkUrl();
+        c.rendererCount = renderer ? renderer->rendererCount() : 1;
+        return c;
+    };
+    v.icons = &icons_;
+    TileMapView::Style style;
+    style.baseColor = baseColor();
+    v.style = style;
+    v.imageScale = imageScale_.get();
+    v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
+    ImageCacheHandler& images = services.imageCacheHandler();
+    v.clearImageMemory = [&images] { images.clearMemory(); };
+}
+
+MapsEnvironment::~MapsEnvironment() = default;
+
+} // namespace fleet

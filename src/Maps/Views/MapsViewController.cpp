@@ -1,0 +1,611 @@
+#include "Maps/Views/MapsViewController.hpp"
+
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/OutlinedLabel.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Maps/Views/MapScaleLine.hpp"
+#include "Platform/Colors.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace fleet {
+
+namespace {
+
+QString text(std::string_view key)
+{
+    return QString::fromStdString(localized(key));
+}
+
+QColor named(std::string_view name)
+{
+    const ColorCode code = namedColor(name);
+    return QColor::fromRgba(code);
+}
+
+// A round map control: a white disc with a soft shadow, and what it shows drawn on top.
+class MapControlButton final : public QAbstractButton {
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&, const MapControlButton&)>;
+
+    MapControlButton(QString name, Painter paint, QWidget* parent, bool disc = true)
+        : QAbstractButton(parent), paint_(std::move(paint)), disc_(disc)
+    {
+        setAccessibleName(name);
+        setToolTip(name);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(MapsViewController::controlSize, MapsViewController::controlSize);
+    }
+
+    void setImage(QImage image)
+    {
+        image_ = std::move(image);
+        update();
+    }
+    const QImage& image() const { return image_; }
+    double angle = 0;     // degrees the drawing is turned by
+    double opacity = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? opacity : opacity * 0.45);
+        const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (disc_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 40));
+            painter.drawEllipse(box.translated(0, 1.5));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(box);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(baseColor(), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        }
+        painter.translate(box.center());
+        painter.rotate(angle);
+        painter.translate(-box.center());
+        paint_(painter, box, *this);
+    }
+
+private:
+    Painter paint_;
+    bool disc_;
+    QImage image_;
+};
+
+void drawImage(QPainter& painter, const QRectF& box, const MapControlButton& button)
+{
+    const QImage& image = button.image();
+    if (image.isNull())
+        return;
+    const QSizeF size = image.deviceIndependentSize();
+    painter.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+}
+
+void drawSign(QPainter& painter, const QRectF& box, bool plus)
+{
+    painter.setPen(QPen(named("dark_gray_2"), 2.4, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = box.center();
+    painter.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
+    if (plus)
+        painter.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
+}
+
+void drawCompass(QPainter& painter, const QRectF& box)
+{
+    const QPointF c = box.center();
+    QPainterPath north, south;
+    north.moveTo(c + QPointF(0, -14));
+    north.lineTo(c + QPointF(6, 0));
+    north.lineTo(c + QPointF(-6, 0));
+    north.closeSubpath();
+    south.moveTo(c + QPointF(0, 14));
+    south.lineTo(c + QPointF(6, 0));
+    south.lineTo(c + QPointF(-6, 0));
+    south.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(north, named("red_1"));
+    painter.fillPath(south, named("light_gray_3"));
+}
+
+void drawLayers(QPainter& painter, const QRectF& box)
+{
+    const QPointF c = box.center();
+    const QColor tint = named("dark_gray_2");
+    for (int i = 1; i >= 0; --i) {
+        QPainterPath sheet;
+        const QPointF o = c + QPointF(0, i * 5.0 - 2.5);
+        sheet.moveTo(o + QPointF(0, -6));
+        sheet.lineTo(o + QPointF(10, 0));
+        sheet.lineTo(o + QPointF(0, 6));
+        sheet.lineTo(o + QPointF(-10, 0));
+        sheet.closeSubpath();
+        painter.setPen(QPen(Qt::white, 1.2));
+        painter.setBrush(i ? tint.lighter(140) : tint);
+        painter.drawPath(sheet);
+    }
+}
+
+// The root view: it lays the controls out whenever its size changes.
+class MapsRootView final : public QWidget {
+public:
+    explicit MapsRootView(MapsViewController& owner) : owner_(owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        owner_.layOut();
+    }
+
+private:
+    MapsViewController& owner_;
+};
+
+// The choices of a sheet, kept while it shows.
+class SheetChoices final : public ActionSheetViewControllerDelegate {
+public:
+    explicit SheetChoices(std::vector<std::function<void()>> actions) : actions_(std::move(actions)) {}
+    void actionSheetDidSelectAction(int index) override
+    {
+        if (index >= 0 && std::size_t(index) < actions_.size() && actions_[std::size_t(index)])
+            actions_[std::size_t(index)]();
+    }
+
+private:
+    std::vector<std::function<void()>> actions_;
+};
+
+} // namespace
+
+MapsViewController::MapsViewController(MapsViewDependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+MapsViewController::~MapsViewController()
+{
+    // The strategy refers to the widget: it goes first.
+    strategy_.reset();
+}
+
+void MapsViewController::loadView()
+{
+    setView(new MapsRootView(*this));
+}
+
+void MapsViewController::viewDidLoad()
+{
+    QWidget* root = view();
+    root->setAccessibleName(QStringLiteral("Map"));
+    if (output_)
+        output_->viewIsReady();
+}
+
+void MapsViewController::addControls()
+{
+    if (controlsAdded_)
+        return;
+    controlsAdded_ = true;
+    QWidget* root = view();
+    layerButton_ = new MapControlButton(
+        QStringLiteral("Map layers"), [](QPainter& p, const QRectF& box, const MapControlButton&) { drawLayers(p, box); },
+        root);
+    layerButton_->setHidden(layerHidden_);
+    auto* compass = new MapControlButton(
+        QStringLiteral("Turn the map north"),
+        [](QPainter& p, const QRectF& box, const MapControlButton&) { drawCompass(p, box); }, root);
+    compass->opacity = 0;
+    compassButton_ = compass;
+    auto* myLocation = new MapControlButton(QStringLiteral("My location"), drawImage, root);
+    myLocationButton_ = myLocation;
+    zoomButtons_ = new QWidget(root);
+    zoomButtons_->setAccessibleName(QStringLiteral("Zoom"));
+    zoomInButton_ = new MapControlButton(
+        QStringLiteral("Zoom in"), [](QPainter& p, const QRectF& box, const MapControlButton&) { drawSign(p, box, true); },
+        zoomButtons_);
+    zoomOutButton_ = new MapControlButton(
+        QStringLiteral("Zoom out"),
+        [](QPainter& p, const QRectF& box, const MapControlButton&) { drawSign(p, box, false); }, zoomButtons_);
+    zoomButtons_->setFixedSize(controlSize, 2 * controlSize + controlBorder);
+    zoomInButton_->move(0, 0);
+    zoomOutButton_->move(0, controlSize + controlBorder);
+    addressLabel_ = new OutlinedLabel(root);
+    QFont font = addressLabel_->font();
+    font.setPixelSize(12);
+    addressLabel_->setFont(font);
+    addressLabel_->setOutlineWidth(-1);
+    addressLabel_->setOutlineColor(Qt::black);
+    QPalette palette = addressLabel_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    addressLabel_->setPalette(palette);
+    addressLabel_->setAccessibleName(QStringLiteral("Address"));
+    addressLabel_->hide();
+
+    compassFade_ = new QVariantAnimation(root);
+    QObject::connect(compassFade_, &QVariantAnimation::valueChanged, compassButton_, [this](const QVariant& value) {
+        compassOpacity_ = value.toDouble();
+        static_cast<MapControlButton*>(compassButton_)->opacity = compassOpacity_;
+        compassButton_->update();
+    });
+
+    QObject::connect(layerButton_, &QAbstractButton::clicked, root, [this] {
+        if (output_)
+            output_->layerSelectionTapped();
+    });
+    QObject::connect(compassButton_, &QAbstractButton::clicked, root, [this] { compassTapped(); });
+    QObject::connect(myLocationButton_, &QAbstractButton::clicked, root, [this] {
+        if (output_)
+            output_->toggleUserLocationTracking();
+    });
+    QObject::connect(zoomInButton_, &QAbstractButton::clicked, root, [this] {
+        if (strategy_)
+            strategy_->zoomIn();
+    });
+    QObject::connect(zoomOutButton_, &QAbstractButton::clicked, root, [this] {
+        if (strategy_)
+            strategy_->zoomOut();
+    });
+    layOut();
+}
+
+void MapsViewController::layOut()
+{
+    if (!isViewLoaded())
+        return;
+    QWidget* root = view();
+    const int w = root->width(), h = root->height();
+    if (mapView_)
+        mapView_->setGeometry(0, -mapTopOffset_, w, h + mapTopOffset_ + mapBottomOffset_);
+    if (!controlsAdded_)
+        return;
+    const int top = controlBorder + int(std::lround(controlsPadding_.top));
+    const int bottom = controlBorder + int(std::lround(controlsPadding_.bottom));
+    myLocationButton_->move(w - controlMargin - controlSize, top);
+    compassButton_->move(myLocationButton_->x() - controlMargin - controlSize, top);
+    layerButton_->move(controlMargin, top);
+    zoomButtons_->move(w - controlMargin - controlSize, h - bottom - zoomButtons_->height());
+    addressLabel_->setGeometry(8, 8, std::max(0, w - 8 - addressOffset), addressLabel_->sizeHint().height());
+    // The my-location button gives way where the zoom buttons would cover it.
+    myLocationOverlaps_ = !zoomButtons_->isHidden() && zoomButtons_->y() < myLocationButton_->y() + controlSize;
+    myLocationButton_->setHidden(!isShowsControls_ || myLocationOverlaps_);
+    for (QWidget* control : {static_cast<QWidget*>(layerButton_), static_cast<QWidget*>(compassButton_),
+                             static_cast<QWidget*>(myLocationButton_), zoomButtons_, static_cast<QWidget*>(addressLabel_)})
+        control->raise();
+}
+
+void MapsViewController::createMap(MapType type, std::optional<CameraPosition> camera,
+                                   std::optional<std::pair<double, double>> userMapPosition)
+{
+    const bool hadStrategy = strategy_ != nullptr;
+    if (strategy_ && mapView_)
+        camera = CameraPosition{strategy_->cameraTarget(), strategy_->currentZoom(), strategy_->bearing()};
+    strategy_.reset();
+    if (mapView_)
+        delete mapView_.data();
+    QWidget* root = view();
+    mapView_ = new TileMapView(dependencies_.tileLoader, dependencies_.tileContext, *dependencies_.icons,
+                               dependencies_.style, root);
+    mapView_->setObjectName(QStringLiteral("mapView"));
+    mapView_->setAccessibleName(QStringLiteral("Map"));
+    if (dependencies_.iconLoader)
+        mapView_->setIconLoader(dependencies_.iconLoader);
+    mapView_->lower();
+    if (camera)
+        mapView_->setCameraPosition(*camera);
+    if (!dependencies_.imageScale) {
+        ownScale_ = std::make_unique<MarkerImageScale>(root->devicePixelRatioF());
+        dependencies_.imageScale = ownScale_.get();
+    }
+    strategy_ = std::make_unique<MapStrategy>(*mapView_, *dependencies_.imageScale);
+    strategy_->setDelegate(this);
+    if (!hadStrategy && !camera && userMapPosition)
+        strategy_->moveCamera(Coordinate{userMapPosition->first, userMapPosition->second}, false);
+    mapView_->scaleLine().setHidden(!isShowsControls_);
+    layOut();
+    mapView_->show();
+    (void)type;
+}
+
+bool MapsViewController::isInWindow() const
+{
+    return isViewLoaded() && const_cast<MapsViewController*>(this)->view()->isVisible();
+}
+
+void MapsViewController::updateLocationButton()
+{
+    if (!myLocationButton_ || !dependencies_.icons)
+        return;
+    IconFontCode code = IconFontCode::locationInactive;
+    QColor color = named("dark_gray_2");
+    switch (locationLook_) {
+    case LocationLook::off:
+        break;
+    case LocationLook::decentered:
+        code = IconFontCode::locationOffScreen;
+        color = named("light_gray_3");
+        break;
+    case LocationLook::active:
+        code = IconFontCode::locationActive;
+        color = baseColor();
+        break;
+    }
+    static_cast<MapControlButton*>(myLocationButton_)
+        ->setImage(dependencies_.icons->image(code, color, std::nullopt, std::nullopt, 20));
+}
+
+void MapsViewController::showMyLocationOff()
+{
+    locationLook_ = LocationLook::off;
+    updateLocationButton();
+}
+
+void MapsViewController::showMyLocationDecentered()
+{
+    locationLook_ = LocationLook::decentered;
+    updateLocationButton();
+}
+
+void MapsViewController::showMyLocationActive()
+{
+    locationLook_ = LocationLook::active;
+    updateLocationButton();
+}
+
+void MapsViewController::setMapViewPadding(const MapPadding& padding)
+{
+    if (mapView_)
+        mapView_->setMapPadding(padding);
+}
+
+void MapsViewController::setMapPadding(const MapPadding& padding)
+{
+    if (!isViewLoaded())
+        return;
+    // Padding that leaves 10 points of map or less is refused.
+    if (view()->height() - std::lround(padding.top + padding.bottom) <= 10)
+        return;
+    controlsPadding_ = padding;
+    layOut();
+    setMapViewPadding(padding);
+}
+
+void MapsViewController::setControlsVisible(bool visible)
+{
+    isShowsControls_ = visible;
+    if (!controlsAdded_)
+        return;
+    compassButton_->setHidden(!visible);
+    zoomButtons_->setHidden(!visible || !isZoomVisible_);
+    if (mapView_)
+        mapView_->scaleLine().setHidden(!visible);
+    layOut();
+}
+
+void MapsViewController::setZoomVisible(bool visible)
+{
+    isZoomVisible_ = visible;
+    if (zoomButtons_)
+        zoomButtons_->setHidden(!visible || !isShowsControls_);
+    layOut();
+}
+
+void MapsViewController::setAddressVisible(bool visible)
+{
+    if (!addressLabel_)
+        return;
+    addressLabel_->setHidden(!visible);
+    // The map reaches beyond the view's edges by a fixed amount while the label shows, so a
+    // second call does not move it again, and hiding the label gives the edges back.
+    mapTopOffset_ = visible ? addressOffset : 0;
+    mapBottomOffset_ = visible ? addressOffset : 0;
+    layOut();
+}
+
+void MapsViewController::setAddressText(const std::string& value)
+{
+    if (!addressLabel_)
+        return;
+    addressLabel_->setText(QString::fromStdString(value));
+    layOut();
+}
+
+void MapsViewController::setLayerSelectionHidden(bool hidden)
+{
+    layerHidden_ = hidden;
+    if (layerButton_)
+        layerButton_->setHidden(hidden);
+}
+
+void MapsViewController::clearDrawnObjects()
+{
+    if (strategy_)
+        strategy_->clearDrawnObjects();
+}
+
+void MapsViewController::invalidateTiles()
+{
+    if (strategy_)
+        strategy_->invalidateGeofences();
+}
+
+void MapsViewController::presentSheet(QStringList titles, std::vector<std::function<void()>> actions,
+                                      const QString& message)
+{
+    (void)message;
+    titles.push_back(text("CANCEL"));
+    // The sheet holds its delegate weakly: the choices live here until the next sheet.
+    sheetChoices_ = std::make_shared<SheetChoices>(std::move(actions));
+    auto sheet = std::make_shared<ActionSheetViewController>(titles, sheetChoices_);
+    shownSheet_ = sheet;
+    present(sheet, false);
+}
+
+void MapsViewController::showLocationPermissionAlert()
+{
+    auto alert = AlertFactory::makeAlert(QString(), text("ENABLE_MONITORING"));
+    alert->addAction(std::make_shared<AlertAction>(text("CANCEL"), AlertAction::Style::defaultStyle));
+    if (dependencies_.openLocationSettings)
+        alert->addAction(std::make_shared<AlertAction>(
+            text("SETTINGS"), AlertAction::Style::defaultStyle,
+            [open = dependencies_.openLocationSettings](AlertAction&) { open(); }));
+    alert->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+    shownSheet_ = alert;
+    present(alert, true);
+}
+
+void MapsViewController::showLongTapActions(double longitude, double latitude, bool canCreateGeofence)
+{
+    QStringList titles;
+    std::vector<std::function<void()>> actions;
+    std::weak_ptr<MapsViewController> weak = std::static_pointer_cast<MapsViewController>(shared_from_this());
+    if (canCreateGeofence) {
+        titles << text("CREATE_GEOFENCE");
+        actions.push_back([weak, longitude, latitude] {
+            if (auto self = weak.lock(); self && self->output_)
+                self->output_->createGeofence(longitude, latitude,
+                                              self->strategy_ ? double(self->strategy_->currentZoom()) : 0.0);
+        });
+    }
+    if (dependencies_.navigators && !dependencies_.navigators(longitude, latitude).empty()) {
+        titles << text("NAVIGATE_TO");
+        actions.push_back([weak, longitude, latitude] {
+            if (auto self = weak.lock())
+                self->showNavigatorChoice(longitude, latitude);
+        });
+    }
+    if (titles.isEmpty())
+        return;
+    presentSheet(titles, std::move(actions), {});
+}
+
+void MapsViewController::showNavigatorChoice(double longitude, double latitude)
+{
+    QStringList titles;
+    std::vector<std::function<void()>> actions;
+    if (dependencies_.navigators)
+        for (auto& navigator : dependencies_.navigators(longitude, latitude)) {
+            titles << navigator.title;
+            actions.push_back(navigator.open);
+        }
+    presentSheet(titles, std::move(actions), text("SELECT_NAVIGATOR"));
+}
+
+void MapsViewController::showGroupingAlert(std::function<void()> accept)
+{
+    if (auto shown = shownSheet_.lock(); shown && shown->presentingViewController())
+        return; // one at a time: the alert only accepts, so a second one adds nothing
+    auto alert = AlertFactory::makeAlert(std::nullopt, text("GROUPING_WILL_BE_TURNED_ON"));
+    auto ok = std::make_shared<AlertAction>(text("OK"), AlertAction::Style::defaultStyle,
+                                            [accept = std::move(accept)](AlertAction&) {
+                                                if (accept)
+                                                    accept();
+                                            });
+    alert->addAction(ok);
+    alert->setPreferredAction(ok);
+    alert->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+    shownSheet_ = alert;
+    present(alert, true);
+}
+
+// The strategy's events.
+
+void MapsViewController::mapWillMoveByGesture()
+{
+    if (output_)
+        output_->mapWillMoveByGesture();
+}
+
+void MapsViewController::userLocationDidLeaveCenter()
+{
+    if (output_)
+        output_->userLocationDidLeaveCenter();
+}
+
+void MapsViewController::zoomLimitsDidChange(bool canZoomIn, bool canZoomOut)
+{
+    if (zoomInButton_)
+        zoomInButton_->setEnabled(canZoomIn);
+    if (zoomOutButton_)
+        zoomOutButton_->setEnabled(canZoomOut);
+}
+
+void MapsViewController::bearingDidChange(double bearing)
+{
+    rotateCompass(bearing);
+}
+
+void MapsViewController::didLongPress(const Coordinate& place)
+{
+    if (output_)
+        output_->didLongPress(place.longitude, place.latitude);
+}
+
+void MapsViewController::mapDidLoad(MapType type)
+{
+    if (output_)
+        output_->mapDidLoad(type);
+}
+
+void MapsViewController::didTapCluster(const std::vector<MarkerViewModel>& models)
+{
+    if (output_)
+        output_->didTapCluster(models);
+}
+
+void MapsViewController::didTapUnit(const MarkerViewModel& model)
+{
+    if (output_)
+        output_->didTapUnit(model);
+}
+
+void MapsViewController::compassTapped()
+{
+    rotateCompass(0);
+    if (strategy_)
+        strategy_->rotateToNorth();
+}
+
+void MapsViewController::rotateCompass(double bearing)
+{
+    if (!compassButton_)
+        return;
+    auto* compass = static_cast<MapControlButton*>(compassButton_);
+    compass->angle = -bearing;
+    if (bearing != 0) {
+        compassFade_->stop();
+        compassOpacity_ = 1;
+        compass->opacity = 1;
+    } else if (compassOpacity_ > 0 && compassFade_->state() != QAbstractAnimation::Running) {
+        compassFade_->setStartValue(compassOpacity_);
+        compassFade_->setEndValue(0.0);
+        compassFade_->setDuration(compassFadeMs);
+        compassFade_->start();
+    }
+    compass->update();
+}
+
+void MapsViewController::viewWillAppear()
+{
+    if (output_)
+        output_->viewWillAppear();
+}
+
+void MapsViewController::viewDidDisappear()
+{
+    if (dependencies_.clearImageMemory)
+        dependencies_.clearImageMemory();
+}
+
+} // namespace fleet
