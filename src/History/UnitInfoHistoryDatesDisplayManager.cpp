@@ -123,10 +123,10 @@ void UnitInfoHistoryDatesDisplayManager::didSelect(DateIndexPath indexPath)
         view_->scrollToCentre(indexPath, true);
     }
     if (mode_ == DatesDisplayManagerMode::all && indexPath.section < 2) {
-        const double now = clock_.deviceNow ? clock_.deviceNow()
-                                            : std::chrono::duration<double>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                                  .count();
+        const double now =
+            clock_.deviceNow
+                ? clock_.deviceNow()
+                : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         const int days = indexPath.section == 0 ? 30 : 7;
         const double start = clock_.daysBefore ? clock_.daysBefore(now, days) : now - days * daySeconds;
         if (delegate)

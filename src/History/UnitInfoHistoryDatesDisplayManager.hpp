@@ -22,7 +22,10 @@ struct DateViewModel {
     friend bool operator==(const DateViewModel& a, const DateViewModel& b) { return a.id == b.id; }
 };
 
-enum class DatesDisplayManagerMode { onlyDates = 0, all = 1 };
+enum class DatesDisplayManagerMode {
+    onlyDates = 0,
+    all = 1
+};
 
 struct DateIndexPath {
     int item = 0;
@@ -113,7 +116,11 @@ public:
     double todayLocalDayStart() const;
 
 private:
-    enum class Pending { none, top, bottom };
+    enum class Pending {
+        none,
+        top,
+        bottom
+    };
     double dstOffset(double unixTime) const { return clock_.dst ? clock_.dst->dstOffset(unixTime) : 0; }
     double gmtOffset() const { return clock_.gmtOffset ? clock_.gmtOffset() : 0; }
     void log(AnalyticsPathEvent event) const;

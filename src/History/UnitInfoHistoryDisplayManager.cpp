@@ -19,7 +19,8 @@ void UnitInfoHistoryDisplayManager::clear()
 
 void UnitInfoHistoryDisplayManager::rebuild(int section)
 {
-    visible_[static_cast<std::size_t>(section)] = viewModels_[static_cast<std::size_t>(section)].visibleEventViewModels();
+    visible_[static_cast<std::size_t>(section)] =
+        viewModels_[static_cast<std::size_t>(section)].visibleEventViewModels();
 }
 
 void UnitInfoHistoryDisplayManager::rebuildAll()

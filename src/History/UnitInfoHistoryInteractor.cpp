@@ -16,8 +16,8 @@ constexpr std::uint64_t sensorsFlag = 0x1000;
 using HistoryTrip = HistoryModel::Trip;
 } // namespace
 
-std::shared_ptr<UnitInfoHistoryInteractor> UnitInfoHistoryInteractor::make(Unit unit,
-                                                                           UnitInfoHistoryInteractorDependencies dependencies)
+std::shared_ptr<UnitInfoHistoryInteractor>
+UnitInfoHistoryInteractor::make(Unit unit, UnitInfoHistoryInteractorDependencies dependencies)
 {
     return std::shared_ptr<UnitInfoHistoryInteractor>(
         new UnitInfoHistoryInteractor(std::move(unit), std::move(dependencies)));
@@ -207,8 +207,9 @@ UnitInfoHistoryInteractor::event(std::uint64_t dayId, std::uint64_t eventId, boo
     if (isTotal) {
         if (day->events && day->totalEvent.state == TotalEvent::State::track) {
             auto events = *day->events;
-            std::stable_sort(events.begin(), events.end(),
-                             [](const EventProtocol& a, const EventProtocol& b) { return a.fromTime() < b.fromTime(); });
+            std::stable_sort(events.begin(), events.end(), [](const EventProtocol& a, const EventProtocol& b) {
+                return a.fromTime() < b.fromTime();
+            });
             std::vector<std::string> tracks;
             for (const auto& event : events)
                 if (const auto* trip = event.as<HistoryTrip>(); trip && trip->track)

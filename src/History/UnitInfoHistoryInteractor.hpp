@@ -64,7 +64,8 @@ class UnitInfoHistoryInteractor : public std::enable_shared_from_this<UnitInfoHi
 public:
     static constexpr const char* hourFormatKey = "HOUR_TIME_FORMAT";
 
-    static std::shared_ptr<UnitInfoHistoryInteractor> make(Unit unit, UnitInfoHistoryInteractorDependencies dependencies);
+    static std::shared_ptr<UnitInfoHistoryInteractor> make(Unit unit,
+                                                           UnitInfoHistoryInteractorDependencies dependencies);
 
     std::weak_ptr<UnitInfoHistoryInteractorOutput> output;
 
@@ -79,9 +80,8 @@ public:
     void loadSensorsIfNeeded();
     void checkHourFormat();
     // The event of a row, and its parent (a speeding's trip) or none.
-    std::pair<std::optional<EventProtocol>, std::optional<EventProtocol>> event(std::uint64_t dayId,
-                                                                                 std::uint64_t eventId,
-                                                                                 bool isTotal) const;
+    std::pair<std::optional<EventProtocol>, std::optional<EventProtocol>>
+    event(std::uint64_t dayId, std::uint64_t eventId, bool isTotal) const;
     void loadTrack(std::int64_t itemId, double from, double to);
     void loadTracks(std::vector<HistoryTrackRequest> requests,
                     std::function<void(std::vector<std::optional<std::string>>, bool failed)> completion);

@@ -19,9 +19,16 @@ class Unit;
 // Which of the screen's loading indicators a day load started: the full loading view (the
 // first day, a picked date), the row above the list (an older day) or the one below it (a
 // newer day).
-enum class HistoryLoadIndicator { loadingView, top, bottom };
+enum class HistoryLoadIndicator {
+    loadingView,
+    top,
+    bottom
+};
 
-enum class HistoryPinKind { parking = 0, fuel = 1 };
+enum class HistoryPinKind {
+    parking = 0,
+    fuel = 1
+};
 
 // One event pin: an image of the app's resources, 49 × 53 points.
 struct HistoryPin {

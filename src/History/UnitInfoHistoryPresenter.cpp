@@ -203,16 +203,15 @@ void UnitInfoHistoryPresenter::showOnMap(const EventProtocol& event, const std::
         if (!beginTrackLoading())
             return;
         std::weak_ptr<UnitInfoHistoryPresenter> weak = weak_from_this();
-        interactor->loadTracks(
-            {{unit.id, trip->from.t, trip->to.t}, {unit.id, event.fromTime(), event.toTime()}},
-            [weak](std::vector<std::optional<std::string>> tracks, bool failed) {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                if (!failed && tracks.size() >= 2 && tracks[0] && !tracks[0]->empty() && tracks[1])
-                    return self->didLoadTrack(*tracks[0], *tracks[1]);
-                self->endTrackLoading();
-            });
+        interactor->loadTracks({{unit.id, trip->from.t, trip->to.t}, {unit.id, event.fromTime(), event.toTime()}},
+                               [weak](std::vector<std::optional<std::string>> tracks, bool failed) {
+                                   auto self = weak.lock();
+                                   if (!self)
+                                       return;
+                                   if (!failed && tracks.size() >= 2 && tracks[0] && !tracks[0]->empty() && tracks[1])
+                                       return self->didLoadTrack(*tracks[0], *tracks[1]);
+                                   self->endTrackLoading();
+                               });
         return;
     }
     if (const auto* ignition = event.as<HistoryModel::Ignition>()) {
@@ -224,8 +223,7 @@ void UnitInfoHistoryPresenter::showOnMap(const EventProtocol& event, const std::
     if (const auto* notification = event.as<HistoryModel::NotificationEvent>()) {
         clear();
         const auto settings = settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings{};
-        const auto image =
-            notification->iconName(HistoryModel::NotificationEvent::ImageForm::pin, settings.hasImage);
+        const auto image = notification->iconName(HistoryModel::NotificationEvent::ImageForm::pin, settings.hasImage);
         if (map)
             map->showEventMarker(
                 {notification->latitude.value_or(0), notification->longitude.value_or(0), image, HistoryPinKind::fuel});

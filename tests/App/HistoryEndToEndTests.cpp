@@ -158,7 +158,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     EXPECT_TRUE(list.row(*trip).selected);
     QTest::qWait(1500); // the tiles
     map->grab().save(QString::fromStdString((screenshotFolder() / "history_trip_map_only.png").string()));
-    ASSERT_TRUE(saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_trip_on_map.png").string())));
+    ASSERT_TRUE(
+        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_trip_on_map.png").string())));
 
     // A parking: one pin, no track.
     const auto parking = rowOf(EventType::parking);
@@ -172,7 +173,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     EXPECT_TRUE(list.row(*parking).selected);
     EXPECT_FALSE(list.row(*trip).selected) << "one row is selected at a time";
     QTest::qWait(800);
-    ASSERT_TRUE(saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
+    ASSERT_TRUE(
+        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
 
     screen.reset();
     window.close();

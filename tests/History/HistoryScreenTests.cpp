@@ -116,8 +116,8 @@ TEST(DatesStrip, TheMonthAndWeekChipsReportPeriodsOfTheDevice)
     strip.didSelect({0, 0});
     strip.didSelect({0, 1});
     strip.didSelect({0, 2});
-    EXPECT_EQ(host.intervals, (std::vector<std::pair<double, double>>{{noon - 30 * 86400.0, noon},
-                                                                       {noon - 7 * 86400.0, noon}}));
+    EXPECT_EQ(host.intervals,
+              (std::vector<std::pair<double, double>>{{noon - 30 * 86400.0, noon}, {noon - 7 * 86400.0, noon}}));
     ASSERT_EQ(host.picked.size(), 1u);
     EXPECT_EQ(host.picked[0], strip.unixDayStart(0));
 }
@@ -223,8 +223,8 @@ struct ListFixture {
 TEST(HistoryList, AddsDaysInOrderAndScrollsToTheRowThatJoinsThem)
 {
     ListFixture f;
-    const auto three = std::vector<EventViewModel>{row(10, EventType::trip), row(11, EventType::parking),
-                                                   row(12, EventType::trip)};
+    const auto three =
+        std::vector<EventViewModel>{row(10, EventType::trip), row(11, EventType::parking), row(12, EventType::trip)};
     f.list.add(day(200000, three));
     f.list.add(day(286400, three));
     f.list.add(day(113600, three));
@@ -259,8 +259,8 @@ TEST(HistoryList, ConnectingLinesAndBlankDaysFollowThePlaceOfEachRow)
     };
     const Case cases[] = {
         {{0, 0}, true, true, true, false, true},   {{0, 1}, false, true, true, false, true},
-        {{0, 2}, false, true, true, false, true},  // a notification keeps both lines
-        {{1, 0}, true, true, true, true, false},   // no events, the next day has some
+        {{0, 2}, false, true, true, false, true}, // a notification keeps both lines
+        {{1, 0}, true, true, true, true, false},  // no events, the next day has some
         {{2, 2}, false, true, false, false, true}, {{3, 0}, false, false, true, false, true},
         {{3, 1}, false, true, false, false, true}, {{4, 0}, false, false, true, false, true},
         {{5, 0}, false, true, true, false, true},
@@ -280,9 +280,9 @@ TEST(HistoryList, FoldsKeepsTheSelectionAndPagesPastTheEnd)
     ListFixture f;
     auto locked = row(3, EventType::parking);
     locked.isSelectable = false;
-    f.list.add(day(100, std::vector<EventViewModel>{
-                            row(1, EventType::trip, {row(21, EventType::speeding), row(22, EventType::fuelExpense)}),
-                            locked}));
+    f.list.add(day(
+        100, std::vector<EventViewModel>{
+                 row(1, EventType::trip, {row(21, EventType::speeding), row(22, EventType::fuelExpense)}), locked}));
     ASSERT_EQ(f.list.numberOfRows(0), 3);
     f.list.toggleCollapseState({0, 1});
     ASSERT_EQ(f.list.numberOfRows(0), 5);
@@ -307,7 +307,7 @@ TEST(HistoryList, FoldsKeepsTheSelectionAndPagesPastTheEnd)
 
     // Pulled up past the end: more than 22.5 % of the table's height asks for the next day.
     f.list.didScroll(100, 1000, 900 + 200); // all of it shows, not pulled
-    f.list.didScroll(300, 1000, 900);        // 22.2 %
+    f.list.didScroll(300, 1000, 900);       // 22.2 %
     EXPECT_EQ(f.host.nextDays, 0);
     f.list.didScroll(305, 1000, 900);
     f.list.didScroll(400, 1000, 900);
@@ -571,7 +571,8 @@ HistoryTransferModel everyKind(double start)
     auto moving = (*model.trips)[0];
     moving.track = "trip-track";
     auto stop = (*model.trips)[2];
-    auto speeding = decodeOrDie({{"id", 0}, {"speedings", {speedingJson(start + 9500, start + 9800)}}}).speedings->front();
+    auto speeding =
+        decodeOrDie({{"id", 0}, {"speedings", {speedingJson(start + 9500, start + 9800)}}}).speedings->front();
     speeding.track = "speeding-track";
     stop.speedings = std::vector<HistoryModel::Speeding>{speeding};
     stop.track = "stop-track";
@@ -585,8 +586,8 @@ HistoryTransferModel everyKind(double start)
     HistoryModel::NotificationEvent notification;
     notification.timeInterval = start + 20000;
     notification.avlTriggerTypeString = "speed";
-    day.events = std::vector<EventProtocol>{moving, (*model.trips)[1], stop, (*model.lls)[0], theft,
-                                            (*model.ignition)[0], notification};
+    day.events = std::vector<EventProtocol>{moving, (*model.trips)[1],    stop,        (*model.lls)[0],
+                                            theft,  (*model.ignition)[0], notification};
     return day;
 }
 
@@ -614,11 +615,13 @@ TEST_F(HistoryScreenTest, EachKindOfRowIsDrawnOnTheMapItsOwnWay)
               (Drawn{"clear", "pin pin_fuel_filling 53.900000,27.500000 fuel"}));
     EXPECT_EQ(select(at(dayStart + 8100), EventType::fuelTheft),
               (Drawn{"clear", "pin pin_fuel_theft 53.900000,27.500000 fuel"}));
-    EXPECT_EQ(select(at(dayStart + 3500), EventType::ignition), (Drawn{"clear", "ignition " + std::to_string(at(dayStart + 3500))}));
+    EXPECT_EQ(select(at(dayStart + 3500), EventType::ignition),
+              (Drawn{"clear", "ignition " + std::to_string(at(dayStart + 3500))}));
     EXPECT_EQ(select(at(dayStart + 20000), EventType::notification),
               (Drawn{"clear", "pin pin_speed_notification 0.000000,0.000000 fuel"}));
     // The speeding under a stop (not only under a trip) is found, and drawn on its trip.
-    EXPECT_EQ(select(at(dayStart + 9500), EventType::speeding), (Drawn{"clear", "track stop-track highlighted speeding-track"}));
+    EXPECT_EQ(select(at(dayStart + 9500), EventType::speeding),
+              (Drawn{"clear", "track stop-track highlighted speeding-track"}));
     // The day's total: the trips' tracks by start time, without trips that have none.
     EXPECT_EQ(select(history.id, EventType::total, true), (Drawn{"clear", "tracks trip-track|stop-track"}));
     EXPECT_EQ(select(12345, EventType::trip), Drawn{}) << "a row of no loaded event";
@@ -689,8 +692,8 @@ TEST_F(HistoryScreenTest, AChangedClockStyleRebuildsTheDaysOnce)
 
 TEST(HistoryInteractor, GeofencesReplaceAddressesOnlyForANonZeroNumber)
 {
-    const std::pair<std::optional<std::string>, bool> cases[] = {
-        {"1", true}, {"-2", true}, {"0", false}, {"yes", false}, {"", false}, {std::nullopt, false}};
+    const std::pair<std::optional<std::string>, bool> cases[] = {{"1", true},    {"-2", true}, {"0", false},
+                                                                 {"yes", false}, {"", false},  {std::nullopt, false}};
     for (const auto& [value, expected] : cases) {
         User user(1);
         if (value)

@@ -1,8 +1,8 @@
 #include "HistoryDatesStripView.hpp"
 
 #include "Commons/Views/ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 #include "Platform/ConfigManager.hpp"
+#include "Platform/Qt/QtColors.hpp"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -54,9 +54,7 @@ namespace {
 
 class ChipDelegate final : public QStyledItemDelegate {
 public:
-    ChipDelegate(UnitInfoHistoryDatesScrollView& strip, QObject* parent) : QStyledItemDelegate(parent), strip_(strip)
-    {
-    }
+    ChipDelegate(UnitInfoHistoryDatesScrollView& strip, QObject* parent) : QStyledItemDelegate(parent), strip_(strip) {}
     UnitInfoHistoryDatesDisplayManager* manager = nullptr;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override

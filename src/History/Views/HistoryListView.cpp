@@ -273,12 +273,10 @@ private:
         const QImage image = icon(shown, e.iconColor, 18 * scale);
         if (!image.isNull()) {
             const QSizeF imageSize = QSizeF(image.size()) / image.devicePixelRatio();
-            painter.drawImage(QRectF(QPointF(iconCentre) - QPointF(imageSize.width() / 2, imageSize.height() / 2),
-                                     imageSize),
-                              image);
+            painter.drawImage(
+                QRectF(QPointF(iconCentre) - QPointF(imageSize.width() / 2, imageSize.height() / 2), imageSize), image);
         } else {
-            painter.setBrush(e.iconColor ? rowColor(*e.iconColor)
-                                         : toQColor(ConfigManager::shared().baseColorCode()));
+            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : toQColor(ConfigManager::shared().baseColorCode()));
             painter.drawEllipse(disc.adjusted(5, 5, -5, -5));
         }
         if (e.hasSpeedingChild()) {
@@ -344,8 +342,7 @@ private:
 
 } // namespace
 
-HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons,
-                                 QWidget* parent)
+HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons, QWidget* parent)
     : QListView(parent), manager_(manager), model_(new HistoryListModel(manager, *this))
 {
     model_->setParent(this);

@@ -22,7 +22,10 @@ class IconFontProvider;
 class HistoryListView final : public QListView, public HistoryTableView {
     Q_OBJECT
 public:
-    enum class End { top, bottom };
+    enum class End {
+        top,
+        bottom
+    };
 
     HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons, QWidget* parent = nullptr);
     ~HistoryListView() override;

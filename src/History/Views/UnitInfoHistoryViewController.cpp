@@ -1,9 +1,9 @@
 #include "UnitInfoHistoryViewController.hpp"
 
 #include "Commons/Views/ViewHelpers.hpp"
+#include "History/UnitInfoHistoryInteractor.hpp"
 #include "HistoryDatesStripView.hpp"
 #include "HistoryListView.hpp"
-#include "History/UnitInfoHistoryInteractor.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
@@ -21,9 +21,8 @@ constexpr double daySeconds = 86400;
 UnitInfoHistoryViewController::UnitInfoHistoryViewController(UnitInfoHistoryScreenClock clock)
     : clock_(std::move(clock))
 {
-    historyDisplayManager_ = std::make_unique<UnitInfoHistoryDisplayManager>([this](double unixTime) {
-        return clock_.context ? clock_.context().localTime(unixTime) : unixTime;
-    });
+    historyDisplayManager_ = std::make_unique<UnitInfoHistoryDisplayManager>(
+        [this](double unixTime) { return clock_.context ? clock_.context().localTime(unixTime) : unixTime; });
 }
 
 UnitInfoHistoryViewController::~UnitInfoHistoryViewController() = default;
@@ -208,13 +207,15 @@ void UnitInfoHistoryViewController::didSelect(const HistoryViewModel& history, c
         output->didSelect(history, event, isFirstRow);
 }
 
-std::shared_ptr<UnitInfoHistoryModuleInput> configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit,
-                                                                     std::weak_ptr<HistoryMapHost> map,
-                                                                     std::weak_ptr<UnitInfoContainerModuleInput> container,
-                                                                     UnitInfoHistoryInteractorDependencies dependencies)
+std::shared_ptr<UnitInfoHistoryModuleInput>
+configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit, std::weak_ptr<HistoryMapHost> map,
+                         std::weak_ptr<UnitInfoContainerModuleInput> container,
+                         UnitInfoHistoryInteractorDependencies dependencies)
 {
     if (!dependencies.currentHourFormat)
-        dependencies.currentHourFormat = [] { return QLocale::system().timeFormat(QLocale::ShortFormat).toStdString(); };
+        dependencies.currentHourFormat = [] {
+            return QLocale::system().timeFormat(QLocale::ShortFormat).toStdString();
+        };
     UnitInfoHistoryPresenterSettings settings;
     auto weakView = view.weakAs<UnitInfoHistoryViewController>();
     settings.rowSettings = [weakView, hourFormat = dependencies.currentHourFormat] {

@@ -84,9 +84,9 @@ private:
 
 // Wires a history screen for a unit, drawing on the card's map and telling the card's
 // container; returns what the card calls on it.
-std::shared_ptr<UnitInfoHistoryModuleInput> configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit,
-                                                                     std::weak_ptr<HistoryMapHost> map,
-                                                                     std::weak_ptr<UnitInfoContainerModuleInput> container,
-                                                                     UnitInfoHistoryInteractorDependencies dependencies);
+std::shared_ptr<UnitInfoHistoryModuleInput>
+configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit, std::weak_ptr<HistoryMapHost> map,
+                         std::weak_ptr<UnitInfoContainerModuleInput> container,
+                         UnitInfoHistoryInteractorDependencies dependencies);
 
 } // namespace fleet
