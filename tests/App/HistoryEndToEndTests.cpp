@@ -176,6 +176,27 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     ASSERT_TRUE(
         saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
 
+    // Page Down at the bottom asks for the day after the newest: today again, in its place.
+    table->setFocus();
+    table->QListView::scrollToBottom();
+    QTest::keyClick(table, Qt::Key_PageDown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !table->isEndLoading(HistoryListView::End::bottom); }, 30000));
+    EXPECT_EQ(list.numberOfSections(), 2);
+
+    // A chip picked with the keyboard: the loading view, then that day alone.
+    auto* chips = screen->datePickerView()->collectionView();
+    chips->setFocus();
+    chips->setCurrentIndex(chips->model()->index(0, 0));
+    QTest::keyClick(chips, Qt::Key_Right);
+    QTest::keyClick(chips, Qt::Key_Right);
+    QTest::keyClick(chips, Qt::Key_Return);
+    EXPECT_TRUE(screen->isLoadingShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000));
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today - 2 * 86400));
+    EXPECT_EQ(screen->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
+    ASSERT_TRUE(saveScreenshot(
+        window, QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
+
     screen.reset();
     window.close();
 }
