@@ -58,6 +58,28 @@ QString timeText(const EventViewModel& row)
     return QString::fromStdString(row.leftDetailTitle.value_or("") + row.leftDetailSubtitle.value_or(""));
 }
 
+// The glyph that stands for a named row image the app's resources do not hold, by the
+// image's family.
+std::optional<IconFontCode> glyphOfImage(const std::string& name)
+{
+    const auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
+    if (has("notification"))
+        return IconFontCode::notification;
+    if (has("ic_90"))
+        return IconFontCode::maxSpeed;
+    if (has("ignition"))
+        return IconFontCode::ignition;
+    if (has("parking"))
+        return IconFontCode::parking;
+    if (has("fuel"))
+        return IconFontCode::fuel;
+    if (has("track"))
+        return IconFontCode::path;
+    if (has("speed"))
+        return IconFontCode::speed;
+    return std::nullopt;
+}
+
 int textWidth(int rowWidth)
 {
     return std::max(rowWidth - contentLeft - arrowWidth - 8, 40);
@@ -201,6 +223,8 @@ private:
         const QColor color = colorName ? rowColor(*colorName) : toQColor(ConfigManager::shared().baseColorCode());
         if (icon->glyph)
             return icons_.image(*icon->glyph, color, std::nullopt, std::nullopt, size);
+        if (const auto glyph = glyphOfImage(icon->imageName))
+            return icons_.image(*glyph, color, std::nullopt, std::nullopt, size);
         return {};
     }
 
@@ -270,7 +294,14 @@ private:
         painter.setBrush(rowColor("white"));
         painter.drawEllipse(disc);
         const auto& shown = row.selected && e.selectedIcon ? e.selectedIcon : e.normalIcon;
-        const QImage image = icon(shown, e.iconColor, 18 * scale);
+        // A named image stands on a disc in the row's colour, its glyph in white.
+        const bool named = shown && !shown->glyph;
+        if (named) {
+            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : rowColor("theme"));
+            painter.drawEllipse(disc.adjusted(1, 1, -1, -1));
+        }
+        const QImage image =
+            named ? icon(shown, std::string("white"), 15 * scale) : icon(shown, e.iconColor, 18 * scale);
         if (!image.isNull()) {
             const QSizeF imageSize = QSizeF(image.size()) / image.devicePixelRatio();
             painter.drawImage(
