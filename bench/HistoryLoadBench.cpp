@@ -15,7 +15,6 @@
 #include "Platform/Localization.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Platform/SerialQueue.hpp"
-#include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
 
 #include <time.h>
@@ -279,8 +278,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     const auto folder = std::filesystem::temp_directory_path() / ("history-load-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    UserDefaults::installStandard(std::make_shared<UserDefaults>(folder / "defaults.json"));
-    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
+    const Localization english(Localization::defaultStringsFolder(), "en");
 
     auto storage = DataStorage::create(folder);
     storage->setClassCodeMap([] {
@@ -303,7 +301,7 @@ int main(int argc, char** argv)
     auto factory = std::make_shared<ActionFactory>(std::make_shared<FixedContext>(), performer);
     auto mainQueue = std::make_shared<ManualQueue>();
     auto session = std::make_shared<Session>();
-    HistoryRowSettings rowSettings;
+    HistoryRowSettings rowSettings(english);
     rowSettings.context = session->current().context;
 
     std::size_t rows = 0, events = 0;

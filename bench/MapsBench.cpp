@@ -30,8 +30,12 @@ std::vector<ClusterItem> fleet(std::size_t count)
     return items;
 }
 
-// The plain grid grouping a map would start with: project each unit to pixels at the zoom
-// and count it into a 60-pixel cell with the cell's mean place.
+// The plain grid grouping a map would start with, done the naive way at every zoom change
+// over what the app holds of each unit, its latitude and longitude: each unit is projected to
+// Web-Mercator pixels at the zoom (a logarithm and a tangent) and counted into its 60-pixel
+// cell, found in a hash map of cells that keeps the count and the sum of the places for the
+// cell's mean. Nothing is kept from one zoom to the next and no list of members is built,
+// so it does less than the grouping it is compared with.
 struct GridCell {
     std::size_t count = 0;
     double x = 0, y = 0;
@@ -88,20 +92,16 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Both in one run, alternating, for the ratio of clustering to the naive grid pass (in this
-// thread's processor time).
-void ClusteringOverNaiveGrid(benchmark::State& state)
+// Grouping and the naive grid pass in one run, alternating between zoom 9 and 10, for the
+// ratio of the two (in this thread's processor time). `group` is timed before each pass.
+template <class Group>
+void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem>& items, Group&& group)
 {
-    const auto items = fleet(state.range(0));
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
-    for (const auto& item : items)
-        algorithm.addItem(item);
     double ours = 0, naive = 0;
     float zoom = 9;
     for (auto _ : state) {
         const double a = threadSeconds();
-        const auto& results = algorithm.clusters(zoom);
-        benchmark::DoNotOptimize(results.size());
+        benchmark::DoNotOptimize(group(zoom).size());
         const double b = threadSeconds();
         benchmark::DoNotOptimize(naiveGridPass(items, zoom));
         const double c = threadSeconds();
@@ -114,7 +114,33 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
     state.counters["clusteringMs"] = ours * 1000 / runs;
     state.counters["naiveMs"] = naive * 1000 / runs;
 }
+
+// A zoom change: the items are those of the last regrouping.
+void ClusteringOverNaiveGrid(benchmark::State& state)
+{
+    const auto items = fleet(state.range(0));
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    for (const auto& item : items)
+        algorithm.addItem(item);
+    timeAgainstNaiveGrid(state, items, [&](float zoom) -> const ClusterResults& { return algorithm.clusters(zoom); });
+}
 BENCHMARK(ClusteringOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A regrouping after the units' places changed: the items are given anew (what the marker
+// layer does after a position update) and grouped, against the same naive pass. The order
+// that zoom changes reuse is made again here.
+void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
+{
+    const auto items = fleet(state.range(0));
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    timeAgainstNaiveGrid(state, items, [&](float zoom) -> const ClusterResults& {
+        algorithm.clearItems();
+        for (const auto& item : items)
+            algorithm.addItem(item);
+        return algorithm.clusters(zoom);
+    });
+}
+BENCHMARK(ClusteringNewPlacesOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void VisibleTilesOfACameraMove(benchmark::State& state)
 {

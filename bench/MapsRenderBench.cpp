@@ -1,4 +1,5 @@
 #include "Maps/TileTestServer.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -26,10 +27,12 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "maps_render_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Kept to the end of the process: destroyed among the other statics at exit, after the
+    // platform's own are gone, it would crash the run once its results are printed.
+    static QApplication* app = new QApplication(argc, argv);
     static const bool fonts = (loadAppFonts(), true);
     (void)fonts;
-    return app;
+    return *app;
 }
 
 // The processor time of this thread: on a shared machine the wall clock also counts the
@@ -41,10 +44,13 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-std::vector<MarkerViewModel> units(int count)
+// A fleet of a city, within one view at zoom 11; or, `wide`, over a band three views wide at
+// that zoom (the view 1.32 degrees of longitude), so that a third of it is in view and a pan
+// keeps bringing markers into view.
+std::vector<MarkerViewModel> units(int count, bool wide = false)
 {
     std::mt19937 random(99);
-    std::uniform_real_distribution<double> lat(52.40, 52.64), lon(13.10, 13.70);
+    std::uniform_real_distribution<double> lat(52.40, 52.64), lon(wide ? 11.42 : 13.10, wide ? 15.38 : 13.70);
     std::uniform_int_distribution<int> course(0, 359), speed(0, 2);
     std::vector<MarkerViewModel> models;
     for (int i = 0; i < count; ++i) {
@@ -72,7 +78,8 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
 {
     application();
     const IconFontLoader icons;
-    TileMapView view(nullptr, {}, icons, TileMapView::Style{});
+    const Localization texts(Localization::defaultStringsFolder(), "en");
+    TileMapView view(nullptr, {}, icons, texts, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();
@@ -82,7 +89,8 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     view.setTitlesVisible(state.range(1) != 0);
     if (state.range(3) > 0)
         view.setMarkerPaintThreads(static_cast<int>(state.range(3)));
-    view.setViewModels(units(static_cast<int>(state.range(0))));
+    const bool wide = state.range(4) != 0;
+    view.setViewModels(units(static_cast<int>(state.range(0)) * (wide ? 3 : 1), wide));
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&frame);
@@ -95,15 +103,25 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
     // image blended over the frame, the least a compositor does for a layer of that size.
     QImage veil(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     veil.fill(QColor(0x40, 0x87, 0xFE, 0x80));
-    double frameSeconds = 0, veilSeconds = 0;
+    double frameSeconds = 0, veilSeconds = 0, worstFrame = 0;
     int step = 0;
-    for (auto _ : state) {
-        const double a = threadSeconds();
-        // A drag of 480 points a second at 60 frames: 8 points a frame, east and back west
-        // every two seconds, so the fleet stays in view.
+    // A drag of 480 points a second at 60 frames: 8 points a frame, east and back west every
+    // two seconds, so the fleet stays in view.
+    auto panOneFrame = [&] {
         const double dx = (step++ / 120) % 2 ? -8 : 8;
         if (auto next = view.coordinate(QPointF(960 + dx, 540)))
             view.setCameraPosition({*next, 11, 0});
+    };
+    // One back and forth first, so that every marker the pan shows has its images.
+    for (int i = 0; i < 240; ++i) {
+        panOneFrame();
+        QPainter painter(&frame);
+        view.render(painter);
+    }
+    const std::size_t builtBeforeTiming = view.markerImageBuilds();
+    for (auto _ : state) {
+        const double a = threadSeconds();
+        panOneFrame();
         if (redrawEveryFrame)
             view.setTitlesVisible(state.range(1) != 0); // marks the marker layer for drawing
         {
@@ -117,25 +135,38 @@ void PanFrameWithUnitMarkers(benchmark::State& state)
         }
         veilSeconds += threadSeconds() - b;
         frameSeconds += b - a;
+        worstFrame = std::max(worstFrame, b - a);
     }
     const auto frames = static_cast<double>(state.iterations());
     // Processor time of this thread; with one painting thread that is all the frame's work.
     state.counters["frameCpuMs"] = frameSeconds * 1000 / frames;
+    state.counters["worstFrameCpuMs"] = worstFrame * 1000;
     state.counters["overFullScreenBlend"] = frameSeconds / veilSeconds;
     state.counters["drawn"] = static_cast<double>(view.drawnMarkerCount());
     state.counters["blendedPixels"] = static_cast<double>(view.markerLayerPixels());
-    state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - built);
+    state.counters["rebuilt"] = static_cast<double>(view.markerImageBuilds() - builtBeforeTiming);
+    state.counters["builtFirst"] = static_cast<double>(builtBeforeTiming - built);
     state.counters["layerRenders"] = static_cast<double>(view.markerLayerRenders() - layers);
 }
-// Arguments: units, captions on, marker layer drawn anew on every frame, threads that draw
-// the markers (0: the view's default). Wall-clock time: the frame is what the user waits for.
+// Arguments: units in view, captions on, marker layer drawn anew on every frame, threads that
+// draw the markers (0: the view's default), the wide fleet (three times the units, a third in
+// view). Wall-clock time: the frame is what the user waits for.
+// A pan: two back-and-forth drags timed.
 BENCHMARK(PanFrameWithUnitMarkers)
-    ->Args({10'000, 1, 0, 0})
-    ->Args({10'000, 0, 0, 0})
-    ->Args({10'000, 1, 1, 1})
-    ->Args({10'000, 1, 1, 0})
-    ->Args({10'000, 0, 1, 1})
-    ->Args({10'000, 0, 1, 0})
+    ->Args({10'000, 1, 0, 0, 0})
+    ->Args({10'000, 0, 0, 0, 0})
+    ->Args({10'000, 1, 0, 1, 1})
+    ->Args({10'000, 1, 0, 0, 1})
+    ->Args({10'000, 0, 0, 1, 1})
+    ->Iterations(480)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// The layer drawn anew on every frame.
+BENCHMARK(PanFrameWithUnitMarkers)
+    ->Args({10'000, 1, 1, 1, 0})
+    ->Args({10'000, 1, 1, 0, 0})
+    ->Args({10'000, 0, 1, 1, 0})
+    ->Args({10'000, 0, 1, 0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -161,13 +192,14 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     options.userAgent = "nexolt-fleet/bench";
     auto loader = std::make_shared<TileLoader>(http, nullptr, disk, options);
     const IconFontLoader icons;
+    const Localization texts(Localization::defaultStringsFolder(), "en");
     const std::string base = server.baseUrl() + "/render";
     TileMapView view(loader, [&base] {
         TileUrlContext context;
         context.renderBase = base;
         context.userId = 1;
         return context;
-    }, icons, TileMapView::Style{});
+    }, icons, texts, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();

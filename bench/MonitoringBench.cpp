@@ -1,7 +1,6 @@
 #include "Monitoring/MonitoringRequests.hpp"
 #include "BuildPaths.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Network/NetworkRequestPerformer.hpp"
 #include "Storage/DataStorage.hpp"
 
 #include <benchmark/benchmark.h>
@@ -108,7 +107,7 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
         changed.wait(lock, [&] { return changeSets == 1; });
     }
 
-    double parseSeconds = 0, cycleSeconds = 0, readSeconds = 0, decodeSeconds = 0, parseCpu = 0, readCpu = 0;
+    double parseSeconds = 0, cycleSeconds = 0, readSeconds = 0, parseCpu = 0, readCpu = 0;
     int round = 0;
     for (auto _ : state) {
         const std::string bytes = pollReplyBytes(++round);
@@ -126,10 +125,9 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
         }
         cpu = threadSeconds();
         start = std::chrono::steady_clock::now();
-        std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
-        decodeSeconds += secondsSince(start);
         std::promise<bool> written;
-        handleEventPollReply(NetworkResult::success(std::move(*decoded)), [&](auto result) {
+        // As the performer hands the poll's reply over: its bytes.
+        handleEventPollBytes(bytes, [&](auto result) {
             readSeconds += secondsSince(start);
             readCpu += threadSeconds() - cpu;
             if (!result.isSuccess())
@@ -151,11 +149,10 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
     }
     state.counters["parse_ms"] = benchmark::Counter(parseSeconds * 1000 / state.iterations());
     state.counters["cycle_ms"] = benchmark::Counter(cycleSeconds * 1000 / state.iterations());
-    // Of the cycle: the reply decoded and read into events, before the store's part.
-    state.counters["decode_ms"] = benchmark::Counter(decodeSeconds * 1000 / state.iterations());
+    // Of the cycle: the reply read into events, before the store's part.
     state.counters["read_ms"] = benchmark::Counter(readSeconds * 1000 / state.iterations());
     state.counters["ratio"] = benchmark::Counter(cycleSeconds / parseSeconds);
-    // The reading part by processor time: decoding plus reading the events, over the parse.
+    // The reading part by processor time, over the parse.
     state.counters["read_cpu_ratio"] = benchmark::Counter(readCpu / parseCpu);
     state.SetItemsProcessed(state.iterations() * fleetSize);
     DataStorage::resultThread()->sync([&] { token.reset(); });

@@ -7,7 +7,7 @@
 
 #include "Network/ItemUpdate.hpp"
 #include "BuildPaths.hpp"
-#include "Network/ReplyParsers.hpp"
+#include "Monitoring/EventPollReader.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 
@@ -76,11 +76,10 @@ std::string pollReply(std::int64_t units, int round, std::int64_t firstId = 1)
     return Json{{"tm", 1700000000 + round}, {"events", std::move(events)}}.dump();
 }
 
+// As the poll reads its reply: straight from the bytes.
 std::vector<EventUpdate> parsedPoll(const std::string& bytes)
 {
-    EventUpdatesParser parser;
-    parser.parse(Json::parse(bytes));
-    return std::move(parser.events);
+    return readEventPoll(bytes).events;
 }
 
 std::shared_ptr<DataStorage> makeStorage(const std::filesystem::path& folder, std::int64_t units)
@@ -275,8 +274,8 @@ void run(std::int64_t units)
     std::printf("  raw prepared upsert of the same rows   %9.1f\n", rawMs);
     std::printf("  applyEventUpdates                      %9.1f   rate vs raw %.3fx (goal >= 0.5x)\n", applyMs, rawMs / applyMs);
     std::printf("  bare JSON parse of the poll            %9.1f\n", bareMs);
-    std::printf("  decode + EventUpdatesParser::parse     %9.1f   %.2fx the bare parse\n", parseMs, parseMs / bareMs);
-    std::printf("  decode + parse + apply                 %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs, pipelineMs / bareMs);
+    std::printf("  the poll's bytes read into events      %9.1f   %.2fx the bare parse\n", parseMs, parseMs / bareMs);
+    std::printf("  read + apply                           %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs, pipelineMs / bareMs);
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
     std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n", median(deliverThousand),
                 median(deliverThousand) / median(writeThousand));

@@ -1,6 +1,7 @@
 #include "ReplyReaders.hpp"
 
 #include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "History/DayTotals.hpp"
@@ -59,6 +60,13 @@ std::optional<Item> itemFrom(const Json& reply)
     return item;
 }
 
+// The app's English texts, read once for the whole run and never changed.
+const Localization& englishTexts()
+{
+    static const Localization texts(Localization::defaultStringsFolder(), "en");
+    return texts;
+}
+
 void readUnit(const Json& reply)
 {
     auto unit = itemFrom<Unit>(reply);
@@ -70,7 +78,7 @@ void readUnit(const Json& reply)
     (void)unit->hasData();
     (void)unit->markerDiffers(unit->copy(), &user, 0);
     // The same bytes as the unit's sensor report.
-    SensorsParser::parse(reply, *unit);
+    SensorsParser::parse(reply, *unit, englishTexts());
 }
 
 void readUser(const Json& reply)
@@ -99,7 +107,7 @@ void readResource(const Json& reply)
     if (!resource)
         return;
     for (const auto& notification : resource->notifications) {
-        (void)notification.parameterDescription(resource->measure);
+        (void)notification.parameterDescription(resource->measure, englishTexts());
         (void)notification.propItem();
     }
     for (const auto& geofence : resource->geofences) {
@@ -227,7 +235,7 @@ const std::vector<ReplyReader>& replyReaders()
              environment.preferredLanguages = {"en"};
              auto interactor = std::make_unique<OAuthInteractor>(environment);
              (void)interactor->makeLoginRequest("user", "https://fleet.example");
-             OAuthPresenter presenter(std::move(interactor), nullptr, std::nullopt);
+             OAuthPresenter presenter(std::move(interactor), nullptr, std::nullopt, englishTexts());
              for (const auto& text : texts) {
                  (void)RedirectAddress::parse(text);
                  (void)presenter.shouldAllowNavigation(text);

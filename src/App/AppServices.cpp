@@ -117,8 +117,8 @@ std::optional<std::string> deviceLanguage()
 class SessionHistoryValues final : public HistorySessionSource {
 public:
     SessionHistoryValues(const Session& session, const AppInfo& appInfo, std::shared_ptr<const DstOffsetSource> dst,
-                         std::function<GeocoderSettings()> geocoder)
-        : session_(session), appInfo_(appInfo), dst_(std::move(dst)), geocoder_(std::move(geocoder))
+                         std::function<GeocoderSettings()> geocoder, const Localization& texts)
+        : session_(session), appInfo_(appInfo), dst_(std::move(dst)), geocoder_(std::move(geocoder)), texts_(texts)
     {
     }
     HistorySessionValues current() const override
@@ -129,7 +129,7 @@ public:
         if (const auto user = session_.user())
             values.context.measureUnits = user->measureUnits;
         values.context.dst = dst_;
-        values.context.unknownName = localized("UNKNOWN");
+        values.context.unknownName = texts_.text("UNKNOWN");
         values.wsdkVersion = session_.wsdkVersion();
         values.notificationsInHistory = appInfo_.isNotificationsInHistoryEnabled();
         values.geocoder = geocoder_();
@@ -141,6 +141,7 @@ private:
     const AppInfo& appInfo_;
     std::shared_ptr<const DstOffsetSource> dst_;
     std::function<GeocoderSettings()> geocoder_;
+    const Localization& texts_;
 };
 
 // The unit-info load a history loader runs for a unit whose sensors are not stored yet.
@@ -199,12 +200,11 @@ AppServices::AppServices(AppServicesOptions options)
     ConfigManager::installShared(config_);
 
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
-    UserDefaults::installStandard(defaults_);
 
     language_ = std::make_unique<LanguageManager>(*defaults_, offeredLanguages());
     language_->languageSetup(deviceLanguage());
     const auto language = defaults_->string(Localization::languageKey).value_or("en");
-    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), language));
+    texts_ = std::make_unique<const Localization>(Localization::defaultStringsFolder(), language);
 
     analytics_ = std::make_shared<AnalyticsProviderImpl>(std::make_shared<LogAnalyticsClient>("analytics"),
                                                          std::make_shared<LogAnalyticsClient>("events"),
@@ -218,7 +218,7 @@ AppServices::AppServices(AppServicesOptions options)
     storage_ = DataStorage::create(options_.paths.data);
     pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
     reachability_ = std::make_unique<DisplayConnectionManager>(
-        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue);
+        std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue, *texts_);
 
     SessionServices sessionServices;
     sessionServices.config = config_.get();
@@ -300,7 +300,7 @@ AppServices::AppServices(AppServicesOptions options)
 
     appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
     dst_ = std::make_shared<DstTimeFacade>(actions_, std::make_shared<IcuDeviceCalendar>());
-    historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder);
+    historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder, *texts_);
     tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
     tabBarMigration_ = std::make_unique<StoredTabBarMigration>(*defaults_, *tabLists_);
 
@@ -354,7 +354,7 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     dependencies.actionFactory = actions_;
     dependencies.storage = storage_;
     dependencies.session = historySession_;
-    dependencies.unitInfo = std::make_shared<HistoryUnitInfo>(UnitInfoService::make(std::move(unitInfo)));
+    dependencies.unitInfo = std::make_shared<HistoryUnitInfo>(UnitInfoService::make(std::move(unitInfo), *texts_));
     dependencies.mainQueue = options_.mainQueue;
     dependencies.bundleIdentifier = options_.bundleIdentifier;
     return EventLoadingFacade::make(std::move(dependencies));

@@ -31,6 +31,7 @@ class ImageCacheHandler;
 class ImageManager;
 class KeychainManager;
 class LanguageManager;
+class Localization;
 class LibsecretStore;
 class LocationManager;
 class LocationProvider;
@@ -128,6 +129,9 @@ public:
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
     LanguageManager& languageManager() const { return *language_; }
+    // The texts of the app language, decided at launch; whatever shows or returns text is
+    // given this one.
+    const Localization& texts() const { return *texts_; }
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
@@ -157,6 +161,7 @@ private:
     std::shared_ptr<ConfigManager> config_;
     std::shared_ptr<UserDefaults> defaults_;
     std::unique_ptr<LanguageManager> language_;
+    std::unique_ptr<const Localization> texts_;
     std::shared_ptr<AnalyticsProviderImpl> analytics_;
     std::shared_ptr<HttpClient> http_;
     std::shared_ptr<NetworkRequestPerformer> performer_;

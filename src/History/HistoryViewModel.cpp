@@ -45,7 +45,7 @@ std::vector<TitleRun> plainText(std::string text)
 class RowTexts {
 public:
     explicit RowTexts(const HistoryRowSettings& settings)
-        : settings(settings), clock_(settings.uses12HourClock ? "hh:mm a" : "HH:mm", settings.languageCode)
+        : settings(settings), clock_(settings.uses12HourClock ? "hh:mm a" : "HH:mm", settings.texts.languageCode())
     {
     }
     std::string clock(double unixTime) { return clock_.string(settings.context.localTime(unixTime)); }
@@ -53,21 +53,21 @@ public:
     {
         auto found = integers_.find(value);
         if (found == integers_.end())
-            found = integers_.emplace(value, localizedString(value)).first;
+            found = integers_.emplace(value, localizedString(value, settings.texts.languageCode())).first;
         return found->second;
     }
     const std::string& number(const std::string& serverNumber)
     {
         auto found = numbers_.find(serverNumber);
         if (found == numbers_.end())
-            found = numbers_.emplace(serverNumber, localizedNumber(serverNumber)).first;
+            found = numbers_.emplace(serverNumber, localizedNumber(serverNumber, settings.texts.languageCode())).first;
         return found->second;
     }
     const std::string& word(const std::string& key)
     {
         auto found = words_.find(key);
         if (found == words_.end())
-            found = words_.emplace(key, localized(key)).first;
+            found = words_.emplace(key, settings.texts.text(key)).first;
         return found->second;
     }
     std::string duration(double seconds) { return durationString(seconds, {word("h"), word("min"), word("s")}); }
@@ -122,9 +122,9 @@ TimeText timeText(double unixTime, RowTexts& texts)
 
 // A decimal text written by the app with its digits kept ("10.0" stays "10.0"), only the
 // separator in the app language's form.
-std::string withLanguageSeparator(std::string text)
+std::string withLanguageSeparator(std::string text, std::string_view languageCode)
 {
-    const auto sample = localizedNumber("0.5");
+    const auto sample = localizedNumber("0.5", languageCode);
     if (sample.size() >= 3 && sample.front() == '0' && sample.back() == '5')
         if (auto dot = text.find('.'); dot != std::string::npos)
             text.replace(dot, 1, sample.substr(1, sample.size() - 2));
@@ -156,7 +156,7 @@ void tripRow(const HistoryTrip& trip, EventViewModel& row, RowTexts& texts)
         row.type = EventType::trip;
         return;
     }
-    row.subtitle = addressSubtitle(trip.from.address, hasCoordinates(trip.from));
+    row.subtitle = addressSubtitle(trip.from.address, hasCoordinates(trip.from), settings.texts);
     row.normalIcon = RowIcon::ofImage("parking_normal");
     row.selectedIcon = RowIcon::ofImage("parking_active");
     if (trip.ignition)
@@ -222,18 +222,18 @@ bool HistoryRowSettings::imperial() const
     return context.measureUnits == MeasureUnitsType::us || context.measureUnits == MeasureUnitsType::ip;
 }
 
-std::string fuelAmountText(const HistoryModel::Lls& lls, bool inGallons)
+std::string fuelAmountText(const HistoryModel::Lls& lls, bool inGallons, const Localization& texts)
 {
     if (lls.filled > 0)
         return lls.format.filled;
-    return localizedNumber(firstPiece(lls.format.theft)) + localized(inGallons ? "gal" : "lt");
+    return localizedNumber(firstPiece(lls.format.theft), texts.languageCode()) + texts.text(inGallons ? "gal" : "lt");
 }
 
 std::optional<std::vector<TitleRun>> addressSubtitle(const std::optional<HistoryModel::Address>& address,
-                                                     bool withCoordinates)
+                                                     bool withCoordinates, const Localization& texts)
 {
     if (!withCoordinates)
-        return plainText(localized("NO_DATA"));
+        return plainText(texts.text("NO_DATA"));
     if (!address)
         return std::nullopt;
     if (address->address)
@@ -265,7 +265,7 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         titles.push_back(glyphEntry(IconFontCode::fuel, lls->filled > 0 ? lls->format.filled
                                                                         : texts.number(firstPiece(lls->format.theft)) +
                                                                               texts.word(gallons ? "gal" : "lt")));
-        row.subtitle = addressSubtitle(lls->from.address, hasCoordinates(lls->from));
+        row.subtitle = addressSubtitle(lls->from.address, hasCoordinates(lls->from), settings.texts);
         row.isSelectable = hasCoordinates(lls->from);
         row.sensorId = event.eventId();
         const bool filling = lls->filled > 0;
@@ -400,7 +400,7 @@ std::vector<EventViewModel> HistoryViewModel::makeEventViewModels(const std::vec
 EventViewModel HistoryViewModel::makeTotalEventViewModel(const TotalEvent& totalEvent, double dayStart,
                                                          const HistoryRowSettings& settings)
 {
-    const auto label = pieces(dateString(settings.context.localTime(dayStart), "dd MMM", settings.languageCode));
+    const auto label = pieces(dateString(settings.context.localTime(dayStart), "dd MMM", settings.texts.languageCode()));
     EventViewModel row;
     row.id = eventIdOfTime(dayStart);
     row.type = EventType::total;
@@ -411,17 +411,17 @@ EventViewModel HistoryViewModel::makeTotalEventViewModel(const TotalEvent& total
     std::vector<TitleEntry> titles;
     if (totalEvent.state == TotalEvent::State::ignition) {
         for (const auto& [duration, name] : totalEvent.totalIgnitionsDurations) {
-            TitleEntry entry = imageEntry("total_ignition", durationString(duration));
+            TitleEntry entry = imageEntry("total_ignition", durationString(duration, settings.texts));
             entry.subtitle = name;
             titles.push_back(std::move(entry));
         }
     } else {
         const double distance = totalEvent.totalTripDistance;
         const auto distanceText = distance > 10 ? fmt::format("{:.0f}", distance) : fmt::format("{:.1f}", distance);
-        titles.push_back(imageEntry("speed_total", durationString(totalEvent.totalTripDuration)));
-        titles.push_back(imageEntry("track_total", withLanguageSeparator(distanceText) +
-                                                       localized(settings.imperial() ? "MP" : "km")));
-        titles.push_back(imageEntry("parking_total", durationString(totalEvent.totalParkingDuration)));
+        titles.push_back(imageEntry("speed_total", durationString(totalEvent.totalTripDuration, settings.texts)));
+        titles.push_back(imageEntry("track_total", withLanguageSeparator(distanceText, settings.texts.languageCode()) +
+                                                       settings.texts.text(settings.imperial() ? "MP" : "km")));
+        titles.push_back(imageEntry("parking_total", durationString(totalEvent.totalParkingDuration, settings.texts)));
         row.normalIcon = RowIcon::ofImage("speed_total");
     }
     row.titles = std::move(titles);

@@ -15,6 +15,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The kind of a history row.
 enum class EventType {
     parking,
@@ -100,9 +102,12 @@ std::optional<EventViewModel::CollapseState> collapseState(std::int64_t rawValue
 // What the rows read besides the events: the session's time values and unit system, the
 // device's clock style, the app language and which images the app has.
 struct HistoryRowSettings {
+    // `texts` outlives the settings: the words, numbers and dates are in its language.
+    explicit HistoryRowSettings(const Localization& texts) : texts(texts) {}
+
+    const Localization& texts;
     HistoryContext context;
     bool uses12HourClock = false;
-    std::string languageCode = "en";
     std::function<bool(std::string_view)> hasImage;
 
     bool imperial() const;
@@ -145,10 +150,10 @@ struct HistoryViewModel {
 
 // The amount of a fuel event: the server's filled text, or the drained amount in the app
 // language followed by "gal" or "lt".
-std::string fuelAmountText(const HistoryModel::Lls& lls, bool inGallons);
+std::string fuelAmountText(const HistoryModel::Lls& lls, bool inGallons, const Localization& texts);
 // A place as a subtitle: "NO_DATA" without coordinates, the address text, or the geofences'
 // names; none when there is nothing to show.
 std::optional<std::vector<TitleRun>> addressSubtitle(const std::optional<HistoryModel::Address>& address,
-                                                     bool hasCoordinates);
+                                                     bool hasCoordinates, const Localization& texts);
 
 } // namespace fleet

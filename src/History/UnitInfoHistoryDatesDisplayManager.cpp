@@ -27,8 +27,9 @@ DateViewModel dateViewModel(std::uint64_t id, const std::string& formatted)
 
 UnitInfoHistoryDatesDisplayManager::UnitInfoHistoryDatesDisplayManager(DatesStripView* view,
                                                                        DatesDisplayManagerMode mode,
-                                                                       DatesStripClock clock)
-    : view_(view), mode_(mode), clock_(std::move(clock))
+                                                                       DatesStripClock clock,
+                                                                       const Localization& texts)
+    : view_(view), mode_(mode), clock_(std::move(clock)), texts_(texts)
 {
     startDate_ = todayLocalDayStart();
     makeDates();
@@ -58,7 +59,7 @@ double UnitInfoHistoryDatesDisplayManager::unixDayStart(int item) const
 
 void UnitInfoHistoryDatesDisplayManager::makeDates()
 {
-    const std::string language = clock_.language ? clock_.language() : std::string();
+    const std::string& language = texts_.languageCode();
     const DateFormatter formatter("EEE d MMM", language.empty() ? "en" : language);
     dates_.reserve(dates_.size() + dateCount);
     for (int i = 0; i < dateCount; ++i) {
@@ -83,7 +84,7 @@ UnitInfoHistoryDatesDisplayManager::Chip UnitInfoHistoryDatesDisplayManager::chi
 {
     Chip chip;
     chip.selected = indexPath == displayIndexPath_;
-    auto title = [this](const char* key) { return clock_.localized ? clock_.localized(key) : std::string(key); };
+    auto title = [this](const char* key) { return texts_.text(key); };
     if (mode_ == DatesDisplayManagerMode::all && indexPath.section == 0)
         chip.title = title("MONTH");
     else if (mode_ == DatesDisplayManagerMode::all && indexPath.section == 1)

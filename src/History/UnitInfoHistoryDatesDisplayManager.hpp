@@ -2,6 +2,7 @@
 
 #include "DstTimeFacade.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Localization.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -56,14 +57,10 @@ struct DatesStripClock {
     std::shared_ptr<const DstOffsetSource> dst;
     // Unix seconds; the system clock when empty.
     std::function<double()> deviceNow;
-    // The app language's code ("en" when empty), read for every list of dates.
-    std::function<std::string()> language;
     // The period chips' starts: the device's time moved back by whole calendar days in the
     // device's calendar; 86,400 s per day when empty.
     std::function<double(double now, int days)> daysBefore;
     std::function<void(AnalyticsPathEvent)> logEvent;
-    // The localised text of a title chip's key.
-    std::function<std::string(const std::string&)> localized;
 };
 
 // The dates strip above a unit's history: 1,095 chips, today first; the range of days the
@@ -81,7 +78,9 @@ public:
         bool selected = false;
     };
 
-    UnitInfoHistoryDatesDisplayManager(DatesStripView* view, DatesDisplayManagerMode mode, DatesStripClock clock);
+    // `texts` outlives the strip: the title chips and the dates are in its language.
+    UnitInfoHistoryDatesDisplayManager(DatesStripView* view, DatesDisplayManagerMode mode, DatesStripClock clock,
+                                       const Localization& texts);
 
     UnitInfoHistoryDatesDisplayManagerDelegate* delegate = nullptr;
 
@@ -128,6 +127,7 @@ private:
     DatesStripView* view_;
     DatesDisplayManagerMode mode_;
     DatesStripClock clock_;
+    const Localization& texts_;
     double startDate_ = 0;
     std::vector<DateViewModel> dates_;
     Pending pending_ = Pending::none;

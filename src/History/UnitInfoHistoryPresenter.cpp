@@ -20,8 +20,9 @@ std::string describe(const EventProtocol& event)
 }
 } // namespace
 
-UnitInfoHistoryPresenter::UnitInfoHistoryPresenter(UnitInfoHistoryPresenterSettings settings)
-    : settings_(std::move(settings))
+UnitInfoHistoryPresenter::UnitInfoHistoryPresenter(const Localization& texts,
+                                                   UnitInfoHistoryPresenterSettings settings)
+    : texts_(texts), settings_(std::move(settings))
 {
 }
 
@@ -29,7 +30,7 @@ HistoryViewModel UnitInfoHistoryPresenter::viewModel(const HistoryTransferModel&
 {
     const auto user = interactor->user();
     const auto measureUnits = user ? user->measureUnits : MeasureUnitsType::si;
-    return HistoryViewModel(day, measureUnits, settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings{});
+    return HistoryViewModel(day, measureUnits, settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings(texts_));
 }
 
 HistoryMap* UnitInfoHistoryPresenter::map() const
@@ -222,7 +223,7 @@ void UnitInfoHistoryPresenter::showOnMap(const EventProtocol& event, const std::
     }
     if (const auto* notification = event.as<HistoryModel::NotificationEvent>()) {
         clear();
-        const auto settings = settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings{};
+        const auto settings = settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings(texts_);
         const auto image = notification->iconName(HistoryModel::NotificationEvent::ImageForm::pin, settings.hasImage);
         if (map)
             map->showEventMarker(

@@ -25,8 +25,8 @@ public:
 };
 
 struct UnitInfoHistoryPresenterSettings {
-    // The rows' settings as they are now (the clock style, the language, the session's
-    // time values); the measure units come from the signed-in user.
+    // The rows' settings as they are now (the clock style, the session's time values); the
+    // measure units come from the signed-in user.
     std::function<HistoryRowSettings()> rowSettings;
     std::function<void(AnalyticsPathEvent)> logEvent;
 };
@@ -38,7 +38,8 @@ class UnitInfoHistoryPresenter final : public UnitInfoHistoryModuleInput,
                                        public UnitInfoHistoryInteractorOutput,
                                        public std::enable_shared_from_this<UnitInfoHistoryPresenter> {
 public:
-    explicit UnitInfoHistoryPresenter(UnitInfoHistoryPresenterSettings settings);
+    // `texts` outlives the presenter: the rows are in its language.
+    UnitInfoHistoryPresenter(const Localization& texts, UnitInfoHistoryPresenterSettings settings);
 
     std::weak_ptr<UnitInfoHistoryViewInput> view;
     std::shared_ptr<UnitInfoHistoryInteractor> interactor;
@@ -82,6 +83,7 @@ private:
     bool beginTrackLoading();
     void endTrackLoading();
 
+    const Localization& texts_;
     UnitInfoHistoryPresenterSettings settings_;
     std::optional<SelectedEvent> lastSelectedEvent_;
     // Whether the loading view shows for a track request of this presenter's.

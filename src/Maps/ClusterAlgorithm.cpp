@@ -46,6 +46,19 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask)
     return static_cast<std::size_t>(key) & mask;
 }
 
+// The bits of a 31-bit value on the even bits of the result: two such, one shifted by one,
+// give the cell's place on a curve that keeps every block of 2^k × 2^k aligned cells together.
+std::uint64_t spreadBits(std::uint32_t value)
+{
+    std::uint64_t x = value;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x << 2)) & 0x3333333333333333ULL;
+    x = (x | (x << 1)) & 0x5555555555555555ULL;
+    return x;
+}
+
 } // namespace
 
 double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
@@ -58,9 +71,9 @@ void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
     items_.clear();
     minPlace_ = maxPlace_ = {};
-    unitIds_.clear();
-    hasDuplicateIds_ = false;
+    idsChecked_ = false;
     resultsValid_ = false;
+    orderValid_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
@@ -75,32 +88,172 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
     }
     items_.push_back(item);
     resultsValid_ = false;
-    if (!unitIds_.insert(item.unitId).second)
-        hasDuplicateIds_ = true;
+    orderValid_ = false;
+    idsChecked_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
     items_.reserve(items_.size() + models.size());
-    unitIds_.reserve(unitIds_.size() + models.size());
     for (const MarkerViewModel& model : models)
         if (model.hasCoordinate())
             addItem({{*model.latitude, *model.longitude}, model.id});
 }
 
-void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cellsPerSpan)
+// Whether an id is used twice, found once per change of the items in a table of their own.
+bool NonHierarchicalDistanceBasedAlgorithm::hasDuplicateIds()
 {
-    const std::size_t n = items_.size();
-    cellsPerDegree_ = cellsPerSpan / cellSpan;
-    // The cells of the items' bounds: the cells keep the order of the places.
+    if (idsChecked_)
+        return hasDuplicateIds_;
+    idsChecked_ = true;
+    hasDuplicateIds_ = false;
+    std::size_t capacity = 16;
+    while (capacity < 2 * items_.size())
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    idKeys_.resize(capacity);
+    idUsed_.assign(capacity, 0);
+    for (const ClusterItem& item : items_) {
+        const auto key = static_cast<std::uint64_t>(item.unitId);
+        std::size_t slot = slotOf(key, mask);
+        while (idUsed_[slot]) {
+            if (idKeys_[slot] == key)
+                return hasDuplicateIds_ = true;
+            slot = (slot + 1) & mask;
+        }
+        idUsed_[slot] = 1;
+        idKeys_[slot] = key;
+    }
+    return false;
+}
+
+// The cells of the items' bounds at the given cells per degree (the cells keep the order of
+// the places); returns the rows of the block, or 0 when the block would be too large.
+std::int64_t NonHierarchicalDistanceBasedAlgorithm::setCells(double cellsPerDegree)
+{
+    cellsPerDegree_ = cellsPerDegree;
     minCx_ = cellIndex(minPlace_.longitude, cellsPerDegree_);
     maxCx_ = cellIndex(maxPlace_.longitude, cellsPerDegree_);
     minCy_ = cellIndex(minPlace_.latitude, cellsPerDegree_);
     maxCy_ = cellIndex(maxPlace_.latitude, cellsPerDegree_);
     columns_ = maxCx_ - minCx_ + 1;
     const std::int64_t rows = maxCy_ - minCy_ + 1;
-    const std::int64_t limit = std::min<std::int64_t>(denseCellsAtMost, denseCellsPerItem * std::int64_t(n) + 4096);
-    dense_ = columns_ <= limit && rows <= limit && columns_ * rows <= limit;
+    const std::int64_t limit =
+        std::min<std::int64_t>(denseCellsAtMost, denseCellsPerItem * static_cast<std::int64_t>(items_.size()) + 4096);
+    return columns_ <= limit && rows <= limit && columns_ * rows <= limit ? rows : 0;
+}
+
+// The cells at the finest ordered level are floor(v · p) for the cells per degree p of that
+// level; a level k coarser has p / 2^k cells per degree, which scales the product by a power
+// of two, exactly, so its cell is the finest cell shifted right by k: the very cell the search
+// of that level computes. Sorting the items once by their finest cells on the curve thus
+// puts the items of every cell of every coarser level in one run.
+void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
+{
+    const std::size_t n = items_.size();
+    orderValid_ = true;
+    orderUsable_ = false;
+    const double perDegree = denseCellsPerSpan / span(static_cast<float>(orderedZoomLimit));
+    constexpr double limit = 1 << 30;
+    constexpr std::int64_t offset = std::int64_t(1) << 30;
+    orderKeys_.resize(n);
+    orderScratchKeys_.resize(n);
+    orderScratchItems_.resize(n);
+    cellItems_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = std::floor(items_[i].position.longitude * perDegree);
+        const double cy = std::floor(items_[i].position.latitude * perDegree);
+        if (!(std::abs(cx) < limit && std::abs(cy) < limit))
+            return; // far outside the world: the cells of the zoom's own grid serve
+        orderKeys_[i] = spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cx) + offset)) |
+                        (spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cy) + offset)) << 1);
+        cellItems_[i] = static_cast<std::uint32_t>(i);
+    }
+    // Least significant digit first, 11 bits a pass; a pass whose digit is the same for every
+    // item is skipped.
+    constexpr int digitBits = 11, passes = 6;
+    constexpr std::size_t buckets = std::size_t(1) << digitBits;
+    std::vector<std::uint32_t> counts(buckets * passes, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[pass * buckets + ((orderKeys_[i] >> (pass * digitBits)) & (buckets - 1))];
+    for (int pass = 0; pass < passes; ++pass) {
+        std::uint32_t* count = counts.data() + pass * buckets;
+        const int shift = pass * digitBits;
+        if (count[(orderKeys_[0] >> shift) & (buckets - 1)] == n)
+            continue;
+        std::uint32_t total = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::uint32_t c = count[b];
+            count[b] = total;
+            total += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t to = count[(orderKeys_[i] >> shift) & (buckets - 1)]++;
+            orderScratchKeys_[to] = orderKeys_[i];
+            orderScratchItems_[to] = cellItems_[i];
+        }
+        orderKeys_.swap(orderScratchKeys_);
+        cellItems_.swap(orderScratchItems_);
+    }
+    cellSlot_.resize(n);
+    cellPoints_.resize(n);
+    orderCx_.resize(n);
+    orderCy_.resize(n);
+    constexpr std::size_t ahead = 16; // the items are read in no order: ask for them early
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + ahead < n)
+            __builtin_prefetch(&items_[cellItems_[k + ahead]]);
+        const ClusterItem& item = items_[cellItems_[k]];
+        cellSlot_[cellItems_[k]] = static_cast<std::uint32_t>(k);
+        cellPoints_[k] = {item.position.longitude, item.position.latitude};
+        orderCx_[k] = static_cast<std::int32_t>(std::floor(item.position.longitude * perDegree));
+        orderCy_[k] = static_cast<std::int32_t>(std::floor(item.position.latitude * perDegree));
+    }
+    orderUsable_ = true;
+}
+
+// The block of the zoom's cells over the kept order: one pass finds each cell's run. False
+// when the order cannot serve (items far outside the world, or too many cells for a block).
+bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
+{
+    if (!orderValid_)
+        buildOrder();
+    if (!orderUsable_)
+        return false;
+    const std::size_t n = items_.size();
+    const std::int64_t rows = setCells(denseCellsPerSpan / span(static_cast<float>(discreteZoom)));
+    if (rows == 0)
+        return false;
+    const int shift = orderedZoomLimit - discreteZoom;
+    const auto cells = static_cast<std::size_t>(columns_ * rows);
+    cellRuns_.assign(cells, {0, 0});
+    const std::int32_t* cx = orderCx_.data();
+    const std::int32_t* cy = orderCy_.data();
+    std::size_t previous = cells;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto cell = static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
+        if (cell != previous) {
+            if (previous != cells)
+                cellRuns_[previous].end = static_cast<std::uint32_t>(k);
+            cellRuns_[cell].begin = static_cast<std::uint32_t>(k);
+            previous = cell;
+        }
+    }
+    cellRuns_[previous].end = static_cast<std::uint32_t>(n);
+    dense_ = false;
+    ordered_ = true;
+    return true;
+}
+
+void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cellsPerSpan)
+{
+    const std::size_t n = items_.size();
+    // The slots are rewritten in this zoom's own cell order.
+    orderValid_ = false;
+    ordered_ = false;
+    const std::int64_t rows = setCells(cellsPerSpan / cellSpan);
+    dense_ = rows != 0;
     cellOf_.resize(n);
     cellStart_.clear();
     if (dense_) {
@@ -180,6 +333,27 @@ void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double max
     const std::int64_t cy1 = std::min(cellIndex(maxY, cellsPerDegree_), maxCy_);
     if (cx0 > cx1)
         return;
+    if (ordered_) {
+        // Cells next to each other on the curve are visited as one run.
+        std::uint32_t begin = 0, end = 0;
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+            const std::int64_t row = (cy - minCy_) * columns_ - minCx_;
+            for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+                const auto [b, e] = cellRuns_[row + cx];
+                if (b == e)
+                    continue;
+                if (b != end) {
+                    if (begin != end)
+                        visit(begin, end);
+                    begin = b;
+                }
+                end = e;
+            }
+        }
+        if (begin != end)
+            visit(begin, end);
+        return;
+    }
     if (dense_) {
         // The cells of a row of the block are one run of the cell order.
         for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
@@ -236,10 +410,12 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         return results_;
     }
     const double cellSpan = span(zoom);
-    buildGrid(cellSpan, denseCellsPerSpan);
-    if (!dense_)
-        buildGrid(cellSpan, 1); // cells as wide as the search square: at most four per search
-    if (hasDuplicateIds_)
+    if (discreteZoom < 0 || discreteZoom > orderedZoomLimit || !buildOrderedGrid(discreteZoom)) {
+        buildGrid(cellSpan, denseCellsPerSpan);
+        if (!dense_)
+            buildGrid(cellSpan, 1); // cells as wide as the search square: at most four per search
+    }
+    if (hasDuplicateIds())
         groupSharedIds(cellSpan / 2);
     else
         groupUniqueIds(cellSpan / 2);
@@ -294,8 +470,8 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     // Clusters first, in the order they were started, then the singles in item order.
     const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
     clusterFill_.assign(clusters, 0);
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (const std::uint32_t c = clusterOf_[cellSlot_[i]]; c != none)
+    for (std::uint32_t k = 0; k < n; ++k) // in slot order: the counts need no item order
+        if (const std::uint32_t c = clusterOf[k]; c != none)
             ++clusterFill_[c];
     results_.entries_.reserve(n);
     results_.members_.resize(n);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 namespace fleet {
@@ -71,7 +70,14 @@ public:
     // next call (their buffers are reused, so a regrouping allocates nothing new).
     const ClusterResults& clusters(float zoom);
 
+    // Zoom levels up to this one group over an order of the items kept between regroupings.
+    static constexpr int orderedZoomLimit = 22;
+
 private:
+    bool hasDuplicateIds();
+    std::int64_t setCells(double cellsPerDegree);
+    void buildOrder();
+    bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
     template <class Visit>
     void forEachRange(double minX, double maxX, double minY, double maxY, Visit&& visit) const;
@@ -80,8 +86,10 @@ private:
     void groupSharedIds(double half);
 
     std::vector<ClusterItem> items_;
-    std::unordered_set<std::int64_t> unitIds_;
+    bool idsChecked_ = false; // `hasDuplicateIds_` holds for the current items
     bool hasDuplicateIds_ = false;
+    std::vector<std::uint64_t> idKeys_;
+    std::vector<char> idUsed_;
     Coordinate minPlace_, maxPlace_; // the bounds of the items' places
     bool resultsValid_ = false;
     int resultsZoom_ = 0;
@@ -91,6 +99,7 @@ private:
     // that the cells of one row of a search are one run; else the cells are found by their key.
     double cellsPerDegree_ = 0;
     bool dense_ = false;
+    bool ordered_ = false;
     std::int64_t minCx_ = 0, minCy_ = 0, maxCx_ = 0, maxCy_ = 0, columns_ = 0;
     std::vector<std::uint32_t> cellOf_;
     std::vector<std::uint32_t> cellStart_;
@@ -103,6 +112,22 @@ private:
     std::vector<std::uint32_t> cellItems_; // slot → item
     std::vector<std::uint32_t> cellSlot_;  // item → slot
     std::vector<std::uint32_t> found_;
+
+    // The items in the order of their cells at the finest level, the cells of each coarser
+    // level nested in them: a cell of any level is one run of this order, so a zoom change
+    // finds the runs in one pass instead of sorting the items again. Kept until the items
+    // change; the slots above are then places in this order.
+    bool orderValid_ = false;   // `cellItems_` … hold this order for the current items
+    bool orderUsable_ = false;  // every item's finest cell is within the range of cells
+    std::vector<std::uint64_t> orderKeys_;
+    std::vector<std::uint64_t> orderScratchKeys_;
+    std::vector<std::uint32_t> orderScratchItems_;
+    std::vector<std::int32_t> orderCx_, orderCy_; // the finest cells, by slot
+    struct CellRun {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    std::vector<CellRun> cellRuns_; // the block of the zoom's cells, row by row
 
     // The grouping, by slot: the squared distance to the centre (negative: not found yet)
     // and the cluster.

@@ -41,14 +41,14 @@ constexpr std::array<ProfileField, 21> profileFields{{
 
 } // namespace
 
-std::string profileFieldTitle(std::string_view key)
+std::string profileFieldTitle(std::string_view key, const Localization& texts)
 {
     for (const ProfileField& field : profileFields) {
         if (field.key != key)
             continue;
-        std::string title = localized(field.titleKey);
+        std::string title = texts.text(field.titleKey);
         if (!field.unitKey.empty())
-            title += ", " + localized(field.unitKey);
+            title += ", " + texts.text(field.unitKey);
         return title;
     }
     return std::string(key);

@@ -90,17 +90,17 @@ void Resource::update(const Json& json)
     }
 }
 
-std::optional<std::string> reportObjectTitle(ItemTypes type)
+std::optional<std::string> reportObjectTitle(ItemTypes type, const Localization& texts)
 {
     switch (type) {
     case ItemTypes::unit:
-        return localized("OBJECT");
+        return texts.text("OBJECT");
     case ItemTypes::unitGroup:
-        return localized("GROUP");
+        return texts.text("GROUP");
     case ItemTypes::geofence:
-        return localized("GEOFENCE");
+        return texts.text("GEOFENCE");
     case ItemTypes::geofenceGroup:
-        return localized("GEOFENCES_GROUPS");
+        return texts.text("GEOFENCES_GROUPS");
     default:
         return std::nullopt;
     }

@@ -14,6 +14,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // One report template of a resource.
 struct ReportTemplate {
     std::int64_t id = 0;
@@ -88,7 +90,7 @@ struct RawValues<Resource::Observed> {
 };
 
 // The localised title of a kind of report object; none for resources and users.
-std::optional<std::string> reportObjectTitle(ItemTypes type);
+std::optional<std::string> reportObjectTitle(ItemTypes type, const Localization& texts);
 // The icon-font glyph that stands for a kind of report object (drawn at 24 points in
 // "dark_gray_1"); none for resources and users.
 std::optional<char32_t> reportObjectIcon(ItemTypes type);

@@ -17,10 +17,10 @@ static_assert(fileNames.size() == caseCount<Ringtone>(), "one file name per soun
 
 } // namespace
 
-std::string ringtoneTitle(Ringtone ringtone)
+std::string ringtoneTitle(Ringtone ringtone, const Localization& texts)
 {
     if (ringtone == Ringtone::notChosen)
-        return localized("notification_no_sound");
+        return texts.text("notification_no_sound");
     return std::string(rawValue(ringtone));
 }
 

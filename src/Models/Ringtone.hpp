@@ -8,6 +8,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The notification sound.
 enum class Ringtone {
     notChosen,
@@ -33,7 +35,7 @@ struct RawValues<Ringtone> {
 };
 
 // What the settings show for the sound: its raw value, and a localised text for none.
-std::string ringtoneTitle(Ringtone ringtone);
+std::string ringtoneTitle(Ringtone ringtone, const Localization& texts);
 // The name of the sound's file among the app's sounds; empty for `notChosen`.
 std::string_view ringtoneFileName(Ringtone ringtone);
 // The sound whose file name is exactly the text; the empty text gives `notChosen`.

@@ -63,7 +63,7 @@ std::vector<std::string_view> splitAtSpaces(std::string_view text)
     }
 }
 
-std::string valueText(const Sensor& sensor, const Json& state)
+std::string valueText(const Sensor& sensor, const Json& state, const Localization& texts)
 {
     const Json* format = json::member(state, "format");
     std::string formatValue;
@@ -83,13 +83,13 @@ std::string valueText(const Sensor& sensor, const Json& state)
     auto value = rawValueOf(state);
     if (value && *value != invalidValue) {
         if (std::find(onOffTypes.begin(), onOffTypes.end(), sensor.type) != onOffTypes.end()) {
-            text = !formatValue.empty() ? formatValue : localized(*value == 1 ? "ON" : "OFF");
+            text = !formatValue.empty() ? formatValue : texts.text(*value == 1 ? "ON" : "OFF");
             unit.clear();
         } else {
             text = number;
         }
     } else {
-        text = localized("UNKNOWN");
+        text = texts.text("UNKNOWN");
         unit.clear();
     }
     if (!text.empty() && !unit.empty())
@@ -105,7 +105,7 @@ std::string valueText(const Sensor& sensor, const Json& state)
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> SensorsParser::parse(const Json& reply, Unit& unit)
+std::vector<std::pair<std::string, std::string>> SensorsParser::parse(const Json& reply, Unit& unit, const Localization& texts)
 {
     std::map<std::string, const Json*, std::less<>> states;
     for (const char* section : {"lls", "ignition", "sensors"})
@@ -137,7 +137,7 @@ std::vector<std::pair<std::string, std::string>> SensorsParser::parse(const Json
         auto found = states.find(sensor.sequenceNumber);
         if (found == states.end() || !found->second->is_object() || !carriesData(*found->second))
             continue;
-        rows.emplace_back(sensor.name, valueText(sensor, *found->second));
+        rows.emplace_back(sensor.name, valueText(sensor, *found->second, texts));
     }
 
     // A sensor without a formatted value in the reply keeps its current value, so that no

@@ -130,15 +130,15 @@ std::string_view controlTypeTitleKey(ControlType type)
     return keys[static_cast<std::size_t>(type)];
 }
 
-std::string localizedTitle(ControlType type)
+std::string localizedTitle(ControlType type, const Localization& texts)
 {
-    return localized(controlTypeTitleKey(type));
+    return texts.text(controlTypeTitleKey(type));
 }
 
-std::optional<ControlType> controlTypeFromLocalizedTitle(std::string_view title)
+std::optional<ControlType> controlTypeFromLocalizedTitle(std::string_view title, const Localization& texts)
 {
     for (ControlType type : {ControlType::speed, ControlType::msg_param, ControlType::alarm, ControlType::geozone})
-        if (localizedTitle(type) == title)
+        if (localizedTitle(type, texts) == title)
             return type;
     return std::nullopt;
 }
@@ -156,10 +156,11 @@ constexpr std::string_view bullet = " \u2981 ";
 
 } // namespace
 
-std::optional<std::string> UnitNotification::parameterDescription(std::optional<MeasureUnitsType> accountMeasure) const
+std::optional<std::string> UnitNotification::parameterDescription(std::optional<MeasureUnitsType> accountMeasure,
+                                                                  const Localization& texts) const
 {
     bool imperial = accountMeasure == MeasureUnitsType::us || accountMeasure == MeasureUnitsType::ip;
-    std::string speedUnit = localized(imperial ? "MPH" : "KMH");
+    std::string speedUnit = texts.text(imperial ? "MPH" : "KMH");
     auto type = json::read(controlTypeParams, "type", json::text);
     switch (controlType) {
     case ControlType::speed:
@@ -168,7 +169,7 @@ std::optional<std::string> UnitNotification::parameterDescription(std::optional<
     case ControlType::geozone: {
         if (!type)
             return std::nullopt;
-        std::string range = localized(*type == "0" ? "NOTIFICATION_PARAMETER_IN_GEOFENCE"
+        std::string range = texts.text(*type == "0" ? "NOTIFICATION_PARAMETER_IN_GEOFENCE"
                                                    : "NOTIFICATION_PARAMETER_OUT_GEOFENCE");
         auto names = json::read(controlTypeParams, "geofence_names", json::text);
         if (names && !names->empty())
@@ -176,11 +177,11 @@ std::optional<std::string> UnitNotification::parameterDescription(std::optional<
         return range;
     }
     case ControlType::alarm:
-        return localized("WARNING");
+        return texts.text("WARNING");
     case ControlType::msg_param: {
         if (!type)
             return std::nullopt;
-        std::string range = localized(*type == "0" ? "NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE"
+        std::string range = texts.text(*type == "0" ? "NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE"
                                                    : "NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE");
         return parameterText(controlTypeParams, "param") + std::string(bullet) +
                parameterText(controlTypeParams, "lower_bound") + " - " +
@@ -190,7 +191,7 @@ std::optional<std::string> UnitNotification::parameterDescription(std::optional<
         auto tolerance = json::read(controlTypeParams, "speeding_tolerance", json::text);
         if (tolerance && !tolerance->empty())
             return *tolerance + " " + speedUnit;
-        return localized("NOTIFICATION_PARAM_DEFAULT");
+        return texts.text("NOTIFICATION_PARAM_DEFAULT");
     }
     default:
         return std::nullopt;

@@ -10,6 +10,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // A notification rule that the server keeps in a resource: when its trigger fires for one
 // of its units, the server raises an event and carries out the rule's actions.
 struct UnitNotification {
@@ -93,7 +95,8 @@ struct UnitNotification {
 
     // The one-line summary of the trigger's parameters; none for kinds without one.
     // Speeds are in the measurement system of the account's resource (km/h without one).
-    std::optional<std::string> parameterDescription(std::optional<MeasureUnitsType> accountMeasure) const;
+    std::optional<std::string> parameterDescription(std::optional<MeasureUnitsType> accountMeasure,
+                                                    const Localization& texts) const;
 
     friend bool operator==(const UnitNotification&, const UnitNotification&) = default;
 };
@@ -119,9 +122,10 @@ struct RawValues<UnitNotification::Action> {
 
 // The localisation key of a kind's title, and the title itself.
 std::string_view controlTypeTitleKey(UnitNotification::ControlType type);
-std::string localizedTitle(UnitNotification::ControlType type);
+std::string localizedTitle(UnitNotification::ControlType type, const Localization& texts);
 // The kind whose title the rule wizard's type list showed: speed, parameter in a message,
 // alarm or geofences; none for any other text.
-std::optional<UnitNotification::ControlType> controlTypeFromLocalizedTitle(std::string_view title);
+std::optional<UnitNotification::ControlType> controlTypeFromLocalizedTitle(std::string_view title,
+                                                                           const Localization& texts);
 
 } // namespace fleet

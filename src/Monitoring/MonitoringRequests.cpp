@@ -1,5 +1,6 @@
 #include "MonitoringRequests.hpp"
 
+#include "EventPollReader.hpp"
 #include "LiveState.hpp"
 #include "Base/RawValue.hpp"
 #include "Network/ReplyParsers.hpp"
@@ -58,11 +59,15 @@ std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& f
     auto request = std::make_shared<NetworkRequest>(
         URLRequestType::default_, base->server(), NetworkRequest::eventsSuffix, base->sid(), std::nullopt, std::nullopt,
         NetworkRequest::defaultTimeout,
-        [completion = std::move(completion)](const NetworkResult& result) {
+        [completion](const NetworkResult& result) {
             // The performer makes each reply for its record's one completion and drops it after:
             // the poll's reply, a whole fleet's data, is taken apart rather than copied.
             handleEventPollReply(std::move(const_cast<NetworkResult&>(result)), completion);
         });
+    // A whole fleet's data: read from the bytes, never built as one tree.
+    request->setReplyBytesHandler([completion = std::move(completion)](const std::string& body) {
+        return handleEventPollBytes(body, completion);
+    });
     return factory.makeAction(request);
 }
 
@@ -90,6 +95,21 @@ void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& com
     if (parser.error)
         return completion(PollResult::failure(NetworkServiceError::errorInResponse(*parser.error)));
     completion(PollResult::success(EventUpdatesReply{std::move(parser.events), parser.timeServer}));
+}
+
+ReplyBytesReading handleEventPollBytes(std::string_view body, const EventPollCompletion& completion)
+{
+    using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
+    EventPollReading reading = readEventPoll(body);
+    if (completion) {
+        if (!reading.isObject)
+            completion(PollResult::failure(unexpected()));
+        else if (reading.error)
+            completion(PollResult::failure(NetworkServiceError::errorInResponse(*reading.error)));
+        else
+            completion(PollResult::success(EventUpdatesReply{std::move(reading.events), reading.timeServer}));
+    }
+    return {reading.isJson, reading.serverCode};
 }
 
 void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion)

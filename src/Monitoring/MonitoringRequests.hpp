@@ -33,6 +33,9 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
 // for an empty success.
 // The events' data is moved out of the reply, which is left empty.
 void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion);
+// The same outcome from the reply's bytes, read without a tree of the whole reply; gives the
+// performer what the bytes held.
+ReplyBytesReading handleEventPollBytes(std::string_view body, const EventPollCompletion& completion);
 void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion);
 
 // The two letters of the first preferred language ("pt-BR" gives "pt"); "en" without one.

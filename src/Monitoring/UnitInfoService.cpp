@@ -60,13 +60,14 @@ struct UnitInfoService::Load {
     explicit Load(Unit value) : unit(std::move(value)) {}
 };
 
-std::shared_ptr<UnitInfoService> UnitInfoService::make(UnitInfoServiceDependencies dependencies)
+std::shared_ptr<UnitInfoService> UnitInfoService::make(UnitInfoServiceDependencies dependencies,
+                                                       const Localization& texts)
 {
-    return std::shared_ptr<UnitInfoService>(new UnitInfoService(std::move(dependencies)));
+    return std::shared_ptr<UnitInfoService>(new UnitInfoService(std::move(dependencies), texts));
 }
 
-UnitInfoService::UnitInfoService(UnitInfoServiceDependencies dependencies)
-    : dependencies_(std::move(dependencies)), workQueue_(std::make_shared<SerialQueue>("UnitInfoService.workQueue"))
+UnitInfoService::UnitInfoService(UnitInfoServiceDependencies dependencies, const Localization& texts)
+    : dependencies_(std::move(dependencies)), texts_(texts), workQueue_(std::make_shared<SerialQueue>("UnitInfoService.workQueue"))
 {
 }
 
@@ -179,11 +180,11 @@ void UnitInfoService::start(const std::shared_ptr<Load>& load, int measure)
                                             {"measure", measure},
                                             {"detalization", 39},
                                             {"lang", language}},
-                                       [load](const NetworkResult& result) {
+                                       [load, &texts = texts_](const NetworkResult& result) {
                                            if (!result.errorIf() && result.value().is_object() &&
                                                !result.value().contains("error")) {
                                                std::lock_guard lock(load->mutex);
-                                               load->sensors = SensorsParser::parse(result.value(), load->unit);
+                                               load->sensors = SensorsParser::parse(result.value(), load->unit, texts);
                                            }
                                            load->group.leave();
                                        }));

@@ -17,6 +17,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class DataStorage;
 class SerialQueue;
 
@@ -47,7 +49,8 @@ public:
         std::function<void(Unit unit, std::optional<std::string> hwName, std::optional<SensorTexts> sensors)>;
     using UnitCompletion = std::function<void(Unit unit, std::optional<NetworkServiceError> error)>;
 
-    static std::shared_ptr<UnitInfoService> make(UnitInfoServiceDependencies dependencies);
+    // `texts` (the sensor values' words) outlives the service and its loads.
+    static std::shared_ptr<UnitInfoService> make(UnitInfoServiceDependencies dependencies, const Localization& texts);
 
     // Loads the drivers, trailers, device type name (only with a `hw`) and sensors of `unit`
     // in one batch; `measure` is the user's measurement system. A part that fails leaves its
@@ -77,11 +80,12 @@ public:
 private:
     struct Load;
 
-    explicit UnitInfoService(UnitInfoServiceDependencies dependencies);
+    UnitInfoService(UnitInfoServiceDependencies dependencies, const Localization& texts);
     void start(const std::shared_ptr<Load>& load, int measure);
     void finish(const std::shared_ptr<Load>& load);
 
     const UnitInfoServiceDependencies dependencies_;
+    const Localization& texts_;
     const std::shared_ptr<SerialQueue> workQueue_;
     mutable std::mutex mutex_;
     LoadingState state_ = LoadingState::notLoaded;

@@ -67,8 +67,9 @@ ConnectionBannerGeometry ConnectionBannerGeometry::forTopInset(double yOffset)
 }
 
 DisplayConnectionManager::DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor,
-                                                   std::shared_ptr<DispatchQueue> mainQueue, Clock::duration delay)
-    : ReachabilityManager(std::move(monitor)), mainQueue_(std::move(mainQueue)), delay_(delay)
+                                                   std::shared_ptr<DispatchQueue> mainQueue,
+                                                   const Localization& texts, Clock::duration delay)
+    : ReachabilityManager(std::move(monitor)), mainQueue_(std::move(mainQueue)), texts_(texts), delay_(delay)
 {
 }
 
@@ -103,7 +104,7 @@ void DisplayConnectionManager::showBanner()
         return;
     bannerShown_ = true;
     if (auto view = view_.lock())
-        view->showBanner(localized("NO_CONNECTION"));
+        view->showBanner(texts_.text("NO_CONNECTION"));
 }
 
 void DisplayConnectionManager::hideBanner()

@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // Receives the reachability monitor's change notifications.
 class ReachabilityService {
 public:
@@ -71,8 +73,9 @@ class DisplayConnectionManager final : public ReachabilityManager {
 public:
     static constexpr std::chrono::milliseconds bannerDelay{10'000};
 
+    // `texts` outlives the manager (the composition root owns both).
     DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor, std::shared_ptr<DispatchQueue> mainQueue,
-                             Clock::duration delay = bannerDelay);
+                             const Localization& texts, Clock::duration delay = bannerDelay);
     ~DisplayConnectionManager() override;
 
     // The window's banner view; none when there is no window.
@@ -86,6 +89,7 @@ private:
     void hideBanner();
 
     std::shared_ptr<DispatchQueue> mainQueue_;
+    const Localization& texts_;
     Clock::duration delay_;
     std::unique_ptr<DispatchTimer> timer_;
     std::weak_ptr<ConnectionBannerView> view_;

@@ -48,6 +48,15 @@ struct NetworkRequestError {
 using NetworkResult = Result<Json, NetworkRequestError>;
 using NetworkCompletionHandler = std::function<void(const NetworkResult&)>;
 
+// A call whose reply is too large to build as a tree reads the body's bytes itself and
+// completes from them; it tells the performer what a decoding would have found: whether the
+// body is a JSON object or array, and the integer "error" of a top-level object.
+struct ReplyBytesReading {
+    bool isJson = false;
+    std::optional<std::int64_t> serverCode;
+};
+using ReplyBytesHandler = std::function<ReplyBytesReading(const std::string& body)>;
+
 // A call to the Remote API or the event poll, as the performer sends it.
 class NetworkRequestProtocol {
 public:
@@ -61,6 +70,9 @@ public:
     virtual URLRequestType urlRequestType() const = 0;
     virtual double timeoutInterval() const = 0;
     virtual NetworkCompletionHandler completionHandler() const = 0;
+    // When set, every reply body (status below 400) goes to it instead of being decoded; the
+    // completion then gets only the transport's failures.
+    virtual ReplyBytesHandler replyBytesHandler() const { return {}; }
 
     // For debug lines: holds neither the session id nor the params.
     std::string description() const;
@@ -87,6 +99,9 @@ public:
     // Set before the record is sent, by builders of long-running operations.
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
     NetworkCompletionHandler completionHandler() const override { return completionHandler_; }
+    ReplyBytesHandler replyBytesHandler() const override { return replyBytesHandler_; }
+    // Set before the record is sent.
+    void setReplyBytesHandler(ReplyBytesHandler handler) { replyBytesHandler_ = std::move(handler); }
 
 private:
     URLRequestType urlRequestType_;
@@ -97,6 +112,7 @@ private:
     std::optional<Json> params_;
     double timeoutInterval_;
     NetworkCompletionHandler completionHandler_;
+    ReplyBytesHandler replyBytesHandler_;
 };
 
 } // namespace fleet

@@ -333,6 +333,14 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
         return complete(NetworkResult::failure(error));
     }
     const std::string& body = response.body;
+    if (auto reader = request->replyBytesHandler()) {
+        const ReplyBytesReading read = reader(body);
+        if (read.serverCode)
+            report(tolvarJsonError::fromCode(*read.serverCode));
+        if (!read.isJson)
+            keepUndecodedBody(*request, body);
+        return;
+    }
     if (auto reply = decodeReply(body)) {
         ErrorParser parser;
         parser.parse(*reply);
@@ -341,11 +349,16 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
         return complete(NetworkResult::success(std::move(*reply)));
     }
     // An empty body counts as one that is not JSON: it still arrives, as its (no) bytes.
+    keepUndecodedBody(*request, body);
+    complete(NetworkResult::success(Json::binary(Json::binary_t::container_type(body.begin(), body.end()))));
+}
+
+void NetworkRequestPerformer::keepUndecodedBody(const NetworkRequestProtocol& request, const std::string& body)
+{
     spdlog::debug("Json decoding error occured in perform(_:) with description - the body is not a JSON object "
                   "or array and request - {}",
-                  request->description());
+                  request.description());
     writeOutputFile(std::string_view(body).substr(0, std::min(body.size(), limits_.maxOutputFileBytes)));
-    complete(NetworkResult::success(Json::binary(Json::binary_t::container_type(body.begin(), body.end()))));
 }
 
 void NetworkRequestPerformer::report(const PerformerReportedError& error)

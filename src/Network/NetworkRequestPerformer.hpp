@@ -97,6 +97,8 @@ private:
     void handleReply(const std::shared_ptr<NetworkRequestProtocol>& request, const HttpResult& result);
     void report(const PerformerReportedError& error);
     void writeOutputFile(std::string_view body);
+    // A body that is not JSON: logged, and its head kept in the output file.
+    void keepUndecodedBody(const NetworkRequestProtocol& request, const std::string& body);
 
     std::shared_ptr<HttpClient> client_;
     std::shared_ptr<AnalyticsProvider> analytics_;

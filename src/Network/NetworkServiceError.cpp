@@ -2,11 +2,11 @@
 
 namespace fleet {
 
-std::string NetworkServiceError::localizedDescription() const
+std::string NetworkServiceError::localizedDescription(const Localization& texts) const
 {
     switch (kind) {
     case Kind::errorInResponse:
-        return underlying ? fleet::localizedDescription(*underlying) : "The server reported a failure";
+        return underlying ? fleet::localizedDescription(*underlying, texts) : "The server reported a failure";
     case Kind::responseConvertingFailed:
         return "The reply could not be converted";
     case Kind::unexpectedNetworkResponse:

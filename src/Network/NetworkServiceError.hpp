@@ -7,6 +7,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The failure that reply handlers hand to features.
 struct NetworkServiceError {
     enum class Kind {
@@ -23,7 +25,7 @@ struct NetworkServiceError {
     static NetworkServiceError errorInResponse(ReplyError error) { return {Kind::errorInResponse, error}; }
     static NetworkServiceError of(Kind kind) { return {kind, std::nullopt}; }
 
-    std::string localizedDescription() const;
+    std::string localizedDescription(const Localization& texts) const;
 };
 
 // A failure with a kind and its cause; declared for reasoned errors, made by nothing yet.

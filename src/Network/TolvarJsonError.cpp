@@ -65,20 +65,20 @@ std::int64_t errorCode(TolvarJsonError error)
     return static_cast<std::int64_t>(error);
 }
 
-std::string localizedDescription(TolvarJsonError error)
+std::string localizedDescription(TolvarJsonError error, const Localization& texts)
 {
     for (const auto& entry : table)
         if (entry.error == error)
-            return entry.message ? entry.message : localized("ERROR_CODE_" + std::to_string(errorCode(error)));
-    return localizedDescription(TolvarJsonError::unknown);
+            return entry.message ? entry.message : texts.text("ERROR_CODE_" + std::to_string(errorCode(error)));
+    return localizedDescription(TolvarJsonError::unknown, texts);
 }
 
 } // namespace tolvarJsonError
 
-std::string localizedDescription(const ReplyError& error)
+std::string localizedDescription(const ReplyError& error, const Localization& texts)
 {
     if (const auto* server = std::get_if<TolvarJsonError>(&error))
-        return tolvarJsonError::localizedDescription(*server);
+        return tolvarJsonError::localizedDescription(*server, texts);
     return "The reply has not the expected form (ParsingError 0)";
 }
 

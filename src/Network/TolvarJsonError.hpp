@@ -7,6 +7,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The server's numeric error codes. Codes 12 and 13, and every code not listed, have no case;
 // readers of a server code turn those into `unknown`.
 enum class TolvarJsonError : std::int64_t {
@@ -41,8 +43,8 @@ std::optional<TolvarJsonError> fromRawValue(std::int64_t code);
 // The case of a code, `unknown` for a code without one.
 TolvarJsonError fromCode(std::int64_t code);
 std::int64_t errorCode(TolvarJsonError error);
-// The message screens show; codes 5 to 9 are looked up in the app language on every call.
-std::string localizedDescription(TolvarJsonError error);
+// The message screens show; codes 5 to 9 are looked up in `texts`.
+std::string localizedDescription(TolvarJsonError error, const Localization& texts);
 } // namespace tolvarJsonError
 
 // The one failure kind of the reply parsers: the reply has not the expected shape.
@@ -50,6 +52,6 @@ enum class ParsingError : int { unexpectedJson = 0 };
 
 // What a reply reports as its failure: the server's code or a parser's finding.
 using ReplyError = std::variant<TolvarJsonError, ParsingError>;
-std::string localizedDescription(const ReplyError& error);
+std::string localizedDescription(const ReplyError& error, const Localization& texts);
 
 } // namespace fleet

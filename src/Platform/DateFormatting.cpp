@@ -1,6 +1,5 @@
 #include "DateFormatting.hpp"
 
-#include "Platform/AppLanguage.hpp"
 #include "Platform/IcuSupport.hpp"
 #include "Platform/Localization.hpp"
 
@@ -78,11 +77,6 @@ void setTimeZoneOffset(double seconds)
 {
     startOffset();
     offsetSeconds.store(seconds);
-}
-
-std::string dateString(double unixTime, std::string_view format)
-{
-    return dateString(unixTime, format, appLanguageCode());
 }
 
 struct DateFormatter::State {
@@ -171,9 +165,9 @@ std::string durationString(double seconds, const DurationWords& words)
     }
 }
 
-std::string durationString(double seconds)
+std::string durationString(double seconds, const Localization& texts)
 {
-    return durationString(seconds, {localized("h"), localized("min"), localized("s")});
+    return durationString(seconds, {texts.text("h"), texts.text("min"), texts.text("s")});
 }
 
 std::string stripLeadingZero(std::string_view text)

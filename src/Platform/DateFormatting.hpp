@@ -6,6 +6,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // Seconds added to every Unix time before it is formatted at GMT+0, so that times show in
 // the user's server time zone. Starts as the device's current offset from GMT; the session
 // replaces it after sign-in. Safe from any thread.
@@ -15,10 +17,8 @@ void setTimeZoneOffset(double seconds);
 double deviceGmtOffset();
 
 // The time (seconds since 1970-01-01 00:00:00 UTC) written with a date pattern of Unicode
-// Technical Standard #35 ("dd.MM.yyyy", "hh:mm a") at GMT+0 in the app language.
-std::string dateString(double unixTime, std::string_view format);
-
-// The same in the given locale ("en" or the app language code).
+// Technical Standard #35 ("dd.MM.yyyy", "hh:mm a") at GMT+0 in the given locale ("en" or the
+// app language code, `Localization::languageCode()`).
 std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier);
 
 // One date pattern in one locale at GMT+0, made once for many times (dateString makes one
@@ -55,8 +55,8 @@ struct DurationWords {
 // seconds word when the number cannot be written.
 std::string durationString(double seconds, const DurationWords& words);
 
-// The same with the unit words of the app language (the keys "h", "min" and "s").
-std::string durationString(double seconds);
+// The same with the unit words of the texts' language (the keys "h", "min" and "s").
+std::string durationString(double seconds, const Localization& texts);
 
 // One leading "0" removed from a text of two or more characters ("05" to "5", "00" to "0").
 std::string stripLeadingZero(std::string_view text);

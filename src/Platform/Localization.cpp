@@ -1,13 +1,11 @@
 #include "Localization.hpp"
 
 #include "Platform/ConfigManager.hpp"
-#include "AppLanguage.hpp"
 #include "Base/Json.hpp"
 
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 
 #include <spdlog/spdlog.h>
@@ -15,9 +13,6 @@
 namespace fleet {
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<const Localization> sharedLocalization;
 
 // Codes name files, so only letters, digits, "-" and "_" may pass into a path.
 bool isLanguageCode(const std::string& code)
@@ -71,25 +66,6 @@ Localization::Localization(const std::filesystem::path& stringsFolder, const std
     }
 }
 
-void Localization::install(std::shared_ptr<const Localization> localization)
-{
-    std::lock_guard lock(sharedMutex);
-    sharedLocalization = std::move(localization);
-}
-
-void Localization::installForAppLanguage()
-{
-    install(std::make_shared<Localization>(defaultStringsFolder(), appLanguageCode()));
-}
-
-std::shared_ptr<const Localization> Localization::shared()
-{
-    std::lock_guard lock(sharedMutex);
-    if (!sharedLocalization)
-        sharedLocalization = std::make_shared<Localization>(defaultStringsFolder(), "en");
-    return sharedLocalization;
-}
-
 std::filesystem::path Localization::defaultStringsFolder()
 {
     return ConfigManager::resourceFolder() / "Config" / "Strings";
@@ -109,11 +85,6 @@ std::string Localization::text(std::string_view key) const
         return value;
     spdlog::debug("Phrase is not localized \"{}\"", keyText);
     return english.empty() ? keyText : english;
-}
-
-std::string localized(std::string_view key)
-{
-    return Localization::shared()->text(key);
 }
 
 } // namespace fleet

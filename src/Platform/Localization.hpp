@@ -2,18 +2,15 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
 namespace fleet {
 
-// The text of a localisation key in the app language; the English text when that language
-// has none, and the key itself when English has none either. Safe from any thread.
-std::string localized(std::string_view key);
-
 // The string tables: one file per language, Config/Strings/<code>.json, each a flat JSON
-// object of key and text. English is required.
+// object of key and text. English is required. The composition root builds one for the app
+// language at start-up and hands it, as `const Localization&`, to whatever returns text;
+// a test builds its own for the language it checks. Immutable, so safe from any thread.
 class Localization {
 public:
     // Reads the tables of `languageCode` and of English from `stringsFolder`; a language
@@ -23,18 +20,13 @@ public:
     // The user-defaults key of the app language, "en" when absent.
     static constexpr const char* languageKey = "current_app_language";
 
-    // Installs the tables that `localized` reads for the rest of the process. Start-up
-    // installs them once, with the language read from the user defaults, before the first
-    // lookup; when nothing was installed, the first lookup installs the English tables of
-    // the app's resources.
-    static void install(std::shared_ptr<const Localization> localization);
-    // Installs the app's tables in the app language of the standard user defaults; start-up
-    // calls it once, after the user defaults are installed.
-    static void installForAppLanguage();
-    static std::shared_ptr<const Localization> shared();
     static std::filesystem::path defaultStringsFolder();
 
+    // The text of a key in this language; the English text when this language has none, and
+    // the key itself when English has none either.
     std::string text(std::string_view key) const;
+    // The code of the language the texts are in ("en" when the asked one had no table), for
+    // the dates and numbers shown beside them.
     const std::string& languageCode() const { return languageCode_; }
 
 private:

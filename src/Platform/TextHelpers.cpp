@@ -1,6 +1,5 @@
 #include "TextHelpers.hpp"
 
-#include "AppLanguage.hpp"
 #include "IcuSupport.hpp"
 
 #include <algorithm>
@@ -56,13 +55,13 @@ std::optional<std::string> formatted(const icu::number::LocalizedNumberFormatter
 
 } // namespace
 
-std::string localizedNumber(std::string_view serverNumber)
+std::string localizedNumber(std::string_view serverNumber, std::string_view languageCode)
 {
     bool hasFraction = false;
     const auto decimal = serverDecimal(serverNumber, hasFraction);
     if (!decimal)
         return std::string(serverNumber);
-    const icu::Locale locale = icuLocale(appLanguageCode());
+    const icu::Locale locale = icuLocale(languageCode);
     auto formatter = hasFraction
         ? icu::number::NumberFormatter::withLocale(locale).precision(icu::number::Precision::maxFraction(3))
         : icu::number::NumberFormatter::withLocale(locale)
@@ -71,9 +70,9 @@ std::string localizedNumber(std::string_view serverNumber)
     return formatted(formatter, *decimal).value_or(std::string(serverNumber));
 }
 
-std::string localizedString(std::int64_t value)
+std::string localizedString(std::int64_t value, std::string_view languageCode)
 {
-    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(appLanguageCode()))
+    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(languageCode))
                                .grouping(UNUM_GROUPING_OFF)
                                .precision(icu::number::Precision::integer());
     return formatted(formatter, std::to_string(value)).value_or(std::string());

@@ -11,12 +11,13 @@
 namespace fleet {
 
 // A number the server sent as text ("12", "-3", "12.5", always with a dot as decimal
-// separator), shown in the app language: decimal style with the language's separators
-// when it has a fraction, no grouping otherwise. Any other text comes back unchanged.
-std::string localizedNumber(std::string_view serverNumber);
+// separator), shown in the language `languageCode` (the app's is `Localization::languageCode()`):
+// decimal style with the language's separators when it has a fraction, no grouping otherwise.
+// Any other text comes back unchanged.
+std::string localizedNumber(std::string_view serverNumber, std::string_view languageCode);
 
-// The integer in the app language, without grouping.
-std::string localizedString(std::int64_t value);
+// The integer in the language `languageCode`, without grouping.
+std::string localizedString(std::int64_t value, std::string_view languageCode);
 
 // A signed base-10 integer with an optional "+" or "-" and nothing around the digits;
 // none when empty, not such a number, or out of range (" 5" and "5.0" give none).

@@ -28,9 +28,6 @@ struct UserDefaults::State {
 
 namespace {
 
-std::mutex standardMutex;
-std::shared_ptr<UserDefaults> standardDefaults;
-
 // Writes the whole text to a fresh file beside the target and renames it over the target.
 bool writeAtomically(const fs::path& target, const std::string& text)
 {
@@ -88,22 +85,6 @@ UserDefaults::UserDefaults(fs::path file) : state_(std::make_shared<State>())
 }
 
 UserDefaults::~UserDefaults() = default;
-
-void UserDefaults::installStandard(std::shared_ptr<UserDefaults> defaults)
-{
-    std::lock_guard lock(standardMutex);
-    standardDefaults = std::move(defaults);
-}
-
-UserDefaults& UserDefaults::standard()
-{
-    std::lock_guard lock(standardMutex);
-    if (!standardDefaults) {
-        spdlog::critical("The standard user defaults are used before they were installed");
-        std::abort();
-    }
-    return *standardDefaults;
-}
 
 std::optional<Json> UserDefaults::object(const std::string& key) const
 {

@@ -22,10 +22,6 @@ public:
     explicit UserDefaults(std::filesystem::path file);
     ~UserDefaults();
 
-    // The process-wide defaults, installed at start-up.
-    static void installStandard(std::shared_ptr<UserDefaults> defaults);
-    static UserDefaults& standard();
-
     std::optional<std::string> string(const std::string& key) const;
     std::optional<double> number(const std::string& key) const;
     // A stored number that is integral and in range.

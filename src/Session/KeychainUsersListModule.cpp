@@ -95,11 +95,12 @@ std::vector<KeychainUser> sortedForDisplay(std::vector<KeychainUser> users)
 
 std::shared_ptr<KeychainUsersListPresenter> KeychainUsersListPresenter::make(KeychainProvider& keychain,
                                                                              const ConfigProvider& config,
+                                                                             const Localization& texts,
                                                                              KeychainUsersListOwner owner,
                                                                              std::shared_ptr<DispatchQueue> mainQueue)
 {
     std::shared_ptr<KeychainUsersListPresenter> presenter(
-        new KeychainUsersListPresenter(keychain, config, owner, std::move(mainQueue)));
+        new KeychainUsersListPresenter(keychain, config, texts, owner, std::move(mainQueue)));
     presenter->keychainToken_ = keychain.didUpdateKeychainUserList.connect(
         [weak = std::weak_ptr(presenter)](const std::vector<KeychainUser>& users) {
             if (auto self = weak.lock())
@@ -109,9 +110,9 @@ std::shared_ptr<KeychainUsersListPresenter> KeychainUsersListPresenter::make(Key
 }
 
 KeychainUsersListPresenter::KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config,
-                                                       KeychainUsersListOwner owner,
+                                                       const Localization& texts, KeychainUsersListOwner owner,
                                                        std::shared_ptr<DispatchQueue> mainQueue)
-    : keychain_(keychain), config_(config), owner_(owner), mainQueue_(std::move(mainQueue))
+    : keychain_(keychain), config_(config), texts_(texts), owner_(owner), mainQueue_(std::move(mainQueue))
 {
 }
 
@@ -204,7 +205,7 @@ void KeychainUsersListPresenter::didRequestRemoval(int row)
         return;
     pendingRemoval_ = usersList_[static_cast<std::size_t>(row)];
     if (auto v = view.lock())
-        v->showRemovalConfirmation(row, pendingRemoval_->name, localized("REMOVE_ACCOUNT_ATTENTION"));
+        v->showRemovalConfirmation(row, pendingRemoval_->name, texts_.text("REMOVE_ACCOUNT_ATTENTION"));
 }
 
 void KeychainUsersListPresenter::didConfirmRemoval(int row)

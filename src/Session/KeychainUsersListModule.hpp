@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ConfigProvider;
 class DispatchQueue;
 class KeychainProvider;
@@ -86,7 +88,7 @@ class KeychainUsersListPresenter final : public KeychainUsersListViewOutput,
                                          public std::enable_shared_from_this<KeychainUsersListPresenter> {
 public:
     static std::shared_ptr<KeychainUsersListPresenter> make(KeychainProvider& keychain, const ConfigProvider& config,
-                                                            KeychainUsersListOwner owner,
+                                                            const Localization& texts, KeychainUsersListOwner owner,
                                                             std::shared_ptr<DispatchQueue> mainQueue);
 
     std::weak_ptr<KeychainUsersListViewInput> view;
@@ -110,13 +112,14 @@ public:
     void update(std::vector<KeychainUser> users);
 
 private:
-    KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config, KeychainUsersListOwner owner,
-                               std::shared_ptr<DispatchQueue> mainQueue);
+    KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config, const Localization& texts,
+                               KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue);
     void reload(std::vector<KeychainUser> users);
     std::optional<int> rowOf(const KeychainUser& user) const;
 
     KeychainProvider& keychain_;
     const ConfigProvider& config_;
+    const Localization& texts_;
     const KeychainUsersListOwner owner_;
     std::shared_ptr<DispatchQueue> mainQueue_;
     ObservationToken keychainToken_;

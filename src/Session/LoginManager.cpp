@@ -1,5 +1,6 @@
 #include "LoginManager.hpp"
 
+#include "Platform/Localization.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Session/TabBarMigration.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
@@ -33,7 +34,11 @@ std::string describe(const LoginError& error)
         }
         std::string operator()(const NetworkServiceError& e) const
         {
-            return "NetworkServiceError(" + e.localizedDescription() + ")";
+            std::string text = "NetworkServiceError(kind " + std::to_string(static_cast<int>(e.kind));
+            if (e.underlying)
+                if (const auto* server = std::get_if<TolvarJsonError>(&*e.underlying))
+                    text += ", code " + std::to_string(static_cast<std::int64_t>(*server));
+            return text + ")";
         }
         std::string operator()(TolvarJsonError e) const
         {

@@ -111,7 +111,7 @@ void LoginInteractor::loginWithCurrentUser(bool isUpdate, bool forced)
         // Nothing to sign in with: the login screen, never a suspended poll with nothing on screen.
         if (auto out = output.lock()) {
             out->returnToLogin();
-            out->showError(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword));
+            out->showError(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, services_.texts));
         }
         return;
     }
@@ -218,7 +218,7 @@ void LoginInteractor::suspendPoll()
 
 void LoginInteractor::handleServerError(TolvarJsonError error)
 {
-    const std::string message = tolvarJsonError::localizedDescription(error);
+    const std::string message = tolvarJsonError::localizedDescription(error, services_.texts);
     spdlog::debug("Error message - {}", message);
     auto out = output.lock();
     switch (error) {
@@ -270,7 +270,7 @@ void LoginInteractor::handleServerError(TolvarJsonError error)
 
 void LoginInteractor::handlePollError(const NetworkServiceError& error)
 {
-    logMessage("Error = " + error.localizedDescription() + " received in class = LoginInteractor");
+    logMessage("Error = " + error.localizedDescription(services_.texts) + " received in class = LoginInteractor");
     if (error.kind == NetworkServiceError::Kind::errorInResponse && error.underlying) {
         if (const auto* code = std::get_if<TolvarJsonError>(&*error.underlying))
             handleServerError(*code);
@@ -278,7 +278,7 @@ void LoginInteractor::handlePollError(const NetworkServiceError& error)
     }
     if (error.kind == NetworkServiceError::Kind::networkError) {
         if (auto out = output.lock())
-            out->showError(error.localizedDescription());
+            out->showError(error.localizedDescription(services_.texts));
     }
 }
 
@@ -309,8 +309,8 @@ void LoginInteractor::didLoginNotification()
 // MARK: presenter
 
 LoginPresenter::LoginPresenter(std::shared_ptr<LoginInteractor> interactor, std::shared_ptr<LoginRouterInput> router,
-                               std::shared_ptr<DispatchQueue> mainQueue)
-    : interactor_(std::move(interactor)), router_(std::move(router)), mainQueue_(std::move(mainQueue))
+                               std::shared_ptr<DispatchQueue> mainQueue, const Localization& texts)
+    : interactor_(std::move(interactor)), router_(std::move(router)), mainQueue_(std::move(mainQueue)), texts_(texts)
 {
 }
 
@@ -519,10 +519,10 @@ void LoginPresenter::didUpdate(const std::vector<KeychainUser>& users)
     const bool animated = !std::exchange(firstLayout_, false);
     if (!users.empty()) {
         v->applyLayout(LoginLayout::accounts, animated);
-        v->setLoginButtonTitle(localized("SIGN_IN_WITH_ANOTHER"));
+        v->setLoginButtonTitle(texts_.text("SIGN_IN_WITH_ANOTHER"));
     } else {
         v->applyLayout(interactor_->isWhitelabel() ? LoginLayout::logo : LoginLayout::welcome, animated);
-        v->setLoginButtonTitle(localized("SIGN_IN"));
+        v->setLoginButtonTitle(texts_.text("SIGN_IN"));
     }
 }
 

@@ -17,6 +17,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ConfigProvider;
 class KeychainProvider;
 class LoginProvider;
@@ -143,6 +145,7 @@ struct LoginInteractorServices {
     const Session& session;
     SignInMonitoring& monitoring;
     const ConfigProvider& config;
+    const Localization& texts;
     std::shared_ptr<DispatchQueue> mainQueue;
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
     // The on-premise server version notices of the current session ("" when none).
@@ -200,7 +203,7 @@ class LoginPresenter final : public LoginViewOutput,
                              public std::enable_shared_from_this<LoginPresenter> {
 public:
     LoginPresenter(std::shared_ptr<LoginInteractor> interactor, std::shared_ptr<LoginRouterInput> router,
-                   std::shared_ptr<DispatchQueue> mainQueue);
+                   std::shared_ptr<DispatchQueue> mainQueue, const Localization& texts);
 
     std::weak_ptr<LoginViewInput> view;
 
@@ -250,6 +253,7 @@ private:
     std::shared_ptr<LoginInteractor> interactor_;
     std::shared_ptr<LoginRouterInput> router_;
     std::shared_ptr<DispatchQueue> mainQueue_;
+    const Localization& texts_;
     std::weak_ptr<KeychainUsersListModuleInput> keychainModule_;
     std::weak_ptr<MainTabsHandle> mainTabs_;
     std::weak_ptr<void> oauthModule_;

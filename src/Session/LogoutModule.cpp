@@ -1,5 +1,6 @@
 #include "LogoutModule.hpp"
 
+#include "Platform/Localization.hpp"
 #include "KeychainManager.hpp"
 #include "LoginManager.hpp"
 #include "LoginModule.hpp"
@@ -131,7 +132,7 @@ void LogoutInteractor::handleLoginError(const LoginError& error, const std::opti
             out->setInteraction(true);
             return;
         default: {
-            const auto message = tolvarJsonError::localizedDescription(*server);
+            const auto message = tolvarJsonError::localizedDescription(*server, services_.texts);
             out->showErrorBanner(message.empty() ? std::nullopt : std::optional<std::string>(message));
             return;
         }

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class KeychainProvider;
 class LoginProvider;
 class LogoutFacadeProtocol;
@@ -65,6 +67,7 @@ struct LogoutInteractorServices {
     LogoutFacadeProtocol& logoutFacade;
     KeychainProvider& keychain;
     const Session& session;
+    const Localization& texts;
     std::shared_ptr<DispatchQueue> mainQueue;
     // The device side of a sign-out, without a request: the current account's item, the main
     // store, the session, monitoring, location updates and the app state's observers.

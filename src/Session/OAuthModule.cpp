@@ -202,8 +202,9 @@ void OAuthInteractor::saveServer(const std::string& address)
 }
 
 OAuthPresenter::OAuthPresenter(std::unique_ptr<OAuthInteractor> interactor, std::shared_ptr<OAuthRouterInput> router,
-                               const std::optional<KeychainUser>& user)
-    : interactor_(std::move(interactor)), router_(std::move(router)), userName_(user ? user->name : std::string())
+                               const std::optional<KeychainUser>& user, const Localization& texts)
+    : interactor_(std::move(interactor)), router_(std::move(router)), userName_(user ? user->name : std::string()),
+      texts_(texts)
 {
 }
 
@@ -312,9 +313,9 @@ bool OAuthPresenter::shouldAllowNavigation(const std::string& url)
         if (const auto code = serverErrorCode(error->second)) {
             // The server refused the sign-in: say so and offer the page again.
             spdlog::debug("The sign-in page reported server error {}", *code);
-            auto text = tolvarJsonError::localizedDescription(tolvarJsonError::fromCode(*code));
+            auto text = tolvarJsonError::localizedDescription(tolvarJsonError::fromCode(*code), texts_);
             if (text.empty())
-                text = localized("ERROR");
+                text = texts_.text("ERROR");
             if (auto v = view.lock()) {
                 v->showResultBanner(text, ResultViewState::error, bannerDuration);
                 if (lastRequest_)
@@ -363,7 +364,7 @@ void OAuthPresenter::didFailLoading(const OAuthLoadFailure& failure)
     v->setServerErrorState();
     if (failure.cancelledByDecision)
         return;
-    v->showResultBanner(failure.description.empty() ? localized("ERROR") : failure.description, ResultViewState::error,
+    v->showResultBanner(failure.description.empty() ? texts_.text("ERROR") : failure.description, ResultViewState::error,
                         bannerDuration);
 }
 

@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class AppInfo;
 class ConfigProvider;
 class DispatchQueue;
@@ -149,7 +151,7 @@ class OAuthPresenter final : public OAuthViewOutput, public std::enable_shared_f
 public:
     // `user` is the saved account the page is opened for, when there is one.
     OAuthPresenter(std::unique_ptr<OAuthInteractor> interactor, std::shared_ptr<OAuthRouterInput> router,
-                   const std::optional<KeychainUser>& user);
+                   const std::optional<KeychainUser>& user, const Localization& texts);
 
     std::weak_ptr<OAuthViewInput> view;
     std::weak_ptr<OAuthModuleOutput> moduleOutput;
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<OAuthInteractor> interactor_;
     std::shared_ptr<OAuthRouterInput> router_;
     std::string userName_;
+    const Localization& texts_;
     std::optional<std::string> loadedBaseUrl_;
     std::optional<OAuthPageRequest> lastRequest_;
     std::optional<ServerCheck> lastCheck_;

@@ -310,7 +310,7 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
             bool failed = false;
         };
         auto held = std::make_shared<Converted>();
-        auto onObject = [weak, convert, held](Object&& object) {
+        auto onObject = [weak, convert, held](const Object& object) {
             if (held->failed)
                 return;
             if (!held->store) {

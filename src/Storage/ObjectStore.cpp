@@ -177,6 +177,9 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
         sqlite3_busy_timeout(connection->db, configuration.busyTimeoutMilliseconds);
         sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
         connection->execute("PRAGMA synchronous = NORMAL");
+        // In place of the automatic checkpoint, which would copy a large write's log back
+        // inside its commit.
+        sqlite3_wal_hook(connection->db, &StoreFile::walCommitted, file.get());
         return std::unique_ptr<Store>(new Store(std::move(connection), pool));
     } catch (const std::exception& failure) {
         if (error)
@@ -274,7 +277,11 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     connection_->inTransaction = false;
     if (notify && !connection_->changed.empty())
         connection_->file->didCommit(connection_->changed);
+    std::size_t written = 0;
+    for (const auto& [className, objects] : connection_->changed)
+        written += objects.all ? StoreFile::largeBatch : objects.oids.size();
     connection_->changed.clear();
+    StoreFile::releaseFreedMemory(written);
     return true;
 }
 
@@ -284,7 +291,7 @@ ObservationToken Store::observe(std::string className, Query query, std::functio
 }
 
 ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                       std::function<void(Object&&)> onObject)
+                                       std::function<void(const Object&)> onObject)
 {
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onObject));
 }

@@ -188,7 +188,7 @@ public:
     // handler runs, and `objects` stays empty, so that a large result is never held whole. An
     // object may be handed on for a commit that then delivers nothing; it is as delivered before.
     ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                    std::function<void(Object&&)> onObject = {});
+                                    std::function<void(const Object&)> onObject = {});
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;

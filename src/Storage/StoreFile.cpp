@@ -2,12 +2,15 @@
 
 #include "Storage/StoreConnection.hpp"
 
+#include "Platform/SerialQueue.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -20,7 +23,7 @@ struct StoreObservation {
     std::int64_t oid = 0; // an object observation when not 0
     bool changedOnly = false;
     std::function<void(const CollectionChange&)> onCollection;
-    std::function<void(Object&&)> onRead;
+    std::function<void(const Object&)> onRead;
     std::function<void(const ObjectChange&)> onObject;
     std::atomic<bool> cancelled{false};
     // Held while the handler runs and while the observation is cancelled, so that once the
@@ -170,7 +173,7 @@ std::vector<std::string> changedProperties(const Json& before, const Json& after
 
 } // namespace
 
-StoreFile::StoreFile(StoreConfiguration configuration) : configuration_(std::move(configuration))
+StoreFile::StoreFile(StoreConfiguration configuration) : configuration_(std::move(configuration)), process_(::getpid())
 {
     for (const auto& cls : configuration_.schema) {
         if (!isValidName(cls.name))
@@ -309,6 +312,51 @@ void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
     configuration_.migration(transaction, oldVersion);
 }
 
+int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
+{
+    auto* file = static_cast<StoreFile*>(context);
+    if (pages < checkpointPages)
+        return SQLITE_OK;
+    if (pages >= inlineCheckpointPages || ::getpid() != file->process_) {
+        // A passive checkpoint waits for no reader and never loses a committed page: what it
+        // cannot copy now stays in the log.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    file->scheduleCheckpoint();
+    return SQLITE_OK;
+}
+
+void StoreFile::releaseFreedMemory(std::size_t objects)
+{
+    if (objects >= largeBatch)
+        ::malloc_trim(0);
+}
+
+void StoreFile::scheduleCheckpoint()
+{
+    if (checkpointScheduled_.exchange(true))
+        return;
+    static const auto queue = SerialQueue::dedicated(checkpointQueueLabel);
+    queue->async([this, generation = generation()] {
+        checkpointScheduled_ = false;
+        // A file prepared anew since has its own log.
+        if (generation != this->generation())
+            return;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(configuration_.file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            int logged = 0, copied = 0;
+            // A connection finds the file's log once it has read the file.
+            int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+            if (rc != SQLITE_OK)
+                spdlog::debug("store checkpoint of {} failed: {}", configuration_.file.string(), sqlite3_errmsg(db));
+        }
+        sqlite3_close_v2(db);
+    });
+}
+
 const ObjectClass* StoreFile::objectClass(std::string_view name) const
 {
     auto found = classes_.find(name);
@@ -342,7 +390,7 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
 }
 
 ObservationToken StoreFile::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                   bool changedOnly, std::function<void(Object&&)> onRead)
+                                   bool changedOnly, std::function<void(const Object&)> onRead)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
@@ -533,6 +581,9 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         handling.lock();
     if (!observation->cancelled)
         observation->onCollection(change);
+    handling.unlock();
+    change = CollectionChange();
+    releaseFreedMemory(observation->snapshot.size());
 }
 
 void StoreFile::didCommit(const TouchedClasses& touched)
@@ -573,87 +624,13 @@ ObjectChange failedObject(const std::string& error)
 
 } // namespace
 
-std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects& touched,
-                                                            Store::Connection& connection)
+namespace {
+
+// A changed-only observation's new result: its rows in order, their sort keys and the objects
+// read again; none when nothing in the result changed.
+std::optional<CollectionChange> changeTo(StoreObservation& observation, std::vector<std::pair<std::int64_t, std::size_t>> rows,
+                                         std::vector<std::vector<Json>> keys, std::vector<Object> fresh)
 {
-    const ObjectClass& cls = *objectClass(observation.className);
-    std::vector<std::pair<std::int64_t, std::size_t>> current;
-    if (!observation.changedOnly) {
-        auto objects = connection.select(observation.className, observation.query, false, &current);
-        auto diff = diffCollections(observation.snapshot, current);
-        observation.snapshot = std::move(current);
-        if (diff.empty())
-            return std::nullopt;
-        return CollectionChange{CollectionChange::Kind::update, std::move(objects), std::move(diff.deletions),
-                                std::move(diff.insertions), std::move(diff.modifications), {}, {}};
-    }
-    // Only the touched rows are read again: each leaves the result, and comes back at its
-    // place in the order when it still meets the query.
-    std::vector<std::pair<std::int64_t, std::size_t>> rows = observation.snapshot;
-    std::vector<std::vector<Json>> keys = std::move(observation.sortKeys);
-    std::vector<Object> fresh;
-    if (touched.all) {
-        rows.clear();
-        keys.clear();
-        connection.select(observation.className, observation.query, false, &rows, [&](Object&& object) {
-            keys.push_back(sortKeysOf(object.props, observation.query));
-            if (observation.onRead)
-                observation.onRead(std::move(object));
-            else
-                fresh.push_back(std::move(object));
-        });
-    } else {
-        std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
-        std::vector<std::vector<Json>> keptKeys;
-        keptRows.reserve(rows.size());
-        keptKeys.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (touched.oids.count(rows[i].first))
-                continue;
-            keptRows.push_back(rows[i]);
-            keptKeys.push_back(std::move(keys[i]));
-        }
-        // The rows that still meet the query are put in order among themselves and then merged
-        // into the kept ones in one pass, so that many touched rows cost no more than one
-        // pass over the result.
-        struct Returning {
-            std::int64_t oid;
-            std::size_t hash;
-            std::vector<Json> keys;
-        };
-        std::vector<Returning> returning;
-        for (std::int64_t oid : touched.oids) {
-            auto row = connection.row(cls, oid);
-            if (!row || !matches(row->props, observation.query))
-                continue;
-            returning.push_back({oid, row->hash, sortKeysOf(row->props, observation.query)});
-            if (observation.onRead)
-                observation.onRead({cls.name, oid, std::move(row->props)});
-            else
-                fresh.push_back({cls.name, oid, std::move(row->props)});
-        }
-        std::sort(returning.begin(), returning.end(), [&](const Returning& a, const Returning& b) {
-            return before(observation.query, a.keys, a.oid, b.keys, b.oid);
-        });
-        rows.clear();
-        keys.clear();
-        rows.reserve(keptRows.size() + returning.size());
-        keys.reserve(keptRows.size() + returning.size());
-        size_t kept = 0;
-        for (auto& row : returning) {
-            while (kept < keptRows.size() && before(observation.query, keptKeys[kept], keptRows[kept].first, row.keys, row.oid)) {
-                rows.push_back(keptRows[kept]);
-                keys.push_back(std::move(keptKeys[kept]));
-                ++kept;
-            }
-            rows.emplace_back(row.oid, row.hash);
-            keys.push_back(std::move(row.keys));
-        }
-        for (; kept < keptRows.size(); ++kept) {
-            rows.push_back(keptRows[kept]);
-            keys.push_back(std::move(keptKeys[kept]));
-        }
-    }
     auto diff = diffCollections(observation.snapshot, rows);
     observation.snapshot = std::move(rows);
     observation.sortKeys = std::move(keys);
@@ -665,6 +642,118 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
     for (const auto& row : observation.snapshot)
         change.ids.push_back(row.first);
     return change;
+}
+
+} // namespace
+
+std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects& touched,
+                                                            Store::Connection& connection)
+{
+    std::vector<std::pair<std::int64_t, std::size_t>> current;
+    if (!observation.changedOnly) {
+        auto objects = connection.select(observation.className, observation.query, false, &current);
+        auto diff = diffCollections(observation.snapshot, current);
+        observation.snapshot = std::move(current);
+        if (diff.empty())
+            return std::nullopt;
+        return CollectionChange{CollectionChange::Kind::update, std::move(objects), std::move(diff.deletions),
+                                std::move(diff.insertions), std::move(diff.modifications), {}, {}};
+    }
+    if (!touched.all)
+        return std::move(updateTouched({&observation}, touched, connection).front());
+    // Every row may have changed: the result is read again whole.
+    std::vector<std::pair<std::int64_t, std::size_t>> rows;
+    std::vector<std::vector<Json>> keys;
+    std::vector<Object> fresh;
+    connection.select(observation.className, observation.query, false, &rows, [&](Object&& object) {
+        keys.push_back(sortKeysOf(object.props, observation.query));
+        if (observation.onRead)
+            observation.onRead(object);
+        else
+            fresh.push_back(std::move(object));
+    });
+    return changeTo(observation, std::move(rows), std::move(keys), std::move(fresh));
+}
+
+std::vector<std::optional<CollectionChange>> StoreFile::updateTouched(const std::vector<StoreObservation*>& observations,
+                                                                      const TouchedObjects& touched, Store::Connection& connection)
+{
+    // Only the touched rows are read again: each leaves the result, and comes back at its
+    // place in the order when it still meets the query. The rows that still meet it are put
+    // in order among themselves and then merged into the kept ones in one pass, so that many
+    // touched rows cost no more than one pass over the result.
+    struct Returning {
+        std::int64_t oid;
+        std::size_t hash;
+        std::vector<Json> keys;
+    };
+    struct Pass {
+        std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
+        std::vector<std::vector<Json>> keptKeys;
+        std::vector<Returning> returning;
+        std::vector<Object> fresh;
+    };
+    std::vector<Pass> passes(observations.size());
+    for (size_t n = 0; n < observations.size(); ++n) {
+        StoreObservation& observation = *observations[n];
+        Pass& pass = passes[n];
+        pass.keptRows.reserve(observation.snapshot.size());
+        pass.keptKeys.reserve(observation.snapshot.size());
+        for (size_t i = 0; i < observation.snapshot.size(); ++i) {
+            if (touched.oids.count(observation.snapshot[i].first))
+                continue;
+            pass.keptRows.push_back(observation.snapshot[i]);
+            pass.keptKeys.push_back(std::move(observation.sortKeys[i]));
+        }
+        observation.sortKeys.clear();
+    }
+    const ObjectClass& cls = *objectClass(observations.front()->className);
+    for (std::int64_t oid : touched.oids) {
+        auto row = connection.row(cls, oid);
+        if (!row)
+            continue;
+        const Object object{cls.name, oid, std::move(row->props)};
+        for (size_t n = 0; n < observations.size(); ++n) {
+            StoreObservation& observation = *observations[n];
+            if (!matches(object.props, observation.query))
+                continue;
+            passes[n].returning.push_back({oid, row->hash, sortKeysOf(object.props, observation.query)});
+            if (observation.onRead)
+                observation.onRead(object);
+            else
+                passes[n].fresh.push_back(object);
+        }
+    }
+    std::vector<std::optional<CollectionChange>> changes;
+    changes.reserve(observations.size());
+    for (size_t n = 0; n < observations.size(); ++n) {
+        StoreObservation& observation = *observations[n];
+        Pass& pass = passes[n];
+        std::sort(pass.returning.begin(), pass.returning.end(), [&](const Returning& a, const Returning& b) {
+            return before(observation.query, a.keys, a.oid, b.keys, b.oid);
+        });
+        std::vector<std::pair<std::int64_t, std::size_t>> rows;
+        std::vector<std::vector<Json>> keys;
+        rows.reserve(pass.keptRows.size() + pass.returning.size());
+        keys.reserve(pass.keptRows.size() + pass.returning.size());
+        size_t kept = 0;
+        for (auto& row : pass.returning) {
+            while (kept < pass.keptRows.size() &&
+                   before(observation.query, pass.keptKeys[kept], pass.keptRows[kept].first, row.keys, row.oid)) {
+                rows.push_back(pass.keptRows[kept]);
+                keys.push_back(std::move(pass.keptKeys[kept]));
+                ++kept;
+            }
+            rows.emplace_back(row.oid, row.hash);
+            keys.push_back(std::move(row.keys));
+        }
+        for (; kept < pass.keptRows.size(); ++kept) {
+            rows.push_back(pass.keptRows[kept]);
+            keys.push_back(std::move(pass.keptKeys[kept]));
+        }
+        changes.push_back(changeTo(observation, std::move(rows), std::move(keys), std::move(pass.fresh)));
+    }
+    return changes;
 }
 
 void StoreFile::deliverChanges()
@@ -715,8 +804,33 @@ void StoreFile::deliverChanges()
                 deliveries.push_back({observation, failedCollection(failure.what()), std::nullopt});
         }
     }
+    // The changed-only observations of a class whose touched rows are known share one read
+    // of those rows.
+    std::map<std::string, std::vector<StoreObservation*>> sharing;
+    for (const auto& observation : observations)
+        if (observation->oid == 0 && observation->changedOnly && !touched[observation->className].all)
+            sharing[observation->className].push_back(observation.get());
+    std::unordered_map<StoreObservation*, std::optional<CollectionChange>> shared;
+    for (auto& [className, group] : sharing) {
+        if (!reading)
+            break;
+        std::vector<std::optional<CollectionChange>> changes;
+        try {
+            changes = updateTouched(group, touched[className], *connection);
+        } catch (const std::exception& failure) {
+            spdlog::error("store observation failed: {}", failure.what());
+            changes.assign(group.size(), failedCollection(failure.what()));
+        }
+        for (size_t n = 0; n < group.size(); ++n)
+            shared.emplace(group[n], std::move(changes[n]));
+    }
     for (size_t i = 0; reading && i < observations.size(); ++i) {
         const auto& observation = observations[i];
+        if (auto found = shared.find(observation.get()); found != shared.end()) {
+            if (found->second)
+                deliveries.push_back({observation, std::move(found->second), std::nullopt});
+            continue;
+        }
         try {
             if (observation->oid == 0) {
                 if (auto change = updateCollection(*observation, touched[observation->className], *connection))
@@ -775,6 +889,11 @@ void StoreFile::deliverChanges()
             std::erase(observations_, observation);
         }
     }
+    std::size_t read = 0;
+    for (const auto& [className, objects] : touched)
+        read += objects.all ? largeBatch : objects.oids.size();
+    deliveries.clear();
+    releaseFreedMemory(read);
 }
 
 CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,

@@ -38,20 +38,40 @@ public:
 
     void didCommit(const TouchedClasses& touched);
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                             bool changedOnly, std::function<void(Object&&)> onObject = {});
+                             bool changedOnly, std::function<void(const Object&)> onObject = {});
     // Reads the object again through `connection` once registered, when one is given.
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler,
                              Store::Connection* connection);
 
     explicit StoreFile(StoreConfiguration configuration);
 
+    // Told by every connection of the file after each commit, with the pages its log holds.
+    // A log that a large write left long is copied back into the file off the writer's
+    // thread, so that neither that write nor the next small one waits for it; only a log far
+    // longer than that is copied back by the committing connection itself.
+    static int walCommitted(void* file, sqlite3* db, const char* database, int pages);
+    static constexpr int checkpointPages = 1000;
+    static constexpr int inlineCheckpointPages = 32768;
+    static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
+    // After a write or a delivery of at least `largeBatch` objects: the memory that its
+    // values took, now freed in the arenas of the threads that built them, is handed back,
+    // so that the process holds what it uses rather than what every thread once held.
+    static void releaseFreedMemory(std::size_t objects);
+    static constexpr std::size_t largeBatch = 1000;
+
 private:
+    void scheduleCheckpoint();
     void prepare();
     void migrate(sqlite3* db, std::int64_t oldVersion);
     void deliverInitial(const std::shared_ptr<StoreObservation>& observation);
     void deliverChanges();
     std::optional<CollectionChange> updateCollection(StoreObservation& observation, const TouchedObjects& touched,
                                                      Store::Connection& connection);
+    // The changed-only observations of one class after a commit that touched some of its
+    // objects: each touched object is read once for all of them. One change (or none) per
+    // observation, in their order.
+    std::vector<std::optional<CollectionChange>> updateTouched(const std::vector<StoreObservation*>& observations,
+                                                               const TouchedObjects& touched, Store::Connection& connection);
     ObservationToken add(std::shared_ptr<StoreObservation> observation);
     DispatchQueue& resultQueue() const;
 
@@ -65,6 +85,9 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     // The connections that deliver observations.
     StoreConnectionPool deliveryConnections_;
+    std::atomic<bool> checkpointScheduled_{false};
+    // The process that may hand checkpoints to a thread: a forked child has none of its threads.
+    const int process_;
 };
 
 // How a collection result changed between two reads, in the store's index convention.

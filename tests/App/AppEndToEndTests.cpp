@@ -16,7 +16,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     ASSERT_TRUE(login) << "the login screen is the first screen";
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->loginButton && !login->loginButton->text().isEmpty(); }, 5000));
     EXPECT_EQ(login->state(), LoginViewController::State::welcome);
-    EXPECT_EQ(login->loginButton->text().toStdString(), localized("SIGN_IN"));
+    EXPECT_EQ(login->loginButton->text().toStdString(), services->texts().text("SIGN_IN"));
     shoot("login-800x600.png", {800, 600});
 
     // Enter on the button opens the server's sign-in page.
@@ -56,7 +56,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     ASSERT_TRUE(placeholder);
     QPushButton* accounts = nullptr;
     for (auto* button : placeholder->view()->findChildren<QPushButton*>())
-        if (button->text().toStdString() == localized("ACCOUNTS"))
+        if (button->text().toStdString() == services->texts().text("ACCOUNTS"))
             accounts = button;
     ASSERT_TRUE(accounts) << "the settings tab offers the accounts";
     QTest::mouseClick(accounts, Qt::LeftButton);
@@ -82,7 +82,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     login = std::dynamic_pointer_cast<LoginViewController>(top());
     ASSERT_TRUE(login);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return login->loginButton->text().toStdString() == localized("SIGN_IN_WITH_ANOTHER"); }, 5000));
+        [&] { return login->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); }, 5000));
     ASSERT_EQ(services->keychain().users().size(), 1u);
     EXPECT_TRUE(services->keychain().users()[0].token.empty()) << "the logout deleted the token";
     activate();

@@ -110,7 +110,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
             context.serverAddress = services->config().sdkUrl();
             return context;
         },
-        icons, TileMapView::Style{}, &window);
+        icons, services->texts(), TileMapView::Style{}, &window);
     MarkerImageScale scale{1};
     MapStrategy strategy(*map, scale);
     auto host = std::make_shared<MapHost>(strategy);
@@ -119,8 +119,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     // The history screen beside it.
     UnitInfoHistoryScreenClock clock;
     clock.context = [this] { return services->historySession()->current().context; };
-    clock.language = [] { return std::string("en"); };
-    screen = std::make_shared<UnitInfoHistoryViewController>(clock);
+    screen = std::make_shared<UnitInfoHistoryViewController>(services->texts(), clock);
     auto module = configureUnitInfoHistory(*screen, *unit, host, {}, services->historyScreenDependencies());
     screen->view()->setFixedWidth(440);
     layout->addWidget(screen->view());

@@ -22,6 +22,8 @@
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -56,22 +58,18 @@ const char* pageName(KitGalleryPage page)
     return "";
 }
 
-// The app language and the desktop palette for the time of a test.
+// The desktop palette for the time of a test.
 class GalleryLook {
 public:
-    GalleryLook(const std::string& language, bool dark) : saved_(QApplication::palette())
+    explicit GalleryLook(bool dark) : saved_(QApplication::palette())
     {
         test::setUpViews();
-        UserDefaults::standard().set(Localization::languageKey, language);
-        Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), language));
         if (dark)
             QApplication::setPalette(darkDesktopPalette());
     }
     ~GalleryLook()
     {
         QApplication::setPalette(saved_);
-        UserDefaults::standard().set(Localization::languageKey, std::string("en"));
-        Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
     }
     GalleryLook(const GalleryLook&) = delete;
     GalleryLook& operator=(const GalleryLook&) = delete;
@@ -80,12 +78,16 @@ private:
     QPalette saved_;
 };
 
-// The icons and the configuration the gallery draws with, as the program hands them over.
+// The icons, the configuration and the texts of a language the gallery draws with, as the
+// program hands them over.
 struct GalleryResources {
+    explicit GalleryResources(const std::string& language = "en") : texts(test::appTexts(language)) {}
+
     IconFontLoader icons;
     ConfigManager config{ConfigManager::resourceFolder() / "Config" / "config.json"};
+    const Localization texts;
 
-    KitGalleryResources get() const { return {icons, config}; }
+    KitGalleryResources get() const { return {icons, config, texts}; }
 };
 
 // A page in a window tall enough to show all of it.
@@ -94,7 +96,8 @@ struct ShownPage {
     MainWindow window;
     std::shared_ptr<NavigationController> navigation;
 
-    explicit ShownPage(KitGalleryPage page) : navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page, resources.get())))
+    explicit ShownPage(KitGalleryPage page, const std::string& language = "en")
+        : resources(language), navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page, resources.get())))
     {
         window.setRootViewController(navigation);
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
@@ -112,10 +115,10 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
 {
     for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"en", true}, std::pair{"ru", false},
                                          std::pair{"ru", true}}) {
-        GalleryLook look(language, dark);
+        GalleryLook look(dark);
         for (const KitGalleryPage page : kitGalleryPages) {
             SCOPED_TRACE(std::string(pageName(page)) + " " + language + (dark ? " dark" : " light"));
-            ShownPage shown(page);
+            ShownPage shown(page, language);
             ASSERT_EQ(shown.window.devicePixelRatio(), 2.0);
             const QImage image = shown.window.grab().toImage();
             EXPECT_EQ(image.size(), shown.window.size() * 2);
@@ -136,7 +139,7 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
             ASSERT_TRUE(saveScreenshot(shown.window, file));
         }
         // The index names its pages in the language.
-        const GalleryResources resources;
+        const GalleryResources resources(language);
         MainWindow window;
         window.setRootViewController(makeKitGallery(resources.get()));
         window.show();
@@ -144,7 +147,7 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
         test::spin(50);
         auto* header = window.findChild<HeaderView*>();
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->titleLabel->text().toStdString(), localized("KIT_GALLERY"));
+        EXPECT_EQ(header->titleLabel->text().toStdString(), resources.texts.text("KIT_GALLERY"));
         EXPECT_EQ(QString::fromLatin1(language) == QLatin1String("ru"), header->titleLabel->text().startsWith(QChar(0x0413)))
             << header->titleLabel->text().toStdString();
         ASSERT_TRUE(saveScreenshot(window, test::screenshotPath(QStringLiteral("kit-gallery-index-%1-%2")
@@ -158,8 +161,8 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
 TEST(KitGallery, EachDialogOfItsPageOpensOverThePageAndEscapeClosesIt)
 {
     for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"ru", true}}) {
-        GalleryLook look(language, dark);
-        ShownPage shown(KitGalleryPage::dialogs);
+        GalleryLook look(dark);
+        ShownPage shown(KitGalleryPage::dialogs, language);
         shown.window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
         ViewController& page = *shown.navigation->topViewController();
@@ -239,7 +242,7 @@ bool isControl(QAccessible::Role role)
 
 TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsTheirRoles)
 {
-    GalleryLook look("en", false);
+    GalleryLook look(false);
     const std::map<std::string, QAccessible::Role> roles = {
         {"fleet::CompactItemCell", QAccessible::ListItem},   {"fleet::TableView", QAccessible::List},
         {"fleet::CheckboxView", QAccessible::RadioButton},   {"fleet::SegmentButton", QAccessible::PageTab},
@@ -294,7 +297,7 @@ TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsThei
 
 TEST(KitGallery, AssistiveTechnologiesChooseRowsTicksAndSegmentsByTheirPressAction)
 {
-    GalleryLook look("en", false);
+    GalleryLook look(false);
     ShownPage components(KitGalleryPage::components);
     auto* table = components.window.findChild<TableView*>();
     ASSERT_NE(table, nullptr);
@@ -346,7 +349,7 @@ QWidget* tabTo(QWidget& window, const QString& name, int limit = 30)
 
 TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
 {
-    GalleryLook look("en", false);
+    GalleryLook look(false);
     const GalleryResources resources;
     MainWindow window;
     auto gallery = std::static_pointer_cast<NavigationController>(makeKitGallery(resources.get()));
@@ -366,7 +369,7 @@ TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
     EXPECT_EQ(QApplication::activeWindow(), &window) << "and the window is still the active one";
     ViewController& page = *gallery->topViewController();
     EXPECT_EQ(window.findChildren<HeaderView*>().back()->titleLabel->text(),
-              kitGalleryPageTitle(KitGalleryPage::dialogs));
+              kitGalleryPageTitle(KitGalleryPage::dialogs, resources.texts));
 
     // The action sheet: arrows move, Escape closes it without a choice.
     QWidget* sheetButton = tabTo(window, QStringLiteral("Action sheet"));

@@ -1,6 +1,7 @@
 // The history tab's logic: the dates strip, the day list, and the presenter with its
 // interactor over the real loader, the real store and the loopback server; the view and the
 // map are fakes that record what they are asked.
+#include "AppTexts.hpp"
 #include "LoadingSupport.hpp"
 
 #include "History/UnitInfoHistoryDatesDisplayManager.hpp"
@@ -39,6 +40,7 @@ struct StripClock {
     double gmtOffset = 3 * 3600;
     std::shared_ptr<const DstOffsetSource> dst;
     std::vector<AnalyticsPathEvent> logged;
+    Localization texts = appTexts();
 
     DatesStripClock make()
     {
@@ -47,7 +49,6 @@ struct StripClock {
         clock.gmtOffset = [this] { return gmtOffset; };
         clock.dst = dst;
         clock.deviceNow = [] { return noon; };
-        clock.language = [] { return std::string("en"); };
         clock.logEvent = [this](AnalyticsPathEvent event) { logged.push_back(event); };
         return clock;
     }
@@ -57,7 +58,7 @@ TEST(DatesStrip, HoldsThreeYearsOfDaysAndPagesBeyondThem)
 {
     StripClock clock;
     FakeStrip view;
-    UnitInfoHistoryDatesDisplayManager strip(&view, DatesDisplayManagerMode::onlyDates, clock.make());
+    UnitInfoHistoryDatesDisplayManager strip(&view, DatesDisplayManagerMode::onlyDates, clock.make(), clock.texts);
     PickedDates host;
     strip.delegate = &host;
 
@@ -105,13 +106,16 @@ TEST(DatesStrip, HoldsThreeYearsOfDaysAndPagesBeyondThem)
 TEST(DatesStrip, TheMonthAndWeekChipsReportPeriodsOfTheDevice)
 {
     StripClock clock;
-    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::all, clock.make());
+    clock.texts = appTexts("ru");
+    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::all, clock.make(), clock.texts);
     PickedDates host;
     strip.delegate = &host;
     EXPECT_EQ(strip.numberOfSections(), 3);
     EXPECT_EQ(strip.numberOfItems(0), 1);
     EXPECT_EQ(strip.numberOfItems(2), 1095);
-    EXPECT_EQ(strip.chip({0, 2}).title, "TODAY");
+    EXPECT_EQ(strip.chip({0, 0}).title, "Месяц");
+    EXPECT_EQ(strip.chip({0, 1}).title, "Неделя");
+    EXPECT_EQ(strip.chip({0, 2}).title, "Сегодня");
     EXPECT_FALSE(strip.chip({0, 2}).date);
     strip.didSelect({0, 0});
     strip.didSelect({0, 1});
@@ -125,7 +129,7 @@ TEST(DatesStrip, TheMonthAndWeekChipsReportPeriodsOfTheDevice)
 TEST(DatesStrip, FollowsTheLocalDayAndKeepsTheHighlightedDay)
 {
     StripClock clock;
-    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::onlyDates, clock.make());
+    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::onlyDates, clock.make(), clock.texts);
     strip.didSelect({3, 0});
     const auto highlighted = strip.dates()[3].id;
     clock.serverTime += 86400;
@@ -143,7 +147,7 @@ TEST(DatesStrip, EveryPagedDayStartsAtItsOwnLocalMidnight)
     clock.gmtOffset = 3600;
     const double change = noon - 10 * 86400;
     clock.dst = std::make_shared<FixedDst>(0, change);
-    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::onlyDates, clock.make());
+    UnitInfoHistoryDatesDisplayManager strip(nullptr, DatesDisplayManagerMode::onlyDates, clock.make(), clock.texts);
     HistoryContext context;
     context.gmtOffset = clock.gmtOffset;
     context.dst = clock.dst;
@@ -322,8 +326,8 @@ TEST(HistoryList, FoldsKeepsTheSelectionAndPagesPastTheEnd)
 
 class FakeView final : public UnitInfoHistoryViewInput {
 public:
-    explicit FakeView(DatesStripClock clock)
-        : list([](double t) { return t; }), strip(nullptr, DatesDisplayManagerMode::onlyDates, std::move(clock))
+    FakeView(DatesStripClock clock, const Localization& texts)
+        : list([](double t) { return t; }), strip(nullptr, DatesDisplayManagerMode::onlyDates, std::move(clock), texts)
     {
         list.tableView = &table;
     }
@@ -414,9 +418,8 @@ protected:
     {
         DatesStripClock clock;
         clock.serverTime = [] { return dayStart + 43200; };
-        view = std::make_shared<FakeView>(clock);
+        view = std::make_shared<FakeView>(clock, texts);
         defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-        UserDefaults::installStandard(defaults);
         UnitInfoHistoryInteractorDependencies dependencies;
         dependencies.loader = facade;
         dependencies.actions = factory;
@@ -427,13 +430,13 @@ protected:
         dependencies.currentHourFormat = [this] { return hourFormat; };
         UnitInfoHistoryPresenterSettings settings;
         settings.rowSettings = [this] {
-            HistoryRowSettings rows;
+            HistoryRowSettings rows(texts);
             rows.context = context(dayStart + 43200);
             rows.uses12HourClock = hourFormat.find('a') != std::string::npos;
             return rows;
         };
         settings.logEvent = [this](AnalyticsPathEvent event) { logged.push_back(event); };
-        presenter = std::make_shared<UnitInfoHistoryPresenter>(settings);
+        presenter = std::make_shared<UnitInfoHistoryPresenter>(texts, settings);
         presenter->interactor = UnitInfoHistoryInteractor::make(std::move(unit), dependencies);
         presenter->interactor->output = presenter;
         presenter->view = view;
@@ -473,6 +476,7 @@ protected:
         });
     }
 
+    const Localization texts = appTexts();
     std::shared_ptr<FakeView> view;
     std::shared_ptr<FakeMap> map = std::make_shared<FakeMap>();
     std::shared_ptr<Container> container = std::make_shared<Container>();

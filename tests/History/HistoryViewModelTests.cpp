@@ -4,15 +4,10 @@
 
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
-
-#include "Platform/UserDefaults.hpp"
+#include "AppTexts.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <mutex>
-
-#include <unistd.h>
 
 using namespace fleet;
 using namespace fleet::test;
@@ -21,29 +16,6 @@ namespace {
 
 // 2025-03-05 00:00 UTC.
 constexpr double march5 = 1741132800;
-
-// Texts in English, as a fresh installation has them.
-void useEnglish()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto file =
-            std::filesystem::temp_directory_path() / ("fleet-history-rows-" + std::to_string(::getpid()) + ".json");
-        std::filesystem::remove(file);
-        UserDefaults::installStandard(std::make_shared<UserDefaults>(file));
-        Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
-    });
-}
-
-HistoryRowSettings settings(MeasureUnitsType units = MeasureUnitsType::si, bool twelveHours = false)
-{
-    useEnglish();
-    HistoryRowSettings s;
-    s.context = context(march5 + 3 * 86400);
-    s.context.measureUnits = units;
-    s.uses12HourClock = twelveHours;
-    return s;
-}
 
 EventViewModel row(EventType type, std::uint64_t id,
                    EventViewModel::CollapseState state = EventViewModel::CollapseState::none,
@@ -83,7 +55,22 @@ HistoryModel::Lls fuel(double filled, const std::string& theft)
 
 } // namespace
 
-TEST(HistoryViewModels, KindsAndFoldStatesReadOnlyTheirOwnValues)
+// The rows in English, as a fresh installation shows them.
+class HistoryViewModels : public ::testing::Test {
+protected:
+    HistoryRowSettings settings(MeasureUnitsType units = MeasureUnitsType::si, bool twelveHours = false) const
+    {
+        HistoryRowSettings s(texts);
+        s.context = context(march5 + 3 * 86400);
+        s.context.measureUnits = units;
+        s.uses12HourClock = twelveHours;
+        return s;
+    }
+
+    const Localization texts = test::appTexts();
+};
+
+TEST_F(HistoryViewModels, KindsAndFoldStatesReadOnlyTheirOwnValues)
 {
     EXPECT_EQ(eventType("FUEL_EXPENSE"), EventType::fuelExpense);
     for (const char* text : {"parking", "Trip", "", "TOTAL "})
@@ -112,7 +99,7 @@ TEST(HistoryViewModels, KindsAndFoldStatesReadOnlyTheirOwnValues)
                     .hasSpeedingChild());
 }
 
-TEST(HistoryViewModels, VisibleRowsUnfoldOneLevel)
+TEST_F(HistoryViewModels, VisibleRowsUnfoldOneLevel)
 {
     using State = EventViewModel::CollapseState;
     HistoryViewModel day;
@@ -135,10 +122,10 @@ TEST(HistoryViewModels, VisibleRowsUnfoldOneLevel)
     EXPECT_EQ(visible, expected);
 }
 
-TEST(HistoryViewModels, RowTextsOfEveryKind)
+TEST_F(HistoryViewModels, RowTextsOfEveryKind)
 {
     const auto si = settings();
-    const std::string km = localized("km"), kmh = localized("KMH");
+    const std::string km = texts.text("km"), kmh = texts.text("KMH");
 
     // A moving trip: duration, distance and top speed, the units appended without a space.
     auto moving = trip(march5 + 3600, march5 + 5400);
@@ -146,15 +133,15 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     moving.max_speed = 95;
     auto r = *HistoryViewModel::eventRow(moving, true, si);
     EXPECT_EQ(r.type, EventType::trip);
-    EXPECT_EQ(titlesOf(r), (std::vector<std::string>{durationString(1800), "12.5" + km, "95" + kmh}));
+    EXPECT_EQ(titlesOf(r), (std::vector<std::string>{durationString(1800, texts), "12.5" + km, "95" + kmh}));
     EXPECT_EQ(r.titles->at(1).icon->glyph, IconFontCode::path);
     EXPECT_EQ(r.normalIcon->imageName, "speed_normal");
     EXPECT_EQ(r.leftDetailTitle, "01:00");
     EXPECT_FALSE(r.leftDetailSubtitle);
     EXPECT_EQ(r.id, static_cast<std::uint64_t>(march5 + 3600));
     auto imperial = *HistoryViewModel::eventRow(moving, true, settings(MeasureUnitsType::us));
-    EXPECT_EQ(titlesOf(imperial)[1], "12.5" + localized("MP"));
-    EXPECT_EQ(titlesOf(imperial)[2], "95" + localized("MPH"));
+    EXPECT_EQ(titlesOf(imperial)[1], "12.5" + texts.text("MP"));
+    EXPECT_EQ(titlesOf(imperial)[2], "95" + texts.text("MPH"));
 
     // A parking without coordinates; one with its ignition time.
     auto parked = trip(march5 + 6000, march5 + 9600, 0);
@@ -163,9 +150,9 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     parked.ignition->hours = 900;
     r = *HistoryViewModel::eventRow(parked, true, si);
     EXPECT_EQ(r.type, EventType::parking);
-    EXPECT_EQ(subtitleText(r), localized("NO_DATA"));
+    EXPECT_EQ(subtitleText(r), texts.text("NO_DATA"));
     EXPECT_FALSE(r.isSelectable);
-    EXPECT_EQ(titlesOf(r), (std::vector<std::string>{durationString(3600), durationString(900)}));
+    EXPECT_EQ(titlesOf(r), (std::vector<std::string>{durationString(3600, texts), durationString(900, texts)}));
     parked.from.x = 27.5;
     parked.from.address = HistoryModel::Address{std::nullopt, std::string("Main street 1")};
     r = *HistoryViewModel::eventRow(parked, true, si);
@@ -181,9 +168,9 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     r = *HistoryViewModel::eventRow(fuel(0, "12.5 l"), true, si);
     EXPECT_EQ(r.type, EventType::fuelTheft);
     EXPECT_EQ(r.normalIcon->imageName, "fuel theft _normal");
-    EXPECT_EQ(titlesOf(r), std::vector<std::string>{"12.5" + localized("lt")});
+    EXPECT_EQ(titlesOf(r), std::vector<std::string>{"12.5" + texts.text("lt")});
     EXPECT_EQ(titlesOf(*HistoryViewModel::eventRow(fuel(0, "12.5 l"), true, settings(MeasureUnitsType::siGal))),
-              std::vector<std::string>{"12.5" + localized("gal")});
+              std::vector<std::string>{"12.5" + texts.text("gal")});
 
     // A speeding: its top speed and the excess on red; the limit drawn on its icon.
     auto speeding = FollowUpHandlers::speeding(trip(march5 + 50700, march5 + 50800), 90);
@@ -212,7 +199,7 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     engine.name = "Engine";
     r = *HistoryViewModel::eventRow(engine, true, si);
     EXPECT_EQ(r.type, EventType::ignition);
-    EXPECT_EQ(titlesOf(r), std::vector<std::string>{durationString(600)});
+    EXPECT_EQ(titlesOf(r), std::vector<std::string>{durationString(600, texts)});
     EXPECT_EQ(subtitleText(r), "Engine");
     EXPECT_EQ(r.selectedIcon->imageName, "ic_ignition_active");
 
@@ -231,7 +218,7 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     notification.messageType = "Alarm";
     r = *HistoryViewModel::eventRow(notification, true, si);
     EXPECT_FALSE(r.collapsableText);
-    EXPECT_EQ(subtitleText(r), localized("Alarm"));
+    EXPECT_EQ(subtitleText(r), texts.text("Alarm"));
 
     // Counters and summaries have no row.
     EXPECT_FALSE(HistoryViewModel::eventRow(
@@ -239,11 +226,11 @@ TEST(HistoryViewModels, RowTextsOfEveryKind)
     EXPECT_FALSE(HistoryViewModel::eventRow(TotalEvent{}, true, si));
 }
 
-TEST(HistoryViewModels, ConsumptionRows)
+TEST_F(HistoryViewModels, ConsumptionRows)
 {
     EXPECT_FALSE(HistoryViewModel::consumptionRow(0.49, 50, settings()));
     auto metric = *HistoryViewModel::consumptionRow(5, 50000 / 1000.0, settings());
-    EXPECT_EQ(titlesOf(metric), (std::vector<std::string>{"5.0" + localized("lt"), "10.0"}));
+    EXPECT_EQ(titlesOf(metric), (std::vector<std::string>{"5.0" + texts.text("lt"), "10.0"}));
     EXPECT_EQ(metric.titles->at(1).icon->glyph, IconFontCode::ltOnHundreedKM);
     EXPECT_EQ(metric.titles->at(1).icon->pointSize, 30);
     EXPECT_EQ(metric.titles->at(1).iconWidth, 30);
@@ -251,13 +238,13 @@ TEST(HistoryViewModels, ConsumptionRows)
     EXPECT_EQ(metric.id, 0u);
     EXPECT_FALSE(metric.isSelectable);
     EXPECT_EQ(titlesOf(*HistoryViewModel::consumptionRow(0.5, 10, settings(MeasureUnitsType::siGal)))[0],
-              "0.5" + localized("gal"));
+              "0.5" + texts.text("gal"));
     auto us = *HistoryViewModel::consumptionRow(2, 105600 / 5280.0, settings(MeasureUnitsType::us));
-    EXPECT_EQ(titlesOf(us), (std::vector<std::string>{"2.0" + localized("gal"), "10.0"}));
+    EXPECT_EQ(titlesOf(us), (std::vector<std::string>{"2.0" + texts.text("gal"), "10.0"}));
     EXPECT_EQ(us.titles->at(1).icon->glyph, IconFontCode::mpg);
 }
 
-TEST(HistoryViewModels, TheDaysRowsTimesAndChildren)
+TEST_F(HistoryViewModels, TheDaysRowsTimesAndChildren)
 {
     const auto si = settings();
     auto stopped = trip(march5 + 3600, march5 + 7200, 2, 50000);
@@ -299,7 +286,7 @@ TEST(HistoryViewModels, TheDaysRowsTimesAndChildren)
     EXPECT_FALSE(HistoryViewModel::speedingOfChild(events, 12345));
 }
 
-TEST(HistoryViewModels, TheDayAndItsTotalRow)
+TEST_F(HistoryViewModels, TheDayAndItsTotalRow)
 {
     const auto si = settings();
     HistoryTransferModel day;
@@ -328,7 +315,7 @@ TEST(HistoryViewModels, TheDayAndItsTotalRow)
         const auto total = HistoryViewModel(day, MeasureUnitsType::si, si).totalEventViewModel;
         ASSERT_TRUE(total);
         EXPECT_EQ(titlesOf(*total),
-                  (std::vector<std::string>{durationString(3600), text + localized("km"), durationString(82800)}));
+                  (std::vector<std::string>{durationString(3600, texts), text + texts.text("km"), durationString(82800, texts)}));
         EXPECT_EQ(total->leftDetailTitle, "05");
         EXPECT_EQ(total->leftDetailSubtitle, "Mar");
         EXPECT_EQ(total->type, EventType::total);
@@ -337,12 +324,12 @@ TEST(HistoryViewModels, TheDayAndItsTotalRow)
     }
     EXPECT_EQ(
         titlesOf(*HistoryViewModel(day, MeasureUnitsType::us, settings(MeasureUnitsType::us)).totalEventViewModel)[1],
-        "7.5" + localized("MP"));
+        "7.5" + texts.text("MP"));
 
     day.totalEvent.state = TotalEvent::State::ignition;
     day.totalEvent.totalIgnitionsDurations = {{600, "Engine"}, {1200, "Pump"}};
     auto total = *HistoryViewModel(day, MeasureUnitsType::si, si).totalEventViewModel;
-    EXPECT_EQ(titlesOf(total), (std::vector<std::string>{durationString(600), durationString(1200)}));
+    EXPECT_EQ(titlesOf(total), (std::vector<std::string>{durationString(600, texts), durationString(1200, texts)}));
     EXPECT_EQ(total.titles->at(1).subtitle, "Pump");
     EXPECT_EQ(total.titles->at(0).icon->imageName, "total_ignition");
     EXPECT_FALSE(total.normalIcon);

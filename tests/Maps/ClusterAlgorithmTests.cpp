@@ -225,6 +225,77 @@ TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
     }
 }
 
+// The order of the items is kept between regroupings and serves every zoom level up to a
+// limit; beyond it, or for places far outside the world, each level sorts the items anew.
+// Every way must give the full scan's results, across zoom changes in both directions and
+// after the items change.
+TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
+{
+    struct Fleet {
+        const char* name;
+        std::vector<ClusterItem> items;
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
+    auto town = [&](double lat, double lon, int count, std::vector<ClusterItem>& items) {
+        for (int u = 0; u < count; ++u)
+            items.push_back({{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
+    };
+    std::vector<Fleet> fleets;
+    {
+        // Units on the edges of the cells of zoom levels 10 and 20 (a cell is half a span),
+        // where a product rounded the other way would put a unit in the neighbouring cell.
+        Fleet edges{"on the cells' edges", {}};
+        const double cell10 = NonHierarchicalDistanceBasedAlgorithm::span(10) / 2;
+        const double cell20 = NonHierarchicalDistanceBasedAlgorithm::span(20) / 2;
+        for (int a = -6; a <= 6; ++a)
+            for (int b = -6; b <= 6; ++b) {
+                const double cell = (a + b) % 2 ? cell10 : cell20;
+                edges.items.push_back({{1000 * cell20 + a * cell, 2000 * cell10 + b * cell},
+                                       static_cast<std::int64_t>(edges.items.size() + 1)});
+            }
+        fleets.push_back(std::move(edges));
+    }
+    {
+        Fleet towns{"towns", {}};
+        for (int t = 0; t < 6; ++t)
+            town(45 + 10 * unit(random), -20 + 40 * unit(random), 50, towns.items);
+        fleets.push_back(std::move(towns));
+    }
+    {
+        Fleet far{"places far outside the world", {}};
+        town(48, 11, 60, far.items);
+        far.items.push_back({{3000, -5000}, 999});
+        far.items.push_back({{3000.0001, -5000}, 1000});
+        fleets.push_back(std::move(far));
+    }
+    {
+        Fleet wide{"around the world, from pole to pole", {}};
+        for (int t = 0; t < 8; ++t)
+            town(-89.9 + 179.8 * unit(random), -179.9 + 359.8 * unit(random), 25, wide.items);
+        fleets.push_back(std::move(wide));
+    }
+    const std::vector<float> zooms{9.f, 10.f, 9.f, 20.f, 24.f, 24.9f, 25.f, 3.f, 31.f, -2.f, 14.99f, 14.f, 0.f, 17.f};
+    for (Fleet& fleet : fleets) {
+        auto algorithm = filled(fleet.items);
+        for (float zoom : zooms)
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(fleet.items, zoom)) << fleet.name << " zoom " << zoom;
+        // New items: the kept order is stale and must be made again.
+        const ClusterItem first = fleet.items.front();
+        for (int k = 0; k < 20; ++k) {
+            ClusterItem item = first;
+            item.position.latitude += spread(random) / 10;
+            item.position.longitude += spread(random) / 10;
+            item.unitId = 5000 + k;
+            fleet.items.push_back(item);
+            algorithm.addItem(item);
+        }
+        for (float zoom : zooms)
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(fleet.items, zoom))
+                << fleet.name << " with new items, zoom " << zoom;
+    }
+}
+
 TEST(ClusterAlgorithm, EveryPlacedUnitIsInExactlyOneResult)
 {
     std::mt19937 random(7);

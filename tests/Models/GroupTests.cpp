@@ -1,6 +1,8 @@
 #include "Models/Group.hpp"
 #include "Models/ProfileFields.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace fleet;
@@ -50,12 +52,13 @@ TEST(Group, BuiltAndUpdatedFromItemJson)
 
 TEST(ProfileFields, OrderedAndTitled)
 {
+    const Localization texts = test::appTexts();
     std::vector<CustomField> fields{{"axles", "2"}, {"vin", "first"}, {"private", "x"}, {"vin", "second"}};
     EXPECT_EQ(orderedProfileFields(fields), (std::vector<CustomField>{{"vin", "first"}, {"axles", "2"}}));
 
-    EXPECT_EQ(profileFieldTitle("vehicle_type"), profileFieldTitle("comment"));
-    EXPECT_EQ(profileFieldTitle("vin"), "VIN");
-    EXPECT_EQ(profileFieldTitle("engine_power"), "Engine power, kW");
-    EXPECT_EQ(profileFieldTitle("width"), "Width, mm");
-    EXPECT_EQ(profileFieldTitle("private"), "private");
+    EXPECT_EQ(profileFieldTitle("vehicle_type", texts), profileFieldTitle("comment", texts));
+    EXPECT_EQ(profileFieldTitle("vin", texts), "VIN");
+    EXPECT_EQ(profileFieldTitle("engine_power", texts), "Engine power, kW");
+    EXPECT_EQ(profileFieldTitle("width", texts), "Width, mm");
+    EXPECT_EQ(profileFieldTitle("private", texts), "private");
 }

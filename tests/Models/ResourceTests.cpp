@@ -1,6 +1,8 @@
 #include "Platform/Localization.hpp"
 #include "Models/Resource.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,14 +90,15 @@ TEST(Resource, UpdatesReplaceWholeListsOrLeaveThem)
 
 TEST(Resource, ReportTemplatesAndObjects)
 {
+    const Localization texts = test::appTexts();
     ReportTemplate report{1, 12, "Trips", ItemTypes::unitGroup, 42};
     PropItem item = report.propItem();
     EXPECT_EQ(item.id, 12);
     EXPECT_EQ(item.params, Json::parse(R"({"id": 1, "n": "Trips", "ct": "avl_unit_group", "c": 42})"));
     EXPECT_FALSE(ReportTemplate::fromEntry(Json::parse(R"({"id": 1, "n": "T", "c": 1})"), 12));
 
-    EXPECT_EQ(reportObjectTitle(ItemTypes::resource), std::nullopt);
-    EXPECT_EQ(reportObjectTitle(ItemTypes::geofenceGroup), localized("GEOFENCES_GROUPS"));
+    EXPECT_EQ(reportObjectTitle(ItemTypes::resource, texts), std::nullopt);
+    EXPECT_EQ(reportObjectTitle(ItemTypes::geofenceGroup, texts), texts.text("GEOFENCES_GROUPS"));
     EXPECT_EQ(reportObjectIcon(ItemTypes::unit), U'\uE8C0');
     EXPECT_EQ(reportObjectIcon(ItemTypes::geofence), U'\uE8EA');
     EXPECT_EQ(reportObjectIcon(ItemTypes::user), std::nullopt);

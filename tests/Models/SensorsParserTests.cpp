@@ -1,6 +1,8 @@
 #include "Platform/Localization.hpp"
 #include "Models/SensorsParser.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace fleet;
@@ -32,6 +34,7 @@ const char* threeSensors = R"({
 
 TEST(SensorsParser, MergesOrdersAndHides)
 {
+    const Localization texts = test::appTexts();
     Unit unit = unitWithSensors(threeSensors);
     const Json reply = Json::parse(R"({
         "lls": {"1": {"filled": 1, "value": 5, "format": {"value": "5 l"}}},
@@ -39,23 +42,24 @@ TEST(SensorsParser, MergesOrdersAndHides)
                     "2": {"from": {"t": 100}, "value": 1, "format": {"value": ""}},
                     "3": {"filled": 1, "value": 20, "format": {"value": "20 C"}}}
     })");
-    Rows rows = SensorsParser::parse(reply, unit);
-    EXPECT_EQ(rows, (Rows{{"Engine", localized("ON")}, {"Fuel", "40 l"}}));
+    Rows rows = SensorsParser::parse(reply, unit, texts);
+    EXPECT_EQ(rows, (Rows{{"Engine", texts.text("ON")}, {"Fuel", "40 l"}}));
     EXPECT_EQ(sensorValue(unit, "1"), "40 l");
     EXPECT_EQ(sensorValue(unit, "3"), "20 C") << "a hidden sensor still takes its value";
 }
 
 TEST(SensorsParser, ValueTexts)
 {
+    const Localization texts = test::appTexts();
     struct Case {
         const char* name;
         const char* type;
         const char* state;
         std::optional<std::string> text;
     };
-    const std::string on = localized("ON");
-    const std::string off = localized("OFF");
-    const std::string unknown = localized("UNKNOWN");
+    const std::string on = texts.text("ON");
+    const std::string off = texts.text("OFF");
+    const std::string unknown = texts.text("UNKNOWN");
     const Case cases[] = {
         {"digital 1", "digital", R"({"filled": 1, "value": 1})", on},
         {"digital true", "digital", R"({"filled": 1, "value": true})", on},
@@ -81,7 +85,7 @@ TEST(SensorsParser, ValueTexts)
     for (const auto& c : cases) {
         Json sens = {{"1", {{"id", 1}, {"n", "S"}, {"t", c.type}, {"c", "{}"}}}};
         Unit unit = *Unit::fromJson(Json{{"id", 1}, {"sens", sens}});
-        Rows rows = SensorsParser::parse(Json{{"sensors", {{"1", Json::parse(c.state)}}}}, unit);
+        Rows rows = SensorsParser::parse(Json{{"sensors", {{"1", Json::parse(c.state)}}}}, unit, texts);
         if (c.text)
             EXPECT_EQ(rows, (Rows{{"S", *c.text}})) << c.name;
         else
@@ -91,6 +95,7 @@ TEST(SensorsParser, ValueTexts)
 
 TEST(SensorsParser, PositionsSortStablyAndBadConfigurationsShow)
 {
+    const Localization texts = test::appTexts();
     Unit unit = unitWithSensors(R"({
         "a": {"id": 1, "n": "Two", "t": "x", "c": "{\"pos\": 2}"},
         "b": {"id": 2, "n": "None", "t": "x", "c": "not json"},
@@ -101,23 +106,24 @@ TEST(SensorsParser, PositionsSortStablyAndBadConfigurationsShow)
     Json states = Json::object();
     for (const char* key : {"a", "b", "c", "d", "e"})
         states[key] = {{"filled", 1}, {"value", 3}, {"format", {{"value", "3 u"}}}};
-    Rows rows = SensorsParser::parse(Json{{"ignition", states}}, unit);
+    Rows rows = SensorsParser::parse(Json{{"ignition", states}}, unit, texts);
     EXPECT_EQ(rows, (Rows{{"Minus", "3 u"}, {"None", "3 u"}, {"Zero", "3 u"}, {"Two", "3 u"}}));
 }
 
 TEST(SensorsParser, EverySensorStaysInTheUnit)
 {
+    const Localization texts = test::appTexts();
     Unit unit = unitWithSensors(threeSensors);
-    SensorsParser::parse(Json::parse(R"({"sensors": {"1": {"filled": 1, "value": 1}, "2": 5}})"), unit);
+    SensorsParser::parse(Json::parse(R"({"sensors": {"1": {"filled": 1, "value": 1}, "2": 5}})"), unit, texts);
     ASSERT_EQ(unit.sensors->size(), 3u);
     EXPECT_EQ(sensorValue(unit, "1"), "old fuel");
     EXPECT_EQ(sensorValue(unit, "2"), "old engine");
     EXPECT_EQ(sensorValue(unit, "3"), "old temp");
 
-    SensorsParser::parse(Json::parse(R"({"lls": {}})"), unit);
+    SensorsParser::parse(Json::parse(R"({"lls": {}})"), unit, texts);
     EXPECT_EQ(unit.sensors->size(), 3u) << "a reply without \"sensors\" loses no sensor";
 
     Unit bare(1);
-    EXPECT_TRUE(SensorsParser::parse(Json::parse(R"({"sensors": {}})"), bare).empty());
+    EXPECT_TRUE(SensorsParser::parse(Json::parse(R"({"sensors": {}})"), bare, texts).empty());
     EXPECT_FALSE(bare.sensors);
 }

@@ -3,6 +3,8 @@
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace fleet;
@@ -56,12 +58,13 @@ TEST_F(SettingsTest, DerivedFromTheUsersProperties)
 
 TEST_F(SettingsTest, SoundChoice)
 {
+    const Localization texts = test::appTexts();
     EXPECT_EQ(ringtoneFromFileName(""), Ringtone::notChosen);
     EXPECT_EQ(ringtoneFromFileName("arpeggio.mp3"), Ringtone::arpeggio);
     EXPECT_EQ(ringtoneFromFileName("hey-pay-some-attention.mp3"), Ringtone::heyPaySomeAttention);
     EXPECT_EQ(ringtoneFromFileName("Arpeggio"), std::nullopt);
-    EXPECT_EQ(ringtoneTitle(Ringtone::notChosen), localized("notification_no_sound"));
-    EXPECT_EQ(ringtoneTitle(Ringtone::echoedDing), "Echoed ding");
+    EXPECT_EQ(ringtoneTitle(Ringtone::notChosen, texts), texts.text("notification_no_sound"));
+    EXPECT_EQ(ringtoneTitle(Ringtone::echoedDing, texts), "Echoed ding");
     EXPECT_EQ(fromRawValue<Ringtone>("Gets in the way"), Ringtone::getsInTheWay);
 
     defaults().set("NOTIFICATIONS_SOUND_KEY_ann", "Arpeggio");

@@ -1,6 +1,8 @@
 #include "Platform/Localization.hpp"
 #include "Models/UnitNotification.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace fleet;
@@ -81,19 +83,21 @@ TEST(UnitNotification, EditableKindsFollowTheAccountService)
 
 TEST(UnitNotification, TitlesAndKindFromTitle)
 {
+    const Localization texts = test::appTexts();
     EXPECT_EQ(allCases<ControlType>().size(), 24u);
-    EXPECT_EQ(localizedTitle(ControlType::unknown), localized("None"));
-    EXPECT_EQ(localizedTitle(ControlType::speeding_gis), localized("SPEED"));
-    EXPECT_EQ(controlTypeFromLocalizedTitle(localized("SPEED")), ControlType::speed);
-    EXPECT_EQ(controlTypeFromLocalizedTitle(localized("NOTIFICATION_GEOFENCES")), ControlType::geozone);
-    EXPECT_EQ(controlTypeFromLocalizedTitle(localized("Alarm (SOS)")), ControlType::alarm);
-    EXPECT_EQ(controlTypeFromLocalizedTitle("Fuel theft"), std::nullopt);
+    EXPECT_EQ(localizedTitle(ControlType::unknown, texts), texts.text("None"));
+    EXPECT_EQ(localizedTitle(ControlType::speeding_gis, texts), texts.text("SPEED"));
+    EXPECT_EQ(controlTypeFromLocalizedTitle(texts.text("SPEED"), texts), ControlType::speed);
+    EXPECT_EQ(controlTypeFromLocalizedTitle(texts.text("NOTIFICATION_GEOFENCES"), texts), ControlType::geozone);
+    EXPECT_EQ(controlTypeFromLocalizedTitle(texts.text("Alarm (SOS)"), texts), ControlType::alarm);
+    EXPECT_EQ(controlTypeFromLocalizedTitle("Fuel theft", texts), std::nullopt);
 }
 
 TEST(UnitNotification, ParameterSummary)
 {
-    const std::string kmh = localized("KMH");
-    const std::string mph = localized("MPH");
+    const Localization texts = test::appTexts();
+    const std::string kmh = texts.text("KMH");
+    const std::string mph = texts.text("MPH");
     const std::string bullet = " \u2981 ";
     struct Case {
         const char* kind;
@@ -105,23 +109,23 @@ TEST(UnitNotification, ParameterSummary)
         {"speed", R"({"min_speed": 60, "max_speed": 90})", MeasureUnitsType::si, "60 " + kmh + " - 90 " + kmh},
         {"speed", R"({"min_speed": 60, "max_speed": 90})", std::nullopt, "60 " + kmh + " - 90 " + kmh},
         {"speed", R"({"max_speed": "90"})", MeasureUnitsType::us, " " + mph + " - 90 " + mph},
-        {"geozone", R"({"type": "0"})", {}, localized("NOTIFICATION_PARAMETER_IN_GEOFENCE")},
+        {"geozone", R"({"type": "0"})", {}, texts.text("NOTIFICATION_PARAMETER_IN_GEOFENCE")},
         {"geozone", R"({"type": 1})", {}, std::nullopt},
         {"geozone", R"({"type": "1", "geofence_names": "Depot"})", {},
-         "Depot" + bullet + localized("NOTIFICATION_PARAMETER_OUT_GEOFENCE")},
+         "Depot" + bullet + texts.text("NOTIFICATION_PARAMETER_OUT_GEOFENCE")},
         {"geozone", R"({})", {}, std::nullopt},
-        {"alarm", R"({})", {}, localized("WARNING")},
+        {"alarm", R"({})", {}, texts.text("WARNING")},
         {"msg_param", R"({"type": "1", "param": "P", "lower_bound": 5, "upper_bound": 10})", {},
-         "P" + bullet + "5 - 10" + bullet + localized("NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE")},
+         "P" + bullet + "5 - 10" + bullet + texts.text("NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE")},
         {"msg_param", R"({"type": "0"})", {},
-         bullet + " - " + bullet + localized("NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE")},
-        {"speeding_gis", R"({})", {}, localized("NOTIFICATION_PARAM_DEFAULT")},
+         bullet + " - " + bullet + texts.text("NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE")},
+        {"speeding_gis", R"({})", {}, texts.text("NOTIFICATION_PARAM_DEFAULT")},
         {"speeding_gis", R"({"speeding_tolerance": "10"})", MeasureUnitsType::ip, "10 " + mph},
         {"outage", R"({"type": "0"})", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         UnitNotification notification(1, *fromRawValue<ControlType>(c.kind));
         notification.controlTypeParams = Json::parse(c.params);
-        EXPECT_EQ(notification.parameterDescription(c.measure), c.summary) << c.kind << " " << c.params;
+        EXPECT_EQ(notification.parameterDescription(c.measure, texts), c.summary) << c.kind << " " << c.params;
     }
 }

@@ -1,4 +1,5 @@
 #include "SimulatedFleetSupport.hpp"
+#include "AppTexts.hpp"
 
 #include "History/DstTimeFacade.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
@@ -22,6 +23,7 @@ struct Delivered {
 
 class UnitInfoServiceTest : public SimulatedFleetFixture {
 protected:
+    const Localization texts = test::appTexts();
     UnitInfoServiceTest()
     {
         UnitInfoServiceDependencies dependencies;
@@ -29,7 +31,7 @@ protected:
         dependencies.storage = storage;
         dependencies.mainQueue = main;
         dependencies.preferredLanguages = [] { return std::vector<std::string>{"de-AT"}; };
-        service = UnitInfoService::make(std::move(dependencies));
+        service = UnitInfoService::make(std::move(dependencies), texts);
     }
 
     // The unit as the subscription stores it: name, device type and sensors.

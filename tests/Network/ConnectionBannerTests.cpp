@@ -2,6 +2,8 @@
 #include "Platform/ManualQueue.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -56,7 +58,7 @@ protected:
         : main(std::make_shared<ManualQueue>()),
           monitor(std::make_shared<SwitchableMonitor>()),
           banner(std::make_shared<RecordingBanner>()),
-          manager(monitor, main, 10 * second)
+          manager(monitor, main, texts, 10 * second)
     {
         manager.setBannerView(banner);
         manager.start();
@@ -65,6 +67,7 @@ protected:
     std::shared_ptr<ManualQueue> main;
     std::shared_ptr<SwitchableMonitor> monitor;
     std::shared_ptr<RecordingBanner> banner;
+    const Localization texts = test::appTexts();
     DisplayConnectionManager manager;
 };
 

@@ -22,18 +22,18 @@ struct Row {
 
 TEST(ErrorTable, EveryCodeHasItsCaseAndMessage)
 {
-    Localization::install(std::make_shared<Localization>(Localization::defaultStringsFolder(), "en"));
+    const Localization texts(Localization::defaultStringsFolder(), "en");
     const std::vector<Row> rows = {
         {0, TolvarJsonError::success, "Successful operation (for example for logout it will be success exit)"},
         {1, TolvarJsonError::invalidSession, "Invalid session"},
         {2, TolvarJsonError::invalidServiceName, "Invalid service name"},
         {3, TolvarJsonError::invalidResult, "Invalid result"},
         {4, TolvarJsonError::invalidInput, "Invalid input"},
-        {5, TolvarJsonError::errorPerformingRequest, localized("ERROR_CODE_5")},
-        {6, TolvarJsonError::unknownError, localized("ERROR_CODE_6")},
-        {7, TolvarJsonError::accessDenied, localized("ERROR_CODE_7")},
-        {8, TolvarJsonError::invalidUserNameOrPassword, localized("ERROR_CODE_8")},
-        {9, TolvarJsonError::authorizationServerIsUnavailable, localized("ERROR_CODE_9")},
+        {5, TolvarJsonError::errorPerformingRequest, texts.text("ERROR_CODE_5")},
+        {6, TolvarJsonError::unknownError, texts.text("ERROR_CODE_6")},
+        {7, TolvarJsonError::accessDenied, texts.text("ERROR_CODE_7")},
+        {8, TolvarJsonError::invalidUserNameOrPassword, texts.text("ERROR_CODE_8")},
+        {9, TolvarJsonError::authorizationServerIsUnavailable, texts.text("ERROR_CODE_9")},
         {10, TolvarJsonError::reachedLimitOfConcurrentRequests, "Reached limit of concurrent requests"},
         {11, TolvarJsonError::passwordResetError, "Password reset error"},
         {12, std::nullopt, ""},
@@ -59,14 +59,14 @@ TEST(ErrorTable, EveryCodeHasItsCaseAndMessage)
         EXPECT_EQ(tolvarJsonError::fromRawValue(row.code), row.error) << row.code;
         const auto read = tolvarJsonError::fromCode(row.code);
         EXPECT_EQ(read, row.error.value_or(TolvarJsonError::unknown)) << row.code;
-        EXPECT_EQ(tolvarJsonError::localizedDescription(read), row.error ? row.message : "Error not recognized")
+        EXPECT_EQ(tolvarJsonError::localizedDescription(read, texts), row.error ? row.message : "Error not recognized")
             << row.code;
         if (row.error) {
             EXPECT_EQ(tolvarJsonError::errorCode(*row.error), row.code);
         }
     }
     for (int code = 5; code <= 9; ++code)
-        EXPECT_NE(localized("ERROR_CODE_" + std::to_string(code)), "ERROR_CODE_" + std::to_string(code));
+        EXPECT_NE(texts.text("ERROR_CODE_" + std::to_string(code)), "ERROR_CODE_" + std::to_string(code));
     EXPECT_STREQ(tolvarJsonError::errorDomain, "com.nexolt.TolvarJsonError");
 }
 
@@ -76,14 +76,12 @@ TEST(ErrorTable, CodesFiveToNineFollowTheAppLanguage)
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "en.json") << R"({"ERROR_CODE_8": "Invalid user name or password"})";
     std::ofstream(folder / "de.json") << R"({"ERROR_CODE_8": "Benutzername oder Passwort ungültig"})";
-    Localization::install(std::make_shared<Localization>(folder, "de"));
-    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword),
+    const Localization german(folder, "de");
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, german),
               "Benutzername oder Passwort ungültig");
-    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidSession), "Invalid session");
-    Localization::install(std::make_shared<Localization>(folder, "en"));
-    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword),
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidSession, german), "Invalid session");
+    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, Localization(folder, "en")),
               "Invalid user name or password");
-    Localization::install(nullptr);
     std::filesystem::remove_all(folder);
 }
 
@@ -115,7 +113,8 @@ TEST(ErrorParserTest, FindsOnlyAnIntegerErrorInAnObject)
 
 TEST(ErrorParserTest, ServiceErrorDescribesItsCause)
 {
-    EXPECT_EQ(NetworkServiceError::errorInResponse(TolvarJsonError::ipChangedOrSessionExpired).localizedDescription(),
+    const Localization texts(Localization::defaultStringsFolder(), "en");
+    EXPECT_EQ(NetworkServiceError::errorInResponse(TolvarJsonError::ipChangedOrSessionExpired).localizedDescription(texts),
               "Your IP has changed or session has expired");
-    EXPECT_FALSE(NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription().empty());
+    EXPECT_FALSE(NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription(texts).empty());
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 #include <regex>
 #include <set>
 
@@ -202,6 +204,56 @@ TEST_F(PerformerReplyTest, BodyThatIsNotJsonIsKeptPrivatelyAndArrivesAsItsBytes)
         struct stat info {};
         ASSERT_EQ(::stat(performer->outputFile().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+// A call that reads its own reply gets the body as it came; the performer acts on what the
+// call found in it as it does on a decoded reply, and the completion hears only of failures.
+TEST_F(PerformerReplyTest, ACallThatReadsItsBytesGetsTheBodyAndReportsWhatItFound)
+{
+    struct Case {
+        ScriptedReply reply;
+        ReplyBytesReading found;
+        bool readerCalled;
+        std::optional<std::string> loggedCode;
+        bool keptInOutputFile;
+    };
+    const std::vector<Case> cases = {
+        {ScriptedReply::text(R"({"error":4, "tm":1})"), {true, 4}, true, "4", false},
+        {ScriptedReply::text(R"({"tm":1,"events":[]})"), {true, {}}, true, std::nullopt, false},
+        {ScriptedReply::text("<html>Bad gateway</html>"), {false, {}}, true, std::nullopt, true},
+        {ScriptedReply::text("{\"error\":4}", 500), {true, 4}, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        client->events.clear();
+        std::filesystem::remove(performer->outputFile());
+        server.script("core/search_item", {c.reply});
+        Completion completion;
+        std::promise<std::string> received;
+        auto request = record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler());
+        request->setReplyBytesHandler([&, found = c.found](const std::string& body) {
+            received.set_value(body);
+            return found;
+        });
+        performer->perform(request);
+        if (c.readerCalled) {
+            auto future = received.get_future();
+            ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            EXPECT_EQ(future.get(), c.reply.body);
+            // The performer acts on the reading as soon as the reader returns.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(completion.count(), 0u);
+        } else {
+            EXPECT_FALSE(completion.wait().isSuccess());
+        }
+        const auto events = errorEvents();
+        if (c.loggedCode) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].parameters, (AnalyticsParameters{{"error_code", *c.loggedCode}}));
+        } else {
+            EXPECT_TRUE(events.empty());
+        }
+        EXPECT_EQ(std::filesystem::exists(performer->outputFile()), c.keptInOutputFile);
     }
 }
 

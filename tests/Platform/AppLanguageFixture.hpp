@@ -12,7 +12,7 @@
 
 namespace fleet {
 
-// Standard user defaults in a private file, with the app language the test chooses.
+// User defaults in a private file of the test.
 class AppLanguageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -22,16 +22,13 @@ protected:
                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
         defaults_ = std::make_shared<UserDefaults>(folder_ / "defaults.json");
-        UserDefaults::installStandard(defaults_);
     }
     void TearDown() override
     {
-        UserDefaults::installStandard(nullptr);
         defaults_.reset();
         std::filesystem::remove_all(folder_);
     }
 
-    void setLanguage(const std::string& code) { defaults_->set("current_app_language", code); }
     UserDefaults& defaults() { return *defaults_; }
 
 private:

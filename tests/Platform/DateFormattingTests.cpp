@@ -1,7 +1,6 @@
 #include "Platform/DateFormatting.hpp"
 #include "BuildPaths.hpp"
 
-#include "../Platform/AppLanguageFixture.hpp"
 #include "Platform/Localization.hpp"
 #include "Base/Json.hpp"
 
@@ -40,29 +39,24 @@ private:
     icu::Locale locale_;
 };
 
-using DateFormatting = AppLanguageTest;
-
-TEST_F(DateFormatting, FormatsAtGmtInEveryDeviceZone)
+TEST(DateFormatting, FormatsAtGmtInEveryDeviceZone)
 {
     for (const char* zone : {"Pacific/Kiritimati", "America/Los_Angeles", "Asia/Kolkata", "Etc/GMT"}) {
         DeviceSettings device(zone, "en_US");
-        EXPECT_EQ(dateString(0, "dd.MM.yyyy"), "01.01.1970") << zone;
-        EXPECT_EQ(dateString(86399, "HH:mm:ss"), "23:59:59") << zone;
+        EXPECT_EQ(dateString(0, "dd.MM.yyyy", "en"), "01.01.1970") << zone;
+        EXPECT_EQ(dateString(86399, "HH:mm:ss", "en"), "23:59:59") << zone;
     }
-    EXPECT_EQ(dateString(1'700'000'000 + 0.75, "yyyy-MM-dd HH:mm:ss"), "2023-11-14 22:13:20");
+    EXPECT_EQ(dateString(1'700'000'000 + 0.75, "yyyy-MM-dd HH:mm:ss", "en"), "2023-11-14 22:13:20");
 }
 
-TEST_F(DateFormatting, MonthNamesFollowTheAppLanguageOrTheGivenLocale)
+TEST(DateFormatting, MonthNamesFollowTheGivenLanguage)
 {
     const double march = 1'710'000'000; // 2024-03-09
-    setLanguage("ru");
-    EXPECT_EQ(dateString(march, "d MMMM yyyy"), "9 \xD0\xBC\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0 2024"); // марта
+    EXPECT_EQ(dateString(march, "d MMMM yyyy", "ru"), "9 \xD0\xBC\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0 2024"); // марта
     EXPECT_EQ(dateString(march, "d MMMM yyyy", "en"), "9 March 2024");
-    setLanguage("es");
     EXPECT_EQ(dateString(march, "EEEE", "es"), "s\xC3\xA1" "bado");
-    setLanguage("en");
-    EXPECT_EQ(dateString(march, "MMM d, yyyy"), "Mar 9, 2024");
-    EXPECT_EQ(dateString(13 * 3600, "hh:mm a"), "01:00 PM");
+    EXPECT_EQ(dateString(march, "MMM d, yyyy", "en"), "Mar 9, 2024");
+    EXPECT_EQ(dateString(13 * 3600, "hh:mm a", "en"), "01:00 PM");
 }
 
 TEST(DateFormattingPlain, SameDayAtGmt)
@@ -140,12 +134,10 @@ namespace {
 TEST(DateFormattingPlain, DurationWordsComeFromTheStringTables)
 {
     const std::filesystem::path strings = fleet::build::sourceFolder() / "Config" / "Strings";
-    Localization::install(std::make_shared<Localization>(strings, "en"));
-    EXPECT_EQ(durationString(3725), "1h 2min");
-    Localization::install(std::make_shared<Localization>(strings, "ru"));
-    EXPECT_EQ(durationString(3725), "1\xD1\x87 2\xD0\xBC\xD0\xB8\xD0\xBD"); // 1ч 2мин
-    EXPECT_EQ(durationString(42), "42\xD1\x81");
-    Localization::install(nullptr);
+    EXPECT_EQ(durationString(3725, Localization(strings, "en")), "1h 2min");
+    const Localization russian(strings, "ru");
+    EXPECT_EQ(durationString(3725, russian), "1\xD1\x87 2\xD0\xBC\xD0\xB8\xD0\xBD"); // 1ч 2мин
+    EXPECT_EQ(durationString(42, russian), "42\xD1\x81");
 }
 
 // Every language has a text for every key of the English table, and no key of its own.

@@ -78,12 +78,14 @@ TEST_F(LocalizationTest, UnknownOrUnsafeLanguagesFallBackToEnglish)
     }
 }
 
-TEST_F(LocalizationTest, InstalledTablesServeTheWholeProcess)
+// Two tables side by side, as a test and the app may hold them: each serves its own texts.
+TEST_F(LocalizationTest, EachTableServesItsOwnLanguage)
 {
-    Localization::install(std::make_shared<Localization>(folder, "de"));
-    EXPECT_EQ(localized("TITLE"), "Objekte");
-    Localization::install(nullptr);
-    EXPECT_EQ(localized("NO_CONNECTION"), "No internet connection");
+    const Localization german(folder, "de");
+    const Localization app(Localization::defaultStringsFolder(), "en");
+    EXPECT_EQ(german.text("TITLE"), "Objekte");
+    EXPECT_EQ(app.text("NO_CONNECTION"), "No internet connection");
+    EXPECT_EQ(german.text("NO_CONNECTION"), "NO_CONNECTION"); // its folder has no such key
 }
 
 TEST(AppStrings, EnglishTableIsAFlatObjectOfTexts)

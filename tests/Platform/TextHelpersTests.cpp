@@ -1,7 +1,7 @@
 #include "Platform/TextHelpers.hpp"
 
 #include "AppLanguageFixture.hpp"
-#include "Platform/AppLanguage.hpp"
+#include "Platform/Localization.hpp"
 #include "Models/Item.hpp"
 
 #include <gtest/gtest.h>
@@ -9,19 +9,16 @@
 namespace fleet {
 namespace {
 
-using TextHelpers = AppLanguageTest;
-
-TEST_F(TextHelpers, AppLanguageDefaultsToEnglish)
+TEST(TextHelpers, TheTextsLanguageDefaultsToEnglish)
 {
-    EXPECT_EQ(appLanguageCode(), "en");
-    setLanguage("ru");
-    EXPECT_EQ(appLanguageCode(), "ru");
-    setLanguage("");
-    EXPECT_EQ(appLanguageCode(), "en");
+    const auto strings = Localization::defaultStringsFolder();
+    EXPECT_EQ(Localization(strings, "ru").languageCode(), "ru");
+    EXPECT_EQ(Localization(strings, "").languageCode(), "en");
+    EXPECT_EQ(Localization(strings, "xx").languageCode(), "en"); // no table of its own
 }
 
 // Server numbers always use a dot, whatever the language they are shown in.
-TEST_F(TextHelpers, LocalizedNumberReadsTheServerSyntaxAndWritesTheAppLanguage)
+TEST(TextHelpers, LocalizedNumberReadsTheServerSyntaxAndWritesTheAppLanguage)
 {
     struct Case {
         const char* language;
@@ -46,20 +43,16 @@ TEST_F(TextHelpers, LocalizedNumberReadsTheServerSyntaxAndWritesTheAppLanguage)
         {"en", "1e5", "1e5"},
         {"en", "5 km", "5 km"},
     };
-    for (const auto& c : cases) {
-        setLanguage(c.language);
-        EXPECT_EQ(localizedNumber(c.server), c.shown) << c.language << " " << c.server;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(localizedNumber(c.server, c.language), c.shown) << c.language << " " << c.server;
 }
 
-TEST_F(TextHelpers, LocalizedStringOfIntegers)
+TEST(TextHelpers, LocalizedStringOfIntegers)
 {
-    setLanguage("ru");
-    EXPECT_EQ(localizedString(1234567), "1234567");
-    EXPECT_EQ(localizedString(-42), "-42");
-    setLanguage("en");
-    EXPECT_EQ(localizedString(0), "0");
-    EXPECT_EQ(localizedString(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(localizedString(1234567, "ru"), "1234567");
+    EXPECT_EQ(localizedString(-42, "ru"), "-42");
+    EXPECT_EQ(localizedString(0, "en"), "0");
+    EXPECT_EQ(localizedString(INT64_MIN, "en"), "-9223372036854775808");
 }
 
 TEST(TextHelpersReading, IntAndBoolValues)

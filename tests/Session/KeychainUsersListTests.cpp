@@ -75,7 +75,7 @@ protected:
 
     std::shared_ptr<KeychainUsersListPresenter> makeList(KeychainUsersListOwner owner)
     {
-        auto presenter = KeychainUsersListPresenter::make(*keychain, *config, owner, main);
+        auto presenter = KeychainUsersListPresenter::make(*keychain, *config, texts, owner, main);
         presenter->view = view;
         presenter->moduleOutput = owner_;
         presenter->viewIsReady();
@@ -160,7 +160,7 @@ TEST_F(KeychainUsersListTest, RemovalAsksFirstAndTellsWhetherItWasTheCurrentAcco
 
     // Asking and not confirming leaves everything as it was.
     list->didRequestRemoval(1);
-    EXPECT_EQ(calls.calls(), std::vector<std::string>{"confirm 1 bob: " + localized("REMOVE_ACCOUNT_ATTENTION")});
+    EXPECT_EQ(calls.calls(), std::vector<std::string>{"confirm 1 bob: " + texts.text("REMOVE_ACCOUNT_ATTENTION")});
     main->pumpFor(20ms);
     EXPECT_EQ(keychain->users().size(), 2u);
 

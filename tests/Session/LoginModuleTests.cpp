@@ -32,11 +32,11 @@ protected:
 
     void makeModule()
     {
-        LoginInteractorServices services{*login, *keychain, *session, monitoring, *config, main};
+        LoginInteractorServices services{*login, *keychain, *session, monitoring, *config, texts, main};
         services.now = [this] { return Clock::time_point(std::chrono::milliseconds(clockMs.load())); };
         interactor = LoginInteractor::make(std::move(services));
         router = std::make_shared<FakeLoginRouter>(calls);
-        presenter = std::make_shared<LoginPresenter>(interactor, router, main);
+        presenter = std::make_shared<LoginPresenter>(interactor, router, main, texts);
         interactor->output = presenter;
         view = std::make_shared<FakeLoginView>(calls);
         presenter->view = view;
@@ -58,7 +58,7 @@ protected:
         calls.clear();
     }
 
-    std::string message(TolvarJsonError code) { return tolvarJsonError::localizedDescription(code); }
+    std::string message(TolvarJsonError code) { return tolvarJsonError::localizedDescription(code, texts); }
 
     KeychainUser anna;
     std::shared_ptr<RecordingMainQueue> main;
@@ -114,10 +114,10 @@ TEST_F(LoginModuleTest, ListLayoutsFollowTheAccountsAndTheWhiteLabelSwitch)
         std::string title;
     };
     const std::vector<Case> cases{
-        {false, 0, "layout welcome", "button " + localized("SIGN_IN")},
-        {true, 0, "layout logo", "button " + localized("SIGN_IN")},
-        {false, 1, "layout accounts", "button " + localized("SIGN_IN_WITH_ANOTHER")},
-        {true, 3, "layout accounts", "button " + localized("SIGN_IN_WITH_ANOTHER")},
+        {false, 0, "layout welcome", "button " + texts.text("SIGN_IN")},
+        {true, 0, "layout logo", "button " + texts.text("SIGN_IN")},
+        {false, 1, "layout accounts", "button " + texts.text("SIGN_IN_WITH_ANOTHER")},
+        {true, 3, "layout accounts", "button " + texts.text("SIGN_IN_WITH_ANOTHER")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout + (c.whitelabel ? " white-label" : ""));
@@ -130,7 +130,7 @@ TEST_F(LoginModuleTest, ListLayoutsFollowTheAccountsAndTheWhiteLabelSwitch)
         presenter->didUpdate({});
         EXPECT_NE(calls.calls()[2].find("animated"), std::string::npos);
     }
-    EXPECT_EQ(localized("SIGN_IN_WITH_ANOTHER"), "Sign in with another account");
+    EXPECT_EQ(texts.text("SIGN_IN_WITH_ANOTHER"), "Sign in with another account");
 }
 
 TEST_F(LoginModuleTest, SignInErrorsTakeTheirPaths)

@@ -68,7 +68,7 @@ protected:
         keychain->save(bob);
         server.clear();
 
-        LogoutInteractorServices services{*login, *logout, *keychain, *session, main};
+        LogoutInteractorServices services{*login, *logout, *keychain, *session, texts, main};
         services.signOutLocally = [this] {
             calls.add("local sign-out");
             keychain->deleteCurrentUser();
@@ -128,7 +128,7 @@ TEST_F(LogoutModuleTest, ServerCodesOfASwitchTakeTheirPaths)
         {8, "web sign-in bob without token"},
         {4, "web sign-in anna with token"},
         {1, "open login"},
-        {7, "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::accessDenied) + " 3s"},
+        {7, "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::accessDenied, texts) + " 3s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

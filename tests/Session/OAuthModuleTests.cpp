@@ -106,7 +106,7 @@ protected:
         environment.preferredLanguages = std::move(languages);
         auto interactor =
             std::make_unique<OAuthInteractor>(environment, user ? std::optional(user->server) : std::nullopt);
-        auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user);
+        auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user, texts);
         presenter->view = view;
         presenter->moduleOutput = opener;
         presenter->viewIsReady();
@@ -225,7 +225,7 @@ TEST_F(OAuthModuleTest, ARefusedSignInShowsItsMessageAndOffersThePageAgain)
     EXPECT_EQ(
         calls.calls(),
         (std::vector<std::string>{
-            "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword) + " 2s",
+            "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts) + " 2s",
             "load"}));
     ASSERT_EQ(view->loaded.size(), 2u);
     EXPECT_EQ(view->loaded[1].url, view->loaded[0].url);
@@ -240,7 +240,7 @@ TEST_F(OAuthModuleTest, LoadFailuresShowTheErrorLookAndABannerUnlessTheDecisionC
     presenter->didFailLoading({false, "Host not found"});
     presenter->didFailLoading({false, ""});
     EXPECT_EQ(calls.calls(), (std::vector<std::string>{"error look", "error look", "banner error Host not found 2s",
-                                                       "error look", "banner error " + localized("ERROR") + " 2s"}));
+                                                       "error look", "banner error " + texts.text("ERROR") + " 2s"}));
     presenter->didTapClose();
     EXPECT_EQ(calls.calls().back(), "close");
     EXPECT_TRUE(calls.contains("closed"));

@@ -2,6 +2,8 @@
 
 #include "SessionTestSupport.hpp"
 
+#include "AppTexts.hpp"
+
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/FixedRequestContext.hpp"
@@ -216,6 +218,8 @@ protected:
     }
 
     TemporaryFolder tempFolder;
+    // The texts of the app in English, as the composition root hands them to the modules.
+    const Localization texts = test::appTexts();
     std::shared_ptr<UserDefaults> defaults;
     std::vector<std::unique_ptr<ConfigManager>> configs;
     ConfigManager* config = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace fleet {
@@ -567,6 +568,138 @@ TEST(CollectionDiffTest, ReportsDeletionsInTheOldAndInsertionsAndModificationsIn
         EXPECT_EQ(diff.insertions, row.insertions);
         EXPECT_EQ(diff.modifications, row.modifications);
     }
+}
+
+// Changed-only observations of one class read each touched row once between them; each still
+// gets exactly what a full observation of its own query gets, and hands on only the rows that
+// meet its query.
+TEST_F(ObjectStoreTest, ChangedOnlyObservationsOfOneClassEachGetTheirOwnResult)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        for (int id = 1; id <= 30; ++id)
+            transaction.add("Thing", {{"id", id}, {"name", "thing " + std::to_string(id)}, {"size", id % 4}});
+    }));
+    const std::vector<Query> queries = {Query().where("size", Compare::greaterOrEqual, 2).sortedBy("name"),
+                                        Query().sortedBy("size", false).sortedBy("name"),
+                                        Query().where("size", Compare::less, 2)};
+    struct Watched {
+        Received<CollectionChange> full, changed;
+        ObservationToken fullToken, changedToken;
+        std::mutex mutex;
+        std::vector<std::int64_t> handedOn;
+    };
+    std::vector<std::unique_ptr<Watched>> watched;
+    for (size_t n = 0; n < queries.size(); ++n)
+        watched.push_back(std::make_unique<Watched>());
+    results()->sync([&] {
+        for (size_t n = 0; n < queries.size(); ++n) {
+            Watched& w = *watched[n];
+            w.fullToken = store->observe("Thing", queries[n], [&w](const CollectionChange& change) { w.full.add(change); });
+            w.changedToken = store->observeChanges(
+                "Thing", queries[n], [&w](const CollectionChange& change) { w.changed.add(change); },
+                [&w](const Object& object) {
+                    std::lock_guard lock(w.mutex);
+                    w.handedOn.push_back(object.oid);
+                });
+        }
+    });
+    for (auto& w : watched) {
+        ASSERT_EQ(w->full.waitFor(1).size(), 1u);
+        ASSERT_EQ(w->changed.waitFor(1).size(), 1u);
+    }
+    using Write = std::function<void(Transaction&)>;
+    auto change = [](Transaction& t, int id, const char* property, Json value) {
+        auto object = *t.object("Thing", id);
+        object.props[property] = std::move(value);
+        t.update(object);
+    };
+    const std::vector<std::pair<const char*, Write>> writes = {
+        {"sizes moved across every filter", [&](Transaction& t) {
+             for (int id : {1, 2, 3, 4, 9, 14, 27})
+                 change(t, id, "size", (id + 1) % 4);
+         }},
+        {"names moved, one row deleted, one added", [&](Transaction& t) {
+             change(t, 6, "name", "a");
+             change(t, 11, "name", "zz");
+             t.remove(*t.object("Thing", 20));
+             t.add("Thing", {{"id", 40}, {"name", "thing 15b"}, {"size", 2}});
+         }},
+        {"content only", [&](Transaction& t) { change(t, 7, "note", true); }},
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE(writes[i].first);
+        for (auto& w : watched) {
+            std::lock_guard lock(w->mutex);
+            w->handedOn.clear();
+        }
+        ASSERT_TRUE(store->write(writes[i].second));
+        // Delivered on the result queue in one task after the commit, or not at all.
+        results()->sync([] {});
+        for (size_t n = 0; n < queries.size(); ++n) {
+            SCOPED_TRACE(n);
+            Watched& w = *watched[n];
+            const auto fullChanges = w.full.values();
+            const auto changedChanges = w.changed.values();
+            ASSERT_EQ(changedChanges.size(), fullChanges.size());
+            const auto& expected = fullChanges.back();
+            const auto& actual = changedChanges.back();
+            std::vector<std::int64_t> ids;
+            for (const auto& object : expected.objects)
+                ids.push_back(object.oid);
+            EXPECT_EQ(actual.ids, ids);
+            EXPECT_EQ(actual.deletions, expected.deletions);
+            EXPECT_EQ(actual.insertions, expected.insertions);
+            EXPECT_EQ(actual.modifications, expected.modifications);
+            std::lock_guard lock(w.mutex);
+            for (std::int64_t oid : w.handedOn)
+                EXPECT_NE(std::find(ids.begin(), ids.end(), oid), ids.end()) << oid;
+            EXPECT_LE(w.handedOn.size(), 7u);
+        }
+    }
+    results()->sync([&] {
+        for (auto& w : watched) {
+            w->fullToken.reset();
+            w->changedToken.reset();
+        }
+    });
+}
+
+// A write that leaves a long log does not copy it back inside its commit, nor leaves it to
+// the next write: it is copied back on its own thread, and nothing committed is lost.
+TEST_F(ObjectStoreTest, ALargeWritesLogIsCopiedBackOffTheWritersThread)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "first"}}); }));
+    const auto file = configuration().file;
+    const auto fileBytes = [&] { return std::filesystem::file_size(file); };
+    const auto before = fileBytes();
+
+    // The copying thread is held up until the write has returned.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->async([released] { released.wait(); });
+    const std::string filler(1500, 'x');
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        for (int id = 1; id <= 4000; ++id)
+            transaction.add("Thing", {{"id", id}, {"name", filler + std::to_string(id)}, {"size", id}});
+    }));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_GT(std::filesystem::file_size(file.string() + "-wal"), 4'000'000u);
+    release.set_value();
+
+    for (int i = 0; i < 200 && fileBytes() < 6'000'000u; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_GE(fileBytes(), 6'000'000u);
+    EXPECT_EQ(store->objects("Thing").size(), 4000u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 TEST_F(ObjectStoreTest, CollectionObservationsReceiveTheIndicesOfEachCommit)

@@ -1,4 +1,5 @@
 #include "UnitsTestSupport.hpp"
+#include "AppTexts.hpp"
 
 #include "Platform/Localization.hpp"
 #include "Units/ItemActionList/ItemActionListPresenter.hpp"
@@ -108,6 +109,7 @@ Command command(std::string name, std::string type, std::uint64_t accessLevel = 
 
 class ItemActionListTest : public test::UnitsFixture {
 protected:
+    const Localization texts = test::appTexts();
     ItemActionListTest() { useConfig(R"({"login_url":"https://hosting.example","is_local":false})"); }
 
     void useConfig(const std::string& text)
@@ -134,7 +136,7 @@ protected:
         dependencies.isYandexAvailable = [this] { return yandex; };
         dependencies.analytics = analytics;
         interactor = std::make_shared<ItemActionListInteractor>(dependencies);
-        auto presenter = std::make_shared<ItemActionListPresenter>(std::move(item), interactor, router);
+        auto presenter = std::make_shared<ItemActionListPresenter>(std::move(item), interactor, router, texts);
         presenter->view = sheet;
         return presenter;
     }
@@ -329,7 +331,7 @@ TEST_F(ItemActionListTest, GeofenceRowsFollowTheRightsOfTheAccountAndTheListThat
     presenter->viewIsReady();
     EXPECT_EQ(types(), (std::vector<T>{T::description, T::editGeofence, T::copyGeofence, T::makeGeofenceVisible,
                                         T::createGeofenceNotification, T::deleteGeofence}));
-    EXPECT_EQ(rowOf(T::description).title, localized("SET_DESCRIPTION"));
+    EXPECT_EQ(rowOf(T::description).title, texts.text("SET_DESCRIPTION"));
     EXPECT_FALSE(rowOf(T::copyGeofence).isEnabled) << "only circles can be copied";
 
     auto list = std::make_shared<RecordingGeofencesList>();
@@ -371,7 +373,7 @@ TEST_F(ItemActionListTest, ChoicesLogTheirEventsAndCarryOutTheirActions)
     presenter->didSelect(rowOf(T::sendCommand));
     presenter->didSelect(rowOf(T::copyCoordinates));
     EXPECT_EQ(router->calls, (std::vector<std::string>{"commands 1", "dismiss"}));
-    EXPECT_EQ(sheet->calls, (std::vector<std::string>{"copy 53.9,27.0", "banner " + localized("COORDINATES_COPIED")}));
+    EXPECT_EQ(sheet->calls, (std::vector<std::string>{"copy 53.9,27.0", "banner " + texts.text("COORDINATES_COPIED")}));
     auto events = menuEvents();
     ASSERT_EQ(events.size(), 1u) << "sending a command logs nothing";
     EXPECT_EQ(events[0].name, "unit_menu");

@@ -6,6 +6,8 @@
 #include "Units/UnitDetails/UnitCardValues.hpp"
 #include "Units/UnitDetails/UnitDetailsPresenter.hpp"
 
+#include "AppTexts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -109,10 +111,14 @@ User userWithUnits(MeasureUnitsType units)
 }
 
 // Texts in English from a private user-defaults file.
-class UnitCardValues : public AppLanguageTest {};
+class UnitCardValues : public AppLanguageTest {
+protected:
+    const Localization texts = test::appTexts();
+};
 
 class UnitCardTest : public AppLanguageTest {
 protected:
+    const Localization texts = test::appTexts();
     void SetUp() override
     {
         AppLanguageTest::SetUp();
@@ -131,7 +137,7 @@ protected:
 
     std::shared_ptr<UnitDetailsPresenter> open(const Unit& unit)
     {
-        presenter = makeUnitDetailsModule(view, unit, container, dependencies);
+        presenter = makeUnitDetailsModule(view, unit, container, dependencies, texts);
         presenter->updateView();
         presenter->observeSettings();
         queue->pump();
@@ -176,11 +182,11 @@ TEST_F(UnitCardValues, AgeTextsAndColoursFollowTheThresholds)
         Unit unit(1);
         unit.lastUpdateTime = now - c.messageAge;
         const auto age = unitCard::lastMessageAge(unit, UnitCardClock{now, 0, {}});
-        EXPECT_EQ(unitCard::lastMessageAgeText(age).value_or("-"), c.text) << c.messageAge;
+        EXPECT_EQ(unitCard::lastMessageAgeText(age, texts).value_or("-"), c.text) << c.messageAge;
         EXPECT_EQ(unitCard::lastMessageAgeColorName(age), c.color) << c.messageAge;
     }
     Unit silent(2);
-    EXPECT_FALSE(unitCard::lastMessageAgeText(unitCard::lastMessageAge(silent, UnitCardClock{now, 0, {}})));
+    EXPECT_FALSE(unitCard::lastMessageAgeText(unitCard::lastMessageAge(silent, UnitCardClock{now, 0, {}}), texts));
     EXPECT_EQ(unitCard::lastMessageAgeColorName(std::nullopt), "");
 }
 
@@ -191,8 +197,8 @@ TEST_F(UnitCardValues, DurationTextsInHoursAndMinutesOrDaysAndHours)
         {-90, "0h 0min"},
     };
     for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(joined(unitCard::durationText(seconds)), text) << seconds;
-    const UnitCardText pieces = unitCard::durationText(90061);
+        EXPECT_EQ(joined(unitCard::durationText(seconds, texts)), text) << seconds;
+    const UnitCardText pieces = unitCard::durationText(90061, texts);
     ASSERT_GE(pieces.size(), 2u);
     EXPECT_TRUE(pieces[0].highlighted);
     EXPECT_EQ(pieces[0].text, "1");
@@ -258,12 +264,12 @@ TEST_F(UnitCardValues, SpeedInTheUsersUnitsAndWhenItShows)
             unit.trip->state = *c.trip;
         else
             unit.trip.reset();
-        const auto text = unitCard::speedText(unit, unitCard::speed(unit, c.user));
+        const auto text = unitCard::speedText(unit, unitCard::speed(unit, c.user), texts);
         EXPECT_EQ(text.value_or("-"), c.text) << c.speed;
-        EXPECT_EQ(unitCard::speedMeasure(c.user), c.measure);
+        EXPECT_EQ(unitCard::speedMeasure(c.user, texts), c.measure);
     }
-    EXPECT_EQ(unitCard::distanceMeasure(MeasureUnitsType::us), "mi");
-    EXPECT_EQ(unitCard::distanceMeasure(MeasureUnitsType::si), "km");
+    EXPECT_EQ(unitCard::distanceMeasure(MeasureUnitsType::us, texts), "mi");
+    EXPECT_EQ(unitCard::distanceMeasure(MeasureUnitsType::si, texts), "km");
 }
 
 TEST_F(UnitCardValues, DistanceIsTheNumberOfTheFormattedDistance)
@@ -274,7 +280,7 @@ TEST_F(UnitCardValues, DistanceIsTheNumberOfTheFormattedDistance)
     for (const auto& [format, distance] : cases) {
         Unit unit = movingUnit();
         unit.trip->formatDistance = format;
-        EXPECT_EQ(unitCard::tripDistance(unit), distance) << format.value_or("(none)");
+        EXPECT_EQ(unitCard::tripDistance(unit, texts), distance) << format.value_or("(none)");
     }
 }
 

@@ -42,9 +42,9 @@
 namespace fleet {
 
 namespace {
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 // The main tabs as the login module drives them.
@@ -233,9 +233,9 @@ bool AppController::checkLanguage()
     if (services_.languageManager().isLanguageUnchanged())
         return false;
     auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
-                                text("LANGUAGE_RESTART"), QMessageBox::Ok, &window_);
+                                text(services_.texts(), "LANGUAGE_RESTART"), QMessageBox::Ok, &window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Ok)->setText(text("OK"));
+    box->button(QMessageBox::Ok)->setText(text(services_.texts(), "OK"));
     box->setObjectName(QStringLiteral("languageRestartAlert"));
     box->open();
     return true;
@@ -311,7 +311,7 @@ void AppController::showLogin()
 
 void AppController::openTabOrderEditor()
 {
-    navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo()), true);
+    navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo(), services_.texts()), true);
 }
 
 void AppController::openAccountScreen()
@@ -322,8 +322,9 @@ void AppController::openAccountScreen()
 SignInScreensDependencies AppController::signInDependencies()
 {
     auto& s = services_;
-    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),  s.config(),
-                                s.appInfo(),      s.signInMonitoring(), s.httpClient(),   s.mainQueue()};
+    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),
+                                s.config(),       s.appInfo(),          s.signInMonitoring(), s.texts(),
+                                s.httpClient(),   s.mainQueue()};
     d.deviceName =
         QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName(), QSysInfo::prettyProductName()).toStdString();
     d.preferredLanguages = {s.userDefaults().string(Localization::languageKey).value_or("en")};
@@ -354,23 +355,23 @@ SignInScreensDependencies AppController::signInDependencies()
 TabScreen AppController::makePlaceholderTab(TabContentType kind)
 {
     const QString title =
-        QString::fromStdString(services_.tabLists().title(kind, [](std::string_view key) { return localized(key); }));
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_);
     std::vector<PlaceholderViewController::Action> actions;
     if (kind == TabContentType::settings) {
-        actions.push_back({text("NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
+        actions.push_back({text(services_.texts(), "NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
                                    self->openTabOrderEditor();
                            }});
-        actions.push_back({text("ACCOUNTS"), [weak = weak_from_this()] {
+        actions.push_back({text(services_.texts(), "ACCOUNTS"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
                                    self->openAccountScreen();
                            }});
     }
     auto placeholder = std::make_shared<PlaceholderViewController>(
-        title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
+        services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
         tabIcon(kind, *icons_, 64), std::move(actions));
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);

@@ -62,9 +62,9 @@ namespace fleet {
 
 namespace {
 
-QString text(const char* key)
+QString text(const Localization& texts, const char* key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 QImage icon(const KitGalleryResources& resources, IconFontCode code, const QColor& color, qreal size)
@@ -93,8 +93,8 @@ using Builder = std::function<void(QWidget& content, ViewController& page, Keep&
 // A page of the gallery: its content scrolls under a header whose back button, like the
 // standard Back keys (Alt+Left), goes back to the index. Escape stays with the page's panels.
 class GalleryPage final : public ViewController,
-                          public HeaderViewProtocol,
-                          public SafeAreaLayoutGuideViewProtocol,
+                          public HeaderViewProtocol<GalleryPage>,
+                          public SafeAreaLayoutGuideViewProtocol<GalleryPage>,
                           public HeaderViewDelegate {
 public:
     GalleryPage(QString title, Builder build, const KitGalleryResources& resources)
@@ -107,7 +107,7 @@ public:
 protected:
     void viewDidLoad() override
     {
-        setupHeaderView();
+        setupHeaderView(resources_.texts);
         setupSafeAreaLayoutGuideView();
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
@@ -194,6 +194,7 @@ private:
 
 void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGalleryResources& resources)
 {
+    const Localization& texts = resources.texts;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(10);
@@ -201,8 +202,8 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     // The search bar on its strip in the theme colour, as list screens place it.
     auto* searchStrip = new View;
     searchStrip->setBackgroundColor(themeColor(resources));
-    auto* search = new SearchBar;
-    search->setPlaceholder(text("SEARCH"));
+    auto* search = new SearchBar(texts);
+    search->setPlaceholder(text(texts, "SEARCH"));
     search->applyDefaultStyle();
     auto* stripLayout = new QVBoxLayout(searchStrip);
     stripLayout->setContentsMargins(8, 8, 8, 8);
@@ -252,9 +253,9 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     outlined->setOutlineColor(Qt::black);
     outlined->setOutlineWidth(3);
     outlined->setMinimumWidth(100);
-    auto* on = new CustomSwitch;
+    auto* on = new CustomSwitch(texts);
     on->setOn(true);
-    auto* off = new CustomSwitch;
+    auto* off = new CustomSwitch(texts);
     off->setOn(false);
     column->addWidget(row({badge, outlined, on, off}));
 
@@ -270,11 +271,11 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     disabled->setFixedSize(150, 44);
     column->addWidget(row({button, disabled}));
 
-    auto* arcs = new ActivityView(std::nullopt, 45, 1);
+    auto* arcs = new ActivityView(texts, std::nullopt, 45, 1);
     arcs->setFixedSize(40, 40);
-    auto* small = new ActivityView(std::nullopt, 45, 1);
+    auto* small = new ActivityView(texts, std::nullopt, 45, 1);
     small->setFixedSize(20, 20);
-    auto* spinner = new ActivityIndicatorView(ActivityIndicatorView::Style::large);
+    auto* spinner = new ActivityIndicatorView(texts, ActivityIndicatorView::Style::large);
     spinner->setColor(themeColor(resources));
     auto* gradient = new GradientView;
     gradient->setFixedSize(60, 40);
@@ -293,8 +294,8 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
         view->startAnimating();
     spinner->startAnimating();
 
-    auto* refresh = new RefreshControlView;
-    refresh->messageLabel->setText(text("LOADING_WAIT"));
+    auto* refresh = new RefreshControlView(texts);
+    refresh->messageLabel->setText(text(texts, "LOADING_WAIT"));
     refresh->setFixedHeight(40);
     refresh->startAnimating();
     column->addWidget(refresh);
@@ -308,8 +309,8 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     covered->setFixedHeight(110);
     auto* coveredLabel = new QLabel(QStringLiteral("Content under a loading view"), covered);
     coveredLabel->move(16, 8);
-    auto* loading = new LoadingView(covered);
-    loading->titleLabel->setText(text("LOADING_WAIT"));
+    auto* loading = new LoadingView(texts, covered);
+    loading->titleLabel->setText(text(texts, "LOADING_WAIT"));
     fillParent(loading);
     loading->show();
     loading->activityView->startAnimating();
@@ -317,10 +318,10 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     column->addStretch();
 }
 
-template <class Cell>
-Cell* galleryCell(QVBoxLayout& column, int height)
+template <class Cell, class... Arguments>
+Cell* galleryCell(QVBoxLayout& column, int height, Arguments&&... arguments)
 {
-    auto* cell = new Cell;
+    auto* cell = new Cell(std::forward<Arguments>(arguments)...);
     cell->setFixedHeight(height);
     cell->setBackgroundColor(Qt::white);
     cell->addBottomSeparator(16);
@@ -330,6 +331,7 @@ Cell* galleryCell(QVBoxLayout& column, int height)
 
 void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources& resources)
 {
+    const Localization& texts = resources.texts;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -342,12 +344,12 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
     galleryCell<PushTableViewCell>(*column, 44)->configure(settingsRow("Traffic (disabled)", "Off", false));
     galleryCell<CountablePushTableViewCell>(*column, 44)->configure(settingsRow("Received messages", "12"));
     galleryCell<CountablePushTableViewCell>(*column, 44)->configure(settingsRow("Reports (no count)", ""));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(settingsRow("Notification sound", "1"));
-    galleryCell<SwitchTableViewCell>(*column, 52)->configure(settingsRow("Auto-lock (disabled)", "0", false));
+    galleryCell<SwitchTableViewCell>(*column, 52, texts)->configure(settingsRow("Notification sound", "1"));
+    galleryCell<SwitchTableViewCell>(*column, 52, texts)->configure(settingsRow("Auto-lock (disabled)", "0", false));
     galleryCell<NameValueTableViewCell>(*column, 52)->configure({"Description", "Add a description", ""});
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
-    galleryCell<ItemsListTableViewCell>(*column, 52)->configure({"Units", {"Truck 7", "Van 12"}, arrow});
+    galleryCell<ItemsListTableViewCell>(*column, 52, texts)->configure({"Units", {"Truck 7", "Van 12"}, arrow});
     galleryCell<TitleSubtitleTableViewCell>(*column, 52)->configure(
         {"Visibility", IconImage{IconFontCode::editIcon, namedColor("dark_gray_1"), 12}, "", "", "3", "17", "Depot"});
     galleryCell<ActionSheetTableViewCell>(*column, 44)->configure(
@@ -361,7 +363,7 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
     range->configure(QStringLiteral("Report period"), QStringLiteral("Jan 5, 2024"), QStringLiteral("10:00"),
                      QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"), icon(resources, IconFontCode::calendar, themeColor(resources), 20),
                      icon(resources, IconFontCode::more, namedQColor("dark_gray_1"), 20));
-    auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150);
+    auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150, texts);
     fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
                   QStringLiteral("The notification fires between these speeds."));
     fromTo->setPlaceholders(QStringLiteral("10"), QStringLiteral("90"));
@@ -394,13 +396,14 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
     column->addStretch();
 }
 
-void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResources&)
+void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResources& resources)
 {
+    const Localization& texts = resources.texts;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto* panel = new DatePickerView;
+    auto* panel = new DatePickerView(texts);
     panel->setFixedHeight(StartEndDatePicker::pickerHeight);
     panel->titleLabel->setText(QStringLiteral("Start"));
     panel->setDate(QDateTime(QDate(2024, 1, 5), QTime(10, 0), QTimeZone::utc()));
@@ -408,7 +411,7 @@ void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResourc
     panel->updatePickerMode();
     column->addWidget(panel);
 
-    auto* timePanel = new DatePickerView;
+    auto* timePanel = new DatePickerView(texts);
     timePanel->setFixedHeight(120);
     timePanel->titleLabel->setText(QStringLiteral("End"));
     timePanel->setDate(QDateTime(QDate(2024, 1, 7), QTime(18, 30), QTimeZone::utc()));
@@ -416,12 +419,12 @@ void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResourc
     timePanel->updatePickerMode();
     column->addWidget(timePanel);
 
-    auto* timeCard = new CustomDatePicker;
+    auto* timeCard = new CustomDatePicker(texts);
     timeCard->setFixedSize(300, 230);
     timeCard->datePicker()->setDate(QDateTime(QDate(2024, 5, 1), QTime(6, 0)));
     column->addWidget(timeCard, 0, Qt::AlignHCenter);
 
-    auto* presets = new DatePeriodSelectionView;
+    auto* presets = new DatePeriodSelectionView(texts);
     presets->setFixedHeight(5 * DatePeriodSelectionView::rowHeight);
     column->addWidget(presets);
 
@@ -441,6 +444,9 @@ void buildPickers(QWidget& page, ViewController&, Keep&, const KitGalleryResourc
 
 // The time picker card over a dimmed window, as the unit actions show it.
 class TimePickerScreen final : public ViewController {
+public:
+    explicit TimePickerScreen(const Localization& texts) : texts_(texts) {}
+
 protected:
     void loadView() override
     {
@@ -450,7 +456,7 @@ protected:
     }
     void viewDidLoad() override
     {
-        auto* card = new CustomDatePicker(view());
+        auto* card = new CustomDatePicker(texts_, view());
         card->datePicker()->setDate(QDateTime(QDate::currentDate(), QTime(6, 0)));
         std::weak_ptr<ViewController> weak = weak_from_this();
         card->onCancel = [weak] {
@@ -470,6 +476,9 @@ protected:
         place();
         closeOnEscape();
     }
+
+private:
+    const Localization& texts_;
 };
 
 class SheetChoice final : public ActionSheetViewControllerDelegate {
@@ -477,37 +486,38 @@ public:
     void actionSheetDidSelectAction(int) override {}
 };
 
-void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGalleryResources&)
+void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGalleryResources& resources)
 {
+    const Localization& texts = resources.texts;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     std::weak_ptr<ViewController> weak = screen.weak_from_this();
     auto sheetOwner = std::make_shared<SheetChoice>();
     keep.push_back(sheetOwner);
-    auto* overlay = new StartEndDatePicker(screen.view());
+    auto* overlay = new StartEndDatePicker(texts, screen.view());
     overlay->hide();
 
     const std::pair<QString, std::function<void(ViewController&)>> dialogs[] = {
         {QStringLiteral("Card alert"),
-         [](ViewController& owner) {
+         [&texts](ViewController& owner) {
              auto alert = std::make_shared<AlertViewController>(
                  QStringLiteral("New message"),
                  QStringLiteral("Unit Truck 7 left the geofence Depot. Details: https://example.com/notifications/42"));
-             alert->setButton(text("CLOSE"));
+             alert->setButton(text(texts, "CLOSE"));
              alert->setButton(QStringLiteral("Open"), [] {});
              owner.present(alert);
          }},
         {QStringLiteral("Text alert"),
-         [](ViewController& owner) {
+         [&texts](ViewController& owner) {
              owner.present(std::make_shared<TextViewAlertController>(
-                 QStringLiteral("What could be better in the app? Tell us in a few words"), text("done"),
-                 text("CLOSE"), [](const std::optional<QString>&) {}));
+                 QStringLiteral("What could be better in the app? Tell us in a few words"), text(texts, "done"),
+                 text(texts, "CLOSE"), [](const std::optional<QString>&) {}));
          }},
         {QStringLiteral("Action sheet"),
-         [sheetOwner](ViewController& owner) {
+         [sheetOwner, &texts](ViewController& owner) {
              owner.present(std::make_shared<ActionSheetViewController>(
-                 QStringList{QStringLiteral("Rename"), QStringLiteral("Share location"), text("CLOSE")}, sheetOwner),
+                 texts, QStringList{QStringLiteral("Rename"), QStringLiteral("Share location"), text(texts, "CLOSE")}, sheetOwner),
                  false);
          }},
         {QStringLiteral("Date overlay"),
@@ -518,8 +528,8 @@ void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGa
              overlay->showPicker();
          }},
         {QStringLiteral("Time picker"),
-         [](ViewController& owner) {
-             auto card = std::make_shared<TimePickerScreen>();
+         [&texts](ViewController& owner) {
+             auto card = std::make_shared<TimePickerScreen>(texts);
              card->modalTransitionStyle = ViewController::ModalTransitionStyle::crossDissolve;
              owner.present(card);
          }},
@@ -556,9 +566,9 @@ Builder builder(KitGalleryPage page)
 
 // The index: one row per page; Enter, Space or a click opens it.
 class GalleryIndex final : public ViewController,
-                           public TableViewProtocol,
-                           public SafeAreaLayoutGuideViewProtocol,
-                           public HeaderViewProtocol,
+                           public TableViewProtocol<GalleryIndex>,
+                           public SafeAreaLayoutGuideViewProtocol<GalleryIndex>,
+                           public HeaderViewProtocol<GalleryIndex>,
                            public HeaderViewDelegate,
                            public TableViewDataSource,
                            public TableViewDelegate {
@@ -569,7 +579,7 @@ public:
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
         auto& cell = table.dequeue<BasicTableViewCell>(QStringLiteral("page"), indexPath);
-        cell.textLabel->setText(kitGalleryPageTitle(kitGalleryPages[indexPath.row]));
+        cell.textLabel->setText(kitGalleryPageTitle(kitGalleryPages[indexPath.row], resources_.texts));
         return cell;
     }
     void didSelectRow(TableView& table, IndexPath indexPath) override
@@ -583,14 +593,14 @@ protected:
     void viewDidLoad() override
     {
         setupTableView(TableView::Style::plain);
-        setupHeaderView();
+        setupHeaderView(resources_.texts);
         setupSafeAreaLayoutGuideView();
         setupTableViewConstraints();
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
-        headerView->titleLabel->setText(text("KIT_GALLERY"));
+        headerView->titleLabel->setText(text(resources_.texts, "KIT_GALLERY"));
         headerView->backButton->hide();
-        tableView->setAccessibleName(text("KIT_GALLERY"));
+        tableView->setAccessibleName(text(resources_.texts, "KIT_GALLERY"));
         tableView->registerCell<BasicTableViewCell>(QStringLiteral("page"));
         tableView->setDataSource(weakAs<TableViewDataSource>());
         tableView->setDelegate(weakAs<TableViewDelegate>());
@@ -609,24 +619,24 @@ private:
 
 } // namespace
 
-QString kitGalleryPageTitle(KitGalleryPage page)
+QString kitGalleryPageTitle(KitGalleryPage page, const Localization& texts)
 {
     switch (page) {
     case KitGalleryPage::components:
-        return text("KIT_GALLERY_COMPONENTS");
+        return text(texts, "KIT_GALLERY_COMPONENTS");
     case KitGalleryPage::cells:
-        return text("KIT_GALLERY_CELLS");
+        return text(texts, "KIT_GALLERY_CELLS");
     case KitGalleryPage::pickers:
-        return text("KIT_GALLERY_PICKERS");
+        return text(texts, "KIT_GALLERY_PICKERS");
     case KitGalleryPage::dialogs:
-        return text("KIT_GALLERY_DIALOGS");
+        return text(texts, "KIT_GALLERY_DIALOGS");
     }
     return {};
 }
 
 std::shared_ptr<ViewController> makeKitGalleryPage(KitGalleryPage page, const KitGalleryResources& resources)
 {
-    return std::make_shared<GalleryPage>(kitGalleryPageTitle(page), builder(page), resources);
+    return std::make_shared<GalleryPage>(kitGalleryPageTitle(page, resources.texts), builder(page), resources);
 }
 
 std::shared_ptr<ViewController> makeKitGallery(const KitGalleryResources& resources)

@@ -10,6 +10,7 @@ namespace fleet {
 
 class ConfigManager;
 class IconFontProvider;
+class Localization;
 class ViewController;
 
 // The gallery of the kit: every control, cell, picker, panel and dialog the screens are built
@@ -20,12 +21,14 @@ enum class KitGalleryPage { components, cells, pickers, dialogs };
 inline constexpr KitGalleryPage kitGalleryPages[] = {KitGalleryPage::components, KitGalleryPage::cells,
                                                      KitGalleryPage::pickers, KitGalleryPage::dialogs};
 
-QString kitGalleryPageTitle(KitGalleryPage page);
+QString kitGalleryPageTitle(KitGalleryPage page, const Localization& texts);
 
-// What the gallery draws its own icons and theme colours with. Both must outlive the gallery.
+// What the gallery draws its own icons, theme colours and texts with. All must outlive the
+// gallery.
 struct KitGalleryResources {
     const IconFontProvider& icons;
     const ConfigManager& config;
+    const Localization& texts;
 };
 
 // One page under a header whose back button (or Alt+Left) goes back to the index.

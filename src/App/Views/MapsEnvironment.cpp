@@ -87,6 +87,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         return c;
     };
     v.icons = &icons_;
+    v.texts = &services.texts();
     TileMapView::Style style;
     style.baseColor = baseColor();
     v.style = style;

@@ -21,21 +21,21 @@ namespace {
 
 constexpr int rowHeight = 44;
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 // The dashed box that stands for an empty hidden list.
 class DashedPlaceholder final : public QWidget {
 public:
-    explicit DashedPlaceholder(QWidget* parent) : QWidget(parent)
+    DashedPlaceholder(const Localization& texts, QWidget* parent) : QWidget(parent)
     {
         setFixedHeight(52);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* label = makeLabel(systemFont(13), namedQColor("dark_gray_2"), this);
-        label->setText(text("NAVIGATION_MENU_HIDDEN_SECTION_PLACEHOLDER_TITLE"));
+        label->setText(text(texts, "NAVIGATION_MENU_HIDDEN_SECTION_PLACEHOLDER_TITLE"));
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
         setAccessibleName(label->text());
@@ -65,13 +65,13 @@ void NavigationMenuViewController::viewDidLoad()
 void NavigationMenuViewController::setupInitialState()
 {
     QWidget* root = view();
-    root->setAccessibleName(text("NAVIGATION_MENU_HEADER_TITLE"));
+    root->setAccessibleName(text(texts_, "NAVIGATION_MENU_HEADER_TITLE"));
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new HeaderView(root);
-    header->titleLabel->setText(text("NAVIGATION_MENU_HEADER_TITLE"));
+    auto* header = new HeaderView(texts_, root);
+    header->titleLabel->setText(text(texts_, "NAVIGATION_MENU_HEADER_TITLE"));
     header->backButton->show();
     header->backButton->setAccessibleName(QStringLiteral("Back"));
     QObject::connect(header->backButton, &QAbstractButton::clicked, header, [this] {
@@ -94,7 +94,7 @@ void NavigationMenuViewController::setupInitialState()
 
     for (int section = 0; section < 2; ++section) {
         auto* title = makeLabel(systemFont(13), namedQColor("dark_gray_2"), body);
-        title->setText(text(NavigationMenuPresenter::headerTitleKey(section)).toUpper());
+        title->setText(text(texts_, NavigationMenuPresenter::headerTitleKey(section)).toUpper());
         title->setMinimumHeight(NavigationMenuPresenter::headerHeight - 8);
         title->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         column->addWidget(title);
@@ -122,7 +122,7 @@ void NavigationMenuViewController::setupInitialState()
         });
         column->addWidget(list);
         if (section == NavigationMenuPresenter::hiddenSection) {
-            placeholder_ = new DashedPlaceholder(body);
+            placeholder_ = new DashedPlaceholder(texts_, body);
             column->addWidget(placeholder_);
         }
     }
@@ -144,7 +144,7 @@ void NavigationMenuViewController::setupInitialState()
     column->addLayout(buttons);
 
     auto* info = makeLabel(systemFont(13), namedQColor("dark_gray_2"), body);
-    info->setText(text("NAVIGATION_MENU_HIDDEN_SECTION_INFO"));
+    info->setText(text(texts_, "NAVIGATION_MENU_HIDDEN_SECTION_INFO"));
     info->setWordWrap(true);
     column->addWidget(info);
     column->addStretch(1);
@@ -169,7 +169,7 @@ void NavigationMenuViewController::reloadData()
         list->clear();
         for (int row = 0; row < output_->numberOfRows(section); ++row) {
             const auto kind = output_->item(section, row);
-            const QString title = titleOf ? titleOf(kind) : QString::fromStdString(localized(TabLists::titleKey(kind)));
+            const QString title = titleOf ? titleOf(kind) : text(texts_, TabLists::titleKey(kind));
             auto* item = new QListWidgetItem(title, list);
             item->setData(Qt::AccessibleTextRole, title);
             item->setForeground(namedQColor("dark_gray_5"));
@@ -273,11 +273,12 @@ void NavigationMenuRouter::close()
             navigation->popViewController(true);
 }
 
-std::shared_ptr<NavigationMenuViewController> makeNavigationMenuModule(TabLists& lists, AppInfo& appInfo)
+std::shared_ptr<NavigationMenuViewController> makeNavigationMenuModule(TabLists& lists, AppInfo& appInfo,
+                                                                       const Localization& texts)
 {
-    auto screen = std::make_shared<NavigationMenuViewController>();
-    screen->titleOf = [&lists](TabContentType kind) {
-        return QString::fromStdString(lists.title(kind, [](std::string_view key) { return localized(key); }));
+    auto screen = std::make_shared<NavigationMenuViewController>(texts);
+    screen->titleOf = [&lists, &texts](TabContentType kind) {
+        return QString::fromStdString(lists.title(kind, [&texts](std::string_view key) { return texts.text(key); }));
     };
     auto router = std::make_shared<NavigationMenuRouter>(screen);
     auto interactor = std::make_shared<NavigationMenuInteractor>(lists, appInfo);

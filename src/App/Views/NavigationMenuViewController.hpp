@@ -15,13 +15,15 @@ class QPushButton;
 
 namespace fleet {
 
+class Localization;
+
 // The tab order editor's screen: the bar's tabs and the hidden ones as two lists. A row is
 // moved with Alt+Up / Alt+Down (past the end of a list into the other one) or with the
 // buttons under the lists; the settings row stays where it is. Escape or the back button
 // leaves, and leaving saves.
 class NavigationMenuViewController final : public ViewController, public NavigationMenuViewInput {
 public:
-    NavigationMenuViewController() = default;
+    explicit NavigationMenuViewController(const Localization& texts) : texts_(texts) {}
 
     void setOutput(std::shared_ptr<NavigationMenuPresenter> output) { output_ = std::move(output); }
     // The title a row shows for its tab.
@@ -57,6 +59,7 @@ private:
     QPushButton* upButton_ = nullptr;
     QPushButton* downButton_ = nullptr;
     QPushButton* sideButton_ = nullptr;
+    const Localization& texts_;
 };
 
 // Closes the editor: pops it off its navigation stack.
@@ -70,6 +73,7 @@ private:
 };
 
 // Assembles the editor around the saved tab lists.
-std::shared_ptr<NavigationMenuViewController> makeNavigationMenuModule(TabLists& lists, AppInfo& appInfo);
+std::shared_ptr<NavigationMenuViewController> makeNavigationMenuModule(TabLists& lists, AppInfo& appInfo,
+                                                                       const Localization& texts);
 
 } // namespace fleet

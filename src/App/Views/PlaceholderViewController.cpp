@@ -12,9 +12,10 @@
 
 namespace fleet {
 
-PlaceholderViewController::PlaceholderViewController(QString title, QString message, QImage icon,
-                                                     std::vector<Action> actions)
-    : title_(std::move(title)), message_(std::move(message)), icon_(std::move(icon)), actions_(std::move(actions))
+PlaceholderViewController::PlaceholderViewController(const Localization& texts, QString title, QString message,
+                                                     QImage icon, std::vector<Action> actions)
+    : title_(std::move(title)), message_(std::move(message)), icon_(std::move(icon)), actions_(std::move(actions)),
+      texts_(texts)
 {
 }
 
@@ -26,7 +27,7 @@ void PlaceholderViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new HeaderView(root);
+    auto* header = new HeaderView(texts_, root);
     header->titleLabel->setText(title_);
     header->backButton->hide();
     layout->addWidget(header);

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace fleet {
 
+class Localization;
+
 // A screen that is not built yet: its title, a line saying so and, where the shell has
 // them, a few actions as buttons (each reachable with Tab and pressed with Return or Space).
 class PlaceholderViewController final : public ViewController {
@@ -23,7 +25,8 @@ public:
         std::function<void()> run;
     };
 
-    PlaceholderViewController(QString title, QString message, QImage icon = {}, std::vector<Action> actions = {});
+    PlaceholderViewController(const Localization& texts, QString title, QString message, QImage icon = {},
+                              std::vector<Action> actions = {});
 
     const QString& title() const { return title_; }
     // Shows a line of state under the message (the sign-in's progress or its failure).
@@ -42,6 +45,7 @@ private:
     QString status_;
     QLabel* statusLabel_ = nullptr;
     std::vector<QWidget*> buttons_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

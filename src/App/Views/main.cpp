@@ -17,13 +17,11 @@
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Session/KeychainManager.hpp"
-#include "Platform/UserDefaults.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
@@ -68,7 +66,7 @@ void scheduleScreenshot(const QCommandLineParser& parser, const QCommandLineOpti
 }
 
 // The kit's gallery in a window of its own: no server, no account, and nothing of the user's
-// settings read or written (its defaults live in a folder of this run).
+// settings read or written.
 int showGallery(const QString& palette, const QString& language, const std::filesystem::path& configFile,
                 const std::function<void(fleet::MainWindow&)>& ready)
 {
@@ -80,19 +78,7 @@ int showGallery(const QString& palette, const QString& language, const std::file
         std::cerr << "nexolt-fleet: --language takes en, ru or es.\n";
         return 2;
     }
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::cerr << "nexolt-fleet: cannot make a temporary folder for the gallery.\n";
-        return 1;
-    }
-    auto defaults = std::make_shared<fleet::UserDefaults>(std::filesystem::path(folder.path().toStdString()) / "defaults.json");
-    defaults->set(fleet::Localization::languageKey, language.toStdString());
-    // As the app's services do: the date formats read the language from the standard
-    // defaults, the texts from the installed tables, the kit's theme colours from the
-    // installed configuration.
-    fleet::UserDefaults::installStandard(defaults);
-    fleet::Localization::install(
-        std::make_shared<fleet::Localization>(fleet::Localization::defaultStringsFolder(), language.toStdString()));
+    const fleet::Localization texts(fleet::Localization::defaultStringsFolder(), language.toStdString());
     std::shared_ptr<fleet::ConfigManager> config;
     try {
         config = fleet::AppServices::loadConfiguration(configFile);
@@ -108,8 +94,8 @@ int showGallery(const QString& palette, const QString& language, const std::file
                                                                : QApplication::style()->standardPalette());
 
     fleet::MainWindow window;
-    window.setWindowTitle(QString::fromStdString(fleet::localized("KIT_GALLERY")));
-    window.setRootViewController(fleet::makeKitGallery({icons, *config}));
+    window.setWindowTitle(QString::fromStdString(texts.text("KIT_GALLERY")));
+    window.setRootViewController(fleet::makeKitGallery({icons, *config, texts}));
     window.show();
     ready(window);
     return QApplication::exec();

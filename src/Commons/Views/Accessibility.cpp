@@ -7,7 +7,6 @@
 #include "HeaderView.hpp"
 #include "ResultView.hpp"
 #include "TableView.hpp"
-#include "Platform/Localization.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -212,8 +211,7 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
             return label ? label->text() : QString();
         });
     if (className == QLatin1String("fleet::ActivityView") || className == QLatin1String("fleet::ActivityIndicatorView"))
-        return new KitAccessible(widget, QAccessible::Animation,
-                                 [](QWidget&) { return QString::fromStdString(localized("A11Y_LOADING")); });
+        return new KitAccessible(widget, QAccessible::Animation); // named "A11Y_LOADING" when made
     return nullptr;
 }
 

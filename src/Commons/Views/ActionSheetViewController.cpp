@@ -9,9 +9,9 @@
 
 namespace fleet {
 
-ActionSheetViewController::ActionSheetViewController(QStringList titles,
+ActionSheetViewController::ActionSheetViewController(const Localization& texts, QStringList titles,
                                                      std::weak_ptr<ActionSheetViewControllerDelegate> delegate)
-    : titles(std::move(titles)), delegate(std::move(delegate))
+    : titles(std::move(titles)), delegate(std::move(delegate)), texts_(texts)
 {
 }
 
@@ -26,7 +26,7 @@ void ActionSheetViewController::viewDidLoad()
     root->setBackgroundColor(Qt::transparent);
     auto source = std::make_shared<CustomActionSheetDataSourceImpl>();
     source->titles = titles;
-    auto* sheet = new CustomActionSheetView(root);
+    auto* sheet = new CustomActionSheetView(texts_, root);
     sheet->actionSheetViewDelegate = weakAs<CustomActionSheetViewDelegate>();
     sheet->setDataSource(source);
     actionSheetView = sheet;

@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
+
 class ActionSheetViewControllerDelegate {
 public:
     virtual ~ActionSheetViewControllerDelegate() = default;
@@ -29,7 +31,8 @@ public:
     static constexpr int showDurationMs = 100;
     static constexpr int hideDurationMs = 300;
 
-    ActionSheetViewController(QStringList titles, std::weak_ptr<ActionSheetViewControllerDelegate> delegate);
+    ActionSheetViewController(const Localization& texts, QStringList titles,
+                              std::weak_ptr<ActionSheetViewControllerDelegate> delegate);
 
     QPointer<CustomActionSheetView> actionSheetView;
     const QStringList titles;
@@ -59,6 +62,7 @@ private:
     qreal backdrop_ = 0;
     bool closing_ = false;
     QPointer<QVariantAnimation> animation_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -1,5 +1,6 @@
 #include "ActivityIndicatorView.hpp"
 
+#include "Platform/Localization.hpp"
 #include <QPainter>
 #include <QTimer>
 
@@ -10,9 +11,10 @@ constexpr int spokes = 8;
 constexpr int stepMs = 1000 / 12;
 } // namespace
 
-ActivityIndicatorView::ActivityIndicatorView(Style style, QWidget* parent)
+ActivityIndicatorView::ActivityIndicatorView(const Localization& texts, Style style, QWidget* parent)
     : QWidget(parent), style_(style), timer_(new QTimer(this))
 {
+    setAccessibleName(QString::fromStdString(texts.text("A11Y_LOADING")));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     timer_->setInterval(stepMs);
     connect(timer_, &QTimer::timeout, this, [this] {

@@ -7,6 +7,8 @@ class QTimer;
 
 namespace fleet {
 
+class Localization;
+
 // The system's spinner: spokes fading round a centre, one step every 1/12 s. The large style
 // is 37 points across, the medium 20. Hidden while stopped.
 class ActivityIndicatorView final : public QWidget {
@@ -14,7 +16,7 @@ class ActivityIndicatorView final : public QWidget {
 public:
     enum class Style { medium, large };
 
-    explicit ActivityIndicatorView(Style style = Style::medium, QWidget* parent = nullptr);
+    explicit ActivityIndicatorView(const Localization& texts, Style style = Style::medium, QWidget* parent = nullptr);
 
     void setColor(const QColor& color);
     QColor color() const { return color_; }

@@ -1,5 +1,6 @@
 #include "ActivityView.hpp"
 
+#include "Platform/Localization.hpp"
 #include "Theme.hpp"
 
 #include <QPainter>
@@ -8,9 +9,10 @@
 
 namespace fleet {
 
-ActivityView::ActivityView(std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent)
+ActivityView::ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent)
     : QWidget(parent), color(std::move(color)), spacing(spacing), lineWidth(lineWidth)
 {
+    setAccessibleName(QString::fromStdString(texts.text("A11Y_LOADING")));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

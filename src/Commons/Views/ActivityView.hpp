@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // A spinner of two arcs with a gap of `spacing` degrees between them at the top and at the
 // bottom, turning clockwise once per second. The arcs are built by the first start, from the
 // size, colour, spacing and width of that moment, and kept for every later start.
@@ -30,7 +32,7 @@ public:
     static constexpr int rotationDurationMs = 1000;
 
     // Without a colour the arcs take the theme colour of the moment they are built.
-    ActivityView(std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent = nullptr);
+    ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent = nullptr);
 
     std::optional<QColor> color;
     qreal spacing;

@@ -48,7 +48,7 @@ void CustomActionSheetDelegateImpl::didSelectRow(TableView& tableView, IndexPath
     });
 }
 
-CustomActionSheetView::CustomActionSheetView(QWidget* parent)
+CustomActionSheetView::CustomActionSheetView(const Localization& texts, QWidget* parent)
     : View(parent),
       dataSource(std::make_shared<CustomActionSheetDataSourceImpl>()),
       delegate(std::make_shared<CustomActionSheetDelegateImpl>())
@@ -61,7 +61,7 @@ CustomActionSheetView::CustomActionSheetView(QWidget* parent)
     table->setSeparatorLeftInset(24);
     table->setSeparatorColor(namedQColor("light_gray_3"));
     table->setBackgroundColor(Qt::transparent);
-    table->setAccessibleName(QString::fromStdString(localized("ACTIONS")));
+    table->setAccessibleName(QString::fromStdString(texts.text("ACTIONS")));
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView = table;
     static_cast<CustomActionSheetDelegateImpl&>(*delegate).delegate = this;

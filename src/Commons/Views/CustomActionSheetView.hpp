@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The owner of an action sheet's view: the controller that shows and closes it.
 class CustomActionSheetViewDelegate {
 public:
@@ -62,7 +64,7 @@ class CustomActionSheetView final : public View, public CustomActionSheetDelegat
 public:
     static constexpr int rowHeight = 64;
 
-    explicit CustomActionSheetView(QWidget* parent = nullptr);
+    explicit CustomActionSheetView(const Localization& texts, QWidget* parent = nullptr);
 
     QPointer<TableView> tableView;
     std::shared_ptr<CustomActionSheetDataSourceProtocol> dataSource;

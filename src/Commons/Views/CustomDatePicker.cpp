@@ -9,7 +9,7 @@
 
 namespace fleet {
 
-CustomDatePicker::CustomDatePicker(QWidget* parent) : View(parent)
+CustomDatePicker::CustomDatePicker(const Localization& texts, QWidget* parent) : View(parent), texts_(texts)
 {
     setBackgroundColor(namedQColor("light_gray_1"));
     setBorder(namedQColor("light_gray_4"), 1, 12);
@@ -38,7 +38,7 @@ QLabel* CustomDatePicker::titleLabel()
     if (!titleLabel_) {
         titleLabel_ = makeLabel(systemFont(16, QFont::DemiBold), namedQColor("dark_gray_5"), this);
         titleLabel_->setAlignment(Qt::AlignCenter);
-        titleLabel_->setText(QString::fromStdString(localized("LOCATOR_ALERT_TITLE")));
+        titleLabel_->setText(QString::fromStdString(texts_.text("LOCATOR_ALERT_TITLE")));
     }
     return titleLabel_;
 }
@@ -46,7 +46,7 @@ QLabel* CustomDatePicker::titleLabel()
 DateWheelPicker* CustomDatePicker::datePicker()
 {
     if (!datePicker_) {
-        datePicker_ = new DateWheelPicker(this);
+        datePicker_ = new DateWheelPicker(texts_, this);
         datePicker_->setMode(DatePickerMode::time);
         datePicker_->setTextColor(namedQColor("dark_gray_5"));
         datePicker_->setPickerLocale(QLocale(QStringLiteral("en_GB")));
@@ -62,7 +62,7 @@ TextButton* CustomDatePicker::closeButton()
     if (!closeButton_) {
         closeButton_ = new TextButton(this);
         closeButton_->setTitleColor(namedQColor("blue_1"));
-        closeButton_->setText(QString::fromStdString(localized("CLOSE")));
+        closeButton_->setText(QString::fromStdString(texts_.text("CLOSE")));
         closeButton_->setFont(systemFont(17));
         connect(closeButton_, &QAbstractButton::clicked, this, [this] { cancelButtonPressed(); });
     }
@@ -74,7 +74,7 @@ TextButton* CustomDatePicker::doneButton()
     if (!doneButton_) {
         doneButton_ = new TextButton(this);
         doneButton_->setTitleColor(namedQColor("blue_1"));
-        doneButton_->setText(QString::fromStdString(localized("done")));
+        doneButton_->setText(QString::fromStdString(texts_.text("done")));
         doneButton_->setFont(systemFont(17));
         connect(doneButton_, &QAbstractButton::clicked, this, [this] { doneButtonPressed(); });
     }

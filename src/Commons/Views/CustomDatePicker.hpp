@@ -10,13 +10,15 @@
 
 namespace fleet {
 
+class Localization;
+
 // A bordered card that picks a time of day: a title, a time wheel that writes times the
 // "en_GB" way whatever the languages, and close and done side by side, which report through
 // the closures. Neither hides the card; its owner does.
 class CustomDatePicker final : public View {
     Q_OBJECT
 public:
-    explicit CustomDatePicker(QWidget* parent = nullptr);
+    explicit CustomDatePicker(const Localization& texts, QWidget* parent = nullptr);
 
     std::function<void()> onCancel;
     std::function<void(const QDateTime&)> onDone;
@@ -34,6 +36,7 @@ private:
     DateWheelPicker* datePicker_ = nullptr;
     TextButton* closeButton_ = nullptr;
     TextButton* doneButton_ = nullptr;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -8,13 +8,13 @@
 
 namespace fleet {
 
-CustomSwitch::CustomSwitch(QWidget* parent) : QAbstractButton(parent), onTint_(baseColor())
+CustomSwitch::CustomSwitch(const Localization& texts, QWidget* parent) : QAbstractButton(parent), onTint_(baseColor())
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromStdString(localized("A11Y_SWITCH")));
+    setAccessibleName(QString::fromStdString(texts.text("A11Y_SWITCH")));
     // A switch the user turns (click, Space) takes the tint of its new state, as one set from code.
     connect(this, &QAbstractButton::toggled, this, [this] { updateOnTintColor(); });
 }

@@ -4,13 +4,15 @@
 
 namespace fleet {
 
+class Localization;
+
 // An on/off switch (51 × 31). A click flips it and emits toggled(); assigning the state from
 // code with setOn() also sets its on-tint: the theme colour when on, "light_gray_3" when off.
 // Until the first setOn() it keeps the default on-tint, the theme colour.
 class CustomSwitch : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CustomSwitch(QWidget* parent = nullptr);
+    explicit CustomSwitch(const Localization& texts, QWidget* parent = nullptr);
 
     bool isOn() const { return isChecked(); }
     void setOn(bool on);

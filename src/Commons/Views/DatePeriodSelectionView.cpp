@@ -13,10 +13,10 @@ namespace {
 constexpr std::array<const char*, 5> rowKeys{"TODAY", "YESTERDAY", "LOCATOR_1WEEK", "MONTH", "CANCEL"};
 } // namespace
 
-DatePeriodSelectionView::DatePeriodSelectionView(QWidget* parent)
+DatePeriodSelectionView::DatePeriodSelectionView(const Localization& texts, QWidget* parent)
     : View(parent),
       appearance{baseColor(), namedQColor("dark_gray_5")},
-      self_(nonOwningHandle(this))
+      self_(nonOwningHandle(this)), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     auto* table = new TableView(TableView::Style::plain, this);
@@ -26,7 +26,7 @@ DatePeriodSelectionView::DatePeriodSelectionView(QWidget* parent)
     table->setSeparatorRightInset(24);
     table->setSeparatorColor(namedQColor("light_gray_3"));
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setAccessibleName(QString::fromStdString(localized("A11Y_PERIOD")));
+    table->setAccessibleName(QString::fromStdString(texts_.text("A11Y_PERIOD")));
     table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self_));
     table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self_));
     tableView = table;
@@ -45,7 +45,7 @@ TableViewCell& DatePeriodSelectionView::cellForRow(TableView& table, IndexPath i
     const bool cancel = indexPath.row == static_cast<int>(rowKeys.size()) - 1;
     const std::size_t row = std::min<std::size_t>(std::max(indexPath.row, 0), rowKeys.size() - 1);
     cell.textLabel->setAlignment(Qt::AlignCenter);
-    cell.textLabel->setText(QString::fromStdString(localized(rowKeys[row])));
+    cell.textLabel->setText(QString::fromStdString(texts_.text(rowKeys[row])));
     cell.textLabel->setFont(systemFont(17, cancel ? QFont::DemiBold : QFont::Normal));
     setTextColor(*cell.textLabel, cancel ? appearance.cancelButtonTitleColor : appearance.textColor);
     return cell;

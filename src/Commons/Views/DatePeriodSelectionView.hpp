@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class DatePeriodSelectionViewDelegate {
 public:
     virtual ~DatePeriodSelectionViewDelegate() = default;
@@ -31,7 +33,7 @@ public:
         QColor textColor;
     };
 
-    explicit DatePeriodSelectionView(QWidget* parent = nullptr);
+    explicit DatePeriodSelectionView(const Localization& texts, QWidget* parent = nullptr);
 
     Appearance appearance;
     QPointer<TableView> tableView;
@@ -48,6 +50,7 @@ private:
     // The table holds its data source and delegate weakly; this handle lives as long as the
     // view and owns nothing.
     std::shared_ptr<DatePeriodSelectionView> self_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

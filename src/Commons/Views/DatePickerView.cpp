@@ -2,7 +2,6 @@
 
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/AppLanguage.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -29,10 +28,10 @@ QLocale preferredLocale()
 
 } // namespace
 
-DatePickerView::DatePickerView(QWidget* parent) : View(parent), appearance_{baseColor(), baseColor()}
+DatePickerView::DatePickerView(const Localization& texts, QWidget* parent) : View(parent), appearance_{baseColor(), baseColor()}, texts_(texts)
 {
     setBackgroundColor(Qt::white);
-    auto* wheel = new DateWheelPicker(this);
+    auto* wheel = new DateWheelPicker(texts, this);
     wheel->setTextColor(namedQColor("dark_gray_5"));
     wheel->setPickerLocale(preferredLocale());
     wheel->setMode(DatePickerMode::date);
@@ -44,7 +43,7 @@ DatePickerView::DatePickerView(QWidget* parent) : View(parent), appearance_{base
     time->setElideMode(Qt::ElideRight);
     time->setFont(systemFont(17));
     auto* done = new TextButton(header);
-    done->setText(QString::fromStdString(localized("done")));
+    done->setText(QString::fromStdString(texts_.text("done")));
     done->setFont(systemFont(17, QFont::DemiBold));
     datePicker = wheel;
     headerContentView = header;
@@ -71,7 +70,7 @@ void DatePickerView::setDate(const QDateTime& date)
     datePicker->setDate(date);
     datePicker->setTimeZone(QTimeZone::utc());
     setTimeButtonTitle(QString::fromStdString(
-        dateString(unixTime(datePicker->date()), uses12HourClock() ? "hh:mm a" : "HH:mm")));
+        dateString(unixTime(datePicker->date()), uses12HourClock() ? "hh:mm a" : "HH:mm", texts_.languageCode())));
 }
 
 void DatePickerView::updatePickerMode()
@@ -82,9 +81,9 @@ void DatePickerView::updatePickerMode()
     datePicker->setMode(*mode);
     const double moment = unixTime(datePicker->date());
     if (*mode == DatePickerMode::time)
-        setTimeButtonTitle(QString::fromStdString(dateString(moment, "MMM d, yyyy", appLanguageCode())));
+        setTimeButtonTitle(QString::fromStdString(dateString(moment, "MMM d, yyyy", texts_.languageCode())));
     else
-        setTimeButtonTitle(QString::fromStdString(dateString(moment, uses12HourClock() ? "hh:mm a" : "HH:mm")));
+        setTimeButtonTitle(QString::fromStdString(dateString(moment, uses12HourClock() ? "hh:mm a" : "HH:mm", texts_.languageCode())));
 }
 
 void DatePickerView::setTimeButtonTitle(const QString& title)

@@ -14,6 +14,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class DatePickerView;
 
 class DatePickerViewDelegate {
@@ -40,7 +42,7 @@ public:
         QColor doneButtonTitleColor;
     };
 
-    explicit DatePickerView(QWidget* parent = nullptr);
+    explicit DatePickerView(const Localization& texts, QWidget* parent = nullptr);
 
     const Appearance& appearance() const { return appearance_; }
     void setAppearance(const Appearance& appearance);
@@ -68,6 +70,7 @@ private:
     void setTimeButtonTitle(const QString& title);
 
     Appearance appearance_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

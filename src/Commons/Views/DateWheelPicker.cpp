@@ -15,7 +15,7 @@
 
 namespace fleet {
 
-DateWheelPicker::DateWheelPicker(QWidget* parent)
+DateWheelPicker::DateWheelPicker(const Localization& texts, QWidget* parent)
     : QWidget(parent),
       date_(QDateTime::currentDateTimeUtc()),
       timeZone_(QTimeZone::systemTimeZone()),
@@ -44,16 +44,16 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         previous->setIcon(QIcon(QPixmap::fromImage(
             IconFontLoader().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
-        previous->setAccessibleName(QString::fromStdString(localized("A11Y_PREVIOUS_MONTH")));
+        previous->setAccessibleName(QString::fromStdString(texts.text("A11Y_PREVIOUS_MONTH")));
     }
     if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         next->setIcon(QIcon(QPixmap::fromImage(
             IconFontLoader().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
-        next->setAccessibleName(QString::fromStdString(localized("A11Y_NEXT_MONTH")));
+        next->setAccessibleName(QString::fromStdString(texts.text("A11Y_NEXT_MONTH")));
     }
     // The grid of days is what the keyboard moves in: it carries the calendar's name.
     if (auto* days = calendar_->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
-        days->setAccessibleName(QString::fromStdString(localized("DATE")));
+        days->setAccessibleName(QString::fromStdString(texts.text("DATE")));
     QTextCharFormat weekend;
     weekend.setForeground(namedQColor("dark_gray_5"));
     calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
@@ -63,8 +63,8 @@ DateWheelPicker::DateWheelPicker(QWidget* parent)
     timeEdit_->setFont(systemFont(23));
     timeEdit_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     timeEdit_->setFrame(true);
-    timeEdit_->setAccessibleName(QString::fromStdString(localized("A11Y_TIME")));
-    calendar_->setAccessibleName(QString::fromStdString(localized("DATE")));
+    timeEdit_->setAccessibleName(QString::fromStdString(texts.text("A11Y_TIME")));
+    calendar_->setAccessibleName(QString::fromStdString(texts.text("DATE")));
     connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
         if (showing_)
             return;

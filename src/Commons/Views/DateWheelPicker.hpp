@@ -14,6 +14,8 @@ class QTimeEdit;
 
 namespace fleet {
 
+class Localization;
+
 // The phone's wheel date picker in its desktop form: in date mode a month calendar, where a
 // click picks the day, and in time mode a time field with its step buttons, where typing,
 // the arrow keys, the buttons or the mouse wheel set the time of day. Its value is a moment shown in its time zone (the
@@ -22,7 +24,7 @@ namespace fleet {
 class DateWheelPicker final : public QWidget {
     Q_OBJECT
 public:
-    explicit DateWheelPicker(QWidget* parent = nullptr);
+    explicit DateWheelPicker(const Localization& texts, QWidget* parent = nullptr);
 
     DatePickerMode mode() const { return mode_; }
     void setMode(DatePickerMode mode);

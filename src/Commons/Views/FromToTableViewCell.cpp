@@ -26,9 +26,9 @@ View* separator(QWidget* parent)
 
 } // namespace
 
-FromToTableViewCell::FromToTableViewCell(const QString& reuseIdentifier, QWidget* parent)
+FromToTableViewCell::FromToTableViewCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent),
-      defaultPlaceholderText(firstUppercased(QString::fromStdString(localized("NOTIFICATIONS_NONE"))))
+      defaultPlaceholderText(firstUppercased(QString::fromStdString(texts.text("NOTIFICATIONS_NONE"))))
 {
     QWidget* content = contentView();
     const QColor dark = namedQColor("dark_gray_5");

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class FromToTableViewCell;
 
 class FromToCellDelegate {
@@ -31,7 +33,7 @@ class FromToTableViewCell final : public TableViewCell {
 public:
     static constexpr const char* identifier = "FromToTableViewCell";
 
-    explicit FromToTableViewCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit FromToTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                  QWidget* parent = nullptr);
 
     QPointer<QLabel> fromTitleLabel;

@@ -103,7 +103,7 @@ QPixmap HeaderView::image(const QString& name)
     return QPixmap::fromImage(tinted(image, activeColor()));
 }
 
-HeaderView::HeaderView(QWidget* parent)
+HeaderView::HeaderView(const Localization& texts, QWidget* parent)
     : View(parent),
       titleStackView(new QWidget),
       titleLabel(new ElidedLabel(titleStackView)),
@@ -154,7 +154,7 @@ HeaderView::HeaderView(QWidget* parent)
              {crossButton, "CLOSE"},
              {cameraVisibilityButton, "A11Y_CAMERA_VISIBILITY"},
              {checklistButton, "A11Y_CHECKLIST"}}) {
-        const QString name = QString::fromStdString(localized(key));
+        const QString name = QString::fromStdString(texts.text(key));
         button->setAccessibleName(name);
         button->setToolTip(name);
     }

@@ -12,6 +12,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class HeaderView;
 class PaddingLabel;
 
@@ -73,7 +75,7 @@ class HeaderView : public View {
 public:
     static constexpr int headerHeight = 44;
 
-    explicit HeaderView(QWidget* parent = nullptr);
+    explicit HeaderView(const Localization& texts, QWidget* parent = nullptr);
     ~HeaderView() override;
 
     std::weak_ptr<HeaderViewDelegate> delegate;

@@ -7,8 +7,8 @@
 
 namespace fleet {
 
-ItemsListTableViewCell::ItemsListTableViewCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent)
+ItemsListTableViewCell::ItemsListTableViewCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(reuseIdentifier, parent), texts_(texts)
 {
     setSelectionStyle(SelectionStyle::none);
     titleLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), contentView());
@@ -25,7 +25,7 @@ void ItemsListTableViewCell::configure(const ItemsListViewModel& model)
     QStringList items;
     for (const std::string& item : model.items)
         items << QString::fromStdString(item);
-    subtitleLabel->setText(items.isEmpty() ? QString::fromStdString(localized("NOT_SELECTED"))
+    subtitleLabel->setText(items.isEmpty() ? QString::fromStdString(texts_.text("NOT_SELECTED"))
                                            : items.join(QStringLiteral(", ")));
     countLabel->setText(QString::number(model.items.size()));
     directionArrowImageView->setImage(iconImage(model.directionArrowIcon));

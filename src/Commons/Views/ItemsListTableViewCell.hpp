@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The items chosen for something: the title over the items' names joined by commas (or
 // "not selected"), their number and a direction arrow on the right.
 class ItemsListTableViewCell final : public TableViewCell, public ConfigurableCell<ItemsListViewModel> {
@@ -18,7 +20,7 @@ class ItemsListTableViewCell final : public TableViewCell, public ConfigurableCe
 public:
     static constexpr const char* identifier = "ItemsListTableViewCell";
 
-    explicit ItemsListTableViewCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit ItemsListTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                     QWidget* parent = nullptr);
 
     QPointer<QLabel> titleLabel;
@@ -30,6 +32,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    const Localization& texts_;
 };
 
 } // namespace fleet

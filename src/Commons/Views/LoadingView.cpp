@@ -1,5 +1,6 @@
 #include "LoadingView.hpp"
 
+#include "Platform/Localization.hpp"
 #include "ActivityIndicatorView.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
@@ -15,9 +16,9 @@ namespace {
 constexpr int spacing = 25;
 } // namespace
 
-LoadingView::LoadingView(QWidget* parent)
+LoadingView::LoadingView(const Localization& texts, QWidget* parent)
     : View(parent),
-      activityView(new ActivityIndicatorView(ActivityIndicatorView::Style::large)),
+      activityView(new ActivityIndicatorView(texts, ActivityIndicatorView::Style::large)),
       titleLabel(new QLabel),
       contentView(new QWidget(this))
 {
@@ -60,9 +61,9 @@ void LoadingView::layoutContent()
     titleLabel->setGeometry(0, spinner.height() + spacing, w, title.height());
 }
 
-LoadingView* ViewLoaderContainer::installLoadingView(QWidget& root)
+LoadingView* ViewLoaderContainer::installLoadingView(QWidget& root, const Localization& texts)
 {
-    auto* view = new LoadingView(&root);
+    auto* view = new LoadingView(texts, &root);
     view->setGeometry(root.rect());
     view->raise();
     loadingView = view;

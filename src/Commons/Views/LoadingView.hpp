@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ActivityIndicatorView;
 
 // The translucent cover of a loading screen: a large spinner in the theme colour and, on
@@ -17,7 +19,7 @@ class ActivityIndicatorView;
 class LoadingView : public View {
     Q_OBJECT
 public:
-    explicit LoadingView(QWidget* parent = nullptr);
+    explicit LoadingView(const Localization& texts, QWidget* parent = nullptr);
 
     ActivityIndicatorView* const activityView;
     QLabel* const titleLabel;
@@ -42,7 +44,7 @@ public:
     QPointer<QWidget> loadingTouchTarget;
 
     // A hidden LoadingView on top of the root's content, the root being the touch target.
-    LoadingView* installLoadingView(QWidget& root);
+    LoadingView* installLoadingView(QWidget& root, const Localization& texts);
 
     void showLoading() override;
     void hideLoading() override;

@@ -1,5 +1,6 @@
 #include "RefreshControlView.hpp"
 
+#include "Platform/Localization.hpp"
 #include "ActivityIndicatorView.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
@@ -9,10 +10,10 @@
 
 namespace fleet {
 
-RefreshControlView::RefreshControlView(QWidget* parent)
+RefreshControlView::RefreshControlView(const Localization& texts, QWidget* parent)
     : QWidget(parent),
       contentView(new QWidget(this)),
-      activityIndicatorView(new ActivityIndicatorView(ActivityIndicatorView::Style::medium)),
+      activityIndicatorView(new ActivityIndicatorView(texts, ActivityIndicatorView::Style::medium)),
       messageLabel(new QLabel)
 {
     auto* row = new QHBoxLayout(contentView);

@@ -6,6 +6,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ActivityIndicatorView;
 
 // The content of the pull-to-refresh control and of the load-more footer of a list: a spinner
@@ -13,7 +15,7 @@ class ActivityIndicatorView;
 class RefreshControlView final : public QWidget {
     Q_OBJECT
 public:
-    explicit RefreshControlView(QWidget* parent = nullptr);
+    explicit RefreshControlView(const Localization& texts, QWidget* parent = nullptr);
 
     QWidget* const contentView;
     ActivityIndicatorView* const activityIndicatorView;

@@ -8,143 +8,97 @@
 
 #include <QTimer>
 
-#include <cstdlib>
-
-#include <spdlog/spdlog.h>
-
-namespace fleet {
+namespace fleet::scaffolding {
 
 namespace {
 
-ViewController& screenOf(void* piece, ViewController* controller)
+ScreenLayout& layoutOf(ViewController& screen)
 {
-    if (!controller) {
-        spdlog::critical("A screen piece at {} is adopted by a class that is no ViewController", piece);
-        std::abort();
-    }
-    return *controller;
-}
-
-template <class Piece>
-ViewController& screen(Piece* piece)
-{
-    return screenOf(piece, dynamic_cast<ViewController*>(piece));
-}
-
-template <class Other, class Piece>
-Other& adopted(Piece* piece)
-{
-    auto* other = dynamic_cast<Other*>(piece);
-    if (!other) {
-        spdlog::critical("This placement needs a screen that adopts both pieces");
-        std::abort();
-    }
-    return *other;
-}
-
-ScreenLayout& layoutOf(ViewController& controller)
-{
-    return ScreenLayout::of(*controller.view());
+    return ScreenLayout::of(*screen.view());
 }
 
 } // namespace
 
-void TableViewProtocol::setupTableView(TableView::Style style)
+TableView* makeTableView(ViewController& screen, TableView::Style style)
 {
-    QWidget* root = screen(this).view();
-    auto* table = new TableView(style, root);
+    auto* table = new TableView(style, screen.view());
     table->setBackgroundColor(Qt::transparent);
     table->setSeparatorColor(namedQColor("light_gray_3"));
     table->show();
-    tableView = table;
+    return table;
 }
 
-void TableViewProtocol::setupTableViewConstraints()
+View* makeSafeAreaBand(ViewController& screen)
 {
-    auto& header = adopted<HeaderViewProtocol>(this);
-    ScreenLayout::Placement placement;
-    placement.below = header.headerView.data();
-    layoutOf(screen(this)).place(tableView, placement);
-}
-
-void TableViewProtocol::pinTableViewToSafeArea()
-{
-    ScreenLayout::Placement placement;
-    placement.safeAreaTop = true;
-    layoutOf(screen(this)).place(tableView, placement);
-}
-
-void SafeAreaLayoutGuideViewProtocol::setupSafeAreaLayoutGuideView()
-{
-    auto* band = new View(screen(this).view());
+    auto* band = new View(screen.view());
     band->setObjectName(QStringLiteral("safeAreaLayoutGuideView"));
     band->setBackgroundColor(baseColor());
     band->show();
-    safeAreaLayoutGuideView = band;
+    return band;
 }
 
-void SafeAreaLayoutGuideViewProtocol::setupSafeAreaLayoutGuideViewConstraints()
+HeaderView* makeHeaderView(ViewController& screen, const Localization& texts)
 {
-    auto& header = adopted<HeaderViewProtocol>(this);
-    ScreenLayout::Placement placement;
-    placement.above = header.headerView.data();
-    layoutOf(screen(this)).place(safeAreaLayoutGuideView, placement);
+    auto* header = new HeaderView(texts, screen.view());
+    header->show();
+    return header;
 }
 
-void SafeAreaLayoutGuideViewProtocol::pinSafeAreaLayoutGuideViewToTop()
+SearchBar* makeSearchBar(ViewController& screen, const Localization& texts)
+{
+    auto* bar = new SearchBar(texts, screen.view());
+    bar->show();
+    // Once the bar is laid out, on the next turn of the event loop.
+    QTimer::singleShot(0, bar, [bar] { bar->applyDefaultStyle(); });
+    return bar;
+}
+
+void placeBelow(ViewController& screen, QWidget* piece, QWidget* above, int gap)
+{
+    ScreenLayout::Placement placement;
+    placement.below = above;
+    placement.top = gap;
+    layoutOf(screen).place(piece, placement);
+}
+
+void placeOverSafeArea(ViewController& screen, QWidget* piece)
+{
+    ScreenLayout::Placement placement;
+    placement.safeAreaTop = true;
+    layoutOf(screen).place(piece, placement);
+}
+
+void placeAbove(ViewController& screen, QWidget* band, QWidget* header)
+{
+    ScreenLayout::Placement placement;
+    placement.above = header;
+    layoutOf(screen).place(band, placement);
+}
+
+void placeBandAtTop(ViewController& screen, QWidget* band)
 {
     ScreenLayout::Placement placement;
     placement.height = topInset();
-    layoutOf(screen(this)).place(safeAreaLayoutGuideView, placement);
+    layoutOf(screen).place(band, placement);
 }
 
-void HeaderViewProtocol::setupHeaderView()
-{
-    ViewController& controller = screen(this);
-    auto* header = new HeaderView(controller.view());
-    header->delegate = controller.weakAs<HeaderViewDelegate>();
-    header->show();
-    headerView = header;
-}
-
-void HeaderViewProtocol::setupHeaderViewConstraints()
+void placeHeader(ViewController& screen, QWidget* header)
 {
     ScreenLayout::Placement placement;
     placement.safeAreaTop = true;
     placement.height = HeaderView::headerHeight;
-    layoutOf(screen(this)).place(headerView, placement);
+    layoutOf(screen).place(header, placement);
 }
 
-void SearchBarViewProtocol::setupSearchBar()
+void placeSearchBar(ViewController& screen, QWidget* bar, QWidget* header)
 {
-    ViewController& controller = screen(this);
-    auto* bar = new SearchBar(controller.view());
-    bar->delegate = controller.weakAs<SearchBarDelegate>();
-    bar->show();
-    searchBar = bar;
-    // Once the bar is laid out, on the next turn of the event loop.
-    QTimer::singleShot(0, bar, [bar] { bar->applyDefaultStyle(); });
-}
-
-void SearchBarViewProtocol::setupSearchBarConstraints()
-{
-    auto& header = adopted<HeaderViewProtocol>(this);
     ScreenLayout::Placement placement;
-    placement.below = header.headerView.data();
+    placement.below = header;
     placement.top = 8;
     placement.height = 36;
     placement.leading = 8;
     placement.trailing = 8;
-    layoutOf(screen(this)).place(searchBar, placement);
+    layoutOf(screen).place(bar, placement);
 }
 
-void SearchBarViewProtocol::pinTableViewBelowSearchBar()
-{
-    auto& table = adopted<TableViewProtocol>(this);
-    ScreenLayout::Placement placement;
-    placement.below = searchBar.data();
-    placement.top = 8;
-    layoutOf(screen(this)).place(table.tableView, placement);
-}
-
-} // namespace fleet
+} // namespace fleet::scaffolding

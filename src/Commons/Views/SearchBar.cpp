@@ -34,15 +34,15 @@ QIcon magnifier(const QColor& color)
 
 } // namespace
 
-SearchTextField::SearchTextField(QWidget* parent) : QLineEdit(parent)
+SearchTextField::SearchTextField(const Localization& texts, QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
     setClearButtonEnabled(true);
     setFont(systemFont(15));
-    setAccessibleName(QString::fromStdString(localized("SEARCH")));
+    setAccessibleName(QString::fromStdString(texts.text("SEARCH")));
     // The clear button shows only an icon: its action's text names it for assistive technologies.
     if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setText(QString::fromStdString(localized("A11Y_CLEAR")));
+        clear->setText(QString::fromStdString(texts.text("A11Y_CLEAR")));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
@@ -92,11 +92,12 @@ void SearchTextField::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
 }
 
-SearchBar::SearchBar(QWidget* parent) : View(parent), textField_(new SearchTextField(this))
+SearchBar::SearchBar(const Localization& texts, QWidget* parent)
+    : View(parent), textField_(new SearchTextField(texts, this)), texts_(texts)
 {
     setObjectName(QStringLiteral("SearchBar"));
     searchIcon_ = textField_->addAction(magnifier(searchIconColor_), QLineEdit::LeadingPosition);
-    searchIcon_->setText(QString::fromStdString(localized("SEARCH")));
+    searchIcon_->setText(QString::fromStdString(texts_.text("SEARCH")));
     connect(textField_, &QLineEdit::textChanged, this,
             [this](const QString& text) { tell([&](SearchBarDelegate& d) { d.searchBarTextDidChange(*this, text); }); });
     connect(textField_, &QLineEdit::returnPressed, this,
@@ -158,7 +159,7 @@ void SearchBar::applyDefaultStyle()
     style_ = Style::minimal;
     setSearchTextPositionAdjustment(8);
     if (placeholder().isEmpty())
-        setPlaceholder(QString::fromStdString(localized("SEARCH")));
+        setPlaceholder(QString::fromStdString(texts_.text("SEARCH")));
     const QColor accent = activeColor();
     setTextColor(accent);
     setPlaceholderColor(accent);

@@ -10,6 +10,8 @@ class QAction;
 
 namespace fleet {
 
+class Localization;
+
 class SearchBar;
 
 class SearchBarDelegate {
@@ -26,7 +28,7 @@ public:
 class SearchTextField final : public QLineEdit {
     Q_OBJECT
 public:
-    explicit SearchTextField(QWidget* parent = nullptr);
+    explicit SearchTextField(const Localization& texts, QWidget* parent = nullptr);
     LayerStyle& layer() { return layer_; }
     void setPlaceholderColor(const QColor& color);
     void setTextColor(const QColor& color);
@@ -48,7 +50,7 @@ class SearchBar : public View {
 public:
     enum class Style { standard, prominent, minimal };
 
-    explicit SearchBar(QWidget* parent = nullptr);
+    explicit SearchBar(const Localization& texts, QWidget* parent = nullptr);
 
     std::weak_ptr<SearchBarDelegate> delegate;
 
@@ -83,6 +85,7 @@ private:
     QAction* searchIcon_;
     QColor searchIconColor_ = Qt::gray;
     Style style_ = Style::standard;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -14,10 +14,10 @@
 
 namespace fleet {
 
-StartEndDatePicker::StartEndDatePicker(QWidget* parent) : View(parent)
+StartEndDatePicker::StartEndDatePicker(const Localization& texts, QWidget* parent) : View(parent), texts_(texts)
 {
     setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
-    setAccessibleName(firstUppercased(QString::fromStdString(localized("DATE"))));
+    setAccessibleName(firstUppercased(QString::fromStdString(texts_.text("DATE"))));
     datePicker();
     apply(0, 0);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -31,8 +31,8 @@ StartEndDatePicker::StartEndDatePicker(QWidget* parent) : View(parent)
 DatePickerView* StartEndDatePicker::datePicker()
 {
     if (!datePicker_) {
-        auto* panel = new DatePickerView(this);
-        panel->titleLabel->setText(firstUppercased(QString::fromStdString(localized("DATE"))));
+        auto* panel = new DatePickerView(texts_, this);
+        panel->titleLabel->setText(firstUppercased(QString::fromStdString(texts_.text("DATE"))));
         const QDateTime now = QDateTime::currentDateTimeUtc();
         panel->datePicker->setMinimumDate(std::nullopt);
         panel->datePicker->setMaximumDate(now);

@@ -9,6 +9,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
+
 // A dimming overlay over its owner's whole area with a DatePickerView waiting just below
 // its lower edge. showPicker() lifts the panel by its 260-point height and shows the overlay,
 // hidePicker() lowers it and makes the overlay transparent, both over 0.3 s. A click outside
@@ -20,7 +22,7 @@ public:
     static constexpr int pickerHeight = 260;
     static constexpr int slideDurationMs = 300;
 
-    explicit StartEndDatePicker(QWidget* parent = nullptr);
+    explicit StartEndDatePicker(const Localization& texts, QWidget* parent = nullptr);
 
     // The panel, made on first use: titled with the localised "DATE", at the moment of its
     // making, which is also the latest day it allows, in startDate.
@@ -44,6 +46,7 @@ private:
     qreal offset_ = 0;
     qreal alpha_ = 0;
     QPointer<QVariantAnimation> animation_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

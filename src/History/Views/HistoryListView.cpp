@@ -104,7 +104,10 @@ int eventRowHeight(const EventViewModel& row, int width)
 
 class HistoryListModel final : public QAbstractListModel {
 public:
-    HistoryListModel(UnitInfoHistoryDisplayManager& manager, HistoryListView& list) : manager_(manager), list_(list) {}
+    HistoryListModel(UnitInfoHistoryDisplayManager& manager, HistoryListView& list, const Localization& texts)
+        : manager_(manager), list_(list), texts_(texts)
+    {
+    }
 
     bool loading[2] = {false, false};
 
@@ -125,8 +128,8 @@ public:
         if (!path) {
             const bool top = index.row() == 0;
             if (loading[top ? 0 : 1])
-                return QString::fromStdString(localized("LOADING_WAIT"));
-            return QString::fromStdString(localized(top ? "HISTORY_EARLIER_DAY" : "HISTORY_LATER_DAY"));
+                return QString::fromStdString(texts_.text("LOADING_WAIT"));
+            return QString::fromStdString(texts_.text(top ? "HISTORY_EARLIER_DAY" : "HISTORY_LATER_DAY"));
         }
         const auto row = manager_.row(*path);
         QStringList parts;
@@ -140,7 +143,7 @@ public:
             for (const auto& title : *row.event.titles)
                 parts << QString::fromStdString(title.title + (title.subtitle ? " " + *title.subtitle : ""));
         if (row.showsNoEvents)
-            parts << QString::fromStdString(localized("NO EVENTS"));
+            parts << QString::fromStdString(texts_.text("NO EVENTS"));
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
@@ -163,14 +166,16 @@ public:
 private:
     UnitInfoHistoryDisplayManager& manager_;
     HistoryListView& list_;
+    const Localization& texts_;
 };
 
 namespace {
 
 class HistoryRowDelegate final : public QStyledItemDelegate {
 public:
-    HistoryRowDelegate(UnitInfoHistoryDisplayManager& manager, HistoryListView& list, const IconFontProvider& icons)
-        : QStyledItemDelegate(&list), manager_(manager), list_(list), icons_(icons)
+    HistoryRowDelegate(UnitInfoHistoryDisplayManager& manager, HistoryListView& list, const IconFontProvider& icons,
+                       const Localization& texts)
+        : QStyledItemDelegate(&list), manager_(manager), list_(list), icons_(icons), texts_(texts)
     {
     }
 
@@ -264,7 +269,7 @@ private:
             painter.fillRect(blank, namedQColor("light_gray_1"));
             painter.setPen(namedQColor("dark_gray_2"));
             painter.setFont(systemFont(13));
-            painter.drawText(blank, Qt::AlignCenter, QString::fromStdString(localized("NO EVENTS")));
+            painter.drawText(blank, Qt::AlignCenter, QString::fromStdString(texts_.text("NO EVENTS")));
         }
         if (row.showsBottomSeparator) {
             painter.setPen(namedQColor("light_gray_3"));
@@ -369,17 +374,19 @@ private:
     UnitInfoHistoryDisplayManager& manager_;
     HistoryListView& list_;
     const IconFontProvider& icons_;
+    const Localization& texts_;
 };
 
 } // namespace
 
-HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons, QWidget* parent)
-    : QListView(parent), manager_(manager), model_(new HistoryListModel(manager, *this))
+HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons,
+                                 const Localization& texts, QWidget* parent)
+    : QListView(parent), manager_(manager), model_(new HistoryListModel(manager, *this, texts))
 {
     model_->setParent(this);
-    setAccessibleName(QString::fromStdString(localized("HISTORY")));
+    setAccessibleName(QString::fromStdString(texts.text("HISTORY")));
     setModel(model_);
-    setItemDelegate(new HistoryRowDelegate(manager, *this, icons));
+    setItemDelegate(new HistoryRowDelegate(manager, *this, icons, texts));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/UnitInfoHistoryDisplayManager.hpp"
+#include "Platform/Localization.hpp"
 
 #include <QListView>
 
@@ -27,7 +28,9 @@ public:
         bottom
     };
 
-    HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons, QWidget* parent = nullptr);
+    // `texts` outlives the list: its rows and names are in its language.
+    HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons, const Localization& texts,
+                    QWidget* parent = nullptr);
     ~HistoryListView() override;
 
     // A row at an end asked for its day.

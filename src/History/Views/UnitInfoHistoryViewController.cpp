@@ -18,8 +18,9 @@ namespace {
 constexpr double daySeconds = 86400;
 }
 
-UnitInfoHistoryViewController::UnitInfoHistoryViewController(UnitInfoHistoryScreenClock clock)
-    : clock_(std::move(clock))
+UnitInfoHistoryViewController::UnitInfoHistoryViewController(const Localization& texts,
+                                                             UnitInfoHistoryScreenClock clock)
+    : texts_(texts), clock_(std::move(clock))
 {
     historyDisplayManager_ = std::make_unique<UnitInfoHistoryDisplayManager>(
         [this](double unixTime) { return clock_.context ? clock_.context().localTime(unixTime) : unixTime; });
@@ -50,17 +51,17 @@ void UnitInfoHistoryViewController::setupView()
     auto palette = root->palette();
     palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
     root->setPalette(palette);
-    root->setAccessibleName(QString::fromStdString(localized("HISTORY")));
+    root->setAccessibleName(QString::fromStdString(texts_.text("HISTORY")));
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     datePickerView_ = new UnitInfoHistoryDatesScrollView(root);
     datePickerView_->setFixedHeight(0);
-    tableView_ = new HistoryListView(*historyDisplayManager_, icons_, root);
+    tableView_ = new HistoryListView(*historyDisplayManager_, icons_, texts_, root);
     layout->addWidget(datePickerView_);
     layout->addWidget(tableView_, 1);
-    fillParent(installLoadingView(*root));
+    fillParent(installLoadingView(*root, texts_));
 
     historyDisplayManager_->delegate = this;
     historyDisplayManager_->tableView = tableView_;
@@ -76,11 +77,9 @@ void UnitInfoHistoryViewController::setupView()
     strip.gmtOffset = [this] { return clock_.context ? clock_.context().gmtOffset : 0.0; };
     if (clock_.context)
         strip.dst = clock_.context().dst;
-    strip.language = clock_.language;
     strip.logEvent = clock_.logEvent;
-    strip.localized = [](const std::string& key) { return localized(key); };
     datesDisplayManager_ = std::make_unique<UnitInfoHistoryDatesDisplayManager>(
-        datePickerView_, DatesDisplayManagerMode::onlyDates, std::move(strip));
+        datePickerView_, DatesDisplayManagerMode::onlyDates, std::move(strip), texts_);
     datesDisplayManager_->delegate = this;
     datePickerView_->setManager(datesDisplayManager_.get());
     datePickerView_->scrollToCentre(datesDisplayManager_->displayIndexPath(), true);
@@ -218,20 +217,18 @@ configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit, std::we
         };
     UnitInfoHistoryPresenterSettings settings;
     auto weakView = view.weakAs<UnitInfoHistoryViewController>();
-    settings.rowSettings = [weakView, hourFormat = dependencies.currentHourFormat] {
-        HistoryRowSettings rows;
-        if (auto screen = weakView.lock()) {
+    const Localization& texts = view.texts();
+    settings.rowSettings = [weakView, &texts, hourFormat = dependencies.currentHourFormat] {
+        HistoryRowSettings rows(texts);
+        if (auto screen = weakView.lock())
             if (screen->clock().context)
                 rows.context = screen->clock().context();
-            if (screen->clock().language)
-                rows.languageCode = screen->clock().language();
-        }
         const auto format = hourFormat();
         rows.uses12HourClock = format.find('a') != std::string::npos || format.find('A') != std::string::npos;
         return rows;
     };
     settings.logEvent = view.clock().logEvent;
-    auto presenter = std::make_shared<UnitInfoHistoryPresenter>(std::move(settings));
+    auto presenter = std::make_shared<UnitInfoHistoryPresenter>(texts, std::move(settings));
     presenter->view = view.weakAs<UnitInfoHistoryViewInput>();
     presenter->router = std::make_shared<UnitInfoHistoryRouterInput>();
     presenter->mapsModuleInput = std::move(map);

@@ -18,10 +18,9 @@ namespace fleet {
 class HistoryListView;
 class UnitInfoHistoryDatesScrollView;
 
-// What the history screen reads of the session: its time values, the app language.
+// What the history screen reads of the session: its time values.
 struct UnitInfoHistoryScreenClock {
     std::function<HistoryContext()> context;
-    std::function<std::string()> language;
     std::function<void(AnalyticsPathEvent)> logEvent;
 };
 
@@ -32,12 +31,14 @@ class UnitInfoHistoryViewController final : public ViewController,
                                             public UnitInfoHistoryDisplayManagerDelegate,
                                             public UnitInfoHistoryDatesDisplayManagerDelegate {
 public:
-    explicit UnitInfoHistoryViewController(UnitInfoHistoryScreenClock clock);
+    // `texts` outlives the screen: everything it shows is in its language.
+    UnitInfoHistoryViewController(const Localization& texts, UnitInfoHistoryScreenClock clock);
     ~UnitInfoHistoryViewController() override;
 
     std::shared_ptr<UnitInfoHistoryViewOutput> output;
     std::shared_ptr<UnitInfoHistoryPresenter> presenter() const;
     const UnitInfoHistoryScreenClock& clock() const { return clock_; }
+    const Localization& texts() const { return texts_; }
 
     HistoryListView* tableView() const { return tableView_; }
     UnitInfoHistoryDatesScrollView* datePickerView() const { return datePickerView_; }
@@ -73,6 +74,7 @@ private:
     void load(bool reset, double from, HistoryLoadIndicator indicator);
     void setInteractive(bool interactive);
 
+    const Localization& texts_;
     UnitInfoHistoryScreenClock clock_;
     IconFontLoader icons_;
     std::unique_ptr<UnitInfoHistoryDisplayManager> historyDisplayManager_;

@@ -9,12 +9,12 @@
 
 namespace fleet {
 
-MapScaleLine::MapScaleLine(QWidget* parent)
-    : QWidget(parent), fadeDelay_(new QTimer(this)), fade_(new QVariantAnimation(this))
+MapScaleLine::MapScaleLine(const Localization& texts, QWidget* parent)
+    : QWidget(parent), fadeDelay_(new QTimer(this)), fade_(new QVariantAnimation(this)), texts_(texts)
 {
     setFixedSize(int(MapScaleLineModel::width), int(MapScaleLineModel::height));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString::fromStdString(localized("MAP_SCALE")));
+    setAccessibleName(QString::fromStdString(texts_.text("MAP_SCALE")));
     fadeDelay_->setSingleShot(true);
     fadeDelay_->setInterval(2200); // the 0.2 s move, then two seconds
     fade_->setDuration(500);
@@ -32,7 +32,7 @@ QString MapScaleLine::metersText() const
     const auto& layout = model_.layout();
     if (layout.metersNumber.empty())
         return {};
-    return QString::fromStdString(layout.metersNumber + " " + localized(layout.metersUnit));
+    return QString::fromStdString(layout.metersNumber + " " + texts_.text(layout.metersUnit));
 }
 
 QString MapScaleLine::feetText() const
@@ -40,7 +40,7 @@ QString MapScaleLine::feetText() const
     const auto& layout = model_.layout();
     if (layout.feetNumber.empty())
         return {};
-    return QString::fromStdString(layout.feetNumber + " " + localized(layout.feetUnit));
+    return QString::fromStdString(layout.feetNumber + " " + texts_.text(layout.feetUnit));
 }
 
 void MapScaleLine::update(double distance)

@@ -9,12 +9,14 @@ class QTimer;
 
 namespace fleet {
 
+class Localization;
+
 // The scale ruler over the map: 90 × 31 points, the metric length above the bar and the
 // imperial one below it. It shows at each update and fades out two seconds later.
 class MapScaleLine : public QWidget {
     Q_OBJECT
 public:
-    explicit MapScaleLine(QWidget* parent = nullptr);
+    explicit MapScaleLine(const Localization& texts, QWidget* parent = nullptr);
 
     // The ground distance in metres across the ruler's width.
     void update(double distance);
@@ -32,6 +34,7 @@ private:
     qreal opacity_ = 0;
     QTimer* fadeDelay_;
     QVariantAnimation* fade_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -21,9 +21,9 @@ namespace fleet {
 
 namespace {
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 QColor named(std::string_view name)
@@ -295,7 +295,7 @@ void MapsViewController::createMap(MapType type, std::optional<CameraPosition> c
     if (mapView_)
         delete mapView_.data();
     QWidget* root = view();
-    mapView_ = new TileMapView(dependencies_.tileLoader, dependencies_.tileContext, *dependencies_.icons,
+    mapView_ = new TileMapView(dependencies_.tileLoader, dependencies_.tileContext, *dependencies_.icons, *dependencies_.texts,
                                dependencies_.style, root);
     mapView_->setObjectName(QStringLiteral("mapView"));
     mapView_->setAccessibleName(QStringLiteral("Map"));
@@ -444,21 +444,21 @@ void MapsViewController::presentSheet(QStringList titles, std::vector<std::funct
                                       const QString& message)
 {
     (void)message;
-    titles.push_back(text("CANCEL"));
+    titles.push_back(text(*dependencies_.texts, "CANCEL"));
     // The sheet holds its delegate weakly: the choices live here until the next sheet.
     sheetChoices_ = std::make_shared<SheetChoices>(std::move(actions));
-    auto sheet = std::make_shared<ActionSheetViewController>(titles, sheetChoices_);
+    auto sheet = std::make_shared<ActionSheetViewController>(*dependencies_.texts, titles, sheetChoices_);
     shownSheet_ = sheet;
     present(sheet, false);
 }
 
 void MapsViewController::showLocationPermissionAlert()
 {
-    auto alert = AlertFactory::makeAlert(QString(), text("ENABLE_MONITORING"));
-    alert->addAction(std::make_shared<AlertAction>(text("CANCEL"), AlertAction::Style::defaultStyle));
+    auto alert = AlertFactory::makeAlert(QString(), text(*dependencies_.texts, "ENABLE_MONITORING"));
+    alert->addAction(std::make_shared<AlertAction>(text(*dependencies_.texts, "CANCEL"), AlertAction::Style::defaultStyle));
     if (dependencies_.openLocationSettings)
         alert->addAction(std::make_shared<AlertAction>(
-            text("SETTINGS"), AlertAction::Style::defaultStyle,
+            text(*dependencies_.texts, "SETTINGS"), AlertAction::Style::defaultStyle,
             [open = dependencies_.openLocationSettings](AlertAction&) { open(); }));
     alert->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
     shownSheet_ = alert;
@@ -471,7 +471,7 @@ void MapsViewController::showLongTapActions(double longitude, double latitude, b
     std::vector<std::function<void()>> actions;
     std::weak_ptr<MapsViewController> weak = std::static_pointer_cast<MapsViewController>(shared_from_this());
     if (canCreateGeofence) {
-        titles << text("CREATE_GEOFENCE");
+        titles << text(*dependencies_.texts, "CREATE_GEOFENCE");
         actions.push_back([weak, longitude, latitude] {
             if (auto self = weak.lock(); self && self->output_)
                 self->output_->createGeofence(longitude, latitude,
@@ -479,7 +479,7 @@ void MapsViewController::showLongTapActions(double longitude, double latitude, b
         });
     }
     if (dependencies_.navigators && !dependencies_.navigators(longitude, latitude).empty()) {
-        titles << text("NAVIGATE_TO");
+        titles << text(*dependencies_.texts, "NAVIGATE_TO");
         actions.push_back([weak, longitude, latitude] {
             if (auto self = weak.lock())
                 self->showNavigatorChoice(longitude, latitude);
@@ -499,15 +499,15 @@ void MapsViewController::showNavigatorChoice(double longitude, double latitude)
             titles << navigator.title;
             actions.push_back(navigator.open);
         }
-    presentSheet(titles, std::move(actions), text("SELECT_NAVIGATOR"));
+    presentSheet(titles, std::move(actions), text(*dependencies_.texts, "SELECT_NAVIGATOR"));
 }
 
 void MapsViewController::showGroupingAlert(std::function<void()> accept)
 {
     if (auto shown = shownSheet_.lock(); shown && shown->presentingViewController())
         return; // one at a time: the alert only accepts, so a second one adds nothing
-    auto alert = AlertFactory::makeAlert(std::nullopt, text("GROUPING_WILL_BE_TURNED_ON"));
-    auto ok = std::make_shared<AlertAction>(text("OK"), AlertAction::Style::defaultStyle,
+    auto alert = AlertFactory::makeAlert(std::nullopt, text(*dependencies_.texts, "GROUPING_WILL_BE_TURNED_ON"));
+    auto ok = std::make_shared<AlertAction>(text(*dependencies_.texts, "OK"), AlertAction::Style::defaultStyle,
                                             [accept = std::move(accept)](AlertAction&) {
                                                 if (accept)
                                                     accept();

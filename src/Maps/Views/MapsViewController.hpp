@@ -24,6 +24,7 @@ namespace fleet {
 
 class ActionSheetViewControllerDelegate;
 class IconFontProvider;
+class Localization;
 class MarkerImageScale;
 class OutlinedLabel;
 
@@ -39,6 +40,7 @@ struct MapsViewDependencies {
     std::shared_ptr<TileLoader> tileLoader;
     TileMapView::ContextProvider tileContext;
     const IconFontProvider* icons = nullptr;
+    const Localization* texts = nullptr; // outlives the view
     TileMapView::Style style;
     MarkerImageScale* imageScale = nullptr;
     TileMapView::IconLoader iconLoader;

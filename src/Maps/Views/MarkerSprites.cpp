@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -242,14 +243,46 @@ SharedSprite MarkerSprites::bodySprite(const MarkerViewModel& model, qreal scale
     return made;
 }
 
+namespace {
+
+QFont captionFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+double MarkerSprites::unitReach(const MarkerViewModel& model, bool withTitle) const
+{
+    // The arrow's canvas reaches half the state image and 48 points beyond; the body's and
+    // the icon's canvases reach half their diagonal and 2 points. A state image without a
+    // size is drawn at its own, which is below 64 points.
+    const double stateSide = stateSideOf(model);
+    double reach = stateSide / 2 + 48;
+    const QSizeF state = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
+                                              : QSizeF(64, 64);
+    reach = std::max(reach, std::hypot(state.width(), state.height()) / 2 + 2);
+    const MarkerSize icon = model.iconImageSize.value_or(MarkerSize{36, 36});
+    reach = std::max(reach, std::hypot(icon.width, icon.height) / 2 + 2);
+    if (withTitle && model.title && !model.title->empty()) {
+        // The caption hangs from one and a half to two and a half of its heights below.
+        const QFontMetricsF metrics(captionFont());
+        const double width = metrics.horizontalAdvance(QString::fromStdString(*model.title)) + 6;
+        const double height = metrics.height() + 2;
+        reach = std::max({reach, width / 2, 2.5 * height});
+    }
+    return reach + 2; // the rounding to whole pixels
+}
+
 SharedSprite MarkerSprites::captionSprite(const std::string& title, qreal scale)
 {
     std::weak_ptr<const MarkerSprite>& slot = captions_[title];
     if (auto kept = slot.lock())
         return kept;
-    QFont font;
-    font.setPixelSize(11);
-    font.setBold(true);
+    const QFont font = captionFont();
     const QString text = QString::fromStdString(title);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text) + 6;

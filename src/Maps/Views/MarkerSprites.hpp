@@ -49,6 +49,9 @@ public:
     // the default car.
     UnitMarkerImages unitIconImages(const MarkerViewModel& model, const std::string& iconKey, const QImage& icon,
                                     bool withTitle, qreal scale);
+    // How far, in points, any of the unit's images can reach from its place: known without
+    // drawing them.
+    double unitReach(const MarkerViewModel& model, bool withTitle) const;
     // A disc in the base colour with a white ring and the count, "99+" above 99.
     const MarkerSprite& clusterSprite(std::size_t count, qreal scale);
     const MarkerSprite& userLocationSprite(qreal scale);

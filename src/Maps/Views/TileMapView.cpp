@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -53,17 +54,28 @@ QImage decodeTile(const ImageData& data)
 } // namespace
 
 TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
-                         Style style, QWidget* parent)
+                         const Localization& texts, Style style, QWidget* parent)
     : QWidget(parent), loader_(std::move(loader)), context_(std::move(context)), style_(style),
       sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
-      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(this)),
+      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(texts, this)),
       painters_(new QThreadPool(this))
 {
+    layerFiller_ = new QTimer(this);
+    layerFiller_->setSingleShot(true);
+    connect(layerFiller_, &QTimer::timeout, this, [this] {
+        // A few milliseconds at a time, so that input is never kept waiting.
+        if (layerDirty_ || layerScale_ == 0)
+            return;
+        QElapsedTimer spent;
+        spent.start();
+        if (!fillAroundView(layerScale_, [&] { return spent.elapsed() < 4; }))
+            layerFiller_->start();
+    });
     setMarkerPaintThreads(std::min(4, QThread::idealThreadCount()));
     receiver_->view = this;
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromStdString(localized("MAP")));
+    setAccessibleName(QString::fromStdString(texts.text("MAP")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setMinimumSize(200, 150);
@@ -350,8 +362,7 @@ void TileMapView::setClusterMarkers(const std::vector<ClusterMarker>& clusters)
 
 std::size_t TileMapView::drawnClusterCount() const
 {
-    return static_cast<std::size_t>(
-        std::count_if(drawnMarkers_.begin(), drawnMarkers_.end(), [](const DrawnMarker& m) { return m.isCluster; }));
+    return drawnClusters_;
 }
 
 void TileMapView::setExtraMarkers(const std::vector<MarkerViewModel>& markers)
@@ -607,10 +618,30 @@ void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId t
     QWidget::update();
 }
 
+namespace {
+
+std::uint64_t tileKey(int tx, int ty)
+{
+    return (std::uint64_t(std::uint32_t(tx)) << 32) | std::uint32_t(ty);
+}
+
+int floorDiv(std::int64_t value, int side)
+{
+    return static_cast<int>(value >= 0 ? value / side : -((-value + side - 1) / side));
+}
+
+// The tiles that the device pixels [from, to) of one axis fall on.
+std::pair<int, int> tileSpan(std::int64_t from, std::int64_t to, int side)
+{
+    return {floorDiv(from, side), floorDiv(to - 1, side)};
+}
+
+} // namespace
+
 void TileMapView::drawMarkers(QPainter& painter, qreal scale)
 {
-    // The markers are drawn into a layer a margin larger than the view; a pan only moves the
-    // layer, which is drawn again when the pan leaves the margin or anything else changes.
+    QElapsedTimer spent;
+    spent.start();
     const Point centre = camera_.centerPoint();
     const double world = camera_.worldSize();
     double dxUnit = layerCentre_.x - centre.x;
@@ -618,25 +649,42 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
     const double cosB = std::cos(camera_.bearing() * 3.141592653589793 / 180);
     const double sinB = std::sin(camera_.bearing() * 3.141592653589793 / 180);
     const double ox = dxUnit * world, oy = (layerCentre_.y - centre.y) * world;
-    // The layer's offset on the screen: the world offset turned like the map.
+    // The frame's offset on the screen: the world offset turned like the map.
     QPointF offset(ox * cosB + oy * sinB, -ox * sinB + oy * cosB);
     const QSize viewport(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
+    constexpr double farthest = 1 << 20; // keeps the tiles' numbers small
     if (layerDirty_ || layerScale_ != scale || layerZoom_ != camera_.zoom() || layerBearing_ != camera_.bearing() ||
-        layerViewport_ != viewport || std::abs(offset.x()) > markerLayerMargin ||
-        std::abs(offset.y()) > markerLayerMargin) {
-        renderMarkerLayer(scale);
+        layerViewport_ != viewport || std::abs(offset.x()) > farthest || std::abs(offset.y()) > farthest) {
+        layOutMarkerLayer(scale);
         offset = {};
     }
-    layerOffset_ = QPointF(std::round(offset.x() * scale) / scale, std::round(offset.y() * scale) / scale);
-    // Pins alone (a track's, an event's) are drawn too, with no unit on the map.
-    if (!layerContent_.isEmpty())
-        painter.drawImage(layerOffset_ - QPointF(markerLayerMargin, markerLayerMargin) + QPointF(layerContent_.topLeft()) / scale,
-                          markerLayer_, QRectF(layerContent_));
+    const QPoint shift(int(std::lround(offset.x() * scale)), int(std::lround(offset.y() * scale)));
+    const QPoint moved = shift - layerShift_;
+    layerShift_ = shift;
+    layerOffset_ = QPointF(shift) / scale;
+    ++layerFrame_;
+    fillVisibleLayerTiles(scale);
+    const QSize pixels = (QSizeF(viewport) * scale).toSize();
+    const auto [tx0, tx1] = tileSpan(-shift.x(), std::int64_t(pixels.width()) - shift.x(), layerTileSide);
+    const auto [ty0, ty1] = tileSpan(-shift.y(), std::int64_t(pixels.height()) - shift.y(), layerTileSide);
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            auto tile = layerTiles_.find(tileKey(tx, ty));
+            if (tile != layerTiles_.end() && !tile->second.image.isNull())
+                painter.drawImage(layerOffset_ + QPointF(tx, ty) * (layerTileSide / scale), tile->second.image);
+        }
     if (userLocation_) {
         const MarkerSprite& sprite = sprites_.userLocationSprite(scale);
         const Point p = camera_.screenPoint(*userLocation_);
         painter.drawImage(QPointF(p.x - sprite.anchor.x(), p.y - sprite.anchor.y()), sprite.image);
     }
+    // The tiles around the view, those the pan heads for first, while the frame has time;
+    // the rest when the event loop is idle.
+    if (!moved.isNull())
+        layerHeading_ = moved;
+    constexpr qint64 frameBudgetMs = 4;
+    if (!fillAroundView(scale, [&] { return spent.elapsed() < frameBudgetMs; }))
+        layerFiller_->start();
 }
 
 void TileMapView::setMarkerPaintThreads(int count)
@@ -647,7 +695,17 @@ void TileMapView::setMarkerPaintThreads(int count)
     QWidget::update();
 }
 
-void TileMapView::renderMarkerLayer(qreal scale)
+double TileMapView::unitReach(std::size_t modelIndex)
+{
+    Sprite& sprite = markerSprites_[modelIndex];
+    if (sprite.reach < 0 || sprite.reachWithTitle != titlesVisible_) {
+        sprite.reach = sprites_.unitReach(models_[modelIndex], titlesVisible_);
+        sprite.reachWithTitle = titlesVisible_;
+    }
+    return sprite.reach;
+}
+
+void TileMapView::layOutMarkerLayer(qreal scale)
 {
     ++markerLayerRenders_;
     layerDirty_ = false;
@@ -656,150 +714,288 @@ void TileMapView::renderMarkerLayer(qreal scale)
     layerBearing_ = camera_.bearing();
     layerViewport_ = QSize(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
     layerCentre_ = camera_.centerPoint();
-    drawnMarkers_.clear();
-    placements_.clear();
-    const QSizeF logical(layerViewport_.width() + 2 * markerLayerMargin, layerViewport_.height() + 2 * markerLayerMargin);
-    const QSize pixels = (logical * scale).toSize();
-    if (markerLayer_.size() != pixels || markerLayer_.devicePixelRatio() != scale) {
-        markerLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        markerLayer_.setDevicePixelRatio(scale);
-        markerLayer_.fill(Qt::transparent);
-        layerContent_ = {};
-    }
-    const QRectF bounds = QRectF(QPointF(0, 0), logical).adjusted(-60, -60, 60, 60);
+    layerShift_ = {};
+    for (auto& [key, tile] : layerTiles_)
+        if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
+            spareTiles_.push_back(std::move(tile.image));
+    layerTiles_.clear();
+    layerEntries_.clear();
+    drawnMarkers_ = drawnClusters_ = 0;
+    markerLayerPixels_ = 0;
+    // Every marker is in the layout, wherever it stands: which images reach into a tile
+    // must not depend on where the view stood when the layer was laid out.
     const MapCamera::Projector projector = camera_.projector();
-    // Where one image of a marker goes; false when the marker's place is off the layer.
-    auto placeImage = [&](const MarkerSprite& sprite, const QPointF& at) {
-        const QPoint pixel(int(std::lround((at.x() - sprite.anchor.x()) * scale)),
-                           int(std::lround((at.y() - sprite.anchor.y()) * scale)));
-        const QPointF topLeft(pixel.x() / scale, pixel.y() / scale);
-        placements_.push_back({&sprite, topLeft, pixel});
-        return QRectF(topLeft, sprite.image.deviceIndependentSize());
-    };
-    auto layerPoint = [&](const Point& unit) -> std::optional<QPointF> {
-        const Point p = projector.screenPoint(unit);
-        const QPointF at(p.x + markerLayerMargin, p.y + markerLayerMargin);
-        if (!bounds.contains(at))
-            return std::nullopt;
-        return at;
-    };
-    // The clusters first, then every caption, then the unit markers over them: a caption
-    // never hides another unit's marker.
-    struct Unit {
-        const UnitMarkerImages* images;
-        QPointF at;
-        std::size_t index;
-    };
-    std::vector<Unit> units;
-    auto addUnit = [&](std::size_t index, const Point& unit) {
-        if (auto at = layerPoint(unit))
-            units.push_back({&spriteFor(index, scale), *at, index});
+    auto add = [&](const Point& unit, double reach, std::size_t index, EntryKind kind) {
+        const Point at = projector.screenPoint(unit);
+        if (std::isfinite(at.x) && std::isfinite(at.y))
+            layerEntries_.push_back({at, reach, static_cast<std::uint32_t>(index), kind, false});
     };
     // Pins and clusters lie lowest, as markers without a z-index of their own.
-    for (const MarkerViewModel& marker : extraMarkers_)
-        if (marker.hasCoordinate())
-            if (auto at = layerPoint(mercator::project({*marker.latitude, *marker.longitude})))
-                placeImage(sprites_.pinSprite(marker, scale), *at);
-    if (notificationMarker_)
-        if (auto at = layerPoint(mercator::project(*notificationMarker_)))
-            placeImage(sprites_.notificationSprite(scale), *at);
-    for (std::size_t i = 0; i < clusterMarkers_.size(); ++i) {
-        const ClusterMarker& marker = clusterMarkers_[i];
-        if (marker.onMap)
-            if (auto at = layerPoint(mercator::project(marker.position)))
-                drawnMarkers_.push_back({placeImage(sprites_.clusterSprite(marker.unitIds.size(), scale), *at), marker.id, true});
+    for (std::size_t i = 0; i < extraMarkers_.size(); ++i) {
+        const MarkerViewModel& marker = extraMarkers_[i];
+        if (!marker.hasCoordinate())
+            continue;
+        const MarkerSize size = marker.stateImageSize.value_or(MarkerSize{64, 64});
+        add(mercator::project({*marker.latitude, *marker.longitude}), std::hypot(size.width, size.height) + 4, i,
+            EntryKind::pin);
     }
+    if (notificationMarker_)
+        add(mercator::project(*notificationMarker_), 96, 0, EntryKind::notification);
+    for (std::size_t i = 0; i < clusterMarkers_.size(); ++i)
+        if (clusterMarkers_[i].onMap)
+            add(mercator::project(clusterMarkers_[i].position), 32, i, EntryKind::cluster);
     for (std::size_t i = 0; i < models_.size(); ++i)
         if (!hidden_[i] && models_[i].hasCoordinate())
-            addUnit(i, unitPoints_[i]);
-    for (const Unit& unit : units)
-        if (unit.images->caption)
-            placeImage(*unit.images->caption, unit.at);
-    for (const Unit& unit : units) {
-        QRectF rect;
-        if (selectedUnit_ && models_[unit.index].id == *selectedUnit_)
-            placeImage(sprites_.selectionSprite(scale), unit.at);
-        if (unit.images->arrow)
-            rect |= placeImage(*unit.images->arrow, unit.at);
-        if (unit.images->body)
-            rect |= placeImage(*unit.images->body, unit.at);
-        if (!rect.isEmpty())
-            drawnMarkers_.push_back({rect, static_cast<std::uint64_t>(models_[unit.index].id), false});
-    }
+            add(unitPoints_[i], unitReach(i), i, EntryKind::unit);
+}
 
-    for (int y = layerContent_.top(); y <= layerContent_.bottom(); ++y)
-        std::memset(markerLayer_.scanLine(y) + std::size_t(layerContent_.left()) * 4, 0,
-                    std::size_t(layerContent_.width()) * 4);
-    QRect content;
-    markerLayerPixels_ = 0;
-    for (const Placement& placement : placements_) {
-        content |= QRect(placement.pixel, placement.sprite->image.size());
-        markerLayerPixels_ += std::size_t(placement.sprite->image.width()) * std::size_t(placement.sprite->image.height());
+// Parts of a unit entry: 0 the caption, 1 the selection disc, 2 the arrow, 3 the body; of any
+// other entry, 0 its one image.
+const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scale, int part)
+{
+    switch (entry.kind) {
+    case EntryKind::pin:
+        return part == 0 ? &sprites_.pinSprite(extraMarkers_[entry.index], scale) : nullptr;
+    case EntryKind::notification:
+        return part == 0 ? &sprites_.notificationSprite(scale) : nullptr;
+    case EntryKind::cluster:
+        return part == 0 ? &sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), scale) : nullptr;
+    case EntryKind::unit: {
+        const UnitMarkerImages& images = spriteFor(entry.index, scale);
+        switch (part) {
+        case 0:
+            return images.caption.get();
+        case 1:
+            return selectedUnit_ && models_[entry.index].id == *selectedUnit_ ? &sprites_.selectionSprite(scale) : nullptr;
+        case 2:
+            return images.arrow.get();
+        default:
+            return images.body.get();
+        }
     }
-    // A pixel more on each side for any rounding in the drawing.
-    layerContent_ = content.adjusted(-1, -1, 1, 1) & markerLayer_.rect();
-    if (layerContent_.isEmpty())
+    }
+    return nullptr;
+}
+
+void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale)
+{
+    if (keys.empty())
         return;
-
-    // The layer is blended in strips of rows, each strip with the markers that reach into it,
-    // in their order: every pixel sees the same images in the same order as when drawn in one
-    // go, and one strip's rows stay in the processor's cache while its markers are blended
-    // (in marker order the rows would be fetched from memory for every image). A large fleet
-    // is drawn by several threads at once, each on its own run of strips; the images are
-    // only read.
-    uchar* bits = markerLayer_.bits();
-    const qsizetype stride = markerLayer_.bytesPerLine();
-    const int top = layerContent_.top(), rows = layerContent_.height();
-    const int strips = (rows + stripRows - 1) / stripRows;
-    stripStart_.assign(std::size_t(strips) + 1, 0);
-    auto stripsOf = [&](const Placement& placement) {
-        const int py = placement.pixel.y();
-        const int first = std::max(py, top) - top, last = std::min(py + placement.sprite->image.height(), top + rows) - 1 - top;
-        return std::make_pair(first / stripRows, last < first ? -1 : last / stripRows);
-    };
-    for (const Placement& placement : placements_) {
-        const auto [s0, s1] = stripsOf(placement);
-        for (int s = s0; s <= s1; ++s)
-            ++stripStart_[std::size_t(s) + 1];
+    const int side = layerTileSide;
+    int bx0 = INT_MAX, bx1 = INT_MIN, by0 = INT_MAX, by1 = INT_MIN;
+    for (std::uint64_t key : keys) {
+        const int tx = int(std::int32_t(key >> 32)), ty = int(std::int32_t(key & 0xFFFFFFFFu));
+        bx0 = std::min(bx0, tx), bx1 = std::max(bx1, tx), by0 = std::min(by0, ty), by1 = std::max(by1, ty);
     }
-    for (int s = 0; s < strips; ++s)
-        stripStart_[std::size_t(s) + 1] += stripStart_[std::size_t(s)];
-    stripItems_.resize(stripStart_.back());
-    stripFill_.assign(stripStart_.begin(), stripStart_.end() - 1);
-    for (std::uint32_t i = 0; i < placements_.size(); ++i) {
-        const auto [s0, s1] = stripsOf(placements_[i]);
-        for (int s = s0; s <= s1; ++s)
-            stripItems_[stripFill_[std::size_t(s)]++] = i;
+    const int columns = bx1 - bx0 + 1;
+    std::vector<int> slotOf(std::size_t(columns) * std::size_t(by1 - by0 + 1), -1);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int tx = int(std::int32_t(keys[i] >> 32)), ty = int(std::int32_t(keys[i] & 0xFFFFFFFFu));
+        slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)] = int(i);
     }
-
-    // Every marker image sits on whole pixels, so a strip blends its rows directly: a
-    // painter's call per image would cost more than the few hundred pixels it blends.
-    const int layerWidth = markerLayer_.width();
-    auto paintStrips = [this, bits, stride, top, rows, layerWidth](int from, int to) {
-        for (int s = from; s < to; ++s) {
-            const int y0 = top + s * stripRows, y1 = std::min(top + rows, y0 + stripRows);
-            for (std::size_t k = stripStart_[std::size_t(s)]; k < stripStart_[std::size_t(s) + 1]; ++k) {
-                const Placement& placement = placements_[stripItems_[k]];
-                const QImage& image = placement.sprite->image;
-                if (image.format() != QImage::Format_ARGB32_Premultiplied)
-                    continue; // every marker image is drawn on a premultiplied canvas
-                const int px = placement.pixel.x(), py = placement.pixel.y();
-                const int r0 = std::max(y0, py), r1 = std::min(y1, py + image.height());
-                const int c0 = std::max(0, px), c1 = std::min(layerWidth, px + image.width());
-                if (r0 >= r1 || c0 >= c1)
+    // The batch's device pixels, in the frame.
+    const double left = double(bx0) * side, right = double(bx1 + 1) * side;
+    const double top = double(by0) * side, bottom = double(by1 + 1) * side;
+    std::vector<Placement> placements;
+    std::vector<std::vector<std::uint32_t>> lists(keys.size());
+    bool reachGrew = false;
+    // Puts one image on the tiles of the batch it covers; true when it covers one.
+    auto place = [&](const MarkerSprite& sprite, LayerEntry& entry) {
+        const QPoint pixel(int(std::lround((entry.at.x - sprite.anchor.x()) * scale)),
+                           int(std::lround((entry.at.y - sprite.anchor.y()) * scale)));
+        const int w = sprite.image.width(), h = sprite.image.height();
+        // Every marker image is drawn on a premultiplied canvas; any other is left out.
+        if (w == 0 || h == 0 || sprite.image.format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        // Every image must lie within the reach its entry was found by.
+        const double reach = std::max({std::abs(pixel.x() / scale - entry.at.x), std::abs((pixel.x() + w) / scale - entry.at.x),
+                                       std::abs(pixel.y() / scale - entry.at.y), std::abs((pixel.y() + h) / scale - entry.at.y)});
+        if (reach > entry.reach) {
+            entry.reach = reach + 1;
+            reachGrew = true;
+        }
+        const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
+        const auto [ty0, ty1] = tileSpan(pixel.y(), std::int64_t(pixel.y()) + h, side);
+        bool covered = false;
+        for (int ty = std::max(ty0, by0); ty <= std::min(ty1, by1); ++ty)
+            for (int tx = std::max(tx0, bx0); tx <= std::min(tx1, bx1); ++tx) {
+                const int slot = slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)];
+                if (slot < 0)
                     continue;
+                if (!covered)
+                    placements.push_back({sprite.image.constBits(), sprite.image.bytesPerLine(), w, h, pixel});
+                covered = true;
+                lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
+            }
+        return covered;
+    };
+    auto nearBatch = [&](const LayerEntry& entry) {
+        const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
+        return x + r >= left && x - r < right && y + r >= top && y - r < bottom;
+    };
+    auto drawn = [&](LayerEntry& entry) {
+        if (entry.drawn)
+            return;
+        entry.drawn = true;
+        ++drawnMarkers_;
+        if (entry.kind == EntryKind::cluster)
+            ++drawnClusters_;
+    };
+    // Pins and clusters, then every caption, then the units over them: a caption never hides
+    // another unit's marker.
+    for (LayerEntry& entry : layerEntries_)
+        if (entry.kind != EntryKind::unit && nearBatch(entry))
+            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0); sprite && place(*sprite, entry) &&
+                                                                            entry.kind == EntryKind::cluster)
+                drawn(entry);
+    for (LayerEntry& entry : layerEntries_)
+        if (entry.kind == EntryKind::unit && nearBatch(entry))
+            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
+                place(*sprite, entry);
+    for (LayerEntry& entry : layerEntries_)
+        if (entry.kind == EntryKind::unit && nearBatch(entry)) {
+            bool covered = false;
+            for (int part = 1; part <= 3; ++part)
+                if (const MarkerSprite* sprite = entrySprite(entry, scale, part))
+                    covered = place(*sprite, entry) || covered;
+            if (covered)
+                drawn(entry);
+        }
+
+    // Each tile blends the images that reach into it, in their order. Every marker image sits
+    // on whole pixels, so the rows are blended directly: a painter's call per image would cost
+    // more than the few hundred pixels it blends. Tiles are drawn by several threads at once
+    // for a large fleet; the images are only read.
+    struct Job {
+        std::size_t list;
+        uchar* bits;
+        qsizetype stride;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        LayerTile& tile = layerTiles_[keys[i]];
+        tile.usedAt = layerFrame_;
+        if (lists[i].empty()) {
+            if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
+                spareTiles_.push_back(std::move(tile.image));
+            tile.image = QImage();
+            continue;
+        }
+        if (tile.image.isNull()) {
+            if (!spareTiles_.empty()) {
+                tile.image = std::move(spareTiles_.back());
+                spareTiles_.pop_back();
+            } else {
+                tile.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            }
+        }
+        tile.image.setDevicePixelRatio(scale);
+        jobs.push_back({i, tile.image.bits(), tile.image.bytesPerLine()});
+    }
+    std::size_t blended = 0;
+    for (const Placement& placement : placements)
+        blended += std::size_t(placement.width) * std::size_t(placement.height);
+    markerLayerPixels_ += blended;
+    auto paintTiles = [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            const Job& job = jobs[j];
+            const std::uint64_t key = keys[job.list];
+            const int originX = int(std::int32_t(key >> 32)) * side, originY = int(std::int32_t(key & 0xFFFFFFFFu)) * side;
+            for (int y = 0; y < side; ++y)
+                std::memset(job.bits + y * job.stride, 0, std::size_t(side) * 4);
+            for (std::uint32_t p : lists[job.list]) {
+                const Placement& placement = placements[p];
+                const int px = placement.pixel.x() - originX, py = placement.pixel.y() - originY;
+                const int r0 = std::max(0, py), r1 = std::min(side, py + placement.height);
+                const int c0 = std::max(0, px), c1 = std::min(side, px + placement.width);
                 for (int y = r0; y < r1; ++y)
-                    blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
-                                    reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - py)) + (c0 - px), c1 - c0);
+                    blendSourceOver(reinterpret_cast<std::uint32_t*>(job.bits + y * job.stride) + c0,
+                                    reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
+                                        (c0 - px),
+                                    c1 - c0);
             }
         }
     };
-    const int bands = static_cast<int>(std::clamp<std::size_t>(placements_.size() / markersPerBand, 1,
-                                                               std::size_t(std::clamp(paintThreads_, 1, std::max(1, strips)))));
-    for (int band = 1; band < bands; ++band)
-        painters_->start([paintStrips, band, bands, strips] { paintStrips(strips * band / bands, strips * (band + 1) / bands); });
-    paintStrips(0, strips / bands);
+    const std::size_t bands = std::clamp<std::size_t>(placements.size() / markersPerBand, 1,
+                                                      std::min<std::size_t>(std::size_t(paintThreads_), std::max<std::size_t>(1, jobs.size())));
+    for (std::size_t band = 1; band < bands; ++band)
+        painters_->start([&paintTiles, &jobs, band, bands] {
+            paintTiles(jobs.size() * band / bands, jobs.size() * (band + 1) / bands);
+        });
+    paintTiles(0, jobs.size() / bands);
     painters_->waitForDone();
+    if (reachGrew) {
+        // An image reached farther than its entry was thought to: tiles drawn before may
+        // miss it, so all are drawn again with the reach now known.
+        for (auto& [key, tile] : layerTiles_)
+            if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
+                spareTiles_.push_back(std::move(tile.image));
+        layerTiles_.clear();
+        for (LayerEntry& entry : layerEntries_)
+            entry.drawn = false;
+        drawnMarkers_ = drawnClusters_ = 0;
+        renderLayerTiles(keys, scale);
+    }
+}
+
+// The tiles of the view ring `ring` tiles wide around it, in the frame.
+std::vector<std::uint64_t> TileMapView::layerTilesAround(int ring) const
+{
+    const QSize pixels = (QSizeF(layerViewport_) * layerScale_).toSize();
+    const auto [tx0, tx1] = tileSpan(-layerShift_.x(), std::int64_t(pixels.width()) - layerShift_.x(), layerTileSide);
+    const auto [ty0, ty1] = tileSpan(-layerShift_.y(), std::int64_t(pixels.height()) - layerShift_.y(), layerTileSide);
+    std::vector<std::uint64_t> keys;
+    for (int ty = ty0 - ring; ty <= ty1 + ring; ++ty)
+        for (int tx = tx0 - ring; tx <= tx1 + ring; ++tx)
+            keys.push_back(tileKey(tx, ty));
+    return keys;
+}
+
+void TileMapView::fillVisibleLayerTiles(qreal scale)
+{
+    std::vector<std::uint64_t> missing;
+    for (std::uint64_t key : layerTilesAround(0)) {
+        auto tile = layerTiles_.find(key);
+        if (tile == layerTiles_.end())
+            missing.push_back(key);
+        else
+            tile->second.usedAt = layerFrame_;
+    }
+    renderLayerTiles(missing, scale);
+    // Tiles two rings beyond the view are let go.
+    const std::vector<std::uint64_t> kept = layerTilesAround(2);
+    if (layerTiles_.size() > kept.size()) {
+        const std::unordered_set<std::uint64_t> keep(kept.begin(), kept.end());
+        for (auto it = layerTiles_.begin(); it != layerTiles_.end();) {
+            if (keep.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            if (!it->second.image.isNull() && spareTiles_.size() < maxSpareTiles)
+                spareTiles_.push_back(std::move(it->second.image));
+            it = layerTiles_.erase(it);
+        }
+    }
+}
+
+bool TileMapView::fillAroundView(qreal scale, const std::function<bool()>& timeLeft)
+{
+    // The ring's missing tiles, nearest first to a point ahead of the view in the pan's way.
+    const QSize pixels = (QSizeF(layerViewport_) * scale).toSize();
+    const double aheadX = pixels.width() / 2.0 - layerShift_.x() + 40.0 * layerHeading_.x();
+    const double aheadY = pixels.height() / 2.0 - layerShift_.y() + 40.0 * layerHeading_.y();
+    std::vector<std::pair<double, std::uint64_t>> missing;
+    for (std::uint64_t key : layerTilesAround(1))
+        if (!layerTiles_.contains(key)) {
+            const double x = (int(std::int32_t(key >> 32)) + 0.5) * layerTileSide - aheadX;
+            const double y = (int(std::int32_t(key & 0xFFFFFFFFu)) + 0.5) * layerTileSide - aheadY;
+            missing.push_back({x * x + y * y, key});
+        }
+    std::sort(missing.begin(), missing.end());
+    std::size_t next = 0;
+    while (next < missing.size() && timeLeft())
+        renderLayerTiles({missing[next++].second}, scale);
+    return next == missing.size();
 }
 
 void TileMapView::drawPolylines(QPainter& painter)
@@ -1020,24 +1216,35 @@ bool TileMapView::event(QEvent* event)
 
 void TileMapView::handleTap(const QPointF& point)
 {
-    const QPointF inLayer = point - layerOffset_ + QPointF(markerLayerMargin, markerLayerMargin);
-    for (auto it = drawnMarkers_.rbegin(); it != drawnMarkers_.rend(); ++it) {
-        if (!it->rect.contains(inLayer))
+    // The markers drawn since the layout, the topmost first: units over clusters.
+    const QPointF inFrame = point - layerOffset_;
+    auto rectOf = [&](const MarkerSprite& sprite, const LayerEntry& entry) {
+        const QPointF topLeft(std::lround((entry.at.x - sprite.anchor.x()) * layerScale_) / layerScale_,
+                              std::lround((entry.at.y - sprite.anchor.y()) * layerScale_) / layerScale_);
+        return QRectF(topLeft, sprite.image.deviceIndependentSize());
+    };
+    for (auto it = layerEntries_.rbegin(); it != layerEntries_.rend(); ++it) {
+        const LayerEntry& entry = *it;
+        if (!entry.drawn)
             continue;
-        // The marker as it stands now: one that left since it was drawn answers nothing.
         MarkerTap tap;
-        if (it->isCluster) {
-            auto cluster = std::find_if(clusterMarkers_.begin(), clusterMarkers_.end(),
-                                        [&](const ClusterMarker& marker) { return marker.id == it->key; });
-            if (cluster == clusterMarkers_.end())
-                return;
-            tap.clusterUnitIds = cluster->unitIds;
-            tap.position = cluster->position;
+        if (entry.kind == EntryKind::cluster) {
+            if (!rectOf(sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), layerScale_), entry).contains(inFrame))
+                continue;
+            tap.clusterUnitIds = clusterMarkers_[entry.index].unitIds;
+            tap.position = clusterMarkers_[entry.index].position;
         } else {
-            auto index = modelIndex_.find(static_cast<std::int64_t>(it->key));
-            if (index == modelIndex_.end() || !models_[index->second].hasCoordinate())
-                return;
-            const MarkerViewModel& model = models_[index->second];
+            const Sprite& sprite = markerSprites_[entry.index];
+            if (sprite.scale != layerScale_)
+                continue;
+            QRectF rect;
+            if (sprite.images.arrow)
+                rect |= rectOf(*sprite.images.arrow, entry);
+            if (sprite.images.body)
+                rect |= rectOf(*sprite.images.body, entry);
+            if (!rect.contains(inFrame))
+                continue;
+            const MarkerViewModel& model = models_[entry.index];
             tap.unitId = model.id;
             tap.position = {*model.latitude, *model.longitude};
         }

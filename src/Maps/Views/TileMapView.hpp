@@ -29,6 +29,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
+
 class ImageManager;
 
 class IconFontProvider;
@@ -62,7 +64,7 @@ public:
     };
 
     TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
-                Style style, QWidget* parent = nullptr);
+                const Localization& texts, Style style, QWidget* parent = nullptr);
     ~TileMapView() override;
 
     static constexpr std::size_t decodedTileCapacity = 300;
@@ -126,9 +128,9 @@ public:
     void setTitlesVisible(bool visible) override;
     void setUserLocation(std::optional<Coordinate> location);
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
-    std::size_t drawnMarkerCount() const { return drawnMarkers_.size(); }
+    std::size_t drawnMarkerCount() const { return drawnMarkers_; }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
-    // The pixels of marker images blended into the layer at its last drawing.
+    // The pixels of marker images blended into the layer's tiles since it was laid out.
     std::size_t markerLayerPixels() const { return markerLayerPixels_; }
     // Threads that draw the markers of a large fleet together, the GUI thread among them
     // (1: the GUI thread alone). Up to four by default.
@@ -161,22 +163,42 @@ private:
         MarkerViewModel drawnFrom;
         qreal scale = 0;
         bool withTitle = false;
+        double reach = -1; // of the unit's images, for `reachWithTitle`; below 0: not known
+        bool reachWithTitle = false;
     };
-    struct DrawnMarker {
-        QRectF rect;       // in the marker layer
-        std::uint64_t key; // the cluster marker's id, or the unit's
-        bool isCluster;
+    // One marker of the layer, in drawing order: pins, the notification, clusters, units.
+    enum class EntryKind : std::uint8_t { pin, notification, cluster, unit };
+    struct LayerEntry {
+        Point at;            // logical pixels of the layer's frame
+        double reach;        // how far its images can reach from `at`, in logical pixels
+        std::uint32_t index; // into the pins, the clusters or the models
+        EntryKind kind;
+        bool drawn;          // on a tile drawn since the layout
     };
     struct Placement {
-        const MarkerSprite* sprite;
-        QPointF topLeft; // logical pixels of the layer
-        QPoint pixel;    // the same in device pixels
+        const uchar* bits; // the image's pixels, premultiplied
+        qsizetype stride;
+        int width, height;
+        QPoint pixel; // device pixels of the layer's frame
+    };
+    struct LayerTile {
+        QImage image; // null: no marker reaches into the tile
+        std::uint64_t usedAt = 0;
     };
 
     void drawTiles(QPainter& painter, qreal scale);
     void drawMarkers(QPainter& painter, qreal scale);
     void drawPolylines(QPainter& painter);
-    void renderMarkerLayer(qreal scale);
+    void layOutMarkerLayer(qreal scale);
+    // Draws the given tiles of the layer.
+    void renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale);
+    std::vector<std::uint64_t> layerTilesAround(int ring) const;
+    // Draws the visible tiles not drawn yet and lets go of those far from the view.
+    void fillVisibleLayerTiles(qreal scale);
+    // Draws the tiles next to the view while `timeLeft` says so; true when all are drawn.
+    bool fillAroundView(qreal scale, const std::function<bool()>& timeLeft);
+    const MarkerSprite* entrySprite(const LayerEntry& entry, qreal scale, int part);
+    double unitReach(std::size_t modelIndex);
     void drawAttribution(QPainter& painter);
     void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
                      const TileUrlContext& context);
@@ -231,27 +253,31 @@ private:
     std::unordered_map<std::string, std::optional<QImage>> unitIcons_; // none while loading
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Coordinate> userLocation_;
-    std::vector<DrawnMarker> drawnMarkers_;
-    std::vector<Placement> placements_;
-    // The placements that reach into each strip of the layer's rows, in drawing order.
-    static constexpr int stripRows = 32;
-    std::vector<std::size_t> stripStart_;
-    std::vector<std::size_t> stripFill_;
-    std::vector<std::uint32_t> stripItems_;
     std::size_t markerImageBuilds_ = 0;
 
-    // The drawn markers, a margin larger than the view, and where it was drawn.
-    static constexpr double markerLayerMargin = 256;
+    // The markers are drawn on tiles of a layer fixed to the map at the zoom, bearing and
+    // density it was laid out for: a pan moves the tiles and draws only those it brings into
+    // view (and, while time is left in a frame, those around it), so a pan never draws the
+    // whole layer. Each tile blends, in drawing order, every image that reaches into it, so
+    // its pixels are those of the layer drawn in one piece.
+    static constexpr int layerTileSide = 256; // device pixels
     static constexpr std::size_t markersPerBand = 500;
-    QImage markerLayer_;
+    static constexpr std::size_t maxSpareTiles = 32;
+    std::vector<LayerEntry> layerEntries_;
+    std::unordered_map<std::uint64_t, LayerTile> layerTiles_;
+    std::vector<QImage> spareTiles_;
+    std::uint64_t layerFrame_ = 0;
+    std::size_t drawnMarkers_ = 0, drawnClusters_ = 0;
     bool layerDirty_ = true;
     qreal layerScale_ = 0;
     double layerZoom_ = -1;
     double layerBearing_ = 0;
     QSize layerViewport_;
     Point layerCentre_;
-    QPointF layerOffset_;
-    QRect layerContent_; // the device pixels of the layer that markers were drawn on
+    QPointF layerOffset_;  // where the frame's origin stands on the screen, logical pixels
+    QPoint layerShift_;    // the same in device pixels
+    QPoint layerHeading_;  // the last move of the frame, device pixels
+    QTimer* layerFiller_;
     std::size_t markerLayerRenders_ = 0;
     std::size_t markerLayerPixels_ = 0;
 

@@ -4,9 +4,10 @@
 
 namespace fleet {
 
-void configure(CheckboxTableViewCell& cell, const EditNotificationViewModel& notificationModel)
+void configure(CheckboxTableViewCell& cell, const EditNotificationViewModel& notificationModel,
+               const Localization& texts)
 {
-    cell.setup(QString::fromStdString(localized(titleKey(notificationModel.type))),
+    cell.setup(QString::fromStdString(texts.text(titleKey(notificationModel.type))),
                notificationModel.values.value_or(std::vector<std::string>{}));
 }
 

@@ -21,11 +21,11 @@ QString text(const std::string& value)
 }
 } // namespace
 
-KeychainUserCell::KeychainUserCell(const QString& reuseIdentifier, QWidget* parent)
+KeychainUserCell::KeychainUserCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent),
       titleLabel(makeLabel(systemFont(17), namedQColor("dark_gray_5"), contentView())),
       subtitleLabel(makeLabel(systemFont(12), namedQColor("dark_gray_5_with_alpha_50"), contentView())),
-      spinner(new ActivityView(std::nullopt, 45, 1, contentView()))
+      spinner(new ActivityView(texts, std::nullopt, 45, 1, contentView()))
 {
     spinner->resize(20, 20);
     spinner->hide();
@@ -56,7 +56,7 @@ void KeychainUserCell::resizeEvent(QResizeEvent* event)
 
 void KeychainUsersListViewController::viewDidLoad()
 {
-    view()->setAccessibleName(text(localized("A11Y_SAVED_ACCOUNTS")));
+    view()->setAccessibleName(text(texts_.text("A11Y_SAVED_ACCOUNTS")));
     if (output)
         output->viewIsReady();
 }
@@ -67,7 +67,7 @@ void KeychainUsersListViewController::setupInitialState()
     // The owner's background shows through.
     root->setAutoFillBackground(false);
     tableView_ = new TableView(TableView::Style::plain, root);
-    tableView_->setAccessibleName(text(localized("A11Y_SAVED_ACCOUNTS")));
+    tableView_->setAccessibleName(text(texts_.text("A11Y_SAVED_ACCOUNTS")));
     tableView_->setBackgroundColor(Qt::transparent);
     tableView_->setRowHeight(rowHeight);
     tableView_->setSeparatorColor(namedQColor("light_gray_3"));
@@ -75,7 +75,8 @@ void KeychainUsersListViewController::setupInitialState()
     auto* footer = new QWidget;
     footer->setFixedHeight(0); // no separators below the last row
     tableView_->setTableFooterView(footer);
-    tableView_->registerCell<KeychainUserCell>(QString::fromLatin1(KeychainUserCell::identifier));
+    tableView_->registerCell(QString::fromLatin1(KeychainUserCell::identifier),
+                             [this](const QString& identifier) { return new KeychainUserCell(texts_, identifier); });
     tableView_->setDataSource(weakAs<TableViewDataSource>());
     tableView_->setDelegate(weakAs<TableViewDelegate>());
     fillParent(tableView_);
@@ -110,7 +111,7 @@ void KeychainUsersListViewController::requestRemoval(int row)
     if (!output || output->isLoading(row) || loadingPosition_)
         return;
     QMenu menu(tableView_);
-    auto* remove = menu.addAction(text(localized("REMOVE")));
+    auto* remove = menu.addAction(text(texts_.text("REMOVE")));
     remove->setIcon(QIcon());
     menu.setAccessibleName(text(output->title(row)));
     if (menu.exec(QCursor::pos()) == remove && output)
@@ -152,8 +153,8 @@ void KeychainUsersListViewController::showRemovalConfirmation(int row, const std
                                                               const std::string& message)
 {
     auto alert = AlertFactory::makeAlert(text(title), text(message));
-    alert->addAction(std::make_shared<AlertAction>(text(localized("CANCEL")), AlertAction::Style::defaultStyle));
-    auto ok = std::make_shared<AlertAction>(text(localized("OK")), AlertAction::Style::defaultStyle,
+    alert->addAction(std::make_shared<AlertAction>(text(texts_.text("CANCEL")), AlertAction::Style::defaultStyle));
+    auto ok = std::make_shared<AlertAction>(text(texts_.text("OK")), AlertAction::Style::defaultStyle,
                                             [weak = std::weak_ptr(output), row](AlertAction&) {
                                                 if (auto presenter = weak.lock())
                                                     presenter->didConfirmRemoval(row);

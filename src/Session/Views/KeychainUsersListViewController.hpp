@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ActivityView;
 
 // One saved account: its name over its server (on-premise builds), a spinner at the trailing
@@ -21,7 +23,7 @@ class KeychainUserCell final : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "KeychainUsersListViewController.cellReuseIdentifier";
-    explicit KeychainUserCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit KeychainUserCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
                               QWidget* parent = nullptr);
 
     QPointer<QLabel> titleLabel;
@@ -42,6 +44,8 @@ class KeychainUsersListViewController final : public ViewController,
                                               public TableViewDataSource,
                                               public TableViewDelegate {
 public:
+    explicit KeychainUsersListViewController(const Localization& texts) : texts_(texts) {}
+
     static constexpr qreal rowHeight = 52;
 
     std::shared_ptr<KeychainUsersListViewOutput> output;
@@ -70,6 +74,7 @@ private:
 
     QPointer<TableView> tableView_;
     std::optional<int> loadingPosition_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -43,7 +43,7 @@ void LoginViewController::setupInitialState()
 {
     auto* root = view();
     setScreenBackground(*root, Qt::white);
-    root->setAccessibleName(text(localized("SIGN_IN")));
+    root->setAccessibleName(text(texts_.text("SIGN_IN")));
 
     welcomeView = new QWidget(root);
     logoImageView = new QLabel(root);
@@ -61,7 +61,7 @@ void LoginViewController::setupInitialState()
     });
 
     helpButton = new TextButton(root);
-    helpButton->setText(text(localized("NO_ACCOUNT")));
+    helpButton->setText(text(texts_.text("NO_ACCOUNT")));
     helpButton->setAccessibleName(helpButton->text());
     helpButton->setFont(systemFont(15, QFont::Medium));
     helpButton->setTitleColor(baseColor());
@@ -71,10 +71,10 @@ void LoginViewController::setupInitialState()
             output->helpPressed();
     });
 
-    splashView = new SplashView(root);
+    splashView = new SplashView(texts_, root);
     splashView->hide();
     setupWelcomeView();
-    installLoadingView(*root);
+    installLoadingView(*root, texts_);
 
     // Enter signs in from anywhere but the list, which takes Enter for its row.
     installEventHandler(*root, [this](QEvent& event) {
@@ -101,7 +101,7 @@ void LoginViewController::setupWelcomeView()
     welcomeTitle_->setText(text(BundleInfo::main().displayName().value_or(std::string())));
     welcomeSubtitle_ = makeLabel(systemFont(24), namedQColor("dark_gray_2"), welcomeView);
     welcomeSubtitle_->setWordWrap(true);
-    welcomeSubtitle_->setText(text(localized("WELCOME_LOGIN_FLOW")));
+    welcomeSubtitle_->setText(text(texts_.text("WELCOME_LOGIN_FLOW")));
     welcomeView->setAccessibleName(welcomeTitle_->text() + QStringLiteral(". ") + welcomeSubtitle_->text());
 }
 
@@ -249,13 +249,13 @@ void LoginViewController::showResultBanner(const std::string& message, ResultVie
 
 void LoginViewController::showWindowPopUp(const std::string& message)
 {
-    fleet::showWindowPopUp(*view(), text(message));
+    fleet::showWindowPopUp(*view(), text(message), texts_);
 }
 
 void LoginViewController::showAlert(const std::string& message)
 {
     auto alert = AlertFactory::makeAlert(std::nullopt, text(message));
-    auto ok = std::make_shared<AlertAction>(text(localized("OK")), AlertAction::Style::defaultStyle);
+    auto ok = std::make_shared<AlertAction>(text(texts_.text("OK")), AlertAction::Style::defaultStyle);
     alert->addAction(ok);
     alert->setPreferredAction(ok);
     present(alert);

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class SplashView;
 
 // The login screen, the root of the navigation stack: the logo, the welcome block or the
@@ -22,6 +24,8 @@ class SplashView;
 // focus, where Enter picks the row); Tab moves between the list and the button.
 class LoginViewController final : public ViewController, public LoginViewInput, public ViewLoaderContainer {
 public:
+    explicit LoginViewController(const Localization& texts) : texts_(texts) {}
+
     enum class State {
         logo,
         welcome,
@@ -77,6 +81,7 @@ private:
     QPointer<QLabel> welcomeIcon_;
     QPointer<QLabel> welcomeTitle_;
     QPointer<QLabel> welcomeSubtitle_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -20,19 +20,19 @@ void LogoutViewController::viewDidLoad()
 {
     auto* root = view();
     setScreenBackground(*root, namedQColor("light_gray_1"));
-    root->setAccessibleName(text(localized("ACCOUNTS")));
+    root->setAccessibleName(text(texts_.text("ACCOUNTS")));
 
     setupSafeAreaLayoutGuideView();
-    setupHeaderView();
+    setupHeaderView(texts_);
     setupSafeAreaLayoutGuideViewConstraints();
     setupHeaderViewConstraints();
     headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->titleLabel->setText(text(localized("ACCOUNTS")));
+    headerView->titleLabel->setText(text(texts_.text("ACCOUNTS")));
     headerView->backButton->show();
     addShadow(*headerView, namedQColor("light_gray_4"), QPointF(0, 3), 1, 9);
 
     anotherUserButton = new CustomButton(root);
-    anotherUserButton->setText(text(localized("SIGN_IN_WITH_ANOTHER")));
+    anotherUserButton->setText(text(texts_.text("SIGN_IN_WITH_ANOTHER")));
     anotherUserButton->setAccessibleName(anotherUserButton->text());
     anotherUserButton->setCornerRadius(4);
     anotherUserButton->setFont(systemFont(16));
@@ -43,7 +43,7 @@ void LogoutViewController::viewDidLoad()
     });
 
     logoutButton = new TextButton(root);
-    logoutButton->setText(text(localized("LOGOUT")));
+    logoutButton->setText(text(texts_.text("LOGOUT")));
     logoutButton->setAccessibleName(logoutButton->text());
     logoutButton->setTitleColor(baseColor());
     logoutButton->setFont(systemFont(15, QFont::Medium));
@@ -97,7 +97,7 @@ void LogoutViewController::setControlsEnabled(bool enabled)
 void LogoutViewController::showAlert(const std::string& message)
 {
     auto alert = AlertFactory::makeAlert(std::nullopt, text(message));
-    auto ok = std::make_shared<AlertAction>(text(localized("OK")), AlertAction::Style::defaultStyle);
+    auto ok = std::make_shared<AlertAction>(text(texts_.text("OK")), AlertAction::Style::defaultStyle);
     alert->addAction(ok);
     alert->setPreferredAction(ok);
     present(alert);
@@ -105,7 +105,7 @@ void LogoutViewController::showAlert(const std::string& message)
 
 void LogoutViewController::showWindowPopUp(const std::string& message)
 {
-    fleet::showWindowPopUp(*view(), text(message));
+    fleet::showWindowPopUp(*view(), text(message), texts_);
 }
 
 void LogoutViewController::showResultBanner(const std::string& message, ResultViewState state, double duration,

@@ -13,14 +13,18 @@
 
 namespace fleet {
 
+class Localization;
+
 // The account screen: the "ACCOUNTS" header with its back button, the other saved accounts,
 // and the two buttons "SIGN_IN_WITH_ANOTHER" and "LOGOUT" at the bottom. Escape goes back.
 class LogoutViewController final : public ViewController,
                                    public LogoutViewInput,
                                    public HeaderViewDelegate,
-                                   public HeaderViewProtocol,
-                                   public SafeAreaLayoutGuideViewProtocol {
+                                   public HeaderViewProtocol<LogoutViewController>,
+                                   public SafeAreaLayoutGuideViewProtocol<LogoutViewController> {
 public:
+    explicit LogoutViewController(const Localization& texts) : texts_(texts) {}
+
     static constexpr int maxContentWidth = 560;
 
     std::shared_ptr<LogoutViewOutput> output;
@@ -47,6 +51,7 @@ protected:
 private:
     void layout();
     std::shared_ptr<ViewController> usersList_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -77,7 +77,10 @@ OAuthViewController::Appearance OAuthViewController::Appearance::standard()
             baseColor()};
 }
 
-OAuthViewController::OAuthViewController(OAuthWebSettings settings) : settings_(std::move(settings)) {}
+OAuthViewController::OAuthViewController(const Localization& texts, OAuthWebSettings settings)
+    : settings_(std::move(settings)), texts_(texts)
+{
+}
 
 OAuthViewController::~OAuthViewController()
 {
@@ -130,11 +133,11 @@ void OAuthViewController::setupInitialState()
 {
     auto* root = view();
     setScreenBackground(*root, Qt::white);
-    root->setAccessibleName(text(localized("A11Y_SIGN_IN_PAGE")));
+    root->setAccessibleName(text(texts_.text("A11Y_SIGN_IN_PAGE")));
 
     closeButton = new ImageButton(root);
     closeButton->setImage(signInImage(SignInImage::close, root->devicePixelRatioF()));
-    closeButton->setAccessibleName(text(localized("A11Y_CLOSE")));
+    closeButton->setAccessibleName(text(texts_.text("A11Y_CLOSE")));
     closeButton->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(closeButton, &QAbstractButton::clicked, root, [this] {
         if (output)
@@ -142,8 +145,8 @@ void OAuthViewController::setupInitialState()
     });
 
     serverTextField = new QLineEdit(root);
-    serverTextField->setPlaceholderText(text(localized("SERVER_ADDRESS")));
-    serverTextField->setAccessibleName(text(localized("SERVER_ADDRESS_TITLE")));
+    serverTextField->setPlaceholderText(text(texts_.text("SERVER_ADDRESS")));
+    serverTextField->setAccessibleName(text(texts_.text("SERVER_ADDRESS_TITLE")));
     serverTextField->setClearButtonEnabled(true);
     serverTextField->setFrame(false);
     serverTextField->setFont(systemFont(15));
@@ -161,7 +164,7 @@ void OAuthViewController::setupInitialState()
     });
 
     serverButton = new TextButton(root);
-    serverButton->setText(text(localized("OAUTH_CHECK_SERVER")));
+    serverButton->setText(text(texts_.text("OAUTH_CHECK_SERVER")));
     serverButton->setAccessibleName(serverButton->text());
     serverButton->setContentInsets(QMargins(10, 5, 10, 5));
     serverButton->setFont(systemFont(15));
@@ -174,7 +177,7 @@ void OAuthViewController::setupInitialState()
     underlineView->hide();
 
     serverAddressLabel = makeLabel(systemFont(13), appearance.serverTitleColor, root);
-    serverAddressLabel->setText(text(localized("SERVER_ADDRESS_TITLE")));
+    serverAddressLabel->setText(text(texts_.text("SERVER_ADDRESS_TITLE")));
     serverAddressLabel->hide();
     setServerLook(appearance.underlineViewNormalBackgroundColor, appearance.normalSetServerButtonTitleColor,
                   appearance.normalSetServerButtonBackgroundColor, appearance.setServerButtonBorderColor);
@@ -188,7 +191,7 @@ void OAuthViewController::setupInitialState()
     webView = new QWebEngineView(root);
     page_ = new OAuthWebPage(profile_, *this, settings_.trustedCertificates, webView);
     webView->setPage(page_);
-    webView->setAccessibleName(text(localized("A11Y_SIGN_IN_PAGE")));
+    webView->setAccessibleName(text(texts_.text("A11Y_SIGN_IN_PAGE")));
     QObject::connect(page_, &QWebEnginePage::loadingChanged, root, [this](const QWebEngineLoadingInfo& info) {
         const QString url = QString::fromUtf8(info.url().toEncoded());
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && cancelledUrls_.count(url) > 0 &&
@@ -213,7 +216,7 @@ void OAuthViewController::setupInitialState()
             pageDidFinish(false, url, info.errorString());
     });
 
-    activityView = new ActivityIndicatorView(ActivityIndicatorView::Style::large, root);
+    activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
     activityView->setColor(appearance.activityViewColor);
 
     timeout_ = new QTimer(root);
@@ -222,7 +225,7 @@ void OAuthViewController::setupInitialState()
         if (!loading_)
             return;
         page_->triggerAction(QWebEnginePage::Stop);
-        failLoading({false, localized("ERROR_CODE_9")});
+        failLoading({false, texts_.text("ERROR_CODE_9")});
     });
 
     QWidget::setTabOrder(serverTextField, serverButton);
@@ -392,15 +395,15 @@ void OAuthViewController::showResultBanner(const std::string& message, ResultVie
 void OAuthViewController::askToAllowInsecureServer(const std::string& address)
 {
     auto alert =
-        AlertFactory::makeAlert(text(localized("INSECURE_SERVER_TITLE")),
-                                text(address) + QStringLiteral("\n\n") + text(localized("INSECURE_SERVER_MESSAGE")));
-    auto cancel = std::make_shared<AlertAction>(text(localized("CANCEL")), AlertAction::Style::cancel,
+        AlertFactory::makeAlert(text(texts_.text("INSECURE_SERVER_TITLE")),
+                                text(address) + QStringLiteral("\n\n") + text(texts_.text("INSECURE_SERVER_MESSAGE")));
+    auto cancel = std::make_shared<AlertAction>(text(texts_.text("CANCEL")), AlertAction::Style::cancel,
                                                 [weak = std::weak_ptr(output)](AlertAction&) {
                                                     if (auto presenter = weak.lock())
                                                         presenter->didAnswerInsecureServer(false);
                                                 });
     auto allow =
-        std::make_shared<AlertAction>(text(localized("INSECURE_SERVER_CONTINUE")), AlertAction::Style::destructive,
+        std::make_shared<AlertAction>(text(texts_.text("INSECURE_SERVER_CONTINUE")), AlertAction::Style::destructive,
                                       [weak = std::weak_ptr(output)](AlertAction&) {
                                           if (auto presenter = weak.lock())
                                               presenter->didAnswerInsecureServer(true);

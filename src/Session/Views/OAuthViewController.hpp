@@ -22,6 +22,8 @@ class QWebEngineView;
 
 namespace fleet {
 
+class Localization;
+
 class ActivityIndicatorView;
 class ImageButton;
 class OAuthWebPage;
@@ -42,7 +44,7 @@ struct OAuthWebSettings {
 // is known as ours and shows no error.
 class OAuthViewController final : public ViewController, public OAuthViewInput {
 public:
-    explicit OAuthViewController(OAuthWebSettings settings = {});
+    explicit OAuthViewController(const Localization& texts, OAuthWebSettings settings = {});
     ~OAuthViewController() override;
 
     std::shared_ptr<OAuthViewOutput> output;
@@ -114,6 +116,7 @@ private:
     std::optional<OAuthPageRequest> lastRequest_;
     bool retriedDroppedLoad_ = false;
     std::set<QString> cancelledUrls_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

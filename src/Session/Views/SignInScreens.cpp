@@ -235,13 +235,13 @@ SignInScreens::SignInScreens(SignInScreensDependencies dependencies) : dependenc
 SignInScreens::LoginModule SignInScreens::makeLoginModule()
 {
     auto& d = dependencies_;
-    auto screen = std::make_shared<LoginViewController>();
-    LoginInteractorServices services{d.loginProvider, d.keychain, d.session, d.monitoring, d.config, d.mainQueue};
+    auto screen = std::make_shared<LoginViewController>(d.texts);
+    LoginInteractorServices services{d.loginProvider, d.keychain, d.session, d.monitoring, d.config, d.texts, d.mainQueue};
     services.unsupportedText = d.unsupportedText;
     services.unsupportedSoonText = d.unsupportedSoonText;
     auto interactor = LoginInteractor::make(std::move(services));
     auto router = std::make_shared<LoginRouter>(*this, screen);
-    auto presenter = std::make_shared<LoginPresenter>(interactor, router, d.mainQueue);
+    auto presenter = std::make_shared<LoginPresenter>(interactor, router, d.mainQueue, d.texts);
     interactor->output = presenter;
     presenter->view = screen->weakAs<LoginViewInput>();
     screen->output = presenter;
@@ -251,8 +251,8 @@ SignInScreens::LoginModule SignInScreens::makeLoginModule()
 std::shared_ptr<LogoutViewController> SignInScreens::makeAccountScreen()
 {
     auto& d = dependencies_;
-    auto screen = std::make_shared<LogoutViewController>();
-    LogoutInteractorServices services{d.loginProvider, d.logoutFacade, d.keychain, d.session, d.mainQueue};
+    auto screen = std::make_shared<LogoutViewController>(d.texts);
+    LogoutInteractorServices services{d.loginProvider, d.logoutFacade, d.keychain, d.session, d.texts, d.mainQueue};
     services.signOutLocally = d.signOutLocally;
     services.unsupportedText = d.unsupportedText;
     services.unsupportedSoonText = d.unsupportedSoonText;
@@ -270,8 +270,8 @@ std::shared_ptr<ViewController> SignInScreens::makeUsersList(KeychainUsersListOw
                                                              std::weak_ptr<KeychainUsersListModuleInput>& module)
 {
     auto& d = dependencies_;
-    auto list = std::make_shared<KeychainUsersListViewController>();
-    auto presenter = KeychainUsersListPresenter::make(d.keychain, d.config, owner, d.mainQueue);
+    auto list = std::make_shared<KeychainUsersListViewController>(d.texts);
+    auto presenter = KeychainUsersListPresenter::make(d.keychain, d.config, d.texts, owner, d.mainQueue);
     presenter->view = list->weakAs<KeychainUsersListViewInput>();
     presenter->moduleOutput = std::move(output);
     list->output = presenter;
@@ -284,7 +284,7 @@ std::shared_ptr<OAuthViewController> SignInScreens::makeWebSignIn(const std::opt
                                                                   std::weak_ptr<OAuthModuleOutput> output)
 {
     auto& d = dependencies_;
-    auto page = std::make_shared<OAuthViewController>(d.webSettings);
+    auto page = std::make_shared<OAuthViewController>(d.texts, d.webSettings);
     OAuthEnvironment environment;
     environment.config = &d.config;
     environment.appInfo = &d.appInfo;
@@ -295,7 +295,7 @@ std::shared_ptr<OAuthViewController> SignInScreens::makeWebSignIn(const std::opt
     auto interactor =
         std::make_unique<OAuthInteractor>(std::move(environment), user ? std::optional(user->server) : std::nullopt);
     auto router = std::make_shared<OAuthRouter>(page, d.mainQueue);
-    auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user);
+    auto presenter = std::make_shared<OAuthPresenter>(std::move(interactor), router, user, d.texts);
     presenter->view = page->weakAs<OAuthViewInput>();
     presenter->moduleOutput = std::move(output);
     page->output = presenter;

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class AppInfo;
 class ConfigProvider;
 class HttpClient;
@@ -40,6 +42,7 @@ struct SignInScreensDependencies {
     const ConfigProvider& config;
     AppInfo& appInfo;
     SignInMonitoring& monitoring;
+    const Localization& texts;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<DispatchQueue> mainQueue;
     std::string deviceName;                      // "<host> (<system>)", the sign-in page's client id

@@ -7,12 +7,12 @@
 
 namespace fleet {
 
-SplashView::SplashView(QWidget* parent)
-    : View(parent), logoImageView(new QLabel(this)), activityView(new ActivityView(std::nullopt, 45, 2, this))
+SplashView::SplashView(const Localization& texts, QWidget* parent)
+    : View(parent), logoImageView(new QLabel(this)), activityView(new ActivityView(texts, std::nullopt, 45, 2, this))
 {
     setBackgroundColor(Qt::white);
     logoImageView->setPixmap(signInImage(SignInImage::splashLogo, devicePixelRatioF()));
-    logoImageView->setAccessibleName(QString::fromStdString(localized("SIGN_IN")));
+    logoImageView->setAccessibleName(QString::fromStdString(texts.text("SIGN_IN")));
     activityView->resize(36, 36);
     activityView->hide();
 }

@@ -7,6 +7,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class ActivityView;
 
 // What shows while an expired session is signed in again: the white-label logo in the centre
@@ -14,7 +16,7 @@ class ActivityView;
 class SplashView final : public View {
     Q_OBJECT
 public:
-    explicit SplashView(QWidget* parent = nullptr);
+    explicit SplashView(const Localization& texts, QWidget* parent = nullptr);
 
     QPointer<QLabel> logoImageView;
     ActivityView* const activityView;

@@ -90,7 +90,7 @@ void setScreenBackground(QWidget& root, const QColor& color)
     root.setPalette(palette);
 }
 
-bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message)
+bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message, const Localization& texts)
 {
     QWidget* window = anyWidgetOfTheWindow.window();
     if (!window)
@@ -100,7 +100,7 @@ bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message)
             return false;
     auto* popUp = new PopUpWithButton(PopUpWithButton::Appearance::defaultAppearance(), {}, window);
     popUp->messageLabel->setText(message);
-    popUp->actionButton->setText(QString::fromStdString(localized("GOT_IT")));
+    popUp->actionButton->setText(QString::fromStdString(texts.text("GOT_IT")));
     popUp->actionButton->setAccessibleName(popUp->actionButton->text());
     popUp->setAccessibleName(message);
     popUp->setTopInset(topInset() + 16);

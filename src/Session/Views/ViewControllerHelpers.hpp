@@ -12,6 +12,8 @@ class QWidget;
 
 namespace fleet {
 
+class Localization;
+
 class ViewController;
 
 // Helpers every screen may use: the result banner at the top of a screen and the pop-up with
@@ -25,7 +27,7 @@ void showResultBanner(ViewController& screen, const QString& text, ResultViewSta
 
 // A PopUpWithButton ("GOT_IT") across the top of the window that holds the widget; one at a
 // time: nothing happens while one is shown. The button removes it. Returns whether it showed.
-bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message);
+bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message, const Localization& texts);
 
 constexpr int resultBannerSlideMs = 500;
 

@@ -1,5 +1,6 @@
 #include "SwitchTableViewCell.hpp"
 
+#include "Platform/Localization.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/TextHelpers.hpp"
@@ -9,11 +10,11 @@
 
 namespace fleet {
 
-SwitchTableViewCell::SwitchTableViewCell(const QString& reuseIdentifier, QWidget* parent)
+SwitchTableViewCell::SwitchTableViewCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent), appearance{baseColor()}
 {
     titleLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), contentView());
-    switch_ = new CustomSwitch(contentView());
+    switch_ = new CustomSwitch(texts, contentView());
     blankView = new View(contentView());
     blankView->setBackgroundColor(namedQColor("white_with_alpha_50"));
     blankView->hide();

@@ -13,6 +13,8 @@
 
 namespace fleet {
 
+class Localization;
+
 class SwitchTableViewCell;
 
 class SwitchTableViewCellDelegate {
@@ -37,7 +39,7 @@ public:
         QColor switchOnTintColorBackgroundColor;
     };
 
-    explicit SwitchTableViewCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit SwitchTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                  QWidget* parent = nullptr);
 
     const Appearance appearance;

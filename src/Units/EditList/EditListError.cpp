@@ -4,20 +4,20 @@
 
 namespace fleet {
 
-std::string EditListError::localizedDescription() const
+std::string EditListError::localizedDescription(const Localization& texts) const
 {
     if (serverError)
-        return fleet::localizedDescription(*serverError);
+        return fleet::localizedDescription(*serverError, texts);
     switch (kind) {
     case Kind::notSignedIn:
-        return fleet::localizedDescription(ReplyError{TolvarJsonError::invalidSession});
+        return fleet::localizedDescription(ReplyError{TolvarJsonError::invalidSession}, texts);
     case Kind::network:
-        return localized("NO_CONNECTION");
+        return texts.text("NO_CONNECTION");
     case Kind::server:
     case Kind::store:
         break;
     }
-    return localized("ERROR_CODE_6");
+    return texts.text("ERROR_CODE_6");
 }
 
 } // namespace fleet

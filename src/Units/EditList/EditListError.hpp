@@ -8,6 +8,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // Why loading the items or saving a monitored list failed.
 struct EditListError {
     enum class Kind {
@@ -19,7 +21,7 @@ struct EditListError {
     Kind kind;
     std::optional<ReplyError> serverError;
 
-    std::string localizedDescription() const;
+    std::string localizedDescription(const Localization& texts) const;
 };
 
 } // namespace fleet

@@ -9,8 +9,10 @@ namespace fleet {
 using T = ItemActionListType;
 
 ItemActionListPresenter::ItemActionListPresenter(ItemActionListEntity item, std::shared_ptr<ItemActionListInteractor> interactor,
-                                                 std::shared_ptr<ItemActionListRouterInput> router)
-    : item_(std::move(item)), units_(actionUnits(item_)), interactor_(std::move(interactor)), router_(std::move(router))
+                                                 std::shared_ptr<ItemActionListRouterInput> router,
+                                                 const Localization& texts)
+    : item_(std::move(item)), units_(actionUnits(item_)), interactor_(std::move(interactor)), router_(std::move(router)),
+      texts_(texts)
 {
 }
 
@@ -46,7 +48,7 @@ void ItemActionListPresenter::reloadRows()
 
 ItemActionListViewModel ItemActionListPresenter::row(ItemActionListType type, bool isEnabled, bool isSelected) const
 {
-    return {type, localized(rawValue(type)), itemActionListType::icon(type), isEnabled, isSelected};
+    return {type, texts_.text(rawValue(type)), itemActionListType::icon(type), isEnabled, isSelected};
 }
 
 const Unit* ItemActionListPresenter::firstUnitWithPosition() const
@@ -136,7 +138,7 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::geofenceRows(const
     std::vector<ItemActionListViewModel> rows;
     auto description = row(T::description);
     if (!geofence.description || geofence.description->empty())
-        description.title = localized("SET_DESCRIPTION");
+        description.title = texts_.text("SET_DESCRIPTION");
     rows.push_back(description);
     if (canEdit) {
         rows.push_back(row(T::editGeofence));
@@ -160,7 +162,7 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::geofencesGroupRows
         rows.push_back(row(T::edit));
     auto description = row(T::descriptionGeofencesGroup);
     if (!group.description || group.description->empty())
-        description.title = localized("SET_DESCRIPTION");
+        description.title = texts_.text("SET_DESCRIPTION");
     rows.push_back(description);
     const bool isVisible = !groupsList || groupsList->isGroupVisible(group);
     rows.push_back(row(isVisible ? T::makeGeofencesGroupInvisible : T::makeGeofencesGroupVisible));
@@ -181,7 +183,7 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::mapLayerRows(MapLa
             continue;
         if (type == T::yandex && !(dependencies.isYandexAvailable && dependencies.isYandexAvailable()))
             continue;
-        rows.push_back({type, localized(itemActionListType::description(type, *dependencies.config)), std::nullopt, true,
+        rows.push_back({type, texts_.text(itemActionListType::description(type, *dependencies.config)), std::nullopt, true,
                         itemActionListType::mapLayer(type) == current});
     }
     return rows;
@@ -214,7 +216,7 @@ void ItemActionListPresenter::copyCoordinates(const Unit& unit)
     auto sheet = view.lock();
     sheet->copyToClipboard(coordinatesText(unit.position->latitude, unit.position->longitude));
     std::weak_ptr<ItemActionListPresenter> weak = weak_from_this();
-    sheet->showResultBanner(localized("COORDINATES_COPIED"), true, [weak] {
+    sheet->showResultBanner(texts_.text("COORDINATES_COPIED"), true, [weak] {
         if (auto self = weak.lock())
             self->close();
     });
@@ -409,11 +411,11 @@ void ItemActionListPresenter::shareLocation(double duration)
         if (!sheet)
             return;
         if (const auto* error = result.errorIf())
-            return fail(error->error.localizedDescription());
+            return fail(error->error.localizedDescription(self->texts_));
         auto link = self->interactor_->locatorLinkFor(result.value());
         if (!link) {
             spdlog::error("The share link has no web address to start from");
-            return fail(localized("ERROR_CODE_6"));
+            return fail(self->texts_.text("ERROR_CODE_6"));
         }
         sheet->share(*link);
     });

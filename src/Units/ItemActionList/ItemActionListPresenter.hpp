@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The item action sheet's presenter: builds the rows for what the sheet was opened for (in the
 // order of the action types, with their enabled and selected states) and carries out a
 // chosen row: a screen through the router, a choice back to the screen that opened the
@@ -19,7 +21,7 @@ namespace fleet {
 class ItemActionListPresenter final : public ItemActionListViewOutput, public std::enable_shared_from_this<ItemActionListPresenter> {
 public:
     ItemActionListPresenter(ItemActionListEntity item, std::shared_ptr<ItemActionListInteractor> interactor,
-                            std::shared_ptr<ItemActionListRouterInput> router);
+                            std::shared_ptr<ItemActionListRouterInput> router, const Localization& texts);
 
     std::weak_ptr<ItemActionListViewInput> view;
     std::weak_ptr<GeofencesListModuleInput> geofenceListModuleInput;
@@ -53,6 +55,7 @@ private:
     const std::vector<Unit> units_;
     const std::shared_ptr<ItemActionListInteractor> interactor_;
     const std::shared_ptr<ItemActionListRouterInput> router_;
+    const Localization& texts_;
     bool isReportsAvailable_ = false;
 };
 

@@ -69,7 +69,7 @@ std::optional<std::int64_t> tripDuration(const Unit& unit, const UnitCardClock& 
     return std::max<std::int64_t>(0, now - *unit.trip->timeFrom);
 }
 
-std::string tripDistance(const Unit& unit)
+std::string tripDistance(const Unit& unit, const Localization& texts)
 {
     if (!unit.trip || !unit.trip->formatDistance)
         return {};
@@ -78,7 +78,7 @@ std::string tripDistance(const Unit& unit)
     if (first == std::string::npos)
         return {};
     const auto end = text.find(' ', first);
-    return localizedNumber(text.substr(first, end == std::string::npos ? std::string::npos : end - first));
+    return localizedNumber(text.substr(first, end == std::string::npos ? std::string::npos : end - first), texts.languageCode());
 }
 
 std::optional<TripState> tripState(const Unit& unit)
@@ -105,12 +105,14 @@ std::optional<std::int64_t> lastMessageAge(const Unit& unit, const UnitCardClock
     return age > 0 ? static_cast<std::int64_t>(age) : 0;
 }
 
-std::optional<std::string> lastMessageAgeText(std::optional<std::int64_t> age)
+std::optional<std::string> lastMessageAgeText(std::optional<std::int64_t> age, const Localization& texts)
 {
     if (!age)
         return std::nullopt;
     const std::int64_t seconds = std::max<std::int64_t>(0, *age);
-    auto text = [](std::int64_t number, const char* key) { return localizedString(number) + " " + localized(key); };
+    auto text = [&texts](std::int64_t number, const char* key) {
+        return localizedString(number, texts.languageCode()) + " " + texts.text(key);
+    };
     if (seconds < 60)
         return text(seconds, "SEC");
     if (seconds < 3600)
@@ -140,20 +142,20 @@ std::optional<TripState> displayTripState(std::optional<TripState> state, std::o
     return state;
 }
 
-std::optional<std::string> speedText(const Unit& unit, std::int64_t speed)
+std::optional<std::string> speedText(const Unit& unit, std::int64_t speed, const Localization& texts)
 {
     if (!unit.trip)
-        return speed < 1 ? std::nullopt : std::optional(localizedString(speed));
+        return speed < 1 ? std::nullopt : std::optional(localizedString(speed, texts.languageCode()));
     if (unit.trip->state == TripState::parking)
         return std::nullopt;
-    return localizedString(speed);
+    return localizedString(speed, texts.languageCode());
 }
 
-std::string speedMeasure(std::optional<MeasureUnitsType> userUnits)
+std::string speedMeasure(std::optional<MeasureUnitsType> userUnits, const Localization& texts)
 {
     if (!userUnits)
         return {};
-    return localized(isImperial(userUnits) ? "MPH" : "KMH");
+    return texts.text(isImperial(userUnits) ? "MPH" : "KMH");
 }
 
 std::optional<std::string> distanceText(std::optional<TripState> displayState, const std::string& tripDistance)
@@ -163,11 +165,11 @@ std::optional<std::string> distanceText(std::optional<TripState> displayState, c
     return std::nullopt;
 }
 
-std::string distanceMeasure(std::optional<MeasureUnitsType> userUnits)
+std::string distanceMeasure(std::optional<MeasureUnitsType> userUnits, const Localization& texts)
 {
     if (!userUnits)
         return {};
-    return localized(isImperial(userUnits) ? "MP" : "km");
+    return texts.text(isImperial(userUnits) ? "MP" : "km");
 }
 
 std::optional<std::vector<UnitCardGeofence>> geofencesInfo(const Unit& unit)
@@ -181,14 +183,14 @@ std::optional<std::vector<UnitCardGeofence>> geofencesInfo(const Unit& unit)
     return info;
 }
 
-UnitCardText durationText(std::int64_t seconds)
+UnitCardText durationText(std::int64_t seconds, const Localization& texts)
 {
     seconds = std::max<std::int64_t>(0, seconds);
     std::string text;
     if (seconds < secondsPerDay)
-        text = std::to_string(seconds / 3600) + localized("h") + " " + std::to_string(seconds % 3600 / 60) + localized("min");
+        text = std::to_string(seconds / 3600) + texts.text("h") + " " + std::to_string(seconds % 3600 / 60) + texts.text("min");
     else
-        text = std::to_string(seconds / secondsPerDay) + localized("d") + " " + std::to_string(seconds % secondsPerDay / 3600) + localized("h");
+        text = std::to_string(seconds / secondsPerDay) + texts.text("d") + " " + std::to_string(seconds % secondsPerDay / 3600) + texts.text("h");
     return highlightedPieces(text, {HighlightElement::number});
 }
 

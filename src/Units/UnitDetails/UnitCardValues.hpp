@@ -11,6 +11,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // What the card's time-dependent values are computed against.
 struct UnitCardClock {
     double serverTime = 0;
@@ -36,7 +38,7 @@ std::optional<double> tripStartDate(const Unit& unit, const UnitCardClock& clock
 // A start later than the server time (clocks apart) counts as 0, never as a negative span.
 std::optional<std::int64_t> tripDuration(const Unit& unit, const UnitCardClock& clock);
 // The number of the trip's formatted distance ("12.3 km" gives "12.3"), in the app language.
-std::string tripDistance(const Unit& unit);
+std::string tripDistance(const Unit& unit, const Localization& texts);
 // The trip's state when it has a start (0 allowed).
 std::optional<TripState> tripState(const Unit& unit);
 bool isTripStartToday(const Unit& unit, const UnitCardClock& clock);
@@ -45,21 +47,21 @@ bool isTripStartToday(const Unit& unit, const UnitCardClock& clock);
 // (clocks apart) is 0 seconds old.
 std::optional<std::int64_t> lastMessageAge(const Unit& unit, const UnitCardClock& clock);
 // "59 SEC", "4 min", "23 h", "1 d" (the words localized).
-std::optional<std::string> lastMessageAgeText(std::optional<std::int64_t> age);
+std::optional<std::string> lastMessageAgeText(std::optional<std::int64_t> age, const Localization& texts);
 // The badge colour's name: green under 5 minutes, orange under an hour, red under a day,
 // grey from a day; empty (clear) without an age.
 std::string lastMessageAgeColorName(std::optional<std::int64_t> age);
 // Parking older than a week shows as no state at all.
 std::optional<TripState> displayTripState(std::optional<TripState> state, std::optional<std::int64_t> age);
 
-std::optional<std::string> speedText(const Unit& unit, std::int64_t speed);
-std::string speedMeasure(std::optional<MeasureUnitsType> userUnits);
+std::optional<std::string> speedText(const Unit& unit, std::int64_t speed, const Localization& texts);
+std::string speedMeasure(std::optional<MeasureUnitsType> userUnits, const Localization& texts);
 std::optional<std::string> distanceText(std::optional<TripState> displayState, const std::string& tripDistance);
-std::string distanceMeasure(std::optional<MeasureUnitsType> userUnits);
+std::string distanceMeasure(std::optional<MeasureUnitsType> userUnits, const Localization& texts);
 std::optional<std::vector<UnitCardGeofence>> geofencesInfo(const Unit& unit);
 
 // "2h 5min" under a day, "1d 1h" from a day; digits highlighted.
-UnitCardText durationText(std::int64_t seconds);
+UnitCardText durationText(std::int64_t seconds, const Localization& texts);
 // The distance directly followed by its measure; digits highlighted.
 UnitCardText distanceDisplayText(const std::string& distance, const std::string& measure);
 // Today's start as its time ("HH:mm", or "hh:mm a" on a 12-hour device), another day's as the

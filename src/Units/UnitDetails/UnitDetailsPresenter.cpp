@@ -27,17 +27,19 @@ std::optional<std::int64_t> positionSpeed(const Unit& unit)
 
 } // namespace
 
-UnitDetailsPresenter::UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor)
-    : interactor_(std::move(interactor))
+UnitDetailsPresenter::UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor,
+                                           const Localization& texts)
+    : interactor_(std::move(interactor)), texts_(texts)
 {
 }
 
 std::shared_ptr<UnitDetailsPresenter> makeUnitDetailsModule(std::weak_ptr<UnitDetailsViewInput> view, Unit unit,
                                                             std::weak_ptr<UnitDetailsContainer> container,
-                                                            UnitDetailsDependencies dependencies)
+                                                            UnitDetailsDependencies dependencies,
+                                                            const Localization& texts)
 {
     auto interactor = UnitDetailsInteractor::make(std::move(unit), std::move(dependencies));
-    auto presenter = std::make_shared<UnitDetailsPresenter>(interactor);
+    auto presenter = std::make_shared<UnitDetailsPresenter>(interactor, texts);
     presenter->view = std::move(view);
     presenter->container = std::move(container);
     interactor->output = presenter;
@@ -66,7 +68,7 @@ void UnitDetailsPresenter::updateHasInfo(UnitDetailsViewInput& view)
 void UnitDetailsPresenter::updateLastMessageAge(UnitDetailsViewInput& view)
 {
     const auto age = unitCard::lastMessageAge(interactor_->unit(), interactor_->clock());
-    view.setLastMessageAge(unitCard::lastMessageAgeColorName(age), unitCard::lastMessageAgeText(age));
+    view.setLastMessageAge(unitCard::lastMessageAgeColorName(age), unitCard::lastMessageAgeText(age, texts_));
 }
 
 void UnitDetailsPresenter::updateParking(UnitDetailsViewInput& view)
@@ -79,8 +81,8 @@ void UnitDetailsPresenter::updateSpeed(UnitDetailsViewInput& view)
     const Unit& unit = interactor_->unit();
     const auto units = interactor_->userMeasureUnits();
     // The badge shows only on a card with data.
-    auto speed = unit.hasData() ? unitCard::speedText(unit, unitCard::speed(unit, units)) : std::nullopt;
-    view.setSpeed(speed, unitCard::speedMeasure(units));
+    auto speed = unit.hasData() ? unitCard::speedText(unit, unitCard::speed(unit, units), texts_) : std::nullopt;
+    view.setSpeed(speed, unitCard::speedMeasure(units, texts_));
 }
 
 void UnitDetailsPresenter::updateStartInfo(UnitDetailsViewInput& view)
@@ -101,18 +103,18 @@ void UnitDetailsPresenter::updateStartInfo(UnitDetailsViewInput& view)
 void UnitDetailsPresenter::updateDuration(UnitDetailsViewInput& view)
 {
     const auto duration = unitCard::tripDuration(interactor_->unit(), interactor_->clock());
-    view.setDuration(duration ? std::optional(unitCard::durationText(*duration)) : std::nullopt);
+    view.setDuration(duration ? std::optional(unitCard::durationText(*duration, texts_)) : std::nullopt);
 }
 
 void UnitDetailsPresenter::updateDistance(UnitDetailsViewInput& view)
 {
-    const auto text = unitCard::distanceText(displayTripState(), unitCard::tripDistance(interactor_->unit()));
+    const auto text = unitCard::distanceText(displayTripState(), unitCard::tripDistance(interactor_->unit(), texts_));
     // A trip without a readable distance shows no part rather than a bare measure word.
     if (!text || text->empty()) {
         view.setDistance(std::nullopt);
         return;
     }
-    view.setDistance(unitCard::distanceDisplayText(*text, unitCard::distanceMeasure(interactor_->userMeasureUnits())));
+    view.setDistance(unitCard::distanceDisplayText(*text, unitCard::distanceMeasure(interactor_->userMeasureUnits(), texts_)));
 }
 
 void UnitDetailsPresenter::updateTripInfo(UnitDetailsViewInput& view)

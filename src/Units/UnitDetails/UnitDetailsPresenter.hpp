@@ -7,6 +7,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // The small card's presenter: turns the held snapshot into the card's parts and, for a new
 // snapshot of the same unit, redraws only the parts whose inputs changed. The age and the
 // duration depend on the server time and are redrawn with every snapshot and every tick.
@@ -20,7 +22,8 @@ class UnitDetailsPresenter final : public UnitDetailsModuleInput,
                                    public UnitDetailsInteractorOutput,
                                    public std::enable_shared_from_this<UnitDetailsPresenter> {
 public:
-    explicit UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor);
+    // `texts` outlives the presenter.
+    UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor, const Localization& texts);
 
     std::weak_ptr<UnitDetailsViewInput> view;
     // The unit card screen when the card sits in one; none in list rows.
@@ -62,6 +65,7 @@ private:
     std::optional<TripState> displayTripState() const;
 
     const std::shared_ptr<UnitDetailsInteractor> interactor_;
+    const Localization& texts_;
 };
 
 // A card module on a view for the unit: the presenter (which the view must hold as its
@@ -69,6 +73,7 @@ private:
 // observeSettings().
 std::shared_ptr<UnitDetailsPresenter> makeUnitDetailsModule(std::weak_ptr<UnitDetailsViewInput> view, Unit unit,
                                                             std::weak_ptr<UnitDetailsContainer> container,
-                                                            UnitDetailsDependencies dependencies);
+                                                            UnitDetailsDependencies dependencies,
+                                                            const Localization& texts);
 
 } // namespace fleet

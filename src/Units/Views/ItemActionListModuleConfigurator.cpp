@@ -40,12 +40,13 @@ void ItemActionListRouter::openReport(const ReportObject& object)
 }
 
 std::shared_ptr<ItemActionListViewController> assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies,
+                                                                      const Localization& texts,
                                                                       ItemActionListRoutes routes, ItemActionListCallers callers)
 {
-    auto controller = std::make_shared<ItemActionListViewController>();
+    auto controller = std::make_shared<ItemActionListViewController>(texts);
     auto router = std::make_shared<ItemActionListRouter>(controller, std::move(routes));
     auto interactor = std::make_shared<ItemActionListInteractor>(std::move(dependencies));
-    auto presenter = std::make_shared<ItemActionListPresenter>(std::move(item), interactor, router);
+    auto presenter = std::make_shared<ItemActionListPresenter>(std::move(item), interactor, router, texts);
     presenter->view = controller;
     presenter->geofenceListModuleInput = callers.geofencesList;
     presenter->geofencesGroupsListModuleInput = callers.geofencesGroupsList;

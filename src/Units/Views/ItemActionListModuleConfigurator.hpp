@@ -42,7 +42,9 @@ struct ItemActionListCallers {
 };
 
 // A wired sheet for the item; the caller presents it without animation.
+// `texts` outlives the sheet.
 std::shared_ptr<ItemActionListViewController> assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies,
-                                                                      ItemActionListRoutes routes, ItemActionListCallers callers = {});
+                                                                      const Localization& texts, ItemActionListRoutes routes,
+                                                                      ItemActionListCallers callers = {});
 
 } // namespace fleet

@@ -30,11 +30,6 @@ namespace {
 constexpr int iconSize = 24;
 constexpr int sideInset = 24;
 
-QString text(std::string_view key)
-{
-    return QString::fromStdString(localized(key));
-}
-
 QPixmap glyph(IconFontCode code, const QColor& color, qreal scale)
 {
     QImage image = IconFontLoader().image(code, color, std::nullopt, std::nullopt, iconSize);
@@ -48,8 +43,9 @@ QPixmap glyph(IconFontCode code, const QColor& color, qreal scale)
 
 } // namespace
 
-ItemActionsListTableViewCell::ItemActionsListTableViewCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent)
+ItemActionsListTableViewCell::ItemActionsListTableViewCell(const Localization& texts, const QString& reuseIdentifier,
+                                                           QWidget* parent)
+    : TableViewCell(reuseIdentifier, parent), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     iconImageView = new QLabel(this);
@@ -81,7 +77,7 @@ void ItemActionsListTableViewCell::configure(const ItemActionListViewModel& row)
     selectionImageView->setVisible(row.isSelected);
     setAlpha(*selectionImageView, row.isEnabled ? 1.0 : 0.5);
     setAccessibleName(QString::fromStdString(row.title));
-    setAccessibleDescription(row.isEnabled ? QString() : text("DISABLED"));
+    setAccessibleDescription(row.isEnabled ? QString() : QString::fromStdString(texts_.text("DISABLED")));
     setEnabled(row.isEnabled);
     resizeEvent(nullptr);
 }
@@ -127,13 +123,15 @@ void ItemActionListViewController::setupInitialState()
     table->setSeparatorLeftInset(sideInset);
     table->setSeparatorRightInset(sideInset);
     table->setRowHeight(rowHeight);
-    table->registerCell<ItemActionsListTableViewCell>(QString::fromLatin1(ItemActionsListTableViewCell::identifier));
+    table->registerCell(QString::fromLatin1(ItemActionsListTableViewCell::identifier), [this](const QString& identifier) {
+        return new ItemActionsListTableViewCell(texts_, identifier);
+    });
     table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
     table->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
     table->setAccessibleName(text("ACTIONS"));
     tableView = table;
 
-    auto* picker = new CustomDatePicker(root);
+    auto* picker = new CustomDatePicker(texts_, root);
     picker->datePicker()->setDate(QDateTime(QDate::currentDate(), QTime(6, 0)));
     picker->hide();
     timePicker = picker;
@@ -395,6 +393,11 @@ void ItemActionListViewController::didSelectRow(TableView& table, IndexPath inde
     const auto& row = rows_[static_cast<std::size_t>(indexPath.row)];
     if (row.isEnabled)
         output->didSelect(row);
+}
+
+QString ItemActionListViewController::text(std::string_view key) const
+{
+    return QString::fromStdString(texts_.text(key));
 }
 
 } // namespace fleet

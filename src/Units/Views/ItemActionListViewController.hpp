@@ -16,6 +16,8 @@ class QVariantAnimation;
 
 namespace fleet {
 
+class Localization;
+
 class CustomDatePicker;
 class ResultView;
 
@@ -27,7 +29,8 @@ class ItemActionsListTableViewCell final : public TableViewCell {
 public:
     static constexpr const char* identifier = "ItemActionsListTableViewCell";
 
-    explicit ItemActionsListTableViewCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit ItemActionsListTableViewCell(const Localization& texts,
+                                          const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                           QWidget* parent = nullptr);
 
     QPointer<QLabel> selectionImageView;
@@ -43,6 +46,7 @@ protected:
 private:
     bool enabled_ = true;
     bool centred_ = false;
+    const Localization& texts_;
 };
 
 // The item action sheet: the rows rise from the bottom edge over a dimmed screen (0.2 s), as
@@ -58,6 +62,8 @@ class ItemActionListViewController final : public ViewController,
 public:
     static constexpr int rowHeight = 64;
     static constexpr int animationMs = 200;
+
+    explicit ItemActionListViewController(const Localization& texts) : texts_(texts) {}
     static constexpr int topLimit = 20;
     static constexpr int bannerMs = 2000;
 
@@ -106,12 +112,14 @@ private:
     void animateTo(int height, qreal backdrop, std::function<void()> completion);
     void apply(int height, qreal backdrop);
     void present(std::shared_ptr<ViewController> dialog);
+    QString text(std::string_view key) const;
 
     std::vector<ItemActionListViewModel> rows_;
     int tableHeight_ = 0;
     qreal backdrop_ = 0;
     QPointer<QVariantAnimation> animation_;
     QPointer<ResultView> banner_;
+    const Localization& texts_;
 };
 
 } // namespace fleet

@@ -7,6 +7,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // What every small card needs, filled once by the shell: the session, store and poll it
 // reads, and how its icon is loaded.
 struct UnitCardServices {
@@ -20,6 +22,7 @@ struct UnitCardServices {
 // weakly; they then call updateView() and observeSettings(), in that order.
 std::shared_ptr<UnitDetailsModuleInput> configureUnitDetails(UnitDetailsView& view, const Unit& unit,
                                                              std::weak_ptr<UnitDetailsContainer> container,
-                                                             const UnitCardServices& services);
+                                                             const UnitCardServices& services,
+                                                             const Localization& texts);
 
 } // namespace fleet

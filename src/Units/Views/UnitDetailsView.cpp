@@ -24,9 +24,9 @@ constexpr int infoHeight = 19;
 constexpr int ignitionWidth = 18;
 constexpr int ignitionHeight = 19;
 
-QString text(std::string_view key)
+QString text(const Localization& texts, std::string_view key)
 {
-    return QString::fromStdString(localized(key));
+    return QString::fromStdString(texts.text(key));
 }
 
 QString span(const std::string& text, int pixelSize, int weight, const QString& color = {})
@@ -112,8 +112,8 @@ void UnitIconLabel::resizeEvent(QResizeEvent* event)
     label->setGeometry(glyphSide + 4, 0, std::max(0, width() - glyphSide - 4), height());
 }
 
-UnitDetailsView::UnitDetailsView(QWidget* parent)
-    : View(parent), handle_(nonOwningHandle<UnitDetailsViewInput>(this))
+UnitDetailsView::UnitDetailsView(const Localization& texts, QWidget* parent)
+    : View(parent), handle_(nonOwningHandle<UnitDetailsViewInput>(this)), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -126,7 +126,7 @@ UnitDetailsView::UnitDetailsView(QWidget* parent)
     iconRing->setBackgroundColor(namedQColor("light_gray_1"));
     iconRing->setBorder(namedQColor("light_gray_2"), 1, ringSide / 2.0);
     iconRing->installEventFilter(this);
-    iconRing->setAccessibleName(text("A11Y_UNIT_ICON"));
+    iconRing->setAccessibleName(text(texts_, "A11Y_UNIT_ICON"));
 
     iconView = new ImageView(iconRing);
     iconView->setContentMode(ImageView::ContentMode::scaleAspectFit);
@@ -176,7 +176,7 @@ UnitDetailsView::UnitDetailsView(QWidget* parent)
     ignitionImageView->hide();
 
     noInfoLabel = makeLabel(systemFont(13), namedQColor("dark_gray_2"), this);
-    noInfoLabel->setText(text("NO_DATA"));
+    noInfoLabel->setText(text(texts_, "NO_DATA"));
 
     auto makeButton = [this](IconFontCode code, const char* nameKey) {
         auto* button = new QPushButton(this);
@@ -184,7 +184,7 @@ UnitDetailsView::UnitDetailsView(QWidget* parent)
         button->setIcon(QIcon(glyph(code, namedQColor("dark_gray_1"), 20)));
         button->setIconSize(QSize(20, 20));
         button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-        button->setAccessibleName(text(nameKey));
+        button->setAccessibleName(text(texts_, nameKey));
         button->setFocusPolicy(Qt::TabFocus);
         button->hide();
         return button;
@@ -201,7 +201,7 @@ UnitDetailsView::UnitDetailsView(QWidget* parent)
     });
 
     setFixedHeight(heightWithData);
-    setAccessibleName(text("A11Y_UNIT_CARD"));
+    setAccessibleName(text(texts_, "A11Y_UNIT_CARD"));
     layoutParts();
 }
 
@@ -427,11 +427,11 @@ QString UnitDetailsView::summary() const
     };
     add(nameLabel->text());
     if (isIgnition_ && hasInfo_)
-        add(text(*isIgnition_ ? "A11Y_IGNITION_ON" : "A11Y_IGNITION_OFF"));
+        add(text(texts_, *isIgnition_ ? "A11Y_IGNITION_ON" : "A11Y_IGNITION_OFF"));
     if (!speedRingView->isHidden())
         add(speedLabel->accessibleName());
     if (!parkingView->isHidden())
-        add(text("A11Y_PARKING"));
+        add(text(texts_, "A11Y_PARKING"));
     add(startInfoView->isHidden() ? noInfoLabel->text() : startInfoView->label->accessibleName());
     if (!durationInfoView->isHidden())
         add(durationInfoView->label->accessibleName());

@@ -14,6 +14,8 @@
 
 namespace fleet {
 
+class Localization;
+
 // One part of the card's info row: a glyph and a text in two fonts.
 class UnitIconLabel final : public QWidget {
     Q_OBJECT
@@ -60,7 +62,7 @@ public:
     // main thread.
     using IconLoader = std::function<void(const std::string& url, std::function<void(QImage)> done)>;
 
-    explicit UnitDetailsView(QWidget* parent = nullptr);
+    explicit UnitDetailsView(const Localization& texts, QWidget* parent = nullptr);
     ~UnitDetailsView() override;
 
     // The presenter, owned by the view: the module lives as long as the view.
@@ -144,6 +146,7 @@ private:
     bool isEnabledExpendOutButton_ = false;
     // Raised by each icon load, so that a late image of an earlier address is dropped.
     std::uint64_t iconLoadGeneration_ = 0;
+    const Localization& texts_;
 };
 
 } // namespace fleet

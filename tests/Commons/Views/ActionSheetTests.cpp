@@ -19,10 +19,11 @@ public:
 };
 
 struct SheetFixture {
+    const Localization texts = test::appTexts();
     test::TestWindow host;
     std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
     std::shared_ptr<ActionSheetViewController> sheet = std::make_shared<ActionSheetViewController>(
-        QStringList{QStringLiteral("Rename"), QStringLiteral("Share"), QStringLiteral("Cancel")}, owner);
+        texts, QStringList{QStringLiteral("Rename"), QStringLiteral("Share"), QStringLiteral("Cancel")}, owner);
 
     SheetFixture()
     {

@@ -17,10 +17,11 @@ namespace {
 
 TEST(CodeCells, ShowWhatTheirModelsSay)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    ItemsListTableViewCell items;
+    ItemsListTableViewCell items(texts);
     items.configure({"Units", {}, IconImage{IconFontCode::arrowRight, 0xFF9AA0A6, 20}});
-    EXPECT_EQ(items.subtitleLabel->text(), QString::fromStdString(localized("NOT_SELECTED")));
+    EXPECT_EQ(items.subtitleLabel->text(), QString::fromStdString(texts.text("NOT_SELECTED")));
     EXPECT_EQ(items.countLabel->text(), QStringLiteral("0"));
     EXPECT_FALSE(items.directionArrowImageView->image().isNull());
     items.configure({"Units", {"A", "B"}, std::nullopt});

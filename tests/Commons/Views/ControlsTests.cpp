@@ -91,6 +91,7 @@ TEST(SmallControls, APaddingLabelGrowsByItsInsets)
 
 TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     CustomButton button;
     EXPECT_FALSE(button.backgroundColor()) << "no background until a state is assigned";
@@ -103,7 +104,7 @@ TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
     button.setHighlighted(true);
     EXPECT_EQ(*button.backgroundColor(), namedQColor("pressed_primary"));
 
-    CustomSwitch toggle;
+    CustomSwitch toggle(texts);
     EXPECT_EQ(toggle.onTintColor(), baseColor());
     toggle.setOn(false);
     EXPECT_EQ(toggle.onTintColor(), namedQColor("light_gray_3"));

@@ -21,6 +21,7 @@ namespace {
 
 class LoadingScreen final : public ViewController, public ViewLoaderContainer {
 public:
+    const Localization texts = test::appTexts();
     QPushButton* button = nullptr;
     int taps = 0;
 
@@ -30,7 +31,7 @@ protected:
         button = new QPushButton(QStringLiteral("Go"), view());
         button->setGeometry(10, 10, 100, 40);
         QObject::connect(button, &QPushButton::clicked, button, [this] { ++taps; });
-        installLoadingView(*view());
+        installLoadingView(*view(), texts);
     }
 };
 
@@ -95,10 +96,11 @@ TEST(LoadingView, CallsFromAnotherThreadTakeEffectOnTheMainQueueInTheirOrder)
 
 TEST(LoadingView, AGivenTitleSitsTwentyFivePointsBelowTheSpinner)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    LoadingView view;
+    LoadingView view(texts);
     view.resize(300, 400);
-    view.titleLabel->setText(QString::fromStdString(localized("LOADING_WAIT")));
+    view.titleLabel->setText(QString::fromStdString(texts.text("LOADING_WAIT")));
     view.show();
     QApplication::processEvents();
     const QRect spinner = view.activityView->geometry().translated(view.contentView->pos());
@@ -110,13 +112,14 @@ TEST(LoadingView, AGivenTitleSitsTwentyFivePointsBelowTheSpinner)
 
 TEST(ActivityView, TwoArcsLeaveGapsOfTheSpacingAtTopAndBottom)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     struct Case {
         qreal spacing;
         qreal start1, end1, start2, end2;
     };
     for (const Case& c : {Case{45, 292.5, 67.5, 112.5, 247.5}, Case{0, 270, 90, 90, 270}}) {
-        ActivityView view(std::nullopt, c.spacing, 1);
+        ActivityView view(texts, std::nullopt, c.spacing, 1);
         view.resize(40, 40);
         view.startAnimating();
         const auto* first = view.sublayer(QStringLiteral("part1LayerName"));
@@ -134,8 +137,9 @@ TEST(ActivityView, TwoArcsLeaveGapsOfTheSpacingAtTopAndBottom)
 
 TEST(ActivityView, TurnsOncePerSecondAndARestartReusesItsArcs)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    ActivityView view(QColor(Qt::red), 45, 2);
+    ActivityView view(texts, QColor(Qt::red), 45, 2);
     view.resize(20, 20);
     view.stopAnimating(); // never started: hidden, not animating
     EXPECT_FALSE(view.isVisible());
@@ -163,8 +167,9 @@ TEST(ActivityView, TurnsOncePerSecondAndARestartReusesItsArcs)
 
 TEST(RefreshControlView, IsIdleUntilItsFirstStart)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    RefreshControlView view;
+    RefreshControlView view(texts);
     EXPECT_TRUE(view.isAnimatingFinal());
     view.startAnimating();
     EXPECT_FALSE(view.isAnimatingFinal());

@@ -23,7 +23,7 @@
 namespace fleet::test {
 
 // A screen of the given content under a header.
-class GalleryPage final : public ViewController, public HeaderViewProtocol, public SafeAreaLayoutGuideViewProtocol {
+class GalleryPage final : public ViewController, public HeaderViewProtocol<GalleryPage>, public SafeAreaLayoutGuideViewProtocol<GalleryPage> {
 public:
     GalleryPage(QString title, std::function<void(QWidget&)> build) : title_(std::move(title)), build_(std::move(build))
     {
@@ -32,7 +32,7 @@ public:
 protected:
     void viewDidLoad() override
     {
-        setupHeaderView();
+        setupHeaderView(texts_);
         setupSafeAreaLayoutGuideView();
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
@@ -47,13 +47,14 @@ protected:
 private:
     QString title_;
     std::function<void(QWidget&)> build_;
+    const Localization texts_ = appTexts();
 };
 
 // A cell of the given height at the end of a gallery column, on white with its separator.
-template <class Cell>
-Cell* galleryCell(QVBoxLayout& column, int height)
+template <class Cell, class... Arguments>
+Cell* galleryCell(QVBoxLayout& column, int height, Arguments&&... arguments)
 {
-    auto* cell = new Cell;
+    auto* cell = new Cell(std::forward<Arguments>(arguments)...);
     cell->setFixedHeight(height);
     cell->setBackgroundColor(Qt::white);
     cell->addBottomSeparator(16);

@@ -23,6 +23,7 @@ public:
 
 class Header : public ::testing::Test {
 protected:
+    const Localization texts = test::appTexts();
     void SetUp() override
     {
         test::setUpViews();
@@ -30,7 +31,7 @@ protected:
         header.show();
         header.delegate = delegate;
     }
-    HeaderView header;
+    HeaderView header{texts};
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
@@ -94,6 +95,7 @@ TEST_F(Header, TheCameraChecklistAndSettingsButtonsShowTheirOwnImages)
 // take the activation, and so the keyboard, from the app's window).
 TEST(HeaderWindows, MakingAHeaderOpensNoWindowOfItsOwn)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     const auto visibleWindows = [] {
         int count = 0;
@@ -102,7 +104,7 @@ TEST(HeaderWindows, MakingAHeaderOpensNoWindowOfItsOwn)
         return count;
     };
     const int before = visibleWindows();
-    HeaderView made;
+    HeaderView made(texts);
     EXPECT_EQ(visibleWindows(), before);
     EXPECT_FALSE(made.backButton->isHidden()) << "its back button shows with it";
     EXPECT_TRUE(made.saveButton->isHidden());

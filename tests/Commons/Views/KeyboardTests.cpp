@@ -22,8 +22,9 @@ namespace fleet {
 namespace {
 
 // A screen of a field, a from/to cell, a checkbox list and a switch under a header.
-class FormScreen final : public ViewController, public HeaderViewProtocol, public SafeAreaLayoutGuideViewProtocol {
+class FormScreen final : public ViewController, public HeaderViewProtocol<FormScreen>, public SafeAreaLayoutGuideViewProtocol<FormScreen> {
 public:
+    const Localization texts = test::appTexts();
     QLineEdit* before = nullptr;
     FromToTableViewCell* fromTo = nullptr;
     CheckboxTableViewCell* choices = nullptr;
@@ -32,7 +33,7 @@ public:
 protected:
     void viewDidLoad() override
     {
-        setupHeaderView();
+        setupHeaderView(texts);
         setupSafeAreaLayoutGuideView();
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
@@ -43,7 +44,7 @@ protected:
         before = new QLineEdit;
         before->setAccessibleName(QStringLiteral("Name"));
         column->addWidget(before);
-        fromTo = new FromToTableViewCell(QStringLiteral("range"));
+        fromTo = new FromToTableViewCell(texts, QStringLiteral("range"));
         fromTo->setFixedHeight(150);
         fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
                       std::nullopt);
@@ -52,7 +53,7 @@ protected:
         choices->setFixedHeight(CheckboxTableViewCell::heightForValues(2));
         choices->setup(QStringLiteral("CONTROL"), {"Inside", "Outside"});
         column->addWidget(choices);
-        toggle = new CustomSwitch;
+        toggle = new CustomSwitch(texts);
         column->addWidget(toggle);
         column->addStretch();
         ScreenLayout::Placement below;
@@ -113,6 +114,7 @@ TEST(Keyboard, SpaceTicksAChoiceAndTurnsASwitchWithItsColour)
 
 TEST(Keyboard, EscapeClosesTheCardAlertAndTheDateOverlay)
 {
+    const Localization texts = test::appTexts();
     test::TestWindow host;
     auto alert = std::make_shared<AlertViewController>(QStringLiteral("New message"), QStringLiteral("Truck 7 left"));
     alert->setButton(QStringLiteral("Close"));
@@ -121,7 +123,7 @@ TEST(Keyboard, EscapeClosesTheCardAlertAndTheDateOverlay)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(test::waitFor([&] { return !host.root->presentedViewController(); }));
 
-    auto* overlay = new StartEndDatePicker(host.root->view());
+    auto* overlay = new StartEndDatePicker(texts, host.root->view());
     fillParent(overlay);
     overlay->show();
     overlay->showPicker(false);

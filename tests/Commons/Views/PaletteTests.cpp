@@ -95,6 +95,7 @@ TEST(KitPalette, EveryRoleOfEveryGroupIsTheKitsOwn)
 // The surfaces that turned unreadable under a dark desktop theme, on one screen.
 class PaletteScreen final : public ViewController {
 public:
+    const Localization texts = test::appTexts();
     DatePickerView* panel = nullptr;
     CompactItemCell* item = nullptr;
     FromToTableViewCell* fromTo = nullptr;
@@ -105,7 +106,7 @@ protected:
         auto* content = new QWidget(view());
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        panel = new DatePickerView;
+        panel = new DatePickerView(texts);
         panel->setFixedHeight(260);
         panel->titleLabel->setText(QStringLiteral("Start"));
         panel->setDate(QDateTime(QDate(2024, 1, 5), QTime(10, 0), QTimeZone::utc()));
@@ -116,7 +117,7 @@ protected:
         item->setFixedHeight(56);
         item->titleLabel->setText(QStringLiteral("Truck 7"));
         column->addWidget(item);
-        fromTo = new FromToTableViewCell(QStringLiteral("range"));
+        fromTo = new FromToTableViewCell(texts, QStringLiteral("range"));
         fromTo->setFixedHeight(150);
         fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
                       std::nullopt);

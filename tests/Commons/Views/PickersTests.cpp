@@ -64,12 +64,13 @@ private:
 
 TEST(DatePickerView, ANewPanelWaitsForItsOwner)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    DatePickerView panel;
+    DatePickerView panel(texts);
     EXPECT_EQ(panel.state, State::notChoosen);
     EXPECT_EQ(panel.datePicker->mode(), DatePickerMode::date);
     EXPECT_EQ(panel.timeButton->text(), QString());
-    EXPECT_EQ(panel.doneButton->text(), QString::fromStdString(localized("done")));
+    EXPECT_EQ(panel.doneButton->text(), QString::fromStdString(texts.text("done")));
     panel.timeButtonPressed();
     EXPECT_EQ(panel.state, State::notChoosen);
     EXPECT_EQ(panel.datePicker->mode(), DatePickerMode::date);
@@ -77,9 +78,10 @@ TEST(DatePickerView, ANewPanelWaitsForItsOwner)
 
 TEST(DatePickerView, ANewDayKeepsTheTimeOfDayAndTheToggleShowsTheOtherHalf)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     DeviceLocale device("en_GB");
-    DatePickerView panel;
+    DatePickerView panel(texts);
     panel.resize(390, 260);
     panel.setDate(utc(2024, 1, 5, 10, 0));
     panel.state = State::startDate;
@@ -99,10 +101,15 @@ TEST(DatePickerView, ANewDayKeepsTheTimeOfDayAndTheToggleShowsTheOtherHalf)
     EXPECT_EQ(panel.datePicker->date(), utc(2024, 1, 7, 15, 30));
     EXPECT_EQ(panel.lastSelectedDate, utc(2024, 1, 7, 10, 0)) << "a new time of day is not remembered";
 
-    UserDefaults::standard().set("current_app_language", "ru");
-    panel.updatePickerMode();
-    EXPECT_EQ(panel.timeButton->text(), QString::fromUtf8("\xD1\x8F\xD0\xBD\xD0\xB2. 7, 2024")) << "янв.";
-    UserDefaults::standard().remove("current_app_language");
+    {
+        // A panel made with Russian texts writes the same day in Russian.
+        const Localization russian = test::appTexts("ru");
+        DatePickerView other(russian);
+        other.setDate(panel.datePicker->date());
+        other.state = State::startTime;
+        other.updatePickerMode();
+        EXPECT_EQ(other.timeButton->text(), QString::fromUtf8("\xD1\x8F\xD0\xBD\xD0\xB2. 7, 2024")) << "янв.";
+    }
 
     QTest::mouseClick(panel.timeButton, Qt::LeftButton);
     EXPECT_EQ(panel.state, State::startDate);
@@ -113,10 +120,11 @@ TEST(DatePickerView, ANewDayKeepsTheTimeOfDayAndTheToggleShowsTheOtherHalf)
 
 TEST(DatePickerView, TheTimeOfDayFollowsTheDevicesClock)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     for (auto [locale, expected] : {std::pair{"en_US", "03:05 PM"}, std::pair{"en_GB", "15:05"}}) {
         DeviceLocale device(locale);
-        DatePickerView panel;
+        DatePickerView panel(texts);
         panel.setDate(utc(2024, 1, 7, 15, 5));
         EXPECT_EQ(panel.timeButton->text(), QString::fromLatin1(expected)) << locale;
     }
@@ -126,12 +134,13 @@ TEST(DatePickerView, TheTimeOfDayFollowsTheDevicesClock)
 // same way whatever the language of the panel's wheel, the C locale's "HH:mm:ss" included.
 TEST(DatePickerView, TheToggleAndTheTimeFieldShowTheTimeAlike)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     for (auto [device, expected] : {std::pair{"en_US", "03:05 PM"}, std::pair{"en_GB", "15:05"}}) {
         DeviceLocale clock(device);
         for (const QLocale& wheelLocale : {QLocale::c(), QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("ru_RU"))}) {
             SCOPED_TRACE(std::string(device) + " " + wheelLocale.name().toStdString());
-            DatePickerView panel;
+            DatePickerView panel(texts);
             panel.datePicker->setPickerLocale(wheelLocale);
             panel.setDate(utc(2024, 1, 7, 15, 5));
             panel.state = State::startDate;
@@ -152,8 +161,9 @@ TEST(DatePickerView, TheToggleAndTheTimeFieldShowTheTimeAlike)
 // time, no wider than its text needs, centred.
 TEST(DateWheelPicker, TheTimeFieldHasStepButtonsThatMoveTheTime)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    DateWheelPicker wheel;
+    DateWheelPicker wheel(texts);
     wheel.setUses12HourClock(false);
     wheel.setTimeZone(QTimeZone::utc());
     wheel.setDate(utc(2024, 1, 7, 15, 5));
@@ -181,8 +191,9 @@ TEST(DateWheelPicker, TheTimeFieldHasStepButtonsThatMoveTheTime)
 // The month's name is a title: no drop-down mark is drawn at its right.
 TEST(DateWheelPicker, TheMonthButtonHasNoDropDownMark)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    DateWheelPicker wheel;
+    DateWheelPicker wheel(texts);
     wheel.resize(390, 260);
     wheel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wheel));
@@ -201,6 +212,7 @@ TEST(DateWheelPicker, TheMonthButtonHasNoDropDownMark)
 
 TEST(DatePickerView, DoneReportsTheEndBeingEditedAndNothingBeforeAStateIsSet)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     const auto previous = spdlog::default_logger();
@@ -208,7 +220,7 @@ TEST(DatePickerView, DoneReportsTheEndBeingEditedAndNothingBeforeAStateIsSet)
     logger->set_level(spdlog::level::debug);
     spdlog::set_default_logger(logger);
 
-    DatePickerView panel;
+    DatePickerView panel(texts);
     auto owner = std::make_shared<PeriodOwner>();
     panel.delegate = owner;
     panel.setDate(utc(2024, 3, 1, 8, 15));
@@ -234,6 +246,7 @@ TEST(DatePickerView, DoneReportsTheEndBeingEditedAndNothingBeforeAStateIsSet)
 
 TEST(StartEndDatePicker, ShowsTheMomentOfItsMakingAndSlidesAwayOnAClickOutside)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     QWidget screen;
     screen.resize(390, 844);
@@ -242,13 +255,13 @@ TEST(StartEndDatePicker, ShowsTheMomentOfItsMakingAndSlidesAwayOnAClickOutside)
     int underTaps = 0;
     QObject::connect(under, &QAbstractButton::clicked, [&underTaps] { ++underTaps; });
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    auto* overlay = new StartEndDatePicker(&screen);
+    auto* overlay = new StartEndDatePicker(texts, &screen);
     overlay->setGeometry(screen.rect());
     screen.show();
     (void)QTest::qWaitForWindowExposed(&screen);
 
     DatePickerView& panel = *overlay->datePicker();
-    EXPECT_EQ(panel.titleLabel->text(), firstUppercased(QString::fromStdString(localized("DATE"))));
+    EXPECT_EQ(panel.titleLabel->text(), firstUppercased(QString::fromStdString(texts.text("DATE"))));
     EXPECT_EQ(firstUppercased(QStringLiteral("DATE OF START")), QStringLiteral("Date of start"));
     EXPECT_EQ(panel.state, State::startDate);
     ASSERT_TRUE(panel.datePicker->maximumDate());
@@ -283,8 +296,9 @@ TEST(StartEndDatePicker, ShowsTheMomentOfItsMakingAndSlidesAwayOnAClickOutside)
 
 TEST(CustomDatePicker, ReportsThroughItsClosuresAndWritesTimesTheBritishWay)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    CustomDatePicker card;
+    CustomDatePicker card(texts);
     card.resize(300, 260);
     QTest::mouseClick(card.closeButton(), Qt::LeftButton); // nothing set: nothing happens
     QTest::mouseClick(card.doneButton(), Qt::LeftButton);
@@ -302,7 +316,7 @@ TEST(CustomDatePicker, ReportsThroughItsClosuresAndWritesTimesTheBritishWay)
     EXPECT_EQ(card.datePicker()->mode(), DatePickerMode::time);
     EXPECT_EQ(card.datePicker()->timeEdit()->displayFormat(), QStringLiteral("HH:mm"));
     EXPECT_EQ(card.datePicker()->timeEdit()->text(), QStringLiteral("06:00"));
-    EXPECT_EQ(card.titleLabel()->text(), QString::fromStdString(localized("LOCATOR_ALERT_TITLE")));
+    EXPECT_EQ(card.titleLabel()->text(), QString::fromStdString(texts.text("LOCATOR_ALERT_TITLE")));
     EXPECT_EQ(card.closeButton()->titleColor(), namedQColor("blue_1"));
 }
 
@@ -316,8 +330,9 @@ public:
 
 TEST(DatePeriodSelectionView, ReportsThePresetOrTheCancelOfATappedRow)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    DatePeriodSelectionView list;
+    DatePeriodSelectionView list(texts);
     list.resize(390, 5 * 64);
     list.show();
     (void)QTest::qWaitForWindowExposed(&list);
@@ -339,7 +354,7 @@ TEST(DatePeriodSelectionView, ReportsThePresetOrTheCancelOfATappedRow)
     for (int row = 0; row < 5; ++row) {
         auto* cell = static_cast<BasicTableViewCell*>(table.cellForRow({0, row}));
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->textLabel->text(), QString::fromStdString(localized(keys[row])));
+        EXPECT_EQ(cell->textLabel->text(), QString::fromStdString(texts.text(keys[row])));
         const bool cancel = row == 4;
         EXPECT_EQ(cell->textLabel->font().weight(), cancel ? QFont::DemiBold : QFont::Normal);
         EXPECT_EQ(cell->textLabel->palette().color(QPalette::WindowText),
@@ -376,13 +391,15 @@ TEST(DateTableViewCell, EachAreaReportsOnlyItself)
 
 class EditsOwner final : public FromToCellDelegate {
 public:
+    const Localization texts = test::appTexts();
     std::vector<std::vector<std::string>> reports;
     void fromToCell(FromToTableViewCell&, const std::vector<std::string>& texts) override { reports.push_back(texts); }
 };
 
 struct FromToFixture {
+    const Localization texts = test::appTexts();
     QWidget window;
-    FromToTableViewCell* cell = new FromToTableViewCell;
+    FromToTableViewCell* cell = new FromToTableViewCell(texts);
     std::shared_ptr<EditsOwner> owner = std::make_shared<EditsOwner>();
 
     FromToFixture()
@@ -400,9 +417,10 @@ struct FromToFixture {
 
 TEST(FromToTableViewCell, ValuesShowWithTheSuffixAndTheAreasFollowTheSetUp)
 {
+    const Localization texts = test::appTexts();
     FromToFixture f;
     FromToTableViewCell& cell = *f.cell;
-    const QString none = firstUppercased(QString::fromStdString(localized("NOTIFICATIONS_NONE")));
+    const QString none = firstUppercased(QString::fromStdString(texts.text("NOTIFICATIONS_NONE")));
     EXPECT_EQ(cell.defaultPlaceholderText, none);
     EXPECT_EQ(cell.fromPlaceholderLabel->text(), none);
 

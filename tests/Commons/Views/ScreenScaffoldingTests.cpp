@@ -14,13 +14,14 @@ namespace {
 
 // A list screen with a search bar, as the report templates screen is built.
 class SearchListScreen final : public ViewController,
-                               public TableViewProtocol,
-                               public SafeAreaLayoutGuideViewProtocol,
-                               public HeaderViewProtocol,
-                               public SearchBarViewProtocol,
+                               public TableViewProtocol<SearchListScreen>,
+                               public SafeAreaLayoutGuideViewProtocol<SearchListScreen>,
+                               public HeaderViewProtocol<SearchListScreen>,
+                               public SearchBarViewProtocol<SearchListScreen>,
                                public HeaderViewDelegate,
                                public SearchBarDelegate {
 public:
+    const Localization texts = test::appTexts();
     QString searched;
     void searchBarTextDidChange(SearchBar&, const QString& text) override { searched = text; }
 
@@ -28,9 +29,9 @@ protected:
     void viewDidLoad() override
     {
         setupTableView(TableView::Style::plain);
-        setupHeaderView();
+        setupHeaderView(texts);
         setupSafeAreaLayoutGuideView();
-        setupSearchBar();
+        setupSearchBar(texts);
         setupHeaderViewConstraints();
         setupSafeAreaLayoutGuideViewConstraints();
         setupSearchBarConstraints();
@@ -39,7 +40,7 @@ protected:
 };
 
 // A screen that lays out its own header and keeps only the top band.
-class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol, public TableViewProtocol {
+class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol<BandScreen>, public TableViewProtocol<BandScreen> {
 protected:
     void viewDidLoad() override
     {
@@ -76,13 +77,14 @@ TEST(ScreenScaffolding, PlacesBandHeaderSearchBarAndTableAsTheirConstraintsSay)
 
 TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQueue)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     auto screen = std::make_shared<SearchListScreen>();
     screen->view();
     SearchBar& bar = *screen->searchBar;
     EXPECT_TRUE(bar.placeholder().isEmpty()) << "styled only after the screen's set-up";
     ASSERT_TRUE(test::waitFor([&] { return !bar.placeholder().isEmpty(); }));
-    EXPECT_EQ(bar.placeholder(), QString::fromStdString(localized("SEARCH")));
+    EXPECT_EQ(bar.placeholder(), QString::fromStdString(texts.text("SEARCH")));
     EXPECT_EQ(bar.searchBarStyle(), SearchBar::Style::minimal);
     EXPECT_EQ(bar.textField()->palette().color(QPalette::Text), activeColor());
     EXPECT_EQ(bar.textField()->palette().color(QPalette::PlaceholderText), activeColor());
@@ -91,7 +93,7 @@ TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQue
     EXPECT_EQ(bar.textField()->layer().backgroundColor, namedQColor("white_with_alpha_10"));
 
     // A placeholder of the screen's own is kept.
-    SearchBar own;
+    SearchBar own(texts);
     own.setPlaceholder(QStringLiteral("Units"));
     own.applyDefaultStyle();
     EXPECT_EQ(own.placeholder(), "Units");

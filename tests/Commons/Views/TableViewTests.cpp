@@ -236,10 +236,11 @@ TEST_F(Tables, EachRowIsNamedByWhatItShows)
 
 TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
 {
+    const Localization texts = test::appTexts();
     rows->rowsPerSection = {30};
     table.reloadData();
     auto* control = new RefreshControl;
-    auto* content = new RefreshControlView(control);
+    auto* content = new RefreshControlView(texts, control);
     content->resize(390, 60);
     int refreshes = 0;
     control->onRefresh = [&] { ++refreshes; };

@@ -6,7 +6,7 @@
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
-#include "Platform/UserDefaults.hpp"
+#include "AppTexts.hpp"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -27,17 +27,11 @@ inline QString screenshotPath(const QString& name)
     return QString::fromStdString((fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
 }
 
-// The main queue on the Qt event loop, the app's fonts and the standard user defaults (in a
-// file of this run, so the app language is the default "en"), as the app has them.
+// The app's fonts, as the app has them.
 inline void setUpViews()
 {
     static const bool done = [] {
         loadAppFonts();
-        const auto folder = std::filesystem::temp_directory_path()
-            / ("fleet-views-" + std::to_string(QCoreApplication::applicationPid()));
-        std::filesystem::create_directories(folder);
-        std::filesystem::remove(folder / "defaults.json");
-        UserDefaults::installStandard(std::make_shared<UserDefaults>(folder / "defaults.json"));
         return true;
     }();
     (void)done;

@@ -90,7 +90,7 @@ protected:
                 c.sessionId = "s+1";
                 return c;
             },
-            icons_, TileMapView::Style{});
+            icons_, texts_, TileMapView::Style{});
         view_->resize(900, 600);
         strategy_ = std::make_unique<MapStrategy>(*view_, imageScale_);
         strategy_->setDelegate(&delegate_);
@@ -112,6 +112,16 @@ protected:
             view_->repaint();
             return view_->isLoaded() && view_->pendingTileCount() == 0;
         }, 8000);
+    }
+
+    // The whole map drawn offscreen at a density.
+    QImage rendered(qreal scale)
+    {
+        QImage image(view_->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        QPainter painter(&image);
+        view_->render(painter);
+        return image;
     }
 
     static std::vector<MarkerViewModel> fleetAround(Coordinate centre, int count, double spread, unsigned seed)
@@ -148,6 +158,7 @@ protected:
     std::string renderBase_ = server_.baseUrl() + "/render";
     std::shared_ptr<TileLoader> loader_;
     const IconFontLoader icons_;
+    const Localization texts_ = test::appTexts();
     std::unique_ptr<TileMapView> view_;
     MarkerImageScale imageScale_{1};
     std::unique_ptr<MapStrategy> strategy_;
@@ -352,11 +363,7 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     ASSERT_TRUE(waitForTiles());
     auto draw = [&](int threads, qreal scale) {
         view_->setMarkerPaintThreads(threads);
-        QImage image(view_->size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        QPainter painter(&image);
-        view_->render(painter);
-        return image;
+        return rendered(scale);
     };
     struct Case {
         int units;
@@ -380,6 +387,44 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     view_->repaint();
     EXPECT_LT(view_->drawnMarkerCount(), 2'000u);
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
+}
+
+// A pan moves the drawn marker tiles and draws only those it brings into view; what it shows
+// must be what the layer laid out afresh at the new place shows, markers coming into view
+// from beyond the edge among them, at both densities, on a turned map and with a unit selected.
+TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
+{
+    view_->setTileLayers({});
+    view_->resize(900, 600);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    auto draw = [&](qreal scale) { return rendered(scale); };
+    struct Case {
+        qreal scale;
+        double dx, dy; // points a frame
+        int frames;
+        double bearing;
+    };
+    for (const Case& c : {Case{1.0, 8, 0, 60, 0}, Case{2.0, -6, 5, 70, 0}, Case{1.0, 0, -40, 12, 0}, Case{1.0, 7, 3, 40, 30}}) {
+        view_->setCameraPosition({{52.52, 13.40}, 12, c.bearing});
+        view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.4, 8));
+        view_->setSelectedUnit(7);
+        draw(c.scale);
+        const std::size_t layouts = view_->markerLayerRenders();
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const auto next = view_->coordinate(QPointF(450 + c.dx, 300 + c.dy));
+            ASSERT_TRUE(next);
+            view_->setCameraPosition({*next, 12, c.bearing});
+            draw(c.scale);
+        }
+        EXPECT_EQ(view_->markerLayerRenders(), layouts) << "the pan laid the markers out again";
+        const QImage panned = draw(c.scale);
+        view_->setTitlesVisible(true); // lays the markers out again where the camera stands
+        const QImage fresh = draw(c.scale);
+        EXPECT_EQ(view_->markerLayerRenders(), layouts + 1);
+        EXPECT_TRUE(panned == fresh) << "scale " << c.scale << ", " << c.dx << " × " << c.dy << " a frame, bearing "
+                                     << c.bearing;
+    }
 }
 
 TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)

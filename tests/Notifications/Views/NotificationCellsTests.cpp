@@ -33,13 +33,14 @@ TEST(TitlePushTableViewCell, ADisabledRowIsCoveredAndDoesNotHighlight)
 
 TEST(NotificationCheckboxRows, TakeTheirTitleAndValuesFromTheRowModel)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     CheckboxTableViewCell cell;
     EditNotificationViewModel notification;
     notification.type = EditNotificationListType::units;
     notification.values = std::vector<std::string>{"Inside", "Outside"};
-    configure(cell, notification);
-    EXPECT_EQ(cell.titleLabel->text(), QString::fromStdString(localized("UNITS_SIDE_MENU")));
+    configure(cell, notification, texts);
+    EXPECT_EQ(cell.titleLabel->text(), QString::fromStdString(texts.text("UNITS_SIDE_MENU")));
     EXPECT_EQ(cell.checkboxViews->size(), 2u);
 
     for (auto [type, key] : {std::pair{EditNotificationListType::name, "NOTIFICATION_NAME"},
@@ -50,10 +51,11 @@ TEST(NotificationCheckboxRows, TakeTheirTitleAndValuesFromTheRowModel)
 
 TEST(NotificationCells, OnAGalleryPage)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     const bool saved = test::saveGalleryPage(
         QStringLiteral("Notification rows"),
-        [](QWidget& page) {
+        [&texts](QWidget& page) {
             auto* column = test::galleryColumn(page);
             const IconImage arrow{IconFontCode::arrowRight, namedColor("dark_gray_1"), 20};
             test::galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
@@ -62,7 +64,7 @@ TEST(NotificationCells, OnAGalleryPage)
             trigger.type = EditNotificationListType::geofenceControlType;
             trigger.values = std::vector<std::string>{"Inside", "Outside", "Both"};
             configure(*test::galleryCell<CheckboxTableViewCell>(*column, CheckboxTableViewCell::heightForValues(3)),
-                      trigger);
+                      trigger, texts);
             column->addStretch();
         },
         400, QStringLiteral("notification-rows"));

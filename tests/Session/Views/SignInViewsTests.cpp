@@ -154,8 +154,9 @@ protected:
     void start(QSize size = {800, 600})
     {
         close();
-        SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session,           *config,
-                                               *appInfo, poll,      http,    std::make_shared<QtMainQueue>()};
+        SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session,
+                                               *config,  *appInfo,  poll,    texts,
+                                               http,     std::make_shared<QtMainQueue>()};
         dependencies.deviceName = "desk (Debian GNU/Linux 12)";
         dependencies.preferredLanguages = {"en-GB"};
         dependencies.webSettings.trustedCertificates =
@@ -227,6 +228,7 @@ protected:
     TemporaryFolder folder;
     fleet::sim::FleetServer server;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path / "defaults.json");
+    const Localization texts = test::appTexts();
     LibsecretStore secrets;
     std::shared_ptr<CurlHttpClient> http;
     std::shared_ptr<NetworkRequestPerformer> performer_;
@@ -258,7 +260,7 @@ TEST_F(SignInViewsTest, WebSignInSavesTheAccountAndTheNextStartSignsInSilently)
 {
     start();
     EXPECT_EQ(loginScreen->state(), LoginViewController::State::welcome);
-    EXPECT_EQ(loginScreen->loginButton->text().toStdString(), localized("SIGN_IN"));
+    EXPECT_EQ(loginScreen->loginButton->text().toStdString(), texts.text("SIGN_IN"));
     screenshot("login-welcome");
 
     // Enter signs in: the server's page loads over https in the web view.
@@ -327,7 +329,7 @@ TEST_F(SignInViewsTest, TheThreeListLayoutsAndTheWhiteLabelOne)
     ASSERT_TRUE(waitFor([&] { return loginScreen->usersListView && loginScreen->usersListView->isVisible(); }));
     EXPECT_FALSE(loginScreen->welcomeView->isVisible());
     EXPECT_TRUE(loginScreen->logoImageView->isVisible());
-    EXPECT_EQ(loginScreen->loginButton->text().toStdString(), localized("SIGN_IN_WITH_ANOTHER"));
+    EXPECT_EQ(loginScreen->loginButton->text().toStdString(), texts.text("SIGN_IN_WITH_ANOTHER"));
     screenshot("login-one-account");
 
     // On-premise: servers show under the names, decoded; name2 before name10, "B…" after "a…".
@@ -442,7 +444,7 @@ TEST_F(SignInViewsTest, AWrongPasswordOnTheServersPageShowsItsMessageAndTheSameS
                                                         "document.forms[0].submit();"));
     ASSERT_TRUE(waitFor([&] { return page->view()->findChild<ResultView*>() != nullptr; }, 15000));
     EXPECT_EQ(page->view()->findChild<ResultView*>()->titleLabel->text().toStdString(),
-              tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword));
+              tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts));
     // The page is offered again and the screen stays.
     ASSERT_TRUE(waitFor([&] { return page->webView->isVisible() && !page->activityView->isAnimating(); }, 15000));
     EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");

@@ -102,8 +102,9 @@ public:
 
 TEST(SwitchTableViewCell, ShowsTheRowsStateAsANumber)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    SwitchTableViewCell cell;
+    SwitchTableViewCell cell(texts);
     for (auto [value, on] :
          {std::pair{"0", false}, std::pair{"1", true}, std::pair{"7", true}, std::pair{"true", false}}) {
         cell.configure(test::settingsRow("Sound", value));
@@ -116,8 +117,9 @@ TEST(SwitchTableViewCell, ShowsTheRowsStateAsANumber)
 
 TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
-    SwitchTableViewCell cell;
+    SwitchTableViewCell cell(texts);
     cell.resize(390, 52);
     cell.show();
     auto owner = std::make_shared<SwitchOwner>();
@@ -143,7 +145,7 @@ TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)
     test::spin(20);
     EXPECT_TRUE(cell.switch_->isOn());
 
-    SwitchTableViewCell fresh; // never configured: the toggle stays and nobody is told
+    SwitchTableViewCell fresh(texts); // never configured: the toggle stays and nobody is told
     auto told = std::make_shared<SwitchOwner>();
     fresh.delegate = told;
     fresh.show();
@@ -155,10 +157,11 @@ TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)
 
 TEST(SettingsCells, OnAGalleryPage)
 {
+    const Localization texts = test::appTexts();
     test::setUpViews();
     const bool saved = test::saveGalleryPage(
         QStringLiteral("Settings rows"),
-        [](QWidget& page) {
+        [&texts](QWidget& page) {
             auto* column = test::galleryColumn(page);
             test::galleryCell<PushTableViewCell>(*column, 44)
                 ->configure(test::settingsRow("Map layer", "OpenStreetMap"));
@@ -168,9 +171,9 @@ TEST(SettingsCells, OnAGalleryPage)
                 ->configure(test::settingsRow("Received messages", "12"));
             test::galleryCell<CountablePushTableViewCell>(*column, 44)
                 ->configure(test::settingsRow("Reports (no count)", ""));
-            test::galleryCell<SwitchTableViewCell>(*column, 52)
+            test::galleryCell<SwitchTableViewCell>(*column, 52, texts)
                 ->configure(test::settingsRow("Notification sound", "1"));
-            test::galleryCell<SwitchTableViewCell>(*column, 52)
+            test::galleryCell<SwitchTableViewCell>(*column, 52, texts)
                 ->configure(test::settingsRow("Auto-lock (disabled)", "0", false));
             column->addStretch();
         },

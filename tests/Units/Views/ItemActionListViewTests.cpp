@@ -37,6 +37,7 @@ public:
 
 // The sheet over a real store, shown in a phone-sized window.
 struct SheetFixture {
+    const Localization texts = test::appTexts();
     test::TestWindow host;
     test::TemporaryFolder folder;
     std::shared_ptr<DataStorage> storage = DataStorage::create(folder.path());
@@ -75,7 +76,7 @@ struct SheetFixture {
         ItemActionListRoutes routes;
         routes.openEditUnit = [this](const Unit& unit) { routed.push_back("edit " + std::to_string(unit.id)); };
         routes.openCommands = [this](const std::vector<Unit>& units) { routed.push_back("commands " + std::to_string(units.size())); };
-        sheet = assembleItemActionList(std::move(item), dependencies, routes, callers);
+        sheet = assembleItemActionList(std::move(item), dependencies, texts, routes, callers);
         host.present(sheet, false);
         const int expected = ItemActionListViewController::sheetHeight(static_cast<int>(sheet->rows().size()), sheet->view()->height());
         EXPECT_TRUE(test::waitFor([&] { return sheet->tableHeight() == expected && sheet->tableView->hasFocus(); }));
@@ -126,7 +127,7 @@ TEST(ItemActionSheet, AUnitSheetShowsItsRowsAndIsUsedWithTheKeyboard)
     EXPECT_EQ(f.sheet->tableView->geometry().bottom() + 1, f.sheet->view()->height());
     auto* copy = f.cell(4);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->titleLabel->text().toStdString(), localized("COPY_COORDINATES"));
+    EXPECT_EQ(copy->titleLabel->text().toStdString(), f.texts.text("COPY_COORDINATES"));
     EXPECT_EQ(copy->titleLabel->palette().color(QPalette::WindowText), namedQColor("dark_gray_5"));
     auto* report = f.cell(5);
     EXPECT_FALSE(report->isRowEnabled()) << "no binding covers the unit";
@@ -227,8 +228,8 @@ TEST(ItemActionSheet, TheShareChoiceOffersThePresetsAndTheCustomPickerWaitsForAM
     std::vector<std::string> titles;
     for (const auto& action : alert->actions())
         titles.push_back(action->title().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{localized("LOCATOR_1H"), localized("LOCATOR_3H"), localized("LOCATOR_CUSTOM"),
-                                                 localized("LOCATOR_24H"), localized("LOCATOR_1WEEK"), localized("CANCEL")}));
+    EXPECT_EQ(titles, (std::vector<std::string>{f.texts.text("LOCATOR_1H"), f.texts.text("LOCATOR_3H"), f.texts.text("LOCATOR_CUSTOM"),
+                                                 f.texts.text("LOCATOR_24H"), f.texts.text("LOCATOR_1WEEK"), f.texts.text("CANCEL")}));
     alert->tap(alert->actions()[2]);
     ASSERT_TRUE(test::waitFor([&] { return f.sheet->timePicker->isVisible(); }));
     EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-sheet-time-picker"))));

@@ -1,0 +1,150 @@
+#include "Monitoring/EventPollReader.hpp"
+#include "Monitoring/MonitoringRequests.hpp"
+#include "Network/ErrorParser.hpp"
+#include "Network/NetworkRequestPerformer.hpp"
+#include "Network/ReplyParsers.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace fleet;
+
+namespace {
+
+// Event data nested `levels` lists deep inside a reply of three levels.
+std::string nestedData(int levels)
+{
+    return R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":)" + std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']') + "}}]}";
+}
+
+} // namespace
+
+// The reader gives, reply by reply, what decoding the bytes as the performer does and then
+// reading them with the tree parser give.
+TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
+{
+    const std::vector<std::string> replies = {
+        // Well formed, with every kind of value inside the data.
+        R"({"tm":1700000000,"events":[{"i":1,"t":"m","d":{"pos":{"x":37.5,"y":55,"s":0}}},{"i":2,"t":"x","d":{}},
+            {"i":3,"t":"d"},{"i":"4","t":"u","d":{}},{"i":5,"t":"u","d":[1]},{"i":6.0,"t":"u","d":{"l":[1,{"b":null},[]],
+            "c":true,"n":-3,"u":18446744073709551615,"f":1e300,"s":"\u00e9\n","o":{}}},{"t":"u","d":{}},{"i":7.5,"t":"u"},
+            {"i":9223372036854775808,"t":"u"},{"i":8,"t":["u"]},{"i":{"v":9},"t":"u"},{"i":10,"t":"u","x":{"d":{}}}],
+            "other":{"tm":5,"events":[{"i":99,"t":"u"}],"error":1}})",
+        R"({"events":[{"d":{"z":1},"t":"u","i":1}],"tm":10.5})",
+        R"({"tm":10,"events":[]})",
+        // Later duplicates replace earlier ones, as in a decoded object.
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":1},"d":{"b":2}}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":1},"d":5}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":5,"d":{"a":1}}]})",
+        R"({"tm":1,"events":[{"i":"x","i":2,"t":"u","t":"d","d":{"a":1,"a":[2]}}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u"}],"events":[{"i":2,"t":"u"}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u"}],"events":5})",
+        R"({"tm":1,"events":3,"events":[{"i":1,"t":"u"}]})",
+        R"({"tm":1,"tm":"x","events":[]})",
+        R"({"tm":"x","tm":2,"events":[]})",
+        // Server codes.
+        R"({"error":1})",
+        R"({"error":1,"tm":5,"events":[{"i":1,"t":"u"}]})",
+        R"({"tm":5,"events":[],"error":4})",
+        R"({"error":0})",
+        R"({"error":1.0})",
+        R"({"error":99999,"tm":1,"events":[]})",
+        R"({"error":"7","tm":1,"events":[]})",
+        R"({"error":{"code":1},"tm":1,"events":[]})",
+        R"({"error":1,"error":null,"tm":1,"events":[]})",
+        // Shapes that are no poll reply.
+        R"({"tm":10})",
+        R"({"events":[]})",
+        R"({"tm":null,"events":[]})",
+        R"({"tm":true,"events":[]})",
+        R"({"tm":[1],"events":[]})",
+        R"({"tm":10,"events":{}})",
+        R"({"tm":10,"events":[{},3]})",
+        R"({"tm":10,"events":[{"i":1,"t":"u"},[{"i":2,"t":"u"}]]})",
+        R"({"tm":10,"events":[null]})",
+        "{}",
+        "[]",
+        R"([{"tm":1,"events":[{"i":1,"t":"u"}]},{"error":1}])",
+        // Bytes that are no JSON object or list.
+        "",
+        "   ",
+        "<html><body>maintenance</body></html>",
+        R"({"tm": 17000, "ev)",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":}}]})",
+        R"({"tm":1,"events":[]}x)",
+        R"({"tm":1,"events":[]} {})",
+        R"({"tm":1,"events":[],})",
+        R"({"tm":01,"events":[]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"s":"\ud800"}}]})",
+        "5",
+        "\"text\"",
+        "null",
+        "{\"tm\":1,\"events\":[{\"i\":1,\"t\":\"u\",\"d\":{\"s\":\"\xff\"}}]}",
+        // At the depth limit and one level past it.
+        nestedData(NetworkRequestPerformer::maxReplyDepth - 4),
+        nestedData(NetworkRequestPerformer::maxReplyDepth - 3),
+        std::string(600, '['),
+    };
+    for (const auto& bytes : replies) {
+        SCOPED_TRACE(bytes.substr(0, 200));
+        const EventPollReading reading = readEventPoll(bytes);
+
+        std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
+        EXPECT_EQ(reading.isJson, decoded.has_value());
+        EXPECT_EQ(reading.isObject, decoded && decoded->is_object());
+        if (!decoded)
+            continue;
+        ErrorParser server;
+        server.parse(*decoded);
+        EXPECT_EQ(reading.serverCode.has_value(), server.error.has_value());
+        if (reading.serverCode && server.error) {
+            EXPECT_EQ(ReplyError(tolvarJsonError::fromCode(*reading.serverCode)), *server.error);
+        }
+        EventUpdatesParser tree;
+        tree.parse(std::move(*decoded));
+        EXPECT_EQ(reading.error, tree.error);
+        EXPECT_EQ(reading.timeServer, tree.timeServer);
+        EXPECT_EQ(reading.events, tree.events);
+    }
+}
+
+TEST(EventPollReader, ThePollCompletesFromTheBytesWithTheSameOutcomes)
+{
+    using Kind = NetworkServiceError::Kind;
+    struct Case {
+        std::string bytes;
+        std::optional<Kind> failure;
+        ReplyBytesReading forPerformer;
+        std::size_t events;
+    };
+    const std::vector<Case> cases = {
+        {R"({"tm":17000,"events":[{"i":1,"t":"u","d":{"pos":{"x":1,"y":2}}},{"i":2,"t":"d"}]})", std::nullopt, {true, {}}, 2},
+        {R"({"tm":17000,"events":[]})", std::nullopt, {true, {}}, 0},
+        {R"({"error":1})", Kind::errorInResponse, {true, 1}, 0},
+        {R"({"tm":17000})", Kind::errorInResponse, {true, {}}, 0},
+        {"[]", Kind::unexpectedNetworkResponse, {true, {}}, 0},
+        {"<html>busy</html>", Kind::unexpectedNetworkResponse, {false, {}}, 0},
+        {"", Kind::unexpectedNetworkResponse, {false, {}}, 0},
+        {R"({"tm": 17000, "ev)", Kind::unexpectedNetworkResponse, {false, {}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        int calls = 0;
+        std::optional<Result<EventUpdatesReply, NetworkServiceError>> outcome;
+        const ReplyBytesReading read = handleEventPollBytes(c.bytes, [&](auto result) {
+            ++calls;
+            outcome = std::move(result);
+        });
+        EXPECT_EQ(read.isJson, c.forPerformer.isJson);
+        EXPECT_EQ(read.serverCode, c.forPerformer.serverCode);
+        ASSERT_EQ(calls, 1);
+        if (c.failure) {
+            ASSERT_FALSE(outcome->isSuccess());
+            EXPECT_EQ(outcome->error().kind, *c.failure);
+        } else {
+            ASSERT_TRUE(outcome->isSuccess());
+            EXPECT_EQ(outcome->value().serverTime, 17000);
+            EXPECT_EQ(outcome->value().events.size(), c.events);
+        }
+    }
+}
