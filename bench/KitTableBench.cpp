@@ -16,6 +16,8 @@
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include "BenchClock.hpp"
+
 #include <QApplication>
 
 #include <time.h>
@@ -30,18 +32,8 @@
 namespace fleet {
 namespace {
 
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::threadMilliseconds;
 
 // Names of units, as many as asked, in compact cells with one shared icon.
 class UnitRows final : public TableViewDataSource, public TableViewDelegate {

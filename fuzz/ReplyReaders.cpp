@@ -1,5 +1,8 @@
 #include "ReplyReaders.hpp"
 
+#include "Units/EditUnit/EditUnitModule.hpp"
+#include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
+
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Maps/PolylineDecoder.hpp"
@@ -278,6 +281,13 @@ const std::vector<ReplyReader>& replyReaders()
         {"HistoryModel", readHistory},
         {"HistoryReplies", readHistoryReplies},
         {"readLocatorTokenReply", [](const Json& reply) { (void)readLocatorTokenReply(NetworkResult::success(reply)); }},
+        {"parseTypeLibraryReply", [](const Json& reply) { (void)unitInfo::parseTypeLibraryReply(NetworkResult::success(reply)); }},
+        {"parseUpdateNameReply", [](const Json& reply) { (void)parseUpdateNameReply(NetworkResult::success(reply)); }},
+        {"detectValueLinks",
+         [](const Json& reply) {
+             if (reply.is_string())
+                 (void)detectValueLinks(reply.get<std::string>());
+         }},
     };
     return readers;
 }

@@ -133,6 +133,8 @@ public:
     // given this one.
     const Localization& texts() const { return *texts_; }
     AnalyticsProviderImpl& analytics() const { return *analytics_; }
+    std::shared_ptr<AnalyticsProviderImpl> sharedAnalytics() const { return analytics_; }
+    std::shared_ptr<const ActionFactory> sharedActionFactory() const { return actions_; }
     const std::shared_ptr<PushStorage>& pushStorage() const { return pushStorage_; }
     DisplayConnectionManager& reachability() const { return *reachability_; }
     LocationProvider& location() const;

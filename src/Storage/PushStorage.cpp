@@ -183,6 +183,27 @@ void PushStorage::observeNotifications(std::int64_t userId, std::optional<bool> 
     });
 }
 
+void PushStorage::updateUnitName(std::int64_t userId, std::int64_t unitId, std::string name,
+                                 std::function<void()> completion) const
+{
+    performOnIOQueue([userId, unitId, name = std::move(name), completion = std::move(completion)](
+                         std::shared_ptr<const PushStorage> self) {
+        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+        if (store) {
+            store->write([&](Transaction& transaction) {
+                Query query;
+                query.where("userId", Compare::equal, userId).where("unitId", Compare::equal, unitId);
+                for (auto& object : transaction.objects(RlmXJNotification::className, query)) {
+                    object.props["unitName"] = name;
+                    transaction.update(object);
+                }
+            });
+        }
+        if (completion)
+            completion();
+    });
+}
+
 void PushStorage::performOnIOQueue(std::function<void(std::shared_ptr<const PushStorage>)> task) const
 {
     ioQueue_->async([queue = ioQueue_, weak = weak_from_this(), task = std::move(task)] { task(weak.lock()); });

@@ -76,7 +76,9 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
             return controller->navigation()->viewControllers().size() == 1 &&
                    std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
         },
-        20000));
+        20000))
+        << "screens at the root: " << controller->navigation()->viewControllers().size() << ", on top: "
+        << (top() ? typeid(*top()).name() : "none") << ", signed in: " << services->session().sessionId().has_value();
     EXPECT_FALSE(services->session().sessionId());
     EXPECT_FALSE(services->monitoring().isPolling());
     login = std::dynamic_pointer_cast<LoginViewController>(top());

@@ -1,3 +1,5 @@
+// First: its header names a member `emit`, which the Qt headers define away.
+#include "Monitoring/MonitoringManager.hpp"
 #include "AppController.hpp"
 
 #include "App/AppServices.hpp"
@@ -5,9 +7,12 @@
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "App/Views/UnitCardScreens.hpp"
+#include "Units/Views/CustomFieldViewController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Network/ImageManager.hpp"
+#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Network/DisplayConnectionManager.hpp"
@@ -27,6 +32,14 @@
 #include "Session/Views/LogoutViewController.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmXJNotification.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Settings/FeaturesService.hpp"
+#include "Units/EditList/MonitoredListSaver.hpp"
+#include "Units/Views/ItemActionListModuleConfigurator.hpp"
+#include "Units/Views/ObjectsListViewController.hpp"
+#include "Units/Views/WorkListScreens.hpp"
+#include "Units/Views/UnitDetailsRowCard.hpp"
+#include "Platform/DateFormatting.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -103,10 +116,25 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
                              std::map<TabContentType, TabScreenFactory> tabScreens)
     : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
       tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>()),
-      maps_(std::make_unique<MapsEnvironment>(services))
+      maps_(std::make_unique<MapsEnvironment>(services)),
+      unitCards_(std::make_shared<UnitCardScreens>(services, *maps_, [this] { return navigation_; }))
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
+    openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
+        if (auto screens = cards.lock())
+            screens->openUnitCard(unit);
+    };
+    // The configured web page's tab.
+    tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {
+        const auto custom = services_.config().customFieldConfiguration();
+        TabScreen screen;
+        screen.kind = kind;
+        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_);
+        screen.controller = std::make_shared<CustomFieldViewController>(custom ? std::optional(custom->value) : std::nullopt,
+                                                                        services_.config().isLocal());
+        return screen;
+    });
 }
 
 AppController::~AppController() = default;
@@ -270,8 +298,13 @@ void AppController::confirmSessionReplacement(const std::string& userName, const
 MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& notification)
 {
     auto container = std::make_shared<MainTabViewController>();
+    auto screens = tabScreens_;
+    screens.try_emplace(TabContentType::monitoring, [weak = weak_from_this()](TabContentType kind) {
+        auto self = weak.lock();
+        return self ? self->makeWorkListTab(kind) : TabScreen{};
+    });
     auto router =
-        std::make_shared<MainTabRouter>(container, tabScreens_, [weak = weak_from_this()](TabContentType kind) {
+        std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
             return self ? self->makePlaceholderTab(kind) : TabScreen{};
         });
@@ -376,6 +409,69 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
+    return screen;
+}
+
+std::shared_ptr<const UnitCardServices> AppController::unitCardServices()
+{
+    // The list rows' cards are the same cards as the one over the card screen's map.
+    return std::make_shared<const UnitCardServices>(unitCards_->cardServices());
+}
+
+TabScreen AppController::makeWorkListTab(TabContentType kind)
+{
+    const auto actions = services_.sharedActionFactory();
+    const auto main = services_.mainQueue();
+    WorkListDependencies dependencies;
+    dependencies.mainQueue = main;
+    dependencies.lists = services_.monitoredLists();
+    dependencies.storage = services_.dataStorage();
+    dependencies.defaults = &services_.userDefaults();
+    dependencies.texts = &services_.texts();
+    dependencies.analytics = services_.sharedAnalytics();
+    auto* session = &services_.session();
+    dependencies.itemsManagers = {actions, services_.dataStorage(), services_.monitoredLists(),
+                                  std::make_shared<MonitoredListSaver>(actions, services_.dataStorage(), main),
+                                  [session] { return session->user(); }};
+    dependencies.navigation = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        return self ? self->navigation_ : nullptr;
+    };
+    dependencies.openUnit = [weak = weak_from_this()](const Unit& unit) {
+        auto self = weak.lock();
+        if (self && self->openUnitCard)
+            self->openUnitCard(unit);
+        else
+            spdlog::debug("unit card of {} asked for; no unit card screen is plugged in", unit.id);
+    };
+    auto* services = &services_;
+    dependencies.makeActionSheet = [services, actions, main](ItemActionListEntity item) -> std::shared_ptr<ViewController> {
+        ItemActionListDependencies sheet;
+        sheet.mainQueue = main;
+        sheet.actions = actions;
+        sheet.storage = services->dataStorage();
+        sheet.config = &services->config();
+        sheet.features = [services] { return services->features().features(); };
+        sheet.tabBarItems = [services] { return services->tabLists().tabBarItems(); };
+        sheet.sessionUser = [services] { return services->session().user(); };
+        sheet.storedBaseUrl = [services] { return services->userDefaults().string(Session::localBaseUrlKey); };
+        sheet.isReportRunning = [] { return false; };
+        sheet.isOpenStreetMapAvailable = [] { return true; };
+        sheet.isYandexAvailable = [] { return false; };
+        sheet.analytics = services->sharedAnalytics();
+        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), {});
+    };
+    dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
+    dependencies.observeTimeZone = [session](std::function<void()> slot) {
+        return session->timeZoneOffsetChanged.connect(std::move(slot));
+    };
+
+    const QString title =
+        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(kind, title, *icons_);
+    screen.controller = fleet::makeWorkListTab(std::move(dependencies));
     return screen;
 }
 

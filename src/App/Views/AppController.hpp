@@ -23,8 +23,11 @@ class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
+class UnitCardScreens;
 class NavigationController;
 class PlaceholderViewController;
+class Unit;
+struct UnitCardServices;
 class ViewController;
 
 // Builds the login module (its screen and its input) from the sign-in screens; an empty
@@ -92,12 +95,18 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // Where a unit chosen in a list leads: the unit card screen.
+    std::function<void(const Unit&)> openUnitCard;
     // What every screen that embeds a map is given.
     MapsEnvironment& maps() const { return *maps_; }
+    // The unit card (opened from the map, the lists and the dashboard) and its screens.
+    UnitCardScreens& unitCards() const { return *unitCards_; }
 
 private:
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
+    TabScreen makeWorkListTab(TabContentType kind);
+    std::shared_ptr<const UnitCardServices> unitCardServices();
 
     AppServices& services_;
     MainWindow& window_;
@@ -119,6 +128,7 @@ private:
     // The login module's handle on the newest main tabs.
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
+    std::shared_ptr<UnitCardScreens> unitCards_;
 };
 
 } // namespace fleet

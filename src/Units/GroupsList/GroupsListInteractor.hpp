@@ -4,6 +4,7 @@
 #include "Models/Unit.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
+#include "Units/GroupsList/GroupsListModule.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -44,19 +45,19 @@ public:
 //
 // Threads: every field lives on the interactor's serial work queue; store deliveries and
 // announcements hop there, and deliveries of a replaced observation are dropped.
-class GroupsListInteractor : public std::enable_shared_from_this<GroupsListInteractor> {
+class GroupsListInteractor : public GroupsListInteractorInput, public std::enable_shared_from_this<GroupsListInteractor> {
 public:
     static std::shared_ptr<GroupsListInteractor> make(std::shared_ptr<MonitoredListsProvider> lists,
                                                       std::weak_ptr<const DataStorage> storage);
-    ~GroupsListInteractor();
+    ~GroupsListInteractor() override;
 
     std::weak_ptr<GroupsListInteractorOutput> output;
 
     // Once, when the screen has loaded.
-    void start();
+    void start() override;
     // The stored units of the ids (store order), on the work queue; not called when the
     // interactor is gone.
-    void loadUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion);
+    void loadUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) override;
 
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
 

@@ -3,6 +3,7 @@
 #include "Models/Unit.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
+#include "Units/UnitsList/UnitsListModule.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ public:
 // Threads: `loadUnits` may be called from any thread (the screen calls it on main). All state
 // lives on the interactor's own serial work queue; store deliveries and announcements hop
 // there, and a delivery of an observation that a newer one replaced is dropped.
-class UnitsListInteractor : public std::enable_shared_from_this<UnitsListInteractor> {
+class UnitsListInteractor : public UnitsListInteractorInput, public std::enable_shared_from_this<UnitsListInteractor> {
 public:
     struct Options {
         // An empty term lists every monitored unit; when false it lists none.
@@ -46,11 +47,11 @@ public:
 
     static std::shared_ptr<UnitsListInteractor> make(std::shared_ptr<MonitoredListsProvider> lists,
                                                      std::weak_ptr<const DataStorage> storage, Options options);
-    ~UnitsListInteractor();
+    ~UnitsListInteractor() override;
 
     std::weak_ptr<UnitsListInteractorOutput> output;
 
-    void loadUnits(std::string term);
+    void loadUnits(std::string term) override;
 
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
 

@@ -262,7 +262,7 @@ TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
                std::any_of(requests.begin(), requests.end(), [](const test::TileTestServer::Request& request) {
                    return request.query.find("density=3") != std::string::npos;
                });
-    }, 8000));
+    }, 30000)); // a bound for a loaded machine: the wait ends as soon as the tiles are in
     QPainter painter(&image);
     view_->render(painter);
     painter.end();

@@ -1,0 +1,55 @@
+#pragma once
+
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Maps/MapStrategy.hpp"
+
+#include "Units/EditUnit/EditUnitModule.hpp"
+#include "Units/ItemActionList/ItemActionListInteractor.hpp"
+#include "Units/UnitInfoContainer/UnitInfoContainerModule.hpp"
+#include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
+#include "Units/Views/UnitDetailsModuleConfigurator.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace fleet {
+
+class AppServices;
+class Localization;
+class MapsEnvironment;
+class NavigationController;
+class ViewController;
+
+// The unit card and the screens it leads to, made over the app's services: the card over the
+// map (opened from the map, the lists and the dashboard through `openUnitCard`), its
+// information tab, and the rename screen. Also what every small card in the lists needs.
+// Main queue only; lives as long as the shell.
+class UnitCardScreens : public std::enable_shared_from_this<UnitCardScreens> {
+public:
+    UnitCardScreens(AppServices& services, MapsEnvironment& maps, std::function<std::shared_ptr<NavigationController>()> navigation);
+
+    // What every small card (a list row, the card's own) is configured with.
+    UnitCardServices cardServices() const;
+    UnitInfoDetailsDependencies infoDependencies() const;
+    UnitInfoContainerDependencies containerDependencies() const;
+    EditUnitDependencies renameDependencies() const;
+    ItemActionListDependencies actionListDependencies() const;
+    // The app's texts, for the screens made here and the list rows' cards.
+    const Localization& texts() const;
+
+    // Pushes a new card for the unit.
+    std::shared_ptr<ViewController> openUnitCard(const Unit& unit);
+    // Pushes the rename screen.
+    std::shared_ptr<ViewController> openRename(const Unit& unit);
+
+    // The history tab's screen for a unit; until the history screens give one, the "EVENTS"
+    // tab shows an empty page.
+    std::function<std::shared_ptr<ViewController>(const Unit&)> makeHistoryTab;
+
+private:
+    AppServices& services_;
+    MapsEnvironment& maps_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
+};
+
+} // namespace fleet

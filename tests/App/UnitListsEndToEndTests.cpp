@@ -1,0 +1,175 @@
+// The work-list tab against the simulated fleet server: a thousand monitored units, their
+// search, the monitored groups edited and saved, and a group opened.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/TableView.hpp"
+#include "Units/Views/EditListViewController.hpp"
+#include "Units/Views/GroupsListViewController.hpp"
+#include "Units/Views/ItemActionListViewController.hpp"
+#include "Units/Views/ObjectsListViewController.hpp"
+#include "Units/Views/UnitsListViewController.hpp"
+
+#include <QScrollBar>
+
+namespace fleet::test {
+namespace {
+
+class UnitListsEndToEndTest : public AppEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fleetServer.isRunning()) << fleetServer.error();
+        queue = std::make_shared<QtMainQueue>();
+        AppServicesOptions options;
+        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e", [this](const std::string& name) -> std::optional<std::string> {
+            if (name == "HOME")
+                return folder.path.string();
+            return std::nullopt;
+        });
+        options.paths.create();
+        options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
+        options.caFile = fleetServer.certificateFile();
+        options.serverUrl = fleetServer.baseUrl();
+        options.secretSchema = test::uniqueSchemaName();
+        options.mainQueue = queue;
+        options.pollInterval = 1;
+        services = std::make_unique<AppServices>(options);
+    }
+
+    void signInToFleet()
+    {
+        const KeychainUser account{DemoServer::demoUser, fleetServer.baseUrl(), DemoServer::demoToken};
+        services->keychain().save(account);
+        services->keychain().setCurrentUser(account);
+        start();
+        waitForTabs();
+    }
+
+    std::shared_ptr<ObjectsListViewController> workList() const
+    {
+        const int index = tabIndex(TabContentType::monitoring);
+        if (index < 0)
+            return nullptr;
+        return std::dynamic_pointer_cast<ObjectsListViewController>(mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+    }
+    std::shared_ptr<UnitsListViewController> unitsList() const
+    {
+        auto tab = workList();
+        return tab ? std::dynamic_pointer_cast<UnitsListViewController>(tab->embedded()) : nullptr;
+    }
+    std::shared_ptr<GroupsListViewController> groupsList() const
+    {
+        auto tab = workList();
+        return tab ? std::dynamic_pointer_cast<GroupsListViewController>(tab->embedded()) : nullptr;
+    }
+    std::size_t shownUnits() const
+    {
+        auto list = unitsList();
+        return list ? list->rows()->size() : 0;
+    }
+
+    // A thousand units, all of them on the user's own monitored list.
+    DemoServer fleetServer{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control", "--units", "1000", "--monitored", "1000"}};
+};
+
+TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonitoredGroups)
+{
+    signInToFleet();
+    const int index = tabIndex(TabContentType::monitoring);
+    ASSERT_GE(index, 0);
+    mainTabs()->tabSelected(index);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownUnits() == 1000; }, 30000)) << "units shown: " << shownUnits();
+    auto tab = workList();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->segmentedControl()->selectedIndex(), 0);
+    EXPECT_FALSE(tab->blankView()->isVisible());
+    EXPECT_EQ(tab->searchBar()->placeholder().toStdString(), "Search through 1000 units");
+    // Only the rows on screen have cells.
+    auto* table = unitsList()->tableView();
+    EXPECT_LT(table->indexPathsForVisibleRows().size(), 20u);
+    EXPECT_EQ(table->cellForRow({0, 0})->accessibleName().toStdString(), (*unitsList()->rows())[0].name);
+    shoot("unit-lists-units.png", {1280, 800});
+
+    // Scrolling from the keyboard: the list keeps its rows in name order far down too.
+    table->setFocus();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(table, Qt::Key_PageDown);
+    QApplication::processEvents();
+    ASSERT_TRUE(table->currentRow());
+    EXPECT_GT(table->currentRow()->row, 100);
+    EXPECT_GT(table->contentOffset(), 5000);
+    shoot("unit-lists-scrolled.png", {1280, 800});
+
+    // Ctrl+F goes to the search; typing narrows the list as one types.
+    QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(tab->searchBar()->textField()->hasFocus());
+    QTest::keyClicks(tab->searchBar()->textField(), "bus 1");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownUnits() == 20; }, 10000)) << shownUnits();
+    for (const auto& unit : *unitsList()->rows())
+        EXPECT_EQ(unit.name.rfind("Bus 1", 0), 0u) << unit.name;
+    EXPECT_EQ(tab->searchBar()->placeholder().toStdString(), "Search through 20 units");
+    EXPECT_EQ(table->contentOffset(), 0);
+    shoot("unit-lists-search.png", {1280, 800});
+
+    // A right click on a row opens that unit's action sheet, once.
+    const QRect firstRow = table->cellForRow({0, 0})->geometry();
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, firstRow.center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() != nullptr; }, 5000));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController()));
+    QTest::qWait(400);
+    shoot("unit-lists-unit-sheet.png", {1280, 800});
+    top()->dismiss(false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
+
+    // The groups segment: no group is monitored yet.
+    tab->segmentedControl()->buttons()[1]->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return groupsList() != nullptr; }, 5000));
+    EXPECT_TRUE(tab->searchBar()->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->blankView()->isVisible(); }, 10000));
+    EXPECT_EQ(tab->blankTitleLabel()->text().toStdString(), "The list is empty");
+    EXPECT_EQ(services->userDefaults().integer("workingListTabIndex"), 1);
+    shoot("unit-lists-groups-empty.png", {1280, 800});
+
+    // Edit the monitored groups: choose two depots and save.
+    tab->editButton()->click();
+    std::shared_ptr<EditListViewController> edit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            edit = std::dynamic_pointer_cast<EditListViewController>(top());
+            return edit && edit->rows()->size() == 40 && edit->allowsEditing();
+        },
+        30000))
+        << "top is the editing screen: " << (edit != nullptr) << ", rows: " << (edit ? edit->rows()->size() : 0)
+        << ", editable: " << (edit && edit->allowsEditing());
+    EXPECT_EQ(edit->titleLabel()->text().toStdString(), "Groups");
+    EXPECT_EQ(edit->countLabel()->text().toStdString(), "40");
+    edit->tableView()->setFocus();
+    edit->tableView()->setCurrentRow({0, 0});
+    QTest::keyClick(edit->tableView(), Qt::Key_Return);
+    edit->tableView()->chooseRow({0, 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*edit->rows())[0].isSelected && (*edit->rows())[2].isSelected; }, 5000));
+    shoot("unit-lists-edit-groups.png", {1280, 800});
+    QTest::keyClick(edit->tableView(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != edit && !controller->navigation()->isTransitioning(); }, 20000))
+        << "the editing screen stayed open";
+    edit.reset();
+    const auto saved = services->session().user();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->customProps.at("m_mongr").find("2001") != std::string::npos, true) << saved->customProps.at("m_mongr");
+
+    // The groups list shows the two depots; opening the first lists its 25 units.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return groupsList() && groupsList()->groups().size() == 2; }, 20000));
+    EXPECT_FALSE(tab->blankView()->isVisible());
+    auto* groups = groupsList()->tableView();
+    EXPECT_EQ(groups->cellForRow({0, 0})->accessibleName().toStdString(), "Depot 01, Units: 25");
+    groups->setFocus();
+    groups->setCurrentRow({0, 0});
+    QTest::keyClick(groups, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groups->numberOfRows(0) == 26; }, 5000));
+    EXPECT_EQ(groupsList()->lastReloadedSections(), std::vector<int>{0});
+    QApplication::processEvents();
+    shoot("unit-lists-group-open.png", {1280, 800});
+}
+
+} // namespace
+} // namespace fleet::test
