@@ -6,6 +6,7 @@
 #include "Commons/ViewLoadingDisplayer.hpp"
 #include "HistoryModel.hpp"
 #include "HistoryViewModel.hpp"
+#include "Models/UnitInfoHistoryModuleInput.hpp"
 
 #include <string>
 #include <vector>
@@ -70,14 +71,6 @@ class UnitInfoContainerModuleInput {
 public:
     virtual ~UnitInfoContainerModuleInput() = default;
     virtual void showEventMode() = 0;
-};
-
-// What the card calls on its history tab.
-class UnitInfoHistoryModuleInput {
-public:
-    virtual ~UnitInfoHistoryModuleInput() = default;
-    virtual void update(const Unit& unit) = 0;
-    virtual void showLastSelectedEvent() = 0;
 };
 
 // What the presenter and the interactor call on the history screen.

@@ -133,6 +133,12 @@ void UnitInfoHistoryPresenter::showLastSelectedEvent()
         showOnMap(lastSelectedEvent_->second, lastSelectedEvent_->first, interactor->unit());
 }
 
+void UnitInfoHistoryPresenter::reloadLastSelectedEventRow()
+{
+    if (auto v = view.lock())
+        v->reloadLastSelectedEventRow();
+}
+
 bool UnitInfoHistoryPresenter::beginTrackLoading()
 {
     if (interactor->isLoading())

@@ -53,6 +53,7 @@ public:
     // UnitInfoHistoryModuleInput
     void update(const Unit& unit) override;
     void showLastSelectedEvent() override;
+    void reloadLastSelectedEventRow() override;
 
     // UnitInfoHistoryViewOutput
     void viewIsReady() override;
