@@ -3,6 +3,7 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "App/HistoryMapOnStrategy.hpp"
+#include "App/Views/UnitCardScreens.hpp"
 #include "History/HistoryContext.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
 #include "History/Views/HistoryDatesStripView.hpp"
@@ -15,6 +16,7 @@
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Units/Views/UnitInfoContainerViewController.hpp"
 
 #include <QHBoxLayout>
 
@@ -198,6 +200,61 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
 
     screen.reset();
     window.close();
+}
+
+TEST_F(HistoryEndToEndTest, AUnitCardsEventsTabShowsTodayAndPutsTheCardInItsEventMode)
+{
+    services->userDefaults().remove("lastInfoTabIndex");
+    services->userDefaults().remove("lastInfoTabState");
+    signIn();
+    const auto unit = firstUnit();
+    ASSERT_TRUE(unit) << "the fleet's units did not reach the store";
+
+    controller->unitCards().openUnitCard(*unit);
+    settle();
+    auto card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
+    ASSERT_TRUE(card);
+    card->customSegmentedControl(*card->segmentedControl, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& child : card->children())
+                if ((screen = std::dynamic_pointer_cast<UnitInfoHistoryViewController>(child)))
+                    return true;
+            return false;
+        },
+        5000))
+        << "the events tab holds no history screen";
+
+    // Today, as the strip's first chip counts it.
+    auto& list = screen->historyDisplayManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000))
+        << "today did not load in the card";
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen->datesDisplayManager().unixDayStart(0)));
+    EXPECT_TRUE(screen->view()->isVisible());
+    shoot("history-in-card.png", {1280, 800});
+
+    // A chosen parking: the card goes to its event mode, its panel to the middle.
+    auto presenter = std::dynamic_pointer_cast<UnitInfoContainerPresenter>(card->output);
+    ASSERT_TRUE(presenter);
+    EXPECT_EQ(presenter->mode().kind, UnitInfoMode::Kind::monitoring);
+    card->setUnitDetailsViewState(DraggableViewState::max, false);
+    const auto parking = rowOf(EventType::parking);
+    ASSERT_TRUE(parking) << "the unit never parked today";
+    choose(*parking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->mode().kind == UnitInfoMode::Kind::event; }, 5000));
+    EXPECT_TRUE(presenter->mode().canUpdateMap);
+    EXPECT_EQ(card->currentUnitDetailsViewState(), DraggableViewState::midl);
+    EXPECT_TRUE(list.row(*parking).selected);
+    QTest::qWait(800);
+    shoot("history-in-card-parking.png", {1280, 800});
+
+    // Back on the information tab the card follows the unit live again; the events tab keeps
+    // its screen and unmarks the shown event's row when it comes back.
+    card->customSegmentedControl(*card->segmentedControl, 0);
+    EXPECT_EQ(presenter->mode().kind, UnitInfoMode::Kind::monitoring);
+    card->customSegmentedControl(*card->segmentedControl, 1);
+    EXPECT_FALSE(list.row(*parking).selected);
+    screen.reset();
 }
 
 } // namespace
