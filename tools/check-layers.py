@@ -43,7 +43,7 @@ import tempfile
 # a type two features share goes down to src/Models/, and a call back up becomes a small
 # interface or a function the composition root (src/App/AppServices) fills in.
 FEATURE_DEPENDENCIES = {
-    "History": ("Monitoring", "Reports"),
+    "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),

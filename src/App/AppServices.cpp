@@ -3,6 +3,11 @@
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
+#include "History/DstTimeFacade.hpp"
+#include "History/EventLoadingFacade.hpp"
+#include "History/UnitInfoHistoryInteractor.hpp"
+#include "Monitoring/UnitInfoService.hpp"
+#include "Platform/DeviceCalendar.hpp"
 #include "Network/ImageManager.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/LocationManager.hpp"
@@ -108,6 +113,51 @@ std::optional<std::string> deviceLanguage()
     return std::nullopt;
 }
 
+// The session's values as a history load starts with them.
+class SessionHistoryValues final : public HistorySessionSource {
+public:
+    SessionHistoryValues(const Session& session, const AppInfo& appInfo, std::shared_ptr<const DstOffsetSource> dst,
+                         std::function<GeocoderSettings()> geocoder, const Localization& texts)
+        : session_(session), appInfo_(appInfo), dst_(std::move(dst)), geocoder_(std::move(geocoder)), texts_(texts)
+    {
+    }
+    HistorySessionValues current() const override
+    {
+        HistorySessionValues values;
+        values.context.serverTime = session_.serverTime();
+        values.context.gmtOffset = Session::offset(session_.timeZoneValue());
+        if (const auto user = session_.user())
+            values.context.measureUnits = user->measureUnits;
+        values.context.dst = dst_;
+        values.context.unknownName = texts_.text("UNKNOWN");
+        values.wsdkVersion = session_.wsdkVersion();
+        values.notificationsInHistory = appInfo_.isNotificationsInHistoryEnabled();
+        values.geocoder = geocoder_();
+        return values;
+    }
+
+private:
+    const Session& session_;
+    const AppInfo& appInfo_;
+    std::shared_ptr<const DstOffsetSource> dst_;
+    std::function<GeocoderSettings()> geocoder_;
+    const Localization& texts_;
+};
+
+// The unit-info load a history loader runs for a unit whose sensors are not stored yet.
+class HistoryUnitInfo final : public UnitInfoLoading {
+public:
+    explicit HistoryUnitInfo(std::shared_ptr<UnitInfoService> service) : service_(std::move(service)) {}
+    void loadUnitInfo(const Unit& unit, int measure, std::function<void()> done) override
+    {
+        service_->loadUnitInfo(unit, std::nullopt, std::nullopt, measure,
+                               [done = std::move(done)](Unit, auto, auto) { done(); });
+    }
+
+private:
+    std::shared_ptr<UnitInfoService> service_;
+};
+
 } // namespace
 
 struct AppServices::Observations {
@@ -175,6 +225,12 @@ AppServices::AppServices(AppServicesOptions options)
     sessionServices.userDefaults = defaults_.get();
     sessionServices.storage = storage_;
     sessionServices.analytics = analytics_.get();
+    // Each sign-in and each new time zone reloads the daylight-saving intervals around the
+    // server's time; the facade is built below, before any sign-in can run.
+    sessionServices.loadDstTimeIntervals = [this](double time, std::int64_t timeZone) {
+        if (dst_)
+            dst_->loadDstTimeIntervals(std::nullopt, std::nullopt, timeZone, time);
+    };
     session_ = std::make_shared<Session>(sessionServices);
     // Every call goes to the configured server (each sign-in sets the one it used) with the
     // session's id.
@@ -221,7 +277,7 @@ AppServices::AppServices(AppServicesOptions options)
     UnitPlaceLookupDependencies places;
     places.actions = actions_;
     places.storage = storage_;
-    places.geocoder = [session = session_.get(), config = config_.get()] {
+    auto geocoder = [session = session_.get(), config = config_.get()] {
         GeocoderSettings settings;
         settings.baseUrl = session->gisUrlHelper().url(GisServiceType::geocode, *config);
         if (auto user = session->user()) {
@@ -231,6 +287,7 @@ AppServices::AppServices(AppServicesOptions options)
         }
         return settings;
     };
+    places.geocoder = geocoder;
     monitoring.movedUnitsLookup = UnitPlaceLookup::make(std::move(places));
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
     monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
@@ -242,6 +299,8 @@ AppServices::AppServices(AppServicesOptions options)
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
     appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
+    dst_ = std::make_shared<DstTimeFacade>(actions_, std::make_shared<IcuDeviceCalendar>());
+    historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder, *texts_);
     tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
     tabBarMigration_ = std::make_unique<StoredTabBarMigration>(*defaults_, *tabLists_);
 
@@ -281,6 +340,37 @@ AppServices::AppServices(AppServicesOptions options)
         PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
     spdlog::debug("services built");
+}
+
+std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
+{
+    UnitInfoServiceDependencies unitInfo;
+    unitInfo.actions = actions_;
+    unitInfo.storage = storage_;
+    unitInfo.mainQueue = options_.mainQueue;
+    const auto language = defaults_->string(Localization::languageKey).value_or("en");
+    unitInfo.preferredLanguages = [language] { return std::vector<std::string>{language}; };
+    EventLoadingFacade::Dependencies dependencies;
+    dependencies.actionFactory = actions_;
+    dependencies.storage = storage_;
+    dependencies.session = historySession_;
+    dependencies.unitInfo = std::make_shared<HistoryUnitInfo>(UnitInfoService::make(std::move(unitInfo), *texts_));
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.bundleIdentifier = options_.bundleIdentifier;
+    return EventLoadingFacade::make(std::move(dependencies));
+}
+
+UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() const
+{
+    UnitInfoHistoryInteractorDependencies dependencies;
+    dependencies.loader = makeHistoryLoader();
+    dependencies.actions = actions_;
+    dependencies.storage = storage_;
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.user = [session = session_] { return session->user(); };
+    dependencies.defaults = defaults_.get();
+    dependencies.hourFormatDefault = "HH:mm";
+    return dependencies;
 }
 
 LocationProvider& AppServices::location() const

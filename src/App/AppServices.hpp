@@ -50,6 +50,10 @@ class SignInMonitoring;
 class StoredTabBarMigration;
 class TabLists;
 class UserDefaults;
+class DstTimeFacade;
+class EventLoadingFacade;
+class HistorySessionSource;
+struct UnitInfoHistoryInteractorDependencies;
 
 // What the composition root is built from: the folders, the white-label configuration and
 // the server to trust.
@@ -140,6 +144,15 @@ public:
     AutoLockService& autoLock() const { return *autoLock_; }
     PushHandler& pushHandler() const { return *pushHandler_; }
     const std::shared_ptr<UnreadNotificationsSource>& unreadNotifications() const { return unread_; }
+    // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.
+    const std::shared_ptr<DstTimeFacade>& dstTimeFacade() const { return dst_; }
+    // What a history load reads of the session, taken at the start of each load.
+    const std::shared_ptr<const HistorySessionSource>& historySession() const { return historySession_; }
+    // A history loader of its own for each history screen: one load at a time per screen.
+    std::shared_ptr<EventLoadingFacade> makeHistoryLoader() const;
+    // What a history screen is built from: a loader of its own and the session's services
+    // (the screens add the device's clock style).
+    UnitInfoHistoryInteractorDependencies historyScreenDependencies() const;
 
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.
@@ -181,6 +194,8 @@ private:
     std::shared_ptr<AutoLockService> autoLock_;
     std::shared_ptr<PushHandler> pushHandler_;
     std::shared_ptr<UnreadNotificationsSource> unread_;
+    std::shared_ptr<DstTimeFacade> dst_;
+    std::shared_ptr<const HistorySessionSource> historySession_;
     struct Observations;
     std::unique_ptr<Observations> observations_;
 };

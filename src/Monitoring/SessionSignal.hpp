@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+// Keeps the member's name where the Qt headers came first, as `Signal` does.
+#pragma push_macro("emit")
+#undef emit
+
 namespace fleet {
 
 // A `Signal` whose observers all stop hearing it at `disconnectAll()`, as the monitoring
@@ -33,3 +37,5 @@ private:
 };
 
 } // namespace fleet
+
+#pragma pop_macro("emit")

@@ -30,6 +30,10 @@ public:
     int firstWeekday() const override { return firstWeekday_; }
     const std::string& zoneId() const { return zoneId_; }
 
+    // The device's calendar with its zone replaced by GMT+0: its week kept, its day
+    // boundaries at 00:00 GMT, as the date pickers count days.
+    static std::unique_ptr<IcuDeviceCalendar> utcCalendar(const std::string& localeId = {});
+
 private:
     struct Zone;
     std::unique_ptr<const Zone> zone_;

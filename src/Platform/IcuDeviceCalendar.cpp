@@ -36,6 +36,11 @@ IcuDeviceCalendar::IcuDeviceCalendar(const std::string& zoneId, const std::strin
 
 IcuDeviceCalendar::~IcuDeviceCalendar() = default;
 
+std::unique_ptr<IcuDeviceCalendar> IcuDeviceCalendar::utcCalendar(const std::string& localeId)
+{
+    return std::make_unique<IcuDeviceCalendar>("Etc/GMT", localeId);
+}
+
 double IcuDeviceCalendar::gmtOffset(double unixTime) const
 {
     if (!std::isfinite(unixTime))

@@ -28,3 +28,21 @@ TEST(DeviceCalendar, FollowsTheZoneOfTheEnvironment)
     EXPECT_EQ(IcuDeviceCalendar("UTC", "de_DE").firstWeekday(), 2);
     EXPECT_EQ(IcuDeviceCalendar("No/Such_Zone").gmtOffset(1751371200), 0);
 }
+
+TEST(DeviceCalendar, TheUtcCalendarKeepsTheWeekAndCountsDaysAtGmt)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", "America/New_York", 1);
+    for (const std::string locale : {"en_US", "de_DE"}) {
+        const auto utc = IcuDeviceCalendar::utcCalendar(locale);
+        EXPECT_EQ(utc->firstWeekday(), IcuDeviceCalendar({}, locale).firstWeekday()) << locale;
+        // Across the zone's own clock change the offset stays 0.
+        EXPECT_EQ(utc->gmtOffset(1741503600 - 1), 0) << locale;
+        EXPECT_EQ(utc->gmtOffset(1741503600), 0) << locale;
+    }
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+}

@@ -8,6 +8,7 @@
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
+#include "App/Views/UnitHistoryTab.hpp"
 #include "Units/Views/CustomFieldViewController.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Maps/TileSourceSettings.hpp"
@@ -124,6 +125,7 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
+    unitCards_->makeHistoryTab = unitHistoryTabFactory(services);
     openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
         if (auto screens = cards.lock())
             screens->openUnitCard(unit);

@@ -6,6 +6,7 @@
 #include "App/AppServices.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "History/UnitInfoHistoryModule.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
 #include "Maps/Views/TileMapView.hpp"
@@ -177,6 +178,25 @@ private:
     std::weak_ptr<UnitInfoContainerViewController> card_;
 };
 
+// The card as its history tab reaches it: a shown event puts the card in its event mode, in
+// which a move of the panel frames the event again, and the panel at its middle position.
+class UnitCardEventMode final : public UnitInfoContainerModuleInput {
+public:
+    explicit UnitCardEventMode(std::weak_ptr<UnitInfoContainerViewController> card) : card_(std::move(card)) {}
+    void showEventMode() override
+    {
+        auto card = card_.lock();
+        auto presenter = card ? std::dynamic_pointer_cast<UnitInfoContainerPresenter>(card->output) : nullptr;
+        if (!presenter)
+            return;
+        presenter->setMode(UnitInfoMode::event(true));
+        presenter->setUnitDetailsViewState(DraggableViewState::midl, true);
+    }
+
+private:
+    std::weak_ptr<UnitInfoContainerViewController> card_;
+};
+
 class UnitInfoContainerRouter final : public UnitInfoContainerRouterInput {
 public:
     UnitInfoContainerRouter(std::weak_ptr<UnitCardScreens> screens, MapsEnvironment& maps,
@@ -194,6 +214,7 @@ public:
         mapOutput_ = std::make_shared<UnitCardMapOutputAdapter>(std::move(output));
         UnitCardMapsContainer container(card);
         auto module = MapsModuleConfigurator::embed(maps_.factory(), MapsHost::unitCard, container, mapOutput_);
+        mapsModule_ = module;
         map_ = std::make_shared<UnitCardMapAdapter>(module, maps_.factory().services.makeMarker);
         return map_;
     }
@@ -243,14 +264,19 @@ public:
         if (!card || !screens)
             return {};
         if (!history_) {
-            if (screens->makeHistoryTab)
-                history_ = screens->makeHistoryTab(unit);
+            if (screens->makeHistoryTab) {
+                eventMode_ = std::make_shared<UnitCardEventMode>(card_);
+                auto tab = screens->makeHistoryTab(unit, mapsModule_, eventMode_);
+                history_ = std::move(tab.screen);
+                historyInput_ = std::move(tab.module);
+                historyParts_ = std::move(tab.parts);
+            }
             if (!history_)
                 history_ = std::make_shared<ViewController>(); // an empty page until the history screens come
             history_->view()->setAccessibleName(QString::fromStdString(screens->texts().text("EVENTS")));
         }
         card->display(history_);
-        return {};
+        return historyInput_;
     }
 
     void showClusterList(const std::vector<Unit>&) override {}
@@ -309,7 +335,11 @@ private:
     std::shared_ptr<UnitCardMapAdapter> map_;
     std::shared_ptr<UnitInfoDetailsViewController> info_;
     std::weak_ptr<UnitInfoDetailsModuleInput> infoInput_;
+    std::weak_ptr<MapsModuleInput> mapsModule_;
+    std::shared_ptr<UnitCardEventMode> eventMode_;
     std::shared_ptr<ViewController> history_;
+    std::weak_ptr<UnitInfoHistoryModuleInput> historyInput_;
+    std::shared_ptr<void> historyParts_;
 };
 
 class EditUnitRouter final : public EditUnitRouterInput {

@@ -17,6 +17,8 @@ namespace fleet {
 class AppServices;
 class Localization;
 class MapsEnvironment;
+class MapsModuleInput;
+class UnitInfoContainerModuleInput;
 class NavigationController;
 class ViewController;
 
@@ -42,9 +44,19 @@ public:
     // Pushes the rename screen.
     std::shared_ptr<ViewController> openRename(const Unit& unit);
 
-    // The history tab's screen for a unit; until the history screens give one, the "EVENTS"
-    // tab shows an empty page.
-    std::function<std::shared_ptr<ViewController>(const Unit&)> makeHistoryTab;
+    // A card's history tab: its screen, what the card calls on it, and what the screen needs
+    // kept alive beside it.
+    struct HistoryTab {
+        std::shared_ptr<ViewController> screen;
+        std::weak_ptr<UnitInfoHistoryModuleInput> module;
+        std::shared_ptr<void> parts;
+    };
+    // Makes the tab for a unit, drawing on the card's map module and telling the card's
+    // container when it shows an event.
+    using HistoryTabFactory = std::function<HistoryTab(const Unit&, std::weak_ptr<MapsModuleInput> map,
+                                                       std::weak_ptr<UnitInfoContainerModuleInput> card)>;
+    // The history tab's screen for a unit; without one, the "EVENTS" tab shows an empty page.
+    HistoryTabFactory makeHistoryTab;
 
 private:
     AppServices& services_;

@@ -4,6 +4,7 @@
 #include "Commons/DraggableViewState.hpp"
 #include "Storage/StoreChanges.hpp"
 #include "Models/Unit.hpp"
+#include "Models/UnitInfoHistoryModuleInput.hpp"
 #include "Models/User.hpp"
 #include "Units/UnitDetails/UnitDetailsModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
@@ -69,15 +70,6 @@ public:
     virtual void didSelectCluster(const std::vector<std::int64_t>& unitIds) = 0;
     virtual void didMoveMapByGesture() = 0;
     virtual void didReloadMap() = 0;
-};
-
-// The history tab, as the card drives it (its screen comes with the history screens).
-class UnitInfoHistoryModuleInput {
-public:
-    virtual ~UnitInfoHistoryModuleInput() = default;
-    virtual void update(const Unit& unit) = 0;
-    virtual void reloadLastSelectedEventRow() = 0;
-    virtual void showLastSelectedEvent() = 0;
 };
 
 class UnitInfoContainerViewInput {

@@ -1,0 +1,601 @@
+#include "HistoryListView.hpp"
+
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace fleet {
+
+namespace {
+
+constexpr int endRowHeight = 40;
+constexpr int timeColumn = 64;
+constexpr int iconColumn = 40;
+constexpr int contentLeft = timeColumn + iconColumn + 8;
+constexpr int titlesHeight = 26;
+constexpr int collapsedTextHeight = 40;
+constexpr int arrowWidth = 28;
+constexpr int iconSize = 26;
+
+// A colour of the rows: a palette name, "white", or "theme" for the configured base colour.
+QColor rowColor(const std::string& name)
+{
+    if (name == "white")
+        return QColor(Qt::white);
+    if (name == "theme")
+        return toQColor(ConfigManager::shared().baseColorCode());
+    return namedQColor(name);
+}
+
+QColor rowBackground(const std::string& name)
+{
+    return name == "theme" ? withAlpha(rowColor(name), 0.12) : rowColor(name);
+}
+
+QString subtitleText(const EventViewModel& row)
+{
+    QString text;
+    if (row.subtitle)
+        for (const auto& run : *row.subtitle)
+            text += QString::fromStdString(run.text);
+    return text.trimmed();
+}
+
+QString timeText(const EventViewModel& row)
+{
+    return QString::fromStdString(row.leftDetailTitle.value_or("") + row.leftDetailSubtitle.value_or(""));
+}
+
+// The glyph that stands for a named row image the app's resources do not hold, by the
+// image's family.
+std::optional<IconFontCode> glyphOfImage(const std::string& name)
+{
+    const auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
+    if (has("notification"))
+        return IconFontCode::notification;
+    if (has("ic_90"))
+        return IconFontCode::maxSpeed;
+    if (has("ignition"))
+        return IconFontCode::ignition;
+    if (has("parking"))
+        return IconFontCode::parking;
+    if (has("fuel"))
+        return IconFontCode::fuel;
+    if (has("track"))
+        return IconFontCode::path;
+    if (has("speed"))
+        return IconFontCode::speed;
+    return std::nullopt;
+}
+
+int textWidth(int rowWidth)
+{
+    return std::max(rowWidth - contentLeft - arrowWidth - 8, 40);
+}
+
+// The height of an event row at a width: 6 above, the subtitle line, the titles, the
+// folding text (two lines folded, all of it unfolded), 6 below.
+int eventRowHeight(const EventViewModel& row, int width)
+{
+    int height = 6 + 20;
+    if (row.titles && !row.titles->empty())
+        height += titlesHeight + 4;
+    const QString text = QString::fromStdString(row.collapsableText.value_or(""));
+    if (!text.isEmpty() && row.collapseState != EventViewModel::CollapseState::none) {
+        const int full = textHeight(text, textWidth(width), systemFont(12));
+        height += row.collapseState == EventViewModel::CollapseState::on ? full : std::min(full, collapsedTextHeight);
+    }
+    return std::max(height + 6, 52);
+}
+
+} // namespace
+
+class HistoryListModel final : public QAbstractListModel {
+public:
+    HistoryListModel(UnitInfoHistoryDisplayManager& manager, HistoryListView& list, const Localization& texts)
+        : manager_(manager), list_(list), texts_(texts)
+    {
+    }
+
+    bool loading[2] = {false, false};
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        int rows = 2;
+        for (int section = 0; section < manager_.numberOfSections(); ++section)
+            rows += manager_.numberOfRows(section);
+        return rows;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+            return {};
+        const auto path = list_.indexPath(index.row());
+        if (!path) {
+            const bool top = index.row() == 0;
+            if (loading[top ? 0 : 1])
+                return QString::fromStdString(texts_.text("LOADING_WAIT"));
+            return QString::fromStdString(texts_.text(top ? "HISTORY_EARLIER_DAY" : "HISTORY_LATER_DAY"));
+        }
+        const auto row = manager_.row(*path);
+        QStringList parts;
+        if (row.isTotal)
+            parts << QString::fromStdString(row.event.leftDetailTitle.value_or("") + " " +
+                                            row.event.leftDetailSubtitle.value_or(""));
+        else
+            parts << timeText(row.event);
+        parts << subtitleText(row.event);
+        if (row.event.titles)
+            for (const auto& title : *row.event.titles)
+                parts << QString::fromStdString(title.title + (title.subtitle ? " " + *title.subtitle : ""));
+        if (row.showsNoEvents)
+            parts << QString::fromStdString(texts_.text("NO EVENTS"));
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const auto path = list_.indexPath(index.row());
+        if (!path)
+            return Qt::ItemIsEnabled;
+        return manager_.row(*path).event.isSelectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void changed(int first, int last) { emit dataChanged(index(first), index(last)); }
+
+private:
+    UnitInfoHistoryDisplayManager& manager_;
+    HistoryListView& list_;
+    const Localization& texts_;
+};
+
+namespace {
+
+class HistoryRowDelegate final : public QStyledItemDelegate {
+public:
+    HistoryRowDelegate(UnitInfoHistoryDisplayManager& manager, HistoryListView& list, const IconFontProvider& icons,
+                       const Localization& texts)
+        : QStyledItemDelegate(&list), manager_(manager), list_(list), icons_(icons), texts_(texts)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int width = std::max(option.rect.width(), list_.viewport()->width());
+        const auto path = list_.indexPath(index.row());
+        if (!path)
+            return {width, endRowHeight};
+        const auto row = manager_.row(*path);
+        if (row.isTotal)
+            return {width, row.showsNoEvents ? 64 + 34 : 64};
+        return {width, eventRowHeight(row.event, width)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        const auto path = list_.indexPath(index.row());
+        if (!path) {
+            painter->fillRect(r, namedQColor("light_gray_1"));
+            painter->setPen(namedQColor("dark_gray_2"));
+            painter->setFont(systemFont(13));
+            painter->drawText(r, Qt::AlignCenter, index.data().toString());
+        } else {
+            const auto row = manager_.row(*path);
+            painter->fillRect(r, rowBackground(row.event.backgroundColor()));
+            if (row.isTotal)
+                paintTotal(*painter, r, row);
+            else
+                paintEvent(*painter, r, row);
+            if (row.selected && !row.isTotal)
+                painter->fillRect(r, withAlpha(toQColor(ConfigManager::shared().baseColorCode()), 0.10));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(rowColor("theme"), 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(r.adjusted(1, 1, -2, -2));
+        }
+        painter->restore();
+    }
+
+private:
+    QImage icon(const std::optional<RowIcon>& icon, const std::optional<std::string>& colorName, double size) const
+    {
+        if (!icon)
+            return {};
+        const QColor color = colorName ? rowColor(*colorName) : toQColor(ConfigManager::shared().baseColorCode());
+        if (icon->glyph)
+            return icons_.image(*icon->glyph, color, std::nullopt, std::nullopt, size);
+        if (const auto glyph = glyphOfImage(icon->imageName))
+            return icons_.image(*glyph, color, std::nullopt, std::nullopt, size);
+        return {};
+    }
+
+    void paintTotal(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row) const
+    {
+        const auto& e = row.event;
+        painter.setPen(namedQColor("dark_gray_5"));
+        painter.setFont(systemFont(22, QFont::Medium));
+        painter.drawText(QRect(r.left() + 8, r.top() + 8, 52, 28), Qt::AlignCenter,
+                         QString::fromStdString(e.leftDetailTitle.value_or("")));
+        painter.setFont(systemFont(12));
+        painter.drawText(QRect(r.left() + 8, r.top() + 36, 52, 18), Qt::AlignCenter,
+                         QString::fromStdString(e.leftDetailSubtitle.value_or("")));
+        if (e.titles) {
+            const int shownSlots = std::min<int>(3, static_cast<int>(e.titles->size()));
+            const int slotWidth = std::max((r.width() - contentLeft) / 3, 60);
+            for (int k = 0; k < shownSlots; ++k) {
+                const auto& title = (*e.titles)[static_cast<std::size_t>(k)];
+                const QRect slot(r.left() + timeColumn + 8 + k * slotWidth, r.top() + 8, slotWidth - 4, 48);
+                const QImage image = icon(title.icon, std::nullopt, 20);
+                if (!image.isNull())
+                    painter.drawImage(QPointF(slot.left(), slot.top() + 4), image);
+                painter.setPen(namedQColor("dark_gray_5"));
+                painter.setFont(systemFont(15, QFont::Medium));
+                painter.drawText(QRect(slot.left() + 26, slot.top(), slot.width() - 26, 24),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(title.title));
+                if (title.subtitle) {
+                    painter.setFont(systemFont(12));
+                    painter.setPen(namedQColor("dark_gray_2"));
+                    painter.drawText(QRect(slot.left() + 26, slot.top() + 24, slot.width() - 26, 18),
+                                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(*title.subtitle));
+                }
+            }
+        }
+        if (row.showsNoEvents) {
+            const QRect blank(r.left(), r.top() + 64, r.width(), 34);
+            painter.fillRect(blank, namedQColor("light_gray_1"));
+            painter.setPen(namedQColor("dark_gray_2"));
+            painter.setFont(systemFont(13));
+            painter.drawText(blank, Qt::AlignCenter, QString::fromStdString(texts_.text("NO EVENTS")));
+        }
+        if (row.showsBottomSeparator) {
+            painter.setPen(namedQColor("light_gray_3"));
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+
+    void paintEvent(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row) const
+    {
+        const auto& e = row.event;
+        // The time.
+        painter.setPen(namedQColor("dark_gray_5"));
+        painter.setFont(systemFont(13, QFont::Medium));
+        painter.drawText(QRect(r.left() + 4, r.top() + 6, timeColumn - 4, 20), Qt::AlignRight | Qt::AlignVCenter,
+                         timeText(e));
+        // The connecting line through the icons, and the icon on it.
+        const int lineX = r.left() + timeColumn + iconColumn / 2;
+        const QPoint iconCentre(lineX, r.top() + 6 + 13);
+        painter.setPen(QPen(namedQColor("light_gray_3"), 2));
+        const int top = row.showsTopConnectingLine ? r.top() : iconCentre.y();
+        const int bottom = row.showsBottomConnectingLine ? r.bottom() : iconCentre.y();
+        painter.drawLine(lineX, top, lineX, bottom);
+        const double scale = row.selected ? 1.4 : 1.0;
+        const double size = iconSize * scale;
+        const QRectF disc(iconCentre.x() - size / 2, iconCentre.y() - size / 2, size, size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(rowColor("white"));
+        painter.drawEllipse(disc);
+        const auto& shown = row.selected && e.selectedIcon ? e.selectedIcon : e.normalIcon;
+        // A named image stands on a disc in the row's colour, its glyph in white.
+        const bool named = shown && !shown->glyph;
+        if (named) {
+            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : rowColor("theme"));
+            painter.drawEllipse(disc.adjusted(1, 1, -1, -1));
+        }
+        const QImage image =
+            named ? icon(shown, std::string("white"), 15 * scale) : icon(shown, e.iconColor, 18 * scale);
+        if (!image.isNull()) {
+            const QSizeF imageSize = QSizeF(image.size()) / image.devicePixelRatio();
+            painter.drawImage(
+                QRectF(QPointF(iconCentre) - QPointF(imageSize.width() / 2, imageSize.height() / 2), imageSize), image);
+        } else {
+            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : toQColor(ConfigManager::shared().baseColorCode()));
+            painter.drawEllipse(disc.adjusted(5, 5, -5, -5));
+        }
+        if (e.hasSpeedingChild()) {
+            painter.setBrush(namedQColor("red_1"));
+            painter.drawEllipse(QRectF(disc.right() - 8, disc.top(), 8, 8));
+        }
+        // The subtitle, the titles and the folding text.
+        int y = r.top() + 6;
+        const int left = r.left() + contentLeft;
+        const int width = textWidth(r.width());
+        painter.setPen(namedQColor("dark_gray_2"));
+        painter.setFont(systemFont(12));
+        painter.drawText(QRect(left, y, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(subtitleText(e), Qt::ElideRight, width));
+        y += 20;
+        if (e.titles && !e.titles->empty()) {
+            int x = left;
+            y += 2;
+            for (const auto& title : *e.titles) {
+                painter.setFont(systemFont(13, QFont::Medium));
+                const QString text = QString::fromStdString(title.title);
+                const QImage chipIcon = icon(title.icon, std::nullopt, 16);
+                const int iconWidth = chipIcon.isNull() ? 0 : static_cast<int>(title.iconWidth.value_or(18));
+                const int chipWidth = iconWidth + 2 + painter.fontMetrics().horizontalAdvance(text) + 8;
+                const QRect chip(x, y, chipWidth, titlesHeight - 4);
+                if (title.bgColor != "clear") {
+                    QPainterPath shape;
+                    shape.addRoundedRect(chip, 4, 4);
+                    painter.fillPath(shape, rowColor(title.bgColor));
+                }
+                if (!chipIcon.isNull())
+                    painter.drawImage(QPointF(chip.left() + 2, chip.top() + 3), chipIcon);
+                painter.setPen(namedQColor("dark_gray_5"));
+                painter.drawText(chip.adjusted(iconWidth + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                x += chipWidth + 6;
+            }
+            y += titlesHeight + 2;
+        }
+        const QString text = QString::fromStdString(e.collapsableText.value_or(""));
+        if (!text.isEmpty() && e.collapseState != EventViewModel::CollapseState::none) {
+            painter.setPen(namedQColor("dark_gray_2"));
+            painter.setFont(systemFont(12));
+            const int full = textHeight(text, width, systemFont(12));
+            const int height =
+                e.collapseState == EventViewModel::CollapseState::on ? full : std::min(full, collapsedTextHeight);
+            painter.drawText(QRect(left, y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
+        if (e.collapseState != EventViewModel::CollapseState::none) {
+            const auto code = e.collapseState == EventViewModel::CollapseState::on ? IconFontCode::arrowTop
+                                                                                   : IconFontCode::arrowBottom;
+            const QImage arrow = icons_.image(code, namedQColor("dark_gray_2"), std::nullopt, std::nullopt, 24);
+            if (!arrow.isNull())
+                painter.drawImage(QPointF(r.right() - arrowWidth, r.top() + (r.height() - 24) / 2.0), arrow);
+        }
+        painter.setPen(namedQColor("light_gray_3"));
+        painter.drawLine(QPoint(left, r.bottom()), r.bottomRight());
+    }
+
+    UnitInfoHistoryDisplayManager& manager_;
+    HistoryListView& list_;
+    const IconFontProvider& icons_;
+    const Localization& texts_;
+};
+
+} // namespace
+
+HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons,
+                                 const Localization& texts, QWidget* parent)
+    : QListView(parent), manager_(manager), model_(new HistoryListModel(manager, *this, texts))
+{
+    model_->setParent(this);
+    setAccessibleName(QString::fromStdString(texts.text("HISTORY")));
+    setModel(model_);
+    setItemDelegate(new HistoryRowDelegate(manager, *this, icons, texts));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    connect(this, &QListView::activated, this, [this](const QModelIndex& index) { choose(index); });
+}
+
+HistoryListView::~HistoryListView() = default;
+
+int HistoryListView::flatRow(HistoryIndexPath indexPath) const
+{
+    int row = 1;
+    for (int section = 0; section < indexPath.section; ++section)
+        row += manager_.numberOfRows(section);
+    return row + indexPath.row;
+}
+
+std::optional<HistoryIndexPath> HistoryListView::indexPath(int flatRow) const
+{
+    int row = flatRow - 1;
+    if (row < 0)
+        return std::nullopt;
+    for (int section = 0; section < manager_.numberOfSections(); ++section) {
+        const int rows = manager_.numberOfRows(section);
+        if (row < rows)
+            return HistoryIndexPath{section, row};
+        row -= rows;
+    }
+    return std::nullopt;
+}
+
+void HistoryListView::setEndLoading(End end, bool loading)
+{
+    model_->loading[end == End::top ? 0 : 1] = loading;
+    const int row = end == End::top ? 0 : model_->rowCount() - 1;
+    model_->changed(row, row);
+}
+
+bool HistoryListView::isEndLoading(End end) const
+{
+    return model_->loading[end == End::top ? 0 : 1];
+}
+
+void HistoryListView::keepSelection()
+{
+    if (!manager_.lastSelectedEvent) {
+        clearSelection();
+        return;
+    }
+    if (const auto path = manager_.indexPath(manager_.lastSelectedEvent->first, manager_.lastSelectedEvent->second)) {
+        const auto index = model_->index(flatRow(*path));
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void HistoryListView::reloadData()
+{
+    reloading_ = true;
+    const int current = currentIndex().row();
+    model_->reset();
+    if (current >= 0 && current < model_->rowCount())
+        selectionModel()->setCurrentIndex(model_->index(current), QItemSelectionModel::NoUpdate);
+    keepSelection();
+    doItemsLayout();
+    reloading_ = false;
+}
+
+void HistoryListView::reloadSection(int)
+{
+    // The rows of the section change in number: the whole list is laid out again.
+    reloadData();
+}
+
+void HistoryListView::scrollToTop(HistoryIndexPath indexPath)
+{
+    scrollTo(model_->index(flatRow(indexPath)), QAbstractItemView::PositionAtTop);
+}
+
+std::optional<HistoryIndexPath> HistoryListView::topVisibleRow() const
+{
+    const auto index = indexAt(QPoint(8, 1));
+    if (!index.isValid())
+        return std::nullopt;
+    if (auto path = indexPath(index.row()))
+        return path;
+    // The earlier-day row is at the top: the first day is.
+    return manager_.numberOfSections() > 0 ? std::optional<HistoryIndexPath>(HistoryIndexPath{0, 0}) : std::nullopt;
+}
+
+void HistoryListView::setCellSelected(HistoryIndexPath indexPath, bool selected)
+{
+    const auto index = model_->index(flatRow(indexPath));
+    selectionModel()->select(index, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
+    model_->changed(index.row(), index.row());
+}
+
+void HistoryListView::scrollToSelectedRow()
+{
+    const auto rows = selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        scrollTo(rows.front(), QAbstractItemView::PositionAtCenter);
+}
+
+void HistoryListView::choose(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const auto path = indexPath(index.row());
+    if (!path) {
+        if (endRequested)
+            endRequested(index.row() == 0 ? End::top : End::bottom);
+        return;
+    }
+    if (const auto allowed = manager_.willSelect(*path))
+        manager_.didSelect(*allowed);
+}
+
+void HistoryListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const auto index = indexAt(event->position().toPoint());
+    QListView::mouseReleaseEvent(event);
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return;
+    const auto path = indexPath(index.row());
+    // A click on the arrow folds or unfolds; anywhere else it selects.
+    if (path && event->position().x() > viewport()->width() - arrowWidth - 8 &&
+        manager_.row(*path).event.collapseState != EventViewModel::CollapseState::none) {
+        manager_.toggleCollapseState(*path);
+        return;
+    }
+    choose(index);
+}
+
+void HistoryListView::keyPressEvent(QKeyEvent* event)
+{
+    auto* bar = verticalScrollBar();
+    const auto path = indexPath(currentIndex().row());
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        choose(currentIndex());
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+        if (path) {
+            const auto state = manager_.row(*path).event.collapseState;
+            const bool unfold = event->key() == Qt::Key_Right;
+            if ((unfold && state == EventViewModel::CollapseState::off) ||
+                (!unfold && state == EventViewModel::CollapseState::on))
+                manager_.toggleCollapseState(*path);
+        }
+        return;
+    case Qt::Key_PageUp:
+        if (bar->value() == bar->minimum() && endRequested) {
+            endRequested(End::top);
+            return;
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (bar->value() == bar->maximum() && endRequested) {
+            endRequested(End::bottom);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void HistoryListView::wheelEvent(QWheelEvent* event)
+{
+    auto* bar = verticalScrollBar();
+    const int delta = event->angleDelta().y();
+    if (delta > 0 && bar->value() == bar->minimum()) {
+        // Turned on past the top: the earlier day, as pulling a list down.
+        if (endRequested && !isEndLoading(End::top))
+            endRequested(End::top);
+        event->accept();
+        return;
+    }
+    if (delta < 0 && bar->value() == bar->maximum()) {
+        overscroll_ += -delta / 2.0;
+        reportScroll(overscroll_);
+        // The pull ends when the wheel rests.
+        QTimer::singleShot(400, this, [this] { overscroll_ = 0; });
+        event->accept();
+        return;
+    }
+    overscroll_ = 0;
+    QListView::wheelEvent(event);
+}
+
+void HistoryListView::reportScroll(double overscroll)
+{
+    auto* bar = verticalScrollBar();
+    const double frame = viewport()->height();
+    const double content = bar->maximum() + frame;
+    manager_.didScroll(bar->value() + overscroll, content, frame);
+}
+
+void HistoryListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    if (!reloading_)
+        reportScroll(0);
+}
+
+} // namespace fleet
