@@ -6,6 +6,7 @@
 #include "App/AppServices.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "History/DstTimeFacade.hpp"
 #include "History/UnitInfoHistoryModule.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
@@ -405,6 +406,8 @@ UnitCardServices UnitCardScreens::cardServices() const
     d.currentUser = [&session] { return session.user(); };
     d.serverTime = [&session] { return session.serverTime(); };
     d.gmtOffset = [] { return timeZoneOffset(); };
+    // The card's times follow the user's daylight saving as the history's days do.
+    d.dstOffset = [dst = services_.dstTimeFacade()](double unixTime) { return dst ? dst->dstOffset(unixTime) : 0.0; };
     const double scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
     d.iconUrl = [&session, &config, scale](const ItemImage& image) {
         return makeIconURLString(image, config.sdkUrl(), session.sessionId(), scale);
