@@ -117,10 +117,7 @@ void EditListPresenter::didLoad(const EditPairs& items, bool isMobile)
 void EditListPresenter::didUpdate(const EditPairs& items)
 {
     onWork([this, items](State& state) {
-        for (const auto& pair : items) {
-            // Named apart: a lambda below reads the item, and a structured binding cannot be captured.
-            const auto& item = pair.first;
-            const bool pairSelected = pair.second;
+        for (const auto& [item, pairSelected] : items) {
             const auto row = std::find_if(state.models.begin(), state.models.end(),
                                           [id = item.id](const EditRow& entry) { return entry.item.id == id; });
             if (row == state.models.end())
