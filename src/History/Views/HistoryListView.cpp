@@ -244,7 +244,8 @@ private:
                          QString::fromStdString(e.leftDetailSubtitle.value_or("")));
         if (e.titles) {
             const int shownSlots = std::min<int>(3, static_cast<int>(e.titles->size()));
-            const int slotWidth = std::max((r.width() - contentLeft) / 3, 60);
+            // The slots share the width right of the date, so a long parking time still fits.
+            const int slotWidth = std::max((r.width() - timeColumn - 8) / 3, 60);
             for (int k = 0; k < shownSlots; ++k) {
                 const auto& title = (*e.titles)[static_cast<std::size_t>(k)];
                 const QRect slot(r.left() + timeColumn + 8 + k * slotWidth, r.top() + 8, slotWidth - 4, 48);
