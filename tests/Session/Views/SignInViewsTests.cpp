@@ -175,7 +175,7 @@ protected:
         loginScreen = module.controller;
         loginModule = module.module;
         navigation = std::make_shared<NavigationController>(loginScreen);
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(test::appTheme());
         window->resize(size);
         window->setRootViewController(navigation);
         window->show();
