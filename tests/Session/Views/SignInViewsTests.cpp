@@ -131,7 +131,6 @@ protected:
         SessionServices sessionServices;
         sessionServices.config = config;
         sessionServices.userDefaults = defaults.get();
-        sessionServices.setTimeZoneOffset = [](double) {};
         if (!session) {
             session = std::make_shared<Session>(sessionServices);
         }
