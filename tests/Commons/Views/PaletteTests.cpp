@@ -6,6 +6,7 @@
 #include "Commons/Views/DatePickerView.hpp"
 #include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/ScreenLayout.hpp"
 #include "Commons/Views/TextViewAlertController.hpp"
