@@ -195,10 +195,6 @@ AppServices::AppServices(AppServicesOptions options)
         config_ = loadConfiguration(file);
         config_->setSdkUrl(*options_.serverUrl);
     }
-    // Until every reader takes it from here, the kit's theme colours and the map addresses
-    // read the configuration through the installed one.
-    ConfigManager::installShared(config_);
-
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
 
     language_ = std::make_unique<LanguageManager>(*defaults_, offeredLanguages());
@@ -397,7 +393,6 @@ AppServices::~AppServices()
         monitoring_->stopMonitoring();
     login_.reset();
     logout_.reset();
-    ConfigManager::installShared(nullptr);
 }
 
 } // namespace fleet

@@ -100,7 +100,7 @@ protected:
     // current account has a token.
     void start()
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(themeOf(services->config()));
         controller = std::make_shared<AppController>(*services, *window,
                                                      [](SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);

@@ -247,7 +247,7 @@ TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
     window->resize(1024, 700);
     QTest::qWait(50);
     controller->saveWindowState();
-    auto another = std::make_unique<MainWindow>();
+    auto another = std::make_unique<MainWindow>(themeOf(services->config()));
     auto next = std::make_shared<AppController>(*services, *another);
     next->launch();
     EXPECT_EQ(another->size(), QSize(1024, 700));

@@ -165,7 +165,6 @@ protected:
         SessionServices sessionServices;
         sessionServices.config = config;
         sessionServices.userDefaults = defaults.get();
-        sessionServices.setTimeZoneOffset = [](double) {};
         session = std::make_shared<Session>(sessionServices);
 
         AppInstallation installation;

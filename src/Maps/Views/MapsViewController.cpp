@@ -4,6 +4,7 @@
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Colors.hpp"
@@ -72,7 +73,7 @@ protected:
             painter.drawEllipse(box);
         }
         if (hasFocus()) {
-            painter.setPen(QPen(baseColor(), 2));
+            painter.setPen(QPen(baseColor(*this), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(box.adjusted(1, 1, -1, -1));
         }
@@ -196,6 +197,12 @@ void MapsViewController::addControls()
     compassButton_ = compass;
     auto* myLocation = new MapControlButton(QStringLiteral("My location"), drawImage, root);
     myLocationButton_ = myLocation;
+    // Its image is drawn once the location's look is known, and again in a new theme.
+    installEventHandler(*myLocation, [this](QEvent& event) {
+        if (event.type() == QEvent::PaletteChange)
+            updateLocationButton();
+        return false;
+    });
     zoomButtons_ = new QWidget(root);
     zoomButtons_->setAccessibleName(QStringLiteral("Zoom"));
     zoomInButton_ = new MapControlButton(
@@ -324,7 +331,7 @@ void MapsViewController::updateLocationButton()
         break;
     case LocationLook::active:
         code = IconFontCode::locationActive;
-        color = baseColor();
+        color = baseColor(*myLocationButton_);
         break;
     }
     static_cast<MapControlButton*>(myLocationButton_)

@@ -2,7 +2,6 @@
 
 #include "Platform/BundleInfo.hpp"
 #include "Commons/Views/AlertFactory.hpp"
-#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
@@ -64,7 +63,6 @@ void LoginViewController::setupInitialState()
     helpButton->setText(text(texts_.text("NO_ACCOUNT")));
     helpButton->setAccessibleName(helpButton->text());
     helpButton->setFont(systemFont(15, QFont::Medium));
-    helpButton->setTitleColor(baseColor());
     helpButton->hide();
     QObject::connect(helpButton, &QAbstractButton::clicked, root, [this] {
         if (output)

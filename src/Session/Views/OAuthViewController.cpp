@@ -74,7 +74,7 @@ OAuthViewController::Appearance OAuthViewController::Appearance::standard()
             namedQColor("blue_1"),
             namedQColor("red_1"),
             namedQColor("dark_gray_5_with_alpha_50"),
-            baseColor()};
+            std::nullopt};
 }
 
 OAuthViewController::OAuthViewController(const Localization& texts, OAuthWebSettings settings)
@@ -217,7 +217,7 @@ void OAuthViewController::setupInitialState()
     });
 
     activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
-    activityView->setColor(appearance.activityViewColor);
+    followTheme(*activityView, [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
 
     timeout_ = new QTimer(root);
     timeout_->setSingleShot(true);

@@ -56,9 +56,9 @@ void GroupTableViewCell::fill(const GroupRowState& state)
     // starts from the placeholder whatever it showed before.
     icon_->setImage(icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, iconSize));
     expanded_ = state.isExpanded;
-    arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(), std::nullopt, std::nullopt, 24)
+    arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(*this), std::nullopt, std::nullopt, 24)
                                : icons_.image(IconFontCode::arrowBottom, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24));
-    setTextColor(*name_, expanded_ ? baseColor() : namedQColor("dark_gray_5"));
+    setTextColor(*name_, expanded_ ? baseColor(*this) : namedQColor("dark_gray_5"));
 }
 
 void GroupTableViewCell::resizeEvent(QResizeEvent* event)

@@ -53,7 +53,9 @@ ItemActionsListTableViewCell::ItemActionsListTableViewCell(const Localization& t
     titleLabel = makeLabel(systemFont(17), namedQColor("dark_gray_5"), this);
     selectionImageView = new QLabel(this);
     selectionImageView->setAlignment(Qt::AlignCenter);
-    selectionImageView->setPixmap(glyph(IconFontCode::check, baseColor(), devicePixelRatioF()));
+    followTheme(*selectionImageView, [this] {
+        selectionImageView->setPixmap(glyph(IconFontCode::check, baseColor(*this), devicePixelRatioF()));
+    });
     setSelectionStyle(SelectionStyle::none);
 }
 
@@ -67,7 +69,7 @@ void ItemActionsListTableViewCell::configure(const ItemActionListViewModel& row)
     setTextColor(*titleLabel, titleColor);
     titleLabel->setAlignment((centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     if (row.icon) {
-        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3") : destructive ? namedQColor("red_1") : baseColor();
+        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3") : destructive ? namedQColor("red_1") : baseColor(*this);
         iconImageView->setPixmap(glyph(*row.icon, tint, devicePixelRatioF()));
         iconImageView->show();
     } else {

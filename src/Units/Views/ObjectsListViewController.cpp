@@ -41,16 +41,12 @@ void ObjectsListViewController::setupInitialState()
     QWidget* root = view();
     root->setAccessibleName(text("UNITS_SIDE_MENU"));
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, baseColor());
-    root->setPalette(palette);
 
     listView_ = new QWidget(root);
     listView_->setAccessibleName(text("A11Y_UNITS_AND_GROUPS"));
 
     header_ = new QWidget(root);
     header_->setAutoFillBackground(true);
-    header_->setPalette(palette);
     addShadow(*header_, namedQColor("light_gray_4"), {0, 3}, 1, 9);
 
     searchBar_ = new SearchBar(texts_, header_);
@@ -61,8 +57,6 @@ void ObjectsListViewController::setupInitialState()
 
     editButton_ = new QToolButton(header_);
     editButton_->setAutoRaise(true);
-    IconFontLoader icons;
-    editButton_->setIcon(QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, activeColor(), std::nullopt, std::nullopt, 28))));
     editButton_->setIconSize(QSize(28, 28));
     editButton_->setAccessibleName(text("A11Y_EDIT_MONITORED_LIST"));
     editButton_->setToolTip(editButton_->accessibleName());
@@ -72,9 +66,22 @@ void ObjectsListViewController::setupInitialState()
     });
 
     segments_ = new CustomSegmentedControl(header_);
-    segments_->selectorViewColor = activeColor();
-    segments_->noSelectorTextColor = activeColor();
-    segments_->selectorTextColor = baseColor();
+    // The list and its header on the base colour; the segments and the edit icon in the
+    // active colour, the chosen segment's title in the base colour.
+    followTheme(*root, [this, root] {
+        const QColor base = baseColor(*root);
+        const QColor active = activeColor(*root);
+        segments_->selectorViewColor = active;
+        segments_->noSelectorTextColor = active;
+        segments_->selectorTextColor = base;
+        segments_->selectSegment(segments_->selectedIndex());
+        IconFontLoader icons;
+        editButton_->setIcon(QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, active, std::nullopt, std::nullopt, 28))));
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, base);
+        root->setPalette(palette);
+        header_->setPalette(palette);
+    });
     segments_->setButtonTitles({text("UNITS_SIDE_MENU"), text("GROUPS")});
     segments_->setAccessibleName(text("A11Y_UNITS_AND_GROUPS"));
     segments_->delegate = weakAs<CustomSegmentedControlDelegate>();
@@ -169,7 +176,6 @@ void ObjectsListViewController::selectSegment(int index)
 void ObjectsListViewController::setSearchPlaceholder(const std::string& placeholder)
 {
     searchBar_->setPlaceholder(QString::fromStdString(placeholder));
-    searchBar_->setPlaceholderColor(activeColor());
 }
 
 void ObjectsListViewController::setSearchText(const std::string& value)

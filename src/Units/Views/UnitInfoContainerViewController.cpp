@@ -107,13 +107,17 @@ void UnitInfoContainerViewController::setupViews()
     submoduleContentView = new QWidget(resizableContentView);
 
     segmentedControlContentView = new View(root);
-    segmentedControlContentView->setBackgroundColor(baseColor());
     addShadow(*segmentedControlContentView, namedQColor("light_gray_4"), QPointF(0, 3), 1, 9);
     segmentedControl = new CustomSegmentedControl(segmentedControlContentView);
     // On the base-colour band: the chosen tab white with the base colour's text.
     segmentedControl->selectorViewColor = Qt::white;
-    segmentedControl->selectorTextColor = baseColor();
     segmentedControl->noSelectorTextColor = Qt::white;
+    followTheme(*segmentedControlContentView, [this] {
+        const QColor base = baseColor(*segmentedControlContentView);
+        segmentedControlContentView->setBackgroundColor(base);
+        segmentedControl->selectorTextColor = base;
+        segmentedControl->selectSegment(segmentedControl->selectedIndex());
+    });
     segmentedControl->setButtonTitles({text(texts_, "INFO"), text(texts_, "EVENTS")});
     segmentedControl->selectSegment(static_cast<int>(currentSegment_));
     segmentedControl->delegate = weakAs<CustomSegmentedControlDelegate>();

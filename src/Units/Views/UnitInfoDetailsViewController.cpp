@@ -56,15 +56,15 @@ UnitInfoHeaderCell::UnitInfoHeaderCell(const Localization& texts, const QString&
     dropDownImageView->setAlignment(Qt::AlignCenter);
     addBottomSeparator(12);
     setSelectionStyle(SelectionStyle::none);
-    updateExpandedState();
+    followTheme(*this, [this] { updateExpandedState(); });
 }
 
 void UnitInfoHeaderCell::updateExpandedState()
 {
-    const QColor title = isExpanded ? baseColor() : namedQColor("dark_gray_5");
+    const QColor title = isExpanded ? baseColor(*this) : namedQColor("dark_gray_5");
     setTextColor(*nameLabel, title);
     const QImage arrow = IconFontLoader().image(isExpanded ? IconFontCode::arrowTop : IconFontCode::arrowBottom,
-                                                isExpanded ? baseColor() : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
+                                                isExpanded ? baseColor(*this) : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
     dropDownImageView->setPixmap(arrow.isNull() ? QPixmap() : QPixmap::fromImage(arrow));
     setAccessibleName(nameLabel->text());
     setAccessibleDescription(text(texts_, isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));

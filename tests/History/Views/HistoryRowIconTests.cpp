@@ -63,7 +63,7 @@ TEST(HistoryRowIcon, EachRowDrawsTheImageItsViewModelNames)
     };
     for (const qreal scale : {1.0, 2.0}) {
         for (const auto& c : cases) {
-            const QImage image = historyRowIcon(RowIcon::ofImage(c.name), c.tint, 26, scale, glyphs, images);
+            const QImage image = historyRowIcon(RowIcon::ofImage(c.name), c.tint, 26, scale, theme, glyphs, images);
             ASSERT_FALSE(image.isNull()) << c.name << " is missing from the app's images";
             EXPECT_EQ(image.size(), QSize(26, 26) * scale) << c.name;
             EXPECT_EQ(image.devicePixelRatio(), scale) << c.name;
@@ -73,7 +73,7 @@ TEST(HistoryRowIcon, EachRowDrawsTheImageItsViewModelNames)
     }
     // The total row's images, drawn 20 points large.
     for (const char* name : {"speed_total", "track_total", "parking_total", "total_ignition"})
-        EXPECT_EQ(historyRowIcon(RowIcon::ofImage(name), std::nullopt, 20, 2, glyphs, images).size(), QSize(40, 40))
+        EXPECT_EQ(historyRowIcon(RowIcon::ofImage(name), std::nullopt, 20, 2, theme, glyphs, images).size(), QSize(40, 40))
             << name;
 }
 
@@ -82,11 +82,12 @@ TEST(HistoryRowIcon, ASpeedLimitIsWrittenOnItsSignAndAMissingImageLeavesNoIcon)
     test::setUpViews();
     const IconFontLoader glyphs;
     const AssetImages images;
+    const QColor theme(0x40, 0x87, 0xFE);
     RowIcon sign = RowIcon::ofImage("ic_90_normal");
-    const QImage blank = historyRowIcon(sign, std::nullopt, 26, 2, glyphs, images);
+    const QImage blank = historyRowIcon(sign, std::nullopt, 26, 2, theme, glyphs, images);
     sign.overlayText = "90";
     sign.overlayColor = "dark_gray_5";
-    const QImage limit = historyRowIcon(sign, std::nullopt, 26, 2, glyphs, images);
+    const QImage limit = historyRowIcon(sign, std::nullopt, 26, 2, theme, glyphs, images);
     ASSERT_FALSE(limit.isNull());
     int dark = 0;
     for (int y = 0; y < limit.height(); ++y)
@@ -95,7 +96,7 @@ TEST(HistoryRowIcon, ASpeedLimitIsWrittenOnItsSignAndAMissingImageLeavesNoIcon)
                 ++dark;
     EXPECT_GT(dark, 20) << "the limit is written in dark grey on the white middle";
 
-    EXPECT_TRUE(historyRowIcon(RowIcon::ofImage("no_such_image"), std::nullopt, 26, 1, glyphs, images).isNull());
+    EXPECT_TRUE(historyRowIcon(RowIcon::ofImage("no_such_image"), std::nullopt, 26, 1, theme, glyphs, images).isNull());
     EXPECT_FALSE(AssetImages::has("no_such_image"));
     EXPECT_TRUE(AssetImages::has("fuel theft _normal"));
     EXPECT_EQ(AssetImages::naturalSize("ic_90_active"), QSizeF(36.4, 36.4)) << "the selected sign is 1.4 times larger";
