@@ -13,6 +13,7 @@
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
