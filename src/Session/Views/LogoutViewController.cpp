@@ -1,6 +1,7 @@
 #include "LogoutViewController.hpp"
 
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -10,10 +11,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 void LogoutViewController::viewDidLoad()

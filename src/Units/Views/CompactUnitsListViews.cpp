@@ -12,7 +12,7 @@ namespace fleet {
 
 namespace {
 constexpr const char* cellId = "ClusterUnitListDisplayManager.cell";
-constexpr int headerHeight = 48;
+constexpr int compactHeaderHeight = 48;
 constexpr int animationMs = 500;
 
 void fillWhite(QWidget& widget)
@@ -160,8 +160,8 @@ void SimpleUnitsListViewController::layout()
     const int countHeight = count_->sizeHint().height() + 32;
     countRow_->setGeometry(0, tableTop - countHeight, width, countHeight);
     count_->setGeometry(12, 16, std::max(0, width - 24), countHeight - 32);
-    header_->setGeometry(0, tableTop - headerHeight, width, headerHeight);
-    title_->setGeometry(12, 0, std::max(0, width - 24), headerHeight);
+    header_->setGeometry(0, tableTop - compactHeaderHeight, width, compactHeaderHeight);
+    title_->setGeometry(12, 0, std::max(0, width - 24), compactHeaderHeight);
     header_->raise();
 }
 
