@@ -11,7 +11,7 @@
 namespace fleet {
 
 namespace {
-constexpr const char* cellId = "ClusterUnitListDisplayManager.cell";
+constexpr const char* compactCellId = "ClusterUnitListDisplayManager.cell";
 constexpr int compactHeaderHeight = 48;
 constexpr int animationMs = 500;
 
@@ -34,7 +34,7 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(rows_.size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
+        auto& cell = table.dequeue<CompactItemCell>(compactCellId, indexPath);
         const auto& row = rows_[static_cast<std::size_t>(indexPath.row)];
         cell.titleLabel->setText(QString::fromStdString(row.title));
         cell.setAccessibleName(QString::fromStdString(row.title));
@@ -62,7 +62,7 @@ TableView* makeCompactTable(QWidget& root, const std::shared_ptr<CompactRowsSour
     table->setAccessibleName(root.accessibleName());
     table->setSeparatorLeftInset(0);
     table->setTableFooterView(new QWidget);
-    table->registerCell<CompactItemCell>(cellId);
+    table->registerCell<CompactItemCell>(compactCellId);
     table->setDataSource(source);
     table->setDelegate(source);
     return table;

@@ -15,7 +15,7 @@
 namespace fleet {
 
 namespace {
-constexpr const char* cellId = "UnitsEditListDataDisplayManager.cellReuseId";
+constexpr const char* editCellId = "UnitsEditListDataDisplayManager.cellReuseId";
 constexpr int editHeaderHeight = 95;
 constexpr int syncHeight = 44;
 } // namespace
@@ -27,7 +27,7 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(owner_.rows_->size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
+        auto& cell = table.dequeue<CompactItemCell>(editCellId, indexPath);
         const auto& row = (*owner_.rows_)[static_cast<std::size_t>(indexPath.row)];
         cell.isEnabled = owner_.allowsEditing_;
         cell.overlay->setVisible(!owner_.allowsEditing_);
@@ -172,7 +172,7 @@ void EditListViewController::setupInitialState()
     table_->setAllowsMultipleSelection(true);
     table_->setSeparatorColor(namedQColor("light_gray_3"));
     table_->setSeparatorLeftInset(0);
-    table_->registerCell<CompactItemCell>(cellId);
+    table_->registerCell<CompactItemCell>(editCellId);
     source_ = std::make_shared<Source>(*this);
     table_->setDataSource(source_);
     table_->setDelegate(source_);
