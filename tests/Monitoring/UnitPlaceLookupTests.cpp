@@ -7,7 +7,6 @@ using namespace fleet::test;
 
 namespace {
 
-constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
 
 class UnitPlaceLookupTest : public SimulatedFleetFixture {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "BuildPaths.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -96,6 +97,13 @@ inline std::int64_t userVersion(const std::filesystem::path& file)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return version;
+}
+
+// The object with one key taken out.
+inline Json without(Json object, const char* key)
+{
+    object.erase(key);
+    return object;
 }
 
 inline void execute(const std::filesystem::path& file, const char* sql)
