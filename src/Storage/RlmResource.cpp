@@ -61,43 +61,6 @@ std::optional<Json> entryOfResource(const Json& entry, std::int64_t resourceId)
     return copy;
 }
 
-// The four keyed lists of a resource.
-std::vector<StoredList> resourceLists(std::int64_t resourceId)
-{
-    return {
-        {"zl", "geofences", RlmGeofence::className, "zoneId",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto zone = entryOfResource(entry, resourceId);
-             auto geofence = zone ? Geofence::fromJson(*zone) : std::nullopt;
-             if (!geofence)
-                 return std::nullopt;
-             return RlmGeofence::init(*geofence, true);
-         }},
-        {"zg", "geofenceGroups", RlmGeofenceGroup::className, "groupId",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto zones = entryOfResource(entry, resourceId);
-             auto group = zones ? GeofenceGroup::fromJson(*zones) : std::nullopt;
-             if (!group)
-                 return std::nullopt;
-             return RlmGeofenceGroup::init(*group, true);
-         }},
-        {"unf", "notifications", RlmUnitNotification::className, "id",
-         [resourceId](const std::string& name, const Json& entry) -> std::optional<NewObject> {
-             auto notification = UnitNotification::fromEntry(name, entry, resourceId);
-             if (!notification)
-                 return std::nullopt;
-             return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(*notification), {}};
-         }},
-        {"rep", "reportTemplates", RlmReportTemplate::className, "id",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto reportTemplate = ReportTemplate::fromEntry(entry, resourceId);
-             if (!reportTemplate)
-                 return std::nullopt;
-             return RlmReportTemplate::init(*reportTemplate);
-         }},
-    };
-}
-
 } // namespace
 
 ReplacedChildren RlmResource::update(Object& object, const Json* data, Transaction& transaction)
@@ -113,11 +76,35 @@ ReplacedChildren RlmResource::update(Object& object, const Json* data, Transacti
     if (const Json* uacl = json::member(*data, "uacl"))
         if (auto rights = storedAccessRightsUpdate(*uacl))
             props["uacl"] = *rights;
-    if (const Json* prp = json::member(*data, "prp"); prp && prp->is_object())
-        replaced = replaceCustomProps(props["customProps"], *prp);
+    if (auto customProps = json::read(*data, "prp", readCustomProps))
+        replaced = replaceCustomProps(props["customProps"], *customProps);
     const auto id = json::read(props, "id", json::int64).value_or(0);
-    for (const auto& list : resourceLists(id))
-        appendReplaced(replaced, mergeStoredList(*data, list, object, transaction));
+    auto geofences = KeyedListUpdate<Geofence>::decode(*data, "zl", [id](const std::string&, const Json& entry) {
+        auto zone = entryOfResource(entry, id);
+        return zone ? Geofence::fromJson(*zone) : std::nullopt;
+    });
+    auto groups = KeyedListUpdate<GeofenceGroup>::decode(*data, "zg", [id](const std::string&, const Json& entry) {
+        auto zones = entryOfResource(entry, id);
+        return zones ? GeofenceGroup::fromJson(*zones) : std::nullopt;
+    });
+    auto notifications = KeyedListUpdate<UnitNotification>::decode(
+        *data, "unf", [id](const std::string& name, const Json& entry) { return UnitNotification::fromEntry(name, entry, id); });
+    auto templates = KeyedListUpdate<ReportTemplate>::decode(
+        *data, "rep", [id](const std::string&, const Json& entry) { return ReportTemplate::fromEntry(entry, id); });
+    appendReplaced(replaced, mergeStoredList(
+                                 geofences, {"geofences", RlmGeofence::className, "zoneId"},
+                                 [](const Geofence& geofence) { return RlmGeofence::init(geofence, true); }, object, transaction));
+    appendReplaced(replaced, mergeStoredList(
+                                 groups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
+                                 [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object, transaction));
+    appendReplaced(replaced, mergeStoredList(
+                                 notifications, {"notifications", RlmUnitNotification::className, "id"},
+                                 [](const UnitNotification& notification) {
+                                     return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(notification), {}};
+                                 },
+                                 object, transaction));
+    appendReplaced(replaced, mergeStoredList(templates, {"reportTemplates", RlmReportTemplate::className, "id"},
+                                             RlmReportTemplate::init, object, transaction));
     return replaced;
 }
 
