@@ -49,61 +49,38 @@ Resource RlmResource::toResource(const Object& object, const Store& store)
     return resource;
 }
 
-namespace {
-
-// A zone or zones-group entry, read with the resource's id as its "rid".
-std::optional<Json> entryOfResource(const Json& entry, std::int64_t resourceId)
-{
-    if (!entry.is_object())
-        return std::nullopt;
-    Json copy = entry;
-    copy["rid"] = resourceId;
-    return copy;
-}
-
-} // namespace
-
 ReplacedChildren RlmResource::update(Object& object, const Json* data, Transaction& transaction)
 {
-    ReplacedChildren replaced;
     if (!data)
-        return replaced;
+        return {};
+    return apply(object, ResourceUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)), transaction);
+}
+
+ReplacedChildren RlmResource::apply(Object& object, const ResourceUpdate& update, Transaction& transaction)
+{
+    ReplacedChildren replaced;
     Json& props = object.props;
-    if (auto mu = json::read(*data, "mu", json::int64))
-        props["measureValue"] = measureUnitsType(*mu) ? *mu : 0;
-    if (auto name = json::read(*data, "nm", json::text))
-        props["name"] = *name;
-    if (const Json* uacl = json::member(*data, "uacl"))
-        if (auto rights = storedAccessRightsUpdate(*uacl))
-            props["uacl"] = *rights;
-    if (auto customProps = json::read(*data, "prp", readCustomProps))
-        replaced = replaceCustomProps(props["customProps"], *customProps);
-    const auto id = json::read(props, "id", json::int64).value_or(0);
-    auto geofences = KeyedListUpdate<Geofence>::decode(*data, "zl", [id](const std::string&, const Json& entry) {
-        auto zone = entryOfResource(entry, id);
-        return zone ? Geofence::fromJson(*zone) : std::nullopt;
-    });
-    auto groups = KeyedListUpdate<GeofenceGroup>::decode(*data, "zg", [id](const std::string&, const Json& entry) {
-        auto zones = entryOfResource(entry, id);
-        return zones ? GeofenceGroup::fromJson(*zones) : std::nullopt;
-    });
-    auto notifications = KeyedListUpdate<UnitNotification>::decode(
-        *data, "unf", [id](const std::string& name, const Json& entry) { return UnitNotification::fromEntry(name, entry, id); });
-    auto templates = KeyedListUpdate<ReportTemplate>::decode(
-        *data, "rep", [id](const std::string&, const Json& entry) { return ReportTemplate::fromEntry(entry, id); });
+    if (update.measure)
+        props["measureValue"] = static_cast<int>(*update.measure);
+    if (update.name)
+        props["name"] = *update.name;
+    if (update.accessRights)
+        props["uacl"] = storedAccessRights(*update.accessRights);
+    if (update.customProps)
+        replaced = replaceCustomProps(props["customProps"], *update.customProps);
     appendReplaced(replaced, mergeStoredList(
-                                 geofences, {"geofences", RlmGeofence::className, "zoneId"},
+                                 update.geofences, {"geofences", RlmGeofence::className, "zoneId"},
                                  [](const Geofence& geofence) { return RlmGeofence::init(geofence, true); }, object, transaction));
     appendReplaced(replaced, mergeStoredList(
-                                 groups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
+                                 update.geofenceGroups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
                                  [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object, transaction));
     appendReplaced(replaced, mergeStoredList(
-                                 notifications, {"notifications", RlmUnitNotification::className, "id"},
+                                 update.notifications, {"notifications", RlmUnitNotification::className, "id"},
                                  [](const UnitNotification& notification) {
                                      return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(notification), {}};
                                  },
                                  object, transaction));
-    appendReplaced(replaced, mergeStoredList(templates, {"reportTemplates", RlmReportTemplate::className, "id"},
+    appendReplaced(replaced, mergeStoredList(update.reportTemplates, {"reportTemplates", RlmReportTemplate::className, "id"},
                                              RlmReportTemplate::init, object, transaction));
     return replaced;
 }
