@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <numeric>
 
 namespace fleet {
 
@@ -23,9 +23,22 @@ bool startsEarlier(const EventProtocol& a, const EventProtocol& b)
     return std::isnan(y) || x < y;
 }
 
+// Sorts the positions and then moves each event once: moving the large events about inside
+// a sort costs several times as much.
 void sortByStart(std::vector<EventProtocol>& events)
 {
-    std::stable_sort(events.begin(), events.end(), startsEarlier);
+    std::vector<std::size_t> order(events.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&events](std::size_t a, std::size_t b) { return startsEarlier(events[a], events[b]); });
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    std::vector<EventProtocol> sorted;
+    // The room kept for events added after the sort.
+    sorted.reserve(events.capacity());
+    for (const auto position : order)
+        sorted.push_back(std::move(events[position]));
+    events = std::move(sorted);
 }
 
 bool isTrip(const EventProtocol& event)
@@ -63,7 +76,8 @@ const T* crossingDayEnd(const std::vector<T>& list, const Model& history, const 
 
 struct Formatting {
     const Model& history;
-    const std::vector<EventProtocol>& events;
+    // Each event is moved into the result once it is reached; only later ones are read.
+    std::vector<EventProtocol>& events;
     const HistoryContext& context;
     std::vector<EventProtocol> result;
     bool parkingClosed = true;
@@ -73,17 +87,21 @@ struct Formatting {
         return EventFormatter::ignitionTotal(orEmpty(history.ignition), from, to, context);
     }
 
-    void appendEvent(const EventProtocol& event, std::size_t index)
+    void appendEvent(std::size_t index)
     {
-        result.push_back(event);
+        result.push_back(std::move(events[index]));
+        const EventProtocol& event = result.back();
         if (event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>())
             return;
+        // Read before a gap parking is closed: the event may be that parking.
+        const auto end = event.to();
         if (!parkingClosed) {
             // The parking opened after the previous event ends where this one starts; the
             // first element is never a gap parking.
+            const auto start = event.from();
             for (std::size_t i = result.size() - 1; i >= 1; --i) {
                 if (isParking(result[i])) {
-                    result[i].setTo(event.from());
+                    result[i].setTo(start);
                     parkingClosed = true;
                     break;
                 }
@@ -94,7 +112,6 @@ struct Formatting {
         const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
         if (next == events.end())
             return;
-        const auto end = event.to();
         const double nextStart = next->fromTime();
         // A gap of exactly 60 seconds makes a parking here, unlike at the day's edges.
         if (nextStart - end.t >= 60) {
@@ -165,13 +182,18 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
                                                                        const HistoryContext& context)
 {
     // 1. Collect. The trip in progress is left out when the day's trips list it already.
-    std::vector<EventProtocol> events = fleet::events(history.trips);
-    const auto append = [&events](std::vector<EventProtocol> more) {
-        events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    // Events are large: the list is made once at its final size, not grown.
+    std::vector<EventProtocol> events;
+    events.reserve(orEmpty(history.trips).size() + orEmpty(history.lls).size() + orEmpty(history.speedings).size() +
+                   orEmpty(history.notificationEvents).size() + 1);
+    const auto append = [&events](const auto& list) {
+        for (const auto& element : orEmpty(list))
+            events.emplace_back(element);
     };
-    append(fleet::events(history.lls));
-    append(fleet::events(history.speedings));
-    append(fleet::events(history.notificationEvents));
+    append(history.trips);
+    append(history.lls);
+    append(history.speedings);
+    append(history.notificationEvents);
     if (DayTotals::addsLastTrip(history.trips, history.lastTrip))
         events.emplace_back(*history.lastTrip);
     if (std::none_of(events.begin(), events.end(), isTrip))
@@ -192,6 +214,8 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
 
     Formatting formatting{history, events, context, {}, true};
     auto& result = formatting.result;
+    // Parkings come before trips, and at most three more at the day's edges.
+    result.reserve(events.size() + static_cast<std::size_t>(std::count_if(events.begin(), events.end(), isTrip)) + 3);
 
     // 6. Leading parking.
     const auto firstTrip = std::find_if(events.begin(), events.end(), isTrip);
@@ -208,7 +232,7 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
 
     // 7, 8. Per event, then in order.
     for (std::size_t i = 0; i < events.size(); ++i)
-        formatting.appendEvent(events[i], i);
+        formatting.appendEvent(i);
     sortByStart(result);
 
     // 9. Reversed events inside the list are stretched between their neighbours.
@@ -252,7 +276,7 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
             result.front().setFrom(first);
         }
     }
-    return result;
+    return std::move(result);
 }
 
 } // namespace fleet
