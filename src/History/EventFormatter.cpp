@@ -23,22 +23,29 @@ bool startsEarlier(const EventProtocol& a, const EventProtocol& b)
     return std::isnan(y) || x < y;
 }
 
-// Sorts the positions and then moves each event once: moving the large events about inside
-// a sort costs several times as much.
+// Sorts the positions, then puts each event in its place by following the cycles of that
+// order: every event moves about once, in the list's own memory.
 void sortByStart(std::vector<EventProtocol>& events)
 {
     std::vector<std::size_t> order(events.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&events](std::size_t a, std::size_t b) { return startsEarlier(events[a], events[b]); });
-    if (std::is_sorted(order.begin(), order.end()))
-        return;
-    std::vector<EventProtocol> sorted;
-    // The room kept for events added after the sort.
-    sorted.reserve(events.capacity());
-    for (const auto position : order)
-        sorted.push_back(std::move(events[position]));
-    events = std::move(sorted);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        // Place i takes the event at order[i]; a place is marked done by pointing at itself.
+        EventProtocol held = std::move(events[start]);
+        std::size_t place = start;
+        while (order[place] != start) {
+            const std::size_t from = order[place];
+            events[place] = std::move(events[from]);
+            order[place] = place;
+            place = from;
+        }
+        events[place] = std::move(held);
+        order[place] = place;
+    }
 }
 
 bool isTrip(const EventProtocol& event)
