@@ -67,10 +67,11 @@ std::optional<Json> BatchRequest::params() const
     Json entries = Json::array();
     for (const auto& request : requests) {
         Json entry = Json::object();
+        // Each call's params are already a copy of its own; they move into the entry.
         if (auto svc = request->svc())
-            entry["svc"] = *svc;
+            entry["svc"] = std::move(*svc);
         if (auto params = request->params())
-            entry["params"] = *params;
+            entry["params"] = std::move(*params);
         entries.push_back(std::move(entry));
     }
     return Json{{"params", std::move(entries)}, {"flags", static_cast<int>(flag_)}};
