@@ -137,6 +137,8 @@ IntervalModels parseIntervalHistory(const NetworkResult& result, const std::vect
         if (!interval.is_object())
             return {{}, failed(Kind::responseConvertingFailed)};
     IntervalModels reply;
+    // A record is large: the list is made at its size once rather than grown.
+    reply.models.reserve(selector->size());
     for (const Json& interval : *selector)
         if (auto model = repackInterval(interval, detectors, timeFrom, unit))
             reply.models.push_back(std::move(*model));
