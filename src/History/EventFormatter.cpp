@@ -81,51 +81,94 @@ const T* crossingDayEnd(const std::vector<T>& list, const Model& history, const 
     return nullptr;
 }
 
-struct Formatting {
+bool isPointEvent(const EventProtocol& event)
+{
+    return event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>();
+}
+
+// The parkings between the day's events, put into the events' own list: the events are large,
+// and a second list of them would be as large again.
+struct Parkings {
     const Model& history;
-    // Each event is moved into the result once it is reached; only later ones are read.
     std::vector<EventProtocol>& events;
     const HistoryContext& context;
-    std::vector<EventProtocol> result;
-    bool parkingClosed = true;
 
     std::optional<Model::Ignition> ignitionTotal(double from, double to) const
     {
         return EventFormatter::ignitionTotal(orEmpty(history.ignition), from, to, context);
     }
 
-    void appendEvent(std::size_t index)
+    // The parking that follows each event which ends at least 60 seconds before the next trip
+    // starts (a gap of exactly 60 seconds makes one here, unlike at the day's edges), by the
+    // event's position. Read from the events as they were collected.
+    std::vector<std::pair<std::size_t, Model::Trip>> gaps() const
     {
-        result.push_back(std::move(events[index]));
-        const EventProtocol& event = result.back();
-        if (event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>())
-            return;
-        // Read before a gap parking is closed: the event may be that parking.
-        const auto end = event.to();
-        if (!parkingClosed) {
-            // The parking opened after the previous event ends where this one starts; the
-            // first element is never a gap parking.
-            const auto start = event.from();
-            for (std::size_t i = result.size() - 1; i >= 1; --i) {
-                if (isParking(result[i])) {
-                    result[i].setTo(start);
-                    parkingClosed = true;
-                    break;
-                }
+        std::vector<std::pair<std::size_t, Model::Trip>> found;
+        for (std::size_t index = 0; index + 1 < events.size(); ++index) {
+            const EventProtocol& event = events[index];
+            if (isPointEvent(event))
+                continue;
+            const auto next =
+                std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
+            if (next == events.end())
+                continue;
+            const auto end = event.to();
+            const double nextStart = next->fromTime();
+            if (nextStart - end.t >= 60) {
+                auto to = next->from();
+                to.t = nextStart;
+                found.emplace_back(index, EventFormatter::parking(end, to, ignitionTotal(end.t, nextStart), true));
             }
         }
-        if (index + 1 >= events.size())
-            return;
-        const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
-        if (next == events.end())
-            return;
-        const double nextStart = next->fromTime();
-        // A gap of exactly 60 seconds makes a parking here, unlike at the day's edges.
-        if (nextStart - end.t >= 60) {
-            auto to = next->from();
-            to.t = nextStart;
-            result.emplace_back(EventFormatter::parking(end, to, ignitionTotal(end.t, nextStart), true));
-            parkingClosed = false;
+        return found;
+    }
+
+    // The leading parking first, then every event followed by its gap parking; each event
+    // moves once, from the back, into its final place.
+    void insert(std::optional<Model::Trip> leading, std::vector<std::pair<std::size_t, Model::Trip>> gaps)
+    {
+        const std::size_t count = events.size();
+        const std::size_t total = count + gaps.size() + (leading ? 1 : 0);
+        while (events.size() < total)
+            events.emplace_back(Model::Trip{});
+        std::size_t place = total;
+        std::size_t gap = gaps.size();
+        for (std::size_t index = count; index-- > 0;) {
+            if (gap > 0 && gaps[gap - 1].first == index)
+                events[--place] = std::move(gaps[--gap].second);
+            if (--place != index)
+                events[place] = std::move(events[index]);
+        }
+        if (leading)
+            events[--place] = std::move(*leading);
+        closeGaps(leading.has_value(), gaps);
+    }
+
+    // A gap parking ends where the next event that is no fuel event, speeding or notification
+    // starts: that event closes the last parking before it (itself, when it is one), never
+    // the first element of the list.
+    void closeGaps(bool hasLeading, const std::vector<std::pair<std::size_t, Model::Trip>>& gaps)
+    {
+        bool parkingClosed = true;
+        std::size_t gap = 0;
+        std::size_t place = hasLeading ? 1 : 0;
+        for (std::size_t index = 0; place < events.size(); ++index, ++place) {
+            const bool opensGap = gap < gaps.size() && gaps[gap].first == index;
+            if (!isPointEvent(events[place]) && !parkingClosed) {
+                const auto start = events[place].from();
+                for (std::size_t i = place; i >= 1; --i) {
+                    if (isParking(events[i])) {
+                        events[i].setTo(start);
+                        parkingClosed = true;
+                        break;
+                    }
+                }
+            }
+            if (opensGap) {
+                ++gap;
+                ++place;
+                parkingClosed = false;
+            }
         }
     }
 };
@@ -190,9 +233,11 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
 {
     // 1. Collect. The trip in progress is left out when the day's trips list it already.
     // Events are large: the list is made once at its final size, not grown.
+    // Room for the parkings too: one before each trip, and at most three at the day's edges.
+    const std::size_t trips = orEmpty(history.trips).size() + 1;
     std::vector<EventProtocol> events;
-    events.reserve(orEmpty(history.trips).size() + orEmpty(history.lls).size() + orEmpty(history.speedings).size() +
-                   orEmpty(history.notificationEvents).size() + 1);
+    events.reserve(2 * trips + orEmpty(history.lls).size() + orEmpty(history.speedings).size() +
+                   orEmpty(history.notificationEvents).size() + 3);
     const auto append = [&events](const auto& list) {
         for (const auto& element : orEmpty(list))
             events.emplace_back(element);
@@ -219,12 +264,10 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
     const bool lastEndsOnDay = context.isSameLocalDay(events.back().toTime(), day);
     const auto& previous = history.lastTripOfPreviousDay;
 
-    Formatting formatting{history, events, context, {}, true};
-    auto& result = formatting.result;
-    // Parkings come before trips, and at most three more at the day's edges.
-    result.reserve(events.size() + static_cast<std::size_t>(std::count_if(events.begin(), events.end(), isTrip)) + 3);
+    Parkings parkings{history, events, context};
 
     // 6. Leading parking.
+    std::optional<Model::Trip> leading;
     const auto firstTrip = std::find_if(events.begin(), events.end(), isTrip);
     if (firstStartsOnDay && firstTrip != events.end()) {
         const auto tripStart = firstTrip->from();
@@ -233,13 +276,13 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         const double y = previous ? previous->to.y : tripStart.y;
         const double firstStart = firstTrip->fromTime();
         if (firstStart - start > 60)
-            result.emplace_back(parking(point(start, x, y), point(firstStart, tripStart.x, tripStart.y),
-                                        formatting.ignitionTotal(start, firstStart), previous.has_value()));
+            leading = parking(point(start, x, y), point(firstStart, tripStart.x, tripStart.y),
+                              parkings.ignitionTotal(start, firstStart), previous.has_value());
     }
 
     // 7, 8. Per event, then in order.
-    for (std::size_t i = 0; i < events.size(); ++i)
-        formatting.appendEvent(i);
+    parkings.insert(std::move(leading), parkings.gaps());
+    auto& result = events;
     sortByStart(result);
 
     // 9. Reversed events inside the list are stretched between their neighbours.
@@ -257,7 +300,7 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         const double end = isToday && !lastEndsOnDay ? context.serverTime : nextDay ? nextDay->from.t : to + 1;
         const auto finalEnd = finalTrip->to;
         if (end - finalEnd.t > 60 && context.isSameLocalDay(finalEnd.t, day)) {
-            auto trailing = parking(finalEnd, point(end, 0, 0), formatting.ignitionTotal(finalEnd.t, end),
+            auto trailing = parking(finalEnd, point(end, 0, 0), parkings.ignitionTotal(finalEnd.t, end),
                                     nextDay.has_value());
             if (const auto index = insertionIndex(result, trailing))
                 result.emplace(result.begin() + static_cast<std::ptrdiff_t>(*index), std::move(trailing));
