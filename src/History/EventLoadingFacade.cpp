@@ -448,7 +448,7 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
         return [load, group, change = std::move(change)](auto reply) {
             {
                 std::lock_guard lock(load->mutex);
-                change(reply, load->details);
+                change(std::move(reply), load->details);
             }
             group->leave();
         };
@@ -457,8 +457,8 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
     group->enter();
     actions.push_back(HistoryRequests::makeSelectorEventsAction(
         factory, load->unit, wholeSeconds(windowA.first), wholeSeconds(windowA.second), 1, detectorsA, allTrips, 0,
-        false, 239, load->measure, apply([](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-            FollowUpHandlers::applyTripDetails(reply.models, reply.error, model);
+        false, 239, load->measure, apply([](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+            FollowUpHandlers::applyTripDetails(std::move(reply.models), reply.error, model);
         })));
     group->enter();
     actions.push_back(HistoryRequests::makeEventsLoadAction(
@@ -474,15 +474,16 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
         group->enter();
         actions.push_back(HistoryRequests::makeSelectorEventsAction(
             factory, load->unit, wholeSeconds(a), wholeSeconds(b), 1, {"trips"}, {}, limit, true, 239, load->measure,
-            apply([speedLimit, minDuration, context](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-                FollowUpHandlers::applySpeedings(reply.models, reply.error, speedLimit, model, minDuration, context);
+            apply([speedLimit, minDuration, context](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+                FollowUpHandlers::applySpeedings(std::move(reply.models), reply.error, speedLimit, model, minDuration,
+                                                 context);
             })));
     }
     group->enter();
     actions.push_back(HistoryRequests::makeSelectorEventsAction(
         factory, load->unit, wholeSeconds(a), wholeSeconds(b), 1, {"trips"}, dayTrips, 0, false, 239, load->measure,
-        apply([](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-            FollowUpHandlers::applyDayTrips(reply.models, reply.error, model);
+        apply([](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+            FollowUpHandlers::applyDayTrips(std::move(reply.models), reply.error, model);
         })));
     factory.makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
     group->notify(workQueue_, [self, load] {
