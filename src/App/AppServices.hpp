@@ -19,6 +19,7 @@ class ScreenSaverInhibitor;
 class SoundManager;
 class SoundPlayer;
 class UnreadNotificationsSource;
+class UnitPlaceLookup;
 class AnalyticsProviderImpl;
 class AppInfo;
 class CloudReportService;
@@ -181,6 +182,8 @@ private:
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
+    // Closed first at the end: its replies and queued look-ups outlive the services.
+    std::shared_ptr<UnitPlaceLookup> placeLookup_;
     std::shared_ptr<MapRenderer> renderer_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
     std::unique_ptr<SignInMonitoring> signInMonitoring_;
