@@ -387,6 +387,11 @@ void AppServices::migrateOlderStore()
     MigratorToVersion2::migrate(*defaults_, options_.paths, *pushStorage_, context);
 }
 
+AppServices::ResultThreadDrain::~ResultThreadDrain()
+{
+    DataStorage::resultThread()->sync([] {});
+}
+
 AppServices::~AppServices()
 {
     // Its look-ups reach the session and the configuration, which go with this.

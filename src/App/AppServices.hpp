@@ -160,6 +160,15 @@ public:
     void migrateOlderStore();
 
 private:
+    // First, so it goes last: the stores' result thread lives as long as the process, and what
+    // the services left on it finishes before they count as gone, not while the process ends.
+    struct ResultThreadDrain {
+        ResultThreadDrain() = default;
+        ResultThreadDrain(const ResultThreadDrain&) = delete;
+        ResultThreadDrain& operator=(const ResultThreadDrain&) = delete;
+        ~ResultThreadDrain();
+    };
+    ResultThreadDrain resultThreadDrain_;
     AppServicesOptions options_;
     std::shared_ptr<ConfigManager> config_;
     std::shared_ptr<UserDefaults> defaults_;
