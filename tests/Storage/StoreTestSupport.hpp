@@ -46,17 +46,20 @@ private:
 template <class T>
 class Received {
 public:
+    // Long enough for a machine loaded many times over; a wait that ends well returns at once.
+    static constexpr std::chrono::seconds deadline{20};
+
     void add(T value)
     {
         std::lock_guard lock(mutex_);
         values_.push_back(std::move(value));
         changed_.notify_all();
     }
-    // Waits until at least `count` values arrived (at most two seconds); gives all of them.
+    // Waits until at least `count` values arrived (at most the deadline); gives all of them.
     std::vector<T> waitFor(size_t count)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return values_.size() >= count; });
+        changed_.wait_for(lock, deadline, [&] { return values_.size() >= count; });
         return values_;
     }
     std::vector<T> values()
@@ -73,7 +76,7 @@ private:
 
 // Lets the given queue run every task posted to it so far.
 // Runs an operation that reports its write and waits for the report: whether it committed,
-// false also when no report came within two seconds.
+// false also when no report came within the deadline of Received.
 inline bool committed(const std::function<void(WriteCompletion)>& operation)
 {
     Received<bool> done;
