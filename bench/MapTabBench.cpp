@@ -2,7 +2,8 @@
 // fleet server, the map tab shown, and the main queue watched while polls move the units. It
 // prints the longest time one main-queue turn took while the poll's changes reached the
 // markers (the goal is 16 ms), the same without the turns that paint the window, and the
-// ratios of both to the goal. Run it offscreen with a session bus:
+// ratios of both to the goal, the median turn, and the longest turns with what handled them.
+// Run it offscreen with a session bus:
 //   taskset -c 2-7 nice bash tools/headless.sh build/default/bench/map_tab_bench
 #include "Monitoring/MonitoringManager.hpp"
 
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace fleet;
 
@@ -49,6 +52,7 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = threadCpuMs();
         const auto type = event->type();
         // Named before the call: the receiver may be gone after it (a timer that deletes it).
         const char* receiverClass = receiver->metaObject()->className();
@@ -56,6 +60,7 @@ public:
         --depth_;
         if (measuring) {
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpuBefore);
             const bool paint = type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::UpdateLater;
             worst = std::max(worst, ms);
             if (!paint && ms > worstWithoutPaint) {
@@ -65,10 +70,34 @@ public:
             if (ms > 16)
                 ++overBudget;
             ++turns;
+            watched.push_back({ms, double(sinceStart.nsecsElapsed()) / 1e6 - ms, int(type), receiverClass});
         }
         return handled;
     }
+    struct Turn {
+        double ms;
+        double at; // since the watch began
+        int type;
+        const char* receiverClass;
+    };
+    void startMeasuring()
+    {
+        watched.reserve(1 << 16);
+        sinceStart.start();
+        measuring = true;
+    }
+    // The main thread's own processor time: on a shared machine the wall clock of a turn also
+    // holds the time other processes had the processor.
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
     bool measuring = false;
+    double worstCpu = 0;
+    QElapsedTimer sinceStart;
+    std::vector<Turn> watched;
     double worst = 0, worstWithoutPaint = 0;
     std::string worstKind;
     std::size_t overBudget = 0, turns = 0;
@@ -166,11 +195,15 @@ int main(int argc, char** argv)
         services.appInfo().setCanAutomaticallyChangeSettingsOnMap(false);
         if (!std::getenv("MAP_TAB_BENCH_UNGROUPED")) {
             controller->maps().factory().services.settingsWriter->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
-            QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 20000);
+            // The settings go to the server and come back through the store: slow on a busy machine.
+            if (!QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 240000)) {
+                std::fprintf(stderr, "map_tab_bench: grouping did not turn on\n");
+                return 1;
+            }
         }
         QTest::qWait(1500);
 
-        app.measuring = true;
+        app.startMeasuring();
         std::size_t movedTotal = 0;
         for (int poll = 0; poll < 2; ++poll) {
             const auto before = positions(*map);
@@ -188,8 +221,22 @@ int main(int argc, char** argv)
         std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal, app.turns,
                     app.overBudget);
         std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
+        std::printf("worst main-queue turn in the main thread's processor time: %.1f ms\n", app.worstCpu);
         std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", app.worstWithoutPaint,
                     app.worstWithoutPaint / 16, app.worstKind.c_str());
+        if (!app.watched.empty()) {
+            auto turns = app.watched;
+            std::sort(turns.begin(), turns.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+            std::printf("median main-queue turn: %.3f ms; 99th percentile: %.1f ms\n", turns[turns.size() / 2].ms,
+                        turns[turns.size() * 99 / 100].ms);
+            std::printf("watched from %.3f s on the monotonic clock; longest turns (ms, began at ms, event, receiver):",
+                        double(app.sinceStart.msecsSinceReference()) / 1000);
+            for (std::size_t i = 0; i < std::min<std::size_t>(8, turns.size()); ++i) {
+                const auto& turn = turns[turns.size() - 1 - i];
+                std::printf(" %.1f@%.0f %d %s;", turn.ms, turn.at, turn.type, turn.receiverClass);
+            }
+            std::printf("\n");
+        }
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
         controller.reset();
