@@ -24,7 +24,13 @@ MainMapScreenPresenter::MainMapScreenPresenter(std::shared_ptr<DispatchQueue> ma
 
 std::vector<MarkerViewModel> MainMapScreenPresenter::markers(const std::vector<Unit>& units) const
 {
-    return makeMarker_ ? makeMarker_(std::span<const Unit>(units)) : std::vector<MarkerViewModel>{};
+    if (!makeMarker_)
+        return {};
+    std::vector<const Unit*> all;
+    all.reserve(units.size());
+    for (const Unit& unit : units)
+        all.push_back(&unit);
+    return makeMarker_(all);
 }
 
 void MainMapScreenPresenter::viewIsReady()
@@ -92,27 +98,36 @@ void MainMapScreenPresenter::didUpdateChanged(std::vector<Unit> changedUnits)
 {
     if (changedUnits.empty())
         return;
-    auto changed = std::make_shared<std::vector<Unit>>();
-    changed->reserve(changedUnits.size());
+    // A unit is large: each changed one is swapped into place rather than copied, and the
+    // batches read it there. The values it replaced are let go by the batches, a share each,
+    // as freeing them all takes a turn of its own.
+    auto changed = std::make_shared<ChangedUnits>();
+    changed->ids.reserve(changedUnits.size());
+    std::size_t kept = 0;
     for (auto& unit : changedUnits) {
         auto at = indexOf_.find(unit.id);
         if (at == indexOf_.end())
             continue; // a unit the map does not hold
-        units_[at->second] = unit;
-        changed->push_back(std::move(unit));
+        changed->ids.push_back(unit.id);
+        std::swap(units_[at->second], unit);
+        if (kept != std::size_t(&unit - changedUnits.data()))
+            changedUnits[kept] = std::move(unit);
+        ++kept;
     }
-    if (!isScreenAppear_ || changed->empty())
+    changedUnits.erase(changedUnits.begin() + std::ptrdiff_t(kept), changedUnits.end());
+    changed->replaced = std::move(changedUnits);
+    if (!isScreenAppear_ || changed->ids.empty())
         return;
     // Spread over at most ten turns of the main queue, 0.1 s apart, so that no turn holds it
     // long; the clusters are rebuilt once, after the last batch.
-    const auto sizes = markerBatchSizes(changed->size());
-    auto remaining = std::make_shared<std::size_t>(sizes.size());
+    const auto sizes = markerBatchSizes(changed->ids.size());
+    changed->remaining = sizes.size();
     std::size_t begin = 0;
     for (std::size_t k = 0; k < sizes.size(); ++k) {
         const std::size_t end = begin + sizes[k];
-        auto run = [weak = weak_from_this(), changed, begin, end, remaining] {
+        auto run = [weak = weak_from_this(), changed, begin, end] {
             if (auto self = weak.lock())
-                self->runBatch(changed, begin, end, remaining);
+                self->runBatch(*changed, begin, end);
         };
         if (k == 0)
             mainQueue_->async(std::move(run));
@@ -122,15 +137,23 @@ void MainMapScreenPresenter::didUpdateChanged(std::vector<Unit> changedUnits)
     }
 }
 
-void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<Unit>> changed, std::size_t begin,
-                                      std::size_t end, std::shared_ptr<std::size_t> remaining)
+void MainMapScreenPresenter::runBatch(ChangedUnits& changed, std::size_t begin, std::size_t end)
 {
+    // The units as they are now: a list that came meanwhile may have moved or dropped them.
+    std::vector<const Unit*> units;
+    units.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        if (auto at = indexOf_.find(changed.ids[i]); at != indexOf_.end())
+            units.push_back(&units_[at->second]);
     if (auto map = mapsModule_.lock())
         map->withStrategy([&](MapStrategy& strategy) {
-            for (const auto& model : makeMarker_(std::span<const Unit>(changed->data() + begin, end - begin)))
+            for (const auto& model : makeMarker_(units))
                 strategy.markers().updateUnitMarker(model, false);
         });
-    if (--*remaining > 0)
+    for (std::size_t i = begin; i < end; ++i) {
+        Unit released = std::move(changed.replaced[i]); // freed here, leaving an empty shell
+    }
+    if (--changed.remaining > 0)
         return;
     // The regrouping takes a turn of its own.
     mainQueue_->async([weak = weak_from_this()] {

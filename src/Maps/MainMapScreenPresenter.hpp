@@ -22,7 +22,7 @@ class MainMapScreenPresenter final : public MapsModuleOutput,
                                      public std::enable_shared_from_this<MainMapScreenPresenter> {
 public:
     // The markers of units, made in one go (the session is read once per call).
-    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const Unit>)>;
+    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const Unit* const>)>;
     // With more units than this the markers are dropped while the tab is hidden.
     static constexpr std::size_t clearingThreshold = 700;
     static constexpr std::chrono::milliseconds batchInterval{100};
@@ -63,8 +63,13 @@ private:
     void cleanUp(bool disappearing);
     void setMapControlsVisible(bool visible);
     std::vector<MarkerViewModel> markers(const std::vector<Unit>& units) const;
-    void runBatch(std::shared_ptr<const std::vector<Unit>> changed, std::size_t begin, std::size_t end,
-                  std::shared_ptr<std::size_t> remaining);
+    // One poll's changed units, shared by its batches.
+    struct ChangedUnits {
+        std::vector<std::int64_t> ids;
+        std::vector<Unit> replaced; // the values they replaced, let go by the batches
+        std::size_t remaining = 0;  // batches still to run
+    };
+    void runBatch(ChangedUnits& changed, std::size_t begin, std::size_t end);
 
     std::shared_ptr<DispatchQueue> mainQueue_;
     MarkerMaker makeMarker_;

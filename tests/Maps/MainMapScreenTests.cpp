@@ -145,10 +145,10 @@ class MainMapScreenPresenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const Unit> units) {
+        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const Unit* const> units) {
             std::vector<MarkerViewModel> models;
-            for (const auto& unit : units)
-                models.push_back(markerOf(unit));
+            for (const Unit* unit : units)
+                models.push_back(markerOf(*unit));
             return models;
         });
         presenter->setView(screen);
@@ -204,6 +204,32 @@ TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApart
     EXPECT_EQ(map.uses.back().updates, 0u);
     EXPECT_GE(map.uses.back().at, map.uses[8].at);
     EXPECT_EQ(map.map.markers().viewModels()[24].latitude, moved[24].position->latitude);
+}
+
+// The batches draw the units as the tab holds them when each batch runs: a list that comes
+// meanwhile is what the later batches draw, and the units it dropped do not come back.
+TEST_F(MainMapScreenPresenterTest, AListThatComesBetweenTheBatchesIsWhatTheLaterBatchesDraw)
+{
+    presenter->viewWillAppear();
+    presenter->didUpdate(fleetOf(20));
+    queue->pump();
+    auto moved = fleetOf(20);
+    for (auto& unit : moved)
+        unit.position->latitude += 0.01;
+    presenter->didUpdateChanged(moved);
+    queue->pump(); // the first batch, units 1 and 2
+    const auto& markers = router->map->map.markers().viewModels();
+    ASSERT_EQ(markers.size(), 20u);
+    EXPECT_EQ(markers[1].latitude, moved[1].position->latitude);
+    EXPECT_EQ(markers[2].latitude, fleetOf(3)[2].position->latitude);
+
+    const auto list = fleetOf(10); // the first ten, at their first places
+    presenter->didUpdate(list);
+    queue->pumpFor(1200ms);
+    ASSERT_EQ(markers.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(markers[i].latitude, list[i].position->latitude) << i;
+    EXPECT_EQ(presenter->units().size(), list.size());
 }
 
 TEST_F(MainMapScreenPresenterTest, WhileHiddenOnlyTheHeldUnitsFollowAndUnknownUnitsAreIgnored)

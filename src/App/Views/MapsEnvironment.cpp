@@ -57,7 +57,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     s.canAutomaticallyChangeSettings = [&info] { return info.canAutomaticallyChangeSettingsOnMap(); };
     s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
     ConfigManager& config = services.config();
-    s.makeMarkers = [&session, &config, screenScale](std::span<const Unit> units) {
+    s.makeMarkers = [&session, &config, screenScale](std::span<const Unit* const> units) {
         const auto user = session.user();
         MarkerContext context;
         context.sessionUser = user ? &*user : nullptr;
@@ -67,12 +67,13 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         context.screenScale = screenScale;
         std::vector<MarkerViewModel> models;
         models.reserve(units.size());
-        for (const auto& unit : units)
-            models.push_back(MarkerViewModel::fromUnit(unit, context));
+        for (const Unit* unit : units)
+            models.push_back(MarkerViewModel::fromUnit(*unit, context));
         return models;
     };
     s.makeMarker = [makeMarkers = s.makeMarkers](const Unit& unit) {
-        return makeMarkers(std::span<const Unit>(&unit, 1)).front();
+        const Unit* one = &unit;
+        return makeMarkers(std::span<const Unit* const>(&one, 1)).front();
     };
 
     auto& v = factory_.view;
