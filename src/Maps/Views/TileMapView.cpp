@@ -306,9 +306,7 @@ void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
         unitPoints_[i] = unitPointOf(models[i]);
     }
     models_ = std::move(models);
-    hidden_.assign(models_.size(), 0);
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        hidden_[i] = hiddenIds_.contains(models_[i].id);
+    markHiddenUnits();
     if (selectedUnit_ && !modelIndex_.contains(*selectedUnit_))
         selectedUnit_.reset();
     layerDirty_ = true;
@@ -325,14 +323,11 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
         return;
     }
     const std::size_t index = it->second;
-    MarkerViewModel& current = models_[index];
-    const bool moved = current.latitude != model.latitude || current.longitude != model.longitude;
     Sprite& sprite = markerSprites_[index];
     if (force || (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
         sprite = {};
-    current = model;
+    models_[index] = model;
     unitPoints_[index] = unitPointOf(model);
-    (void)moved;
     layerDirty_ = true;
     QWidget::update();
 }
@@ -346,11 +341,20 @@ void TileMapView::setTitlesVisible(bool visible)
 
 void TileMapView::setHiddenUnits(std::vector<std::int64_t> ids)
 {
-    hiddenIds_ = std::unordered_set<std::int64_t>(ids.begin(), ids.end());
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        hidden_[i] = hiddenIds_.contains(models_[i].id);
+    hiddenIds_ = std::move(ids);
+    markHiddenUnits();
     layerDirty_ = true;
     QWidget::update();
+}
+
+void TileMapView::markHiddenUnits()
+{
+    // Found through the models' own index: a set of a large fleet's ids would be built and
+    // freed again at every regrouping.
+    hidden_.assign(models_.size(), 0);
+    for (const std::int64_t id : hiddenIds_)
+        if (auto at = modelIndex_.find(id); at != modelIndex_.end())
+            hidden_[at->second] = 1;
 }
 
 void TileMapView::setClusterMarkers(const std::vector<ClusterMarker>& clusters)

@@ -205,6 +205,7 @@ private:
     void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool failed);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
     const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
+    void markHiddenUnits();
     void applyZoomLimits();
     void cameraChanged();
     void stopMotion();
@@ -238,8 +239,9 @@ private:
     std::unordered_map<std::int64_t, std::size_t> modelIndex_;
     std::vector<Sprite> markerSprites_; // by model; none drawn yet where the scale is 0
     std::vector<Point> unitPoints_;     // by model, on the unit square; NaN without a place
-    std::unordered_set<std::int64_t> hiddenIds_;
-    std::vector<char> hidden_; // by model: behind a cluster
+    std::vector<std::int64_t> hiddenIds_; // behind a cluster
+    std::vector<char> hidden_;            // the same by model
+
     std::vector<ClusterMarker> clusterMarkers_;
     std::vector<MarkerViewModel> extraMarkers_;
     std::vector<MapPolyline> polylines_; // in drawing order
