@@ -328,6 +328,10 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
         sprite = {};
     models_[index] = model;
     unitPoints_[index] = unitPointOf(model);
+    // A unit behind a cluster shows nothing of its own, and its cluster stays until the next
+    // grouping: the map is not drawn again for it.
+    if (hidden_[index])
+        return;
     layerDirty_ = true;
     QWidget::update();
 }

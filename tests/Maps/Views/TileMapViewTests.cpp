@@ -124,6 +124,21 @@ protected:
         return image;
     }
 
+    // A fleet and a group of units apart from it, their ids moved past the fleet's, grouped on
+    // the shown view: the fleet first in the list the layer holds.
+    std::vector<MarkerViewModel> showGrouped(std::vector<MarkerViewModel> fleet, std::vector<MarkerViewModel> group,
+                                             std::int64_t idOffset)
+    {
+        for (auto& model : group)
+            model.id += idOffset;
+        fleet.insert(fleet.end(), group.begin(), group.end());
+        strategy_->markers().setViewModels(fleet);
+        strategy_->markers().setGroupingEnabled(true);
+        view_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        return fleet;
+    }
+
     static std::vector<MarkerViewModel> fleetAround(Coordinate centre, int count, double spread, unsigned seed)
     {
         std::mt19937 random(seed);
@@ -176,15 +191,7 @@ protected:
 TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
 {
     view_->setAttribution("© Map data contributors");
-    std::vector<MarkerViewModel> models = fleetAround({52.52, 13.40}, 60, 0.15, 1);
-    auto outer = fleetAround({52.45, 13.10}, 3, 0.002, 2);
-    for (auto& model : outer)
-        model.id += 1000;
-    models.insert(models.end(), outer.begin(), outer.end());
-    strategy_->markers().setViewModels(models);
-    strategy_->markers().setGroupingEnabled(true);
-    view_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    showGrouped(fleetAround({52.52, 13.40}, 60, 0.15, 1), fleetAround({52.45, 13.10}, 3, 0.002, 2), 1000);
     ASSERT_TRUE(waitForTiles());
 
     const auto requests = server_.requests();
@@ -320,21 +327,13 @@ TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
 
 TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
 {
-    std::vector<MarkerViewModel> models = fleetAround({52.52, 13.40}, 1, 0, 4);
-    auto group = fleetAround({52.60, 13.60}, 5, 0.0005, 5);
-    for (auto& model : group)
-        model.id += 100;
-    models.insert(models.end(), group.begin(), group.end());
-    strategy_->markers().setViewModels(models);
-    strategy_->markers().setGroupingEnabled(true);
-    view_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    const auto models = showGrouped(fleetAround({52.52, 13.40}, 1, 0, 4), fleetAround({52.60, 13.60}, 5, 0.0005, 5), 100);
     view_->repaint();
 
     std::vector<std::int64_t>& tappedUnits = delegate_.tappedUnits;
     std::vector<std::size_t>& clusterSizes = delegate_.clusterSizes;
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
-    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[1].latitude, *models[1].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
     EXPECT_EQ(clusterSizes, std::vector<std::size_t>{5});
 
@@ -351,6 +350,34 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     QTest::mouseClick(view_.get(), Qt::RightButton, {}, QPoint(450, 300));
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_NEAR(pressed[0].latitude, 52.52, 0.01);
+}
+
+// A unit behind its cluster shows nothing of its own: moving it leaves the picture and the
+// laid-out markers as they were, and it stands at its new place once the cluster lets it go.
+TEST_F(TileMapViewTest, AUnitMovedBehindItsClusterIsDrawnWhereItIsWhenShownAgain)
+{
+    view_->setTileLayers({});
+    const auto models = showGrouped(fleetAround({52.52, 13.40}, 1, 0, 4), fleetAround({52.60, 13.60}, 5, 0.0005, 5), 100);
+    const QImage grouped = rendered(1);
+    const std::size_t layouts = view_->markerLayerRenders();
+
+    MarkerViewModel hidden = models[3]; // in the group
+    *hidden.latitude -= 0.05; // far from its cluster, not regrouped yet
+    strategy_->markers().updateUnitMarker(hidden, false);
+    EXPECT_TRUE(rendered(1) == grouped);
+    EXPECT_EQ(view_->markerLayerRenders(), layouts);
+
+    MarkerViewModel single = models[0];
+    *single.longitude += 0.02;
+    strategy_->markers().updateUnitMarker(single, false);
+    EXPECT_FALSE(rendered(1) == grouped);
+    EXPECT_EQ(view_->markerLayerRenders(), layouts + 1);
+
+    strategy_->markers().setGroupingEnabled(false);
+    view_->repaint();
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*hidden.latitude, *hidden.longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*single.latitude, *single.longitude}).toPoint());
+    EXPECT_EQ(delegate_.tappedUnits, (std::vector<std::int64_t>{hidden.id, single.id}));
 }
 
 // A large fleet is drawn in bands on several threads; the picture must be the one a single
