@@ -60,7 +60,8 @@ public:
         --depth_;
         if (measuring) {
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            worstCpu = std::max(worstCpu, threadCpuMs() - cpuBefore);
+            const double cpu = threadCpuMs() - cpuBefore;
+            worstCpu = std::max(worstCpu, cpu);
             const bool paint = type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::UpdateLater;
             worst = std::max(worst, ms);
             if (!paint && ms > worstWithoutPaint) {
@@ -70,13 +71,14 @@ public:
             if (ms > 16)
                 ++overBudget;
             ++turns;
-            watched.push_back({ms, double(sinceStart.nsecsElapsed()) / 1e6 - ms, int(type), receiverClass});
+            watched.push_back({ms, cpu, double(sinceStart.nsecsElapsed()) / 1e6 - ms, int(type), receiverClass});
         }
         return handled;
     }
     struct Turn {
         double ms;
-        double at; // since the watch began
+        double cpu; // of the main thread
+        double at;  // since the watch began
         int type;
         const char* receiverClass;
     };
@@ -229,13 +231,19 @@ int main(int argc, char** argv)
             std::sort(turns.begin(), turns.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
             std::printf("median main-queue turn: %.3f ms; 99th percentile: %.1f ms\n", turns[turns.size() / 2].ms,
                         turns[turns.size() * 99 / 100].ms);
-            std::printf("watched from %.3f s on the monotonic clock; longest turns (ms, began at ms, event, receiver):",
-                        double(app.sinceStart.msecsSinceReference()) / 1000);
-            for (std::size_t i = 0; i < std::min<std::size_t>(8, turns.size()); ++i) {
-                const auto& turn = turns[turns.size() - 1 - i];
-                std::printf(" %.1f@%.0f %d %s;", turn.ms, turn.at, turn.type, turn.receiverClass);
-            }
-            std::printf("\n");
+            std::printf("watched from %.3f s on the monotonic clock\n", double(app.sinceStart.msecsSinceReference()) / 1000);
+            auto list = [&turns](const char* title) {
+                std::printf("%s (ms, processor ms, began at ms, event, receiver):", title);
+                for (std::size_t i = 0; i < std::min<std::size_t>(8, turns.size()); ++i) {
+                    const auto& turn = turns[turns.size() - 1 - i];
+                    std::printf(" %.1f %.1f @%.0f %d %s;", turn.ms, turn.cpu, turn.at, turn.type, turn.receiverClass);
+                }
+                std::printf("\n");
+            };
+            list("longest turns");
+            std::sort(turns.begin(), turns.end(), [](const auto& a, const auto& b) { return a.cpu < b.cpu; });
+            std::printf("median turn in processor time: %.3f ms\n", turns[turns.size() / 2].cpu);
+            list("turns longest in processor time");
         }
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
