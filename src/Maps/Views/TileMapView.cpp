@@ -171,6 +171,7 @@ void TileMapView::invalidateTiles()
 {
     ++tileGeneration_;
     tiles_.clear();
+    ++tileImagesVersion_;
     pending_.clear();
     failed_.clear();
     QWidget::update();
@@ -408,6 +409,7 @@ void TileMapView::setNotificationMarker(std::optional<Coordinate> place)
 void TileMapView::setPolylines(const std::vector<MapPolyline>& lines)
 {
     polylines_ = lines;
+    ++polylinesVersion_;
     std::stable_sort(polylines_.begin(), polylines_.end(),
                      [](const MapPolyline& a, const MapPolyline& b) { return a.zIndex < b.zIndex; });
     QWidget::update();
@@ -505,19 +507,20 @@ void TileMapView::render(QPainter& painter)
 {
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     painter.fillRect(QRectF(0, 0, camera_.width(), camera_.height()), style_.background);
-    drawTiles(painter, scale);
+    planTiles(scale, tileDraws_);
+    paintTiles(painter, tileDraws_);
     drawPolylines(painter);
     drawMarkers(painter, scale);
     drawAttribution(painter);
 }
 
-void TileMapView::drawTiles(QPainter& painter, qreal scale)
+void TileMapView::planTiles(qreal scale, std::vector<TileDraw>& draws)
 {
+    draws.clear();
     if (layers_.empty())
         return;
     TileUrlContext context = context_ ? context_() : TileUrlContext{};
     context.screenScale = scale;
-    const Point focus = camera_.focus();
     const Point centre = camera_.centerPoint();
     const double world = camera_.worldSize();
     bool complete = true;
@@ -530,22 +533,18 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
         const int z = camera_.tileZoom(layer.minZoom, layer.maxZoom, extra);
         const double n = std::exp2(z);
         const double side = world / n;
-        painter.save();
-        painter.translate(focus.x, focus.y);
-        painter.rotate(-camera_.bearing());
         const bool exact = std::abs(side - std::round(side)) < 1e-3 && std::fmod(camera_.bearing(), 90) == 0;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
         for (const VisibleTile& visible : camera_.visibleTiles(z)) {
             // Whole logical pixels on both edges keep neighbours free of seams.
             const double left = std::floor((visible.drawnX / n - centre.x) * world);
             const double top = std::floor((visible.id.y / n - centre.y) * world);
             const double right = std::floor(((visible.drawnX + 1) / n - centre.x) * world);
             const double bottom = std::floor(((visible.id.y + 1) / n - centre.y) * world);
-            const QRectF rect(left, top, right - left, bottom - top);
+            const std::array<double, 4> target{left, top, right - left, bottom - top};
             const std::string key = memoryKey(layer, visible.id, context);
             wanted.insert(key);
             if (const QImage* image = tiles_.find(key)) {
-                painter.drawImage(rect, *image);
+                draws.push_back({image, target, {}, !exact});
                 continue;
             }
             complete = false;
@@ -558,12 +557,12 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
                 const int parts = 1 << level;
                 const double w = double(image->width()) / parts;
                 const double h = double(image->height()) / parts;
-                const QRectF source((visible.id.x - (parent.x << level)) * w, (visible.id.y - (parent.y << level)) * h, w, h);
-                painter.drawImage(rect, *image, source);
+                draws.push_back({image, target,
+                                 {(visible.id.x - (parent.x << level)) * w, (visible.id.y - (parent.y << level)) * h, w, h},
+                                 !exact});
                 break;
             }
         }
-        painter.restore();
     }
     if (loader_)
         loader_->prune([&](MapTileType type, const TileId& tile) {
@@ -576,6 +575,25 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
         loadedOnce_ = true;
         QTimer::singleShot(0, this, [this] { mapDidLoad.emit(); });
     }
+}
+
+void TileMapView::paintTiles(QPainter& painter, const std::vector<TileDraw>& draws)
+{
+    if (draws.empty())
+        return;
+    const Point focus = camera_.focus();
+    painter.save();
+    painter.translate(focus.x, focus.y);
+    painter.rotate(-camera_.bearing());
+    for (const TileDraw& draw : draws) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, draw.smooth);
+        const QRectF target(draw.target[0], draw.target[1], draw.target[2], draw.target[3]);
+        if (draw.source[2] == 0)
+            painter.drawImage(target, *draw.image);
+        else
+            painter.drawImage(target, *draw.image, QRectF(draw.source[0], draw.source[1], draw.source[2], draw.source[3]));
+    }
+    painter.restore();
 }
 
 void TileMapView::requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
@@ -623,6 +641,7 @@ void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId t
         return;
     }
     tiles_.insert(key, std::move(image));
+    ++tileImagesVersion_;
     QWidget::update();
 }
 
@@ -1051,7 +1070,28 @@ void TileMapView::drawAttribution(QPainter& painter)
 void TileMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    render(painter);
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    // The tiles and lines under the markers are kept as one image while they stay the same:
+    // a frame that only the markers change copies it instead of drawing every tile scaled
+    // again.
+    planTiles(scale, tileDraws_);
+    const BaseLook look{camera_.centerPoint(), camera_.focus(), camera_.zoom(),    camera_.bearing(), camera_.width(),
+                        camera_.height(),      scale,           tileImagesVersion_, polylinesVersion_};
+    if (base_.isNull() || !(look == baseLook_) || tileDraws_ != baseDraws_) {
+        const QSize pixels(int(std::ceil(camera_.width() * scale)), int(std::ceil(camera_.height() * scale)));
+        if (base_.size() != pixels)
+            base_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(scale);
+        QPainter canvas(&base_);
+        canvas.fillRect(QRectF(0, 0, camera_.width(), camera_.height()), style_.background);
+        paintTiles(canvas, tileDraws_);
+        drawPolylines(canvas);
+        baseLook_ = look;
+        baseDraws_ = tileDraws_;
+    }
+    painter.drawImage(QPointF(0, 0), base_);
+    drawMarkers(painter, scale);
+    drawAttribution(painter);
 }
 
 void TileMapView::resizeEvent(QResizeEvent* event)

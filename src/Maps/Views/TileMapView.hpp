@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -186,7 +187,26 @@ private:
         std::uint64_t usedAt = 0;
     };
 
-    void drawTiles(QPainter& painter, qreal scale);
+    // One tile image drawn on the map, or the part of an ancestor's that stands for a tile on
+    // its way, in the frame turned with the map about its focus.
+    struct TileDraw {
+        const QImage* image;
+        std::array<double, 4> target; // x, y, width, height
+        std::array<double, 4> source; // the same in the image; width 0: the whole image
+        bool smooth;
+        friend bool operator==(const TileDraw&, const TileDraw&) = default;
+    };
+    // What the image under the markers was drawn for.
+    struct BaseLook {
+        Point centre, focus;
+        double zoom, bearing, width, height;
+        qreal scale;
+        std::uint64_t tileImages, polylines;
+        friend bool operator==(const BaseLook&, const BaseLook&) = default;
+    };
+    // The tiles the camera shows, asking for the missing ones.
+    void planTiles(qreal scale, std::vector<TileDraw>& draws);
+    void paintTiles(QPainter& painter, const std::vector<TileDraw>& draws);
     void drawMarkers(QPainter& painter, qreal scale);
     void drawPolylines(QPainter& painter);
     void layOutMarkerLayer(qreal scale);
@@ -223,6 +243,11 @@ private:
     std::optional<float> minLimitZoom_;
     QString attribution_;
     TileMemoryCache<QImage> tiles_{decodedTileCapacity};
+    std::uint64_t tileImagesVersion_ = 0; // grows when a kept tile image comes or goes
+    std::vector<TileDraw> tileDraws_;
+    QImage base_; // the tiles and lines under the markers, as `baseLook_` and `baseDraws_` say
+    BaseLook baseLook_{};
+    std::vector<TileDraw> baseDraws_;
     std::unordered_set<std::string> pending_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> failed_;
     std::int64_t tileGeneration_ = 0;
@@ -245,6 +270,7 @@ private:
     std::vector<ClusterMarker> clusterMarkers_;
     std::vector<MarkerViewModel> extraMarkers_;
     std::vector<MapPolyline> polylines_; // in drawing order
+    std::uint64_t polylinesVersion_ = 0;
     std::optional<std::int64_t> selectedUnit_;
     std::optional<Coordinate> notificationMarker_;
     std::optional<std::pair<double, double>> zoomRange_;

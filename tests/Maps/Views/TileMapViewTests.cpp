@@ -534,6 +534,34 @@ TEST(PixelBlend, MatchesThePaintersSourceOverToTheBit)
 namespace fleet {
 namespace {
 
+// The widget shows the map as it is drawn afresh: what it keeps under the markers follows
+// tiles on their way and arriving, a pan, a new line, a marker that moved, and tiles thrown
+// away and fetched again.
+TEST_F(TileMapViewTest, TheWidgetShowsTheMapAsDrawnAfreshWhateverChanged)
+{
+    const auto models = showGrouped(fleetAround({52.52, 13.40}, 1, 0, 4), fleetAround({52.60, 13.60}, 5, 0.0005, 5), 100);
+    auto same = [&] {
+        QImage shown(view_->size(), QImage::Format_ARGB32_Premultiplied);
+        view_->QWidget::render(&shown, {}, {}, QWidget::DrawWindowBackground); // the map without the scale line
+        return shown == rendered(1);
+    };
+    EXPECT_TRUE(same()) << "tiles on their way";
+    ASSERT_TRUE(waitForTiles());
+    EXPECT_TRUE(same()) << "tiles come";
+    view_->setCameraPosition({{52.53, 13.42}, view_->cameraPosition().zoom + 0.3, 0});
+    EXPECT_TRUE(same()) << "a pan and a zoom";
+    view_->setPolylines({{{{52.50, 13.30}, {52.53, 13.45}, {52.56, 13.50}}, 0, 0xFFE5484D, 4}});
+    EXPECT_TRUE(same()) << "a line";
+    MarkerViewModel single = models[0];
+    *single.longitude += 0.01;
+    strategy_->markers().updateUnitMarker(single, false);
+    EXPECT_TRUE(same()) << "a marker";
+    view_->invalidateTiles();
+    EXPECT_TRUE(same()) << "tiles thrown away";
+    ASSERT_TRUE(waitForTiles());
+    EXPECT_TRUE(same()) << "tiles fetched again";
+}
+
 // Tracks, their pins and an ignition, a circle geofence over the map, and units with and
 // without names and direction, one of them selected, beside a cluster. The dot in the
 // circle's middle is white in a ring of the colour.
