@@ -190,7 +190,11 @@ int main(int argc, char** argv)
             return 1;
         }
         const double loaded = double(total.elapsed());
-        std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
+        // A hidden tab moves no markers: there would be nothing to measure.
+        if (!QTest::qWaitFor([&] { return screen->output()->isScreenAppear(); }, 60000)) {
+            std::fprintf(stderr, "map_tab_bench: the map tab was not shown\n");
+            return 1;
+        }
         // The user confirms the grouping alert as the map asks for a fleet this large.
         if (auto alert = map->shownSheet())
             alert->dismiss(false);
