@@ -278,7 +278,7 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     for (const auto& [className, objects] : connection_->changed)
         written += objects.all ? StoreFile::largeBatch : objects.oids.size();
     connection_->changed.clear();
-    StoreFile::releaseFreedMemory(written);
+    connection_->file->releaseFreedMemory(written, true);
     return true;
 }
 

@@ -327,10 +327,18 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
     return SQLITE_OK;
 }
 
-void StoreFile::releaseFreedMemory(std::size_t objects)
+void StoreFile::releaseFreedMemory(std::size_t objects, bool recurring)
 {
-    if (objects >= largeBatch)
-        ::malloc_trim(0);
+    if (objects < largeBatch)
+        return;
+    std::size_t largest = largestReleased_.load();
+    if (recurring) {
+        do {
+            if (objects <= largest)
+                return;
+        } while (!largestReleased_.compare_exchange_weak(largest, objects));
+    }
+    ::malloc_trim(0);
 }
 
 void StoreFile::scheduleCheckpoint()
@@ -583,7 +591,7 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         observation->onCollection(change);
     handling.unlock();
     change = CollectionChange();
-    releaseFreedMemory(observation->snapshot.size());
+    releaseFreedMemory(observation->snapshot.size(), false);
 }
 
 void StoreFile::didCommit(const TouchedClasses& touched)
@@ -893,7 +901,7 @@ void StoreFile::deliverChanges()
     for (const auto& [className, objects] : touched)
         read += objects.all ? largeBatch : objects.oids.size();
     deliveries.clear();
-    releaseFreedMemory(read);
+    releaseFreedMemory(read, true);
 }
 
 CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,

@@ -55,8 +55,12 @@ public:
     static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
     // After a write or a delivery of at least `largeBatch` objects: the memory that its
     // values took, now freed in the arenas of the threads that built them, is handed back,
-    // so that the process holds what it uses rather than what every thread once held.
-    static void releaseFreedMemory(std::size_t objects);
+    // so that the process holds what it uses rather than what every thread once held. Writes
+    // and change deliveries come again with every poll, which takes that memory up again:
+    // after those (`recurring`) it is handed back only when the batch is larger than any
+    // before on this file, since handing it back after every poll would cost each poll the
+    // hand-back and the faults that take the memory up again.
+    void releaseFreedMemory(std::size_t objects, bool recurring);
     static constexpr std::size_t largeBatch = 1000;
 
 private:
@@ -86,6 +90,8 @@ private:
     // The connections that deliver observations.
     StoreConnectionPool deliveryConnections_;
     std::atomic<bool> checkpointScheduled_{false};
+    // The largest recurring batch after which memory was handed back (`releaseFreedMemory`).
+    std::atomic<std::size_t> largestReleased_{0};
     // The process that may hand checkpoints to a thread: a forked child has none of its threads.
     const int process_;
 };
