@@ -1,5 +1,6 @@
 #include "EventPollReader.hpp"
 
+#include "Base/JsonScan.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 
 #include <string>
@@ -250,9 +251,13 @@ private:
 EventPollReading readEventPoll(std::string_view bytes)
 {
     PollHandler handler;
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &handler, nlohmann::detail::input_format_t::json, true))
+    if (json::scan(bytes, handler))
+        return handler.finish();
+    // What the quick reader leaves, the library reads from the start with a fresh handler.
+    PollHandler again;
+    if (!Json::sax_parse(bytes.begin(), bytes.end(), &again, nlohmann::detail::input_format_t::json, true))
         return {};
-    return handler.finish();
+    return again.finish();
 }
 
 } // namespace fleet

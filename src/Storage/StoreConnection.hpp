@@ -2,6 +2,7 @@
 
 // The connection behind a Store, shared by the store and its observation delivery.
 
+#include "Base/JsonScan.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
@@ -158,7 +159,7 @@ inline void executeSql(sqlite3* db, const std::string& sql)
 
 inline Json parseStoredBody(std::string_view body)
 {
-    Json props = Json::parse(body, nullptr, false);
+    Json props = json::readDocument(body);
     if (!props.is_object())
         throw StoreError("a stored object is not readable");
     return props;
@@ -287,7 +288,7 @@ struct Store::Connection {
                 continue;
             std::string_view text = statement.text(index);
             row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(text) + i);
-            Json value = Json::parse(text, nullptr, false);
+            Json value = json::readDocument(text);
             if (value.is_discarded())
                 throw StoreError("a stored property of " + cls.name + " is not readable");
             row.props[cls.columns[i]] = std::move(value);
@@ -618,7 +619,7 @@ struct Store::Connection {
         statement.bind(sqlJsonPath(property)).bind(key);
         if (!statement.step())
             return std::nullopt;
-        Json parsed = Json::parse(statement.text(0), nullptr, false);
+        Json parsed = json::readDocument(statement.text(0));
         return parsed.is_discarded() ? Json(nullptr) : parsed;
     }
 
