@@ -530,19 +530,6 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
 {
     // The record's id is the requested day start.
     load->day = dayModel(model, static_cast<double>(model.id), load->to, load->session.context);
-    const bool empty = !load->day.events || load->day.events->empty();
-    if (!empty) {
-        load->points.reserve(load->day.events->size());
-        for (const auto& event : *load->day.events) {
-            const auto from = event.from();
-            load->points.push_back({from.y, from.x});
-        }
-        // The look-ups go out first; their answers change the day on this queue only, after
-        // this task, so the copy handed over below is still the day without addresses.
-        load->lookups = std::make_shared<DispatchGroup>();
-        if (load->geofencesAsAddresses)
-            lookUpGeofences(load);
-    }
     {
         auto first = load->day;
         dependencies_.mainQueue->async([completion = load->completion, first = std::move(first)]() mutable {
@@ -550,9 +537,17 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
                 completion(std::move(first), std::nullopt);
         });
     }
-    if (empty)
+    if (!load->day.events || load->day.events->empty())
         return finish(load, load->day, std::nullopt, true);
 
+    load->points.reserve(load->day.events->size());
+    for (const auto& event : *load->day.events) {
+        const auto from = event.from();
+        load->points.push_back({from.y, from.x});
+    }
+    load->lookups = std::make_shared<DispatchGroup>();
+    if (load->geofencesAsAddresses)
+        lookUpGeofences(load);
     auto self = shared_from_this();
     load->lookups->notify(workQueue_, [self, load] { self->geocodeChunks(load); });
 }
