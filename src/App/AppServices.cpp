@@ -284,8 +284,7 @@ AppServices::AppServices(AppServicesOptions options)
         return settings;
     };
     places.geocoder = geocoder;
-    placeLookup_ = UnitPlaceLookup::make(std::move(places));
-    monitoring.movedUnitsLookup = placeLookup_;
+    monitoring.movedUnitsLookup = UnitPlaceLookup::make(std::move(places));
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
     monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
         if (auto current = renderer.lock())
@@ -383,15 +382,8 @@ void AppServices::migrateOlderStore()
     MigratorToVersion2::migrate(*defaults_, options_.paths, *pushStorage_, context);
 }
 
-AppServices::ResultThreadDrain::~ResultThreadDrain()
-{
-    DataStorage::resultThread()->sync([] {});
-}
-
 AppServices::~AppServices()
 {
-    // Its look-ups reach the session and the configuration, which go with this.
-    placeLookup_->close();
     observations_.reset();
     pushHandler_.reset();
     autoLock_.reset();

@@ -5,7 +5,6 @@
 #include "Models/MobileAppEntity.hpp"
 #include "Models/Ringtone.hpp"
 #include "Models/UserNotification.hpp"
-#include "Models/UserUpdate.hpp"
 
 #include <cstdint>
 #include <map>
@@ -35,7 +34,6 @@ public:
 
     // Applies a full or partial item JSON in place.
     void update(const Json& json) override;
-    void apply(const UserUpdate& update);
 
     // The "znsvlist" object, read at the first call and then kept for this object.
     const std::optional<Json>& zonesDict() const;

@@ -27,7 +27,6 @@
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
 #include "Session/Views/OAuthViewController.hpp"
-#include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 #include <QApplication>
 #include <QListWidget>
@@ -91,10 +90,8 @@ protected:
     void TearDown() override
     {
         // The saved account of this run's own schema goes with it.
-        if (services) {
-            services->keychain().setUsers({});
-            services->keychain().deleteCurrentUser();
-        }
+        services->keychain().setUsers({});
+        services->keychain().deleteCurrentUser();
         controller.reset();
         window.reset();
         services.reset();

@@ -12,6 +12,7 @@ using namespace fleet::test;
 
 namespace {
 
+constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
 
 struct Delivered {
     Unit unit;

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -26,9 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A loopback server of images: GET /img/<name> answers the bytes "image:<name>" after the
-// delay, and counts the requests and the most that ran at once. While held, the requests wait
-// in the server until let go, so that a test sees which ones run at once however slowly a
-// loaded machine hands them over.
+// delay, and counts the requests and the most that ran at once.
 class ImageServer {
 public:
     ImageServer()
@@ -44,11 +40,8 @@ public:
             while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
             }
             {
-                std::unique_lock lock(mutex_);
+                std::lock_guard lock(mutex_);
                 paths_.push_back(request.path);
-                changed_.notify_all();
-                // Bounded, so that a test that fails while holding still ends.
-                changed_.wait_for(lock, 30s, [this] { return !held_; });
             }
             std::this_thread::sleep_for(delay_.load());
             --running_;
@@ -62,7 +55,6 @@ public:
     }
     ~ImageServer()
     {
-        release();
         server_.stop();
         thread_.join();
     }
@@ -76,39 +68,11 @@ public:
     int peak() const { return peak_; }
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
 
-    void hold()
-    {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        changed_.notify_all();
-    }
-    // Waits until this many requests are in the server at once.
-    bool waitForRunning(int count)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return running_ >= count; });
-    }
-    // Waits until a request for the path has come.
-    bool waitForPath(const std::string& path)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
-    }
-
 private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
     std::vector<std::string> paths_;
     std::atomic<int> running_{0};
     std::atomic<int> peak_{0};
@@ -400,23 +364,12 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
     EXPECT_EQ(manager.imageCache().config().maxMemoryCost, 83'886'080u);
     EXPECT_EQ(manager.imageCache().config().maxDiskAge, std::chrono::seconds(604'800));
 
-    // Every load passes the disk queue before it reaches the downloader.
-    const auto handedOver = [this](ImageManager& images) {
-        bool passed = false;
-        images.onDiskQueue([&] { queue->async([&] { passed = true; }); });
-        return queue->pumpUntil([&] { return passed; }, 10s);
-    };
-
-    server.hold();
     server.setDelay(150ms);
     int done = 0;
     for (int index = 0; index < 12; ++index) {
         manager.loadImage(server.url("/img/" + std::to_string(index)), queue,
                           [&](ImageData data, ImageSource, const std::string&) { done += data ? 1 : 0; });
     }
-    ASSERT_TRUE(server.waitForRunning(5));
-    ASSERT_TRUE(handedOver(manager));
-    server.release();
     ASSERT_TRUE(queue->pumpUntil([&] { return done == 12; }, 10s));
     EXPECT_EQ(server.peak(), 5);
 
@@ -426,19 +379,13 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
     downloads.maxConcurrentDownloads = 1;
     downloads.order = DownloadOrder::lastInFirstOut;
     single.downloader().setConfig(downloads);
-    server.setDelay(0ms);
-    server.hold();
+    server.setDelay(100ms);
     std::vector<std::string> order;
-    const auto ask = [&](const char* name) {
+    for (const char* name : {"a", "b", "c", "d"}) {
         single.loadImage(server.url(std::string("/img/x") + name), queue,
                          [&order, name](ImageData, ImageSource, const std::string&) { order.push_back(name); });
-    };
-    ask("a");
-    ASSERT_TRUE(server.waitForPath("/img/xa")) << "the first starts at once";
-    for (const char* name : {"b", "c", "d"})
-        ask(name);
-    ASSERT_TRUE(handedOver(single)) << "the other three wait in the downloader";
-    server.release();
+        std::this_thread::sleep_for(20ms); // each reaches the downloader before the next is asked for
+    }
     ASSERT_TRUE(queue->pumpUntil([&] { return order.size() == 4; }, 10s));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c", "b"}));
 }

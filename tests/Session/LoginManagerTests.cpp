@@ -11,6 +11,7 @@ using namespace fleet::test;
 
 namespace {
 
+const KeychainUser anna{"anna", "https://own.example", "sign-in-token-1"};
 
 class LoginTest : public SignInFixture {
 protected:
