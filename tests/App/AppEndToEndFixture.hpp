@@ -27,6 +27,7 @@
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
 #include "Session/Views/OAuthViewController.hpp"
+#include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 #include <QApplication>
 #include <QListWidget>
@@ -90,8 +91,10 @@ protected:
     void TearDown() override
     {
         // The saved account of this run's own schema goes with it.
-        services->keychain().setUsers({});
-        services->keychain().deleteCurrentUser();
+        if (services) {
+            services->keychain().setUsers({});
+            services->keychain().deleteCurrentUser();
+        }
         controller.reset();
         window.reset();
         services.reset();

@@ -263,6 +263,24 @@ TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
     EXPECT_TRUE(services->session().sessionId().has_value());
 }
 
+// The stores hand their results over on a thread that lives as long as the process: what the
+// services left there ends with them, not later, when the folders or the process are going.
+TEST_F(AppEndToEndTest, TheServicesEndOnlyOnceTheStoresThreadHasDoneTheirWork)
+{
+    signIn();
+    services->keychain().setUsers({});
+    services->keychain().deleteCurrentUser();
+    std::atomic<bool> finished{false};
+    DataStorage::resultThread()->async([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = true;
+    });
+    controller.reset();
+    window.reset();
+    services.reset();
+    EXPECT_TRUE(finished);
+}
+
 TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
 {
     start();

@@ -9,6 +9,7 @@
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Units/Views/CustomFieldViewController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
@@ -60,11 +61,6 @@
 namespace fleet {
 
 namespace {
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
-
 // The main tabs as the login module drives them.
 class MainTabsHandleAdapter final : public MainTabsHandle {
 public:

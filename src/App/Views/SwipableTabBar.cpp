@@ -1,5 +1,6 @@
 #include "SwipableTabBar.hpp"
 
+#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -15,19 +16,6 @@
 namespace fleet {
 
 namespace {
-
-QImage tinted(const QImage& image, const QColor& color)
-{
-    if (image.isNull())
-        return image;
-    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(image.devicePixelRatio());
-    result.fill(color);
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(QRectF(QPointF(0, 0), image.deviceIndependentSize()), image);
-    return result;
-}
 
 void paintBadge(QPainter& painter, const QRectF& rect, const QColor& color)
 {

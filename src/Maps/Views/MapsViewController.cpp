@@ -2,6 +2,7 @@
 
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -22,11 +23,6 @@
 namespace fleet {
 
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 QColor named(std::string_view name)
 {

@@ -1,5 +1,6 @@
 #include "LoginViewController.hpp"
 
+#include "Commons/Views/KitText.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -16,10 +17,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 constexpr int logoTopInset = 50;
 constexpr int buttonHeight = 52;
 constexpr int buttonBottomInset = 12;

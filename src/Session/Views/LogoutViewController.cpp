@@ -1,6 +1,7 @@
 #include "LogoutViewController.hpp"
 
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -9,10 +10,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 void LogoutViewController::viewDidLoad()

@@ -3,6 +3,7 @@
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -23,10 +24,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 // The page of the sign-in: asks the screen about every main-frame navigation and accepts a

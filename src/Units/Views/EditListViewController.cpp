@@ -16,8 +16,8 @@
 namespace fleet {
 
 namespace {
-constexpr const char* cellId = "UnitsEditListDataDisplayManager.cellReuseId";
-constexpr int headerHeight = 95;
+constexpr const char* editCellId = "UnitsEditListDataDisplayManager.cellReuseId";
+constexpr int editHeaderHeight = 95;
 constexpr int syncHeight = 44;
 } // namespace
 
@@ -28,7 +28,7 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(owner_.rows_->size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
+        auto& cell = table.dequeue<CompactItemCell>(editCellId, indexPath);
         const auto& row = (*owner_.rows_)[static_cast<std::size_t>(indexPath.row)];
         cell.isEnabled = owner_.allowsEditing_;
         cell.overlay->setVisible(!owner_.allowsEditing_);
@@ -184,7 +184,7 @@ void EditListViewController::setupInitialState()
     table_->setAllowsMultipleSelection(true);
     table_->setSeparatorColor(namedQColor("light_gray_3"));
     table_->setSeparatorLeftInset(0);
-    table_->registerCell<CompactItemCell>(cellId);
+    table_->registerCell<CompactItemCell>(editCellId);
     source_ = std::make_shared<Source>(*this);
     table_->setDataSource(source_);
     table_->setDelegate(source_);
@@ -217,7 +217,7 @@ void EditListViewController::layout()
 {
     QWidget* root = view();
     const int width = root->width();
-    header_->setGeometry(0, 0, width, headerHeight);
+    header_->setGeometry(0, 0, width, editHeaderHeight);
     cancel_->setGeometry(0, 0, 44, 44);
     save_->setGeometry(width - 44, 0, 44, 44);
     const int countWidth = std::max(20, count_->sizeHint().width() + 8);
@@ -227,13 +227,13 @@ void EditListViewController::layout()
     count_->setGeometry(titleLeft + titleWidth + 8, 13, countWidth, 18);
     searchBar_->setGeometry(8, 50, std::max(0, width - 8 - 46), 36);
     selectAll_->setGeometry(width - 6 - 44, 50, 44, 36);
-    syncRow_->setGeometry(0, headerHeight, width, syncHeight);
+    syncRow_->setGeometry(0, editHeaderHeight, width, syncHeight);
     switch_->setGeometry(width - 16 - 51, (syncHeight - 31) / 2, 51, 31);
     syncLabel_->setGeometry(16, 0, std::max(0, switch_->x() - 8 - 16), syncHeight);
-    table_->setGeometry(0, headerHeight + syncHeight + 1, width, std::max(0, root->height() - headerHeight - syncHeight - 1));
+    table_->setGeometry(0, editHeaderHeight + syncHeight + 1, width, std::max(0, root->height() - editHeaderHeight - syncHeight - 1));
     header_->raise();
     if (error_) {
-        error_->setGeometry(0, headerHeight, width, error_->height());
+        error_->setGeometry(0, editHeaderHeight, width, error_->height());
         error_->raise();
     }
     if (loadingView) {

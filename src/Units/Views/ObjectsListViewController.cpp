@@ -13,7 +13,7 @@
 namespace fleet {
 
 namespace {
-constexpr int headerHeight = 94;
+constexpr int objectsHeaderHeight = 94;
 } // namespace
 
 ObjectsListViewController::ObjectsListViewController(const Localization& texts) : texts_(texts) {}
@@ -133,14 +133,14 @@ void ObjectsListViewController::layout()
 {
     QWidget* root = view();
     const int width = root->width();
-    header_->setGeometry(0, 0, width, headerHeight);
+    header_->setGeometry(0, 0, width, objectsHeaderHeight);
     const int editWidth = 58;
     searchBar_->setGeometry(8, 4, std::max(0, width - editWidth - 8), 44);
     editButton_->setGeometry(width - editWidth, 4, editWidth, 44);
     segments_->setGeometry(16, 52, std::max(0, width - 32), 32);
     if (auto* separator = header_->findChild<QWidget*>("separatorView"))
-        separator->setGeometry(0, headerHeight - 1, width, 1);
-    listView_->setGeometry(0, headerHeight, width, std::max(0, root->height() - headerHeight));
+        separator->setGeometry(0, objectsHeaderHeight - 1, width, 1);
+    listView_->setGeometry(0, objectsHeaderHeight, width, std::max(0, root->height() - objectsHeaderHeight));
     blankView_->setGeometry(listView_->geometry());
     blankTitle_->setGeometry(30, 0, std::max(0, width - 60), blankView_->height());
     if (child_ && child_->isViewLoaded())

@@ -1,6 +1,7 @@
 #include "Units/Views/UnitDetailsView.hpp"
 
 #include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -23,11 +24,6 @@ constexpr int nameHeight = 19;
 constexpr int infoHeight = 19;
 constexpr int ignitionWidth = 18;
 constexpr int ignitionHeight = 19;
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 QString span(const std::string& text, int pixelSize, int weight, const QString& color = {})
 {

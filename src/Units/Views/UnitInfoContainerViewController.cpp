@@ -1,5 +1,6 @@
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -17,11 +18,6 @@
 
 namespace fleet {
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 constexpr int bannerMs = 2000;
 

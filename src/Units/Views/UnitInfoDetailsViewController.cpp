@@ -2,6 +2,7 @@
 
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Gestures.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -18,11 +19,6 @@
 
 namespace fleet {
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 constexpr int headerHeight = 52;
 constexpr int rowHeight = 50;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <numbers>
 
 #include "server/FormEncoding.hpp"
 #include "Png.hpp"
@@ -23,7 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 
 using test::parseFormPairs;
@@ -1159,8 +1159,8 @@ void FleetServer::zonesTile(const httplib::Request& req, httplib::Response& res)
     const double scale = 256.0 * std::pow(2.0, z);
     auto project = [&](double lat, double lon) {
         const double px = (lon + 180) / 360 * scale - x * 256.0;
-        const double s = std::sin(lat * kPi / 180);
-        const double py = (0.5 - std::log((1 + s) / (1 - s)) / (4 * kPi)) * scale - y * 256.0;
+        const double s = std::sin(lat * std::numbers::pi / 180);
+        const double py = (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * scale - y * 256.0;
         return std::pair<double, double>(px, py);
     };
     for (const auto& [resource, zoneId] : zones) {
