@@ -2,8 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <cstring>
 #include <fstream>
 #include <spawn.h>
@@ -60,13 +62,29 @@ DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::millis
     const auto portFile = folder_ / "port";
 
     std::vector<std::string> arguments{program.string(),      "--tls",       "--cert-out",
-                                       certificate_.string(), "--port-file", portFile.string()};
+                                       certificate_.string(), "--port-file", portFile.string(),
+                                       "--stop-with-stdin"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (const int failed = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ); failed != 0) {
+    // The server's standard input is a pipe whose other end only this process holds: when this
+    // process ends, however it ends, the server sees the pipe close and stops with it.
+    int lifeline[2] = {-1, -1};
+    if (pipe2(lifeline, O_CLOEXEC) != 0) {
+        error_ = std::string("cannot make a pipe for the simulated server: ") + std::strerror(errno);
+        stop();
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
+    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(lifeline[0]);
+    lifeline_ = lifeline[1];
+    if (failed != 0) {
         pid_ = -1;
         error_ = "cannot start the simulated server " + program.string() + ": " + std::strerror(failed);
         stop();
@@ -105,6 +123,10 @@ std::string DemoServer::baseUrl() const
 
 void DemoServer::stop()
 {
+    if (lifeline_ >= 0) {
+        close(lifeline_);
+        lifeline_ = -1;
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;

@@ -43,6 +43,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path certificate_;
     pid_t pid_ = -1;
+    int lifeline_ = -1;
     std::optional<int> port_;
     std::string error_;
 };

@@ -4,6 +4,12 @@
 // screens go to the build folder's screenshots/ for anyone to look at.
 #include "AppEndToEndFixture.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fleet {
 namespace {
 
@@ -330,6 +336,44 @@ TEST(AppServicesTests, TheWindowOpensAtASizeThatFitsTheScreen)
     EXPECT_EQ(AppController::defaultWindowSize({1024, 700}), QSize(921, 630));
     EXPECT_EQ(AppController::defaultWindowSize({800, 600}), QSize(800, 600));
     EXPECT_EQ(AppController::defaultWindowSize({}), QSize(1280, 800));
+}
+
+TEST(DemoServerTests, TheServerEndsWithAProcessThatEndsWithoutCleaningUp)
+{
+    // A crashed app or test must not leave its server running (and holding its output open).
+    int ports[2];
+    ASSERT_EQ(pipe(ports), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ports[0]);
+        auto* server = new DemoServer(FLEET_SIM_SERVER_PATH);
+        const int port = server->isRunning() ? std::stoi(server->baseUrl().substr(server->baseUrl().rfind(':') + 1)) : 0;
+        [[maybe_unused]] const auto written = write(ports[1], &port, sizeof port);
+        _exit(0); // no destructor runs, as in a crash
+    }
+    close(ports[1]);
+    int port = 0;
+    ASSERT_EQ(read(ports[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    close(ports[0]);
+    ASSERT_GT(port, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    const auto listening = [port] {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(socket);
+        return connected;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listening() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(listening());
 }
 
 } // namespace

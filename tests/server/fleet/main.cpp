@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "FleetServer.hpp"
 
@@ -28,6 +30,8 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --user NAME --password P  account of the web sign-in page (default demo / demo)
   --session-timeout S   end sessions idle for S seconds of server time (default: never)
   --port-file FILE      write the port to FILE once listening
+  --stop-with-stdin     stop when standard input ends: a parent that holds the other end of a
+                        pipe takes the server with it however it ends, a crash included
 )";
 
 bool readNumber(const char* text, long long low, long long high, long long& out)
@@ -47,6 +51,7 @@ int main(int argc, char** argv)
     fleet::sim::ServerOptions options;
     options.fleet.startTime = 0;
     std::string portFile;
+    bool stopWithInput = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -99,6 +104,8 @@ int main(int argc, char** argv)
             options.sessionTimeout = static_cast<double>(number(0, 86400 * 30));
         else if (arg == "--port-file")
             portFile = value();
+        else if (arg == "--stop-with-stdin")
+            stopWithInput = true;
         else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
@@ -130,6 +137,16 @@ int main(int argc, char** argv)
         }
         std::cout << "fleet-sim-server listening on " << server.baseUrl() << " with " << options.fleet.units
                   << " units (seed " << options.fleet.seed << ")" << std::endl;
+        if (stopWithInput) {
+            // The signals are blocked on this thread too, so the SIGTERM it sends is the one
+            // sigwait takes below.
+            std::thread([] {
+                char buffer[256];
+                while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+                }
+                kill(getpid(), SIGTERM);
+            }).detach();
+        }
         int received = 0;
         sigwait(&signals, &received);
         server.stop();
