@@ -118,7 +118,9 @@ EventLoadingFacade::EventLoadingFacade(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       workQueueLabel_(dependencies_.bundleIdentifier + ".EventLoadingFacade.workQueue")
 {
-    workQueue_ = std::make_shared<SerialQueue>(workQueueLabel_);
+    // One thread for every load of the app: a thread started per facade costs a load of a
+    // busy day a good part of its time, and loads of the app's screens run one after another.
+    workQueue_ = SerialQueue::dedicated(workQueueLabel_);
 }
 
 EventLoadingFacade::~EventLoadingFacade() = default;
