@@ -73,6 +73,13 @@ void keepIf(std::optional<std::vector<T>>& list, Keep keep)
 
 } // namespace
 
+// The look-up results of one chunk of points, indexed by the point's place in the chunk.
+struct EventLoadingFacade::ChunkZones {
+    std::size_t start = 0;
+    std::vector<std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>> zones;
+    std::vector<std::vector<Geofence>> geofences;
+};
+
 struct EventLoadingFacade::Load {
     Unit unit{0};
     bool geofencesAsAddresses = false;
@@ -100,6 +107,9 @@ struct EventLoadingFacade::Load {
     HistoryTransferModel day;
     std::vector<GeocodePoint> points;
     std::shared_ptr<DispatchGroup> lookups;
+    // Filled before the look-ups are sent; read on the work queue once they are all answered.
+    std::vector<std::shared_ptr<ChunkZones>> zoneChunks;
+    std::vector<std::optional<std::vector<std::string>>> addressChunks;
 
     void failWith(const std::optional<NetworkServiceError>& error)
     {
@@ -118,7 +128,9 @@ EventLoadingFacade::EventLoadingFacade(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       workQueueLabel_(dependencies_.bundleIdentifier + ".EventLoadingFacade.workQueue")
 {
-    workQueue_ = std::make_shared<SerialQueue>(workQueueLabel_);
+    // One thread for every load of the app: a thread started per facade costs a load of a
+    // busy day a good part of its time, and loads of the app's screens run one after another.
+    workQueue_ = SerialQueue::dedicated(workQueueLabel_);
 }
 
 EventLoadingFacade::~EventLoadingFacade() = default;
@@ -549,19 +561,22 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
     if (load->geofencesAsAddresses)
         lookUpGeofences(load);
     auto self = shared_from_this();
-    load->lookups->notify(workQueue_, [self, load] { self->geocodeChunks(load); });
+    load->lookups->notify(workQueue_, [self, load] {
+        // Writes to the day's events happen on the work queue alone.
+        auto& events = *load->day.events;
+        for (const auto& chunk : load->zoneChunks)
+            for (std::size_t i = 0; i < chunk->geofences.size(); ++i) {
+                if (chunk->geofences[i].empty())
+                    continue;
+                auto& event = events[chunk->start + i];
+                auto from = event.from();
+                from.address = HistoryModel::Address{std::move(chunk->geofences[i]), std::nullopt};
+                event.setFrom(from);
+            }
+        load->zoneChunks.clear();
+        self->geocodeChunks(load);
+    });
 }
-
-namespace {
-
-// The look-up results of one chunk of points, indexed by the point's place in the chunk.
-struct ChunkZones {
-    std::size_t start = 0;
-    std::vector<std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>> zones;
-    std::vector<std::vector<Geofence>> geofences;
-};
-
-} // namespace
 
 void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 {
@@ -581,21 +596,9 @@ void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
                 factory, p.latitude, p.longitude, resourceIds,
                 [chunk, i](const NetworkResult& result) { chunk->zones[i] = HistoryRequests::zonesOfPoint(result); }));
         }
-        // Writes to the day's events happen on the work queue alone.
-        auto apply = [self, load, chunk] {
-            self->workQueue_->async([load, chunk] {
-                auto& events = *load->day.events;
-                for (std::size_t i = 0; i < chunk->geofences.size(); ++i) {
-                    if (chunk->geofences[i].empty())
-                        continue;
-                    auto& event = events[chunk->start + i];
-                    auto from = event.from();
-                    from.address = HistoryModel::Address{std::move(chunk->geofences[i]), std::nullopt};
-                    event.setFrom(from);
-                }
-                load->lookups->leave();
-            });
-        };
+        // The chunk's answers reach the day's events on the work queue, once every chunk is in.
+        load->zoneChunks.push_back(chunk);
+        auto apply = [load] { load->lookups->leave(); };
         load->lookups->enter();
         factory
             .makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
@@ -630,34 +633,40 @@ void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
 {
     auto self = shared_from_this();
     auto group = std::make_shared<DispatchGroup>();
+    load->addressChunks.resize((load->points.size() + chunkSize - 1) / chunkSize);
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
         const std::size_t count = std::min(chunkSize, load->points.size() - start);
         std::vector<GeocodePoint> chunk(load->points.begin() + static_cast<std::ptrdiff_t>(start),
                                         load->points.begin() + static_cast<std::ptrdiff_t>(start + count));
         group->enter();
-        makeGisGeocodeRequest(
-            *dependencies_.actionFactory, chunk, load->session.geocoder,
-            [self, load, group, start, count](const std::optional<std::vector<std::string>>& texts) {
-                self->workQueue_->async([load, group, start, count, texts] {
-                    if (texts && !texts->empty()) {
-                        auto& events = *load->day.events;
-                        for (std::size_t i = 0; i < count; ++i) {
-                            auto& event = events[start + i];
-                            auto from = event.from();
-                            if (from.address && from.address->geofences && !from.address->geofences->empty())
-                                continue;
-                            from.address = HistoryModel::Address{
-                                std::nullopt,
-                                i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
-                            event.setFrom(from);
-                        }
-                    }
-                    group->leave();
-                });
-            })
+        makeGisGeocodeRequest(*dependencies_.actionFactory, chunk, load->session.geocoder,
+                              [load, group, start](const std::optional<std::vector<std::string>>& texts) {
+                                  // Each chunk has its own slot; the events change once all are in.
+                                  load->addressChunks[start / chunkSize] = texts;
+                                  group->leave();
+                              })
             ->execute();
     }
-    group->notify(workQueue_, [self, load] { self->finish(load, std::move(load->day), std::nullopt, true); });
+    group->notify(workQueue_, [self, load] {
+        auto& events = *load->day.events;
+        for (std::size_t chunk = 0; chunk < load->addressChunks.size(); ++chunk) {
+            const auto& texts = load->addressChunks[chunk];
+            if (!texts || texts->empty())
+                continue;
+            const std::size_t start = chunk * chunkSize, count = std::min(chunkSize, events.size() - start);
+            for (std::size_t i = 0; i < count; ++i) {
+                auto& event = events[start + i];
+                auto from = event.from();
+                if (from.address && from.address->geofences && !from.address->geofences->empty())
+                    continue;
+                from.address = HistoryModel::Address{
+                    std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
+                event.setFrom(from);
+            }
+        }
+        load->addressChunks.clear();
+        self->finish(load, std::move(load->day), std::nullopt, true);
+    });
 }
 
 void EventLoadingFacade::finish(const std::shared_ptr<Load>& load, std::optional<HistoryTransferModel> model,

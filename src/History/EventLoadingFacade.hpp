@@ -131,6 +131,7 @@ public:
                                          const HistoryContext& context);
 
     struct Load;
+    struct ChunkZones;
 
 private:
     explicit EventLoadingFacade(Dependencies dependencies);

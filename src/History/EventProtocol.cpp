@@ -18,6 +18,29 @@ Overloaded(F...) -> Overloaded<F...>;
 
 using Model = HistoryModel;
 
+template <class T>
+T& inPlace(T& kind)
+{
+    return kind;
+}
+template <class T>
+T& inPlace(OutOfLine<T>& kind)
+{
+    return kind.get();
+}
+template <class T>
+const T& inPlace(const OutOfLine<T>& kind)
+{
+    return kind.get();
+}
+
+// Visits the event's own value, wherever it is kept.
+template <class Kind, class F>
+decltype(auto) visitEvent(Kind& kind, F&& f)
+{
+    return std::visit([&](auto& stored) -> decltype(auto) { return f(inPlace(stored)); }, kind);
+}
+
 Model::TimeAndCoordinate notificationPoint(const Model::NotificationEvent& event)
 {
     return {event.timeInterval, event.longitude.value_or(0), event.latitude.value_or(0), std::nullopt};
@@ -48,89 +71,80 @@ std::uint64_t eventIdOfTime(double time)
 
 std::uint64_t EventProtocol::eventId() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::Lls& e) { return eventIdOfTime(e.timeDiff); },
                           [](const Model::NotificationEvent& e) { return eventIdOfTime(e.timeInterval); },
                           [](const TotalEvent& e) { return e.id; },
                           [](const auto& e) { return eventIdOfTime(e.from.t); },
-                      },
-                      kind_);
+                      });
 }
 
 Model::TimeAndCoordinate EventProtocol::from() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::NotificationEvent& e) { return notificationPoint(e); },
                           [](const auto& e) { return e.from; },
-                      },
-                      kind_);
+                      });
 }
 
 Model::TimeAndCoordinate EventProtocol::to() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::NotificationEvent& e) { return notificationPoint(e); },
                           [](const auto& e) { return e.to; },
-                      },
-                      kind_);
+                      });
 }
 
 void EventProtocol::setFrom(const Model::TimeAndCoordinate& point)
 {
-    std::visit(Overloaded{
+    visitEvent(kind_, Overloaded{
                    [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
                    [&](auto& e) { e.from = point; },
-               },
-               kind_);
+               });
 }
 
 void EventProtocol::setTo(const Model::TimeAndCoordinate& point)
 {
-    std::visit(Overloaded{
+    visitEvent(kind_, Overloaded{
                    [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
                    [&](auto& e) { e.to = point; },
-               },
-               kind_);
+               });
 }
 
 double EventProtocol::fromTime() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::Lls& e) { return e.timeDiff; },
                           [](const Model::NotificationEvent& e) { return e.timeInterval; },
                           [](const auto& e) { return e.from.t; },
-                      },
-                      kind_);
+                      });
 }
 
 double EventProtocol::toTime() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::Lls& e) { return e.timeDiff; },
                           [](const Model::NotificationEvent& e) { return e.timeInterval; },
                           [](const auto& e) { return e.to.t; },
-                      },
-                      kind_);
+                      });
 }
 
 double EventProtocol::pointLatitude() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::Lls& e) { return e.latDiff.value_or(0); },
                           [](const Model::NotificationEvent& e) { return e.latitude.value_or(0); },
                           [](const auto& e) { return e.from.y; },
-                      },
-                      kind_);
+                      });
 }
 
 double EventProtocol::pointLongitude() const
 {
-    return std::visit(Overloaded{
+    return visitEvent(kind_, Overloaded{
                           [](const Model::Lls& e) { return e.lonDiff.value_or(0); },
                           [](const Model::NotificationEvent& e) { return e.longitude.value_or(0); },
                           [](const auto& e) { return e.from.x; },
-                      },
-                      kind_);
+                      });
 }
 
 bool operator==(const Model::Trip& a, const Model::Trip& b)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -36,12 +37,44 @@ inline constexpr double openEventEnd = std::numeric_limits<double>::max();
 // finite, 2^64 and beyond) are clamped, since the cast would be undefined.
 std::uint64_t eventIdOfTime(double time);
 
-// Any history event, held by value: the kinds of the record and the day summary side by
-// side in one list.
-class EventProtocol {
+// A value kept on the heap and copied with its holder.
+template <class T>
+class OutOfLine {
 public:
-    using Kind = std::variant<HistoryModel::Trip, HistoryModel::Speeding, HistoryModel::Ignition,
-                              HistoryModel::Counter, HistoryModel::Lls, HistoryModel::NotificationEvent, TotalEvent>;
+    OutOfLine(const T& value) : value_(std::make_unique<T>(value)) {}
+    OutOfLine(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+    OutOfLine(const OutOfLine& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    OutOfLine(OutOfLine&&) noexcept = default;
+    OutOfLine& operator=(const OutOfLine& other)
+    {
+        if (this != &other)
+            value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    OutOfLine& operator=(OutOfLine&&) noexcept = default;
+
+    T& get() { return *value_; }
+    const T& get() const { return *value_; }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
+// Any history event, held by value: the kinds of the record and the day summary side by
+// side in one list. The large kinds live out of line, so that an event is the size of the
+// small ones: a day's list is moved, sorted and copied whole on its way to the screen.
+class EventProtocol {
+    template <class T>
+    static constexpr bool outOfLine = std::is_same_v<T, HistoryModel::Trip> ||
+                                      std::is_same_v<T, HistoryModel::Speeding> ||
+                                      std::is_same_v<T, HistoryModel::Lls>;
+    template <class T>
+    using Stored = std::conditional_t<outOfLine<T>, OutOfLine<T>, T>;
+
+public:
+    using Kind = std::variant<Stored<HistoryModel::Trip>, Stored<HistoryModel::Speeding>, HistoryModel::Ignition,
+                              HistoryModel::Counter, Stored<HistoryModel::Lls>, HistoryModel::NotificationEvent,
+                              TotalEvent>;
 
     template <class T>
         requires(!std::is_same_v<std::decay_t<T>, EventProtocol> && std::is_constructible_v<Kind, T>)
@@ -68,14 +101,17 @@ public:
     template <class T>
     const T* as() const
     {
-        return std::get_if<T>(&kind_);
+        return const_cast<EventProtocol*>(this)->as<T>();
     }
     template <class T>
     T* as()
     {
-        return std::get_if<T>(&kind_);
+        auto* stored = std::get_if<Stored<T>>(&kind_);
+        if constexpr (outOfLine<T>)
+            return stored ? &stored->get() : nullptr;
+        else
+            return stored;
     }
-    const Kind& kind() const { return kind_; }
 
 private:
     Kind kind_;

@@ -42,9 +42,14 @@ std::optional<std::array<std::int64_t, 3>> addressFormat(const std::optional<std
 
 std::string geocodeQuery(const std::vector<GeocodePoint>& points, const GeocoderSettings& settings)
 {
+    // Filled in place: a list written as nested initialisers copies each point's object again.
     Json coordinates = Json::array();
-    for (const auto& point : points)
-        coordinates.push_back({{"lat", point.latitude}, {"lon", point.longitude}});
+    coordinates.get_ref<Json::array_t&>().reserve(points.size());
+    for (const auto& point : points) {
+        auto& coordinate = coordinates.emplace_back(Json::object());
+        coordinate["lat"] = point.latitude;
+        coordinate["lon"] = point.longitude;
+    }
     std::string query = percentEncoded("coords=" + coordinates.dump(), "-._~!$&'()*+,;=:@/?");
     query += "&uid=" + std::to_string(settings.userId) + "&";
     if (auto format = addressFormat(settings.addressFormat))
@@ -89,10 +94,14 @@ std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory
                                                              const std::vector<std::int64_t>& resourceIds,
                                                              NetworkCompletionHandler completion)
 {
-    Json zones = Json::object();
+    // Built in place, as a day asks this for every one of its events.
+    Json params = Json::object();
+    auto& spec = params["spec"];
+    spec["lat"] = latitude;
+    spec["lon"] = longitude;
+    auto& zones = spec["zoneId"] = Json::object();
     for (auto id : resourceIds)
         zones[std::to_string(id)] = Json::array();
-    Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", std::move(zones)}}}};
     return factory.makeAction("resource/get_zones_by_point", std::move(params), std::move(completion));
 }
 

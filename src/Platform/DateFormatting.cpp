@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
+#include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -50,6 +53,18 @@ std::vector<std::string> positionalParts(long long total)
     return {sign + std::to_string(seconds)};
 }
 
+std::unique_ptr<icu::SimpleDateFormat> gmtFormatter(std::string_view format, const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString pattern =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(format.data(), static_cast<int32_t>(format.size())));
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    formatter->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/GMT"));
+    return formatter;
+}
+
 } // namespace
 
 double deviceGmtOffset()
@@ -57,21 +72,127 @@ double deviceGmtOffset()
     return deviceOffsetFromGmt();
 }
 
+// ICU writes every time; a clock pattern in a locale with Latin digits is written directly,
+// as a day of rows formats hundreds of times, once the direct text matched ICU's on probe times.
 struct DateFormatter::State {
+    // One piece of a clock pattern: a field letter with its width, or literal text.
+    struct Piece {
+        char field = 0;
+        int width = 0;
+        std::string literal;
+    };
+
+    // The pieces of a pattern made of hours, minutes, seconds, a day period and punctuation
+    // ("HH:mm", "hh:mm a"); nothing when it holds any other letter or quoted text.
+    static std::optional<std::vector<Piece>> clockPieces(std::string_view format)
+    {
+        std::vector<Piece> pieces;
+        for (std::size_t at = 0; at < format.size();) {
+            const char c = format[at];
+            if (c == 'H' || c == 'h' || c == 'm' || c == 's' || c == 'a') {
+                std::size_t end = at;
+                while (end < format.size() && format[end] == c)
+                    ++end;
+                const int width = static_cast<int>(end - at);
+                if (width > (c == 'a' ? 1 : 2))
+                    return std::nullopt;
+                pieces.push_back({c, width, {}});
+                at = end;
+            } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' ||
+                       static_cast<unsigned char>(c) >= 0x80) {
+                return std::nullopt;
+            } else {
+                if (pieces.empty() || pieces.back().field != 0)
+                    pieces.push_back({});
+                pieces.back().literal += c;
+                ++at;
+            }
+        }
+        return pieces;
+    }
+
     std::unique_ptr<icu::SimpleDateFormat> formatter;
+    std::optional<std::vector<Piece>> clock;
+    std::string am;
+    std::string pm;
+
+    std::string icuString(double unixTime) const
+    {
+        icu::UnicodeString text;
+        formatter->format(static_cast<UDate>(unixTime * 1000.0), text);
+        return toUtf8(text);
+    }
+
+    std::string clockString(double unixTime) const
+    {
+        const auto secondOfDay = static_cast<long long>(std::floor(unixTime)) % 86400;
+        const int second = static_cast<int>(secondOfDay < 0 ? secondOfDay + 86400 : secondOfDay);
+        const int hour = second / 3600;
+        std::string text;
+        text.reserve(8);
+        const auto digits = [&text](int value, int width) {
+            if (width == 2 || value >= 10)
+                text += static_cast<char>('0' + value / 10);
+            text += static_cast<char>('0' + value % 10);
+        };
+        for (const auto& piece : *clock) {
+            switch (piece.field) {
+            case 'H':
+                digits(hour, piece.width);
+                break;
+            case 'h':
+                digits(hour % 12 == 0 ? 12 : hour % 12, piece.width);
+                break;
+            case 'm':
+                digits(second / 60 % 60, piece.width);
+                break;
+            case 's':
+                digits(second % 60, piece.width);
+                break;
+            case 'a':
+                text += hour < 12 ? am : pm;
+                break;
+            default:
+                text += piece.literal;
+            }
+        }
+        return text;
+    }
+
+    void takeClockPath(std::string_view format, const icu::Locale& locale)
+    {
+        clock = clockPieces(format);
+        if (!clock)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberingSystem> numbers(icu::NumberingSystem::createInstance(locale, status));
+        const auto* symbols = formatter->getDateFormatSymbols();
+        int32_t count = 0;
+        const auto* periods = symbols ? symbols->getAmPmStrings(count) : nullptr;
+        if (U_FAILURE(status) || !numbers || std::string_view(numbers->getName()) != "latn" || !periods ||
+            count < 2) {
+            clock.reset();
+            return;
+        }
+        am = toUtf8(periods[0]);
+        pm = toUtf8(periods[1]);
+        // Every digit in each place, both day periods, a time before 1970.
+        for (const double probe : {0.0, 3600.0 + 23 * 60 + 45, 12 * 3600.0 + 34 * 60 + 56, 17 * 3600.0 + 8 * 60 + 9,
+                                   23 * 3600.0 + 59 * 60 + 59, -86400.0 + 11 * 3600 + 7 * 60 + 21})
+            if (clockString(probe) != icuString(probe)) {
+                clock.reset();
+                return;
+            }
+    }
 };
 
 DateFormatter::DateFormatter(std::string_view format, std::string_view localeIdentifier)
     : state_(std::make_unique<State>())
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(format.data(), static_cast<int32_t>(format.size())));
-    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale(localeIdentifier), status);
-    if (U_FAILURE(status))
-        return;
-    formatter->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/GMT"));
-    state_->formatter = std::move(formatter);
+    const auto locale = icuLocale(localeIdentifier);
+    state_->formatter = gmtFormatter(format, locale);
+    if (state_->formatter)
+        state_->takeClockPath(format, locale);
 }
 
 DateFormatter::~DateFormatter() = default;
@@ -80,14 +201,20 @@ std::string DateFormatter::string(double unixTime) const
 {
     if (!state_->formatter)
         return {};
-    icu::UnicodeString text;
-    state_->formatter->format(static_cast<UDate>(unixTime * 1000.0), text);
-    return toUtf8(text);
+    if (state_->clock && std::isfinite(unixTime) && std::abs(unixTime) < 1e15)
+        return state_->clockString(unixTime);
+    return state_->icuString(unixTime);
 }
 
 std::string dateString(double unixTime, std::string_view format, std::string_view localeIdentifier)
 {
-    return DateFormatter(format, localeIdentifier).string(unixTime);
+    // One time is not worth the direct path's probes.
+    const auto formatter = gmtFormatter(format, icuLocale(localeIdentifier));
+    if (!formatter)
+        return {};
+    icu::UnicodeString text;
+    formatter->format(static_cast<UDate>(unixTime * 1000.0), text);
+    return toUtf8(text);
 }
 
 bool isSameDay(double firstUnixTime, double secondUnixTime)

@@ -43,6 +43,29 @@ TEST(HistoryEvents, EachKindAnswersTheInterface)
     EXPECT_EQ(EventProtocol(total).toTime(), 20);
 }
 
+// The day's first hand-over is a copy of the list the look-ups go on writing to: each copy
+// of an event owns its value, whichever way it is kept.
+TEST(HistoryEvents, ACopyOwnsItsEvent)
+{
+    std::vector<EventProtocol> day = {trip(1000, 4600), TotalEvent{}};
+    auto handedOver = day;
+    for (auto& event : day)
+        event.setFrom({5, 6, 7, HistoryModel::Address{std::nullopt, std::string("Main street")}});
+    day[0].as<HistoryModel::Trip>()->format.distance = "9 km";
+    EXPECT_EQ(handedOver[0].fromTime(), 1000);
+    EXPECT_FALSE(handedOver[0].from().address);
+    EXPECT_EQ(handedOver[1].fromTime(), 0);
+    EXPECT_NE(handedOver[0].as<HistoryModel::Trip>()->format.distance, "9 km");
+
+    handedOver = day;
+    auto moved = std::move(day);
+    ASSERT_TRUE(handedOver[0].as<HistoryModel::Trip>() && moved[0].as<HistoryModel::Trip>());
+    EXPECT_NE(handedOver[0].as<HistoryModel::Trip>(), moved[0].as<HistoryModel::Trip>());
+    EXPECT_EQ(handedOver[0].from().address->address, "Main street");
+    EXPECT_EQ(moved[0].as<HistoryModel::Trip>()->format.distance, "9 km");
+    EXPECT_FALSE(moved[1].as<HistoryModel::Trip>());
+}
+
 TEST(HistoryEvents, ANotificationHasOneComputedPoint)
 {
     Notification n;

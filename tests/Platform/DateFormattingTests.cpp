@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <vector>
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -57,6 +58,25 @@ TEST(DateFormatting, MonthNamesFollowTheGivenLanguage)
     EXPECT_EQ(dateString(march, "EEEE", "es"), "s\xC3\xA1" "bado");
     EXPECT_EQ(dateString(march, "MMM d, yyyy", "en"), "Mar 9, 2024");
     EXPECT_EQ(dateString(13 * 3600, "hh:mm a", "en"), "01:00 PM");
+}
+
+// A formatter made once writes clock patterns itself where it can; every time of a day and
+// around it must read as ICU writes it, in languages with other digits and day periods too.
+TEST(DateFormatting, FormatterMadeOnceWritesWhatIcuWrites)
+{
+    const std::vector<double> times = {0, 59, 3599.5, 12 * 3600 - 1, 12 * 3600, 13 * 3600 + 61, 86399,
+                                       1'700'000'000 + 0.75, -1, -86400 - 3600 * 5 - 7};
+    for (const char* format : {"HH:mm", "hh:mm a", "h:mm a", "HH:mm:ss", "H.mm", "dd.MM HH:mm", "'at' HH:mm"}) {
+        for (const char* language : {"en", "ru", "ar", "fa", "ko", "bn", "zh"}) {
+            const DateFormatter formatter(format, language);
+            for (const double time : times) {
+                EXPECT_EQ(formatter.string(time), dateString(time, format, language))
+                    << format << " in " << language << " at " << time;
+            }
+        }
+    }
+    EXPECT_EQ(DateFormatter("hh:mm a", "en").string(13 * 3600 + 5 * 60), "01:05 PM");
+    EXPECT_EQ(DateFormatter("H:mm", "en").string(9 * 3600 + 5 * 60), "9:05");
 }
 
 TEST(DateFormattingPlain, SameDayAtGmt)
