@@ -458,7 +458,12 @@ HistoryViewModel::HistoryViewModel(const HistoryTransferModel& day, MeasureUnits
 
 std::vector<EventViewModel> HistoryViewModel::visibleEventViewModels() const
 {
+    std::size_t count = totalEventViewModel ? 1 : 0;
+    if (eventViewModels)
+        for (const auto& row : *eventViewModels)
+            count += 1 + (row.collapseState == EventViewModel::CollapseState::on ? row.childs.size() : 0);
     std::vector<EventViewModel> rows;
+    rows.reserve(count);
     if (totalEventViewModel)
         rows.push_back(*totalEventViewModel);
     if (eventViewModels)
