@@ -907,6 +907,15 @@ void StoreFile::deliverChanges()
 CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,
                                const std::vector<std::pair<std::int64_t, std::size_t>>& current)
 {
+    CollectionDiff diff;
+    // The same objects in the same order, as after most polls: only contents changed.
+    if (std::equal(previous.begin(), previous.end(), current.begin(), current.end(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; })) {
+        for (size_t i = 0; i < current.size(); ++i)
+            if (previous[i].second != current[i].second)
+                diff.modifications.push_back(static_cast<int>(i));
+        return diff;
+    }
     std::unordered_map<std::int64_t, int> previousIndex;
     previousIndex.reserve(previous.size());
     for (size_t i = 0; i < previous.size(); ++i)
@@ -941,7 +950,6 @@ CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::si
         keptOld[static_cast<size_t>(oldOf[static_cast<size_t>(k)])] = true;
         keptNew[static_cast<size_t>(newOf[static_cast<size_t>(k)])] = true;
     }
-    CollectionDiff diff;
     for (size_t i = 0; i < previous.size(); ++i)
         if (!keptOld[i])
             diff.deletions.push_back(static_cast<int>(i));

@@ -561,6 +561,10 @@ TEST(CollectionDiffTest, ReportsDeletionsInTheOldAndInsertionsAndModificationsIn
         {{{1, 0}, {2, 0}, {3, 0}}, {{1, 0}, {3, 9}}, {1}, {}, {1}},
         {{{1, 0}, {2, 0}, {3, 0}}, {{3, 0}, {1, 0}, {2, 0}}, {2}, {0}, {}},
         {{{1, 0}, {2, 0}}, {{0, 0}, {1, 5}, {2, 0}, {4, 0}}, {}, {0, 3}, {1}},
+        // The same objects in the same order.
+        {{{1, 0}, {2, 0}, {3, 0}}, {{1, 4}, {2, 0}, {3, 6}}, {}, {}, {0, 2}},
+        {{{1, 0}, {2, 0}}, {{2, 0}, {1, 0}}, {1}, {0}, {}},
+        {{{1, 0}, {2, 0}}, {{1, 0}, {3, 0}}, {1}, {1}, {}},
     };
     for (const auto& row : rows) {
         auto diff = diffCollections(row.previous, row.current);
