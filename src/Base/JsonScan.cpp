@@ -4,11 +4,9 @@ namespace fleet::json {
 
 Json readDocument(std::string_view text)
 {
-    Json value;
-    // The library's own builder, so that the value is built as its reader builds it.
-    nlohmann::detail::json_sax_dom_parser<Json> builder(value, false);
+    ValueBuilder builder;
     if (scan(text, builder))
-        return value;
+        return builder.take();
     return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 

@@ -31,6 +31,88 @@ bool scan(std::string_view text, Handler& handler);
 // when the text is not JSON), read by `scan` when it can.
 Json readDocument(std::string_view text);
 
+// The value types of the reading events, which every handler of them names.
+struct EventTypes {
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+};
+
+// Builds one value from reading events, as the library's own builder does: a later member of
+// the same name replaces the earlier one. Members that come in name order, as the library and
+// the stores write them, go in at the end of their object without a search, and texts are
+// taken from the reader rather than copied.
+class ValueBuilder : public EventTypes {
+public:
+    bool building() const { return !open_.empty(); }
+    Json take() { return std::move(root_); }
+
+    bool value(Json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool null() { return value(nullptr); }
+    bool boolean(bool flag) { return value(flag); }
+    bool number_integer(number_integer_t number) { return value(number); }
+    bool number_unsigned(number_unsigned_t number) { return value(number); }
+    bool number_float(number_float_t number, const string_t&) { return value(number); }
+    bool string(string_t& text) { return value(std::move(text)); }
+    // JSON text holds no binary values.
+    bool binary(binary_t&) { return value(nullptr); }
+    bool start_object(std::size_t = 0)
+    {
+        open_.push_back(place(Json::object()));
+        return true;
+    }
+    bool start_array(std::size_t = 0)
+    {
+        open_.push_back(place(Json::array()));
+        return true;
+    }
+    bool key(string_t& name)
+    {
+        auto& members = open_.back()->get_ref<Json::object_t&>();
+        if (members.empty() || members.rbegin()->first < name)
+            slot_ = &members.emplace_hint(members.end(), std::move(name), nullptr)->second;
+        else
+            slot_ = &members[std::move(name)];
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool end()
+    {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // Pointers to open values stay valid: only the innermost open value grows.
+    Json* place(Json value)
+    {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+
+    Json root_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+};
+
 namespace detail {
 
 inline bool isSpace(char c)

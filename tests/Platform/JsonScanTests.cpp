@@ -9,13 +9,7 @@ using namespace fleet;
 namespace {
 
 // Writes down every event a reader gives, with its kind and exact value, and stops when told.
-struct Recorder {
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
+struct Recorder : json::EventTypes {
     std::vector<std::string> events;
     std::size_t stopAt = SIZE_MAX;
 
