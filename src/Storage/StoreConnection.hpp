@@ -219,6 +219,8 @@ struct Store::Connection {
     sqlite3* db = nullptr;
     std::shared_ptr<StoreFile> file;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // The SQL of `statementOf`, by shape.
+    std::unordered_map<std::string, std::string> shapes;
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
@@ -241,6 +243,17 @@ struct Store::Connection {
             throw StoreError(sqlite3_errmsg(db));
         }
         return StoreStatement(db, cached);
+    }
+
+    // A statement of the cache found by a short key of its shape, so that SQL built from a
+    // class and its properties is built once rather than for every row of a poll.
+    template <class Build>
+    StoreStatement statementOf(const std::string& shape, Build build)
+    {
+        auto found = shapes.find(shape);
+        if (found == shapes.end())
+            found = shapes.emplace(shape, build()).first;
+        return statement(found->second);
     }
 
     void execute(const std::string& sql) { executeSql(db, sql); }
@@ -367,7 +380,8 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (!cls.primaryKey)
             throw StoreError(cls.name + " has no primary key");
-        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
+        auto statement = statementOf("by key " + cls.name,
+                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?"; });
         statement.bind(key);
         if (!statement.step())
             return std::nullopt;
@@ -384,7 +398,8 @@ struct Store::Connection {
 
     std::optional<StoredRow> row(const ObjectClass& cls, std::int64_t oid)
     {
-        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
+        auto statement = statementOf("by oid " + cls.name,
+                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?"; });
         statement.bind(oid);
         if (!statement.step())
             return std::nullopt;
@@ -582,22 +597,30 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
             return;
-        std::string set, same;
+        std::string shape = "columns " + cls.name;
         for (const auto& column : values) {
-            if (!isColumn(cls, column.property))
+            auto found = std::find(cls.columns.begin(), cls.columns.end(), column.property);
+            if (found == cls.columns.end())
                 throw StoreError(cls.name + "." + column.property + " is not kept in a column of its own");
-            std::string value = "?";
-            if (column.merge) {
-                const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
-                                        sqlJsonPath(column.property) + "'))";
-                value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old + ") = 'object' THEN " + old +
-                        " ELSE '{}' END ELSE '{}' END, ?)";
-            }
-            set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
-            same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
+            shape += ' ';
+            shape += std::to_string(found - cls.columns.begin());
+            shape += column.merge ? 'm' : 'v';
         }
-        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
-                                         ") RETURNING oid");
+        auto statement = statementOf(shape, [&] {
+            std::string set, same;
+            for (const auto& column : values) {
+                std::string value = "?";
+                if (column.merge) {
+                    const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
+                                            sqlJsonPath(column.property) + "'))";
+                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old +
+                            ") = 'object' THEN " + old + " ELSE '{}' END ELSE '{}' END, ?)";
+                }
+                set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
+                same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
+            }
+            return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ") RETURNING oid";
+        });
         for (const auto& column : values)
             statement.bindStatic(column.text);
         statement.bind(key);
@@ -612,11 +635,14 @@ struct Store::Connection {
     std::optional<Json> property(std::string_view className, const Json& key, std::string_view property)
     {
         const ObjectClass& cls = objectClass(className);
-        std::string value = "json_quote(json_extract(body, ?))";
-        if (isColumn(cls, property))
-            value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
-        auto statement = this->statement("SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
-        statement.bind(sqlJsonPath(property)).bind(key);
+        const std::string path = sqlJsonPath(property);
+        auto statement = statementOf("property " + cls.name + " " + path, [&] {
+            std::string value = "json_quote(json_extract(body, ?))";
+            if (isColumn(cls, property))
+                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+            return "SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?";
+        });
+        statement.bind(path).bind(key);
         if (!statement.step())
             return std::nullopt;
         Json parsed = json::readDocument(statement.text(0));
