@@ -10,6 +10,7 @@
 #include "Monitoring/EventPollReader.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
+#include "Storage/StoreFile.hpp"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -115,14 +116,16 @@ void check(int rc, sqlite3* db)
 }
 
 // The same rows written by hand: one prepared upsert of each unit's whole document, one
-// transaction, WAL, with the settings of the store's writing connection: the same
-// synchronous level and page cache, and the log copied back into the file after the timed
-// transaction rather than inside its commit, as the store copies it back off the writer's thread.
+// transaction, WAL, with the settings of the store's file and writing connection: the same
+// page size, synchronous level and page cache, and the log copied back into the file after
+// the timed transaction rather than inside its commit, as the store copies it back off the
+// writer's thread.
 double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db);
-    const std::string settings = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;"
+    const std::string settings = "PRAGMA page_size = " + std::to_string(StoreFile::pageBytes) +
+                                 "; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;"
                                  "PRAGMA cache_size = -" + std::to_string(Store::writeCacheKibibytes) + ";";
     check(sqlite3_exec(db, (settings + "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)").c_str(),
                        nullptr, nullptr, nullptr),

@@ -244,6 +244,8 @@ void StoreFile::prepare()
         createPrivateFile(path);
         database = std::make_unique<Database>(path, configuration_.busyTimeoutMilliseconds);
     }
+    // Takes effect only on a file that has no page yet; one made before keeps its page size.
+    database->execute("PRAGMA page_size = " + std::to_string(pageBytes));
     database->execute("PRAGMA journal_mode = WAL");
     // Object ids are never reused, so an observation never takes a new object for the one it
     // watched. Identifiers come from the program's schema (checked in the constructor), never from data.
@@ -286,6 +288,7 @@ void StoreFile::prepare()
             database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         }
     }
+    pageSize_ = database->integer("PRAGMA page_size");
     identity_ = identityOf(path);
     ++generation_;
 }
@@ -315,9 +318,10 @@ void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
 int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
 {
     auto* file = static_cast<StoreFile*>(context);
-    if (pages < checkpointPages)
+    const std::int64_t logged = static_cast<std::int64_t>(pages) * file->pageSize_.load();
+    if (logged < checkpointBytes)
         return SQLITE_OK;
-    if (pages >= inlineCheckpointPages || ::getpid() != file->process_) {
+    if (logged >= inlineCheckpointBytes || ::getpid() != file->process_) {
         // A passive checkpoint waits for no reader and never loses a committed page: what it
         // cannot copy now stays in the log.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -18,6 +18,7 @@ namespace fleet {
 namespace {
 
 using test::execute;
+using test::pageSize;
 using test::Received;
 using test::userVersion;
 
@@ -188,6 +189,23 @@ void writeOlderFile(const std::filesystem::path& file, int version = 3)
     execute(file, ("CREATE TABLE \"Thing\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);"
                    "INSERT INTO \"Thing\" (pk, body) VALUES (1, '{\"id\":1,\"name\":\"old\"}');"
                    "PRAGMA user_version = " + std::to_string(version) + ";").c_str());
+}
+
+// A new file gets the store's page size; a file of the current version made with smaller
+// pages keeps them, and its objects, and takes writes.
+TEST_F(ObjectStoreTest, ANewFileGetsTheStoresPageSizeAndAnOlderOneKeepsItsOwn)
+{
+    ASSERT_TRUE(open("new.db"));
+    EXPECT_EQ(pageSize(configuration("new.db").file), StoreFile::pageBytes);
+
+    auto older = configuration("small-pages.db").file;
+    execute(older, "PRAGMA page_size = 4096;");
+    writeOlderFile(older, 4);
+    auto store = open("small-pages.db");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 2}, {"name", "new"}}); }));
+    EXPECT_EQ(names(store->objects("Thing", Query().sortedBy("name"))), (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(pageSize(older), 4096);
 }
 
 TEST_F(ObjectStoreTest, AKeptOlderFileIsMigratedOnceInOneTransactionAndKeepsItsObjects)
