@@ -72,6 +72,7 @@ TEST(StoredNameOrderTest, ComparesCaseInsensitivelyWithNumbersByValue)
         {"a2", "A10", -1},     {"A10", "b", -1},       {"Zone 9", "zone 10", -1}, {"unit 10", "Unit 9", 1},
         {"Depot", "depot", 0}, {"ÄRGER", "ärger", 0}, {"straße", "STRASSE", 0},  {"x007", "x7", 0},
         {"x7a", "x7b", -1},    {"", "a", -1},         {"abc", "ab", 1},          {"Б2", "б10", -1},
+        {"Bus 010", "bus 9", 1}, {"[x", "Ax", -1},    {"a_b", "A-B", 1},         {"Zone 9", "Zöne 9", -1},
     };
     for (const auto& row : rows) {
         int result = compareNames(row.a, row.b);
