@@ -10,6 +10,7 @@
 #include "Commons/Views/CompactItemCell.hpp"
 #include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Qt/AppFonts.hpp"
@@ -59,7 +60,7 @@ struct Bench {
     TableView* table = new TableView;
     std::shared_ptr<UnitRows> rows = std::make_shared<UnitRows>();
 
-    Bench(const IconFontProvider& icons, const ConfigManager& config)
+    Bench(const IconFontProvider& icons, const ConfigManager& config) : window(themeOf(config))
     {
         rows->icon = icons.image(IconFontCode::units, toQColor(config.baseColorCode()), std::nullopt, std::nullopt, 20);
         table->registerCell<CompactItemCell>(QStringLiteral("unit"));

@@ -11,6 +11,7 @@
 #include "App/Views/AppController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/ConfigManager.hpp"
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
         const KeychainUser account{DemoServer::demoUser, server->baseUrl(), DemoServer::demoToken};
         services.keychain().save(account);
         services.keychain().setCurrentUser(account);
-        MainWindow window;
+        MainWindow window(themeOf(services.config()));
         auto controller = std::make_shared<AppController>(
             services, window, [](SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->launch();

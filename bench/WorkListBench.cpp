@@ -7,6 +7,8 @@
 //   work_list_bench [units]   (10,000 by default; run offscreen: QT_QPA_PLATFORM=offscreen)
 
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
@@ -80,7 +82,7 @@ std::vector<Unit> fleetOf(int count, int poll, int changedEvery)
 
 // One list screen in a window, fed by its presenter, whose main queue the bench pumps.
 struct Screen {
-    MainWindow window;
+    MainWindow window{themeOf(ConfigManager(ConfigManager::resourceFolder() / "Config" / "config.json"))};
     std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
     Localization texts{Localization::defaultStringsFolder(), "en"};
     std::shared_ptr<UnitsListViewController> view = std::make_shared<UnitsListViewController>(texts, UnitRowCardFactory());

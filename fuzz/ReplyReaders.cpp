@@ -213,7 +213,6 @@ const std::vector<ReplyReader>& replyReaders()
         {"SessionFill",
          [](const Json& reply) {
              SessionServices services;
-             services.setTimeZoneOffset = [](double) {};
              Session session(services);
              (void)session.fill(reply);
              session.updateTimeZone(reply);

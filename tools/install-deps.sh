@@ -6,7 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PKGS=(
   # toolchain
-  build-essential cmake pkg-config clang libclang-rt-14-dev lld ccache clang-format
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld ccache clang-format
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
   libicu-dev libidn2-dev libsecret-1-dev libssl-dev libsystemd-dev zlib1g-dev

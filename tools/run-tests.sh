@@ -7,8 +7,10 @@ bash tools/install-deps.sh
 # Every include runs down the layers; the check proves first that it refuses planted faults.
 python3 tools/check-layers.py --self-test
 python3 tools/check-layers.py
-cmake --preset default
-cmake --build --preset default -j"$(nproc)"
+# The ci preset builds the app and the tests (not the benchmarks) for a cold cache on few cores:
+# unity batches at -O1 without debug info. Develop and measure with the default preset.
+cmake --preset ci
+cmake --build --preset ci -j"$(nproc)"
 
 # A brief run of every libFuzzer target from a copy of its seed corpus, so the tree stays
 # clean; a crash stops the script and leaves its input under build/fuzz/artifacts.
@@ -27,4 +29,4 @@ for fuzzer in build/fuzz/fuzz/*; do
 done
 
 # The tests run last, so that ctest's summary closes the output.
-bash tools/headless.sh ctest --preset default -j"$(nproc)"
+bash tools/headless.sh ctest --preset ci -j"$(nproc)"

@@ -195,10 +195,6 @@ AppServices::AppServices(AppServicesOptions options)
         config_ = loadConfiguration(file);
         config_->setSdkUrl(*options_.serverUrl);
     }
-    // Until every reader takes it from here, the kit's theme colours and the map addresses
-    // read the configuration through the installed one.
-    ConfigManager::installShared(config_);
-
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
 
     language_ = std::make_unique<LanguageManager>(*defaults_, offeredLanguages());
@@ -288,7 +284,8 @@ AppServices::AppServices(AppServicesOptions options)
         return settings;
     };
     places.geocoder = geocoder;
-    monitoring.movedUnitsLookup = UnitPlaceLookup::make(std::move(places));
+    placeLookup_ = UnitPlaceLookup::make(std::move(places));
+    monitoring.movedUnitsLookup = placeLookup_;
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
     monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
         if (auto current = renderer.lock())
@@ -386,8 +383,15 @@ void AppServices::migrateOlderStore()
     MigratorToVersion2::migrate(*defaults_, options_.paths, *pushStorage_, context);
 }
 
+AppServices::ResultThreadDrain::~ResultThreadDrain()
+{
+    DataStorage::resultThread()->sync([] {});
+}
+
 AppServices::~AppServices()
 {
+    // Its look-ups reach the session and the configuration, which go with this.
+    placeLookup_->close();
     observations_.reset();
     pushHandler_.reset();
     autoLock_.reset();
@@ -397,7 +401,6 @@ AppServices::~AppServices()
         monitoring_->stopMonitoring();
     login_.reset();
     logout_.reset();
-    ConfigManager::installShared(nullptr);
 }
 
 } // namespace fleet

@@ -19,6 +19,7 @@ class ScreenSaverInhibitor;
 class SoundManager;
 class SoundPlayer;
 class UnreadNotificationsSource;
+class UnitPlaceLookup;
 class AnalyticsProviderImpl;
 class AppInfo;
 class CloudReportService;
@@ -159,6 +160,15 @@ public:
     void migrateOlderStore();
 
 private:
+    // First, so it goes last: the stores' result thread lives as long as the process, and what
+    // the services left on it finishes before they count as gone, not while the process ends.
+    struct ResultThreadDrain {
+        ResultThreadDrain() = default;
+        ResultThreadDrain(const ResultThreadDrain&) = delete;
+        ResultThreadDrain& operator=(const ResultThreadDrain&) = delete;
+        ~ResultThreadDrain();
+    };
+    ResultThreadDrain resultThreadDrain_;
     AppServicesOptions options_;
     std::shared_ptr<ConfigManager> config_;
     std::shared_ptr<UserDefaults> defaults_;
@@ -181,6 +191,8 @@ private:
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
+    // Closed first at the end: its replies and queued look-ups outlive the services.
+    std::shared_ptr<UnitPlaceLookup> placeLookup_;
     std::shared_ptr<MapRenderer> renderer_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
     std::unique_ptr<SignInMonitoring> signInMonitoring_;

@@ -167,6 +167,15 @@ public:
         return items;
     }
 
+    // A value that is no member of one object (a record gathered from several places), read
+    // under a name of its own in the path.
+    template <class Read>
+    auto under(std::string_view name, Read read) -> decltype(read())
+    {
+        Step step(*this, name);
+        return read();
+    }
+
     // The kinds: an integral number within the range; any number; a string.
     std::int64_t int64(const Json& value);
     std::uint64_t uint64(const Json& value);

@@ -65,13 +65,23 @@ double totalTripDuration(const HistoryModel& history)
     // The day is half open, so a trip over the whole day counts all of its 86400 seconds.
     const double dayStart = static_cast<double>(history.id);
     const double dayEnd = dayStart + day;
-    double total = 0;
+    std::vector<std::pair<double, double>> driven;
     forTripsWithLast(history.trips, history.lastTrip, [&](const HistoryModel::Trip& trip) {
         const double start = std::max(trip.from.t, dayStart);
         const double end = std::min(trip.to.t, dayEnd);
         if (end > start)
-            total += end - start;
+            driven.emplace_back(start, end);
     });
+    // Each second driven counts once: the trip in progress may also be listed with the end
+    // of its last message, and the rest of the day is parking time.
+    std::sort(driven.begin(), driven.end());
+    double total = 0;
+    double reached = dayStart;
+    for (const auto& [start, end] : driven) {
+        if (end > std::max(start, reached))
+            total += end - std::max(start, reached);
+        reached = std::max(reached, end);
+    }
     return total;
 }
 

@@ -16,7 +16,8 @@ namespace DayTotals {
 
 // Distance of `tripsInDay` and the trip in progress, in km, or in miles for `us` and `ip`.
 double totalTripDistance(const HistoryModel& history, const HistoryContext& context);
-// Seconds of `trips` and the trip in progress inside the day [id, id + 86400).
+// Seconds of `trips` and the trip in progress inside the day [id, id + 86400), each second
+// counted once however many trips cover it.
 double totalTripDuration(const HistoryModel& history);
 // The rest of the day (up to now on the current day), rounded up to a whole minute.
 double totalParkingDuration(const HistoryModel& history, const HistoryContext& context);

@@ -52,7 +52,7 @@ int deviceZoneShift(double x, const DeviceCalendar& device)
 }
 
 // Whole seconds toward zero; times outside the range of the rule dates are clamped.
-std::int64_t wholeSeconds(double x)
+std::int64_t clampedSeconds(double x)
 {
     constexpr double limit = 9.2e18;
     if (x >= limit)
@@ -69,7 +69,7 @@ int ruleShift(std::int64_t value, int number, int mode, double x)
     const int offset = DstRuleEngine::standardOffset(value);
     // The rule dates of the year that x falls in, in local standard time: a history of last
     // December read in January keeps last year's dates.
-    const std::int64_t t = wholeSeconds(x);
+    const std::int64_t t = clampedSeconds(x);
     const std::int64_t year = civilFromDays(floorDiv(t + offset, 86400)).year;
     const auto rule = DstRuleEngine::rule(number, static_cast<int>(year));
     if (!rule)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <numeric>
 
 namespace fleet {
 
@@ -23,9 +23,29 @@ bool startsEarlier(const EventProtocol& a, const EventProtocol& b)
     return std::isnan(y) || x < y;
 }
 
+// Sorts the positions, then puts each event in its place by following the cycles of that
+// order: every event moves about once, in the list's own memory.
 void sortByStart(std::vector<EventProtocol>& events)
 {
-    std::stable_sort(events.begin(), events.end(), startsEarlier);
+    std::vector<std::size_t> order(events.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&events](std::size_t a, std::size_t b) { return startsEarlier(events[a], events[b]); });
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        // Place i takes the event at order[i]; a place is marked done by pointing at itself.
+        EventProtocol held = std::move(events[start]);
+        std::size_t place = start;
+        while (order[place] != start) {
+            const std::size_t from = order[place];
+            events[place] = std::move(events[from]);
+            order[place] = place;
+            place = from;
+        }
+        events[place] = std::move(held);
+        order[place] = place;
+    }
 }
 
 bool isTrip(const EventProtocol& event)
@@ -61,47 +81,94 @@ const T* crossingDayEnd(const std::vector<T>& list, const Model& history, const 
     return nullptr;
 }
 
-struct Formatting {
+bool isPointEvent(const EventProtocol& event)
+{
+    return event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>();
+}
+
+// The parkings between the day's events, put into the events' own list: the events are large,
+// and a second list of them would be as large again.
+struct Parkings {
     const Model& history;
-    const std::vector<EventProtocol>& events;
+    std::vector<EventProtocol>& events;
     const HistoryContext& context;
-    std::vector<EventProtocol> result;
-    bool parkingClosed = true;
 
     std::optional<Model::Ignition> ignitionTotal(double from, double to) const
     {
         return EventFormatter::ignitionTotal(orEmpty(history.ignition), from, to, context);
     }
 
-    void appendEvent(const EventProtocol& event, std::size_t index)
+    // The parking that follows each event which ends at least 60 seconds before the next trip
+    // starts (a gap of exactly 60 seconds makes one here, unlike at the day's edges), by the
+    // event's position. Read from the events as they were collected.
+    std::vector<std::pair<std::size_t, Model::Trip>> gaps() const
     {
-        result.push_back(event);
-        if (event.as<Model::Lls>() || event.as<Model::Speeding>() || event.as<Model::NotificationEvent>())
-            return;
-        if (!parkingClosed) {
-            // The parking opened after the previous event ends where this one starts; the
-            // first element is never a gap parking.
-            for (std::size_t i = result.size() - 1; i >= 1; --i) {
-                if (isParking(result[i])) {
-                    result[i].setTo(event.from());
-                    parkingClosed = true;
-                    break;
-                }
+        std::vector<std::pair<std::size_t, Model::Trip>> found;
+        for (std::size_t index = 0; index + 1 < events.size(); ++index) {
+            const EventProtocol& event = events[index];
+            if (isPointEvent(event))
+                continue;
+            const auto next =
+                std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
+            if (next == events.end())
+                continue;
+            const auto end = event.to();
+            const double nextStart = next->fromTime();
+            if (nextStart - end.t >= 60) {
+                auto to = next->from();
+                to.t = nextStart;
+                found.emplace_back(index, EventFormatter::parking(end, to, ignitionTotal(end.t, nextStart), true));
             }
         }
-        if (index + 1 >= events.size())
-            return;
-        const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(index) + 1, events.end(), isTrip);
-        if (next == events.end())
-            return;
-        const auto end = event.to();
-        const double nextStart = next->fromTime();
-        // A gap of exactly 60 seconds makes a parking here, unlike at the day's edges.
-        if (nextStart - end.t >= 60) {
-            auto to = next->from();
-            to.t = nextStart;
-            result.emplace_back(EventFormatter::parking(end, to, ignitionTotal(end.t, nextStart), true));
-            parkingClosed = false;
+        return found;
+    }
+
+    // The leading parking first, then every event followed by its gap parking; each event
+    // moves once, from the back, into its final place.
+    void insert(std::optional<Model::Trip> leading, std::vector<std::pair<std::size_t, Model::Trip>> gaps)
+    {
+        const std::size_t count = events.size();
+        const std::size_t total = count + gaps.size() + (leading ? 1 : 0);
+        while (events.size() < total)
+            events.emplace_back(Model::Trip{});
+        std::size_t place = total;
+        std::size_t gap = gaps.size();
+        for (std::size_t index = count; index-- > 0;) {
+            if (gap > 0 && gaps[gap - 1].first == index)
+                events[--place] = std::move(gaps[--gap].second);
+            if (--place != index)
+                events[place] = std::move(events[index]);
+        }
+        if (leading)
+            events[--place] = std::move(*leading);
+        closeGaps(leading.has_value(), gaps);
+    }
+
+    // A gap parking ends where the next event that is no fuel event, speeding or notification
+    // starts: that event closes the last parking before it (itself, when it is one), never
+    // the first element of the list.
+    void closeGaps(bool hasLeading, const std::vector<std::pair<std::size_t, Model::Trip>>& gaps)
+    {
+        bool parkingClosed = true;
+        std::size_t gap = 0;
+        std::size_t place = hasLeading ? 1 : 0;
+        for (std::size_t index = 0; place < events.size(); ++index, ++place) {
+            const bool opensGap = gap < gaps.size() && gaps[gap].first == index;
+            if (!isPointEvent(events[place]) && !parkingClosed) {
+                const auto start = events[place].from();
+                for (std::size_t i = place; i >= 1; --i) {
+                    if (isParking(events[i])) {
+                        events[i].setTo(start);
+                        parkingClosed = true;
+                        break;
+                    }
+                }
+            }
+            if (opensGap) {
+                ++gap;
+                ++place;
+                parkingClosed = false;
+            }
         }
     }
 };
@@ -165,13 +232,20 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
                                                                        const HistoryContext& context)
 {
     // 1. Collect. The trip in progress is left out when the day's trips list it already.
-    std::vector<EventProtocol> events = fleet::events(history.trips);
-    const auto append = [&events](std::vector<EventProtocol> more) {
-        events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    // Events are large: the list is made once at its final size, not grown.
+    // Room for the parkings too: one before each trip, and at most three at the day's edges.
+    const std::size_t trips = orEmpty(history.trips).size() + 1;
+    std::vector<EventProtocol> events;
+    events.reserve(2 * trips + orEmpty(history.lls).size() + orEmpty(history.speedings).size() +
+                   orEmpty(history.notificationEvents).size() + 3);
+    const auto append = [&events](const auto& list) {
+        for (const auto& element : orEmpty(list))
+            events.emplace_back(element);
     };
-    append(fleet::events(history.lls));
-    append(fleet::events(history.speedings));
-    append(fleet::events(history.notificationEvents));
+    append(history.trips);
+    append(history.lls);
+    append(history.speedings);
+    append(history.notificationEvents);
     if (DayTotals::addsLastTrip(history.trips, history.lastTrip))
         events.emplace_back(*history.lastTrip);
     if (std::none_of(events.begin(), events.end(), isTrip))
@@ -190,10 +264,10 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
     const bool lastEndsOnDay = context.isSameLocalDay(events.back().toTime(), day);
     const auto& previous = history.lastTripOfPreviousDay;
 
-    Formatting formatting{history, events, context, {}, true};
-    auto& result = formatting.result;
+    Parkings parkings{history, events, context};
 
     // 6. Leading parking.
+    std::optional<Model::Trip> leading;
     const auto firstTrip = std::find_if(events.begin(), events.end(), isTrip);
     if (firstStartsOnDay && firstTrip != events.end()) {
         const auto tripStart = firstTrip->from();
@@ -202,13 +276,13 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         const double y = previous ? previous->to.y : tripStart.y;
         const double firstStart = firstTrip->fromTime();
         if (firstStart - start > 60)
-            result.emplace_back(parking(point(start, x, y), point(firstStart, tripStart.x, tripStart.y),
-                                        formatting.ignitionTotal(start, firstStart), previous.has_value()));
+            leading = parking(point(start, x, y), point(firstStart, tripStart.x, tripStart.y),
+                              parkings.ignitionTotal(start, firstStart), previous.has_value());
     }
 
     // 7, 8. Per event, then in order.
-    for (std::size_t i = 0; i < events.size(); ++i)
-        formatting.appendEvent(events[i], i);
+    parkings.insert(std::move(leading), parkings.gaps());
+    auto& result = events;
     sortByStart(result);
 
     // 9. Reversed events inside the list are stretched between their neighbours.
@@ -226,7 +300,7 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         const double end = isToday && !lastEndsOnDay ? context.serverTime : nextDay ? nextDay->from.t : to + 1;
         const auto finalEnd = finalTrip->to;
         if (end - finalEnd.t > 60 && context.isSameLocalDay(finalEnd.t, day)) {
-            auto trailing = parking(finalEnd, point(end, 0, 0), formatting.ignitionTotal(finalEnd.t, end),
+            auto trailing = parking(finalEnd, point(end, 0, 0), parkings.ignitionTotal(finalEnd.t, end),
                                     nextDay.has_value());
             if (const auto index = insertionIndex(result, trailing))
                 result.emplace(result.begin() + static_cast<std::ptrdiff_t>(*index), std::move(trailing));
@@ -252,7 +326,7 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
             result.front().setFrom(first);
         }
     }
-    return result;
+    return std::move(result);
 }
 
 } // namespace fleet

@@ -30,7 +30,7 @@ constexpr std::size_t chunkSize = 100;
 constexpr std::uint64_t unitDetailFlags = 0xF0339B;
 constexpr std::uint64_t monitoringFlags = 0x200633;
 
-HistoryModel::TimeAndCoordinate point(double t, double x = 0, double y = 0)
+HistoryModel::TimeAndCoordinate timePoint(double t, double x = 0, double y = 0)
 {
     HistoryModel::TimeAndCoordinate result;
     result.t = t;
@@ -45,8 +45,8 @@ HistoryTrip tripInProgress(const fleet::Trip& live, std::optional<std::string> t
     HistoryTrip trip;
     trip.state = TripState::trip;
     trip.from =
-        point(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0), live.fromY.value_or(0));
-    trip.to = point(serverTime, live.toX.value_or(0), live.toY.value_or(0));
+        timePoint(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0), live.fromY.value_or(0));
+    trip.to = timePoint(serverTime, live.toX.value_or(0), live.toY.value_or(0));
     const auto distance = live.distance.value_or(0);
     trip.distance = static_cast<std::int64_t>(
         std::min<std::uint64_t>(distance, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
@@ -448,7 +448,7 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
         return [load, group, change = std::move(change)](auto reply) {
             {
                 std::lock_guard lock(load->mutex);
-                change(reply, load->details);
+                change(std::move(reply), load->details);
             }
             group->leave();
         };
@@ -457,8 +457,8 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
     group->enter();
     actions.push_back(HistoryRequests::makeSelectorEventsAction(
         factory, load->unit, wholeSeconds(windowA.first), wholeSeconds(windowA.second), 1, detectorsA, allTrips, 0,
-        false, 239, load->measure, apply([](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-            FollowUpHandlers::applyTripDetails(reply.models, reply.error, model);
+        false, 239, load->measure, apply([](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+            FollowUpHandlers::applyTripDetails(std::move(reply.models), reply.error, model);
         })));
     group->enter();
     actions.push_back(HistoryRequests::makeEventsLoadAction(
@@ -474,15 +474,16 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
         group->enter();
         actions.push_back(HistoryRequests::makeSelectorEventsAction(
             factory, load->unit, wholeSeconds(a), wholeSeconds(b), 1, {"trips"}, {}, limit, true, 239, load->measure,
-            apply([speedLimit, minDuration, context](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-                FollowUpHandlers::applySpeedings(reply.models, reply.error, speedLimit, model, minDuration, context);
+            apply([speedLimit, minDuration, context](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+                FollowUpHandlers::applySpeedings(std::move(reply.models), reply.error, speedLimit, model, minDuration,
+                                                 context);
             })));
     }
     group->enter();
     actions.push_back(HistoryRequests::makeSelectorEventsAction(
         factory, load->unit, wholeSeconds(a), wholeSeconds(b), 1, {"trips"}, dayTrips, 0, false, 239, load->measure,
-        apply([](const HistoryReplies::IntervalModels& reply, HistoryModel& model) {
-            FollowUpHandlers::applyDayTrips(reply.models, reply.error, model);
+        apply([](HistoryReplies::IntervalModels reply, HistoryModel& model) {
+            FollowUpHandlers::applyDayTrips(std::move(reply.models), reply.error, model);
         })));
     factory.makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
     group->notify(workQueue_, [self, load] {
@@ -503,8 +504,8 @@ HistoryTransferModel EventLoadingFacade::dayModel(const HistoryModel& model, dou
     HistoryTransferModel day;
     day.fromTime = dayStart;
     TotalEvent& summary = day.totalEvent;
-    summary.from = point(dayStart);
-    summary.to = point(dayEnd);
+    summary.from = timePoint(dayStart);
+    summary.to = timePoint(dayEnd);
     auto events = EventFormatter::formatEvents(model, dayStart, dayEnd, context);
     if (!events) {
         summary.id = wholeSeconds(dayEnd);

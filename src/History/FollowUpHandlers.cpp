@@ -10,12 +10,17 @@ namespace {
 
 using Model = HistoryModel;
 
-std::vector<Model::Trip> allTrips(const std::vector<Model>& reply)
+std::vector<Model::Trip> allTrips(std::vector<Model>& reply)
 {
-    std::vector<Model::Trip> trips;
+    std::size_t count = 0;
     for (const auto& record : reply)
+        count += record.trips ? record.trips->size() : 0;
+    std::vector<Model::Trip> trips;
+    trips.reserve(count);
+    for (auto& record : reply)
         if (record.trips)
-            trips.insert(trips.end(), record.trips->begin(), record.trips->end());
+            for (auto& trip : *record.trips)
+                trips.push_back(std::move(trip));
     return trips;
 }
 
@@ -36,7 +41,7 @@ Model::Speeding speeding(const Model::Trip& segment, std::int64_t speedLimit)
     return s;
 }
 
-void applyTripDetails(const std::vector<Model>& reply, const std::optional<NetworkServiceError>& error, Model& model)
+void applyTripDetails(std::vector<Model> reply, const std::optional<NetworkServiceError>& error, Model& model)
 {
     if (!error)
         model.trips = allTrips(reply);
@@ -56,19 +61,22 @@ void applyNextDayDetails(const std::optional<Model>& reply, const std::optional<
         model.firstTripOfNextDay = reply->trips->front();
 }
 
-void applyDayTrips(const std::vector<Model>& reply, const std::optional<NetworkServiceError>& error, Model& model)
+void applyDayTrips(std::vector<Model> reply, const std::optional<NetworkServiceError>& error, Model& model)
 {
     if (!error)
         model.tripsInDay = allTrips(reply);
 }
 
-void applySpeedings(const std::vector<Model>& reply, const std::optional<NetworkServiceError>& error,
+void applySpeedings(std::vector<Model> reply, const std::optional<NetworkServiceError>& error,
                     std::int64_t speedLimit, Model& model, std::int64_t speedingMinDuration,
                     const HistoryContext& context)
 {
     if (error)
         return;
-    auto trips = model.trips.value_or(std::vector<Model::Trip>{});
+    // Taken out of the record and put back below.
+    std::vector<Model::Trip> trips;
+    if (model.trips)
+        trips = std::move(*model.trips);
     const std::optional<double> firstStart =
         trips.empty() ? std::nullopt : std::optional<double>(context.localTime(trips.front().from.t));
 

@@ -1,5 +1,7 @@
 #include "HistoryModel.hpp"
 
+#include "Monitoring/LiveState.hpp"
+
 namespace fleet {
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 using json::StrictDecoder;
 using Kind = json::DecodingFailure::Kind;
 using Model = HistoryModel;
+// The id a type table's group name gives its records; none when the name is no decimal integer.
+using GroupId = std::optional<std::int64_t>;
 
 // Each reader takes the decoder and one value and returns the member's value or throws;
 // members are read in the order of the record's declaration.
@@ -26,6 +30,43 @@ struct Reader {
     auto record(T (Reader::*read)(const Json&))
     {
         return [this, read](const Json& v) { return (this->*read)(v); };
+    }
+
+    // ---- Reading the server's type tables where they lie ----
+
+    // A record reader that has no use for its group's id.
+    template <class T>
+    auto plain(T (Reader::*read)(const Json&))
+    {
+        return [this, read](const Json& v, const GroupId*) { return (this->*read)(v); };
+    }
+    template <class T>
+    auto grouped(T (Reader::*read)(const Json&, const GroupId*))
+    {
+        return [this, read](const Json& v, const GroupId* group) { return (this->*read)(v, group); };
+    }
+
+    // A type table's records as one list: its arrays in member order, every record with its
+    // group's id; what is no array adds nothing.
+    template <class Read>
+    auto tableList(const Json& table, Read read) -> std::vector<decltype(read(table, nullptr))>
+    {
+        std::vector<decltype(read(table, nullptr))> items;
+        if (!table.is_object())
+            return items;
+        std::size_t count = 0;
+        for (const Json& group : table)
+            if (group.is_array())
+                count += group.size();
+        items.reserve(count);
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            if (!it->is_array())
+                continue;
+            const GroupId group = decimalId(it.key());
+            for (const Json& entry : *it)
+                items.push_back(d.under(std::to_string(items.size()), [&] { return read(entry, &group); }));
+        }
+        return items;
     }
 
     Geofence geofence(const Json& value)
@@ -96,11 +137,24 @@ struct Reader {
         return s;
     }
 
-    Model::Ignition ignition(const Json& value)
+    // A record's "id": its own member, or for a record of a type table its group's id, which
+    // is missing when the group's name is no decimal integer.
+    std::int64_t recordId(const Json& o, const GroupId* group)
+    {
+        if (!group)
+            return d.required(o, "id", int64());
+        if (!*group)
+            d.under("id", [this] { d.fail(Kind::missingKey); });
+        return **group;
+    }
+
+    Model::Ignition ignition(const Json& value) { return groupIgnition(value, nullptr); }
+
+    Model::Ignition groupIgnition(const Json& value, const GroupId* group)
     {
         const Json& o = d.object(value);
         Model::Ignition i;
-        i.sensorId = d.required(o, "id", int64());
+        i.sensorId = recordId(o, group);
         i.to = d.required(o, "to", record(&Reader::point));
         i.from = d.required(o, "from", record(&Reader::point));
         i.hours = d.required(o, "hours", number());
@@ -118,7 +172,9 @@ struct Reader {
         return f;
     }
 
-    Model::Trip trip(const Json& value)
+    Model::Trip trip(const Json& value) { return tripWith(value, nullptr); }
+
+    Model::Trip tripWith(const Json& value, const Model::IntervalTrip* interval)
     {
         const Json& o = d.object(value);
         Model::Trip t;
@@ -130,8 +186,12 @@ struct Reader {
         t.f = d.required(o, "f", int64());
         t.format = d.required(o, "format", record(&Reader::tripFormat));
         t.track = d.optional(o, "track", text());
-        t.consumption = d.optional(o, "consumption", number());
-        t.speedings = d.optional(o, "speedings", listOf(record(&Reader::speeding)));
+        t.consumption = interval && interval->consumption ? interval->consumption
+                                                          : d.optional(o, "consumption", number());
+        if (interval && interval->speedings)
+            t.speedings = d.under("speedings", [&] { return tableList(*interval->speedings, plain(&Reader::speeding)); });
+        else
+            t.speedings = d.optional(o, "speedings", listOf(record(&Reader::speeding)));
         t.ignition = d.optional(o, "ignition", record(&Reader::ignition));
         t.to = d.required(o, "to", record(&Reader::point));
         t.from = d.required(o, "from", record(&Reader::point));
@@ -153,11 +213,13 @@ struct Reader {
         return f;
     }
 
-    Model::Lls lls(const Json& value)
+    Model::Lls lls(const Json& value) { return groupLls(value, nullptr); }
+
+    Model::Lls groupLls(const Json& value, const GroupId* group)
     {
         const Json& o = d.object(value);
         Model::Lls l;
-        l.id = d.required(o, "id", int64());
+        l.id = recordId(o, group);
         l.f = d.required(o, "f", int64());
         l.filled = d.required(o, "filled", number());
         l.format = d.required(o, "format", record(&Reader::llsFormat));
@@ -225,6 +287,47 @@ struct Reader {
         m.notificationEvents = d.optional(o, "notificationEvents", listOf(record(&Reader::notification)));
         return m;
     }
+
+    Model tables(const Json& tables, const std::vector<std::string>& names, std::uint64_t id,
+                 const Json* intervalTrip, const Model::IntervalTrip* interval)
+    {
+        const auto table = [&](std::string_view key) -> const Json* {
+            for (const auto& name : names)
+                if (name == key)
+                    return json::member(tables, key);
+            return nullptr;
+        };
+        // A record member named as a table reads a list where one record belongs.
+        const auto noList = [&](std::string_view key) {
+            if (table(key))
+                d.under(key, [this] { d.fail(Kind::wrongType); });
+        };
+        const auto list = [&](std::string_view key, auto read) -> std::optional<decltype(tableList(tables, read))> {
+            if (const Json* found = table(key))
+                return d.under(key, [&] { return tableList(*found, read); });
+            return std::nullopt;
+        };
+        Model m;
+        noList("id");
+        m.id = id;
+        if (intervalTrip)
+            m.trips = d.under("trips", [&] {
+                return std::vector<Model::Trip>{d.under("0", [&] { return tripWith(*intervalTrip, interval); })};
+            });
+        else
+            m.trips = list("trips", plain(&Reader::trip));
+        m.tripsInDay = list("tripsInDay", plain(&Reader::trip));
+        m.lls = list("lls", grouped(&Reader::groupLls));
+        m.ignition = list("ignition", grouped(&Reader::groupIgnition));
+        m.counters = list("counters", plain(&Reader::counter));
+        noList("lastTrip");
+        noList("lastTripOfPreviousDay");
+        noList("lastIgnitionOfPreviousDay");
+        noList("firstTripOfNextDay");
+        m.speedings = list("speedings", plain(&Reader::speeding));
+        m.notificationEvents = list("notificationEvents", plain(&Reader::notification));
+        return m;
+    }
 };
 
 } // namespace
@@ -232,6 +335,28 @@ struct Reader {
 HistoryModel::Decoded HistoryModel::decode(const Json& value)
 {
     auto decoded = StrictDecoder::decode(value, [](StrictDecoder& d, const Json& v) { return Reader{d}.model(v); });
+    if (auto* model = std::get_if<0>(&decoded))
+        return std::move(*model);
+    return std::get<1>(std::move(decoded));
+}
+
+HistoryModel::Decoded HistoryModel::decodeTables(const Json& tables, const std::vector<std::string>& names,
+                                                 std::uint64_t id)
+{
+    auto decoded = StrictDecoder::decode(
+        tables, [&](StrictDecoder& d, const Json& t) { return Reader{d}.tables(t, names, id, nullptr, nullptr); });
+    if (auto* model = std::get_if<0>(&decoded))
+        return std::move(*model);
+    return std::get<1>(std::move(decoded));
+}
+
+HistoryModel::Decoded HistoryModel::decodeInterval(const Json& tables, const std::vector<std::string>& names,
+                                                   std::uint64_t id, const Json& firstTrip,
+                                                   const IntervalTrip& interval)
+{
+    auto decoded = StrictDecoder::decode(tables, [&](StrictDecoder& d, const Json& t) {
+        return Reader{d}.tables(t, names, id, &firstTrip, &interval);
+    });
     if (auto* model = std::get_if<0>(&decoded))
         return std::move(*model);
     return std::get<1>(std::move(decoded));

@@ -165,6 +165,23 @@ struct HistoryModel {
     // From the UTF-8 bytes of one JSON object; text that is not JSON is a wrong-type failure.
     static Decoded decode(std::string_view utf8);
 
+    // From the server's type tables as they lie, without gathering them into one object:
+    // the record, or the failure, that `decode` gives for {"id": id, name: list, …}, where
+    // each list is the name's table flattened (its arrays in member order, each record's
+    // "id" replaced by its group's name, or dropped when the name is no decimal integer).
+    // A name without a table in `tables` reads as absent.
+    static Decoded decodeTables(const Json& tables, const std::vector<std::string>& names, std::uint64_t id);
+
+    // What one interval's record has in place of its trips table: its first trip, given the
+    // fuel it used when known and, when `speedings` is set, that table as its speedings.
+    struct IntervalTrip {
+        std::optional<double> consumption;
+        const Json* speedings = nullptr;
+    };
+    // As decodeTables, with "trips" the one trip `firstTrip` (a record of the trips table).
+    static Decoded decodeInterval(const Json& tables, const std::vector<std::string>& names, std::uint64_t id,
+                                  const Json& firstTrip, const IntervalTrip& interval);
+
     // Equal and ordered by `id` alone.
     friend bool operator==(const HistoryModel& a, const HistoryModel& b) { return a.id == b.id; }
     friend bool operator<(const HistoryModel& a, const HistoryModel& b) { return a.id < b.id; }

@@ -1,10 +1,10 @@
 #include "HistoryReplies.hpp"
 
 #include "Models/Unit.hpp"
+#include "Monitoring/LiveState.hpp"
 #include "Network/ActionFactory.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include <spdlog/spdlog.h>
 
@@ -29,36 +29,34 @@ NetworkServiceError failed(Kind kind)
     return NetworkServiceError::of(kind);
 }
 
-std::optional<std::int64_t> decimal(const std::string& text)
+// Whether every detector has its type table.
+bool hasTables(const Json& tables, const std::vector<std::string>& detectors)
 {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, 10);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
-// The selector's type tables of every detector, re-packed; nothing when one is missing.
-std::optional<Json> repacked(const Json& tables, const std::vector<std::string>& detectors, std::uint64_t timeFrom)
-{
-    Json object = {{"id", timeFrom}};
     for (const auto& name : detectors) {
         const Json* table = json::member(tables, name);
         if (!table || !table->is_object())
-            return std::nullopt;
-        object[name] = flatten(*table);
+            return false;
     }
-    return object;
+    return true;
 }
 
-std::optional<HistoryModel> decoded(const Json& object)
+// The tables are read where they lie: gathering them into one object first would copy every
+// record of the reply once more.
+std::optional<HistoryModel> decoded(HistoryModel::Decoded model)
 {
-    auto model = HistoryModel::decode(object);
     if (auto* record = std::get_if<HistoryModel>(&model))
         return std::move(*record);
     spdlog::debug("History record not decoded: {}", std::get<json::DecodingFailure>(model).description());
     return std::nullopt;
+}
+
+// The first record of a type table, as the first of its flattened list.
+const Json* firstRecord(const Json& table)
+{
+    for (const Json& group : table)
+        if (group.is_array() && !group.empty())
+            return &group.front();
+    return nullptr;
 }
 
 // Whether a sensor counts for fuel: every "fuel level" sensor, unless its configuration is
@@ -86,7 +84,7 @@ Json flatten(const Json& typeTable)
     for (auto it = typeTable.begin(); it != typeTable.end(); ++it) {
         if (!it->is_array())
             continue;
-        const auto id = decimal(it.key());
+        const auto id = decimalId(it.key());
         for (Json entry : *it) {
             if (entry.is_object()) {
                 if (id)
@@ -119,12 +117,9 @@ Result<HistoryModel, NetworkServiceError> parseDayHistory(const NetworkResult& r
     const Json* selector = json::member(result.value(), "selector");
     if (!selector || !selector->is_object())
         return R::failure(failed(Kind::responseConvertingFailed));
-    auto object = repacked(*selector, detectors, timeFrom);
-    if (!object)
+    if (!hasTables(*selector, detectors))
         return R::failure(failed(Kind::responseConvertingFailed));
-    // The re-packed value is decoded as it stands: writing it out as text and reading it
-    // back gives the same record.
-    auto model = decoded(*object);
+    auto model = decoded(HistoryModel::decodeTables(*selector, detectors, timeFrom));
     if (!model)
         return R::failure(failed(Kind::responseConvertingFailed));
     return R::success(std::move(*model));
@@ -142,6 +137,8 @@ IntervalModels parseIntervalHistory(const NetworkResult& result, const std::vect
         if (!interval.is_object())
             return {{}, failed(Kind::responseConvertingFailed)};
     IntervalModels reply;
+    // A record is large: the list is made at its size once rather than grown.
+    reply.models.reserve(selector->size());
     for (const Json& interval : *selector)
         if (auto model = repackInterval(interval, detectors, timeFrom, unit))
             reply.models.push_back(std::move(*model));
@@ -152,19 +149,18 @@ std::optional<HistoryModel> repackInterval(const Json& interval, const std::vect
                                            std::uint64_t timeFrom, const Unit& unit)
 {
     const Json* tables = json::member(interval, "d");
-    if (!tables || !tables->is_object())
+    if (!tables || !tables->is_object() || !hasTables(*tables, detectors))
         return std::nullopt;
-    auto object = repacked(*tables, detectors, timeFrom);
-    if (!object)
+    const bool hasTrips = std::find(detectors.begin(), detectors.end(), "trips") != detectors.end();
+    const Json* firstTrip = hasTrips ? firstRecord(*json::member(*tables, "trips")) : nullptr;
+    if (!firstTrip || !firstTrip->is_object()) {
+        spdlog::debug("History interval without a first trip");
         return std::nullopt;
+    }
 
-    std::optional<Json> firstTrip;
-    if (const Json* trips = json::member(*object, "trips"); trips && !trips->empty() && trips->front().is_object())
-        firstTrip = trips->front();
-
+    HistoryModel::IntervalTrip extras;
     const Json* summary = json::member(*tables, "summary");
-    const Json* fuel = summary ? json::objectOf(*summary, "lls", json::isObject) : nullptr;
-    if (fuel && firstTrip) {
+    if (const Json* fuel = summary ? json::objectOf(*summary, "lls", json::isObject) : nullptr) {
         std::vector<std::int64_t> sensors;
         if (unit.sensors)
             for (const auto& sensor : *unit.sensors)
@@ -172,19 +168,17 @@ std::optional<HistoryModel> repackInterval(const Json& interval, const std::vect
                     sensors.push_back(sensor.id);
         double sum = 0;
         for (auto it = fuel->begin(); it != fuel->end(); ++it) {
-            const auto id = decimal(it.key());
+            const auto id = decimalId(it.key());
             const auto consumption = json::read(*it, "consumption", json::number);
             const auto fillings = json::read(*it, "sumFillings", json::number);
             if (id && consumption && fillings && std::find(sensors.begin(), sensors.end(), *id) != sensors.end())
                 sum += *consumption - *fillings;
         }
-        (*firstTrip)["consumption"] = sum;
+        extras.consumption = sum;
     }
-    if (firstTrip)
-        if (const Json* speedings = json::member(*object, "speedings"); speedings && speedings->is_array())
-            (*firstTrip)["speedings"] = *speedings;
-    (*object)["trips"] = Json::array({firstTrip ? std::move(*firstTrip) : Json()});
-    return decoded(*object);
+    if (std::find(detectors.begin(), detectors.end(), "speedings") != detectors.end())
+        extras.speedings = json::member(*tables, "speedings");
+    return decoded(HistoryModel::decodeInterval(*tables, detectors, timeFrom, *firstTrip, extras));
 }
 
 } // namespace HistoryReplies

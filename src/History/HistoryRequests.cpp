@@ -50,7 +50,7 @@ Json eventsLoadParams(std::int64_t itemId, std::uint64_t timeFrom, std::uint64_t
     selector["timeTo"] = timeTo;
     return {{"itemId", itemId},    {"ivalType", ivalType}, {"timeFrom", timeFrom},
             {"timeTo", timeTo},    {"measure", measure},   {"detectors", detectorList(detectors)},
-            {"selector", selector}};
+            {"selector", std::move(selector)}};
 }
 
 } // namespace
@@ -82,9 +82,9 @@ std::shared_ptr<NetworkRequestAction> makeEventsLoadAction(const ActionFactory& 
                                                            std::uint64_t detalization, int measure,
                                                            RecordCompletion completion)
 {
-    const Json params = eventsLoadParams(itemId, timeFrom, timeTo, ivalType, detectors, measure,
-                                         {{"type", joined(detectors)}, {"detalization", detalization}});
-    return factory.makeAction("events/load", params,
+    Json params = eventsLoadParams(itemId, timeFrom, timeTo, ivalType, detectors, measure,
+                                   {{"type", joined(detectors)}, {"detalization", detalization}});
+    return factory.makeAction("events/load", std::move(params),
                               [detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
                                   if (completion)
                                       completion(HistoryReplies::parseDayHistory(result, detectors, timeFrom));
@@ -96,9 +96,9 @@ std::shared_ptr<NetworkRequestAction> makeLoadIntervalAction(const ActionFactory
                                                              std::uint64_t loadCount, double timeFrom, double timeTo,
                                                              NotificationsCompletion completion)
 {
-    const Json params = {{"itemId", itemId}, {"timeFrom", timeFrom},   {"timeTo", timeTo},
-                         {"flags", flags},   {"flagsMask", flagsMask}, {"loadCount", loadCount}};
-    return factory.makeAction("messages/load_interval", params,
+    Json params = {{"itemId", itemId}, {"timeFrom", timeFrom},   {"timeTo", timeTo},
+                   {"flags", flags},   {"flagsMask", flagsMask}, {"loadCount", loadCount}};
+    return factory.makeAction("messages/load_interval", std::move(params),
                               [completion = std::move(completion)](const NetworkResult& result) {
                                   if (completion)
                                       completion(parseNotificationMessages(result));
@@ -155,11 +155,11 @@ makeSelectorEventsAction(const ActionFactory& factory, const Unit& unit, std::ui
                          const std::vector<Interval>& intervals, std::int64_t speedLimit, bool speedFilter,
                          std::uint64_t detalization, int measure, IntervalsCompletion completion)
 {
-    const Json params = eventsLoadParams(
+    Json params = eventsLoadParams(
         unit.id, timeFrom, timeTo, ivalType, detectors, measure,
         {{"expr", selectorExpression(intervals, speedLimit, speedFilter)}, {"detalization", detalization}});
     return factory.makeAction(
-        "events/load", params,
+        "events/load", std::move(params),
         [unit, detectors, timeFrom, completion = std::move(completion)](const NetworkResult& result) {
             if (completion)
                 completion(HistoryReplies::parseIntervalHistory(result, detectors, timeFrom, unit));

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <map>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -20,19 +19,33 @@ constexpr std::array<std::string_view, 10> eventTypeNames{"PARKING",      "TOTAL
                                                           "FUEL_FILLING", "FUEL_THEFT",  "SPEEDING", "FUEL_EXPENSE",
                                                           "IGNITION",     "NOTIFICATION"};
 
-std::vector<std::string> pieces(const std::string& text)
+// The white space that reading words from a stream skips in the classic locale; a row
+// splits its texts this way many times per day, so without building a stream each time.
+bool isBlank(char c)
 {
-    std::vector<std::string> found;
-    std::istringstream stream(text);
-    for (std::string piece; stream >> piece;)
-        found.push_back(piece);
-    return found;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string firstPiece(const std::string& text)
+std::vector<std::string_view> pieces(std::string_view text)
 {
-    auto found = pieces(text);
-    return found.empty() ? std::string() : found.front();
+    std::vector<std::string_view> found;
+    std::size_t at = 0;
+    while (true) {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+        if (at == text.size())
+            return found;
+        const std::size_t start = at;
+        while (at < text.size() && !isBlank(text[at]))
+            ++at;
+        found.push_back(text.substr(start, at - start));
+    }
+}
+
+std::string firstPiece(std::string_view text)
+{
+    const auto found = pieces(text);
+    return found.empty() ? std::string() : std::string(found.front());
 }
 
 std::vector<TitleRun> plainText(std::string text)
@@ -110,12 +123,12 @@ TimeText timeText(double unixTime, RowTexts& texts)
     const auto parts = pieces(text);
     TimeText result;
     if (!parts.empty())
-        result.clock = parts.front();
+        result.clock = std::string(parts.front());
     if (parts.size() >= 2) {
         std::string marker;
         for (std::size_t i = 1; i < parts.size(); ++i)
             marker += parts[i];
-        result.marker = marker;
+        result.marker = std::move(marker);
     }
     return result;
 }
@@ -400,14 +413,15 @@ std::vector<EventViewModel> HistoryViewModel::makeEventViewModels(const std::vec
 EventViewModel HistoryViewModel::makeTotalEventViewModel(const TotalEvent& totalEvent, double dayStart,
                                                          const HistoryRowSettings& settings)
 {
-    const auto label = pieces(dateString(settings.context.localTime(dayStart), "dd MMM", settings.texts.languageCode()));
+    const auto date = dateString(settings.context.localTime(dayStart), "dd MMM", settings.texts.languageCode());
+    const auto label = pieces(date);
     EventViewModel row;
     row.id = eventIdOfTime(dayStart);
     row.type = EventType::total;
     // The date formatter already writes the language's digits; they are kept as written
     // ("05", not "5").
-    row.leftDetailTitle = label.empty() ? std::string() : label.front();
-    row.leftDetailSubtitle = label.empty() ? std::string() : label.back();
+    row.leftDetailTitle = label.empty() ? std::string() : std::string(label.front());
+    row.leftDetailSubtitle = label.empty() ? std::string() : std::string(label.back());
     std::vector<TitleEntry> titles;
     if (totalEvent.state == TotalEvent::State::ignition) {
         for (const auto& [duration, name] : totalEvent.totalIgnitionsDurations) {

@@ -62,6 +62,24 @@ std::optional<std::uint64_t> readAccessRights(const Json& value)
     return std::nullopt;
 }
 
+std::optional<std::vector<CustomProp>> readCustomProps(const Json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    std::vector<CustomProp> props;
+    props.reserve(value.size());
+    for (const auto& [name, member] : value.items())
+        props.push_back({name, json::textForm(member)});
+    return props;
+}
+
+std::optional<std::string> changedPropText(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return json::numberText(value);
+}
+
 std::optional<Position> Position::fromJson(const Json& json)
 {
     auto latitude = json::read(json, "y", json::number);

@@ -166,6 +166,14 @@ struct CustomProp {
     friend bool operator==(const CustomProp&, const CustomProp&) = default;
 };
 
+// The "prp" of an item, the whole list of its custom properties: every member of an object,
+// in its order, with the value in the text form of the server's untyped values; nothing when
+// the value is not an object.
+std::optional<std::vector<CustomProp>> readCustomProps(const Json& value);
+// The value of one member of "prpu", which changes single properties: a string as it is, a
+// number as its decimal text; nothing for any other value.
+std::optional<std::string> changedPropText(const Json& value);
+
 // A custom, administrative or profile field.
 struct CustomField {
     std::string name;

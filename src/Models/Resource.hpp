@@ -5,6 +5,8 @@
 #include "Models/Item.hpp"
 #include "Models/UnitNotification.hpp"
 #include "Models/ItemTypes.hpp"
+#include "Models/ReportTemplate.hpp"
+#include "Models/ResourceUpdate.hpp"
 
 #include <cstdint>
 #include <map>
@@ -15,26 +17,6 @@
 namespace fleet {
 
 class Localization;
-
-// One report template of a resource.
-struct ReportTemplate {
-    std::int64_t id = 0;
-    std::int64_t resourceId = 0;
-    std::string name;
-    // The class of item the report is run for.
-    ItemTypes type = ItemTypes::unit;
-    std::int64_t controlSum = 0;
-
-    // One entry of the resource's "rep" object: "id", "n", "ct" (an item class name) and
-    // "c" are required.
-    static std::optional<ReportTemplate> fromEntry(const Json& object, std::int64_t resourceId);
-
-    // The template's fields under its resource. The app never sends it; `svc` names the
-    // resource's report update for completeness.
-    PropItem propItem() const;
-
-    friend bool operator==(const ReportTemplate&, const ReportTemplate&) = default;
-};
 
 // Which objects a report template of a resource may be run for.
 struct ReportTemplateBinding {
@@ -72,6 +54,7 @@ public:
 
     // Applies a full or partial item JSON in place.
     void update(const Json& json) override;
+    void apply(const ResourceUpdate& update);
 
     std::uint64_t uacl = 0;
     std::string name;

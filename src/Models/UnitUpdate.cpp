@@ -50,22 +50,11 @@ UnitUpdate UnitUpdate::decode(const Json& data)
                 commands.push_back(std::move(*command));
         update.commands = std::move(commands);
     }
-    if (const Json* prp = json::objectOf(data, "prp", json::anyValue)) {
-        std::vector<CustomProp> props;
-        for (const auto& [name, value] : prp->items())
-            props.push_back({name, json::textForm(value)});
-        update.customProps = std::move(props);
-    }
+    update.customProps = json::read(data, "prp", readCustomProps);
     if (const Json* prpu = json::objectOf(data, "prpu", json::anyValue)) {
         std::vector<CustomProp> props;
-        for (const auto& [name, value] : prpu->items()) {
-            std::string text;
-            if (value.is_string())
-                text = value.get<std::string>();
-            else if (auto number = json::numberText(value))
-                text = *number;
-            props.push_back({name, std::move(text)});
-        }
+        for (const auto& [name, value] : prpu->items())
+            props.push_back({name, changedPropText(value).value_or("")});
         update.changedCustomProps = std::move(props);
     }
     if (const Json* vp = json::objectOf(data, "vp", json::isInteger)) {

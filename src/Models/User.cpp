@@ -17,74 +17,41 @@ std::optional<User> User::fromJson(const Json& json)
     return build<User>(json);
 }
 
-namespace {
-
-// The [N, D] form of one changed sub-record: N an integer, D an object. Nothing for any
-// other form, a removal (D null) included.
-std::optional<std::pair<std::string, const Json*>> changedEntry(const Json& json, std::string_view key)
-{
-    const Json* change = json::member(json, key);
-    if (!change || !change->is_array() || change->size() < 2)
-        return std::nullopt;
-    auto number = json::int64((*change)[0]);
-    if (!number || !(*change)[1].is_object())
-        return std::nullopt;
-    return std::pair{std::to_string(*number), &(*change)[1]};
-}
-
-// Replaces every record with the new one's id by the new one, appended at the end.
-template <class Record>
-void replaceById(std::vector<Record>& records, Record record)
-{
-    std::erase_if(records, [&](const Record& r) { return r.id == record.id; });
-    records.push_back(std::move(record));
-}
-
-} // namespace
-
 void User::update(const Json& json)
 {
-    if (auto rights = json::read(json, "uacl", readAccessRights))
-        uacl = *rights;
-    if (auto nm = json::read(json, "nm", json::text))
-        name = *nm;
-    if (const Json* prp = json::member(json, "prp"); prp && prp->is_object()) {
+    apply(UserUpdate::decode(json, id));
+}
+
+void User::apply(const UserUpdate& update)
+{
+    if (update.accessRights)
+        uacl = *update.accessRights;
+    if (update.name)
+        name = *update.name;
+    if (update.customProps) {
         customProps.clear();
-        for (const auto& [key, value] : prp->items())
-            customProps[key] = json::textForm(value);
+        for (const auto& prop : *update.customProps)
+            customProps[prop.name] = prop.value;
     }
-    if (const Json* usnf = json::member(json, "usnf"); usnf && usnf->is_object()) {
-        userNotifications.clear();
-        for (const auto& [key, value] : usnf->items())
-            if (auto message = UserNotification::fromEntry(key, value, id))
-                userNotifications.push_back(std::move(*message));
-    }
-    if (auto change = changedEntry(json, "usnfu"))
-        if (auto message = UserNotification::fromEntry(change->first, *change->second, id))
-            replaceById(userNotifications, std::move(*message));
-    if (const Json* apps = json::member(json, "mapps"); apps && apps->is_object()) {
-        mapps.clear();
-        for (const auto& [key, value] : apps->items())
-            if (auto app = MobileAppEntity::fromEntry(value, id))
-                mapps.push_back(std::move(*app));
-    }
-    if (auto change = changedEntry(json, "mappsu"))
-        if (auto app = MobileAppEntity::fromEntry(*change->second, id))
-            replaceById(mapps, std::move(*app));
-    if (auto mu = json::read(json, "mu", readMeasureUnits))
-        measureUnits = *mu;
-    // A number in a single-property change is kept as its decimal text, like in "prp";
-    // other kinds of value leave the property as it was.
-    if (const Json* prpu = json::member(json, "prpu"); prpu && prpu->is_object()) {
-        for (const auto& [key, value] : prpu->items()) {
-            if (value.is_string())
-                customProps[key] = value.get<std::string>();
-            else if (auto number = json::numberText(value))
-                customProps[key] = *number;
-        }
-    }
-    if (auto account = json::read(json, "bact", json::int64))
-        bact = *account;
+    if (update.userNotifications)
+        userNotifications = update.userNotifications->messages;
+    // A removal of a message leaves the snapshot's messages as they are.
+    if (update.changedUserNotification)
+        for (const auto& message : update.changedUserNotification->messages)
+            replaceById(userNotifications, message);
+    if (update.mapps.entries)
+        mapps = *update.mapps.entries;
+    if (update.mapps.changed)
+        replaceById(mapps, *update.mapps.changed);
+    if (update.measureUnits)
+        measureUnits = measureUnitsType(*update.measureUnits).value_or(MeasureUnitsType::si);
+    // A value that is neither a string nor a number leaves the property as it was.
+    if (update.changedCustomProps)
+        for (const auto& prop : *update.changedCustomProps)
+            if (prop.value)
+                customProps[prop.name] = *prop.value;
+    if (update.bact)
+        bact = *update.bact;
 }
 
 const std::string* User::property(std::string_view key) const

@@ -5,6 +5,7 @@
 #include "Models/MobileAppEntity.hpp"
 #include "Models/Ringtone.hpp"
 #include "Models/UserNotification.hpp"
+#include "Models/UserUpdate.hpp"
 
 #include <cstdint>
 #include <map>
@@ -34,6 +35,7 @@ public:
 
     // Applies a full or partial item JSON in place.
     void update(const Json& json) override;
+    void apply(const UserUpdate& update);
 
     // The "znsvlist" object, read at the first call and then kept for this object.
     const std::optional<Json>& zonesDict() const;

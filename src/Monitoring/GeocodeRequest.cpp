@@ -92,16 +92,16 @@ std::shared_ptr<NetworkRequestAction> makeZonesByPointAction(const ActionFactory
     Json zones = Json::object();
     for (auto id : resourceIds)
         zones[std::to_string(id)] = Json::array();
-    const Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", zones}}}};
-    return factory.makeAction("resource/get_zones_by_point", params, std::move(completion));
+    Json params = {{"spec", {{"lat", latitude}, {"lon", longitude}, {"zoneId", std::move(zones)}}}};
+    return factory.makeAction("resource/get_zones_by_point", std::move(params), std::move(completion));
 }
 
 std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& factory, std::int64_t resourceId,
                                                          const std::vector<std::int64_t>& zoneIds,
                                                          NetworkCompletionHandler completion)
 {
-    const Json params = {{"itemId", resourceId}, {"col", zoneIds}, {"flags", 31}};
-    return factory.makeAction("resource/get_zone_data", params, std::move(completion));
+    Json params = {{"itemId", resourceId}, {"col", zoneIds}, {"flags", 31}};
+    return factory.makeAction("resource/get_zone_data", std::move(params), std::move(completion));
 }
 
 std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> zonesOfPoint(const NetworkResult& result)

@@ -6,6 +6,7 @@
 #include "Storage/DataStorage.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace fleet {
 
@@ -32,6 +33,49 @@ struct UnitPlaceLookup::Chunk {
     std::map<std::int64_t, std::vector<Geofence>> zoneData;
 };
 
+class UnitPlaceLookup::Use {
+public:
+    explicit Use(UnitPlaceLookup* lookup) : lookup_(lookup) {}
+    Use(Use&& other) noexcept : lookup_(std::exchange(other.lookup_, nullptr)) {}
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Use& operator=(Use&&) = delete;
+    ~Use()
+    {
+        if (!lookup_)
+            return;
+        std::lock_guard lock(lookup_->mutex_);
+        if (--lookup_->uses_ == 0)
+            lookup_->idle_.notify_all();
+    }
+    explicit operator bool() const { return lookup_ != nullptr; }
+
+private:
+    UnitPlaceLookup* lookup_;
+};
+
+UnitPlaceLookup::Use UnitPlaceLookup::use()
+{
+    std::lock_guard lock(mutex_);
+    if (closed_)
+        return Use(nullptr);
+    ++uses_;
+    return Use(this);
+}
+
+void UnitPlaceLookup::close()
+{
+    std::vector<std::function<void()>> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        waiting_.clear();
+        waitingOrder_.clear();
+        dropped = std::exchange(waitingCompletions_, {});
+        idle_.wait(lock, [this] { return uses_ == 0; });
+    }
+}
+
 std::shared_ptr<UnitPlaceLookup> UnitPlaceLookup::make(UnitPlaceLookupDependencies dependencies)
 {
     return std::shared_ptr<UnitPlaceLookup>(new UnitPlaceLookup(std::move(dependencies)));
@@ -55,6 +99,9 @@ void UnitPlaceLookup::lookUp(std::vector<Unit> units)
 
 void UnitPlaceLookup::lookUp(std::vector<Unit> units, std::function<void()> completion)
 {
+    const auto use = this->use();
+    if (!use)
+        return;
     std::erase_if(units, [](const Unit& unit) { return !unit.position; });
     {
         std::lock_guard lock(mutex_);
@@ -115,10 +162,16 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
                                   const GeocoderSettings& settings, const std::vector<std::int64_t>& resourceIds)
 {
     const auto& actions = *dependencies_.actions;
-    // The addresses are written whatever became of the service: they are the server's answer.
+    std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
+    // The addresses are written whatever became of the service, unless it was closed: they are
+    // the server's answer.
     makeGisGeocodeRequest(
         actions, chunk->points, settings,
-        [run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
+        [weak, run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
+            const auto self = weak.lock();
+            const auto use = self ? self->use() : Use(nullptr);
+            if (self && !use)
+                return run->group.leave();
             if (texts && !texts->empty()) {
                 const auto count = std::min(texts->size(), chunk->ids.size());
                 std::vector<std::int64_t> ids(chunk->ids.begin(),
@@ -142,12 +195,12 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
                                                         chunk->zones[i] = std::move(zones);
                                                     }));
     }
-    std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
     actions
         .makeBatchAction(std::move(queries), BatchRequest::BatchRequestFlag::executeAll,
                          [weak, run, chunk](const std::optional<NetworkRequestError>& failure) {
                              auto self = weak.lock();
-                             if (failure || !self)
+                             const auto use = self ? self->use() : Use(nullptr);
+                             if (failure || !use)
                                  return run->group.leave();
                              self->lookUpZoneData(run, chunk);
                          })
@@ -192,7 +245,12 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
     dependencies_.actions
         ->makeBatchAction(
             std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
-            [run, chunk, storage, cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+            [weak = weak_from_this(), run, chunk, storage,
+             cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+                const auto self = weak.lock();
+                const auto use = self ? self->use() : Use(nullptr);
+                if (self && !use)
+                    return run->group.leave();
                 auto byUnit = std::move(cleared);
                 {
                     std::lock_guard lock(chunk->mutex);
@@ -224,6 +282,9 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
 
 void UnitPlaceLookup::finish(const std::shared_ptr<Run>& run)
 {
+    const auto use = this->use();
+    if (!use)
+        return;
     std::vector<Unit> next;
     std::vector<std::function<void()>> nextCompletions;
     {

@@ -5,6 +5,7 @@
 
 #include "Models/Unit.hpp"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,10 @@ struct UnitPlaceLookupDependencies {
 //
 // Threads: call from any thread; replies are handled on the performer's queue, writes run on
 // the store's queue, `completion` runs on the performer's queue or the caller's thread.
+//
+// Lifetime: replies and queued look-ups keep it alive after its owner let it go, and its
+// dependencies reach into the owner (the request context, the geocoder's settings), so the
+// owner calls close() before those go.
 class UnitPlaceLookup final : public MovedUnitsLookup, public std::enable_shared_from_this<UnitPlaceLookup> {
 public:
     static constexpr std::size_t chunkSize = 100;
@@ -58,9 +63,18 @@ public:
 
     bool isRunning() const;
 
+    // Ends the look-ups for good: none starts after it, no reply is written and no completion
+    // runs. Returns once no thread uses the dependencies any more; not to be called from a
+    // completion.
+    void close();
+
 private:
     struct Run;
     struct Chunk;
+    class Use;
+
+    // A use of the dependencies, refused once closed; close() waits for the uses under way.
+    Use use();
 
     explicit UnitPlaceLookup(UnitPlaceLookupDependencies dependencies);
     void start(std::vector<Unit> units, std::vector<std::function<void()>> completions);
@@ -74,6 +88,9 @@ private:
     const std::shared_ptr<SerialQueue> queue_;
 
     mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    bool closed_ = false;
+    int uses_ = 0;
     bool running_ = false;
     // Units asked for while a look-up runs, by id, and the completions waiting with them.
     std::map<std::int64_t, Unit> waiting_;

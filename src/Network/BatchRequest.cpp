@@ -4,8 +4,8 @@ namespace fleet {
 
 namespace {
 
-void completeEach(const std::vector<std::shared_ptr<NetworkRequestProtocol>>& requests,
-                  const std::function<NetworkResult(std::size_t)>& resultFor)
+template <class ResultFor>
+void completeEach(const std::vector<std::shared_ptr<NetworkRequestProtocol>>& requests, const ResultFor& resultFor)
 {
     for (std::size_t i = 0; i < requests.size(); ++i)
         if (auto completion = requests[i]->completionHandler())
@@ -43,8 +43,9 @@ std::shared_ptr<BatchRequest> BatchRequest::make(std::string server, std::option
             completeEach(self->requests, [error](std::size_t) { return NetworkResult::failure(*error); });
         } else if (result.value().is_array()) {
             const Json& replies = result.value();
+            // Each call reads its element in the reply, which outlives the calls' handlers.
             completeEach(self->requests, [&replies](std::size_t i) {
-                return i < replies.size() ? NetworkResult::success(replies[i])
+                return i < replies.size() ? NetworkResult::borrowing(replies[i])
                                           : NetworkResult::failure(
                                                 NetworkRequestError::of(NetworkRequestError::Kind::notFoundInBatch));
             });
@@ -66,10 +67,11 @@ std::optional<Json> BatchRequest::params() const
     Json entries = Json::array();
     for (const auto& request : requests) {
         Json entry = Json::object();
+        // Each call's params are already a copy of its own; they move into the entry.
         if (auto svc = request->svc())
-            entry["svc"] = *svc;
+            entry["svc"] = std::move(*svc);
         if (auto params = request->params())
-            entry["params"] = *params;
+            entry["params"] = std::move(*params);
         entries.push_back(std::move(entry));
     }
     return Json{{"params", std::move(entries)}, {"flags", static_cast<int>(flag_)}};

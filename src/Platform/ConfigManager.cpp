@@ -148,28 +148,6 @@ ConfigManager::ConfigManager(const std::filesystem::path& file)
     configDict_ = std::move(config);
 }
 
-namespace {
-std::mutex installedMutex;
-std::shared_ptr<ConfigManager> installedConfig;
-} // namespace
-
-ConfigManager& ConfigManager::shared()
-{
-    {
-        std::lock_guard lock(installedMutex);
-        if (installedConfig)
-            return *installedConfig;
-    }
-    static ConfigManager instance(resourceFolder() / "Config" / "config.json");
-    return instance;
-}
-
-void ConfigManager::installShared(std::shared_ptr<ConfigManager> config)
-{
-    std::lock_guard lock(installedMutex);
-    installedConfig = std::move(config);
-}
-
 std::filesystem::path ConfigManager::resourceFolder()
 {
     if (const char* folder = std::getenv("FLEET_RESOURCES_DIR"); folder && *folder)

@@ -86,12 +86,6 @@ public:
     // Reads the file; a missing, unreadable or malformed file leaves every default.
     explicit ConfigManager(const std::filesystem::path& file);
 
-    // The instance the request layer and the kit read: the one the composition root
-    // installed, else one read from the app's resources on first use.
-    static ConfigManager& shared();
-    // The composition root installs the configuration it built; none goes back to the
-    // built-in one. The root keeps it alive while it is installed.
-    static void installShared(std::shared_ptr<ConfigManager> config);
     // The folder that holds the app's resources ("Config/…" lies in it): the environment
     // variable FLEET_RESOURCES_DIR when set, else the source tree the app was built from.
     static std::filesystem::path resourceFolder();

@@ -3,11 +3,9 @@
 #include "Platform/IcuSupport.hpp"
 #include "Platform/Localization.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <unicode/dtptngen.h>
@@ -17,9 +15,6 @@
 namespace fleet {
 
 namespace {
-
-std::atomic<double> offsetSeconds{0};
-std::once_flag offsetStarted;
 
 double deviceOffsetFromGmt()
 {
@@ -32,11 +27,6 @@ double deviceOffsetFromGmt()
     UErrorCode status = U_ZERO_ERROR;
     zone->getOffset(now, false, raw, dst, status);
     return U_SUCCESS(status) ? (raw + dst) / 1000.0 : 0.0;
-}
-
-void startOffset()
-{
-    std::call_once(offsetStarted, [] { offsetSeconds.store(deviceOffsetFromGmt()); });
 }
 
 // Positional hours, minutes and seconds as a duration formatter writes them: "1:02:05",
@@ -62,21 +52,9 @@ std::vector<std::string> positionalParts(long long total)
 
 } // namespace
 
-double timeZoneOffset()
-{
-    startOffset();
-    return offsetSeconds.load();
-}
-
 double deviceGmtOffset()
 {
     return deviceOffsetFromGmt();
-}
-
-void setTimeZoneOffset(double seconds)
-{
-    startOffset();
-    offsetSeconds.store(seconds);
 }
 
 struct DateFormatter::State {

@@ -8,12 +8,8 @@ namespace fleet {
 
 class Localization;
 
-// Seconds added to every Unix time before it is formatted at GMT+0, so that times show in
-// the user's server time zone. Starts as the device's current offset from GMT; the session
-// replaces it after sign-in. Safe from any thread.
-double timeZoneOffset();
-void setTimeZoneOffset(double seconds);
-// The device's own offset from GMT now, in seconds.
+// The device's own offset from GMT now, in seconds: the offset times are shown at until the
+// user's time zone is known. A time is formatted at GMT+0 after that offset is added to it.
 double deviceGmtOffset();
 
 // The time (seconds since 1970-01-01 00:00:00 UTC) written with a date pattern of Unicode

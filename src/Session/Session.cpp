@@ -17,8 +17,9 @@
 namespace fleet {
 
 Session::Session(SessionServices services)
-    : services_(std::move(services)), workQueue_(std::make_shared<SerialQueue>("Session.workQueue")),
-      self_(std::make_shared<Session*>(this))
+    : services_(std::move(services)),
+      timeZoneOffset_(services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset()),
+      workQueue_(std::make_shared<SerialQueue>("Session.workQueue")), self_(std::make_shared<Session*>(this))
 {
 }
 
@@ -95,6 +96,12 @@ std::int64_t Session::timeZoneValue() const
 {
     std::lock_guard lock(mutex_);
     return timeZoneValue_;
+}
+
+double Session::timeZoneOffset() const
+{
+    std::lock_guard lock(mutex_);
+    return timeZoneOffset_;
 }
 
 std::optional<double> Session::sessionCreationDate() const
@@ -233,20 +240,14 @@ double Session::offset(std::int64_t timeZoneValue)
 
 void Session::applyTimeZone(std::optional<std::int64_t> value)
 {
-    double gmtOffset;
-    if (value) {
-        {
-            std::lock_guard lock(mutex_);
+    const double gmtOffset =
+        value ? offset(*value) : services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset();
+    {
+        std::lock_guard lock(mutex_);
+        if (value)
             timeZoneValue_ = *value;
-        }
-        gmtOffset = offset(*value);
-    } else {
-        gmtOffset = services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset();
+        timeZoneOffset_ = gmtOffset;
     }
-    if (services_.setTimeZoneOffset)
-        services_.setTimeZoneOffset(gmtOffset);
-    else
-        setTimeZoneOffset(gmtOffset);
     timeZoneOffsetChanged.emit();
 }
 

@@ -43,9 +43,6 @@ struct SessionServices {
     AnalyticsProvider* analytics = nullptr;
     std::function<double()> now;                // Unix seconds; the system clock when empty
     std::function<double()> deviceGmtOffset;    // seconds east of GMT; the device's when empty
-    // Writes the process-wide GMT offset that every date conversion reads.
-    std::function<void(double)> setTimeZoneOffset;
-    std::function<double()> timeZoneOffset;
 };
 
 // The one record of the current server session, filled from the sign-in reply and cleared
@@ -73,6 +70,9 @@ public:
     double serverTime() const;
     void setServerTime(double serverTime);
     std::int64_t timeZoneValue() const;
+    // The seconds east of GMT that the user's times are shown at: the device's offset until a
+    // time zone is applied, then the last one applied, which a logout leaves in place.
+    double timeZoneOffset() const;
     // The date of the first sign-in on this installation, in the user defaults.
     std::optional<double> sessionCreationDate() const;
 
@@ -133,6 +133,7 @@ private:
     std::optional<LocalVersion> localVersion_;
     double serverTime_ = 0;
     std::int64_t timeZoneValue_ = 0;
+    double timeZoneOffset_ = 0;
     GisUrlHelper gisUrlHelper_;
     std::shared_ptr<SerialQueue> workQueue_;
     // What the user observation's handler holds of the session: cleared first when the

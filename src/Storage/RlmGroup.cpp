@@ -47,10 +47,8 @@ ReplacedChildren RlmGroup::update(Object& object, const Json* data)
     if (const Json* units = json::member(*data, "u"))
         if (auto ids = json::list(*units, json::int64))
             stored["unitIds"] = *ids;
-    if (const Json* prp = json::member(*data, "prp"); prp && prp->is_object()) {
-        auto props = replaceCustomProps(stored["customProps"], *prp);
-        replaced.insert(replaced.end(), props.begin(), props.end());
-    }
+    if (auto props = json::read(*data, "prp", readCustomProps))
+        appendReplaced(replaced, replaceCustomProps(stored["customProps"], *props));
     return replaced;
 }
 

@@ -49,75 +49,39 @@ Resource RlmResource::toResource(const Object& object, const Store& store)
     return resource;
 }
 
-namespace {
-
-// A zone or zones-group entry, read with the resource's id as its "rid".
-std::optional<Json> entryOfResource(const Json& entry, std::int64_t resourceId)
-{
-    if (!entry.is_object())
-        return std::nullopt;
-    Json copy = entry;
-    copy["rid"] = resourceId;
-    return copy;
-}
-
-// The four keyed lists of a resource.
-std::vector<StoredList> resourceLists(std::int64_t resourceId)
-{
-    return {
-        {"zl", "geofences", RlmGeofence::className, "zoneId",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto zone = entryOfResource(entry, resourceId);
-             auto geofence = zone ? Geofence::fromJson(*zone) : std::nullopt;
-             if (!geofence)
-                 return std::nullopt;
-             return RlmGeofence::init(*geofence, true);
-         }},
-        {"zg", "geofenceGroups", RlmGeofenceGroup::className, "groupId",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto zones = entryOfResource(entry, resourceId);
-             auto group = zones ? GeofenceGroup::fromJson(*zones) : std::nullopt;
-             if (!group)
-                 return std::nullopt;
-             return RlmGeofenceGroup::init(*group, true);
-         }},
-        {"unf", "notifications", RlmUnitNotification::className, "id",
-         [resourceId](const std::string& name, const Json& entry) -> std::optional<NewObject> {
-             auto notification = UnitNotification::fromEntry(name, entry, resourceId);
-             if (!notification)
-                 return std::nullopt;
-             return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(*notification), {}};
-         }},
-        {"rep", "reportTemplates", RlmReportTemplate::className, "id",
-         [resourceId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-             auto reportTemplate = ReportTemplate::fromEntry(entry, resourceId);
-             if (!reportTemplate)
-                 return std::nullopt;
-             return RlmReportTemplate::init(*reportTemplate);
-         }},
-    };
-}
-
-} // namespace
-
 ReplacedChildren RlmResource::update(Object& object, const Json* data, Transaction& transaction)
 {
-    ReplacedChildren replaced;
     if (!data)
-        return replaced;
+        return {};
+    return apply(object, ResourceUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)), transaction);
+}
+
+ReplacedChildren RlmResource::apply(Object& object, const ResourceUpdate& update, Transaction& transaction)
+{
+    ReplacedChildren replaced;
     Json& props = object.props;
-    if (auto mu = json::read(*data, "mu", json::int64))
-        props["measureValue"] = measureUnitsType(*mu) ? *mu : 0;
-    if (auto name = json::read(*data, "nm", json::text))
-        props["name"] = *name;
-    if (const Json* uacl = json::member(*data, "uacl"))
-        if (auto rights = storedAccessRightsUpdate(*uacl))
-            props["uacl"] = *rights;
-    if (const Json* prp = json::member(*data, "prp"); prp && prp->is_object())
-        replaced = replaceCustomProps(props["customProps"], *prp);
-    const auto id = json::read(props, "id", json::int64).value_or(0);
-    for (const auto& list : resourceLists(id))
-        appendReplaced(replaced, mergeStoredList(*data, list, object, transaction));
+    if (update.measure)
+        props["measureValue"] = static_cast<int>(*update.measure);
+    if (update.name)
+        props["name"] = *update.name;
+    if (update.accessRights)
+        props["uacl"] = storedAccessRights(*update.accessRights);
+    if (update.customProps)
+        replaced = replaceCustomProps(props["customProps"], *update.customProps);
+    appendReplaced(replaced, mergeStoredList(
+                                 update.geofences, {"geofences", RlmGeofence::className, "zoneId"},
+                                 [](const Geofence& geofence) { return RlmGeofence::init(geofence, true); }, object, transaction));
+    appendReplaced(replaced, mergeStoredList(
+                                 update.geofenceGroups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
+                                 [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object, transaction));
+    appendReplaced(replaced, mergeStoredList(
+                                 update.notifications, {"notifications", RlmUnitNotification::className, "id"},
+                                 [](const UnitNotification& notification) {
+                                     return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(notification), {}};
+                                 },
+                                 object, transaction));
+    appendReplaced(replaced, mergeStoredList(update.reportTemplates, {"reportTemplates", RlmReportTemplate::className, "id"},
+                                             RlmReportTemplate::init, object, transaction));
     return replaced;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Resource.hpp"
+#include "Models/ResourceUpdate.hpp"
 #include "Storage/StoredRecord.hpp"
 
 namespace fleet {
@@ -19,6 +20,7 @@ struct RlmResource {
     // replaced or removed. New geofences, groups and templates are stored at once; the caller
     // writes the object and deletes what is given back (`commitUpdate`).
     static ReplacedChildren update(Object& object, const Json* data, Transaction& transaction);
+    static ReplacedChildren apply(Object& object, const ResourceUpdate& update, Transaction& transaction);
 };
 
 } // namespace fleet

@@ -231,33 +231,15 @@ ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)
         for (const auto& command : *update.commands)
             stored["commands"].push_back(RlmCommand::init(command));
     }
-    if (update.customProps) {
-        replaceAll(stored["customProps"], "RlmCustomProp", replaced);
-        stored["customProps"] = storedCustomProps(*update.customProps);
-    }
+    if (update.customProps)
+        appendReplaced(replaced, replaceCustomProps(stored["customProps"], *update.customProps));
     if (update.vpProps) {
         replaceAll(stored["vpProps"], "RlmVPProp", replaced);
         for (const auto& prop : *update.vpProps)
             stored["vpProps"].push_back(RlmVPProp::init(prop));
     }
-    if (update.changedCustomProps) {
-        Json& props = stored["customProps"];
-        if (!props.is_array())
-            props = Json::array();
-        Json kept = Json::array();
-        for (Json& prop : props) {
-            auto name = json::read(prop, "name", json::text);
-            bool changed = name && std::any_of(update.changedCustomProps->begin(), update.changedCustomProps->end(),
-                                               [&](const CustomProp& p) { return p.name == *name; });
-            if (changed)
-                replaced.push_back({"RlmCustomProp", std::move(prop)});
-            else
-                kept.push_back(std::move(prop));
-        }
-        for (Json& prop : storedCustomProps(*update.changedCustomProps))
-            kept.push_back(std::move(prop));
-        props = std::move(kept);
-    }
+    if (update.changedCustomProps)
+        appendReplaced(replaced, updateCustomPropsPartially(stored["customProps"], *update.changedCustomProps));
     Json& sensors = stored["sensors"];
     if (!sensors.is_array())
         sensors = Json::array();

@@ -53,19 +53,14 @@ User RlmUser::toUser(const Object& object, const Store& store)
     return user;
 }
 
-ReplacedChildren RlmUser::updateUserNotifications(Object& object, const Json& entries, Transaction& transaction)
+ReplacedChildren RlmUser::updateUserNotifications(Object& object, const UserUpdate::Messages& entries,
+                                                  Transaction& transaction)
 {
-    if (!entries.is_object())
-        return {};
-    const auto userId = json::read(object.props, "id", json::int64).value_or(0);
-    std::set<std::int64_t> ids;
+    const std::set<std::int64_t> ids(entries.namedIds.begin(), entries.namedIds.end());
     std::vector<NewObject> incoming;
-    for (const auto& [name, entry] : entries.items()) {
-        if (auto id = json::read(entry, "id", json::int64))
-            ids.insert(*id);
-        if (auto notification = UserNotification::fromEntry(name, entry, userId))
-            incoming.push_back(RlmUserNotification::init(*notification));
-    }
+    incoming.reserve(entries.messages.size());
+    for (const auto& notification : entries.messages)
+        incoming.push_back(RlmUserNotification::init(notification));
     std::set<std::string> incomingKeys, keptKeys;
     for (const auto& notification : incoming)
         incomingKeys.insert(storedKey(notification.props));
@@ -84,57 +79,53 @@ ReplacedChildren RlmUser::updateUserNotifications(Object& object, const Json& en
     return replaced;
 }
 
-namespace {
-
-StoredList mobileApps(std::int64_t userId)
-{
-    return {"mapps", "mapps", RlmMobileAppEntity::className, "id",
-            [userId](const std::string&, const Json& entry) -> std::optional<NewObject> {
-                auto entity = MobileAppEntity::fromEntry(entry, userId);
-                if (!entity)
-                    return std::nullopt;
-                return NewObject{RlmMobileAppEntity::className, RlmMobileAppEntity::init(*entity), {}};
-            }};
-}
-
-} // namespace
-
 ReplacedChildren RlmUser::update(Object& object, const Json* data, Transaction& transaction)
 {
-    ReplacedChildren replaced;
     if (!data)
-        return replaced;
+        return {};
+    return apply(object, UserUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)), transaction);
+}
+
+ReplacedChildren RlmUser::apply(Object& object, const UserUpdate& update, Transaction& transaction)
+{
+    ReplacedChildren replaced;
     Json& props = object.props;
-    if (auto name = json::read(*data, "nm", json::text))
-        props["name"] = *name;
-    if (const Json* prp = json::member(*data, "prp"); prp && prp->is_object())
-        appendReplaced(replaced, replaceCustomProps(props["customProps"], *prp));
-    if (auto mu = json::read(*data, "mu", json::int64))
-        props["measureUnits"] = *mu;
-    if (const Json* prpu = json::member(*data, "prpu"); prpu && prpu->is_object())
-        appendReplaced(replaced, updateCustomPropsPartially(props["customProps"], *prpu));
-    if (const Json* usnf = json::member(*data, "usnf"); usnf && usnf->is_object())
-        appendReplaced(replaced, updateUserNotifications(object, *usnf, transaction));
-    if (const Json* change = json::member(*data, "usnfu"); change && change->is_array() && change->size() >= 2) {
-        auto number = json::int64((*change)[0]);
-        const Json& entry = (*change)[1];
-        if (number && entry.is_object()) {
-            appendReplaced(replaced, updateUserNotifications(object, Json{{std::to_string(*number), entry}}, transaction));
-        } else if (number && entry.is_null()) {
-            auto numbered = [&](const Json& stored) {
-                return intValue(json::read(stored, "sequenceNumber", json::text).value_or("")) == *number;
-            };
-            appendReplaced(replaced, takeChildren(transaction, object, "userNotifications", RlmUserNotification::className,
-                                                  numbered, true));
-        }
+    if (update.name)
+        props["name"] = *update.name;
+    if (update.customProps)
+        appendReplaced(replaced, replaceCustomProps(props["customProps"], *update.customProps));
+    // The store keeps any measurement number; reading the user back turns an unknown one into si.
+    if (update.measureUnits)
+        props["measureUnits"] = *update.measureUnits;
+    if (update.changedCustomProps) {
+        std::vector<CustomProp> changed;
+        for (const auto& prop : *update.changedCustomProps)
+            changed.push_back({prop.name, prop.value.value_or("")});
+        appendReplaced(replaced, updateCustomPropsPartially(props["customProps"], changed));
     }
-    appendReplaced(replaced, mergeStoredList(*data, mobileApps(json::read(props, "id", json::int64).value_or(0)), object, transaction));
-    if (auto bact = json::read(*data, "bact", json::int64))
-        props["bact"] = *bact;
+    if (update.userNotifications)
+        appendReplaced(replaced, updateUserNotifications(object, *update.userNotifications, transaction));
+    if (update.changedUserNotification) {
+        appendReplaced(replaced, updateUserNotifications(object, *update.changedUserNotification, transaction));
+    } else if (update.removedSequenceNumber) {
+        auto numbered = [number = *update.removedSequenceNumber](const Json& stored) {
+            return intValue(json::read(stored, "sequenceNumber", json::text).value_or("")) == number;
+        };
+        appendReplaced(replaced,
+                       takeChildren(transaction, object, "userNotifications", RlmUserNotification::className, numbered, true));
+    }
+    const StoredList mapps{"mapps", RlmMobileAppEntity::className, "id"};
+    appendReplaced(replaced, mergeStoredList(
+                                 update.mapps, mapps,
+                                 [](const MobileAppEntity& entity) {
+                                     return NewObject{RlmMobileAppEntity::className, RlmMobileAppEntity::init(entity), {}};
+                                 },
+                                 object, transaction));
+    if (update.bact)
+        props["bact"] = *update.bact;
     // Access rights follow the server like those of the other stored items.
-    if (const Json* uacl = json::member(*data, "uacl"))
-        if (auto rights = storedAccessRightsUpdate(*uacl))
-            props["uacl"] = *rights;
+    if (update.accessRights)
+        props["uacl"] = storedAccessRights(*update.accessRights);
     // A message that one step replaced and a later one brought back under the same key is the
     // same stored object again, and stays.
     auto linked = object.ids("userNotifications");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/User.hpp"
+#include "Models/UserUpdate.hpp"
 #include "Storage/StoredRecord.hpp"
 
 namespace fleet {
@@ -19,11 +20,12 @@ struct RlmUser {
     // replaced or removed. New messages are stored at once; the caller writes the object and
     // deletes what is given back (`commitUpdate`).
     static ReplacedChildren update(Object& object, const Json* data, Transaction& transaction);
-    // Merges an object of messages (sequence number: message) into the stored ones: a stored
-    // message whose id the object names is replaced, unless the object holds it unchanged
-    // (same compound key), in which case the stored one stays. Messages the object does not
-    // name stay.
-    static ReplacedChildren updateUserNotifications(Object& object, const Json& entries, Transaction& transaction);
+    static ReplacedChildren apply(Object& object, const UserUpdate& update, Transaction& transaction);
+    // Merges messages of an object of entries into the stored ones: a stored message whose
+    // id an entry gives is replaced, unless the entries hold it unchanged (same compound
+    // key), in which case the stored one stays. Messages the entries do not name stay.
+    static ReplacedChildren updateUserNotifications(Object& object, const UserUpdate::Messages& entries,
+                                                    Transaction& transaction);
 };
 
 } // namespace fleet

@@ -12,25 +12,17 @@ bool isLinkList(Transaction& transaction, const Object& owner, const std::string
     return std::any_of(links.begin(), links.end(), [&](const LinkList& link) { return link.property == property; });
 }
 
-std::optional<std::int64_t> childId(const StoredList& list, const Json& child)
-{
-    return json::read(child, list.identifiedBy, json::int64);
-}
+} // namespace
 
-ReplacedChildren mergeEntries(const Json& entries, const StoredList& list, Object& owner, Transaction& transaction)
+ReplacedChildren mergeStoredChildren(std::vector<NewObject> children, const StoredList& list, Object& owner,
+                                     Transaction& transaction)
 {
-    std::vector<NewObject> children;
     std::set<std::int64_t> ids;
-    for (const auto& [name, entry] : entries.items()) {
-        auto child = list.read(name, entry);
-        if (!child)
-            continue;
-        if (auto id = childId(list, child->props))
+    for (const auto& child : children)
+        if (auto id = json::read(child.props, list.identifiedBy, json::int64))
             ids.insert(*id);
-        children.push_back(std::move(*child));
-    }
     ReplacedChildren replaced = takeChildren(transaction, owner, list.property, list.className, [&](const Json& child) {
-        auto id = childId(list, child);
+        auto id = json::read(child, list.identifiedBy, json::int64);
         return id && ids.contains(*id);
     });
     if (isLinkList(transaction, owner, list.property)) {
@@ -40,29 +32,6 @@ ReplacedChildren mergeEntries(const Json& entries, const StoredList& list, Objec
         for (auto& child : children)
             stored.push_back(std::move(child.props));
     }
-    return replaced;
-}
-
-} // namespace
-
-ReplacedChildren mergeStoredList(const Json& data, const StoredList& list, Object& owner, Transaction& transaction)
-{
-    ReplacedChildren replaced;
-    if (const Json* entries = json::member(data, list.key); entries && entries->is_object())
-        replaced = mergeEntries(*entries, list, owner, transaction);
-    const Json* change = json::member(data, list.key + "u");
-    if (!change || !change->is_array() || change->size() < 2)
-        return replaced;
-    auto id = json::int64((*change)[0]);
-    const Json& entry = (*change)[1];
-    ReplacedChildren changed;
-    if (id && entry.is_object())
-        changed = mergeEntries(Json{{std::to_string(*id), entry}}, list, owner, transaction);
-    else if (id && entry.is_null())
-        changed = takeChildren(
-            transaction, owner, list.property, list.className, [&](const Json& child) { return childId(list, child) == *id; },
-            true);
-    appendReplaced(replaced, std::move(changed));
     return replaced;
 }
 
@@ -89,11 +58,6 @@ ReplacedChildren takeChildren(Transaction& transaction, Object& owner, const std
     }
     owner.props[property] = std::move(kept);
     return taken;
-}
-
-void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more)
-{
-    replaced.insert(replaced.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
 } // namespace fleet

@@ -48,6 +48,11 @@ void appendLinked(Transaction& transaction, Object& owner, std::string_view prop
         ids.push_back(insert(transaction, std::move(child)).oid);
 }
 
+void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more)
+{
+    replaced.insert(replaced.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 void commitUpdate(Transaction& transaction, const Object& owner, const ReplacedChildren& replaced)
 {
     transaction.update(owner);
@@ -140,38 +145,31 @@ std::vector<CustomProp> customPropsList(const Json& stored)
     return props;
 }
 
-ReplacedChildren replaceCustomProps(Json& stored, const Json& prp)
+ReplacedChildren replaceCustomProps(Json& stored, const std::vector<CustomProp>& props)
 {
     ReplacedChildren replaced;
     if (stored.is_array())
         for (const Json& prop : stored)
             replaced.push_back({"RlmCustomProp", prop});
-    stored = Json::array();
-    for (const auto& [name, value] : prp.items())
-        stored.push_back(storedProp(name, json::textForm(value)));
+    stored = storedCustomProps(props);
     return replaced;
 }
 
-ReplacedChildren updateCustomPropsPartially(Json& stored, const Json& prpu)
+ReplacedChildren updateCustomPropsPartially(Json& stored, const std::vector<CustomProp>& changed)
 {
     ReplacedChildren replaced;
     if (!stored.is_array())
         stored = Json::array();
     Json kept = Json::array();
     for (const Json& prop : stored) {
-        if (prpu.contains(propName(prop)))
+        const std::string name = propName(prop);
+        if (std::any_of(changed.begin(), changed.end(), [&](const CustomProp& p) { return p.name == name; }))
             replaced.push_back({"RlmCustomProp", prop});
         else
             kept.push_back(prop);
     }
-    for (const auto& [name, value] : prpu.items()) {
-        std::string text;
-        if (value.is_string())
-            text = value.get<std::string>();
-        else if (auto number = json::numberText(value))
-            text = *number;
-        kept.push_back(storedProp(name, text));
-    }
+    for (const auto& prop : changed)
+        kept.push_back(storedProp(prop.name, prop.value));
     stored = std::move(kept);
     return replaced;
 }

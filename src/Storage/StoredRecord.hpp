@@ -43,6 +43,8 @@ struct ReplacedChild {
     std::int64_t oid = 0;
 };
 using ReplacedChildren = std::vector<ReplacedChild>;
+// Adds the children of a later step of an update to those replaced so far.
+void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more);
 
 // Writes the updated owner, then deletes the replaced children that are objects of their
 // own, each once.
@@ -76,11 +78,10 @@ Json storedCustomProps(const std::map<std::string, std::string>& props);
 Json storedCustomProps(const std::vector<CustomProp>& props);
 std::map<std::string, std::string> customPropsMap(const Json& stored);
 std::vector<CustomProp> customPropsList(const Json& stored);
-// "prp" of an update: the whole list replaced by the object's members, each value in the
-// text form of the server's untyped values. Gives the replaced properties.
-ReplacedChildren replaceCustomProps(Json& stored, const Json& prp);
-// "prpu" of an update: the named properties replaced, kept at the end of the list; a
-// string as it is, a number as its decimal text, any other value as the empty text.
-ReplacedChildren updateCustomPropsPartially(Json& stored, const Json& prpu);
+// The whole list replaced by these ("prp" of an update). Gives the replaced properties.
+ReplacedChildren replaceCustomProps(Json& stored, const std::vector<CustomProp>& props);
+// The properties of these names replaced by these, kept at the end of the list ("prpu" of an
+// update). Gives the replaced properties.
+ReplacedChildren updateCustomPropsPartially(Json& stored, const std::vector<CustomProp>& changed);
 
 } // namespace fleet

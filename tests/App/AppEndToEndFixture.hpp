@@ -13,6 +13,7 @@
 #include "App/Views/PlaceholderViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
@@ -26,6 +27,7 @@
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
 #include "Session/Views/OAuthViewController.hpp"
+#include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 #include <QApplication>
 #include <QListWidget>
@@ -89,8 +91,10 @@ protected:
     void TearDown() override
     {
         // The saved account of this run's own schema goes with it.
-        services->keychain().setUsers({});
-        services->keychain().deleteCurrentUser();
+        if (services) {
+            services->keychain().setUsers({});
+            services->keychain().deleteCurrentUser();
+        }
         controller.reset();
         window.reset();
         services.reset();
@@ -100,7 +104,7 @@ protected:
     // current account has a token.
     void start()
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(themeOf(services->config()));
         controller = std::make_shared<AppController>(*services, *window,
                                                      [](SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);

@@ -247,7 +247,7 @@ TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
     window->resize(1024, 700);
     QTest::qWait(50);
     controller->saveWindowState();
-    auto another = std::make_unique<MainWindow>();
+    auto another = std::make_unique<MainWindow>(themeOf(services->config()));
     auto next = std::make_shared<AppController>(*services, *another);
     next->launch();
     EXPECT_EQ(another->size(), QSize(1024, 700));
@@ -261,6 +261,24 @@ TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
     EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000));
     EXPECT_TRUE(services->session().sessionId().has_value());
+}
+
+// The stores hand their results over on a thread that lives as long as the process: what the
+// services left there ends with them, not later, when the folders or the process are going.
+TEST_F(AppEndToEndTest, TheServicesEndOnlyOnceTheStoresThreadHasDoneTheirWork)
+{
+    signIn();
+    services->keychain().setUsers({});
+    services->keychain().deleteCurrentUser();
+    std::atomic<bool> finished{false};
+    DataStorage::resultThread()->async([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = true;
+    });
+    controller.reset();
+    window.reset();
+    services.reset();
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)

@@ -6,6 +6,7 @@
 #include "App/Views/UnitCardScreens.hpp"
 #include "History/HistoryContext.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
+#include "History/UnitInfoHistoryPresenter.hpp"
 #include "History/Views/HistoryDatesStripView.hpp"
 #include "History/Views/HistoryListView.hpp"
 #include "History/Views/UnitInfoHistoryViewController.hpp"
@@ -81,6 +82,34 @@ protected:
         QTest::keyClick(table, Qt::Key_Return);
     }
 
+    // A day's driving and parking, as the simulated fleet's replies gave them: neither is
+    // negative, and together they fill at most the part of the day gone by (the parking time
+    // is rounded up to a whole minute). The total row shows no negative duration either.
+    void expectSaneTotals(const UnitInfoHistoryModuleInput& module, double dayStart, const HistoryContext& context)
+    {
+        const auto* presenter = dynamic_cast<const UnitInfoHistoryPresenter*>(&module);
+        ASSERT_TRUE(presenter && presenter->interactor);
+        const auto& days = presenter->interactor->transferModels();
+        const auto day = std::find_if(days.begin(), days.end(), [&](const auto& d) { return d.fromTime == dayStart; });
+        ASSERT_NE(day, days.end());
+        const auto& totals = day->totalEvent;
+        const double gone = std::min(86400.0, context.localTime(context.serverTime) - context.localTime(dayStart));
+        EXPECT_GE(totals.totalTripDuration, 0);
+        EXPECT_GE(totals.totalParkingDuration, 0);
+        EXPECT_LE(totals.totalTripDuration + totals.totalParkingDuration, gone + 60)
+            << "driving " << totals.totalTripDuration << " s and parking " << totals.totalParkingDuration << " s in "
+            << gone << " s of the day";
+        auto& list = screen->historyDisplayManager();
+        for (const auto& shown : list.viewModels()) {
+            if (shown.id != static_cast<std::uint64_t>(dayStart) || !shown.totalEventViewModel ||
+                !shown.totalEventViewModel->titles)
+                continue;
+            for (const auto& title : *shown.totalEventViewModel->titles) {
+                EXPECT_EQ(title.title.find('-'), std::string::npos) << title.title;
+            }
+        }
+    }
+
     std::shared_ptr<UnitInfoHistoryViewController> screen;
 };
 
@@ -137,6 +166,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     const double today = screen->datesDisplayManager().unixDayStart(0);
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today));
     EXPECT_TRUE(context.isSameLocalDay(today, context.serverTime));
+    expectSaneTotals(*module, today, services->historySession()->current().context);
     ASSERT_TRUE(saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_today.png").string())));
 
     // Page Up at the top of the list brings yesterday above it.
@@ -148,6 +178,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
         << "yesterday did not load";
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today - 86400));
     EXPECT_FALSE(table->isEndLoading(HistoryListView::End::top));
+    expectSaneTotals(*module, today - 86400, services->historySession()->current().context);
 
     // A trip: its track on the map, start and finish pinned.
     const auto trip = rowOf(EventType::trip);

@@ -93,7 +93,7 @@ struct GalleryResources {
 // A page in a window tall enough to show all of it.
 struct ShownPage {
     GalleryResources resources;
-    MainWindow window;
+    MainWindow window{themeOf(resources.config)};
     std::shared_ptr<NavigationController> navigation;
 
     explicit ShownPage(KitGalleryPage page, const std::string& language = "en")
@@ -122,7 +122,7 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
             ASSERT_EQ(shown.window.devicePixelRatio(), 2.0);
             const QImage image = shown.window.grab().toImage();
             EXPECT_EQ(image.size(), shown.window.size() * 2);
-            EXPECT_EQ(test::pixelAt(shown.window, QPoint(200, 2)), baseColor()) << "the header band";
+            EXPECT_EQ(test::pixelAt(shown.window, QPoint(200, 2)), themeOf(shown.resources.config).base) << "the header band";
             // The page's paper is the kit's white, not the dark desktop's surface.
             const QPoint corner(shown.window.width() - 3, shown.window.height() - 3);
             EXPECT_EQ(test::pixelAt(shown.window, corner), QColor(Qt::white));
@@ -140,7 +140,7 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
         }
         // The index names its pages in the language.
         const GalleryResources resources(language);
-        MainWindow window;
+        MainWindow window(themeOf(resources.config));
         window.setRootViewController(makeKitGallery(resources.get()));
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
@@ -351,7 +351,7 @@ TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
 {
     GalleryLook look(false);
     const GalleryResources resources;
-    MainWindow window;
+    MainWindow window(themeOf(resources.config));
     auto gallery = std::static_pointer_cast<NavigationController>(makeKitGallery(resources.get()));
     window.setRootViewController(gallery);
     window.show();

@@ -8,7 +8,7 @@
 namespace fleet {
 namespace {
 
-using State = DraggableViewState;
+using PanelState = DraggableViewState;
 
 DraggableStops phoneStops()
 {
@@ -20,14 +20,14 @@ TEST(DraggableStops, AReleaseGoesToTheStopWhoseHalfOfTheWayItIsIn)
     const DraggableStops stops = phoneStops();
     struct Case {
         double frameTop;
-        State expected;
+        PanelState expected;
     };
     // The midpoints are 211 (max / midl) and 633 (midl / min); a top exactly on one stays midl.
-    for (const Case& c : {Case{0, State::max}, Case{210.9, State::max}, Case{211, State::midl},
-                          Case{400, State::midl}, Case{633, State::midl}, Case{633.1, State::min},
-                          Case{844, State::min}}) {
-        EXPECT_EQ(stops.releaseTarget(State::midl, c.frameTop, 0), c.expected) << c.frameTop;
-        EXPECT_EQ(stops.releaseTarget(State::max, c.frameTop, 399), c.expected) << "slow enough: " << c.frameTop;
+    for (const Case& c : {Case{0, PanelState::max}, Case{210.9, PanelState::max}, Case{211, PanelState::midl},
+                          Case{400, PanelState::midl}, Case{633, PanelState::midl}, Case{633.1, PanelState::min},
+                          Case{844, PanelState::min}}) {
+        EXPECT_EQ(stops.releaseTarget(PanelState::midl, c.frameTop, 0), c.expected) << c.frameTop;
+        EXPECT_EQ(stops.releaseTarget(PanelState::max, c.frameTop, 399), c.expected) << "slow enough: " << c.frameTop;
     }
 }
 
@@ -35,13 +35,13 @@ TEST(DraggableStops, AFlickMovesOneStopOnlyAndStopsAtTheEnds)
 {
     const DraggableStops stops = phoneStops();
     struct Case {
-        State from;
+        PanelState from;
         double velocity;
-        State expected;
+        PanelState expected;
     };
-    for (const Case& c : {Case{State::max, 401, State::midl}, Case{State::midl, 2000, State::min},
-                          Case{State::min, 2000, State::min}, Case{State::min, -401, State::midl},
-                          Case{State::midl, -2000, State::max}, Case{State::max, -2000, State::max}}) {
+    for (const Case& c : {Case{PanelState::max, 401, PanelState::midl}, Case{PanelState::midl, 2000, PanelState::min},
+                          Case{PanelState::min, 2000, PanelState::min}, Case{PanelState::min, -401, PanelState::midl},
+                          Case{PanelState::midl, -2000, PanelState::max}, Case{PanelState::max, -2000, PanelState::max}}) {
         // Wherever the panel was let go: the flick decides, not the position.
         EXPECT_EQ(stops.releaseTarget(c.from, 800, c.velocity), c.expected);
         EXPECT_EQ(stops.releaseTarget(c.from, 10, c.velocity), c.expected);
@@ -51,21 +51,21 @@ TEST(DraggableStops, AFlickMovesOneStopOnlyAndStopsAtTheEnds)
 TEST(DraggableStops, ABlockedStopKeepsTheCurrentOne)
 {
     DraggableStops stops = phoneStops();
-    stops.blockedViewStates = {State::max};
-    EXPECT_EQ(stops.resolved(stops.releaseTarget(State::midl, 300, -900), State::midl), State::midl);
-    EXPECT_EQ(stops.resolved(State::min, State::midl), State::min);
+    stops.blockedViewStates = {PanelState::max};
+    EXPECT_EQ(stops.resolved(stops.releaseTarget(PanelState::midl, 300, -900), PanelState::midl), PanelState::midl);
+    EXPECT_EQ(stops.resolved(PanelState::min, PanelState::midl), PanelState::min);
     // The current state is applied even when it is itself blocked.
-    EXPECT_EQ(stops.resolved(State::max, State::max), State::max);
+    EXPECT_EQ(stops.resolved(PanelState::max, PanelState::max), PanelState::max);
 }
 
 TEST(DraggableStops, OvershootingTheEndsSnapsAtOnce)
 {
     const DraggableStops stops = phoneStops();
-    EXPECT_EQ(stops.overshootStop(-1), State::max);
-    EXPECT_EQ(stops.overshootStop(845), State::min);
+    EXPECT_EQ(stops.overshootStop(-1), PanelState::max);
+    EXPECT_EQ(stops.overshootStop(845), PanelState::min);
     EXPECT_EQ(stops.overshootStop(0), std::nullopt);
     EXPECT_EQ(stops.overshootStop(844), std::nullopt);
-    EXPECT_EQ(draggableViewState(2), State::max);
+    EXPECT_EQ(draggableViewState(2), PanelState::max);
     EXPECT_EQ(draggableViewState(3), std::nullopt);
     EXPECT_EQ(draggableViewState(-1), std::nullopt);
 }

@@ -58,6 +58,35 @@ TEST(DayTotals, TheTripInProgressCountsOnce)
     EXPECT_EQ(DayTotals::totalTripDuration(model), 1500);
 }
 
+TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
+{
+    // Today, 16:23 into the day: the unit has driven since 16:09 and the day's list carries
+    // that trip up to its last message as well.
+    const double now = day + 16 * 3600 + 23 * 60;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> trips;
+        std::optional<std::pair<double, double>> lastTrip;
+        double tripTime;
+    };
+    const Case cases[] = {
+        {"the live trip listed up to its last message", {{day + 3600, day + 7200}, {now - 840, now - 30}}, {{now - 840, now}}, 3600 + 840},
+        {"two listed trips overlapping", {{day + 3600, day + 7200}, {day + 5400, day + 9000}}, std::nullopt, 5400},
+        {"a trip inside another", {{day + 3600, day + 7200}, {day + 4000, day + 5000}}, std::nullopt, 3600},
+        {"a trip from the day before and one overlapping it", {{day - 600, day + 600}, {day + 300, day + 900}}, std::nullopt, 900},
+    };
+    for (const auto& c : cases) {
+        auto model = dayWithTrips(c.trips);
+        if (c.lastTrip)
+            model.lastTrip = trip(c.lastTrip->first, c.lastTrip->second);
+        const double tripTime = DayTotals::totalTripDuration(model);
+        EXPECT_EQ(tripTime, c.tripTime) << c.name;
+        const double parking = DayTotals::totalParkingDuration(model, context(now));
+        EXPECT_GE(parking, 0) << c.name;
+        EXPECT_LE(tripTime + parking, now - day + 60) << c.name << ": more than the day so far";
+    }
+}
+
 TEST(DayTotals, DistanceInTheUsersUnits)
 {
     HistoryModel model;

@@ -346,6 +346,8 @@ TEST_F(LoadingTest, AUnitWithoutSensorsIsRefreshedBeforeItsIntervalsAreNamed)
     });
     platform.on("unit/get_events", [](const Json&) { return Json::object(); });
     const auto result = load(storedUnit());
+    // Nothing waits for the return to the monitoring set.
+    ASSERT_TRUE(server.waitForRequests("core/update_data_flags", 2, std::chrono::seconds(10)));
 
     std::vector<std::string> order;
     for (const auto& request : server.requests())
@@ -354,10 +356,14 @@ TEST_F(LoadingTest, AUnitWithoutSensorsIsRefreshedBeforeItsIntervalsAreNamed)
                                 ? "flags " + request.params["spec"][0]["mode"].dump() + " " +
                                       request.params["spec"][0]["flags"].dump()
                                 : request.svc());
-    // The three go out side by side, so the server may see them in any order.
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 3),
-              (std::set<std::string>{"flags 1 15741851", "unit/get_events", "flags 0 2098739"}));
+    // The three go out side by side, so the server may see them in any order, and the return to
+    // the monitoring set even after the requests that follow the naming; the naming waits for
+    // the other two.
+    EXPECT_EQ(std::count(order.begin(), order.end(), "flags 0 2098739"), 1);
+    std::erase(order, "flags 0 2098739");
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 2),
+              (std::set<std::string>{"flags 1 15741851", "unit/get_events"}));
     const auto flagsCalls = paramsOf("core/update_data_flags");
     const Json refresh{{"type", "id"}, {"data", unitId}, {"mode", 1}, {"flags", 15741851}};
     EXPECT_TRUE(std::any_of(flagsCalls.begin(), flagsCalls.end(),

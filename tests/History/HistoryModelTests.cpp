@@ -4,7 +4,7 @@
 
 using namespace fleet;
 using namespace fleet::test;
-using Kind = json::DecodingFailure::Kind;
+using FailureKind = json::DecodingFailure::Kind;
 
 namespace {
 
@@ -37,40 +37,40 @@ TEST(HistoryModelDecoding, AcceptsAndRejectsExactlyPerTheSchema)
     struct Case {
         const char* name;
         Json json;
-        std::optional<Kind> failure;
+        std::optional<FailureKind> failure;
         std::string path;
     };
     const Case cases[] = {
         {"id 0 alone", {{"id", 0}}, {}, ""},
-        {"id missing", Json::object(), Kind::missingKey, "id"},
-        {"id null", {{"id", nullptr}}, Kind::nullValue, "id"},
-        {"id string", {{"id", "5"}}, Kind::wrongType, "id"},
-        {"id negative", {{"id", -1}}, Kind::invalidValue, "id"},
+        {"id missing", Json::object(), FailureKind::missingKey, "id"},
+        {"id null", {{"id", nullptr}}, FailureKind::nullValue, "id"},
+        {"id string", {{"id", "5"}}, FailureKind::wrongType, "id"},
+        {"id negative", {{"id", -1}}, FailureKind::invalidValue, "id"},
         {"id 12.0", {{"id", 12.0}}, {}, ""},
-        {"id 12.5", {{"id", 12.5}}, Kind::invalidValue, "id"},
-        {"id true", {{"id", true}}, Kind::wrongType, "id"},
-        {"not an object", Json::array(), Kind::wrongType, ""},
-        {"odometer missing", withTrip([](Json& t) { t.erase("odometer"); }), Kind::missingKey, "trips.1.odometer"},
-        {"odometer -1", withTrip([](Json& t) { t["odometer"] = -1; }), Kind::invalidValue, "trips.1.odometer"},
+        {"id 12.5", {{"id", 12.5}}, FailureKind::invalidValue, "id"},
+        {"id true", {{"id", true}}, FailureKind::wrongType, "id"},
+        {"not an object", Json::array(), FailureKind::wrongType, ""},
+        {"odometer missing", withTrip([](Json& t) { t.erase("odometer"); }), FailureKind::missingKey, "trips.1.odometer"},
+        {"odometer -1", withTrip([](Json& t) { t["odometer"] = -1; }), FailureKind::invalidValue, "trips.1.odometer"},
         {"altitude 120.0", withTrip([](Json& t) { t["altitude"] = 120.0; }), {}, ""},
-        {"altitude 120.5", withTrip([](Json& t) { t["altitude"] = 120.5; }), Kind::invalidValue, "trips.1.altitude"},
-        {"altitude beyond int64", withTrip([](Json& t) { t["altitude"] = 1e19; }), Kind::invalidValue,
+        {"altitude 120.5", withTrip([](Json& t) { t["altitude"] = 120.5; }), FailureKind::invalidValue, "trips.1.altitude"},
+        {"altitude beyond int64", withTrip([](Json& t) { t["altitude"] = 1e19; }), FailureKind::invalidValue,
          "trips.1.altitude"},
         {"track null", withTrip([](Json& t) { t["track"] = nullptr; }), {}, ""},
-        {"track 5", withTrip([](Json& t) { t["track"] = 5; }), Kind::wrongType, "trips.1.track"},
-        {"state 3", withTrip([](Json& t) { t["state"] = 3; }), Kind::invalidValue, "trips.1.state"},
-        {"state 1.5", withTrip([](Json& t) { t["state"] = 1.5; }), Kind::invalidValue, "trips.1.state"},
-        {"format text as number", withTrip([](Json& t) { t["format"]["distance"] = 1; }), Kind::wrongType,
+        {"track 5", withTrip([](Json& t) { t["track"] = 5; }), FailureKind::wrongType, "trips.1.track"},
+        {"state 3", withTrip([](Json& t) { t["state"] = 3; }), FailureKind::invalidValue, "trips.1.state"},
+        {"state 1.5", withTrip([](Json& t) { t["state"] = 1.5; }), FailureKind::invalidValue, "trips.1.state"},
+        {"format text as number", withTrip([](Json& t) { t["format"]["distance"] = 1; }), FailureKind::wrongType,
          "trips.1.format.distance"},
         {"extra keys and an id inside a trip", withTrip([](Json& t) { t["id"] = 7, t["zzz"] = "x"; }), {}, ""},
-        {"point time as text", withTrip([](Json& t) { t["to"]["t"] = "2000"; }), Kind::wrongType, "trips.1.to.t"},
-        {"null element", {{"id", 0}, {"trips", {nullptr}}}, Kind::wrongType, "trips.0"},
-        {"ignition state text", withIgnition([](Json& i) { i["state"] = "1"; }), Kind::wrongType, "ignition.0.state"},
-        {"ignition sensorId key", withIgnition([](Json& i) { i.erase("id"), i["sensorId"] = 5; }), Kind::missingKey,
+        {"point time as text", withTrip([](Json& t) { t["to"]["t"] = "2000"; }), FailureKind::wrongType, "trips.1.to.t"},
+        {"null element", {{"id", 0}, {"trips", {nullptr}}}, FailureKind::wrongType, "trips.0"},
+        {"ignition state text", withIgnition([](Json& i) { i["state"] = "1"; }), FailureKind::wrongType, "ignition.0.state"},
+        {"ignition sensorId key", withIgnition([](Json& i) { i.erase("id"), i["sensorId"] = 5; }), FailureKind::missingKey,
          "ignition.0.id"},
         {"counter engineHours key",
          {{"id", 0}, {"counters", {[] { Json c = counterJson(1, 2); c.erase("engine_hours"); c["engineHours"] = 1; return c; }()}}},
-         Kind::missingKey, "counters.0.engine_hours"},
+         FailureKind::missingKey, "counters.0.engine_hours"},
         {"counter format engineHours key",
          {{"id", 0},
           {"counters", {[] {
@@ -79,10 +79,10 @@ TEST(HistoryModelDecoding, AcceptsAndRejectsExactlyPerTheSchema)
                c["format"]["engineHours"] = 1;
                return c;
            }()}}},
-         Kind::missingKey, "counters.0.format.engine_hours"},
+         FailureKind::missingKey, "counters.0.format.engine_hours"},
         {"counter format engine hours as text",
          {{"id", 0}, {"counters", {[] { Json c = counterJson(1, 2); c["format"]["engine_hours"] = "1.5"; return c; }()}}},
-         Kind::wrongType, "counters.0.format.engine_hours"},
+         FailureKind::wrongType, "counters.0.format.engine_hours"},
         {"notification with every member",
          {{"id", 0},
           {"notificationEvents",
@@ -90,7 +90,7 @@ TEST(HistoryModelDecoding, AcceptsAndRejectsExactlyPerTheSchema)
          {}, ""},
         {"notification registration time 1.5",
          {{"id", 0}, {"notificationEvents", {{{"timeInterval", 5}, {"avlTriggerTypeString", "speed"}, {"registrationTime", 1.5}}}}},
-         Kind::invalidValue, "notificationEvents.0.registrationTime"},
+         FailureKind::invalidValue, "notificationEvents.0.registrationTime"},
     };
     for (const auto& c : cases) {
         const auto failure = failureOf(c.json);

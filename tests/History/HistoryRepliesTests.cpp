@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace fleet;
 using namespace fleet::test;
 using Kind = NetworkServiceError::Kind;
@@ -138,4 +141,120 @@ TEST(HistoryReplies, PackedTracks)
                   .error()
                   .kind,
               Kind::networkError);
+}
+
+namespace {
+
+// What the records of a model say, deep enough to tell two readings apart.
+Json fingerprint(const HistoryModel& m)
+{
+    Json print = {{"id", m.id}};
+    const auto trips = [](const std::optional<std::vector<HistoryModel::Trip>>& list) {
+        Json out = list ? Json::array() : Json();
+        for (const auto& t : list.value_or(std::vector<HistoryModel::Trip>{})) {
+            Json speedings = Json::array();
+            for (const auto& s : t.speedings.value_or(std::vector<HistoryModel::Speeding>{}))
+                speedings.push_back(s.from.t);
+            out.push_back({t.from.t, t.to.t, static_cast<int>(t.state), t.consumption.value_or(-1),
+                           t.speedings ? speedings : Json(), t.ignition ? t.ignition->sensorId : -1,
+                           t.track.value_or("")});
+        }
+        return out;
+    };
+    print["trips"] = trips(m.trips);
+    print["tripsInDay"] = trips(m.tripsInDay);
+    if (m.lls)
+        for (const auto& l : *m.lls)
+            print["lls"].push_back({l.id, l.timeDiff, l.filled});
+    if (m.ignition)
+        for (const auto& i : *m.ignition)
+            print["ignition"].push_back({i.sensorId, i.from.t, i.to.t});
+    if (m.counters)
+        for (const auto& c : *m.counters)
+            print["counters"].push_back({c.from.t, c.mileage});
+    if (m.speedings)
+        for (const auto& s : *m.speedings)
+            print["speedings"].push_back({s.from.t, s.limit});
+    return print;
+}
+
+// The reading as the tables gathered into one object would decode: the record's print, or the
+// failure's description.
+Json outcome(const HistoryModel::Decoded& decoded)
+{
+    if (const auto* model = decodedModel(decoded))
+        return fingerprint(*model);
+    return "failed: " + std::get<json::DecodingFailure>(decoded).description();
+}
+
+Json gathered(const Json& tables, const std::vector<std::string>& names, std::uint64_t id)
+{
+    Json object = {{"id", id}};
+    for (const auto& name : names)
+        object[name] = HistoryReplies::flatten(tables.at(name));
+    return object;
+}
+
+} // namespace
+
+TEST(HistoryReplies, TablesReadWhereTheyLieGiveWhatTheGatheredObjectGives)
+{
+    Json ownIgnition = tripJson(500, 600);
+    ownIgnition["ignition"] = ignitionJson(4, 500, 600);
+    Json ownId = ignitionJson(77, 10, 40);
+    Json tracked = tripJson(700, 800);
+    tracked["track"] = "abc";
+    const Json standard = {{"trips", {{"0", {tripJson(10, 20), tracked}}, {"count", 3}}},
+                           {"lls", {{"9", {llsJson(15)}}, {"10", {llsJson(16), llsJson(17)}}}},
+                           {"ignition", {{"5", {ownId}}, {"x1", Json::array()}}}};
+    struct Case {
+        const char* name;
+        Json tables;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"groups in member order, ids from group names", standard, {"trips", "lls", "ignition"}},
+        {"a name that reads no list of the record", standard, {"trips", "lls"}},
+        {"a nested record keeps its own id", {{"trips", {{"9", {ownIgnition}}}}}, {"trips"}},
+        {"a fuel event in a group without a number", {{"lls", {{"2.5", {llsJson(15)}}}}}, {"lls"}},
+        {"an ignition in a group without a number", {{"ignition", {{"", {ignitionJson(1, 0, 5)}}}}}, {"ignition"}},
+        {"a trip under no number needs none", {{"trips", {{"a", {tripJson(1, 2)}}}}}, {"trips"}},
+        {"a record that is no object", {{"trips", {{"0", {tripJson(10, 20), 5}}}}}, {"trips"}},
+        {"a record that does not decode", {{"trips", {{"0", {{{"state", 1}}}}}}}, {"trips"}},
+        {"a table that is no object", {{"trips", Json::array({tripJson(1, 2)})}}, {"trips"}},
+        {"speedings and counters",
+         {{"speedings", {{"0", {speedingJson(1, 2)}}}}, {"counters", {{"1", {counterJson(3, 4)}}}}},
+         {"speedings", "counters"}},
+        {"a single record named as a table", {{"lastTrip", {{"0", {tripJson(1, 2)}}}}}, {"lastTrip"}},
+        {"the id named as a table", {{"id", Json::object()}}, {"id"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(HistoryModel::decodeTables(c.tables, c.names, 1600000000)),
+                  outcome(HistoryModel::decode(gathered(c.tables, c.names, 1600000000))))
+            << c.name;
+
+    // An interval: its first trip alone, with the fuel it used and the speedings table.
+    const Json interval = {{"trips", {{"0", {tracked, tripJson(10, 20)}}}},
+                           {"speedings", {{"0", {speedingJson(710, 720)}}, {"1", {speedingJson(730, 740)}}}},
+                           {"lls", {{"3", {llsJson(15)}}}}};
+    Json badSpeeding = interval;
+    badSpeeding["speedings"]["1"].push_back("not a record");
+    for (const auto& [tables, names, consumption] :
+         {std::tuple{interval, std::vector<std::string>{"trips", "speedings", "lls"}, std::optional<double>(2.5)},
+          std::tuple{interval, std::vector<std::string>{"trips"}, std::optional<double>()},
+          std::tuple{badSpeeding, std::vector<std::string>{"trips", "speedings"}, std::optional<double>(1)}}) {
+        Json object = gathered(tables, names, 42);
+        Json first = object["trips"][0];
+        if (consumption)
+            first["consumption"] = *consumption;
+        if (object.contains("speedings"))
+            first["speedings"] = object["speedings"];
+        object["trips"] = Json::array({first});
+        HistoryModel::IntervalTrip extras{consumption, json::member(tables, "speedings")};
+        if (std::find(names.begin(), names.end(), "speedings") == names.end())
+            extras.speedings = nullptr;
+        EXPECT_EQ(outcome(HistoryModel::decodeInterval(tables, names, 42, tables["trips"]["0"][0], extras)),
+                  outcome(HistoryModel::decode(object)))
+            << names.size() << " tables";
+    }
 }

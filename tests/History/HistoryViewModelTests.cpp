@@ -122,6 +122,19 @@ TEST_F(HistoryViewModels, VisibleRowsUnfoldOneLevel)
     EXPECT_EQ(visible, expected);
 }
 
+TEST_F(HistoryViewModels, ServerTextsGiveTheirFirstWordWhateverTheWhiteSpace)
+{
+    const auto si = settings();
+    const std::string km = texts.text("km");
+    for (const char* distance : {"12.5 km", "12.5", "  12.5\tkm", "\t12.5\r\nkm ", "12.5\v\fkm"}) {
+        auto moving = trip(march5 + 3600, march5 + 5400);
+        moving.format.distance = distance;
+        EXPECT_EQ(titlesOf(*HistoryViewModel::eventRow(moving, true, si)).at(1), "12.5" + km) << distance;
+        EXPECT_EQ(titlesOf(*HistoryViewModel::eventRow(fuel(0, distance), true, si)).at(0), "12.5" + texts.text("lt"))
+            << distance;
+    }
+}
+
 TEST_F(HistoryViewModels, RowTextsOfEveryKind)
 {
     const auto si = settings();

@@ -32,16 +32,8 @@ protected:
             values.geocoder.baseUrl = sim.baseUrl();
         });
     }
-    sim::FleetServer sim;
-    std::string sid;
-};
-
-} // namespace
-
-TEST_F(SimulatedDayTest, YesterdayOfASimulatedUnit)
-{
-    ASSERT_FALSE(sid.empty());
-    const auto id = sim::FleetModel::firstUnitId;
+    // The unit and the account in the local store, as the unit list leaves them.
+    void store(std::int64_t id)
     {
         std::mutex mutex;
         std::condition_variable done;
@@ -56,6 +48,18 @@ TEST_F(SimulatedDayTest, YesterdayOfASimulatedUnit)
         std::unique_lock lock(mutex);
         done.wait_for(lock, std::chrono::seconds(5), [&] { return finished; });
     }
+
+    sim::FleetServer sim;
+    std::string sid;
+};
+
+} // namespace
+
+TEST_F(SimulatedDayTest, YesterdayOfASimulatedUnit)
+{
+    ASSERT_FALSE(sid.empty());
+    const auto id = sim::FleetModel::firstUnitId;
+    store(id);
     const double day = std::floor(sim.now() / 86400) * 86400 - 86400;
     const auto result = load(storage->getUnitSync(id).value(), true, day, day + 86399);
 
@@ -82,4 +86,25 @@ TEST_F(SimulatedDayTest, YesterdayOfASimulatedUnit)
     const auto stored = storage->getUnitSync(id);
     ASSERT_TRUE(stored && stored->sensors);
     EXPECT_FALSE(stored->sensors->empty());
+}
+
+TEST_F(SimulatedDayTest, TodaysTotalsAddUpToThePartOfTheDayGoneBy)
+{
+    // The simulated clock starts at noon: today is half gone, and the units drive and park
+    // by their rhythm on either side of now.
+    ASSERT_FALSE(sid.empty());
+    const double now = sim.now();
+    const double day = std::floor(now / 86400) * 86400;
+    for (int unit = 0; unit < 4; ++unit) {
+        const auto id = sim::FleetModel::firstUnitId + unit;
+        store(id);
+        const auto result = load(storage->getUnitSync(id).value(), false, day, day + 86399);
+        ASSERT_EQ(result.models.size(), 1u) << id;
+        const auto& totals = result.models[0].totalEvent;
+        EXPECT_GE(totals.totalTripDuration, 0) << id;
+        EXPECT_GE(totals.totalParkingDuration, 0) << id;
+        // The parking time is rounded up to a whole minute.
+        EXPECT_LE(totals.totalTripDuration + totals.totalParkingDuration, now - day + 60) << id;
+        EXPECT_GT(totals.totalTripDuration, 0) << id << " drove this morning";
+    }
 }

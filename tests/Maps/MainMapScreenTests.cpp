@@ -4,6 +4,7 @@
 #include "Monitoring/MonitoredListsProvider.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/ManualQueue.hpp"
+#include "Platform/SteppedQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreTestSupport.hpp"
 
@@ -53,7 +54,9 @@ struct FakeMapModule : MapsModuleInput {
     test::FakeMapSurface surface;
     MarkerImageScale scale{1};
     MapStrategy map{surface, scale};
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // The clock of the uses' times, and the time they count from.
+    std::function<Clock::duration()> now = [] { return Clock::now().time_since_epoch(); };
+    Clock::duration start = now();
     struct Use {
         std::size_t updates;
         std::chrono::milliseconds at;
@@ -77,7 +80,7 @@ struct FakeMapModule : MapsModuleInput {
         for (std::size_t i = 0; i < surface.units.size() && i < unitsBefore.size(); ++i)
             if (!(surface.units[i].title == unitsBefore[i].title) || surface.units[i].latitude != unitsBefore[i].latitude)
                 ++changed;
-        uses.push_back({changed, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)});
+        uses.push_back({changed, std::chrono::duration_cast<std::chrono::milliseconds>(now() - start)});
         return true;
     }
     void show(const Unit&, bool) override {}
@@ -155,8 +158,9 @@ protected:
         presenter->setInteractor(interactor);
         presenter->setRouter(router);
         presenter->viewIsReady();
+        router->map->now = [queue = queue] { return queue->elapsed(); };
     }
-    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<test::SteppedQueue> queue = std::make_shared<test::SteppedQueue>();
     std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
     std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
@@ -188,7 +192,7 @@ TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApart
     queue->pump();
     auto& map = *router->map;
     map.uses.clear();
-    map.start = std::chrono::steady_clock::now();
+    map.start = queue->elapsed();
     auto moved = fleetOf(25);
     for (auto& unit : moved)
         unit.position->latitude += 0.01;
@@ -198,8 +202,7 @@ TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApart
     ASSERT_EQ(map.uses.size(), 10u);
     for (std::size_t k = 0; k < 9; ++k) {
         EXPECT_EQ(map.uses[k].updates, k < 8 ? 3u : 1u) << k;
-        EXPECT_GE(map.uses[k].at.count(), std::int64_t(k) * 100) << k;
-        EXPECT_LT(map.uses[k].at.count(), std::int64_t(k) * 100 + 90) << k;
+        EXPECT_EQ(map.uses[k].at.count(), std::int64_t(k) * 100) << k;
     }
     EXPECT_EQ(map.uses.back().updates, 0u);
     EXPECT_GE(map.uses.back().at, map.uses[8].at);

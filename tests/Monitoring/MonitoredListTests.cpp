@@ -9,7 +9,6 @@ using namespace fleet::test;
 namespace {
 
 constexpr std::uint64_t monitoredFlags = 0x200633;
-constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
 
 std::string idText(std::int64_t id)
 {

@@ -24,6 +24,9 @@ namespace fleet::test {
 
 using namespace std::chrono_literals;
 
+// The simulated fleet's first unit.
+inline constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
+
 inline sim::ServerOptions simulatedFleet(int units = 50, int monitored = 50)
 {
     sim::ServerOptions options;

@@ -12,7 +12,6 @@ using namespace fleet::test;
 
 namespace {
 
-constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
 
 struct Delivered {
     Unit unit;

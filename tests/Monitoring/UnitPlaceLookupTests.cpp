@@ -7,7 +7,6 @@ using namespace fleet::test;
 
 namespace {
 
-constexpr std::int64_t u0 = sim::FleetModel::firstUnitId;
 
 class UnitPlaceLookupTest : public SimulatedFleetFixture {
 protected:
@@ -182,6 +181,49 @@ TEST_F(UnitPlaceLookupTest, ALookUpAskedForWhileOneRunsWaitsAndIsMergedIntoOne)
     ASSERT_EQ(coords.size(), 3u);
     EXPECT_EQ(coords[0].at("lat"), 51.03);
     EXPECT_EQ(coords[2].at("lat"), 51.5) << "the latest position of a unit asked for twice";
+}
+
+// The app closes the look-up before the session and the configuration its dependencies reach
+// go; a reply or a waiting look-up coming later must leave them alone.
+TEST_F(UnitPlaceLookupTest, AfterTheCloseNothingStartsNothingIsWrittenAndTheDependenciesRest)
+{
+    auto first = storedUnits(0, 3, [&](int) { return centreOf(2); });
+    auto second = storedUnits(3, 2, [](int i) { return std::pair{51.0 + i * 0.01, 10.1}; });
+    // The server holds the geofence answers long enough for the close to come first on any
+    // machine; it logs the request before it waits.
+    constexpr auto replyDelay = 2000ms;
+    sim.addFault({"resource/get_zones_by_point", sim::Fault::Kind::slow, int(replyDelay.count()), 500, 5, 1});
+    auto settingsRead = std::make_shared<std::atomic<int>>(0);
+    UnitPlaceLookupDependencies dependencies;
+    dependencies.actions = actions;
+    dependencies.storage = storage;
+    dependencies.geocoder = [this, settingsRead] {
+        ++*settingsRead;
+        return GeocoderSettings{sim.baseUrl() + "/gis", sim::FleetModel::userId, std::nullopt};
+    };
+    auto lookup = UnitPlaceLookup::make(std::move(dependencies));
+
+    Received<int> done;
+    lookup->lookUp(first, [&] { done.add(1); });
+    lookup->lookUp(second, [&] { done.add(2); }); // waits for the first
+    ASSERT_TRUE(eventually([&] { return batchSizes("resource/get_zones_by_point").size() == 1; }, 10s));
+    lookup->close();
+    lookup->lookUp(second, [&] { done.add(3); });
+
+    // Without the close the geofence answers would ask for the zones' data, and then the
+    // waiting look-up would go out.
+    EXPECT_FALSE(eventually(
+        [&] {
+            return !batchSizes("resource/get_zone_data").empty() || sim.requests("gis_geocode").size() > 1 ||
+                   !done.values().empty();
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(replyDelay + 2s)));
+    EXPECT_EQ(settingsRead->load(), 1);
+    for (const auto& unit : first) {
+        const auto geofences = storage->getUnitSync(unit.id)->lastGeofences;
+        ASSERT_TRUE(geofences && geofences->size() == 1) << unit.id;
+        EXPECT_EQ(geofences->front().id, 99) << unit.id;
+    }
 }
 
 TEST(GeocodeQuery, TheAddressFormatIsReadAsNumbersOrReplacedByTheDefault)

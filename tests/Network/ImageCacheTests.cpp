@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,7 +26,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A loopback server of images: GET /img/<name> answers the bytes "image:<name>" after the
-// delay, and counts the requests and the most that ran at once.
+// delay, and counts the requests and the most that ran at once. While held, the requests wait
+// in the server until let go, so that a test sees which ones run at once however slowly a
+// loaded machine hands them over.
 class ImageServer {
 public:
     ImageServer()
@@ -40,8 +44,11 @@ public:
             while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
             }
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
                 paths_.push_back(request.path);
+                changed_.notify_all();
+                // Bounded, so that a test that fails while holding still ends.
+                changed_.wait_for(lock, 30s, [this] { return !held_; });
             }
             std::this_thread::sleep_for(delay_.load());
             --running_;
@@ -55,6 +62,7 @@ public:
     }
     ~ImageServer()
     {
+        release();
         server_.stop();
         thread_.join();
     }
@@ -68,11 +76,39 @@ public:
     int peak() const { return peak_; }
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
 
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Waits until this many requests are in the server at once.
+    bool waitForRunning(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return running_ >= count; });
+    }
+    // Waits until a request for the path has come.
+    bool waitForPath(const std::string& path)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
+    }
+
 private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
     std::vector<std::string> paths_;
     std::atomic<int> running_{0};
     std::atomic<int> peak_{0};
@@ -364,12 +400,23 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
     EXPECT_EQ(manager.imageCache().config().maxMemoryCost, 83'886'080u);
     EXPECT_EQ(manager.imageCache().config().maxDiskAge, std::chrono::seconds(604'800));
 
+    // Every load passes the disk queue before it reaches the downloader.
+    const auto handedOver = [this](ImageManager& images) {
+        bool passed = false;
+        images.onDiskQueue([&] { queue->async([&] { passed = true; }); });
+        return queue->pumpUntil([&] { return passed; }, 10s);
+    };
+
+    server.hold();
     server.setDelay(150ms);
     int done = 0;
     for (int index = 0; index < 12; ++index) {
         manager.loadImage(server.url("/img/" + std::to_string(index)), queue,
                           [&](ImageData data, ImageSource, const std::string&) { done += data ? 1 : 0; });
     }
+    ASSERT_TRUE(server.waitForRunning(5));
+    ASSERT_TRUE(handedOver(manager));
+    server.release();
     ASSERT_TRUE(queue->pumpUntil([&] { return done == 12; }, 10s));
     EXPECT_EQ(server.peak(), 5);
 
@@ -379,13 +426,19 @@ TEST_F(ImageManagerTest, FiveDownloadsAtOnceTheLastAskedForFirst)
     downloads.maxConcurrentDownloads = 1;
     downloads.order = DownloadOrder::lastInFirstOut;
     single.downloader().setConfig(downloads);
-    server.setDelay(100ms);
+    server.setDelay(0ms);
+    server.hold();
     std::vector<std::string> order;
-    for (const char* name : {"a", "b", "c", "d"}) {
+    const auto ask = [&](const char* name) {
         single.loadImage(server.url(std::string("/img/x") + name), queue,
                          [&order, name](ImageData, ImageSource, const std::string&) { order.push_back(name); });
-        std::this_thread::sleep_for(20ms); // each reaches the downloader before the next is asked for
-    }
+    };
+    ask("a");
+    ASSERT_TRUE(server.waitForPath("/img/xa")) << "the first starts at once";
+    for (const char* name : {"b", "c", "d"})
+        ask(name);
+    ASSERT_TRUE(handedOver(single)) << "the other three wait in the downloader";
+    server.release();
     ASSERT_TRUE(queue->pumpUntil([&] { return order.size() == 4; }, 10s));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c", "b"}));
 }

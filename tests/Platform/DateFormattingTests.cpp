@@ -113,16 +113,12 @@ TEST(DateFormattingPlain, StripLeadingZero)
     EXPECT_EQ(stripLeadingZero(""), "");
 }
 
-TEST(DateFormattingPlain, TimeZoneOffsetStartsAtTheDeviceOffsetAndIsReplaced)
+TEST(DateFormattingPlain, DeviceOffsetIsTheLocalClocksOffsetFromGmt)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    EXPECT_EQ(timeZoneOffset(), static_cast<double>(local.tm_gmtoff));
-    setTimeZoneOffset(3 * 3600);
-    EXPECT_EQ(timeZoneOffset(), 3 * 3600);
-    setTimeZoneOffset(-5.5 * 3600);
-    EXPECT_EQ(timeZoneOffset(), -5.5 * 3600);
+    EXPECT_EQ(deviceGmtOffset(), static_cast<double>(local.tm_gmtoff));
 }
 
 } // namespace

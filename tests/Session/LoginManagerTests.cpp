@@ -11,7 +11,6 @@ using namespace fleet::test;
 
 namespace {
 
-const KeychainUser anna{"anna", "https://own.example", "sign-in-token-1"};
 
 class LoginTest : public SignInFixture {
 protected:

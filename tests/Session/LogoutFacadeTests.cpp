@@ -5,7 +5,6 @@ using namespace fleet::test;
 
 namespace {
 
-const KeychainUser anna{"anna", "https://own.example", "sign-in-token-1"};
 
 class LogoutTest : public SignInFixture {
 protected:

@@ -58,7 +58,6 @@ protected:
         result.analytics = &analytics;
         result.now = [this] { return clock; };
         result.deviceGmtOffset = [] { return 3600.0; };
-        result.setTimeZoneOffset = [this](double value) { offset = value; };
         return result;
     }
 
@@ -69,7 +68,6 @@ protected:
     RecordingDst dst;
     RecordingAnalytics analytics;
     double clock = 1'000'000;
-    std::optional<double> offset;
 };
 
 } // namespace
@@ -77,6 +75,7 @@ protected:
 TEST_F(SessionTest, FillsFromTheReplyFieldByFieldAndClearsCompletely)
 {
     Session session(services(*hosted));
+    EXPECT_EQ(session.timeZoneOffset(), 3600) << "the device's offset before a time zone is known";
     int posted = 0;
     auto token = session.timeZoneOffsetChanged.connect([&] { ++posted; });
     ASSERT_TRUE(session.fill(signInReply()));
@@ -92,7 +91,7 @@ TEST_F(SessionTest, FillsFromTheReplyFieldByFieldAndClearsCompletely)
     EXPECT_EQ(session.localVersion(), std::nullopt); // hosted builds keep none
     EXPECT_EQ(session.serverTime(), 1700000000);
     EXPECT_EQ(session.timeZoneValue(), 134228528);
-    EXPECT_EQ(offset, 10800);
+    EXPECT_EQ(session.timeZoneOffset(), 10800);
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(hosted->sdkUrl(), "https://hst.example");
     EXPECT_EQ(session.gisUrlHelper().gisRenderUrl(), "https://render.example/");
@@ -113,7 +112,7 @@ TEST_F(SessionTest, FillsFromTheReplyFieldByFieldAndClearsCompletely)
     EXPECT_EQ(session.gisUrlHelper().gisRenderUrl(), GisUrlHelper::builtInAddress(GisServiceType::render));
     // What outlives the session.
     EXPECT_EQ(session.sessionCreationDate(), 1'000'000);
-    EXPECT_EQ(offset, 10800);
+    EXPECT_EQ(session.timeZoneOffset(), 10800);
     EXPECT_EQ(hosted->sdkUrl(), "https://hst.example");
 
     clock += 86'401;
@@ -170,17 +169,20 @@ TEST_F(SessionTest, TimeZoneValuesGiveTheirOffsets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tz.dump());
         Session session(services(*hosted));
+        // An offset of another zone before, so a value that does not read shows it is
+        // replaced by the device's.
+        session.updateTimeZone(Json{{"tz", "7777"}});
         int posted = 0;
         auto token = session.timeZoneOffsetChanged.connect([&] { ++posted; });
         session.updateTimeZone(Json{{"tz", c.tz}});
-        EXPECT_EQ(session.timeZoneValue(), c.value.value_or(0));
-        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(session.timeZoneValue(), c.value.value_or(7777));
+        EXPECT_EQ(session.timeZoneOffset(), c.offset);
         EXPECT_EQ(posted, 1);
     }
     Session session(services(*hosted));
     session.updateTimeZone(Json{{"user", {{"prp", {{"tz", "-18000"}}}}}});
     EXPECT_EQ(session.timeZoneValue(), -18000);
-    EXPECT_EQ(offset, -18000);
+    EXPECT_EQ(session.timeZoneOffset(), -18000);
 }
 
 TEST_F(SessionTest, ServerAddressFollowsTheBuildKind)
@@ -360,7 +362,7 @@ TEST_F(SessionTest, TimeZoneChangedDuringTheSessionIsApplied)
     user.customProps["tz"] = "-18000";
     session.userDidChange(user);
     EXPECT_EQ(session.timeZoneValue(), -18000);
-    EXPECT_EQ(offset, -18000);
+    EXPECT_EQ(session.timeZoneOffset(), -18000);
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(dst.calls, (std::vector<std::pair<double, std::int64_t>>{{1700000000, -18000}}));
     EXPECT_EQ(session.customProps()["tz"], "-18000");

@@ -28,6 +28,9 @@
 
 namespace fleet::test {
 
+// The account the sign-in tests save and sign in with.
+inline const KeychainUser anna{"anna", "https://own.example", "sign-in-token-1"};
+
 // What the tests read of the order of events: "didLogin", "completion", "start
 // 17"…
 class EventLog {
@@ -165,7 +168,6 @@ protected:
         SessionServices sessionServices;
         sessionServices.config = config;
         sessionServices.userDefaults = defaults.get();
-        sessionServices.setTimeZoneOffset = [](double) {};
         session = std::make_shared<Session>(sessionServices);
 
         AppInstallation installation;

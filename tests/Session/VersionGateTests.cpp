@@ -5,7 +5,6 @@ using namespace fleet::test;
 
 namespace {
 
-const KeychainUser anna{"anna", "https://own.example", "sign-in-token-1"};
 constexpr double blockOf1604 = 1583020800; // 2020-03-01 00:00:00 GMT
 
 // An on-premise build whose server runs the 1604 family.

@@ -16,17 +16,12 @@ namespace fleet {
 namespace {
 
 using test::execute;
+using test::without;
 
 const Json complete = {{"name", "Speeding"},        {"user_id", 7},           {"unit_id", 42},
                        {"time", 1600000000},        {"text", "Speed 93 km/h"}, {"readed", true},
                        {"unit_name", "Truck 7"},    {"params", "{\"a\":1}"},  {"custom_params", "{\"ui\":7}"},
                        {"server_url_hash", 506398026}};
-
-Json without(Json object, const char* key)
-{
-    object.erase(key);
-    return object;
-}
 
 std::string contents(const std::filesystem::path& file)
 {

@@ -12,6 +12,8 @@
 namespace fleet {
 namespace {
 
+using test::without;
+
 const Json params = {{"uid", 42}, {"tm", 1700000000}, {"nf", "Speeding"}, {"unm", "Truck 7"}};
 const Json custom = {{"ui", 7}, {"uh", 506398026}};
 const PushRecordContext hosted{7, false, "https://fleet.example.org"};
@@ -33,12 +35,6 @@ Json pushPayload(Json p = params, Json cp = custom)
 Json loadedMessage(Json f, Json p)
 {
     return {{"f", std::move(f)}, {"p", std::move(p)}, {"t", 1700000000}};
-}
-
-Json without(Json object, const char* key)
-{
-    object.erase(key);
-    return object;
 }
 
 TEST(RlmXJNotificationTest, PartsSentAsTextAsObjectsOrInsideMsgGiveTheSameRecord)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "BuildPaths.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -45,17 +46,20 @@ private:
 template <class T>
 class Received {
 public:
+    // Long enough for a machine loaded many times over; a wait that ends well returns at once.
+    static constexpr std::chrono::seconds deadline{20};
+
     void add(T value)
     {
         std::lock_guard lock(mutex_);
         values_.push_back(std::move(value));
         changed_.notify_all();
     }
-    // Waits until at least `count` values arrived (at most two seconds); gives all of them.
+    // Waits until at least `count` values arrived (at most the deadline); gives all of them.
     std::vector<T> waitFor(size_t count)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return values_.size() >= count; });
+        changed_.wait_for(lock, deadline, [&] { return values_.size() >= count; });
         return values_;
     }
     std::vector<T> values()
@@ -72,7 +76,7 @@ private:
 
 // Lets the given queue run every task posted to it so far.
 // Runs an operation that reports its write and waits for the report: whether it committed,
-// false also when no report came within two seconds.
+// false also when no report came within the deadline of Received.
 inline bool committed(const std::function<void(WriteCompletion)>& operation)
 {
     Received<bool> done;
@@ -107,6 +111,13 @@ inline std::int64_t userVersion(const std::filesystem::path& file)
 inline std::int64_t pageSize(const std::filesystem::path& file)
 {
     return fileInteger(file, "PRAGMA page_size");
+}
+
+// The object with one key taken out.
+inline Json without(Json object, const char* key)
+{
+    object.erase(key);
+    return object;
 }
 
 inline void execute(const std::filesystem::path& file, const char* sql)

@@ -212,6 +212,47 @@ TEST_F(StoredResourceTest, MergesServerDataIntoTheStoredLists)
     }
 }
 
+// The data is read once for both: the snapshot replaces a list whole, and only from an
+// object of objects; the store merges entry by entry and takes the single changes.
+TEST_F(StoredResourceTest, SnapshotAndStoreTakeTheSameDataTheirOwnWays)
+{
+    const std::string stored = "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,";
+    const struct Row {
+        const char* what;
+        Json data;
+        std::string snapshot, store;
+    } rows[] = {
+        {"zl", {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
+        {"zl with an entry that is no object", {{"zl", {{"13", 5}, {"14", {{"id", 14}, {"n", "E"}}}}}}, stored,
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C,14E, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
+        {"zlu null", {{"zlu", {12, nullptr}}}, stored,
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
+        {"unfu", {{"unfu", {5, rule(5, "Again")}}}, stored,
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=6Six,5Again, rep=1One,3Three,"},
+        {"rep with an unreadable entry", {{"rep", {{"1", {{"id", 1}, {"n", "no type"}}}, {"2", report(2, "Two")}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=2Two,",
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,2Two,"},
+        {"the same for both", {{"nm", "Depot"}, {"mu", 7}, {"uacl", -1}, {"prp", {{"n", 12}}}},
+         "nm=Depot mu=0 uacl=18446744073709551615 prp=n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         "nm=Depot mu=0 uacl=9223372036854775807 prp=n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(storage->writeSync([](Transaction& transaction) { transaction.removeAll(); }));
+        storeResource();
+        Resource snapshot = storedResource();
+        ASSERT_EQ(summary(snapshot), stored);
+
+        snapshot.update(row.data);
+        updateResource(&row.data);
+        EXPECT_EQ(summary(snapshot), row.snapshot);
+        EXPECT_EQ(summary(storedResource()), row.store);
+        expectNoOrphans();
+    }
+}
+
 TEST_F(StoredResourceTest, ReplacesWhatTheUpdateRemovesAndKeepsTheRest)
 {
     storeResource();

@@ -141,6 +141,52 @@ TEST_F(StoredUserTest, AppliesServerData)
     }
 }
 
+// The data is read once for both: the snapshot replaces its lists and passes over what it
+// cannot show, the store merges into its lists and takes removals.
+TEST_F(StoredUserTest, SnapshotAndStoreTakeTheSameDataTheirOwnWays)
+{
+    const std::string stored = "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+                               "usnf=9:17:100,10:18:200, mapps=5App,";
+    const struct Row {
+        const char* what;
+        Json data;
+        std::string snapshot, store;
+    } rows[] = {
+        {"usnf", {{"usnf", {{"20", message(11, 50)}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=11:20:50, mapps=5App,",
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200,11:20:50, mapps=5App,"},
+        {"usnfu null", {{"usnfu", {18, nullptr}}}, stored,
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100, mapps=5App,"},
+        {"mapps", {{"mapps", {{"6", registration(6, "Other")}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=6Other,",
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,6Other,"},
+        {"mappsu null", {{"mappsu", {5, nullptr}}}, stored,
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps="},
+        {"prpu neither string nor number", {{"prpu", {{"m_ml", nullptr}, {"umsp", "1,2"}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,",
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,"},
+        {"the same for both", {{"nm", "night"}, {"uacl", -1}, {"mu", 3}, {"bact", 4}, {"prpu", {{"m_ml", 12}}}},
+         "nm=night mu=3 uacl=18446744073709551615 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,",
+         "nm=night mu=3 uacl=9223372036854775807 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(storage->writeSync([](Transaction& transaction) { transaction.removeAll(); }));
+        storeUser();
+        User snapshot = storedUser();
+        ASSERT_EQ(summary(snapshot), stored);
+
+        snapshot.update(row.data);
+        updateUser(row.data);
+        EXPECT_EQ(summary(snapshot), row.snapshot);
+        EXPECT_EQ(summary(storedUser()), row.store);
+    }
+    // The store keeps a measurement number it does not know as it is.
+    updateUser({{"mu", 9}});
+    EXPECT_EQ(open()->object(RlmUser::className, 42)->props["measureUnits"], 9);
+    EXPECT_EQ(storedUser().measureUnits, MeasureUnitsType::si);
+}
+
 TEST_F(StoredUserTest, KeepsTheStoredMessageThatTheServerSendsAgainUnchanged)
 {
     storeUser();

@@ -401,6 +401,15 @@ bool TestServer::waitForRequests(std::size_t count, std::chrono::milliseconds ti
     return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
+bool TestServer::waitForRequests(const std::string& key, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] {
+        return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
+                                                      [&](const RecordedRequest& request) { return request.svc() == key; })) >= count;
+    });
+}
+
 void TestServer::clear()
 {
     std::lock_guard lock(mutex_);

@@ -108,6 +108,8 @@ public:
     std::vector<RecordedRequest> requests(const std::string& key) const;
     // Waits until at least `count` requests arrived; true when they did in time.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    // The same for the requests of one call key.
+    bool waitForRequests(const std::string& key, std::size_t count, std::chrono::milliseconds timeout) const;
     void clear();
 
     static std::string percentDecode(const std::string& text, bool plusIsSpace);

@@ -9,7 +9,9 @@
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Units/Views/CustomFieldViewController.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "Units/ItemActionList/ItemActionListType.hpp"
@@ -59,11 +61,6 @@
 namespace fleet {
 
 namespace {
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
-
 // The main tabs as the login module drives them.
 class MainTabsHandleAdapter final : public MainTabsHandle {
 public:
@@ -135,7 +132,7 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         const auto custom = services_.config().customFieldConfiguration();
         TabScreen screen;
         screen.kind = kind;
-        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_);
+        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_, baseColor(window_));
         screen.controller = std::make_shared<CustomFieldViewController>(custom ? std::optional(custom->value) : std::nullopt,
                                                                         services_.config().isLocal());
         return screen;
@@ -406,7 +403,7 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
         QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
-    screen.item = tabBarItem(kind, title, *icons_);
+    screen.item = tabBarItem(kind, title, *icons_, baseColor(window_));
     std::vector<PlaceholderViewController::Action> actions;
     if (kind == TabContentType::settings) {
         actions.push_back({text(services_.texts(), "NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
@@ -420,7 +417,7 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     }
     auto placeholder = std::make_shared<PlaceholderViewController>(
         services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
-        tabIcon(kind, *icons_, 64), std::move(actions));
+        tabIcon(kind, *icons_, 64, baseColor(window_)), std::move(actions));
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
@@ -485,7 +482,7 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
-    screen.item = tabBarItem(kind, title, *icons_);
+    screen.item = tabBarItem(kind, title, *icons_, baseColor(window_));
     screen.controller = fleet::makeWorkListTab(std::move(dependencies));
     return screen;
 }
@@ -545,7 +542,7 @@ TabScreen AppController::makeMapTab(TabContentType kind)
     screen.item = tabBarItem(
         kind,
         QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); })),
-        *icons_);
+        *icons_, baseColor(window_));
     screen.controller = maps_->makeMapTab([weak = weak_from_this()](const Unit& unit) {
         if (auto self = weak.lock(); self && self->openUnitCard)
             self->openUnitCard(unit);

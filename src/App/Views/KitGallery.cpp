@@ -22,6 +22,7 @@
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/ItemsListTableViewCell.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/NameValueTableViewCell.hpp"
@@ -61,11 +62,6 @@
 namespace fleet {
 
 namespace {
-
-QString text(const Localization& texts, const char* key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 QImage icon(const KitGalleryResources& resources, IconFontCode code, const QColor& color, qreal size)
 {

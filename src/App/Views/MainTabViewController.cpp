@@ -249,7 +249,7 @@ void MainTabRouter::configure(const std::vector<TabContentType>& tabs)
     displayer->setTabScreens(std::move(ordered));
 }
 
-QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size)
+QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size, const QColor& color)
 {
     if (kind == TabContentType::video) {
         QSvgRenderer renderer(QStringLiteral(":/images/tabbar_video.svg"));
@@ -294,12 +294,12 @@ QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size)
     case TabContentType::video:
         break;
     }
-    return icons.image(code, baseColor(), std::nullopt, std::nullopt, size);
+    return icons.image(code, color, std::nullopt, std::nullopt, size);
 }
 
-TabBarItem tabBarItem(TabContentType kind, const QString& title, const IconFontProvider& icons)
+TabBarItem tabBarItem(TabContentType kind, const QString& title, const IconFontProvider& icons, const QColor& color)
 {
-    return TabBarItem{title, tabIcon(kind, icons, TabBarButton::iconHeight)};
+    return TabBarItem{title, tabIcon(kind, icons, TabBarButton::iconHeight, color)};
 }
 
 } // namespace fleet

@@ -99,8 +99,8 @@ private:
 };
 
 // The icon and the title of a tab kind's button, as the bar shows it.
-TabBarItem tabBarItem(TabContentType kind, const QString& title, const IconFontProvider& icons);
-// A tab kind's icon at the height, in the theme colour.
-QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size);
+TabBarItem tabBarItem(TabContentType kind, const QString& title, const IconFontProvider& icons, const QColor& color);
+// A tab kind's icon at the height, in the colour (the theme's).
+QImage tabIcon(TabContentType kind, const IconFontProvider& icons, double size, const QColor& color);
 
 } // namespace fleet

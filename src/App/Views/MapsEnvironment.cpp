@@ -102,7 +102,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
     v.icons = &shared_->icons;
     v.texts = &services.texts();
     TileMapView::Style style;
-    style.baseColor = baseColor();
+    style.baseColor = themeOf(config).base;
     v.style = style;
     v.imageScale = &shared_->imageScale;
     v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());

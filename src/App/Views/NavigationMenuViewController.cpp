@@ -1,6 +1,7 @@
 #include "NavigationMenuViewController.hpp"
 
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -20,11 +21,6 @@ namespace fleet {
 namespace {
 
 constexpr int rowHeight = 44;
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 // The dashed box that stands for an empty hidden list.
 class DashedPlaceholder final : public QWidget {

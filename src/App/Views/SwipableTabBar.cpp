@@ -1,5 +1,6 @@
 #include "SwipableTabBar.hpp"
 
+#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -16,23 +17,10 @@ namespace fleet {
 
 namespace {
 
-QImage tinted(const QImage& image, const QColor& color)
-{
-    if (image.isNull())
-        return image;
-    QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(image.devicePixelRatio());
-    result.fill(color);
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(QRectF(QPointF(0, 0), image.deviceIndependentSize()), image);
-    return result;
-}
-
-void paintBadge(QPainter& painter, const QRectF& rect)
+void paintBadge(QPainter& painter, const QRectF& rect, const QColor& color)
 {
     painter.setPen(QPen(Qt::white, 1.6));
-    painter.setBrush(baseColor());
+    painter.setBrush(color);
     painter.drawEllipse(rect);
 }
 
@@ -68,7 +56,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(chevron);
         if (badge_)
-            paintBadge(painter, QRectF(centre.x() + 1, centre.y() - 14, 10.6, 10.6));
+            paintBadge(painter, QRectF(centre.x() + 1, centre.y() - 14, 10.6, 10.6), baseColor(*this));
     }
 
 private:
@@ -133,8 +121,9 @@ void TabBarButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), Qt::white);
 
-    const QColor iconColor = selected_ ? baseColor() : namedQColor("dark_gray_1");
-    const QColor titleColor = selected_ ? baseColor() : namedQColor("dark_gray_2");
+    const QColor theme = baseColor(*this);
+    const QColor iconColor = selected_ ? theme : namedQColor("dark_gray_1");
+    const QColor titleColor = selected_ ? theme : namedQColor("dark_gray_2");
     const QRectF icon((width() - iconWidth) / 2.0, 2, iconWidth, iconHeight);
     if (!item_.icon.isNull()) {
         const QImage image = tinted(item_.icon, iconColor);
@@ -152,9 +141,9 @@ void TabBarButton::paintEvent(QPaintEvent*)
         painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, shown);
     }
     if (badge_)
-        paintBadge(painter, QRectF(icon.right() - badgeSide, icon.top(), badgeSide, badgeSide));
+        paintBadge(painter, QRectF(icon.right() - badgeSide, icon.top(), badgeSide, badgeSide), theme);
     if (hasFocus()) {
-        painter.setPen(QPen(baseColor(), 1.5, Qt::DotLine));
+        painter.setPen(QPen(theme, 1.5, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
     }

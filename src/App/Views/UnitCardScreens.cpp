@@ -405,7 +405,7 @@ UnitCardServices UnitCardScreens::cardServices() const
     d.mainQueue = services_.mainQueue();
     d.currentUser = [&session] { return session.user(); };
     d.serverTime = [&session] { return session.serverTime(); };
-    d.gmtOffset = [] { return timeZoneOffset(); };
+    d.gmtOffset = [&session] { return session.timeZoneOffset(); };
     // The card's times follow the user's daylight saving as the history's days do.
     d.dstOffset = [dst = services_.dstTimeFacade()](double unixTime) { return dst ? dst->dstOffset(unixTime) : 0.0; };
     const double scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;

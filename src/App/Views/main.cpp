@@ -86,14 +86,13 @@ int showGallery(const QString& palette, const QString& language, const std::file
         std::cerr << "nexolt-fleet: " << e.what() << " The gallery does not start.\n";
         return 2;
     }
-    fleet::ConfigManager::installShared(config);
     fleet::loadAppFonts();
     const fleet::IconFontLoader icons;
     // Either palette is forced, whatever the desktop's own theme is.
     QApplication::setPalette(palette == QLatin1String("dark") ? fleet::darkDesktopPalette()
                                                                : QApplication::style()->standardPalette());
 
-    fleet::MainWindow window;
+    fleet::MainWindow window(fleet::themeOf(*config));
     window.setWindowTitle(QString::fromStdString(texts.text("KIT_GALLERY")));
     window.setRootViewController(fleet::makeKitGallery({icons, *config, texts}));
     window.show();
@@ -227,7 +226,7 @@ int main(int argc, char* argv[])
             services->keychain().save(account);
             services->keychain().setCurrentUser(account);
         }
-        fleet::MainWindow window;
+        fleet::MainWindow window(fleet::themeOf(services->config()));
         fleet::InjectedPushSource pushes;
         fleet::FreedesktopNotifier notifier(QApplication::applicationDisplayName(), QApplication::desktopFileName());
         auto controller = std::make_shared<fleet::AppController>(

@@ -3,6 +3,7 @@
 #include "Platform/Localization.hpp"
 #include "Theme.hpp"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -58,11 +59,19 @@ ActivityView::ArcLayer ActivityView::makeArcLayer(qreal lineWidth, qreal startAn
     ArcLayer layer;
     layer.startAngle = startAngle;
     layer.endAngle = endAngle;
-    layer.strokeColor = color.value_or(baseColor());
+    layer.strokeColor = color.value_or(baseColor(*this));
     layer.lineWidth = lineWidth;
     layer.centre = QPointF(width() / 2.0, height() / 2.0);
     layer.radius = height() / 2.0 - lineWidth;
     return layer;
+}
+
+void ActivityView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !color)
+        for (ArcLayer& layer : layers_)
+            layer.strokeColor = baseColor(*this);
 }
 
 void ActivityView::addRotationAnimation()

@@ -31,7 +31,7 @@ public:
     };
     static constexpr int rotationDurationMs = 1000;
 
-    // Without a colour the arcs take the theme colour of the moment they are built.
+    // Without a colour the arcs take the theme colour, and follow it.
     ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent = nullptr);
 
     std::optional<QColor> color;
@@ -49,6 +49,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setupArcLayers(qreal spacing, qreal lineWidth);

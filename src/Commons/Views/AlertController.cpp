@@ -2,7 +2,6 @@
 
 #include "TableViewCell.hpp"
 #include "TextButton.hpp"
-#include "Theme.hpp"
 #include "View.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -96,7 +95,8 @@ void AlertController::viewDidLoad()
         button->setText(action->title());
         const bool bold = action == preferred || (!preferred && isCancel(action));
         button->setFont(systemFont(17, bold ? QFont::DemiBold : QFont::Normal));
-        button->setTitleColor(action->style() == AlertAction::Style::destructive ? namedQColor("red_1") : baseColor());
+        if (action->style() == AlertAction::Style::destructive)
+            button->setTitleColor(namedQColor("red_1"));
         button->setFixedHeight(buttonHeight);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setEnabled(action->isEnabled());

@@ -23,13 +23,14 @@ CheckboxView::CheckboxView(QWidget* parent) : View(parent), separator_(new View(
     new TapGesture(*this, [this] { tapPressed(); });
     // Tab reaches each choice and Space or Enter ticks it, as a click does.
     setFocusPolicy(Qt::TabFocus);
+    followTheme(*this, [this] { updateImage(); });
 }
 
 void CheckboxView::updateImage()
 {
     setAccessibleName(titleLabel->text());
     checkboxImageView->setImage(
-        isChecked ? IconFontLoader().image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, imageSide)
+        isChecked ? IconFontLoader().image(IconFontCode::check, baseColor(*this), std::nullopt, std::nullopt, imageSide)
                   : QImage());
 }
 

@@ -2,7 +2,6 @@
 
 #include "TableViewCell.hpp"
 #include "TextButton.hpp"
-#include "Theme.hpp"
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
@@ -87,7 +86,6 @@ void ClickableAlertView::addButton(const QString& title, std::function<void()> a
 {
     auto* button = new TextButton;
     button->setText(title);
-    button->setTitleColor(baseColor());
     button->setFont(systemFont(17));
     button->setFixedHeight(buttonHeight);
     // Every button takes an equal share of the row.

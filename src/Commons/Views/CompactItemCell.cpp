@@ -47,7 +47,7 @@ CompactItemCell::CompactItemCell(const QString& reuseIdentifier, QWidget* parent
     iconImageContentView->setParent(contentStackView);
     titleLabel->setParent(contentStackView);
     layoutContent();
-    updateSelection();
+    followTheme(*this, [this] { updateSelection(); });
 }
 
 void CompactItemCell::setContentLeadingOffset(qreal offset)
@@ -66,7 +66,7 @@ void CompactItemCell::updateSelection()
 {
     if (isSelected()) {
         selectionMark->setBorder(Qt::transparent, 0, markSide / 2.0);
-        selectionMark->setBackgroundColor(baseColor());
+        selectionMark->setBackgroundColor(baseColor(*this));
         if (isEnabled) {
             selectionMark->setImage(
                 IconFontLoader().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, checkSize));

@@ -21,7 +21,7 @@ TableViewCell& CustomActionSheetDataSourceImpl::cellForRow(TableView& tableView,
     label->setFont(systemFont(15));
     label->setText(indexPath.row < titles.size() ? titles[indexPath.row] : QString());
     const bool last = indexPath.row == tableView.numberOfRows(indexPath.section) - 1;
-    setTextColor(*label, last ? baseColor() : namedQColor("dark_gray_5"));
+    setTextColor(*label, last ? baseColor(tableView) : namedQColor("dark_gray_5"));
     return cell;
 }
 

@@ -18,13 +18,13 @@ CustomButton::CustomButton(QWidget* parent) : QPushButton(parent)
 void CustomButton::setEnabled(bool enabled)
 {
     QPushButton::setEnabled(enabled);
-    background_ = enabled ? baseColor() : namedQColor("light_gray_2");
+    fill_ = enabled ? Fill::theme : Fill::disabled;
     update();
 }
 
 void CustomButton::setHighlighted(bool highlighted)
 {
-    background_ = highlighted ? namedQColor("pressed_primary") : baseColor();
+    fill_ = highlighted ? Fill::pressed : Fill::theme;
     update();
 }
 
@@ -32,7 +32,22 @@ void CustomButton::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
-        background_ = isEnabled() ? baseColor() : namedQColor("light_gray_2");
+        fill_ = isEnabled() ? Fill::theme : Fill::disabled;
+}
+
+std::optional<QColor> CustomButton::backgroundColor() const
+{
+    switch (fill_) {
+    case Fill::none:
+        break;
+    case Fill::theme:
+        return baseColor(*this);
+    case Fill::pressed:
+        return namedQColor("pressed_primary");
+    case Fill::disabled:
+        return namedQColor("light_gray_2");
+    }
+    return std::nullopt;
 }
 
 QColor CustomButton::titleColor() const
@@ -49,8 +64,8 @@ void CustomButton::setCornerRadius(qreal radius)
 void CustomButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (background_)
-        LayerStyle{*background_, Qt::transparent, 0, cornerRadius_}.paint(painter, rect());
+    if (const auto background = backgroundColor())
+        LayerStyle{*background, Qt::transparent, 0, cornerRadius_}.paint(painter, rect());
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -19,7 +19,7 @@ public:
     // Assigning the state repaints the background even when the state does not change.
     void setEnabled(bool enabled);
     void setHighlighted(bool highlighted);
-    std::optional<QColor> backgroundColor() const { return background_; }
+    std::optional<QColor> backgroundColor() const;
     QColor titleColor() const;
     void setCornerRadius(qreal radius);
 
@@ -28,7 +28,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    std::optional<QColor> background_;
+    // The background as a state, so the theme's colour is the one of the window it is in.
+    enum class Fill { none, theme, pressed, disabled };
+    Fill fill_ = Fill::none;
     qreal cornerRadius_ = 0;
 };
 

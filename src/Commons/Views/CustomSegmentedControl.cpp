@@ -4,6 +4,7 @@
 #include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -32,7 +33,6 @@ void SegmentButton::paintEvent(QPaintEvent*)
 CustomSegmentedControl::CustomSegmentedControl(QWidget* parent)
     : View(parent),
       noSelectorTextColor(namedQColor("dark_gray_2")),
-      selectorViewColor(baseColor()),
       buttonFont(systemFont(14))
 {
     auto* row = new QHBoxLayout(this);
@@ -75,7 +75,7 @@ void CustomSegmentedControl::applyUnselectedLook(SegmentButton& button) const
 void CustomSegmentedControl::applySelectedLook(SegmentButton& button) const
 {
     button.titleColor = selectorTextColor;
-    button.layer = LayerStyle{selectorViewColor, Qt::transparent, 0, cornerRadius};
+    button.layer = LayerStyle{selectorViewColor.value_or(baseColor(*this)), Qt::transparent, 0, cornerRadius};
     button.update();
 }
 
@@ -87,6 +87,13 @@ void CustomSegmentedControl::selectSegment(int index)
     selectedIndex_ = index;
     if (index >= 0 && index < static_cast<int>(buttons_.size()))
         applySelectedLook(*buttons_[static_cast<std::size_t>(index)]);
+}
+
+void CustomSegmentedControl::changeEvent(QEvent* event)
+{
+    View::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        selectSegment(selectedIndex_);
 }
 
 void CustomSegmentedControl::buttonAction(SegmentButton* sender)

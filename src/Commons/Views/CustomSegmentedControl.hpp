@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fleet {
@@ -43,7 +44,7 @@ public:
     std::weak_ptr<CustomSegmentedControlDelegate> delegate;
     QColor noSelectorTextColor;
     QColor noSelectorViewColor = Qt::transparent;
-    QColor selectorViewColor;
+    std::optional<QColor> selectorViewColor; // the theme's base colour when unset
     QColor selectorTextColor = Qt::white;
     QFont buttonFont;
 
@@ -52,6 +53,10 @@ public:
     const std::vector<SegmentButton*>& buttons() const { return buttons_; }
     int selectedIndex() const { return selectedIndex_; }
     void selectSegment(int index);
+
+protected:
+    // The looks are made again from the colours in the theme of the new palette.
+    void changeEvent(QEvent* event) override;
 
 private:
     void createButtons();

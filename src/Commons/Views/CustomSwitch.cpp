@@ -8,7 +8,7 @@
 
 namespace fleet {
 
-CustomSwitch::CustomSwitch(const Localization& texts, QWidget* parent) : QAbstractButton(parent), onTint_(baseColor())
+CustomSwitch::CustomSwitch(const Localization& texts, QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -25,7 +25,12 @@ void CustomSwitch::setOn(bool on)
     updateOnTintColor();
 }
 
-void CustomSwitch::setOnTintColor(const QColor& color)
+QColor CustomSwitch::onTintColor() const
+{
+    return onTint_.value_or(baseColor(*this));
+}
+
+void CustomSwitch::setOnTintColor(std::optional<QColor> color)
 {
     onTint_ = color;
     update();
@@ -33,7 +38,10 @@ void CustomSwitch::setOnTintColor(const QColor& color)
 
 void CustomSwitch::updateOnTintColor()
 {
-    onTint_ = isChecked() ? baseColor() : namedQColor("light_gray_3");
+    if (isChecked())
+        onTint_.reset();
+    else
+        onTint_ = namedQColor("light_gray_3");
     update();
 }
 
@@ -45,7 +53,7 @@ void CustomSwitch::paintEvent(QPaintEvent*)
     const qreal radius = track.height() / 2;
     if (isChecked()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(onTint_);
+        painter.setBrush(onTintColor());
     } else {
         painter.setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 1.5));
         painter.setBrush(Qt::white);

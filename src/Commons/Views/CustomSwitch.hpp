@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace fleet {
 
 class Localization;
@@ -16,8 +18,9 @@ public:
 
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
-    QColor onTintColor() const { return onTint_; }
-    void setOnTintColor(const QColor& color);
+    QColor onTintColor() const;
+    // No colour goes back to the theme's.
+    void setOnTintColor(std::optional<QColor> color);
     QSize sizeHint() const override { return {51, 31}; }
 
 protected:
@@ -25,7 +28,7 @@ protected:
 
 private:
     void updateOnTintColor();
-    QColor onTint_;
+    std::optional<QColor> onTint_; // the theme's base colour when unset
 };
 
 } // namespace fleet

@@ -15,7 +15,7 @@ constexpr std::array<const char*, 5> rowKeys{"TODAY", "YESTERDAY", "LOCATOR_1WEE
 
 DatePeriodSelectionView::DatePeriodSelectionView(const Localization& texts, QWidget* parent)
     : View(parent),
-      appearance{baseColor(), namedQColor("dark_gray_5")},
+      appearance{std::nullopt, namedQColor("dark_gray_5")},
       self_(nonOwningHandle(this)), texts_(texts)
 {
     setBackgroundColor(Qt::white);
@@ -47,7 +47,7 @@ TableViewCell& DatePeriodSelectionView::cellForRow(TableView& table, IndexPath i
     cell.textLabel->setAlignment(Qt::AlignCenter);
     cell.textLabel->setText(QString::fromStdString(texts_.text(rowKeys[row])));
     cell.textLabel->setFont(systemFont(17, cancel ? QFont::DemiBold : QFont::Normal));
-    setTextColor(*cell.textLabel, cancel ? appearance.cancelButtonTitleColor : appearance.textColor);
+    setTextColor(*cell.textLabel, cancel ? appearance.cancelButtonTitleColor.value_or(baseColor(table)) : appearance.textColor);
     return cell;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace fleet {
 
@@ -29,7 +30,7 @@ public:
     static constexpr const char* reuseIdentifier = "DatePeriodSelectionView";
 
     struct Appearance {
-        QColor cancelButtonTitleColor;
+        std::optional<QColor> cancelButtonTitleColor; // the theme's base colour when unset
         QColor textColor;
     };
 

@@ -28,7 +28,7 @@ QLocale preferredLocale()
 
 } // namespace
 
-DatePickerView::DatePickerView(const Localization& texts, QWidget* parent) : View(parent), appearance_{baseColor(), baseColor()}, texts_(texts)
+DatePickerView::DatePickerView(const Localization& texts, QWidget* parent) : View(parent), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     auto* wheel = new DateWheelPicker(texts, this);

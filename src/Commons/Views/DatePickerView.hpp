@@ -38,8 +38,9 @@ public:
     static constexpr int headerHeight = 44;
 
     struct Appearance {
-        QColor timeButtonTitleColor;
-        QColor doneButtonTitleColor;
+        // The theme's base colour when unset.
+        std::optional<QColor> timeButtonTitleColor;
+        std::optional<QColor> doneButtonTitleColor;
     };
 
     explicit DatePickerView(const Localization& texts, QWidget* parent = nullptr);

@@ -27,30 +27,34 @@ DateWheelPicker::DateWheelPicker(const Localization& texts, QWidget* parent)
     calendar_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     // The plain look of a wheel: the month's name in the text colour between arrows in the
     // theme colour, weekends like other days, the chosen day in the theme colour.
-    const QColor theme = baseColor();
-    // The month's name is a plain title: no drop-down mark beside it.
-    calendar_->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background: white; }"
-                                            "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
-                                            "#qt_calendar_monthbutton { padding-right: 4px; }"
-                                            "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
-                                            "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
-                                            " selection-color: white; background: white; }")
-                                 .arg(namedQColor("dark_gray_5").name(), theme.name()));
-    // A widget with a style sheet takes no palette from its parent: the kit's goes on directly.
-    applyKitPalette(*calendar_);
-    for (QWidget* part : calendar_->findChildren<QWidget*>())
-        applyKitPalette(*part);
+    followTheme(*this, [this] {
+        const Theme theme{baseColor(*this), activeColor(*this)};
+        // The month's name is a plain title: no drop-down mark beside it.
+        calendar_->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background: white; }"
+                                                "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
+                                                "#qt_calendar_monthbutton { padding-right: 4px; }"
+                                                "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
+                                                "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
+                                                " selection-color: white; background: white; }")
+                                     .arg(namedQColor("dark_gray_5").name(), theme.base.name()));
+        // A widget with a style sheet takes no palette from its parent: the kit's goes on
+        // directly, with the theme of the picker's own palette.
+        applyKitPalette(*calendar_, theme);
+        for (QWidget* part : calendar_->findChildren<QWidget*>())
+            applyKitPalette(*part, theme);
+        const auto arrow = [&theme](IconFontCode code) {
+            return QIcon(QPixmap::fromImage(IconFontLoader().image(code, theme.base, std::nullopt, std::nullopt, 16)));
+        };
+        if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+            previous->setIcon(arrow(IconFontCode::arrowLeft));
+        if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+            next->setIcon(arrow(IconFontCode::arrowRight));
+    });
     applyKitPalette(*timeEdit_);
-    if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
-        previous->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader().image(IconFontCode::arrowLeft, theme, std::nullopt, std::nullopt, 16))));
+    if (auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setAccessibleName(QString::fromStdString(texts.text("A11Y_PREVIOUS_MONTH")));
-    }
-    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
-        next->setIcon(QIcon(QPixmap::fromImage(
-            IconFontLoader().image(IconFontCode::arrowRight, theme, std::nullopt, std::nullopt, 16))));
+    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
         next->setAccessibleName(QString::fromStdString(texts.text("A11Y_NEXT_MONTH")));
-    }
     // The grid of days is what the keyboard moves in: it carries the calendar's name.
     if (auto* days = calendar_->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
         days->setAccessibleName(QString::fromStdString(texts.text("DATE")));

@@ -27,17 +27,12 @@ constexpr int titleSpacing = 4;
 constexpr int badgeHeight = 16;
 constexpr qreal glyphSize = 20;
 
-ImageButton* iconButton(const QPixmap& image)
+// A button whose image the header draws in its theme's active colour.
+ImageButton* iconButton()
 {
     auto* button = new ImageButton;
-    button->setImage(image);
     button->hide();
     return button;
-}
-
-ImageButton* iconButton(IconFontCode code)
-{
-    return iconButton(HeaderView::glyph(code));
 }
 } // namespace
 
@@ -81,12 +76,12 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
 }
 
-QPixmap HeaderView::glyph(IconFontCode code)
+QPixmap HeaderView::glyph(IconFontCode code, const QColor& color)
 {
-    return QPixmap::fromImage(IconFontLoader().image(code, activeColor(), std::nullopt, std::nullopt, glyphSize));
+    return QPixmap::fromImage(IconFontLoader().image(code, color, std::nullopt, std::nullopt, glyphSize));
 }
 
-QPixmap HeaderView::image(const QString& name)
+QPixmap HeaderView::image(const QString& name, const QColor& color)
 {
     QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(name));
     if (!renderer.isValid())
@@ -100,7 +95,7 @@ QPixmap HeaderView::image(const QString& name)
         renderer.render(&painter);
     }
     image.setDevicePixelRatio(scale);
-    return QPixmap::fromImage(tinted(image, activeColor()));
+    return QPixmap::fromImage(tinted(image, color));
 }
 
 HeaderView::HeaderView(const Localization& texts, QWidget* parent)
@@ -108,32 +103,27 @@ HeaderView::HeaderView(const Localization& texts, QWidget* parent)
       titleStackView(new QWidget),
       titleLabel(new ElidedLabel(titleStackView)),
       countLabel(new PaddingLabel),
-      backButton(iconButton(IconFontCode::arrowLeft)),
-      moreButton(iconButton(IconFontCode::more)),
-      shareButton(iconButton(IconFontCode::shareIcon)),
-      calendarButton(iconButton(IconFontCode::calendarOnIcon)),
-      notificationSettingsButton(iconButton(IconFontCode::settings)),
-      camerasSettingsButton(iconButton(image(QStringLiteral("settings")))),
-      addNotificationButton(iconButton(IconFontCode::addIcon)),
-      saveButton(iconButton(IconFontCode::check)),
-      editButton(iconButton(IconFontCode::editIcon)),
-      trashButton(iconButton(IconFontCode::trash)),
-      crossButton(iconButton(IconFontCode::cross)),
-      cameraVisibilityButton(iconButton(image(QStringLiteral("videocam")))),
-      checklistButton(iconButton(image(QStringLiteral("checklist"))))
+      backButton(iconButton()),
+      moreButton(iconButton()),
+      shareButton(iconButton()),
+      calendarButton(iconButton()),
+      notificationSettingsButton(iconButton()),
+      camerasSettingsButton(iconButton()),
+      addNotificationButton(iconButton()),
+      saveButton(iconButton()),
+      editButton(iconButton()),
+      trashButton(iconButton()),
+      crossButton(iconButton()),
+      cameraVisibilityButton(iconButton()),
+      checklistButton(iconButton())
 {
     setObjectName(QStringLiteral("HeaderView"));
-    setBackgroundColor(baseColor());
     setFixedHeight(headerHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     titleLabel->setFont(systemFont(17, QFont::DemiBold));
-    QPalette palette = titleLabel->palette();
-    palette.setColor(QPalette::WindowText, activeColor());
-    titleLabel->setPalette(palette);
     titleLabel->setAlignment(Qt::AlignCenter);
 
-    countLabel->setPalette(palette);
     countLabel->layer() = LayerStyle{QColor(255, 255, 255, qRound(0.1 * 255)), Qt::transparent, 0, 8};
     countLabel->setAlignment(Qt::AlignCenter);
     countLabel->setFont(systemFont(13, QFont::DemiBold));
@@ -175,6 +165,33 @@ HeaderView::HeaderView(const Localization& texts, QWidget* parent)
     titleStackView->show();
     titleStackView->installEventFilter(this);
     setupTargets();
+    followTheme(*this, [this] { applyTheme(); });
+}
+
+void HeaderView::applyTheme()
+{
+    setBackgroundColor(baseColor(*this));
+    const QColor active = activeColor(*this);
+    for (QWidget* label : std::initializer_list<QWidget*>{titleLabel, countLabel}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, active);
+        label->setPalette(palette);
+    }
+    for (auto [button, code] : std::initializer_list<std::pair<ImageButton*, IconFontCode>>{
+             {backButton, IconFontCode::arrowLeft},
+             {moreButton, IconFontCode::more},
+             {shareButton, IconFontCode::shareIcon},
+             {calendarButton, calendarButton->isChecked() ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon},
+             {notificationSettingsButton, IconFontCode::settings},
+             {addNotificationButton, IconFontCode::addIcon},
+             {saveButton, IconFontCode::check},
+             {editButton, IconFontCode::editIcon},
+             {trashButton, IconFontCode::trash},
+             {crossButton, IconFontCode::cross}})
+        button->setImage(glyph(code, active));
+    for (auto [button, name] : std::initializer_list<std::pair<ImageButton*, const char*>>{
+             {camerasSettingsButton, "settings"}, {cameraVisibilityButton, "videocam"}, {checklistButton, "checklist"}})
+        button->setImage(image(QString::fromLatin1(name), active));
 }
 
 HeaderView::~HeaderView()
@@ -210,7 +227,8 @@ void HeaderView::calendarButtonPressed()
 {
     // The button is checkable, so the click has already flipped its state.
     const bool selected = calendarButton->isChecked();
-    calendarButton->setImage(glyph(selected ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon));
+    calendarButton->setImage(
+        glyph(selected ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon, activeColor(*this)));
     notify(selected ? &HeaderViewDelegate::didSelectCalendar : &HeaderViewDelegate::didDeselectCalendar);
 }
 

@@ -106,11 +106,11 @@ public:
     void setCountText(const QString& text);
     // A one-device-pixel "light_gray_3" line along the bottom edge.
     void addBottomSeparator();
-    // A header icon image: the glyph at 20 points in the active colour.
-    static QPixmap glyph(IconFontCode code);
+    // A header icon image: the glyph at 20 points in the colour (the theme's active colour).
+    static QPixmap glyph(IconFontCode code, const QColor& color);
     // A header image of the app's images ("videocam", "checklist", "settings"): drawn from
-    // its outline at 20 points for the screen's pixel density, in the active colour.
-    static QPixmap image(const QString& name);
+    // its outline at 20 points for the screen's pixel density, in the colour.
+    static QPixmap image(const QString& name, const QColor& color);
 
     QSize sizeHint() const override { return {320, headerHeight}; }
 
@@ -120,6 +120,8 @@ protected:
 
 private:
     void setupTargets();
+    // The band, the title and the icons in the colours of the theme the header is in.
+    void applyTheme();
     void layoutTitle();
     void calendarButtonPressed();
     void notify(void (HeaderViewDelegate::*requirement)(HeaderView&));

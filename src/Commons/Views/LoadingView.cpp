@@ -25,7 +25,7 @@ LoadingView::LoadingView(const Localization& texts, QWidget* parent)
     setObjectName(QStringLiteral("LoadingView"));
     setBackgroundColor(namedQColor("white_with_alpha_50"));
     activityView->setParent(contentView);
-    activityView->setColor(baseColor());
+    followTheme(*activityView, [view = activityView] { view->setColor(baseColor(*view)); });
     titleLabel->setParent(contentView);
     titleLabel->setFont(systemFont(15));
     QPalette palette = titleLabel->palette();

@@ -9,11 +9,11 @@
 
 namespace fleet {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Nexolt Fleet"));
     installKitAccessibility();
-    applyKitPalette(*this);
+    applyKitPalette(*this, theme);
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("root"));
     root->setAutoFillBackground(true);

@@ -7,17 +7,18 @@
 namespace fleet {
 
 class ViewController;
+struct Theme;
 
 // The app's one window, sized like a phone by default and freely resizable. It holds the
 // root screen (the app's navigation controller), whose view fills it; modal screens are
-// laid over the whole window.
+// laid over the whole window. Its palette carries the theme every screen in it draws with.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int defaultWidth = 390;
     static constexpr int defaultHeight = 844;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const Theme& theme, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void setRootViewController(std::shared_ptr<ViewController> controller);

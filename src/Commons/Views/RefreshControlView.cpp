@@ -23,7 +23,7 @@ RefreshControlView::RefreshControlView(const Localization& texts, QWidget* paren
     row->addWidget(activityIndicatorView);
     row->addWidget(messageLabel);
     row->addStretch();
-    activityIndicatorView->setColor(baseColor());
+    followTheme(*activityIndicatorView, [view = activityIndicatorView] { view->setColor(baseColor(*view)); });
     messageLabel->setFont(systemFont(13));
     QPalette palette = messageLabel->palette();
     palette.setColor(QPalette::WindowText, namedQColor("dark_gray_2"));

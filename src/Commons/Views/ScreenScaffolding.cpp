@@ -32,7 +32,7 @@ View* makeSafeAreaBand(ViewController& screen)
 {
     auto* band = new View(screen.view());
     band->setObjectName(QStringLiteral("safeAreaLayoutGuideView"));
-    band->setBackgroundColor(baseColor());
+    followTheme(*band, [band] { band->setBackgroundColor(baseColor(*band)); });
     band->show();
     return band;
 }

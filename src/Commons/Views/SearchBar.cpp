@@ -160,16 +160,26 @@ void SearchBar::applyDefaultStyle()
     setSearchTextPositionAdjustment(8);
     if (placeholder().isEmpty())
         setPlaceholder(QString::fromStdString(texts_.text("SEARCH")));
-    const QColor accent = activeColor();
-    setTextColor(accent);
-    setPlaceholderColor(accent);
-    setSearchIconColor(accent);
-    setClearButtonColor(accent);
+    if (accentFollowsTheme_) {
+        applyAccent();
+    } else {
+        accentFollowsTheme_ = true;
+        followTheme(*this, [this] { applyAccent(); });
+    }
     LayerStyle& field = textField_->layer();
     field.borderWidth = 0;
     field.cornerRadius = 10;
     field.backgroundColor = namedQColor("white_with_alpha_10");
     textField_->update();
+}
+
+void SearchBar::applyAccent()
+{
+    const QColor accent = activeColor(*this);
+    setTextColor(accent);
+    setPlaceholderColor(accent);
+    setSearchIconColor(accent);
+    setClearButtonColor(accent);
 }
 
 } // namespace fleet

@@ -63,7 +63,8 @@ public:
     void setSearchBarStyle(Style style) { style_ = style; }
 
     // The one look of the app's search bars: minimal, white tints, a translucent white field
-    // with its text, placeholder, magnifier and clear button in the active colour.
+    // with its text, placeholder, magnifier and clear button in the active colour, which
+    // follows the theme of the window the bar is in.
     void applyDefaultStyle();
     void setPlaceholderColor(const QColor& color) { textField_->setPlaceholderColor(color); }
     void setTextColor(const QColor& color) { textField_->setTextColor(color); }
@@ -80,11 +81,13 @@ protected:
 private:
     template <class F>
     void tell(F&& call);
+    void applyAccent();
 
     SearchTextField* textField_;
     QAction* searchIcon_;
     QColor searchIconColor_ = Qt::gray;
     Style style_ = Style::standard;
+    bool accentFollowsTheme_ = false;
     const Localization& texts_;
 };
 

@@ -565,6 +565,17 @@ bool TableView::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+void TableView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || visible_.empty())
+        return;
+    std::vector<IndexPath> shown;
+    for (const auto& [indexPath, cell] : visible_)
+        shown.push_back(indexPath);
+    reloadRows(shown);
+}
+
 bool TableView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
@@ -746,7 +757,7 @@ void TableView::placeFocusFrame()
         auto* frame = new View(viewport());
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         frame->setFocusPolicy(Qt::NoFocus);
-        frame->setBorder(baseColor(), 2, 4);
+        followTheme(*frame, [frame] { frame->setBorder(baseColor(*frame), 2, 4); });
         focusFrame_ = frame;
     }
     const bool shown = hasFocus() && currentRow_ && currentRow_->section < numberOfSections()

@@ -7,13 +7,18 @@
 
 namespace fleet {
 
-TextButton::TextButton(QWidget* parent) : QAbstractButton(parent), titleColor_(baseColor())
+TextButton::TextButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
 
-void TextButton::setTitleColor(const QColor& color)
+QColor TextButton::titleColor() const
+{
+    return titleColor_.value_or(baseColor(*this));
+}
+
+void TextButton::setTitleColor(std::optional<QColor> color)
 {
     titleColor_ = color;
     update();
@@ -56,7 +61,7 @@ void TextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     layer_.paint(painter, rect());
-    QColor color = titleColor_;
+    QColor color = titleColor();
     if (!isEnabled())
         color = namedQColor("dark_gray_1");
     else if (isDown())

@@ -1,7 +1,7 @@
 #include "HistoryDatesStripView.hpp"
 
 #include "Commons/Views/ViewHelpers.hpp"
-#include "Platform/ConfigManager.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QAbstractListModel>
@@ -69,7 +69,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(option.rect).adjusted(3, 4, -3, -4);
-        const QColor base = toQColor(ConfigManager::shared().baseColorCode());
+        const QColor base = baseColor(option.palette);
         QPainterPath shape;
         shape.addRoundedRect(box, 16, 16);
         if (chip.selected) {

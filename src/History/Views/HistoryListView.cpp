@@ -1,8 +1,10 @@
 #include "HistoryListView.hpp"
 
+#include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
-#include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Qt/AssetImages.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
@@ -29,19 +31,19 @@ constexpr int collapsedTextHeight = 40;
 constexpr int arrowWidth = 28;
 constexpr int iconSize = 26;
 
-// A colour of the rows: a palette name, "white", or "theme" for the configured base colour.
-QColor rowColor(const std::string& name)
+// A colour of the rows: a palette name, "white", or "theme" for the theme's base colour.
+QColor rowColor(const std::string& name, const QColor& theme)
 {
     if (name == "white")
         return QColor(Qt::white);
     if (name == "theme")
-        return toQColor(ConfigManager::shared().baseColorCode());
+        return theme;
     return namedQColor(name);
 }
 
-QColor rowBackground(const std::string& name)
+QColor rowBackground(const std::string& name, const QColor& theme)
 {
-    return name == "theme" ? withAlpha(rowColor(name), 0.12) : rowColor(name);
+    return name == "theme" ? withAlpha(theme, 0.12) : rowColor(name, theme);
 }
 
 QString subtitleText(const EventViewModel& row)
@@ -58,27 +60,31 @@ QString timeText(const EventViewModel& row)
     return QString::fromStdString(row.leftDetailTitle.value_or("") + row.leftDetailSubtitle.value_or(""));
 }
 
-// The glyph that stands for a named row image the app's resources do not hold, by the
-// image's family.
-std::optional<IconFontCode> glyphOfImage(const std::string& name)
+} // namespace
+
+QImage historyRowIcon(const RowIcon& icon, const std::optional<std::string>& tint, double size, qreal scale,
+                      const QColor& theme, const IconFontProvider& glyphs, const AssetImages& images)
 {
-    const auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
-    if (has("notification"))
-        return IconFontCode::notification;
-    if (has("ic_90"))
-        return IconFontCode::maxSpeed;
-    if (has("ignition"))
-        return IconFontCode::ignition;
-    if (has("parking"))
-        return IconFontCode::parking;
-    if (has("fuel"))
-        return IconFontCode::fuel;
-    if (has("track"))
-        return IconFontCode::path;
-    if (has("speed"))
-        return IconFontCode::speed;
-    return std::nullopt;
+    if (icon.glyph) {
+        const QColor color = tint ? rowColor(*tint, theme) : theme;
+        return glyphs.image(*icon.glyph, color, std::nullopt, std::nullopt, size);
+    }
+    QImage image = images.image(icon.imageName, QSizeF(size, size), scale);
+    if (image.isNull())
+        return {};
+    if (tint)
+        image = tinted(image, rowColor(*tint, theme));
+    if (icon.overlayText) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(systemFont(14, QFont::Bold));
+        painter.setPen(rowColor(icon.overlayColor.empty() ? std::string("dark_gray_5") : icon.overlayColor, theme));
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromStdString(*icon.overlayText));
+    }
+    return image;
 }
+
+namespace {
 
 int textWidth(int rowWidth)
 {
@@ -196,6 +202,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
+        const QColor theme = baseColor(option.palette);
         const auto path = list_.indexPath(index.row());
         if (!path) {
             painter->fillRect(r, namedQColor("light_gray_1"));
@@ -204,16 +211,16 @@ public:
             painter->drawText(r, Qt::AlignCenter, index.data().toString());
         } else {
             const auto row = manager_.row(*path);
-            painter->fillRect(r, rowBackground(row.event.backgroundColor()));
+            painter->fillRect(r, rowBackground(row.event.backgroundColor(), theme));
             if (row.isTotal)
-                paintTotal(*painter, r, row);
+                paintTotal(*painter, r, row, theme);
             else
-                paintEvent(*painter, r, row);
+                paintEvent(*painter, r, row, theme);
             if (row.selected && !row.isTotal)
-                painter->fillRect(r, withAlpha(toQColor(ConfigManager::shared().baseColorCode()), 0.10));
+                painter->fillRect(r, withAlpha(theme, 0.10));
         }
         if (option.state & QStyle::State_HasFocus) {
-            painter->setPen(QPen(rowColor("theme"), 1, Qt::DotLine));
+            painter->setPen(QPen(theme, 1, Qt::DotLine));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(r.adjusted(1, 1, -2, -2));
         }
@@ -221,19 +228,14 @@ public:
     }
 
 private:
-    QImage icon(const std::optional<RowIcon>& icon, const std::optional<std::string>& colorName, double size) const
+    QImage icon(const std::optional<RowIcon>& icon, const std::optional<std::string>& colorName, double size,
+                const QColor& theme) const
     {
-        if (!icon)
-            return {};
-        const QColor color = colorName ? rowColor(*colorName) : toQColor(ConfigManager::shared().baseColorCode());
-        if (icon->glyph)
-            return icons_.image(*icon->glyph, color, std::nullopt, std::nullopt, size);
-        if (const auto glyph = glyphOfImage(icon->imageName))
-            return icons_.image(*glyph, color, std::nullopt, std::nullopt, size);
-        return {};
+        return icon ? historyRowIcon(*icon, colorName, size, list_.devicePixelRatioF(), theme, icons_, images_) : QImage();
     }
 
-    void paintTotal(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row) const
+    void paintTotal(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row,
+                    const QColor& theme) const
     {
         const auto& e = row.event;
         painter.setPen(namedQColor("dark_gray_5"));
@@ -245,11 +247,12 @@ private:
                          QString::fromStdString(e.leftDetailSubtitle.value_or("")));
         if (e.titles) {
             const int shownSlots = std::min<int>(3, static_cast<int>(e.titles->size()));
-            const int slotWidth = std::max((r.width() - contentLeft) / 3, 60);
+            // The slots share the width right of the date, so a long parking time still fits.
+            const int slotWidth = std::max((r.width() - timeColumn - 8) / 3, 60);
             for (int k = 0; k < shownSlots; ++k) {
                 const auto& title = (*e.titles)[static_cast<std::size_t>(k)];
                 const QRect slot(r.left() + timeColumn + 8 + k * slotWidth, r.top() + 8, slotWidth - 4, 48);
-                const QImage image = icon(title.icon, std::nullopt, 20);
+                const QImage image = icon(title.icon, std::nullopt, 20, theme);
                 if (!image.isNull())
                     painter.drawImage(QPointF(slot.left(), slot.top() + 4), image);
                 painter.setPen(namedQColor("dark_gray_5"));
@@ -277,7 +280,8 @@ private:
         }
     }
 
-    void paintEvent(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row) const
+    void paintEvent(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row,
+                    const QColor& theme) const
     {
         const auto& e = row.event;
         // The time.
@@ -292,28 +296,22 @@ private:
         const int top = row.showsTopConnectingLine ? r.top() : iconCentre.y();
         const int bottom = row.showsBottomConnectingLine ? r.bottom() : iconCentre.y();
         painter.drawLine(lineX, top, lineX, bottom);
-        const double scale = row.selected ? 1.4 : 1.0;
-        const double size = iconSize * scale;
+        // The icon is round and grows to 1.4 times its size while its row is selected.
+        const double size = iconSize * (row.selected ? 1.4 : 1.0);
         const QRectF disc(iconCentre.x() - size / 2, iconCentre.y() - size / 2, size, size);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(rowColor("white"));
-        painter.drawEllipse(disc);
-        const auto& shown = row.selected && e.selectedIcon ? e.selectedIcon : e.normalIcon;
-        // A named image stands on a disc in the row's colour, its glyph in white.
-        const bool named = shown && !shown->glyph;
-        if (named) {
-            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : rowColor("theme"));
-            painter.drawEllipse(disc.adjusted(1, 1, -1, -1));
-        }
-        const QImage image =
-            named ? icon(shown, std::string("white"), 15 * scale) : icon(shown, e.iconColor, 18 * scale);
+        const bool selectedIcon = row.selected && e.selectedIcon;
+        const QImage image = selectedIcon ? icon(e.selectedIcon, std::nullopt, size, theme) : icon(e.normalIcon, e.iconColor, size, theme);
         if (!image.isNull()) {
-            const QSizeF imageSize = QSizeF(image.size()) / image.devicePixelRatio();
-            painter.drawImage(
-                QRectF(QPointF(iconCentre) - QPointF(imageSize.width() / 2, imageSize.height() / 2), imageSize), image);
-        } else {
-            painter.setBrush(e.iconColor ? rowColor(*e.iconColor) : toQColor(ConfigManager::shared().baseColorCode()));
-            painter.drawEllipse(disc.adjusted(5, 5, -5, -5));
+            // The connecting line stops at the icon, whose ring may leave gaps.
+            painter.setBrush(rowBackground(e.backgroundColor(), theme));
+            painter.drawEllipse(disc);
+            QPainterPath round;
+            round.addEllipse(disc);
+            painter.save();
+            painter.setClipPath(round);
+            painter.drawImage(disc, image);
+            painter.restore();
         }
         if (e.hasSpeedingChild()) {
             painter.setBrush(namedQColor("red_1"));
@@ -334,14 +332,14 @@ private:
             for (const auto& title : *e.titles) {
                 painter.setFont(systemFont(13, QFont::Medium));
                 const QString text = QString::fromStdString(title.title);
-                const QImage chipIcon = icon(title.icon, std::nullopt, 16);
+                const QImage chipIcon = icon(title.icon, std::nullopt, 16, theme);
                 const int iconWidth = chipIcon.isNull() ? 0 : static_cast<int>(title.iconWidth.value_or(18));
                 const int chipWidth = iconWidth + 2 + painter.fontMetrics().horizontalAdvance(text) + 8;
                 const QRect chip(x, y, chipWidth, titlesHeight - 4);
                 if (title.bgColor != "clear") {
                     QPainterPath shape;
                     shape.addRoundedRect(chip, 4, 4);
-                    painter.fillPath(shape, rowColor(title.bgColor));
+                    painter.fillPath(shape, rowColor(title.bgColor, theme));
                 }
                 if (!chipIcon.isNull())
                     painter.drawImage(QPointF(chip.left() + 2, chip.top() + 3), chipIcon);
@@ -374,6 +372,7 @@ private:
     UnitInfoHistoryDisplayManager& manager_;
     HistoryListView& list_;
     const IconFontProvider& icons_;
+    AssetImages images_;
     const Localization& texts_;
 };
 

@@ -3,17 +3,28 @@
 #include "History/UnitInfoHistoryDisplayManager.hpp"
 #include "Platform/Localization.hpp"
 
+#include <QImage>
 #include <QListView>
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAbstractListModel;
 
 namespace fleet {
 
+class AssetImages;
 class HistoryListModel;
 class IconFontProvider;
+
+// A row's icon drawn `size` points large for a screen of `scale`: a glyph of the icon font
+// in the palette colour `tint` (the theme's base colour `theme` when none is named), or the app's image of the
+// icon's name, drawn as a template in `tint` when one is named and with the icon's overlay
+// text over its middle. A null image when the app has no image of that name: the row then
+// shows no icon.
+QImage historyRowIcon(const RowIcon& icon, const std::optional<std::string>& tint, double size, qreal scale,
+                      const QColor& theme, const IconFontProvider& glyphs, const AssetImages& images);
 
 // The list of a unit's history days: a row for an earlier day at the top, the days' rows
 // (drawn by a delegate, each as high as its text needs), a row for a later day at the

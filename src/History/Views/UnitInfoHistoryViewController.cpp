@@ -5,6 +5,7 @@
 #include "HistoryDatesStripView.hpp"
 #include "HistoryListView.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Qt/AssetImages.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QGuiApplication>
@@ -225,6 +226,7 @@ configureUnitInfoHistory(UnitInfoHistoryViewController& view, Unit unit, std::we
                 rows.context = screen->clock().context();
         const auto format = hourFormat();
         rows.uses12HourClock = format.find('a') != std::string::npos || format.find('A') != std::string::npos;
+        rows.hasImage = [](std::string_view name) { return AssetImages::has(name); };
         return rows;
     };
     settings.logEvent = view.clock().logEvent;

@@ -31,9 +31,11 @@ void MainMapScreenViewController::viewDidLoad()
     header_ = new QWidget(root);
     header_->setObjectName(QStringLiteral("mapHeader"));
     header_->setAutoFillBackground(true);
-    QPalette band = header_->palette();
-    band.setColor(QPalette::Window, baseColor());
-    header_->setPalette(band);
+    followTheme(*header_, [header = header_] {
+        QPalette band = header->palette();
+        band.setColor(QPalette::Window, baseColor(*header));
+        header->setPalette(band);
+    });
     addShadow(*header_, QColor::fromRgba(namedColor("light_gray_4")), QPointF(0, 3), 1, 9);
     if (output_)
         output_->viewIsReady();

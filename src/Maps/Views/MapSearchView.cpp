@@ -34,9 +34,11 @@ MapSearchView::MapSearchView(const Localization& texts, QWidget* parent)
     : QWidget(parent), searchBar_(new SearchBar(texts, this)), delegate_(std::make_shared<Delegate>(*this))
 {
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, baseColor());
-    setPalette(colours);
+    followTheme(*this, [this] {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, baseColor(*this));
+        setPalette(colours);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->addWidget(searchBar_);

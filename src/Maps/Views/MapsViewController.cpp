@@ -2,8 +2,10 @@
 
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Colors.hpp"
@@ -21,11 +23,6 @@
 namespace fleet {
 
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 QColor named(std::string_view name)
 {
@@ -72,7 +69,7 @@ protected:
             painter.drawEllipse(box);
         }
         if (hasFocus()) {
-            painter.setPen(QPen(baseColor(), 2));
+            painter.setPen(QPen(baseColor(*this), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(box.adjusted(1, 1, -1, -1));
         }
@@ -196,6 +193,12 @@ void MapsViewController::addControls()
     compassButton_ = compass;
     auto* myLocation = new MapControlButton(QStringLiteral("My location"), drawImage, root);
     myLocationButton_ = myLocation;
+    // Its image is drawn once the location's look is known, and again in a new theme.
+    installEventHandler(*myLocation, [this](QEvent& event) {
+        if (event.type() == QEvent::PaletteChange)
+            updateLocationButton();
+        return false;
+    });
     zoomButtons_ = new QWidget(root);
     zoomButtons_->setAccessibleName(QStringLiteral("Zoom"));
     zoomInButton_ = new MapControlButton(
@@ -324,7 +327,7 @@ void MapsViewController::updateLocationButton()
         break;
     case LocationLook::active:
         code = IconFontCode::locationActive;
-        color = baseColor();
+        color = baseColor(*myLocationButton_);
         break;
     }
     static_cast<MapControlButton*>(myLocationButton_)

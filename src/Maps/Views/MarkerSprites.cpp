@@ -425,9 +425,13 @@ const MarkerSprite& MarkerSprites::pinSprite(const MarkerViewModel& model, qreal
     if (auto it = pins_.find(key); it != pins_.end())
         return it->second;
     MarkerSprite sprite;
-    if (name == "pin_start" || name == "pin_finish") {
+    // The pin stands on the place with the middle of its bottom edge.
+    const QPointF tip(size.width / 2, size.height - 1);
+    if (const QImage& drawn = assets_.image(name, QSizeF(size.width, size.height), scale); !drawn.isNull()) {
+        sprite = {drawn, tip};
+    } else if (name == "pin_start" || name == "pin_finish") {
         const QColor colour = name == "pin_start" ? directionColor_ : QColor(0xE5, 0x48, 0x4D);
-        sprite = {pinImage(QSizeF(size.width, size.height), scale, colour, true), QPointF(size.width / 2, size.height - 1)};
+        sprite = {pinImage(QSizeF(size.width, size.height), scale, colour, true), tip};
     } else {
         MarkerViewModel body = model;
         if (!body.stateImage || body.stateImage->kind == MarkerImage::Kind::named)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Maps/MarkerViewModel.hpp"
+#include "Platform/Qt/AssetImages.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -55,8 +56,9 @@ public:
     // A disc in the base colour with a white ring and the count, "99+" above 99.
     const MarkerSprite& clusterSprite(std::size_t count, qreal scale);
     const MarkerSprite& userLocationSprite(qreal scale);
-    // A single marker with an image of the app's own ("pin_start", "pin_finish"; any other
-    // name shows the state image), its point on the marker's place.
+    // A single marker with an image of the app's own ("pin_start", "pin_parking" …) drawn at
+    // the marker's image size, its point on the marker's place. Without that image the
+    // track's ends are plain pins and any other marker shows the state image.
     const MarkerSprite& pinSprite(const MarkerViewModel& model, qreal scale);
     // The pin of a notification's place: in the base colour with the notification glyph.
     const MarkerSprite& notificationSprite(qreal scale);
@@ -78,6 +80,7 @@ private:
     using LookKey = std::tuple<int, std::string, double, double, double>;
 
     const IconFontProvider& icons_;
+    AssetImages assets_;
     QColor baseColor_;
     QColor directionColor_;
     qreal scale_ = 0;

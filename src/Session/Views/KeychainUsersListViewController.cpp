@@ -2,6 +2,7 @@
 
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -15,10 +16,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 KeychainUserCell::KeychainUserCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)

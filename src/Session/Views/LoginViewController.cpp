@@ -1,8 +1,8 @@
 #include "LoginViewController.hpp"
 
+#include "Commons/Views/KitText.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Commons/Views/AlertFactory.hpp"
-#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
@@ -17,10 +17,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 constexpr int logoTopInset = 50;
 constexpr int buttonHeight = 52;
 constexpr int buttonBottomInset = 12;
@@ -64,7 +60,6 @@ void LoginViewController::setupInitialState()
     helpButton->setText(text(texts_.text("NO_ACCOUNT")));
     helpButton->setAccessibleName(helpButton->text());
     helpButton->setFont(systemFont(15, QFont::Medium));
-    helpButton->setTitleColor(baseColor());
     helpButton->hide();
     QObject::connect(helpButton, &QAbstractButton::clicked, root, [this] {
         if (output)

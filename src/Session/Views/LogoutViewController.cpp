@@ -1,7 +1,7 @@
 #include "LogoutViewController.hpp"
 
 #include "Commons/Views/AlertFactory.hpp"
-#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -10,10 +10,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 void LogoutViewController::viewDidLoad()
@@ -45,7 +41,6 @@ void LogoutViewController::viewDidLoad()
     logoutButton = new TextButton(root);
     logoutButton->setText(text(texts_.text("LOGOUT")));
     logoutButton->setAccessibleName(logoutButton->text());
-    logoutButton->setTitleColor(baseColor());
     logoutButton->setFont(systemFont(15, QFont::Medium));
     logoutButton->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(logoutButton, &QAbstractButton::clicked, root, [this] {

@@ -3,6 +3,7 @@
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -23,10 +24,6 @@
 namespace fleet {
 
 namespace {
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 } // namespace
 
 // The page of the sign-in: asks the screen about every main-frame navigation and accepts a
@@ -74,7 +71,7 @@ OAuthViewController::Appearance OAuthViewController::Appearance::standard()
             namedQColor("blue_1"),
             namedQColor("red_1"),
             namedQColor("dark_gray_5_with_alpha_50"),
-            baseColor()};
+            std::nullopt};
 }
 
 OAuthViewController::OAuthViewController(const Localization& texts, OAuthWebSettings settings)
@@ -217,7 +214,7 @@ void OAuthViewController::setupInitialState()
     });
 
     activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
-    activityView->setColor(appearance.activityViewColor);
+    followTheme(*activityView, [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
 
     timeout_ = new QTimer(root);
     timeout_->setSingleShot(true);

@@ -61,7 +61,7 @@ public:
         QColor successSetServerButtonBackgroundColor;
         QColor errorSetServerButtonBackgroundColor;
         QColor serverTitleColor;
-        QColor activityViewColor;
+        std::optional<QColor> activityViewColor; // the theme's base colour when unset
         static Appearance standard();
     };
     Appearance appearance = Appearance::standard();

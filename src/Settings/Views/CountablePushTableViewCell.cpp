@@ -8,13 +8,15 @@
 namespace fleet {
 
 CountablePushTableViewCell::CountablePushTableViewCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent), appearance{baseColor()}
+    : TableViewCell(reuseIdentifier, parent)
 {
     arrowRightImageView = makeArrowRightImageView(contentView());
     titleLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), contentView());
     counterView = new View(contentView());
     counterView->resize(counterSide, counterSide);
-    counterView->setBackgroundColor(appearance.counterViewBackgroundColor);
+    followTheme(*counterView, [this] {
+        counterView->setBackgroundColor(appearance.counterViewBackgroundColor.value_or(baseColor(*counterView)));
+    });
     counterView->setBorder(Qt::transparent, 0, std::max(counterView->width(), counterView->height()) / 2.0);
     rightDetailLabel = makeLabel(systemFont(13, QFont::DemiBold), Qt::white, counterView);
     rightDetailLabel->setAlignment(Qt::AlignCenter);

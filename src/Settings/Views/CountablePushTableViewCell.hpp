@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <optional>
+
 namespace fleet {
 
 // A settings row that opens another screen and shows a count in a pill of the theme colour
@@ -19,7 +21,7 @@ public:
     static constexpr int counterSide = 24;
 
     struct Appearance {
-        QColor counterViewBackgroundColor;
+        std::optional<QColor> counterViewBackgroundColor; // the theme's base colour when unset
     };
 
     explicit CountablePushTableViewCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),

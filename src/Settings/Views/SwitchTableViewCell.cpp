@@ -11,7 +11,7 @@
 namespace fleet {
 
 SwitchTableViewCell::SwitchTableViewCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent), appearance{baseColor()}
+    : TableViewCell(reuseIdentifier, parent)
 {
     titleLabel = makeLabel(systemFont(15), namedQColor("dark_gray_5"), contentView());
     switch_ = new CustomSwitch(texts, contentView());

@@ -36,7 +36,7 @@ public:
     static constexpr const char* identifier = "SwitchTableViewCell";
 
     struct Appearance {
-        QColor switchOnTintColorBackgroundColor;
+        std::optional<QColor> switchOnTintColorBackgroundColor; // the theme's base colour when unset
     };
 
     explicit SwitchTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),

@@ -11,8 +11,8 @@
 namespace fleet {
 
 namespace {
-constexpr const char* cellId = "ClusterUnitListDisplayManager.cell";
-constexpr int headerHeight = 48;
+constexpr const char* compactCellId = "ClusterUnitListDisplayManager.cell";
+constexpr int compactHeaderHeight = 48;
 constexpr int animationMs = 500;
 
 void fillWhite(QWidget& widget)
@@ -34,7 +34,7 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(rows_.size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
+        auto& cell = table.dequeue<CompactItemCell>(compactCellId, indexPath);
         const auto& row = rows_[static_cast<std::size_t>(indexPath.row)];
         cell.titleLabel->setText(QString::fromStdString(row.title));
         cell.setAccessibleName(QString::fromStdString(row.title));
@@ -62,7 +62,7 @@ TableView* makeCompactTable(QWidget& root, const std::shared_ptr<CompactRowsSour
     table->setAccessibleName(root.accessibleName());
     table->setSeparatorLeftInset(0);
     table->setTableFooterView(new QWidget);
-    table->registerCell<CompactItemCell>(cellId);
+    table->registerCell<CompactItemCell>(compactCellId);
     table->setDataSource(source);
     table->setDelegate(source);
     return table;
@@ -160,8 +160,8 @@ void SimpleUnitsListViewController::layout()
     const int countHeight = count_->sizeHint().height() + 32;
     countRow_->setGeometry(0, tableTop - countHeight, width, countHeight);
     count_->setGeometry(12, 16, std::max(0, width - 24), countHeight - 32);
-    header_->setGeometry(0, tableTop - headerHeight, width, headerHeight);
-    title_->setGeometry(12, 0, std::max(0, width - 24), headerHeight);
+    header_->setGeometry(0, tableTop - compactHeaderHeight, width, compactHeaderHeight);
+    title_->setGeometry(12, 0, std::max(0, width - 24), compactHeaderHeight);
     header_->raise();
 }
 

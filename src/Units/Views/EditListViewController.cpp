@@ -10,13 +10,14 @@
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QEvent>
 #include <QShortcut>
 
 namespace fleet {
 
 namespace {
-constexpr const char* cellId = "UnitsEditListDataDisplayManager.cellReuseId";
-constexpr int headerHeight = 95;
+constexpr const char* editCellId = "UnitsEditListDataDisplayManager.cellReuseId";
+constexpr int editHeaderHeight = 95;
 constexpr int syncHeight = 44;
 } // namespace
 
@@ -27,7 +28,7 @@ public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(owner_.rows_->size()); }
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
-        auto& cell = table.dequeue<CompactItemCell>(cellId, indexPath);
+        auto& cell = table.dequeue<CompactItemCell>(editCellId, indexPath);
         const auto& row = (*owner_.rows_)[static_cast<std::size_t>(indexPath.row)];
         cell.isEnabled = owner_.allowsEditing_;
         cell.overlay->setVisible(!owner_.allowsEditing_);
@@ -95,23 +96,18 @@ void EditListViewController::setupInitialState()
 
     header_ = new QWidget(root);
     header_->setAutoFillBackground(true);
-    QPalette base = header_->palette();
-    base.setColor(QPalette::Window, baseColor());
-    header_->setPalette(base);
     addShadow(*header_, namedQColor("light_gray_4"), {0, 3}, 1, 9);
 
-    IconFontLoader icons;
-    auto button = [&](IconFontCode glyph, std::string_view name) {
+    auto button = [&](std::string_view name) {
         auto* made = new QToolButton(header_);
         made->setAutoRaise(true);
-        made->setIcon(QIcon(QPixmap::fromImage(icons.image(glyph, activeColor(), std::nullopt, std::nullopt, 20))));
         made->setIconSize(QSize(20, 20));
         made->setAccessibleName(text(name));
         made->setToolTip(made->accessibleName());
         return made;
     };
-    cancel_ = button(IconFontCode::cross, "CANCEL");
-    save_ = button(IconFontCode::check, "A11Y_SAVE");
+    cancel_ = button("CANCEL");
+    save_ = button("A11Y_SAVE");
     QObject::connect(cancel_, &QToolButton::clicked, cancel_, [this] {
         if (output)
             output->didTapCancel();
@@ -123,8 +119,20 @@ void EditListViewController::setupInitialState()
             output->didTapSave();
     });
 
-    title_ = makeLabel(systemFont(17, QFont::DemiBold), activeColor(), header_);
-    count_ = makeLabel(systemFont(12, QFont::DemiBold), activeColor(), header_);
+    title_ = makeLabel(systemFont(17, QFont::DemiBold), Qt::white, header_);
+    count_ = makeLabel(systemFont(12, QFont::DemiBold), Qt::white, header_);
+    // The band in the base colour; its icons and titles in the active colour.
+    followTheme(*header_, [this] {
+        QPalette base = header_->palette();
+        base.setColor(QPalette::Window, baseColor(*header_));
+        header_->setPalette(base);
+        const QColor active = activeColor(*header_);
+        IconFontLoader icons;
+        for (auto [made, glyph] : {std::pair{cancel_, IconFontCode::cross}, std::pair{save_, IconFontCode::check}})
+            made->setIcon(QIcon(QPixmap::fromImage(icons.image(glyph, active, std::nullopt, std::nullopt, 20))));
+        setTextColor(*title_, active);
+        setTextColor(*count_, active);
+    });
     count_->setAlignment(Qt::AlignCenter);
     count_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,26); border-radius: 9px; padding: 0 4px;"));
     count_->setText(QStringLiteral("0"));
@@ -142,6 +150,11 @@ void EditListViewController::setupInitialState()
     selectAll_->setAccessibleName(text("A11Y_SELECT_ALL"));
     selectAll_->setToolTip(selectAll_->accessibleName());
     selectAll_->setEnabled(false);
+    installEventHandler(*selectAll_, [this](QEvent& event) {
+        if (event.type() == QEvent::PaletteChange)
+            updateSelectAll(isAllSelected_, selectAll_->isEnabled());
+        return false;
+    });
     QObject::connect(selectAll_, &QToolButton::clicked, selectAll_, [this] {
         if (output)
             output->didTapSelectAll(!isAllSelected_);
@@ -153,7 +166,6 @@ void EditListViewController::setupInitialState()
     syncLabel_ = makeLabel(systemFont(15), namedQColor("dark_gray_5"), syncRow_);
     syncLabel_->setText(text("hosting_monitoring_enabled"));
     switch_ = new CustomSwitch(texts_, syncRow_);
-    switch_->setOnTintColor(baseColor());
     switch_->setAccessibleName(syncLabel_->text());
     // The switch does not keep a tap: it goes back, and shows the new mode once the list of
     // that mode is built.
@@ -172,7 +184,7 @@ void EditListViewController::setupInitialState()
     table_->setAllowsMultipleSelection(true);
     table_->setSeparatorColor(namedQColor("light_gray_3"));
     table_->setSeparatorLeftInset(0);
-    table_->registerCell<CompactItemCell>(cellId);
+    table_->registerCell<CompactItemCell>(editCellId);
     source_ = std::make_shared<Source>(*this);
     table_->setDataSource(source_);
     table_->setDelegate(source_);
@@ -205,7 +217,7 @@ void EditListViewController::layout()
 {
     QWidget* root = view();
     const int width = root->width();
-    header_->setGeometry(0, 0, width, headerHeight);
+    header_->setGeometry(0, 0, width, editHeaderHeight);
     cancel_->setGeometry(0, 0, 44, 44);
     save_->setGeometry(width - 44, 0, 44, 44);
     const int countWidth = std::max(20, count_->sizeHint().width() + 8);
@@ -215,13 +227,13 @@ void EditListViewController::layout()
     count_->setGeometry(titleLeft + titleWidth + 8, 13, countWidth, 18);
     searchBar_->setGeometry(8, 50, std::max(0, width - 8 - 46), 36);
     selectAll_->setGeometry(width - 6 - 44, 50, 44, 36);
-    syncRow_->setGeometry(0, headerHeight, width, syncHeight);
+    syncRow_->setGeometry(0, editHeaderHeight, width, syncHeight);
     switch_->setGeometry(width - 16 - 51, (syncHeight - 31) / 2, 51, 31);
     syncLabel_->setGeometry(16, 0, std::max(0, switch_->x() - 8 - 16), syncHeight);
-    table_->setGeometry(0, headerHeight + syncHeight + 1, width, std::max(0, root->height() - headerHeight - syncHeight - 1));
+    table_->setGeometry(0, editHeaderHeight + syncHeight + 1, width, std::max(0, root->height() - editHeaderHeight - syncHeight - 1));
     header_->raise();
     if (error_) {
-        error_->setGeometry(0, headerHeight, width, error_->height());
+        error_->setGeometry(0, editHeaderHeight, width, error_->height());
         error_->raise();
     }
     if (loadingView) {
@@ -266,7 +278,7 @@ void EditListViewController::updateSelectAll(bool isAllSelected, bool isEnabled)
     QImage image = isAllSelected ? circle(white, 11) : circle(white, std::nullopt, 11, 1.0 / screenScale());
     if (isAllSelected) {
         IconFontLoader icons;
-        const QImage check = icons.image(IconFontCode::check, baseColor(), std::nullopt, std::nullopt, 12);
+        const QImage check = icons.image(IconFontCode::check, baseColor(*selectAll_), std::nullopt, std::nullopt, 12);
         if (!check.isNull())
             image = overlayCentered(image, check, QPointF(image.width() / 2.0 / image.devicePixelRatio(), image.height() / 2.0 / image.devicePixelRatio()));
     }

@@ -1,5 +1,6 @@
 #include "Units/Views/EditUnitViewController.hpp"
 
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -11,11 +12,6 @@
 
 namespace fleet {
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace fleet {
 
 namespace {
 constexpr qreal ringSize = 45;
-constexpr qreal iconSize = 24;
+constexpr qreal groupIconSize = 24;
 constexpr qreal moreWidth = 44;
 } // namespace
 
@@ -54,11 +54,11 @@ void GroupTableViewCell::fill(const GroupRowState& state)
     setAccessibleName(QString::fromStdString(state.name + ", " + state.countText));
     // The icon of the group is loaded by the image loader when there is one; a reused row
     // starts from the placeholder whatever it showed before.
-    icon_->setImage(icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, iconSize));
+    icon_->setImage(icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, groupIconSize));
     expanded_ = state.isExpanded;
-    arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(), std::nullopt, std::nullopt, 24)
+    arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(*this), std::nullopt, std::nullopt, 24)
                                : icons_.image(IconFontCode::arrowBottom, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24));
-    setTextColor(*name_, expanded_ ? baseColor() : namedQColor("dark_gray_5"));
+    setTextColor(*name_, expanded_ ? baseColor(*this) : namedQColor("dark_gray_5"));
 }
 
 void GroupTableViewCell::resizeEvent(QResizeEvent* event)
@@ -66,7 +66,7 @@ void GroupTableViewCell::resizeEvent(QResizeEvent* event)
     TableViewCell::resizeEvent(event);
     const int width = contentView()->width();
     ring_->setGeometry(16, 12, static_cast<int>(ringSize), static_cast<int>(ringSize));
-    icon_->setGeometry(QRect(0, 0, static_cast<int>(iconSize), static_cast<int>(iconSize)).translated(ring_->geometry().center() - QPoint(11, 11)));
+    icon_->setGeometry(QRect(0, 0, static_cast<int>(groupIconSize), static_cast<int>(groupIconSize)).translated(ring_->geometry().center() - QPoint(11, 11)));
     more_->setGeometry(width - static_cast<int>(moreWidth), 0, static_cast<int>(moreWidth), contentView()->height());
     const int left = ring_->geometry().right() + 1 + 16;
     // A long name gives way to the arrow, which stays 16 points before the more button.

@@ -27,12 +27,12 @@
 namespace fleet {
 namespace {
 
-constexpr int iconSize = 24;
+constexpr int actionIconSize = 24;
 constexpr int sideInset = 24;
 
 QPixmap glyph(IconFontCode code, const QColor& color, qreal scale)
 {
-    QImage image = IconFontLoader().image(code, color, std::nullopt, std::nullopt, iconSize);
+    QImage image = IconFontLoader().image(code, color, std::nullopt, std::nullopt, actionIconSize);
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -53,7 +53,9 @@ ItemActionsListTableViewCell::ItemActionsListTableViewCell(const Localization& t
     titleLabel = makeLabel(systemFont(17), namedQColor("dark_gray_5"), this);
     selectionImageView = new QLabel(this);
     selectionImageView->setAlignment(Qt::AlignCenter);
-    selectionImageView->setPixmap(glyph(IconFontCode::check, baseColor(), devicePixelRatioF()));
+    followTheme(*selectionImageView, [this] {
+        selectionImageView->setPixmap(glyph(IconFontCode::check, baseColor(*this), devicePixelRatioF()));
+    });
     setSelectionStyle(SelectionStyle::none);
 }
 
@@ -67,7 +69,7 @@ void ItemActionsListTableViewCell::configure(const ItemActionListViewModel& row)
     setTextColor(*titleLabel, titleColor);
     titleLabel->setAlignment((centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     if (row.icon) {
-        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3") : destructive ? namedQColor("red_1") : baseColor();
+        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3") : destructive ? namedQColor("red_1") : baseColor(*this);
         iconImageView->setPixmap(glyph(*row.icon, tint, devicePixelRatioF()));
         iconImageView->show();
     } else {
@@ -88,10 +90,10 @@ void ItemActionsListTableViewCell::resizeEvent(QResizeEvent* event)
         TableViewCell::resizeEvent(event);
     const int h = height();
     const bool hasIcon = iconImageView && !iconImageView->isHidden();
-    iconImageView->setGeometry(sideInset, (h - iconSize) / 2, iconSize, iconSize);
-    selectionImageView->setGeometry(width() - sideInset - iconSize, (h - iconSize) / 2, iconSize, iconSize);
-    const int left = centred_ ? sideInset + iconSize + 16 : hasIcon ? sideInset + iconSize + 16 : sideInset;
-    const int right = width() - sideInset - iconSize - 16;
+    iconImageView->setGeometry(sideInset, (h - actionIconSize) / 2, actionIconSize, actionIconSize);
+    selectionImageView->setGeometry(width() - sideInset - actionIconSize, (h - actionIconSize) / 2, actionIconSize, actionIconSize);
+    const int left = centred_ ? sideInset + actionIconSize + 16 : hasIcon ? sideInset + actionIconSize + 16 : sideInset;
+    const int right = width() - sideInset - actionIconSize - 16;
     titleLabel->setGeometry(left, 0, std::max(0, right - left), h);
 }
 

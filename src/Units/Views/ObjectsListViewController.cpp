@@ -13,7 +13,7 @@
 namespace fleet {
 
 namespace {
-constexpr int headerHeight = 94;
+constexpr int objectsHeaderHeight = 94;
 } // namespace
 
 ObjectsListViewController::ObjectsListViewController(const Localization& texts) : texts_(texts) {}
@@ -41,16 +41,12 @@ void ObjectsListViewController::setupInitialState()
     QWidget* root = view();
     root->setAccessibleName(text("UNITS_SIDE_MENU"));
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, baseColor());
-    root->setPalette(palette);
 
     listView_ = new QWidget(root);
     listView_->setAccessibleName(text("A11Y_UNITS_AND_GROUPS"));
 
     header_ = new QWidget(root);
     header_->setAutoFillBackground(true);
-    header_->setPalette(palette);
     addShadow(*header_, namedQColor("light_gray_4"), {0, 3}, 1, 9);
 
     searchBar_ = new SearchBar(texts_, header_);
@@ -61,8 +57,6 @@ void ObjectsListViewController::setupInitialState()
 
     editButton_ = new QToolButton(header_);
     editButton_->setAutoRaise(true);
-    IconFontLoader icons;
-    editButton_->setIcon(QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, activeColor(), std::nullopt, std::nullopt, 28))));
     editButton_->setIconSize(QSize(28, 28));
     editButton_->setAccessibleName(text("A11Y_EDIT_MONITORED_LIST"));
     editButton_->setToolTip(editButton_->accessibleName());
@@ -72,9 +66,22 @@ void ObjectsListViewController::setupInitialState()
     });
 
     segments_ = new CustomSegmentedControl(header_);
-    segments_->selectorViewColor = activeColor();
-    segments_->noSelectorTextColor = activeColor();
-    segments_->selectorTextColor = baseColor();
+    // The list and its header on the base colour; the segments and the edit icon in the
+    // active colour, the chosen segment's title in the base colour.
+    followTheme(*root, [this, root] {
+        const QColor base = baseColor(*root);
+        const QColor active = activeColor(*root);
+        segments_->selectorViewColor = active;
+        segments_->noSelectorTextColor = active;
+        segments_->selectorTextColor = base;
+        segments_->selectSegment(segments_->selectedIndex());
+        IconFontLoader icons;
+        editButton_->setIcon(QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, active, std::nullopt, std::nullopt, 28))));
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, base);
+        root->setPalette(palette);
+        header_->setPalette(palette);
+    });
     segments_->setButtonTitles({text("UNITS_SIDE_MENU"), text("GROUPS")});
     segments_->setAccessibleName(text("A11Y_UNITS_AND_GROUPS"));
     segments_->delegate = weakAs<CustomSegmentedControlDelegate>();
@@ -126,14 +133,14 @@ void ObjectsListViewController::layout()
 {
     QWidget* root = view();
     const int width = root->width();
-    header_->setGeometry(0, 0, width, headerHeight);
+    header_->setGeometry(0, 0, width, objectsHeaderHeight);
     const int editWidth = 58;
     searchBar_->setGeometry(8, 4, std::max(0, width - editWidth - 8), 44);
     editButton_->setGeometry(width - editWidth, 4, editWidth, 44);
     segments_->setGeometry(16, 52, std::max(0, width - 32), 32);
     if (auto* separator = header_->findChild<QWidget*>("separatorView"))
-        separator->setGeometry(0, headerHeight - 1, width, 1);
-    listView_->setGeometry(0, headerHeight, width, std::max(0, root->height() - headerHeight));
+        separator->setGeometry(0, objectsHeaderHeight - 1, width, 1);
+    listView_->setGeometry(0, objectsHeaderHeight, width, std::max(0, root->height() - objectsHeaderHeight));
     blankView_->setGeometry(listView_->geometry());
     blankTitle_->setGeometry(30, 0, std::max(0, width - 60), blankView_->height());
     if (child_ && child_->isViewLoaded())
@@ -169,7 +176,6 @@ void ObjectsListViewController::selectSegment(int index)
 void ObjectsListViewController::setSearchPlaceholder(const std::string& placeholder)
 {
     searchBar_->setPlaceholder(QString::fromStdString(placeholder));
-    searchBar_->setPlaceholderColor(activeColor());
 }
 
 void ObjectsListViewController::setSearchText(const std::string& value)

@@ -1,6 +1,7 @@
 #include "Units/Views/UnitDetailsView.hpp"
 
 #include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -23,11 +24,6 @@ constexpr int nameHeight = 19;
 constexpr int infoHeight = 19;
 constexpr int ignitionWidth = 18;
 constexpr int ignitionHeight = 19;
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 QString span(const std::string& text, int pixelSize, int weight, const QString& color = {})
 {
@@ -144,8 +140,6 @@ UnitDetailsView::UnitDetailsView(const Localization& texts, QWidget* parent)
     parkingView = new ImageView(this);
     parkingView->setContentMode(ImageView::ContentMode::center);
     parkingView->setBackgroundColor(namedQColor("light_gray_1"));
-    parkingView->setBorder(baseColor(), 1, badgeSide / 2.0);
-    parkingView->setImage(IconFontLoader().image(IconFontCode::parking, baseColor(), std::nullopt, std::nullopt, 12));
     parkingView->hide();
 
     nameLabel = makeLabel(systemFont(15, QFont::DemiBold), namedQColor("dark_gray_5"), this);
@@ -164,6 +158,17 @@ UnitDetailsView::UnitDetailsView(const Localization& texts, QWidget* parent)
     startInfoView->hide();
     durationInfoView->hide();
     distanceInfoView->hide();
+    // The parking badge and the glyphs of the info row in the base colour.
+    followTheme(*this, [this] {
+        const QColor base = baseColor(*this);
+        parkingView->setBorder(base, 1, badgeSide / 2.0);
+        parkingView->setImage(IconFontLoader().image(IconFontCode::parking, base, std::nullopt, std::nullopt, 12));
+        for (auto [part, code] : {std::pair{startInfoView.data(), IconFontCode::start},
+                                  std::pair{durationInfoView.data(), IconFontCode::duration},
+                                  std::pair{distanceInfoView.data(), IconFontCode::path}})
+            if (!part->icon->pixmap().isNull())
+                part->icon->setPixmap(glyph(code, base, glyphSide));
+    });
 
     addressLabel = makeLabel(systemFont(13), namedQColor("dark_gray_2"), this);
     addressLabel->setWordWrap(true);
@@ -304,7 +309,7 @@ void UnitDetailsView::setSpeed(const std::optional<std::string>& speed, const st
 void UnitDetailsView::setStartInfo(const std::optional<UnitCardText>& start)
 {
     if (start) {
-        startInfoView->set(glyph(IconFontCode::start, baseColor(), glyphSide), *start);
+        startInfoView->set(glyph(IconFontCode::start, baseColor(*this), glyphSide), *start);
         startInfoView->show();
         noInfoLabel->hide();
     } else {
@@ -318,7 +323,7 @@ void UnitDetailsView::setStartInfo(const std::optional<UnitCardText>& start)
 
 void UnitDetailsView::setDuration(const std::optional<UnitCardText>& duration)
 {
-    durationInfoView->set(duration ? glyph(IconFontCode::duration, baseColor(), glyphSide) : QPixmap(), duration.value_or(UnitCardText{}));
+    durationInfoView->set(duration ? glyph(IconFontCode::duration, baseColor(*this), glyphSide) : QPixmap(), duration.value_or(UnitCardText{}));
     durationInfoView->setVisible(duration.has_value());
     layoutParts();
     updateAccessibleText();
@@ -326,7 +331,7 @@ void UnitDetailsView::setDuration(const std::optional<UnitCardText>& duration)
 
 void UnitDetailsView::setDistance(const std::optional<UnitCardText>& distance)
 {
-    distanceInfoView->set(distance ? glyph(IconFontCode::path, baseColor(), glyphSide) : QPixmap(), distance.value_or(UnitCardText{}));
+    distanceInfoView->set(distance ? glyph(IconFontCode::path, baseColor(*this), glyphSide) : QPixmap(), distance.value_or(UnitCardText{}));
     distanceInfoView->setVisible(distance.has_value());
     layoutParts();
     updateAccessibleText();

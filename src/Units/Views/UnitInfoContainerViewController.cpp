@@ -1,5 +1,6 @@
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -17,11 +18,6 @@
 
 namespace fleet {
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 constexpr int bannerMs = 2000;
 
@@ -107,13 +103,17 @@ void UnitInfoContainerViewController::setupViews()
     submoduleContentView = new QWidget(resizableContentView);
 
     segmentedControlContentView = new View(root);
-    segmentedControlContentView->setBackgroundColor(baseColor());
     addShadow(*segmentedControlContentView, namedQColor("light_gray_4"), QPointF(0, 3), 1, 9);
     segmentedControl = new CustomSegmentedControl(segmentedControlContentView);
     // On the base-colour band: the chosen tab white with the base colour's text.
     segmentedControl->selectorViewColor = Qt::white;
-    segmentedControl->selectorTextColor = baseColor();
     segmentedControl->noSelectorTextColor = Qt::white;
+    followTheme(*segmentedControlContentView, [this] {
+        const QColor base = baseColor(*segmentedControlContentView);
+        segmentedControlContentView->setBackgroundColor(base);
+        segmentedControl->selectorTextColor = base;
+        segmentedControl->selectSegment(segmentedControl->selectedIndex());
+    });
     segmentedControl->setButtonTitles({text(texts_, "INFO"), text(texts_, "EVENTS")});
     segmentedControl->selectSegment(static_cast<int>(currentSegment_));
     segmentedControl->delegate = weakAs<CustomSegmentedControlDelegate>();

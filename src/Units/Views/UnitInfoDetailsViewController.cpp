@@ -2,6 +2,7 @@
 
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Gestures.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -18,11 +19,6 @@
 
 namespace fleet {
 namespace {
-
-QString text(const Localization& texts, std::string_view key)
-{
-    return QString::fromStdString(texts.text(key));
-}
 
 constexpr int headerHeight = 52;
 constexpr int rowHeight = 50;
@@ -56,15 +52,15 @@ UnitInfoHeaderCell::UnitInfoHeaderCell(const Localization& texts, const QString&
     dropDownImageView->setAlignment(Qt::AlignCenter);
     addBottomSeparator(12);
     setSelectionStyle(SelectionStyle::none);
-    updateExpandedState();
+    followTheme(*this, [this] { updateExpandedState(); });
 }
 
 void UnitInfoHeaderCell::updateExpandedState()
 {
-    const QColor title = isExpanded ? baseColor() : namedQColor("dark_gray_5");
+    const QColor title = isExpanded ? baseColor(*this) : namedQColor("dark_gray_5");
     setTextColor(*nameLabel, title);
     const QImage arrow = IconFontLoader().image(isExpanded ? IconFontCode::arrowTop : IconFontCode::arrowBottom,
-                                                isExpanded ? baseColor() : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
+                                                isExpanded ? baseColor(*this) : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
     dropDownImageView->setPixmap(arrow.isNull() ? QPixmap() : QPixmap::fromImage(arrow));
     setAccessibleName(nameLabel->text());
     setAccessibleDescription(text(texts_, isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));

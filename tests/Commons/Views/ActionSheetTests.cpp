@@ -50,7 +50,7 @@ TEST(ActionSheet, ThreeTitlesMakeA192PointSheetWithTheCancelRowInTheThemeColour)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->height(), 64);
         EXPECT_EQ(cell->textLabel->palette().color(QPalette::WindowText),
-                  row == 2 ? baseColor() : namedQColor("dark_gray_5"));
+                  row == 2 ? baseColor(*cell) : namedQColor("dark_gray_5"));
         EXPECT_EQ(cell->textLabel->font().pixelSize(), 15);
     }
     const QString file = test::screenshotPath(QStringLiteral("action-sheet"));

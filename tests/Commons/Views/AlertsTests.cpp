@@ -60,7 +60,7 @@ TEST(AlertViewController, ButtonsStandInCallOrderEquallyWideWithHairlinesBetween
     EXPECT_LE(std::abs(buttons[1]->width() - buttons[2]->width()), 1);
     EXPECT_LT(buttons[0]->x(), buttons[1]->x());
     EXPECT_LT(buttons[1]->x(), buttons[2]->x());
-    EXPECT_EQ(static_cast<TextButton*>(buttons[0])->titleColor(), baseColor());
+    EXPECT_EQ(static_cast<TextButton*>(buttons[0])->titleColor(), baseColor(*buttons[0]));
     EXPECT_EQ(card.geometry().left(), 54);
     EXPECT_EQ(card.geometry().right() + 1, host.window.width() - 54);
 

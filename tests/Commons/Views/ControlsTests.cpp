@@ -34,7 +34,7 @@ int filledSegments(const CustomSegmentedControl& control)
 {
     int filled = 0;
     for (const SegmentButton* button : control.buttons())
-        filled += button->layer.backgroundColor == baseColor();
+        filled += button->layer.backgroundColor == baseColor(control);
     return filled;
 }
 
@@ -63,19 +63,19 @@ TEST(CustomSegmentedControl, ATapSelectsAndReportsWhileCodeSelectsSilently)
     EXPECT_EQ(delegate->taps, (std::vector<int>{1}));
     EXPECT_EQ(control.selectedIndex(), 1);
     EXPECT_EQ(filledSegments(control), 1);
-    EXPECT_EQ(second->layer.backgroundColor, baseColor());
+    EXPECT_EQ(second->layer.backgroundColor, baseColor(control));
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(delegate->taps, (std::vector<int>{1, 1})) << "a repeated tap reports again";
 
     control.selectSegment(0);
     EXPECT_EQ(delegate->taps.size(), 2u);
     EXPECT_EQ(filledSegments(control), 1);
-    EXPECT_EQ(first->layer.backgroundColor, baseColor());
+    EXPECT_EQ(first->layer.backgroundColor, baseColor(control));
 
     control.resize(300, 32); // a new size keeps the selection
     QApplication::processEvents();
     EXPECT_EQ(control.selectedIndex(), 0);
-    EXPECT_EQ(first->layer.backgroundColor, baseColor());
+    EXPECT_EQ(first->layer.backgroundColor, baseColor(control));
 }
 
 TEST(SmallControls, APaddingLabelGrowsByItsInsets)
@@ -99,17 +99,17 @@ TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
     EXPECT_EQ(*button.backgroundColor(), namedQColor("light_gray_2"));
     EXPECT_EQ(button.titleColor(), namedQColor("light_gray_4"));
     button.setEnabled(true);
-    EXPECT_EQ(*button.backgroundColor(), baseColor());
+    EXPECT_EQ(*button.backgroundColor(), baseColor(button));
     EXPECT_EQ(button.titleColor(), QColor(Qt::white));
     button.setHighlighted(true);
     EXPECT_EQ(*button.backgroundColor(), namedQColor("pressed_primary"));
 
     CustomSwitch toggle(texts);
-    EXPECT_EQ(toggle.onTintColor(), baseColor());
+    EXPECT_EQ(toggle.onTintColor(), baseColor(toggle));
     toggle.setOn(false);
     EXPECT_EQ(toggle.onTintColor(), namedQColor("light_gray_3"));
     toggle.setOn(true);
-    EXPECT_EQ(toggle.onTintColor(), baseColor());
+    EXPECT_EQ(toggle.onTintColor(), baseColor(toggle));
     toggle.show();
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle.isOn()) << "a click flips it";
@@ -141,7 +141,7 @@ TEST(CompactItemCell, TheMarkShowsSelectionAndWhetherTheRowCanBeChosen)
 
     const QImage tick = IconFontLoader().image(IconFontCode::check, Qt::white, std::nullopt, std::nullopt, 12);
     cell.setSelected(true);
-    EXPECT_EQ(cell.selectionMark->layer().backgroundColor, baseColor());
+    EXPECT_EQ(cell.selectionMark->layer().backgroundColor, baseColor(cell));
     EXPECT_EQ(cell.selectionMark->layer().borderWidth, 0);
     EXPECT_EQ(cell.selectionMark->image(), tick);
 

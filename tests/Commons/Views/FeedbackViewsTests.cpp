@@ -55,7 +55,7 @@ TEST(LoadingView, ShowingTwiceEqualsOnceAndTouchesWaitForTheEnd)
     screen->showLoading();
     EXPECT_TRUE(isLoading(*screen));
     EXPECT_EQ(screen->loadingView->layer().backgroundColor, namedQColor("white_with_alpha_50"));
-    EXPECT_EQ(screen->loadingView->activityView->color(), baseColor());
+    EXPECT_EQ(screen->loadingView->activityView->color(), baseColor(*screen->loadingView));
     QTest::mouseClick(screen->view(), Qt::LeftButton, {}, QPoint(50, 30));
     EXPECT_EQ(screen->taps, 0);
 
@@ -131,7 +131,7 @@ TEST(ActivityView, TwoArcsLeaveGapsOfTheSpacingAtTopAndBottom)
         EXPECT_DOUBLE_EQ(second->endAngle, c.end2);
         EXPECT_EQ(first->centre, QPointF(20, 20));
         EXPECT_DOUBLE_EQ(first->radius, 19);
-        EXPECT_EQ(first->strokeColor, baseColor());
+        EXPECT_EQ(first->strokeColor, baseColor(view));
     }
 }
 

@@ -75,7 +75,7 @@ inline QVBoxLayout* galleryColumn(QWidget& page)
 // the window was shown and the file written.
 inline bool saveGalleryPage(const QString& title, std::function<void(QWidget&)> build, int height, const QString& name)
 {
-    MainWindow window;
+    MainWindow window(appTheme());
     window.setRootViewController(
         std::make_shared<NavigationController>(std::make_shared<GalleryPage>(title, std::move(build))));
     window.resize(MainWindow::defaultWidth, height);

@@ -38,7 +38,7 @@ protected:
 TEST_F(Header, AFreshHeaderShowsTheBackArrowAndAnEmptyTitleOnly)
 {
     EXPECT_EQ(header.height(), 44);
-    EXPECT_EQ(header.layer().backgroundColor, baseColor());
+    EXPECT_EQ(header.layer().backgroundColor, baseColor(header));
     EXPECT_TRUE(header.backButton->isVisible());
     EXPECT_EQ(header.backButton->geometry(), QRect(0, 0, 36, 44));
     EXPECT_FALSE(header.backButton->image().isNull());
@@ -52,7 +52,7 @@ TEST_F(Header, AFreshHeaderShowsTheBackArrowAndAnEmptyTitleOnly)
     EXPECT_TRUE(header.titleLabel->text().isEmpty());
     EXPECT_EQ(header.countLabel->parent(), nullptr) << "the badge is not in the view hierarchy";
     EXPECT_EQ(header.titleLabel->font().pixelSize(), 17);
-    EXPECT_EQ(header.titleLabel->palette().color(QPalette::WindowText), activeColor());
+    EXPECT_EQ(header.titleLabel->palette().color(QPalette::WindowText), activeColor(header));
 }
 
 // The video screens' buttons show images of their own: a camera, a checked list and a gear,
@@ -81,7 +81,7 @@ TEST_F(Header, TheCameraChecklistAndSettingsButtonsShowTheirOwnImages)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QRgb pixel = drawn.pixel(x, y);
                 inked = inked || qAlpha(pixel) > 128;
-                if (qAlpha(pixel) == 255 && (pixel & 0xFFFFFF) != (activeColor().rgb() & 0xFFFFFF))
+                if (qAlpha(pixel) == 255 && (pixel & 0xFFFFFF) != (activeColor(header).rgb() & 0xFFFFFF))
                     ++otherColour;
             }
             inkedRows += inked ? 1 : 0;
@@ -135,7 +135,7 @@ TEST_F(Header, TheCalendarToggleStartsSelectedSoTheFirstTapDeselects)
     const QImage on = header.calendarButton->image().toImage();
     QTest::mouseClick(header.calendarButton, Qt::LeftButton);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect"}));
-    EXPECT_EQ(header.calendarButton->image().toImage(), HeaderView::glyph(IconFontCode::calendarOffIcon).toImage());
+    EXPECT_EQ(header.calendarButton->image().toImage(), HeaderView::glyph(IconFontCode::calendarOffIcon, activeColor(header)).toImage());
     QTest::mouseClick(header.calendarButton, Qt::LeftButton);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect", "select"}));
     EXPECT_EQ(header.calendarButton->image().toImage(), on);

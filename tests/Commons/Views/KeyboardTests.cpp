@@ -109,7 +109,7 @@ TEST(Keyboard, SpaceTicksAChoiceAndTurnsASwitchWithItsColour)
     toggle.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&toggle, Qt::Key_Space);
     EXPECT_TRUE(toggle.isOn());
-    EXPECT_EQ(toggle.onTintColor(), baseColor()) << "a switch the user turned on looks on";
+    EXPECT_EQ(toggle.onTintColor(), baseColor(toggle)) << "a switch the user turned on looks on";
 }
 
 TEST(Keyboard, EscapeClosesTheCardAlertAndTheDateOverlay)

@@ -2,6 +2,7 @@
 #include "BuildPaths.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -64,7 +65,7 @@ TEST(MainWindow, ShowsAPhoneSizedWindowThatDrawsItsContent)
     const QString iconFamily = loadAppFonts();
     EXPECT_EQ(iconFamily, QStringLiteral("Material Design Icons"));
 
-    MainWindow window;
+    MainWindow window(Theme{QColor(0x40, 0x87, 0xFE), Qt::white});
     auto* label = new QLabel(QStringLiteral("Grüße — Привет"), window.centralWidget());
     auto* icon = new QLabel(QString(QChar(0xF2DC)), window.centralWidget());
     icon->setFont(QFont(iconFamily, 28));

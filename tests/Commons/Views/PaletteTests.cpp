@@ -1,12 +1,18 @@
 #include "ViewsTestSupport.hpp"
 
 #include "Commons/Views/CompactItemCell.hpp"
+#include "Commons/Views/CustomButton.hpp"
+#include "Commons/Views/CustomSegmentedControl.hpp"
 #include "Commons/Views/DatePickerView.hpp"
 #include "Commons/Views/FromToTableViewCell.hpp"
+#include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/ScreenLayout.hpp"
 #include "Commons/Views/TextViewAlertController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 
@@ -66,10 +72,14 @@ void expectReadable(QWidget& widget, const char* what)
     EXPECT_GT(ink.light, ink.dark) << what << ": no light background under the text";
 }
 
+// Two themes unlike each other and unlike any system palette's highlight.
+const Theme greenTheme{QColor(0x12, 0x80, 0x40), QColor(0xFF, 0xE0, 0x80)};
+const Theme plumTheme{QColor(0x80, 0x20, 0x60), QColor(0x20, 0xF0, 0xF0)};
+
 TEST(KitPalette, EveryRoleOfEveryGroupIsTheKitsOwn)
 {
     test::setUpViews();
-    const QPalette palette = kitPalette();
+    const QPalette palette = kitPalette(greenTheme);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (int role = 0; role < QPalette::NColorRoles; ++role)
             if (role != QPalette::NoRole) {
@@ -78,11 +88,13 @@ TEST(KitPalette, EveryRoleOfEveryGroupIsTheKitsOwn)
             }
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), namedQColor("dark_gray_5"));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), QColor(Qt::white));
-    EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), baseColor());
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), greenTheme.base);
+    EXPECT_EQ(baseColor(palette), greenTheme.base);
+    EXPECT_EQ(activeColor(palette), greenTheme.active);
     EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Active, QPalette::Text))
         << "a disabled text looks disabled";
 
-    // A widget's own roles stay; the kit fills the rest.
+    // A widget's own roles stay; the kit fills the rest but leaves the theme to the window.
     QWidget widget;
     QPalette own = widget.palette();
     own.setColor(QPalette::WindowText, Qt::red);
@@ -90,6 +102,78 @@ TEST(KitPalette, EveryRoleOfEveryGroupIsTheKitsOwn)
     applyKitPalette(widget);
     EXPECT_EQ(widget.palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(widget.palette().color(QPalette::Text), namedQColor("dark_gray_5"));
+    EXPECT_FALSE(widget.palette().isBrushSet(QPalette::Active, QPalette::Highlight));
+    EXPECT_FALSE(widget.palette().isBrushSet(QPalette::Active, QPalette::HighlightedText));
+}
+
+// A screen whose parts take the theme in each of the ways the kit has: a layer and icons
+// made again (the header), a look kept per segment, a colour read as it paints (the button)
+// and a row of a table.
+class ThemedScreen final : public ViewController {
+public:
+    const Localization texts = test::appTexts();
+    HeaderView* header = nullptr;
+    CustomSegmentedControl* segments = nullptr;
+    CustomButton* button = nullptr;
+    CompactItemCell* item = nullptr;
+
+protected:
+    void viewDidLoad() override
+    {
+        auto* content = new QWidget(view());
+        auto* column = new QVBoxLayout(content);
+        header = new HeaderView(texts);
+        header->titleLabel->setText(QStringLiteral("Units"));
+        column->addWidget(header);
+        segments = new CustomSegmentedControl;
+        segments->setFixedHeight(32);
+        segments->setButtonTitles({QStringLiteral("Units"), QStringLiteral("Groups")});
+        segments->selectSegment(1);
+        column->addWidget(segments);
+        button = new CustomButton;
+        button->setText(QStringLiteral("Save"));
+        button->setEnabled(true);
+        button->setFixedHeight(44);
+        column->addWidget(button);
+        item = new CompactItemCell(QStringLiteral("item"));
+        item->setFixedHeight(56);
+        item->setSelected(true, false);
+        column->addWidget(item);
+        column->addStretch();
+        fillParent(content);
+    }
+};
+
+// The desktop's dark palette is what a screen starts with while it is in no window; the
+// theme it shows is the one of the window it is placed in, and it changes with the window.
+TEST_F(DarkDesktop, AScreenShowsTheThemeOfTheWindowItIsIn)
+{
+    auto screen = std::make_shared<ThemedScreen>();
+    screen->view();
+    std::vector<std::unique_ptr<MainWindow>> windows;
+    for (const Theme& theme : {greenTheme, plumTheme}) {
+        SCOPED_TRACE(theme.base.name().toStdString());
+        if (!windows.empty())
+            windows.back()->setRootViewController(nullptr);
+        windows.push_back(std::make_unique<MainWindow>(theme));
+        MainWindow& window = *windows.back();
+        window.setRootViewController(screen);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::spin(50);
+
+        EXPECT_EQ(screen->header->layer().backgroundColor, theme.base);
+        EXPECT_EQ(screen->header->titleLabel->palette().color(QPalette::WindowText), theme.active);
+        EXPECT_EQ(screen->header->backButton->image().toImage(),
+                  HeaderView::glyph(IconFontCode::arrowLeft, theme.active).toImage());
+        EXPECT_EQ(screen->segments->buttons()[1]->layer.backgroundColor, theme.base);
+        EXPECT_EQ(screen->segments->buttons()[0]->layer.backgroundColor, Qt::transparent);
+        EXPECT_EQ(screen->button->backgroundColor(), theme.base);
+        EXPECT_EQ(screen->item->selectionMark->layer().backgroundColor, theme.base);
+        // As drawn: the header band and the button in the theme's base colour.
+        EXPECT_EQ(test::pixelAt(*screen->header, QPoint(200, 2)), theme.base);
+        EXPECT_EQ(test::pixelAt(*screen->button, QPoint(4, 4)), theme.base);
+    }
 }
 
 // The surfaces that turned unreadable under a dark desktop theme, on one screen.

@@ -12,7 +12,7 @@
 namespace fleet {
 namespace {
 
-using State = DraggableViewState;
+using PanelState = DraggableViewState;
 
 // A screen that places a DraggableView by its top and hears of its moves.
 class PanelOwner final : public DraggableDelegate {
@@ -51,7 +51,7 @@ struct DraggableFixture {
 
     int top() const { return panel->y(); }
     QPointF grip() const { return QPointF(panel->mapToGlobal(QPoint(195, 20))); }
-    void startAt(State state)
+    void startAt(PanelState state)
     {
         panel->setState(state, false);
         ASSERT_EQ(panel->state, state);
@@ -62,7 +62,7 @@ struct DraggableFixture {
 TEST(DraggableView, ADragMovesThePanelHalfAsFarAsThePointer)
 {
     DraggableFixture f;
-    f.startAt(State::midl);
+    f.startAt(PanelState::midl);
     test::MouseDrag drag(*f.panel, f.grip());
     drag.moveBy({0, 100}, 2000);
     EXPECT_EQ(f.top(), 472);
@@ -76,18 +76,18 @@ TEST(DraggableView, ADragMovesThePanelHalfAsFarAsThePointer)
 TEST(DraggableView, AFastFlickMovesOneStopOnly)
 {
     DraggableFixture f;
-    f.startAt(State::max);
+    f.startAt(PanelState::max);
     test::MouseDrag down(*f.panel, f.grip());
     down.moveBy({0, 300}, 100); // 3,000 points per second
     down.release();
-    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_EQ(f.panel->state, PanelState::midl);
     EXPECT_TRUE(f.settlesAt(422)) << "never straight to min";
 
-    f.startAt(State::min);
+    f.startAt(PanelState::min);
     test::MouseDrag again(*f.panel, f.grip());
     again.moveBy({0, -300}, 100);
     again.release();
-    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_EQ(f.panel->state, PanelState::midl);
     EXPECT_TRUE(f.settlesAt(422));
 }
 
@@ -95,12 +95,12 @@ TEST(DraggableView, ASlowReleaseGoesToTheStopWhoseHalfItIsIn)
 {
     struct Case {
         qreal pointer; // the panel moves half of it
-        State expected;
+        PanelState expected;
         int top;
     };
-    for (const Case& c : {Case{410, State::max, 0}, Case{430, State::midl, 422}}) {
+    for (const Case& c : {Case{410, PanelState::max, 0}, Case{430, PanelState::midl, 422}}) {
         DraggableFixture f;
-        f.startAt(State::max);
+        f.startAt(PanelState::max);
         test::MouseDrag drag(*f.panel, f.grip());
         drag.moveBy({0, c.pointer}, 3000, 30);
         drag.release();
@@ -112,12 +112,12 @@ TEST(DraggableView, ASlowReleaseGoesToTheStopWhoseHalfItIsIn)
 TEST(DraggableView, ABlockedStopKeepsThePanelWhereItIs)
 {
     DraggableFixture f;
-    f.panel->blockedViewStates = {State::max};
-    f.startAt(State::midl);
+    f.panel->blockedViewStates = {PanelState::max};
+    f.startAt(PanelState::midl);
     test::MouseDrag up(*f.panel, f.grip());
     up.moveBy({0, -200}, 100);
     up.release();
-    EXPECT_EQ(f.panel->state, State::midl);
+    EXPECT_EQ(f.panel->state, PanelState::midl);
     EXPECT_TRUE(f.settlesAt(422));
 
     const QString file = test::screenshotPath(QStringLiteral("draggable-panel"));
@@ -127,9 +127,9 @@ TEST(DraggableView, ABlockedStopKeepsThePanelWhereItIs)
 TEST(DraggableView, WithoutAnOwnerNothingMoves)
 {
     DraggableFixture f;
-    f.startAt(State::midl);
+    f.startAt(PanelState::midl);
     f.owner.reset();
-    f.panel->setState(State::max, false);
+    f.panel->setState(PanelState::max, false);
     EXPECT_EQ(f.top(), 422);
 }
 

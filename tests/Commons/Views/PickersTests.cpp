@@ -358,7 +358,7 @@ TEST(DatePeriodSelectionView, ReportsThePresetOrTheCancelOfATappedRow)
         const bool cancel = row == 4;
         EXPECT_EQ(cell->textLabel->font().weight(), cancel ? QFont::DemiBold : QFont::Normal);
         EXPECT_EQ(cell->textLabel->palette().color(QPalette::WindowText),
-                  cancel ? baseColor() : namedQColor("dark_gray_5"));
+                  cancel ? baseColor(*cell) : namedQColor("dark_gray_5"));
     }
 }
 

@@ -60,7 +60,7 @@ TEST(ScreenScaffolding, PlacesBandHeaderSearchBarAndTableAsTheirConstraintsSay)
     root->show();
     EXPECT_EQ(screen->headerView->geometry(), QRect(0, 0, 390, 44));
     EXPECT_EQ(screen->safeAreaLayoutGuideView->height(), 0) << "a desktop window has no status bar above the header";
-    EXPECT_EQ(screen->safeAreaLayoutGuideView->layer().backgroundColor, baseColor());
+    EXPECT_EQ(screen->safeAreaLayoutGuideView->layer().backgroundColor, baseColor(*screen->safeAreaLayoutGuideView));
     EXPECT_EQ(screen->searchBar->geometry(), QRect(8, 52, 374, 36));
     EXPECT_EQ(screen->tableView->geometry(), QRect(0, 96, 390, 844 - 96));
     EXPECT_EQ(screen->tableView->style(), TableView::Style::plain);
@@ -86,9 +86,9 @@ TEST(ScreenScaffolding, TheSearchBarTakesTheSharedStyleOnTheNextTurnOfTheMainQue
     ASSERT_TRUE(test::waitFor([&] { return !bar.placeholder().isEmpty(); }));
     EXPECT_EQ(bar.placeholder(), QString::fromStdString(texts.text("SEARCH")));
     EXPECT_EQ(bar.searchBarStyle(), SearchBar::Style::minimal);
-    EXPECT_EQ(bar.textField()->palette().color(QPalette::Text), activeColor());
-    EXPECT_EQ(bar.textField()->palette().color(QPalette::PlaceholderText), activeColor());
-    EXPECT_EQ(bar.searchIconColor(), activeColor());
+    EXPECT_EQ(bar.textField()->palette().color(QPalette::Text), activeColor(bar));
+    EXPECT_EQ(bar.textField()->palette().color(QPalette::PlaceholderText), activeColor(bar));
+    EXPECT_EQ(bar.searchIconColor(), activeColor(bar));
     EXPECT_EQ(bar.textField()->layer().cornerRadius, 10);
     EXPECT_EQ(bar.textField()->layer().backgroundColor, namedQColor("white_with_alpha_10"));
 

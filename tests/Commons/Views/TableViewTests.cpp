@@ -253,7 +253,10 @@ TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
     EXPECT_EQ(table.cellForRow({0, 0})->y(), 30);
     QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(100, 110));
     EXPECT_EQ(refreshes, 0);
-    ASSERT_TRUE(test::waitFor([&] { return table.cellForRow({0, 0})->y() == 0; }));
+    // The rows reach 0 while the spring-back still has a fraction of a pixel to go: the
+    // control hides at the very end.
+    const auto sprungBack = [&] { return table.cellForRow({0, 0})->y() == 0 && !control->isVisible(); };
+    ASSERT_TRUE(test::waitFor(sprungBack));
 
     // A long one refreshes and keeps the control shown until the load ends.
     QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(100, 50));
@@ -264,8 +267,7 @@ TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
     EXPECT_TRUE(control->isRefreshing());
     EXPECT_EQ(table.cellForRow({0, 0})->y(), 60);
     control->endRefreshing();
-    ASSERT_TRUE(test::waitFor([&] { return table.cellForRow({0, 0})->y() == 0; }));
-    EXPECT_FALSE(control->isVisible());
+    ASSERT_TRUE(test::waitFor(sprungBack));
 
     table.activateWindow();
     table.setFocus();

@@ -85,7 +85,7 @@ protected:
     }
 
     Log log;
-    MainWindow window;
+    MainWindow window{test::appTheme()};
     std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>();
 };
 
@@ -206,7 +206,7 @@ TEST(CustomViewController, ItsRootIsItsOwnViewClassAndFollowsTheWindowsSize)
     EXPECT_EQ(screen->customView(), root);
     EXPECT_EQ(PlayerView::made, 1) << "made once";
 
-    MainWindow window;
+    MainWindow window(test::appTheme());
     window.setRootViewController(std::make_shared<NavigationController>(screen));
     window.resize(390, 844);
     window.show();

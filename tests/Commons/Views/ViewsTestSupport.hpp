@@ -5,6 +5,8 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "AppTexts.hpp"
 
@@ -35,6 +37,12 @@ inline void setUpViews()
         return true;
     }();
     (void)done;
+}
+
+// The theme of the build's own configuration, which the app's window carries.
+inline Theme appTheme()
+{
+    return themeOf(ConfigManager(ConfigManager::resourceFolder() / "Config" / "config.json"));
 }
 
 inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
@@ -138,7 +146,7 @@ private:
 // A shown window of the phone's size with an empty root screen, from which tests present
 // their modal screens.
 struct TestWindow {
-    MainWindow window;
+    MainWindow window{appTheme()};
     std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
 
     explicit TestWindow(QSize size = {MainWindow::defaultWidth, MainWindow::defaultHeight})

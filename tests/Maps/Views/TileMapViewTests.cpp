@@ -693,5 +693,48 @@ TEST(MarkerSprites, UnitsThatLookAlikeShareTheirImages)
     EXPECT_EQ(sprites.imagesDrawn(), 19u);
 }
 
+TEST(MarkerSprites, EachEventPinShowsItsOwnImageStandingOnItsTip)
+{
+    test::setUpViews();
+    const IconFontLoader icons;
+    MarkerSprites sprites(icons, QColor(0x40, 0x87, 0xFE), QColor(0x43, 0xA0, 0x47));
+    struct Case {
+        const char* name;
+        MarkerSize size;
+        QPointF inHead; // a point of the pin's coloured head, off its glyph
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"pin_parking", {49, 53}, {10, 21}, QColor(0x40, 0x87, 0xFE)},
+        {"pin_fuel_filling", {49, 53}, {10, 21}, QColor(0x43, 0xA0, 0x47)},
+        {"pin_fuel_theft", {49, 53}, {10, 21}, QColor(0xE5, 0x39, 0x35)},
+        {"pin_default_notification", {49, 53}, {10, 21}, QColor(0xFB, 0x8C, 0x00)},
+        {"pin_start", {28, 42}, {6, 14}, QColor(0x43, 0xA0, 0x47)},
+        {"pin_finish", {28, 42}, {6, 14}, QColor(0xE5, 0x48, 0x4D)},
+    };
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const auto& c : cases) {
+            const auto model = MarkerViewModel::atCoordinate(52, 13, MarkerImage::resource(c.name), c.size,
+                                                             MarkerType::parking);
+            const auto& sprite = sprites.pinSprite(model, scale);
+            EXPECT_EQ(sprite.image.size(), QSize(static_cast<int>(c.size.width * scale), static_cast<int>(c.size.height * scale)))
+                << c.name << " at " << scale << "x";
+            EXPECT_EQ(sprite.anchor, QPointF(c.size.width / 2, c.size.height - 1)) << c.name;
+            const QColor seen = sprite.image.pixelColor(static_cast<int>(c.inHead.x() * scale), static_cast<int>(c.inHead.y() * scale));
+            EXPECT_LT(std::abs(seen.red() - c.colour.red()) + std::abs(seen.green() - c.colour.green()) +
+                          std::abs(seen.blue() - c.colour.blue()),
+                      40)
+                << c.name << " at " << scale << "x shows " << seen.name().toStdString();
+        }
+    }
+    // A name the app has no image for keeps the stopped unit's marker.
+    const auto unknown = MarkerViewModel::atCoordinate(52, 13, MarkerImage::resource("pin_nowhere"), MarkerSize{49, 53},
+                                                       MarkerType::fuel);
+    MarkerViewModel stopped;
+    stopped.stateImage = MarkerImage::stopped();
+    stopped.stateImageSize = MarkerSize{49, 53};
+    EXPECT_EQ(sprites.pinSprite(unknown, 1).image, sprites.unitImages(stopped, false, 1).body->image);
+}
+
 } // namespace
 } // namespace fleet

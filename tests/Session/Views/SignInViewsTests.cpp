@@ -131,7 +131,6 @@ protected:
         SessionServices sessionServices;
         sessionServices.config = config;
         sessionServices.userDefaults = defaults.get();
-        sessionServices.setTimeZoneOffset = [](double) {};
         if (!session) {
             session = std::make_shared<Session>(sessionServices);
         }
@@ -175,7 +174,7 @@ protected:
         loginScreen = module.controller;
         loginModule = module.module;
         navigation = std::make_shared<NavigationController>(loginScreen);
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(test::appTheme());
         window->resize(size);
         window->setRootViewController(navigation);
         window->show();

@@ -58,7 +58,7 @@ TEST(CountablePushTableViewCell, AReusedCellNeverShowsAnotherRowsCount)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->rightDetailLabel->text(), QStringLiteral("12"));
     EXPECT_FALSE(first->counterView->isHidden());
-    EXPECT_EQ(first->counterView->layer().backgroundColor, baseColor());
+    EXPECT_EQ(first->counterView->layer().backgroundColor, baseColor(*first));
     EXPECT_EQ(first->counterView->layer().cornerRadius, 12);
 
     source->rows = {test::settingsRow("Reports", "")};
@@ -112,7 +112,7 @@ TEST(SwitchTableViewCell, ShowsTheRowsStateAsANumber)
     }
     cell.configure(test::settingsRow("Sound", "1", false));
     EXPECT_FALSE(cell.blankView->isHidden());
-    EXPECT_EQ(cell.switch_->onTintColor(), baseColor());
+    EXPECT_EQ(cell.switch_->onTintColor(), baseColor(cell));
 }
 
 TEST(SwitchTableViewCell, AnAcceptedToggleIsReportedAndARefusedOneFlipsBack)

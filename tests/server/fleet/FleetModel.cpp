@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace fleet::sim {
 
@@ -11,7 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerDegree = 111320.0;
 // Every rhythm is anchored here, so history exists for any day after it.
 constexpr double kFleetEpoch = 1704067200; // 2024-01-01 00:00 UTC
@@ -43,7 +43,7 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b)
     return Random(a * 0x100000001B3ULL ^ b).next();
 }
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 double distanceMetres(double lat1, double lon1, double lat2, double lon2)
 {
@@ -81,7 +81,7 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         u.baseLat = centerLat_ + r.uniform(-spread, spread);
         u.baseLon = centerLon_ + r.uniform(-spread, spread) * 1.5;
         u.radiusM = r.uniform(800, 5000);
-        u.startAngle = r.uniform(0, 2 * kPi);
+        u.startAngle = r.uniform(0, 2 * std::numbers::pi);
         u.direction = r.next() % 2 ? 1 : -1;
         u.speedMs = r.uniform(8, 25);
         u.drive = std::round(r.uniform(600, 2400) / kMovingInterval) * kMovingInterval;
@@ -137,8 +137,8 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         } else {
             zone["t"] = 3;
             zone["p"] = json::array({{{"x", round6(lon)}, {"y", round6(lat)}, {"r", radius}}});
-            zone["ar"] = std::round(kPi * radius * radius);
-            zone["pr"] = std::round(2 * kPi * radius);
+            zone["ar"] = std::round(std::numbers::pi * radius * radius);
+            zone["pr"] = std::round(2 * std::numbers::pi * radius);
         }
         geofences_[std::to_string(z)] = std::move(zone);
     }
@@ -288,7 +288,7 @@ TrackPoint FleetModel::pointAt(std::int64_t unitId, double t) const
     p.lon = round6(u.baseLon + u.radiusM * std::cos(angle) / (kMetresPerDegree * std::cos(radians(u.baseLat))));
     const double north = std::cos(angle) * u.direction;
     const double east = -std::sin(angle) * u.direction;
-    p.course = (static_cast<int>(std::lround(std::atan2(east, north) * 180 / kPi)) + 360) % 360;
+    p.course = (static_cast<int>(std::lround(std::atan2(east, north) * 180 / std::numbers::pi)) + 360) % 360;
     p.speed = p.moving ? std::max(5, static_cast<int>(std::lround(u.speedMs * 3.6 + 8 * std::sin(t / 97.0 + index)))) : 0;
     p.altitude = std::round(120 + 30 * std::sin(angle));
     p.satellites = 7 + static_cast<int>((index + static_cast<std::size_t>(std::fabs(k))) % 6);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <numbers>
 
 #include "server/FormEncoding.hpp"
 #include "Png.hpp"
@@ -23,7 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 
 using test::parseFormPairs;
@@ -810,7 +810,7 @@ json FleetServer::checkUpdates(Context& context, const json&)
     return reply;
 }
 
-json FleetServer::loadEvents(Context&, const json& params)
+json FleetServer::loadEvents(Context& context, const json& params)
 {
     const auto id = intParam(params, "itemId");
     if (model_.kindOf(id) != ItemKind::unit)
@@ -855,7 +855,7 @@ json FleetServer::loadEvents(Context&, const json& params)
                     spans.emplace_back(interval.from, interval.to);
         json selected = json::array();
         for (const auto& [a, b] : spans) {
-            json tables = loadEventTables(id, std::max(a, from), std::min(b, to), types);
+            json tables = loadEventTables(id, std::max(a, from), std::min(b, to), types, context.now);
             if (limit >= 0 && tables.contains("trips")) {
                 json kept = json::array();
                 for (const auto& trip : tables["trips"]["0"])
@@ -869,12 +869,19 @@ json FleetServer::loadEvents(Context&, const json& params)
         }
         return {{"selector", selected}};
     }
-    return {{"selector", loadEventTables(id, from, to, types)}};
+    return {{"selector", loadEventTables(id, from, to, types, context.now)}};
 }
 
-json FleetServer::loadEventTables(std::int64_t id, double from, double to, const std::vector<std::string>& types)
+json FleetServer::loadEventTables(std::int64_t id, double from, double to, const std::vector<std::string>& types,
+                                  double now)
 {
-    const auto intervals = model_.intervals(id, from, to);
+    // The platform's detectors report what has happened: the trips and the ignition-on
+    // intervals that have ended by its clock. Parkings are the gaps between trips, and the
+    // interval in progress reaches the client only through the unit's live detection.
+    std::vector<TripInterval> intervals;
+    for (const auto& interval : model_.intervals(id, from, std::min(to, now)))
+        if (interval.state == 1 && interval.to <= now)
+            intervals.push_back(interval);
     json result = json::object();
     for (const auto& type : types) {
         json entries = json::array();
@@ -898,7 +905,7 @@ json FleetServer::loadEventTables(std::int64_t id, double from, double to, const
                 const auto a = model_.pointAt(id, interval.from);
                 const auto b = model_.pointAt(id, interval.to);
                 entries.push_back({{"from", point(a)}, {"to", point(b)}, {"state", interval.state}, {"m", 0}, {"f", 0},
-                                   {"hours", interval.state == 1 ? (interval.to - interval.from) / 3600 : 0.0}});
+                                   {"hours", (interval.to - interval.from) / 3600}});
             }
             result[type] = {{std::to_string(FleetModel::ignitionSensorId), entries}};
         } else if (type == "lls") {
@@ -1152,8 +1159,8 @@ void FleetServer::zonesTile(const httplib::Request& req, httplib::Response& res)
     const double scale = 256.0 * std::pow(2.0, z);
     auto project = [&](double lat, double lon) {
         const double px = (lon + 180) / 360 * scale - x * 256.0;
-        const double s = std::sin(lat * kPi / 180);
-        const double py = (0.5 - std::log((1 + s) / (1 - s)) / (4 * kPi)) * scale - y * 256.0;
+        const double s = std::sin(lat * std::numbers::pi / 180);
+        const double py = (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * scale - y * 256.0;
         return std::pair<double, double>(px, py);
     };
     for (const auto& [resource, zoneId] : zones) {

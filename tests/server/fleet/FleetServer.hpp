@@ -130,7 +130,8 @@ private:
     nlohmann::json updateName(Context& context, const nlohmann::json& params);
     nlohmann::json updateToken(Context& context, const nlohmann::json& params);
     nlohmann::json loadEvents(Context& context, const nlohmann::json& params);
-    nlohmann::json loadEventTables(std::int64_t id, double from, double to, const std::vector<std::string>& types);
+    nlohmann::json loadEventTables(std::int64_t id, double from, double to, const std::vector<std::string>& types,
+                                   double now);
     nlohmann::json loadInterval(Context& context, const nlohmann::json& params);
     nlohmann::json loadLast(Context& context, const nlohmann::json& params);
     nlohmann::json packedMessages(Context& context, const nlohmann::json& params);

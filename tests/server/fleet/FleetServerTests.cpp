@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -338,6 +340,35 @@ TEST_F(FleetServerTest, HistoryCallsAnswerADayOfTripsMessagesAndTrack)
     const auto dst = ajax("user/get_dst_time", {{"timeFrom", 1735689600}, {"timeTo", 1767225599}}, sid);
     EXPECT_EQ(dst, (json{{"1743296400", 1}, {"1761440400", 0}})); // 30 March and 26 October 2025, 01:00 UTC
     EXPECT_EQ(ajax("events/load", {{"itemId", 5}}, sid), (json{{"error", 7}}));
+}
+
+TEST_F(FleetServerTest, ADayStillRunningIsAnsweredWithWhatHasHappened)
+{
+    // As the app asks for a day: from the day before's start to the day's end, in the future.
+    const auto sid = signIn();
+    const double day = std::floor(server_.now() / 86400) * 86400 + 86400;
+    for (const double hours : {0.5, 9.0, 16.4, 23.9}) {
+        advance(day + hours * 3600 - server_.now());
+        const double at = server_.now();
+        for (int unit = 0; unit < 10; ++unit) {
+            const auto id = FleetModel::firstUnitId + unit;
+            const json load{{"itemId", id}, {"ivalType", 1}, {"timeFrom", day - 86400}, {"timeTo", day + 86399}, {"measure", 0},
+                            {"detectors", json::array({{{"type", "trips"}, {"filter1", 0}}, {{"type", "ignition"}, {"filter1", 0}}})},
+                            {"selector", {{"type", "trips,ignition"}, {"timeFrom", day - 86400}, {"timeTo", day + 86399}, {"detalization", 239}}}};
+            const auto events = ajax("events/load", load, sid);
+            double driven = 0;
+            for (const auto& trip : events["selector"]["trips"]["0"]) {
+                EXPECT_EQ(trip["state"], 1) << "parkings are the gaps between trips";
+                EXPECT_LE(trip["to"]["t"].get<double>(), at) << "a trip in the future, " << hours << " h into the day";
+                driven += std::max(0.0, trip["to"]["t"].get<double>() - std::max(day, trip["from"]["t"].get<double>()));
+            }
+            for (const auto& interval : events["selector"]["ignition"]["1"]) {
+                EXPECT_NE(interval["state"], 0) << "ignition intervals are those with the ignition on";
+                EXPECT_LE(interval["to"]["t"].get<double>(), at);
+            }
+            EXPECT_LE(driven, at - day) << "unit " << id << ", " << hours << " h into the day";
+        }
+    }
 }
 
 TEST_F(FleetServerTest, UnitInfoCallsAnswerDriversTrailersDeviceAndSensors)
