@@ -80,13 +80,20 @@ TEST(JsonScan, GivesTheLibrarysEventsOrLeavesTheTextToIt)
         {"\"\"", true},
         {"{}", true},
         {"[]", true},
+        {"[-0.0,1e-7,0.1,1.7976931348623157e308,2.2250738585072014e-308,5e-324,100000000000000000000000]", true},
+        {std::string(3000, '[') + std::string(3000, ']'), true},
+        {R"({"a":{"b":{"c":[{"d":[[],[{}]]}]}}})", true},
         // Left to the library: it reads these, this reader does not.
         {"\"\\u00e9\\ud83d\\ude00\"", false},
         {"\xEF\xBB\xBF{\"a\":1}", false},
         {"[1e400]", false},
         {"[1e-400]", false},
-        // No JSON at all.
+        {"\"\\u0000 \\u0041\"", false},
+        // No JSON at all, also where the library is the one to say so.
         {"", false},
+        {"\"\\ud800\"", false},
+        {"\"\\u00\"", false},
+        {std::string(100, '[') + std::string(99, ']'), false},
         {"   ", false},
         {"{", false},
         {"[1,]", false},
