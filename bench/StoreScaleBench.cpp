@@ -204,6 +204,13 @@ struct Watch {
     }
 };
 
+// When the later of two observations had its update: a commit reaches the screens once both have it.
+Clock::time_point lastOf(Watch& first, Watch& second)
+{
+    std::scoped_lock lock(first.mutex, second.mutex);
+    return std::max(first.last, second.last);
+}
+
 long peakResidentMegabytes()
 {
     rusage usage{};
@@ -265,7 +272,7 @@ void run(std::int64_t units)
         writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverThousand.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
 
         events = parsedPoll(pollReply(1, round, round % units + 1));
         expected = byName.count() + 1;
@@ -277,7 +284,7 @@ void run(std::int64_t units)
         writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverOne.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
     }
     DataStorage::resultThread()->sync([&] {
         byName.token.reset();
