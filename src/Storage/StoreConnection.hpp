@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <set>
 #include <unordered_map>
@@ -263,6 +264,40 @@ struct Store::Connection {
         auto& touched = changed[className];
         if (!touched.all)
             touched.oids.insert(oid);
+    }
+    // Runs an UPDATE of rows of the class and touches each row it changes, as SQLite's update
+    // hook names them. A RETURNING clause would name them too, but has SQLite fill and drop a
+    // temporary table and keep a statement journal for every statement, which a poll pays
+    // for each of its units.
+    void runTouching(StoreStatement& statement, const std::string& className)
+    {
+        struct Touching {
+            Connection* connection;
+            const std::string* className;
+            // Nothing may be thrown through SQLite; a failure is thrown once the statement ends.
+            std::exception_ptr failure;
+        } touching{this, &className, nullptr};
+        auto hook = [](void* context, int operation, const char*, const char* table, sqlite3_int64 oid) {
+            auto* given = static_cast<Touching*>(context);
+            if (operation != SQLITE_UPDATE || *given->className != table || given->failure)
+                return;
+            try {
+                given->connection->touch(*given->className, oid);
+            } catch (...) {
+                given->failure = std::current_exception();
+            }
+        };
+        {
+            // The connection holds no update hook of its own at other times.
+            struct Restore {
+                sqlite3* db;
+                ~Restore() { sqlite3_update_hook(db, nullptr, nullptr); }
+            } restore{db};
+            sqlite3_update_hook(db, hook, &touching);
+            statement.run();
+        }
+        if (touching.failure)
+            std::rethrow_exception(touching.failure);
     }
     void touchAll(const std::string& className)
     {
@@ -578,15 +613,13 @@ struct Store::Connection {
             same += (same.empty() ? "" : " AND ") + sqlColumn(property) + " IS ?";
             texts.push_back(value.dump());
         }
-        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
-                                         ") RETURNING oid");
+        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")");
         for (const auto& text : texts)
             statement.bindStatic(text);
         statement.bind(key);
         for (const auto& text : texts)
             statement.bindStatic(text);
-        while (statement.step())
-            touch(cls.name, statement.integer(0));
+        runTouching(statement, cls.name);
     }
 
     // Writes the stored texts of properties kept in columns of their own without reading the
@@ -619,15 +652,14 @@ struct Store::Connection {
                 set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
                 same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
             }
-            return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ") RETURNING oid";
+            return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")";
         });
         for (const auto& column : values)
             statement.bindStatic(column.text);
         statement.bind(key);
         for (const auto& column : values)
             statement.bindStatic(column.text);
-        while (statement.step())
-            touch(cls.name, statement.integer(0));
+        runTouching(statement, cls.name);
     }
 
     // A property of the object with the key as stored (null when it has none); none when
