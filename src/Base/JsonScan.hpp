@@ -74,11 +74,10 @@ public:
     }
     bool key(string_t& name)
     {
+        // The hint at the end costs one comparison with the last member; a name out of order
+        // is searched for, and one already there keeps its place for the new value.
         auto& members = open_.back()->get_ref<Json::object_t&>();
-        if (members.empty() || members.rbegin()->first < name)
-            slot_ = &members.emplace_hint(members.end(), std::move(name), nullptr)->second;
-        else
-            slot_ = &members[std::move(name)];
+        slot_ = &members.emplace_hint(members.end(), std::move(name), nullptr)->second;
         return true;
     }
     bool end_object() { return end(); }
