@@ -10,6 +10,7 @@
 #include "Monitoring/EventPollReader.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
+#include "Storage/StoreFile.hpp"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -115,13 +116,18 @@ void check(int rc, sqlite3* db)
 }
 
 // The same rows written by hand: one prepared upsert of each unit's whole document, one
-// transaction, WAL.
+// transaction, WAL, with the settings of the store's file and writing connection: the same
+// page size, synchronous level and page cache, and the log copied back into the file after
+// the timed transaction rather than inside its commit, as the store copies it back off the
+// writer's thread.
 double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                           "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)",
+    const std::string settings = "PRAGMA page_size = " + std::to_string(StoreFile::pageBytes) +
+                                 "; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;"
+                                 "PRAGMA cache_size = -" + std::to_string(Store::writeCacheKibibytes) + ";";
+    check(sqlite3_exec(db, (settings + "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)").c_str(),
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* upsert = nullptr;
@@ -139,8 +145,22 @@ double rawUpsert(const std::filesystem::path& file, const std::vector<std::strin
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     double elapsed = millisecondsSince(start);
     sqlite3_finalize(upsert);
+    check(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
     return elapsed;
+}
+
+// Every unit's whole document after a round of the poll.
+std::vector<std::string> unitBodies(std::int64_t units, int round)
+{
+    std::vector<std::string> bodies;
+    bodies.reserve(static_cast<size_t>(units));
+    for (std::int64_t id = 1; id <= units; ++id) {
+        Json body = fullUnit(id);
+        body.update(unitData(id, round));
+        bodies.push_back(body.dump());
+    }
+    return bodies;
 }
 
 // Counts a collection observation's updates and when the last one arrived.
@@ -184,6 +204,13 @@ struct Watch {
     }
 };
 
+// When the later of two observations had its update: a commit reaches the screens once both have it.
+Clock::time_point lastOf(Watch& first, Watch& second)
+{
+    std::scoped_lock lock(first.mutex, second.mutex);
+    return std::max(first.last, second.last);
+}
+
 long peakResidentMegabytes()
 {
     rusage usage{};
@@ -196,20 +223,16 @@ void run(std::int64_t units)
     const int runs = 5;
     const auto folder = fleet::build::binaryFolder() / "bench-stores" / "scale";
     auto storage = makeStorage(folder / "store", units);
+    // The units are stored on both sides before any timed round, so that every round updates.
+    std::filesystem::remove_all(folder / "raw");
     std::filesystem::create_directories(folder / "raw");
+    rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, 0));
 
     std::vector<double> raw, apply, bareParse, decodeParse, pipeline;
     for (int round = 1; round <= runs; ++round) {
         const std::string bytes = pollReply(units, round);
 
-        std::vector<std::string> bodies;
-        bodies.reserve(static_cast<size_t>(units));
-        for (std::int64_t id = 1; id <= units; ++id) {
-            Json body = fullUnit(id);
-            body.update(unitData(id, round));
-            bodies.push_back(body.dump());
-        }
-        raw.push_back(rawUpsert(folder / "raw" / "units.sqlite", bodies));
+        raw.push_back(rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, round)));
 
         auto start = Clock::now();
         Json bare = Json::parse(bytes);
@@ -249,7 +272,7 @@ void run(std::int64_t units)
         writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverThousand.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
 
         events = parsedPoll(pollReply(1, round, round % units + 1));
         expected = byName.count() + 1;
@@ -261,7 +284,7 @@ void run(std::int64_t units)
         writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverOne.push_back(std::chrono::duration<double, std::milli>(byName.last - committed).count());
+        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
     }
     DataStorage::resultThread()->sync([&] {
         byName.token.reset();

@@ -1,5 +1,6 @@
 #include "EventPollReader.hpp"
 
+#include "Base/JsonScan.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 
 #include <string>
@@ -9,56 +10,10 @@ namespace fleet {
 
 namespace {
 
-// Builds one value from parse events, as the tree decoder does: a later duplicate key
-// replaces the earlier value.
-class ValueBuilder {
-public:
-    bool building() const { return !open_.empty(); }
-    Json take() { return std::move(root_); }
-
-    template <class Value>
-    void value(Value&& value)
-    {
-        place(Json(std::forward<Value>(value)));
-    }
-    void startObject() { open_.push_back(place(Json::object())); }
-    void startArray() { open_.push_back(place(Json::array())); }
-    void key(std::string& name) { slot_ = &(*open_.back())[std::move(name)]; }
-    void end() { open_.pop_back(); }
-
-private:
-    // Pointers to open values stay valid: only the innermost open value grows.
-    Json* place(Json value)
-    {
-        if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        Json& parent = *open_.back();
-        if (parent.is_array()) {
-            auto& elements = parent.get_ref<Json::array_t&>();
-            elements.push_back(std::move(value));
-            return &elements.back();
-        }
-        *slot_ = std::move(value);
-        return slot_;
-    }
-
-    Json root_;
-    std::vector<Json*> open_;
-    Json* slot_ = nullptr;
-};
-
 // Parse events of the whole reply. Depth counts open objects and arrays: 1 is the reply,
 // 2 its "events" list, 3 an event, 4 and more an event's data.
-class PollHandler {
+class PollHandler : public json::EventTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool value) { return scalar(Json(value)); }
     bool number_integer(number_integer_t value) { return scalar(Json(value)); }
@@ -146,7 +101,7 @@ private:
         if (++depth_ > NetworkRequestPerformer::maxReplyDepth)
             return false;
         if (data_.building()) {
-            object ? data_.startObject() : data_.startArray();
+            object ? data_.start_object() : data_.start_array();
         } else if (depth_ == 1) {
             container_ = true;
             isObject_ = object;
@@ -161,12 +116,12 @@ private:
                 allObjects_ = false;
             inEvent_ = object;
             id_ = type_ = Json();
-            data_ = ValueBuilder();
+            data_ = json::ValueBuilder();
             hasData_ = false;
         } else if (depth_ == 4 && inEvent_) {
             eventValue(Json(nullptr));
             if (eventKey_ == Key::third && object) {
-                data_.startObject();
+                data_.start_object();
                 hasData_ = true;
             }
         }
@@ -241,7 +196,7 @@ private:
     bool inEvent_ = false;
     Key eventKey_ = Key::other;
     Json id_, type_;
-    ValueBuilder data_;
+    json::ValueBuilder data_;
     bool hasData_ = false;
 };
 
@@ -250,9 +205,13 @@ private:
 EventPollReading readEventPoll(std::string_view bytes)
 {
     PollHandler handler;
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &handler, nlohmann::detail::input_format_t::json, true))
+    if (json::scan(bytes, handler))
+        return handler.finish();
+    // What the quick reader leaves, the library reads from the start with a fresh handler.
+    PollHandler again;
+    if (!Json::sax_parse(bytes.begin(), bytes.end(), &again, nlohmann::detail::input_format_t::json, true))
         return {};
-    return handler.finish();
+    return again.finish();
 }
 
 } // namespace fleet

@@ -347,20 +347,48 @@ void DataStorage::observeCollection(std::string className, Query query, std::fun
                 fresh.reserve(change.objects.size());
                 for (const auto& object : change.objects)
                     fresh.emplace(object.oid, &object);
-                std::unordered_map<std::int64_t, std::size_t> previous;
-                previous.reserve(held->ids.size());
-                for (std::size_t i = 0; i < held->ids.size(); ++i)
-                    previous.emplace(held->ids[i], i);
-                converted.values.reserve(change.ids.size());
-                for (std::int64_t id : change.ids) {
-                    if (auto found = fresh.find(id); found != fresh.end())
-                        converted.values.push_back(convert(*found->second, *store));
-                    else if (auto taken = read.find(id); taken != read.end())
-                        converted.values.push_back(std::move(taken->second));
-                    else
-                        converted.values.push_back(std::move(held->values[previous.at(id)]));
+                // The value of an object that the delivery brought, taken from what it brought.
+                auto brought = [&](std::int64_t id) -> std::optional<T> {
+                    if (auto found = fresh.find(id); found != fresh.end()) {
+                        std::optional<T> value = convert(*found->second, *store);
+                        fresh.erase(found);
+                        read.erase(id);
+                        return value;
+                    }
+                    if (auto taken = read.find(id); taken != read.end()) {
+                        std::optional<T> value = std::move(taken->second);
+                        read.erase(taken);
+                        return value;
+                    }
+                    return std::nullopt;
+                };
+                if (change.kind == CollectionChange::Kind::update && held->ids == change.ids) {
+                    // The same objects in the same order, as after most polls: the values stay
+                    // where they are and only those the delivery brought are replaced, the
+                    // changed ones first, then any other (rarely one), by its position.
+                    converted.values = std::move(held->values);
+                    for (int position : change.modifications)
+                        if (auto value = brought(change.ids[static_cast<std::size_t>(position)]))
+                            converted.values[static_cast<std::size_t>(position)] = std::move(*value);
+                    if (!fresh.empty() || !read.empty()) {
+                        for (std::size_t i = 0; i < change.ids.size(); ++i)
+                            if (auto value = brought(change.ids[i]))
+                                converted.values[i] = std::move(*value);
+                    }
+                } else {
+                    std::unordered_map<std::int64_t, std::size_t> previous;
+                    previous.reserve(held->ids.size());
+                    for (std::size_t i = 0; i < held->ids.size(); ++i)
+                        previous.emplace(held->ids[i], i);
+                    converted.values.reserve(change.ids.size());
+                    for (std::int64_t id : change.ids) {
+                        if (auto value = brought(id))
+                            converted.values.push_back(std::move(*value));
+                        else
+                            converted.values.push_back(std::move(held->values[previous.at(id)]));
+                    }
+                    held->ids = change.ids;
                 }
-                held->ids = change.ids;
             }
             onChange(converted);
             if (change.kind != CollectionChange::Kind::error)

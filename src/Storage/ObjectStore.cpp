@@ -248,11 +248,8 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     }
     connection_->changed.clear();
     try {
-        // A poll rewrites the moving state of every unit in one transaction: a page cache that
-        // holds its pages spares spilling them to the log before the commit and reading them
-        // back. Connections that only read keep the small default cache.
         if (!std::exchange(connection_->writeCache, true))
-            connection_->execute("PRAGMA cache_size = -32768");
+            connection_->execute("PRAGMA cache_size = -" + std::to_string(writeCacheKibibytes));
         connection_->execute("BEGIN IMMEDIATE");
     } catch (const std::exception& failure) {
         spdlog::error("store write failed: {}", failure.what());
@@ -281,7 +278,7 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     for (const auto& [className, objects] : connection_->changed)
         written += objects.all ? StoreFile::largeBatch : objects.oids.size();
     connection_->changed.clear();
-    StoreFile::releaseFreedMemory(written);
+    connection_->file->releaseFreedMemory(written, true);
     return true;
 }
 

@@ -177,6 +177,11 @@ public:
     // or of the database) rolls back, is logged at error level and gives false. After a commit
     // that changed something, every observation of the file is notified unless `notify` is false.
     bool write(const std::function<void(Transaction&)>& body, bool notify = true);
+    // The page cache of a connection that writes, in KiB: a poll rewrites the moving state of
+    // every unit in one transaction, and a cache that holds its pages spares spilling them to
+    // the log before the commit and reading them back. Connections that only read keep the
+    // small default cache.
+    static constexpr int writeCacheKibibytes = 32768;
 
     // Observations; call these on the configuration's result queue. The collection's
     // `initial` follows on that queue; an object observation starts from the copy given.

@@ -2,6 +2,7 @@
 
 // The connection behind a Store, shared by the store and its observation delivery.
 
+#include "Base/JsonScan.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <set>
 #include <unordered_map>
@@ -158,7 +160,7 @@ inline void executeSql(sqlite3* db, const std::string& sql)
 
 inline Json parseStoredBody(std::string_view body)
 {
-    Json props = Json::parse(body, nullptr, false);
+    Json props = json::readDocument(body);
     if (!props.is_object())
         throw StoreError("a stored object is not readable");
     return props;
@@ -218,6 +220,8 @@ struct Store::Connection {
     sqlite3* db = nullptr;
     std::shared_ptr<StoreFile> file;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // The SQL of `statementOf`, by shape.
+    std::unordered_map<std::string, std::string> shapes;
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
@@ -242,6 +246,17 @@ struct Store::Connection {
         return StoreStatement(db, cached);
     }
 
+    // A statement of the cache found by a short key of its shape, so that SQL built from a
+    // class and its properties is built once rather than for every row of a poll.
+    template <class Build>
+    StoreStatement statementOf(const std::string& shape, Build build)
+    {
+        auto found = shapes.find(shape);
+        if (found == shapes.end())
+            found = shapes.emplace(shape, build()).first;
+        return statement(found->second);
+    }
+
     void execute(const std::string& sql) { executeSql(db, sql); }
 
     void touch(const std::string& className, std::int64_t oid)
@@ -249,6 +264,40 @@ struct Store::Connection {
         auto& touched = changed[className];
         if (!touched.all)
             touched.oids.insert(oid);
+    }
+    // Runs an UPDATE of rows of the class and touches each row it changes, as SQLite's update
+    // hook names them. A RETURNING clause would name them too, but has SQLite fill and drop a
+    // temporary table and keep a statement journal for every statement, which a poll pays
+    // for each of its units.
+    void runTouching(StoreStatement& statement, const std::string& className)
+    {
+        struct Touching {
+            Connection* connection;
+            const std::string* className;
+            // Nothing may be thrown through SQLite; a failure is thrown once the statement ends.
+            std::exception_ptr failure;
+        } touching{this, &className, nullptr};
+        auto hook = [](void* context, int operation, const char*, const char* table, sqlite3_int64 oid) {
+            auto* given = static_cast<Touching*>(context);
+            if (operation != SQLITE_UPDATE || *given->className != table || given->failure)
+                return;
+            try {
+                given->connection->touch(*given->className, oid);
+            } catch (...) {
+                given->failure = std::current_exception();
+            }
+        };
+        {
+            // The connection holds no update hook of its own at other times.
+            struct Restore {
+                sqlite3* db;
+                ~Restore() { sqlite3_update_hook(db, nullptr, nullptr); }
+            } restore{db};
+            sqlite3_update_hook(db, hook, &touching);
+            statement.run();
+        }
+        if (touching.failure)
+            std::rethrow_exception(touching.failure);
     }
     void touchAll(const std::string& className)
     {
@@ -287,7 +336,7 @@ struct Store::Connection {
                 continue;
             std::string_view text = statement.text(index);
             row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(text) + i);
-            Json value = Json::parse(text, nullptr, false);
+            Json value = json::readDocument(text);
             if (value.is_discarded())
                 throw StoreError("a stored property of " + cls.name + " is not readable");
             row.props[cls.columns[i]] = std::move(value);
@@ -366,7 +415,8 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (!cls.primaryKey)
             throw StoreError(cls.name + " has no primary key");
-        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
+        auto statement = statementOf("by key " + cls.name,
+                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?"; });
         statement.bind(key);
         if (!statement.step())
             return std::nullopt;
@@ -383,7 +433,8 @@ struct Store::Connection {
 
     std::optional<StoredRow> row(const ObjectClass& cls, std::int64_t oid)
     {
-        auto statement = this->statement("SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
+        auto statement = statementOf("by oid " + cls.name,
+                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?"; });
         statement.bind(oid);
         if (!statement.step())
             return std::nullopt;
@@ -562,15 +613,13 @@ struct Store::Connection {
             same += (same.empty() ? "" : " AND ") + sqlColumn(property) + " IS ?";
             texts.push_back(value.dump());
         }
-        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
-                                         ") RETURNING oid");
+        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")");
         for (const auto& text : texts)
             statement.bindStatic(text);
         statement.bind(key);
         for (const auto& text : texts)
             statement.bindStatic(text);
-        while (statement.step())
-            touch(cls.name, statement.integer(0));
+        runTouching(statement, cls.name);
     }
 
     // Writes the stored texts of properties kept in columns of their own without reading the
@@ -581,29 +630,36 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
             return;
-        std::string set, same;
+        std::string shape = "columns " + cls.name;
         for (const auto& column : values) {
-            if (!isColumn(cls, column.property))
+            auto found = std::find(cls.columns.begin(), cls.columns.end(), column.property);
+            if (found == cls.columns.end())
                 throw StoreError(cls.name + "." + column.property + " is not kept in a column of its own");
-            std::string value = "?";
-            if (column.merge) {
-                const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
-                                        sqlJsonPath(column.property) + "'))";
-                value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old + ") = 'object' THEN " + old +
-                        " ELSE '{}' END ELSE '{}' END, ?)";
-            }
-            set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
-            same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
+            shape += ' ';
+            shape += std::to_string(found - cls.columns.begin());
+            shape += column.merge ? 'm' : 'v';
         }
-        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same +
-                                         ") RETURNING oid");
+        auto statement = statementOf(shape, [&] {
+            std::string set, same;
+            for (const auto& column : values) {
+                std::string value = "?";
+                if (column.merge) {
+                    const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
+                                            sqlJsonPath(column.property) + "'))";
+                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old +
+                            ") = 'object' THEN " + old + " ELSE '{}' END ELSE '{}' END, ?)";
+                }
+                set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
+                same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
+            }
+            return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")";
+        });
         for (const auto& column : values)
             statement.bindStatic(column.text);
         statement.bind(key);
         for (const auto& column : values)
             statement.bindStatic(column.text);
-        while (statement.step())
-            touch(cls.name, statement.integer(0));
+        runTouching(statement, cls.name);
     }
 
     // A property of the object with the key as stored (null when it has none); none when
@@ -611,14 +667,17 @@ struct Store::Connection {
     std::optional<Json> property(std::string_view className, const Json& key, std::string_view property)
     {
         const ObjectClass& cls = objectClass(className);
-        std::string value = "json_quote(json_extract(body, ?))";
-        if (isColumn(cls, property))
-            value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
-        auto statement = this->statement("SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?");
-        statement.bind(sqlJsonPath(property)).bind(key);
+        const std::string path = sqlJsonPath(property);
+        auto statement = statementOf("property " + cls.name + " " + path, [&] {
+            std::string value = "json_quote(json_extract(body, ?))";
+            if (isColumn(cls, property))
+                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+            return "SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?";
+        });
+        statement.bind(path).bind(key);
         if (!statement.step())
             return std::nullopt;
-        Json parsed = Json::parse(statement.text(0), nullptr, false);
+        Json parsed = json::readDocument(statement.text(0));
         return parsed.is_discarded() ? Json(nullptr) : parsed;
     }
 

@@ -244,6 +244,8 @@ void StoreFile::prepare()
         createPrivateFile(path);
         database = std::make_unique<Database>(path, configuration_.busyTimeoutMilliseconds);
     }
+    // Takes effect only on a file that has no page yet; one made before keeps its page size.
+    database->execute("PRAGMA page_size = " + std::to_string(pageBytes));
     database->execute("PRAGMA journal_mode = WAL");
     // Object ids are never reused, so an observation never takes a new object for the one it
     // watched. Identifiers come from the program's schema (checked in the constructor), never from data.
@@ -286,6 +288,7 @@ void StoreFile::prepare()
             database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         }
     }
+    pageSize_ = database->integer("PRAGMA page_size");
     identity_ = identityOf(path);
     ++generation_;
 }
@@ -315,9 +318,10 @@ void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
 int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
 {
     auto* file = static_cast<StoreFile*>(context);
-    if (pages < checkpointPages)
+    const std::int64_t logged = static_cast<std::int64_t>(pages) * file->pageSize_.load();
+    if (logged < checkpointBytes)
         return SQLITE_OK;
-    if (pages >= inlineCheckpointPages || ::getpid() != file->process_) {
+    if (logged >= inlineCheckpointBytes || ::getpid() != file->process_) {
         // A passive checkpoint waits for no reader and never loses a committed page: what it
         // cannot copy now stays in the log.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -327,10 +331,18 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
     return SQLITE_OK;
 }
 
-void StoreFile::releaseFreedMemory(std::size_t objects)
+void StoreFile::releaseFreedMemory(std::size_t objects, bool recurring)
 {
-    if (objects >= largeBatch)
-        ::malloc_trim(0);
+    if (objects < largeBatch)
+        return;
+    std::size_t largest = largestReleased_.load();
+    if (recurring) {
+        do {
+            if (objects <= largest)
+                return;
+        } while (!largestReleased_.compare_exchange_weak(largest, objects));
+    }
+    ::malloc_trim(0);
 }
 
 void StoreFile::scheduleCheckpoint()
@@ -583,7 +595,7 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
         observation->onCollection(change);
     handling.unlock();
     change = CollectionChange();
-    releaseFreedMemory(observation->snapshot.size());
+    releaseFreedMemory(observation->snapshot.size(), false);
 }
 
 void StoreFile::didCommit(const TouchedClasses& touched)
@@ -893,12 +905,21 @@ void StoreFile::deliverChanges()
     for (const auto& [className, objects] : touched)
         read += objects.all ? largeBatch : objects.oids.size();
     deliveries.clear();
-    releaseFreedMemory(read);
+    releaseFreedMemory(read, true);
 }
 
 CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::size_t>>& previous,
                                const std::vector<std::pair<std::int64_t, std::size_t>>& current)
 {
+    CollectionDiff diff;
+    // The same objects in the same order, as after most polls: only contents changed.
+    if (std::equal(previous.begin(), previous.end(), current.begin(), current.end(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; })) {
+        for (size_t i = 0; i < current.size(); ++i)
+            if (previous[i].second != current[i].second)
+                diff.modifications.push_back(static_cast<int>(i));
+        return diff;
+    }
     std::unordered_map<std::int64_t, int> previousIndex;
     previousIndex.reserve(previous.size());
     for (size_t i = 0; i < previous.size(); ++i)
@@ -933,7 +954,6 @@ CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::si
         keptOld[static_cast<size_t>(oldOf[static_cast<size_t>(k)])] = true;
         keptNew[static_cast<size_t>(newOf[static_cast<size_t>(k)])] = true;
     }
-    CollectionDiff diff;
     for (size_t i = 0; i < previous.size(); ++i)
         if (!keptOld[i])
             diff.deletions.push_back(static_cast<int>(i));

@@ -45,18 +45,28 @@ public:
 
     explicit StoreFile(StoreConfiguration configuration);
 
+    // The page size of a new file. A unit's row with its moving state takes over 2 KiB, so
+    // that a 4 KiB page holds one and leaves nearly half of itself empty, while an 8 KiB page
+    // holds three: a poll that rewrites every unit then reads and logs a third fewer bytes.
+    static constexpr int pageBytes = 8192;
+
     // Told by every connection of the file after each commit, with the pages its log holds.
     // A log that a large write left long is copied back into the file off the writer's
     // thread, so that neither that write nor the next small one waits for it; only a log far
-    // longer than that is copied back by the committing connection itself.
+    // longer than that is copied back by the committing connection itself. The lengths are
+    // in bytes, whatever the file's page size.
     static int walCommitted(void* file, sqlite3* db, const char* database, int pages);
-    static constexpr int checkpointPages = 1000;
-    static constexpr int inlineCheckpointPages = 32768;
+    static constexpr std::int64_t checkpointBytes = 4'096'000;
+    static constexpr std::int64_t inlineCheckpointBytes = 128 * 1024 * 1024;
     static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
     // After a write or a delivery of at least `largeBatch` objects: the memory that its
     // values took, now freed in the arenas of the threads that built them, is handed back,
-    // so that the process holds what it uses rather than what every thread once held.
-    static void releaseFreedMemory(std::size_t objects);
+    // so that the process holds what it uses rather than what every thread once held. Writes
+    // and change deliveries come again with every poll, which takes that memory up again:
+    // after those (`recurring`) it is handed back only when the batch is larger than any
+    // before on this file, since handing it back after every poll would cost each poll the
+    // hand-back and the faults that take the memory up again.
+    void releaseFreedMemory(std::size_t objects, bool recurring);
     static constexpr std::size_t largeBatch = 1000;
 
 private:
@@ -83,9 +93,13 @@ private:
     TouchedClasses pending_;
     bool scheduled_ = false;
     std::atomic<std::uint64_t> generation_{0};
+    // The page size of the file as prepared.
+    std::atomic<std::int64_t> pageSize_{pageBytes};
     // The connections that deliver observations.
     StoreConnectionPool deliveryConnections_;
     std::atomic<bool> checkpointScheduled_{false};
+    // The largest recurring batch after which memory was handed back (`releaseFreedMemory`).
+    std::atomic<std::size_t> largestReleased_{0};
     // The process that may hand checkpoints to a thread: a forked child has none of its threads.
     const int process_;
 };

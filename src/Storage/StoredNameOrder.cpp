@@ -52,14 +52,31 @@ namespace {
 
 bool isDigit(UChar32 point)
 {
-    return u_isdigit(point);
+    return point < 0x80 ? point >= '0' && point <= '9' : u_isdigit(point);
 }
 
-// Compares the digit runs that start at a[i] and b[j] by value and moves past them.
-int compareNumbers(const std::vector<UChar32>& a, size_t& i, const std::vector<UChar32>& b, size_t& j)
+int digitValue(UChar32 point)
 {
-    auto skipZeros = [](const std::vector<UChar32>& s, size_t& k) {
-        while (k < s.size() && isDigit(s[k]) && u_charDigitValue(s[k]) == 0)
+    return point < 0x80 ? point - '0' : u_charDigitValue(point);
+}
+
+// An ASCII text seen folded, code point by code point, without a copy.
+struct FoldedAscii {
+    std::string_view text;
+    size_t size() const { return text.size(); }
+    UChar32 operator[](size_t i) const
+    {
+        const char c = text[i];
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    }
+};
+
+// Compares the digit runs that start at a[i] and b[j] by value and moves past them.
+template <class Name>
+int compareNumbers(const Name& a, size_t& i, const Name& b, size_t& j)
+{
+    auto skipZeros = [](const Name& s, size_t& k) {
+        while (k < s.size() && isDigit(s[k]) && digitValue(s[k]) == 0)
             ++k;
     };
     skipZeros(a, i);
@@ -74,7 +91,7 @@ int compareNumbers(const std::vector<UChar32>& a, size_t& i, const std::vector<U
         result = endA - i < endB - j ? -1 : 1;
     } else {
         for (size_t k = 0; k < endA - i && result == 0; ++k) {
-            int da = u_charDigitValue(a[i + k]), db = u_charDigitValue(b[j + k]);
+            int da = digitValue(a[i + k]), db = digitValue(b[j + k]);
             if (da != db)
                 result = da < db ? -1 : 1;
         }
@@ -84,14 +101,8 @@ int compareNumbers(const std::vector<UChar32>& a, size_t& i, const std::vector<U
     return result;
 }
 
-} // namespace
-
-int compareNames(std::string_view a, std::string_view b)
-{
-    return compareFoldedNames(foldName(a), foldName(b));
-}
-
-int compareFoldedNames(const FoldedName& left, const FoldedName& right)
+template <class Name>
+int compareFolded(const Name& left, const Name& right)
 {
     size_t i = 0, j = 0;
     while (i < left.size() && j < right.size()) {
@@ -110,6 +121,22 @@ int compareFoldedNames(const FoldedName& left, const FoldedName& right)
     if (j < right.size())
         return -1;
     return 0;
+}
+
+} // namespace
+
+int compareNames(std::string_view a, std::string_view b)
+{
+    // Most names are ASCII, which folds letter by letter: compared where they are, the
+    // store's collation and every sort in code spare two copies at each comparison.
+    if (isAscii(a) && isAscii(b))
+        return compareFolded(FoldedAscii{a}, FoldedAscii{b});
+    return compareFoldedNames(foldName(a), foldName(b));
+}
+
+int compareFoldedNames(const FoldedName& left, const FoldedName& right)
+{
+    return compareFolded(left, right);
 }
 
 bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB)

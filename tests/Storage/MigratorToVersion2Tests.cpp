@@ -222,10 +222,11 @@ TEST_F(MigratorToVersion2Test, ADamagedOldStoreIsKeptForTheNextLaunch)
     writeOldStore(messages);
     execute(oldStore(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE;");
     {
+        const auto page = test::pageSize(oldStore());
         std::fstream file(oldStore(), std::ios::in | std::ios::out | std::ios::binary);
         // Pages of the messages, past the schema's first pages.
-        file.seekp(4096 * 9);
-        file << std::string(4096 * 4, '\xff');
+        file.seekp(page * 9);
+        file << std::string(static_cast<size_t>(page) * 4, '\xff');
     }
     auto before = contents(oldStore());
     test::LogLines log;

@@ -18,6 +18,7 @@ namespace fleet {
 namespace {
 
 using test::execute;
+using test::pageSize;
 using test::Received;
 using test::userVersion;
 
@@ -71,6 +72,7 @@ TEST(StoredNameOrderTest, ComparesCaseInsensitivelyWithNumbersByValue)
         {"a2", "A10", -1},     {"A10", "b", -1},       {"Zone 9", "zone 10", -1}, {"unit 10", "Unit 9", 1},
         {"Depot", "depot", 0}, {"ÄRGER", "ärger", 0}, {"straße", "STRASSE", 0},  {"x007", "x7", 0},
         {"x7a", "x7b", -1},    {"", "a", -1},         {"abc", "ab", 1},          {"Б2", "б10", -1},
+        {"Bus 010", "bus 9", 1}, {"[x", "Ax", -1},    {"a_b", "A-B", 1},         {"Zone 9", "Zöne 9", -1},
     };
     for (const auto& row : rows) {
         int result = compareNames(row.a, row.b);
@@ -188,6 +190,23 @@ void writeOlderFile(const std::filesystem::path& file, int version = 3)
     execute(file, ("CREATE TABLE \"Thing\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);"
                    "INSERT INTO \"Thing\" (pk, body) VALUES (1, '{\"id\":1,\"name\":\"old\"}');"
                    "PRAGMA user_version = " + std::to_string(version) + ";").c_str());
+}
+
+// A new file gets the store's page size; a file of the current version made with smaller
+// pages keeps them, and its objects, and takes writes.
+TEST_F(ObjectStoreTest, ANewFileGetsTheStoresPageSizeAndAnOlderOneKeepsItsOwn)
+{
+    ASSERT_TRUE(open("new.db"));
+    EXPECT_EQ(pageSize(configuration("new.db").file), StoreFile::pageBytes);
+
+    auto older = configuration("small-pages.db").file;
+    execute(older, "PRAGMA page_size = 4096;");
+    writeOlderFile(older, 4);
+    auto store = open("small-pages.db");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 2}, {"name", "new"}}); }));
+    EXPECT_EQ(names(store->objects("Thing", Query().sortedBy("name"))), (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(pageSize(older), 4096);
 }
 
 TEST_F(ObjectStoreTest, AKeptOlderFileIsMigratedOnceInOneTransactionAndKeepsItsObjects)
@@ -561,6 +580,10 @@ TEST(CollectionDiffTest, ReportsDeletionsInTheOldAndInsertionsAndModificationsIn
         {{{1, 0}, {2, 0}, {3, 0}}, {{1, 0}, {3, 9}}, {1}, {}, {1}},
         {{{1, 0}, {2, 0}, {3, 0}}, {{3, 0}, {1, 0}, {2, 0}}, {2}, {0}, {}},
         {{{1, 0}, {2, 0}}, {{0, 0}, {1, 5}, {2, 0}, {4, 0}}, {}, {0, 3}, {1}},
+        // The same objects in the same order.
+        {{{1, 0}, {2, 0}, {3, 0}}, {{1, 4}, {2, 0}, {3, 6}}, {}, {}, {0, 2}},
+        {{{1, 0}, {2, 0}}, {{2, 0}, {1, 0}}, {1}, {0}, {}},
+        {{{1, 0}, {2, 0}}, {{1, 0}, {3, 0}}, {1}, {1}, {}},
     };
     for (const auto& row : rows) {
         auto diff = diffCollections(row.previous, row.current);

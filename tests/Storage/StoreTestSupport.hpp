@@ -90,16 +90,27 @@ inline void drain(SerialQueue& queue)
     queue.sync([] {});
 }
 
-inline std::int64_t userVersion(const std::filesystem::path& file)
+// An integer a statement gives on the file, -1 when it gives none.
+inline std::int64_t fileInteger(const std::filesystem::path& file, const char* sql)
 {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
-    std::int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    return version;
+    return value;
+}
+
+inline std::int64_t userVersion(const std::filesystem::path& file)
+{
+    return fileInteger(file, "PRAGMA user_version");
+}
+
+inline std::int64_t pageSize(const std::filesystem::path& file)
+{
+    return fileInteger(file, "PRAGMA page_size");
 }
 
 // The object with one key taken out.

@@ -140,6 +140,43 @@ TEST_F(StoredItemQueriesTest, UpdatesWithATermCountRenamesIntoAndOutOfItAsInsert
     EXPECT_EQ(update.values[2].name, "Lab 2");
 }
 
+// Whether an update keeps every unit in its place or moves some, the delivered list is the
+// one a new observation would start with: changed units have their new values, the others
+// keep theirs.
+TEST_F(StoredItemQueriesTest, EveryUpdateDeliversTheListANewObservationWouldStartWith)
+{
+    apply({unit(1, "Alpha"), unit(2, "Bravo"), unit(3, "Charlie"), unit(4, "Delta"), unit(5, "Echo"), unit(6, "Foxtrot")});
+    observe(std::nullopt, std::nullopt);
+    ASSERT_EQ(changes.waitFor(1).size(), 1u);
+    auto named = [](const QueryCollectionChange<Unit>& change) {
+        std::vector<std::pair<std::int64_t, std::string>> units;
+        for (const auto& value : change.values)
+            units.emplace_back(value.id, value.name);
+        return units;
+    };
+    const std::vector<std::vector<ItemUpdate>> updates = {
+        {{2, Json{{"nm", "Bravo 2"}}}},                                  // in place
+        {{5, Json{{"nm", "Aardvark"}}}, {3, Json{{"nm", "Charlie 2"}}}}, // 5 moves to the front
+        {{1, Json{{"nm", "Alpha 2"}}}, {6, Json{{"nm", "Foxtrot 2"}}}},  // in place, at both ends
+        {{4, Json{{"nm", "Zulu"}}}},                                     // 4 moves to the end
+    };
+    for (size_t n = 0; n < updates.size(); ++n) {
+        apply(updates[n]);
+        auto values = changes.waitFor(n + 2);
+        ASSERT_EQ(values.size(), n + 2);
+
+        Received<QueryCollectionChange<Unit>> fresh;
+        DataStorageUpdateToken held;
+        observeUnitsOnStorageQueue(
+            storage, std::nullopt, std::nullopt, [&](const QueryCollectionChange<Unit>& change) { fresh.add(change); },
+            [&](DataStorageUpdateToken received) { held = std::move(received); });
+        auto initial = fresh.waitFor(1);
+        ASSERT_EQ(initial.size(), 1u);
+        EXPECT_EQ(named(values.back()), named(initial[0])) << "after update " << n;
+        held.reset();
+    }
+}
+
 TEST_F(StoredItemQueriesTest, GroupsAreObservedByIdsInIdOrder)
 {
     apply({{12, Json{{"nm", "North"}, {"cls", 4}, {"u", {1, 2}}}}, {11, Json{{"nm", "South"}, {"cls", 4}, {"u", Json::array()}}},

@@ -1,0 +1,393 @@
+#pragma once
+
+// A quick reader of JSON text for the shapes that the app's own stores and the server write:
+// it hands a handler of the JSON library's event interface the very events that the
+// library's reader would, for a fraction of its cost, and leaves every text it does not take
+// whole to that reader. The library reads each byte through its input adapter and gathers
+// each token in a buffer before it converts it; this one walks the bytes once.
+
+#include "Base/Json.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fleet::json {
+
+// Reads `text` as the library's strict event reader does and gives the handler the same
+// events, with the same values. True when the whole text was read; false, having perhaps
+// given some events, when the text is not JSON, when the handler stopped the reading, or
+// when the text holds what this reader leaves to the library: a byte order mark, a \u escape,
+// or a number that no 64-bit integer or finite double holds. The caller then reads the text
+// with the library, with a fresh handler, and so gets the library's verdict.
+template <class Handler>
+bool scan(std::string_view text, Handler& handler);
+
+// The value of a JSON text, as `Json::parse(text, nullptr, false)` gives it (a discarded value
+// when the text is not JSON), read by `scan` when it can.
+Json readDocument(std::string_view text);
+
+// The value types of the reading events, which every handler of them names.
+struct EventTypes {
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+};
+
+// Builds one value from reading events, as the library's own builder does: a later member of
+// the same name replaces the earlier one. Members that come in name order, as the library and
+// the stores write them, go in at the end of their object without a search, and texts are
+// taken from the reader rather than copied.
+class ValueBuilder : public EventTypes {
+public:
+    bool building() const { return !open_.empty(); }
+    Json take() { return std::move(root_); }
+
+    bool value(Json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool null() { return value(nullptr); }
+    bool boolean(bool flag) { return value(flag); }
+    bool number_integer(number_integer_t number) { return value(number); }
+    bool number_unsigned(number_unsigned_t number) { return value(number); }
+    bool number_float(number_float_t number, const string_t&) { return value(number); }
+    bool string(string_t& text) { return value(std::move(text)); }
+    // JSON text holds no binary values.
+    bool binary(binary_t&) { return value(nullptr); }
+    bool start_object(std::size_t = 0)
+    {
+        open_.push_back(place(Json::object()));
+        return true;
+    }
+    bool start_array(std::size_t = 0)
+    {
+        open_.push_back(place(Json::array()));
+        return true;
+    }
+    bool key(string_t& name)
+    {
+        // The hint at the end costs one comparison with the last member; a name out of order
+        // is searched for, and one already there keeps its place for the new value.
+        auto& members = open_.back()->get_ref<Json::object_t&>();
+        slot_ = &members.emplace_hint(members.end(), std::move(name), nullptr)->second;
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool end()
+    {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // Pointers to open values stay valid: only the innermost open value grows.
+    Json* place(Json value)
+    {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+
+    Json root_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+};
+
+namespace detail {
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline bool isContinuation(unsigned char c)
+{
+    return c >= 0x80 && c <= 0xBF;
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (its first byte at least 0x80), or 0;
+// the ranges are those the library accepts.
+inline std::size_t utf8Length(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = p[0];
+    auto within = [&](std::size_t n) { return static_cast<std::size_t>(end - p) >= n; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return within(2) && isContinuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!within(3) || !isContinuation(p[2]))
+            return 0;
+        const unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return p[1] >= low && p[1] <= high ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!within(4) || !isContinuation(p[2]) || !isContinuation(p[3]))
+            return 0;
+        const unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return p[1] >= low && p[1] <= high ? 4 : 0;
+    }
+    return 0;
+}
+
+template <class Handler>
+class Scanner {
+public:
+    Scanner(std::string_view text, Handler& handler)
+        : p_(text.data()), end_(text.data() + text.size()), handler_(handler)
+    {
+    }
+
+    bool run()
+    {
+        // A byte order mark is the library's to skip.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF)
+            return false;
+        // Containers that are open, innermost last: true for an object.
+        std::vector<bool> open;
+        skipSpace();
+        while (true) {
+            // A value.
+            if (p_ == end_)
+                return false;
+            switch (*p_) {
+            case '{':
+                ++p_;
+                if (!handler_.start_object(static_cast<std::size_t>(-1)))
+                    return false;
+                skipSpace();
+                if (p_ != end_ && *p_ == '}') {
+                    ++p_;
+                    if (!handler_.end_object())
+                        return false;
+                    break;
+                }
+                open.push_back(true);
+                if (!key())
+                    return false;
+                continue;
+            case '[':
+                ++p_;
+                if (!handler_.start_array(static_cast<std::size_t>(-1)))
+                    return false;
+                skipSpace();
+                if (p_ != end_ && *p_ == ']') {
+                    ++p_;
+                    if (!handler_.end_array())
+                        return false;
+                    break;
+                }
+                open.push_back(false);
+                continue;
+            case '"':
+                if (!string() || !handler_.string(buffer_))
+                    return false;
+                break;
+            case 't':
+                if (!literal("true") || !handler_.boolean(true))
+                    return false;
+                break;
+            case 'f':
+                if (!literal("false") || !handler_.boolean(false))
+                    return false;
+                break;
+            case 'n':
+                if (!literal("null") || !handler_.null())
+                    return false;
+                break;
+            default:
+                if (!number())
+                    return false;
+                break;
+            }
+            // After a value: the next member or element, or the ends of containers.
+            while (true) {
+                skipSpace();
+                if (open.empty())
+                    return p_ == end_;
+                if (p_ == end_)
+                    return false;
+                const char c = *p_++;
+                if (c == ',') {
+                    skipSpace();
+                    if (open.back() && !key())
+                        return false;
+                    break;
+                }
+                if (c == (open.back() ? '}' : ']')) {
+                    if (!(open.back() ? handler_.end_object() : handler_.end_array()))
+                        return false;
+                    open.pop_back();
+                    continue;
+                }
+                return false;
+            }
+        }
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p_ != end_ && isSpace(*p_))
+            ++p_;
+    }
+
+    // A member's name and its colon, leaving the reading at its value.
+    bool key()
+    {
+        if (p_ == end_ || *p_ != '"' || !string() || !handler_.key(buffer_))
+            return false;
+        skipSpace();
+        if (p_ == end_ || *p_ != ':')
+            return false;
+        ++p_;
+        skipSpace();
+        return true;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // A string from its opening quote on, into `buffer_`.
+    bool string()
+    {
+        ++p_;
+        buffer_.clear();
+        const char* plain = p_;
+        while (true) {
+            if (p_ == end_)
+                return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                buffer_.append(plain, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                buffer_.append(plain, p_);
+                if (++p_ == end_)
+                    return false;
+                switch (*p_) {
+                case '"': buffer_ += '"'; break;
+                case '\\': buffer_ += '\\'; break;
+                case '/': buffer_ += '/'; break;
+                case 'b': buffer_ += '\b'; break;
+                case 'f': buffer_ += '\f'; break;
+                case 'n': buffer_ += '\n'; break;
+                case 'r': buffer_ += '\r'; break;
+                case 't': buffer_ += '\t'; break;
+                default: return false; // \u and anything else: the library's
+                }
+                plain = ++p_;
+                continue;
+            }
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const std::size_t length = utf8Length(reinterpret_cast<const unsigned char*>(p_),
+                                                  reinterpret_cast<const unsigned char*>(end_));
+            if (length == 0)
+                return false;
+            p_ += length;
+        }
+    }
+
+    // A number in the JSON grammar: an integer that fits goes as the library's integer or
+    // unsigned (those without a sign), any other as a double.
+    bool number()
+    {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative)
+            ++p_;
+        if (p_ == end_ || *p_ < '0' || *p_ > '9')
+            return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            skipDigits();
+        bool integral = true;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (!skipDigits())
+                return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (!skipDigits())
+                return false;
+        }
+        if (integral) {
+            if (negative) {
+                std::int64_t value = 0;
+                if (whole(std::from_chars(start, p_, value)))
+                    return handler_.number_integer(value);
+            } else {
+                std::uint64_t value = 0;
+                if (whole(std::from_chars(start, p_, value)))
+                    return handler_.number_unsigned(value);
+            }
+        }
+        double value = 0;
+        if (!whole(std::from_chars(start, p_, value)))
+            return false;
+        buffer_.assign(start, p_);
+        return handler_.number_float(value, buffer_);
+    }
+
+    bool whole(std::from_chars_result result) const { return result.ec == std::errc() && result.ptr == p_; }
+
+    // At least one digit.
+    bool skipDigits()
+    {
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ != start;
+    }
+
+    const char* p_;
+    const char* end_;
+    Handler& handler_;
+    // The string or number last read; handlers may take its contents.
+    std::string buffer_;
+};
+
+} // namespace detail
+
+template <class Handler>
+bool scan(std::string_view text, Handler& handler)
+{
+    return detail::Scanner<Handler>(text, handler).run();
+}
+
+} // namespace fleet::json
