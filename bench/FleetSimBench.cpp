@@ -47,7 +47,8 @@ void BM_PollFullFleet(benchmark::State& state)
         fleet.server.advance(10);
         events += fleet.post("/avl_evts?sid=" + fleet.sid, "")["events"].size();
     }
-    state.counters["events/poll"] = benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
+    state.counters["events/poll"] =
+        benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PollFullFleet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -56,8 +57,9 @@ void BM_SubscribeFullFleet(benchmark::State& state)
 {
     Fleet fleet(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(fleet.post("/tolvar/ajax.html?sid=" + fleet.sid + "&svc=core%2Fupdate_data_flags",
-                                            R"({"spec":[{"type":"type","data":"avl_unit","mode":0,"flags":2098739}]})"));
+        benchmark::DoNotOptimize(
+            fleet.post("/tolvar/ajax.html?sid=" + fleet.sid + "&svc=core%2Fupdate_data_flags",
+                       R"({"spec":[{"type":"type","data":"avl_unit","mode":0,"flags":2098739}]})"));
 }
 BENCHMARK(BM_SubscribeFullFleet)->Arg(10000)->Unit(benchmark::kMillisecond);
 

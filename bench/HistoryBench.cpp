@@ -28,18 +28,35 @@ Json busyDayReply(int trips)
         const double from = day + i * step;
         // Gaps of at least 66 s, so every gap is a parking with its ignition total.
         const double to = from + (step > 140 ? step - 70 : step * 0.2);
-        tripTable.push_back({{"altitude", 120}, {"avg_speed", 40}, {"course", 90}, {"curr_speed", 0},
-                             {"distance", 1500}, {"f", 0}, {"format", {{"avg_speed", "40 km/h"}, {"distance", "1.5 km"}}},
-                             {"track", std::string(200, 'a')}, {"to", point(to)}, {"from", point(from)}, {"state", 1},
-                             {"m", 0}, {"max_speed", 80}, {"odometer", 12345 + i}});
+        tripTable.push_back({{"altitude", 120},
+                             {"avg_speed", 40},
+                             {"course", 90},
+                             {"curr_speed", 0},
+                             {"distance", 1500},
+                             {"f", 0},
+                             {"format", {{"avg_speed", "40 km/h"}, {"distance", "1.5 km"}}},
+                             {"track", std::string(200, 'a')},
+                             {"to", point(to)},
+                             {"from", point(from)},
+                             {"state", 1},
+                             {"m", 0},
+                             {"max_speed", 80},
+                             {"odometer", 12345 + i}});
         ignitionA.push_back({{"to", point(to + 30)}, {"from", point(from - 30)}, {"hours", 0.1}, {"state", 1}});
         ignitionB.push_back({{"to", point(to)}, {"from", point(from)}, {"hours", 0.1}, {"state", 1}});
         if (i % 5 == 0)
-            fuel.push_back({{"f", 0}, {"filled", 20.5}, {"format", {{"filled", "20.5 l"}, {"theft", "0 l"}, {"value", "50 l"}}},
-                            {"to", point(to)}, {"from", point(to)}, {"m", 0}, {"timeDiff", to + 10}, {"value", 50}});
+            fuel.push_back({{"f", 0},
+                            {"filled", 20.5},
+                            {"format", {{"filled", "20.5 l"}, {"theft", "0 l"}, {"value", "50 l"}}},
+                            {"to", point(to)},
+                            {"from", point(to)},
+                            {"m", 0},
+                            {"timeDiff", to + 10},
+                            {"value", 50}});
     }
-    return {{"selector",
-             {{"trips", {{"0", tripTable}}}, {"lls", {{"3", fuel}}}, {"ignition", {{"1", ignitionA}, {"2", ignitionB}}}}}};
+    return {
+        {"selector",
+         {{"trips", {{"0", tripTable}}}, {"lls", {{"3", fuel}}}, {"ignition", {{"1", ignitionA}, {"2", ignitionB}}}}}};
 }
 
 const std::vector<std::string> detectors{"trips", "lls", "ignition"};

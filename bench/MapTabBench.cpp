@@ -115,11 +115,12 @@ int main(int argc, char** argv)
     const auto home = std::filesystem::temp_directory_path() / ("map-tab-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     AppServicesOptions options;
-    options.paths = AppPaths::fromEnvironment("nexolt-fleet-bench", [&home](const std::string& name) -> std::optional<std::string> {
-        if (name == "HOME")
-            return home.string();
-        return std::nullopt;
-    });
+    options.paths =
+        AppPaths::fromEnvironment("nexolt-fleet-bench", [&home](const std::string& name) -> std::optional<std::string> {
+            if (name == "HOME")
+                return home.string();
+            return std::nullopt;
+        });
     options.paths.create();
     options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
     options.caFile = server->certificateFile();
@@ -140,8 +141,12 @@ int main(int argc, char** argv)
         window.resize(1280, 800);
         QElapsedTimer total;
         total.start();
-        if (!QTest::qWaitFor([&] { return controller->mainTabViewController() && !controller->mainTabViewController()->tabScreens().empty(); },
-                             400000)) {
+        if (!QTest::qWaitFor(
+                [&] {
+                    return controller->mainTabViewController() &&
+                           !controller->mainTabViewController()->tabScreens().empty();
+                },
+                400000)) {
             std::fprintf(stderr, "map_tab_bench: the main tabs did not open\n");
             return 1;
         }
@@ -154,7 +159,12 @@ int main(int argc, char** argv)
         tabs->tabSelected(index);
         auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
         auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
-        if (!map || !QTest::qWaitFor([&] { return map->strategy() && map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95; }, 500000)) {
+        if (!map || !QTest::qWaitFor(
+                        [&] {
+                            return map->strategy() &&
+                                   map->strategy()->markers().viewModels().size() * 100 >= std::size_t(fleetSize) * 95;
+                        },
+                        500000)) {
             std::fprintf(stderr, "map_tab_bench: the map did not show the fleet (%zu markers)\n",
                          map && map->strategy() ? map->strategy()->markers().viewModels().size() : 0);
             return 1;
@@ -184,13 +194,13 @@ int main(int argc, char** argv)
             movedTotal += moved(before, positions(*map));
         }
         app.measuring = false;
-        std::printf("map tab, %d monitored units (%zu markers), grouping on: fleet on the map after %.1f s\n", fleetSize,
-                    map->strategy()->markers().viewModels().size(), loaded / 1000);
-        std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal, app.turns,
-                    app.overBudget);
+        std::printf("map tab, %d monitored units (%zu markers), grouping on: fleet on the map after %.1f s\n",
+                    fleetSize, map->strategy()->markers().viewModels().size(), loaded / 1000);
+        std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal,
+                    app.turns, app.overBudget);
         std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
-        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", app.worstWithoutPaint,
-                    app.worstWithoutPaint / 16, app.worstKind.c_str());
+        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n",
+                    app.worstWithoutPaint, app.worstWithoutPaint / 16, app.worstKind.c_str());
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
         controller.reset();

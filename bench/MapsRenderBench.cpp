@@ -1,10 +1,10 @@
 #include "Maps/TileTestServer.hpp"
-#include "Platform/Localization.hpp"
-#include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/TileMapView.hpp"
-#include "Platform/SerialQueue.hpp"
+#include "Platform/CurlHttpClient.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/SerialQueue.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -194,12 +194,15 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     const IconFontLoader icons;
     const Localization texts(Localization::defaultStringsFolder(), "en");
     const std::string base = server.baseUrl() + "/render";
-    TileMapView view(loader, [&base] {
-        TileUrlContext context;
-        context.renderBase = base;
-        context.userId = 1;
-        return context;
-    }, icons, texts, TileMapView::Style{});
+    TileMapView view(
+        loader,
+        [&base] {
+            TileUrlContext context;
+            context.renderBase = base;
+            context.userId = 1;
+            return context;
+        },
+        icons, texts, TileMapView::Style{});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1920, 1080);
     view.show();

@@ -1,5 +1,5 @@
-#include "Monitoring/MonitoringRequests.hpp"
 #include "BuildPaths.hpp"
+#include "Monitoring/MonitoringRequests.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -22,12 +22,21 @@ Json unitEvent(std::int64_t id, int round)
 {
     Json sensors = Json::object(), params = Json::object();
     for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1}, {"n", "sensor " + std::to_string(i)}, {"t", "custom"}, {"c", "{}"},
+        sensors[std::to_string(i + 1)] = {{"id", i + 1},
+                                          {"n", "sensor " + std::to_string(i)},
+                                          {"t", "custom"},
+                                          {"c", "{}"},
                                           {"v", std::to_string(round * i)}};
         params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
     }
-    Json data = {{"pos", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"z", 140}, {"s", round % 90}, {"c", 90}, {"sc", 9},
-                          {"t", 1700000000 + round}}},
+    Json data = {{"pos",
+                  {{"x", 37.6 + round * 1e-5},
+                   {"y", 55.7},
+                   {"z", 140},
+                   {"s", round % 90},
+                   {"c", 90},
+                   {"sc", 9},
+                   {"t", 1700000000 + round}}},
                  {"lmsg", {{"t", 1700000000 + round}}},
                  {"sens", sensors},
                  {"prms", params},

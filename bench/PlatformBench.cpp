@@ -1,5 +1,5 @@
-#include "Platform/DispatchGroup.hpp"
 #include "Base/Json.hpp"
+#include "Platform/DispatchGroup.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "Network/ItemUpdate.hpp"
 #include "BuildPaths.hpp"
+#include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
@@ -18,7 +18,10 @@ Json unitData(std::int64_t id, int round)
 {
     Json sensors = Json::object(), params = Json::object();
     for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1}, {"n", "sensor " + std::to_string(i)}, {"t", "custom"}, {"c", "{}"},
+        sensors[std::to_string(i + 1)] = {{"id", i + 1},
+                                          {"n", "sensor " + std::to_string(i)},
+                                          {"t", "custom"},
+                                          {"c", "{}"},
                                           {"v", std::to_string(round * i)}};
         params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
     }
@@ -26,7 +29,14 @@ Json unitData(std::int64_t id, int round)
             {"nm", "Unit " + std::to_string(id)},
             {"cls", 1},
             {"uacl", 880239},
-            {"pos", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"z", 140}, {"s", round % 90}, {"c", 90}, {"sc", 9}, {"t", 1700000000 + round}}},
+            {"pos",
+             {{"x", 37.6 + round * 1e-5},
+              {"y", 55.7},
+              {"z", 140},
+              {"s", round % 90},
+              {"c", 90},
+              {"sc", 9},
+              {"t", 1700000000 + round}}},
             {"lmsg", {{"t", 1700000000 + round}}},
             {"sens", sensors},
             {"prms", params},
@@ -63,7 +73,9 @@ void ApplyItemUpdates(benchmark::State& state)
         ++round;
         for (std::int64_t id = 1; id <= units; ++id) {
             Json data = unitData(id, round);
-            items.push_back({id, Json{{"pos", data["pos"]}, {"lmsg", data["lmsg"]}, {"sens", data["sens"]}, {"prms", data["prms"]}}});
+            items.push_back(
+                {id,
+                 Json{{"pos", data["pos"]}, {"lmsg", data["lmsg"]}, {"sens", data["sens"]}, {"prms", data["prms"]}}});
         }
         std::promise<bool> done;
         state.ResumeTiming();
@@ -87,7 +99,8 @@ void CollectionObservationUpdate(benchmark::State& state)
     DataStorageUpdateToken token;
     std::promise<void> registered;
     storage->observeCollection<Unit>(
-        "RlmUnit", Query().sortedBy("name"), [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+        "RlmUnit", Query().sortedBy("name"),
+        [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
         [&](const QueryCollectionChange<Unit>&) {
             std::lock_guard lock(mutex);
             ++updates;

@@ -5,9 +5,9 @@
 //
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
 
-#include "Network/ItemUpdate.hpp"
 #include "BuildPaths.hpp"
 #include "Monitoring/EventPollReader.hpp"
+#include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
@@ -46,11 +46,21 @@ Json unitData(std::int64_t id, int round)
 {
     Json sensors = Json::object(), params = Json::object();
     for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1}, {"n", "sensor " + std::to_string(i)}, {"t", "custom"}, {"c", "{}"},
+        sensors[std::to_string(i + 1)] = {{"id", i + 1},
+                                          {"n", "sensor " + std::to_string(i)},
+                                          {"t", "custom"},
+                                          {"c", "{}"},
                                           {"v", std::to_string(round * i)}};
         params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
     }
-    return {{"pos", {{"x", 37.6 + round * 1e-5}, {"y", 55.7}, {"z", 140}, {"s", round % 90}, {"c", 90}, {"sc", 9}, {"t", 1700000000 + round}}},
+    return {{"pos",
+             {{"x", 37.6 + round * 1e-5},
+              {"y", 55.7},
+              {"z", 140},
+              {"s", round % 90},
+              {"c", 90},
+              {"sc", 9},
+              {"t", 1700000000 + round}}},
             {"lmsg", {{"t", 1700000000 + round}}},
             {"sens", sensors},
             {"prms", params},
@@ -124,15 +134,23 @@ double rawUpsert(const std::filesystem::path& file, const std::vector<std::strin
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db);
-    const std::string settings = "PRAGMA page_size = " + std::to_string(StoreFile::pageBytes) +
-                                 "; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;"
-                                 "PRAGMA cache_size = -" + std::to_string(Store::writeCacheKibibytes) + ";";
-    check(sqlite3_exec(db, (settings + "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)").c_str(),
-                       nullptr, nullptr, nullptr),
-          db);
+    const std::string settings =
+        "PRAGMA page_size = " + std::to_string(StoreFile::pageBytes) +
+        "; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;"
+        "PRAGMA cache_size = -" +
+        std::to_string(Store::writeCacheKibibytes) + ";";
+    check(
+        sqlite3_exec(
+            db,
+            (settings +
+             "CREATE TABLE IF NOT EXISTS units (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL)")
+                .c_str(),
+            nullptr, nullptr, nullptr),
+        db);
     sqlite3_stmt* upsert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO units (pk, body) VALUES (?, ?) ON CONFLICT(pk) DO UPDATE SET body = excluded.body",
-                             -1, &upsert, nullptr),
+    check(sqlite3_prepare_v2(
+              db, "INSERT INTO units (pk, body) VALUES (?, ?) ON CONFLICT(pk) DO UPDATE SET body = excluded.body", -1,
+              &upsert, nullptr),
           db);
     auto start = Clock::now();
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -176,7 +194,8 @@ struct Watch {
     {
         std::promise<void> registered;
         storage.observeCollection<Unit>(
-            RlmUnit::className, std::move(query), [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+            RlmUnit::className, std::move(query),
+            [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
             [this](const QueryCollectionChange<Unit>& change) {
                 std::lock_guard lock(mutex);
                 ++updates;
@@ -291,20 +310,22 @@ void run(std::int64_t units)
         byId.token.reset();
     });
 
-    const double rawMs = median(raw), applyMs = median(apply), bareMs = median(bareParse), parseMs = median(decodeParse),
-                 pipelineMs = median(pipeline);
+    const double rawMs = median(raw), applyMs = median(apply), bareMs = median(bareParse),
+                 parseMs = median(decodeParse), pipelineMs = median(pipeline);
     std::printf("store at %lld units, medians of %d (ms)\n", static_cast<long long>(units), runs);
     std::printf("  raw prepared upsert of the same rows   %9.1f\n", rawMs);
-    std::printf("  applyEventUpdates                      %9.1f   rate vs raw %.3fx (goal >= 0.5x)\n", applyMs, rawMs / applyMs);
+    std::printf("  applyEventUpdates                      %9.1f   rate vs raw %.3fx (goal >= 0.5x)\n", applyMs,
+                rawMs / applyMs);
     std::printf("  bare JSON parse of the poll            %9.1f\n", bareMs);
     std::printf("  the poll's bytes read into events      %9.1f   %.2fx the bare parse\n", parseMs, parseMs / bareMs);
-    std::printf("  read + apply                           %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs, pipelineMs / bareMs);
+    std::printf("  read + apply                           %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs,
+                pipelineMs / bareMs);
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
-    std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n", median(deliverThousand),
-                median(deliverThousand) / median(writeThousand));
+    std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n",
+                median(deliverThousand), median(deliverThousand) / median(writeThousand));
     std::printf("  write of 1 changed unit                %9.2f\n", median(writeOne));
-    std::printf("  ... its delivery to an observation     %9.2f   %.4fx the whole write (goal < 0.01x)\n", median(deliverOne),
-                median(deliverOne) / applyMs);
+    std::printf("  ... its delivery to an observation     %9.2f   %.4fx the whole write (goal < 0.01x)\n",
+                median(deliverOne), median(deliverOne) / applyMs);
     std::filesystem::remove_all(folder);
 }
 

@@ -3,11 +3,11 @@
 // search term over every name, and the list's whole road from a store write to the ordered
 // list the presenter receives.
 
+#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
 #include "Storage/StoredNameOrder.hpp"
-#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Units/UnitsList/UnitsListInteractor.hpp"
 
 #include <benchmark/benchmark.h>
@@ -154,7 +154,8 @@ void BM_PollToOrderedList(benchmark::State& state)
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
     std::vector<ItemUpdate> units;
     for (int i = 0; i < fleetSize; ++i)
-        units.push_back({i + 1, Json{{"nm", nameOf(i)}, {"cls", 1}, {"pos", {{"x", 27.0}, {"y", 53.9}, {"t", 1700000000}}}}});
+        units.push_back(
+            {i + 1, Json{{"nm", nameOf(i)}, {"cls", 1}, {"pos", {{"x", 27.0}, {"y", 53.9}, {"t", 1700000000}}}}});
     commit(*storage, units);
     auto output = std::make_shared<CountingOutput>();
     auto interactor = UnitsListInteractor::make(std::make_shared<AllUnits>(), storage, {});
@@ -167,7 +168,8 @@ void BM_PollToOrderedList(benchmark::State& state)
         std::vector<ItemUpdate> moved;
         moved.reserve(fleetSize);
         for (int i = 0; i < fleetSize; ++i)
-            moved.push_back({i + 1, Json{{"pos", {{"x", 27.0 + round * 1e-5}, {"y", 53.9}, {"t", 1700000000 + round}}}}});
+            moved.push_back(
+                {i + 1, Json{{"pos", {{"x", 27.0 + round * 1e-5}, {"y", 53.9}, {"t", 1700000000 + round}}}}});
         ++round;
         const int seen = output->count();
         state.ResumeTiming();

@@ -85,7 +85,8 @@ struct Screen {
     MainWindow window{themeOf(ConfigManager(ConfigManager::resourceFolder() / "Config" / "config.json"))};
     std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
     Localization texts{Localization::defaultStringsFolder(), "en"};
-    std::shared_ptr<UnitsListViewController> view = std::make_shared<UnitsListViewController>(texts, UnitRowCardFactory());
+    std::shared_ptr<UnitsListViewController> view =
+        std::make_shared<UnitsListViewController>(texts, UnitRowCardFactory());
     std::shared_ptr<PassThrough> output = std::make_shared<PassThrough>();
     std::shared_ptr<UnitsListPresenter> presenter =
         std::make_shared<UnitsListPresenter>(main, std::make_shared<NoInteractor>(), std::make_shared<NoRouter>());
@@ -152,8 +153,8 @@ int run(int fleet)
     }
     const double largeMs = median(largeTimes);
     const double smallMs = median(smallTimes);
-    std::printf("units list, one poll on the main queue (processor time, medians of %d rounds, window %d x %d)\n", rounds,
-                MainWindow::defaultWidth, MainWindow::defaultHeight);
+    std::printf("units list, one poll on the main queue (processor time, medians of %d rounds, window %d x %d)\n",
+                rounds, MainWindow::defaultWidth, MainWindow::defaultHeight);
     std::printf("  %d units, %d changed: %.2f ms (goal < 16 ms); rows rebound in place in %d of %d rounds\n", fleet,
                 fleet / 10, largeMs, inPlace, rounds);
     std::printf("  100 units, all changed: %.2f ms\n", smallMs);

@@ -3,15 +3,13 @@
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
-#include "Platform/ConfigManager.hpp"
-#include "Platform/Localization.hpp"
-#include "Maps/PolylineDecoder.hpp"
-#include "Maps/TileSourceSettings.hpp"
 #include "History/DayTotals.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "History/EventFormatter.hpp"
 #include "History/FollowUpHandlers.hpp"
 #include "History/HistoryReplies.hpp"
+#include "Maps/PolylineDecoder.hpp"
+#include "Maps/TileSourceSettings.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"
@@ -24,11 +22,13 @@
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/Localization.hpp"
 #include "Session/AccountInfo.hpp"
 #include "Session/IdnUrl.hpp"
 #include "Session/KeychainManager.hpp"
-#include "Session/OAuthModule.hpp"
 #include "Session/LocalVersion.hpp"
+#include "Session/OAuthModule.hpp"
 #include "Session/Session.hpp"
 #include "Settings/FeaturesParsingService.hpp"
 #include "Storage/RlmGroup.hpp"
@@ -195,9 +195,13 @@ const std::vector<ReplyReader>& replyReaders()
              MessageApiResponse::readReply(NetworkResult::success(reply), [](const auto&, const auto&) {});
          }},
         {"parseEventUpdatesResult",
-         [](const Json& reply) { ActionFactory::parseEventUpdatesResult(NetworkResult::success(reply), [](const auto&) {}); }},
+         [](const Json& reply) {
+             ActionFactory::parseEventUpdatesResult(NetworkResult::success(reply), [](const auto&) {});
+         }},
         {"parseEventsResult",
-         [](const Json& reply) { ActionFactory::parseEventsResult(NetworkResult::success(reply), [](const auto&) {}); }},
+         [](const Json& reply) {
+             ActionFactory::parseEventsResult(NetworkResult::success(reply), [](const auto&) {});
+         }},
         {"GisUrlHelper",
          [](const Json& reply) {
              GisUrlHelper helper;
@@ -259,7 +263,9 @@ const std::vector<ReplyReader>& replyReaders()
          [](const Json& reply) { handleCheckUpdatesReply(NetworkResult::success(reply), [](const auto&) {}); }},
         {"reportTemplateBinding",
          [](const Json& reply) {
-             auto stored = [](std::int64_t resourceId, std::int64_t id) -> std::optional<std::int64_t> { return resourceId + id; };
+             auto stored = [](std::int64_t resourceId, std::int64_t id) -> std::optional<std::int64_t> {
+                 return resourceId + id;
+             };
              (void)reportTemplateBinding(reply, 1, stored, stored);
              if (reply.is_array())
                  for (const Json& element : reply)
@@ -279,8 +285,10 @@ const std::vector<ReplyReader>& replyReaders()
          }},
         {"HistoryModel", readHistory},
         {"HistoryReplies", readHistoryReplies},
-        {"readLocatorTokenReply", [](const Json& reply) { (void)readLocatorTokenReply(NetworkResult::success(reply)); }},
-        {"parseTypeLibraryReply", [](const Json& reply) { (void)unitInfo::parseTypeLibraryReply(NetworkResult::success(reply)); }},
+        {"readLocatorTokenReply",
+         [](const Json& reply) { (void)readLocatorTokenReply(NetworkResult::success(reply)); }},
+        {"parseTypeLibraryReply",
+         [](const Json& reply) { (void)unitInfo::parseTypeLibraryReply(NetworkResult::success(reply)); }},
         {"parseUpdateNameReply", [](const Json& reply) { (void)parseUpdateNameReply(NetworkResult::success(reply)); }},
         {"detectValueLinks",
          [](const Json& reply) {

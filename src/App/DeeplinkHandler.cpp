@@ -1,7 +1,7 @@
 #include "DeeplinkHandler.hpp"
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/PercentEncoding.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Session/Session.hpp"
 
 #include <algorithm>

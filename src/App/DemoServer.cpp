@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -61,9 +61,8 @@ DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::millis
     certificate_ = folder_ / "server-ca.pem";
     const auto portFile = folder_ / "port";
 
-    std::vector<std::string> arguments{program.string(),      "--tls",       "--cert-out",
-                                       certificate_.string(), "--port-file", portFile.string(),
-                                       "--stop-with-stdin"};
+    std::vector<std::string> arguments{program.string(), "--tls",           "--cert-out",       certificate_.string(),
+                                       "--port-file",    portFile.string(), "--stop-with-stdin"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)

@@ -54,8 +54,7 @@ std::optional<Json> parse(std::string_view text);
 // An array whose every element reads; nothing when the value is not an array or any one
 // element does not read.
 template <class Reader>
-auto list(const Json& value, Reader reader)
-    -> std::optional<std::vector<typename decltype(reader(value))::value_type>>
+auto list(const Json& value, Reader reader) -> std::optional<std::vector<typename decltype(reader(value))::value_type>>
 {
     if (!value.is_array())
         return std::nullopt;
@@ -83,9 +82,18 @@ const Json* objectOf(const Json& object, std::string_view key, Test test)
             return nullptr;
     return value;
 }
-inline bool anyValue(const Json&) { return true; }
-inline bool isObject(const Json& value) { return value.is_object(); }
-inline bool isInteger(const Json& value) { return int64(value).has_value(); }
+inline bool anyValue(const Json&)
+{
+    return true;
+}
+inline bool isObject(const Json& value)
+{
+    return value.is_object();
+}
+inline bool isInteger(const Json& value)
+{
+    return int64(value).has_value();
+}
 
 template <class Reader>
 auto read(const Json& object, std::string_view key, Reader reader) -> decltype(reader(object))
@@ -95,12 +103,16 @@ auto read(const Json& object, std::string_view key, Reader reader) -> decltype(r
     return std::nullopt;
 }
 
-
 // Strict decoding of records, for formats where the first value that does not read fails
 // the whole record and the failure must say why and where. No conversion between kinds: a
 // numeric string is no number, a Boolean no integer, 12.0 an integer and 12.5 none.
 struct DecodingFailure {
-    enum class Kind { missingKey, nullValue, wrongType, invalidValue };
+    enum class Kind {
+        missingKey,
+        nullValue,
+        wrongType,
+        invalidValue
+    };
     Kind kind;
     // The keys and list positions down to the offending value ("trips.2.odometer").
     std::string path;

@@ -292,15 +292,32 @@ private:
                 if (++p_ == end_)
                     return false;
                 switch (*p_) {
-                case '"': buffer_ += '"'; break;
-                case '\\': buffer_ += '\\'; break;
-                case '/': buffer_ += '/'; break;
-                case 'b': buffer_ += '\b'; break;
-                case 'f': buffer_ += '\f'; break;
-                case 'n': buffer_ += '\n'; break;
-                case 'r': buffer_ += '\r'; break;
-                case 't': buffer_ += '\t'; break;
-                default: return false; // \u and anything else: the library's
+                case '"':
+                    buffer_ += '"';
+                    break;
+                case '\\':
+                    buffer_ += '\\';
+                    break;
+                case '/':
+                    buffer_ += '/';
+                    break;
+                case 'b':
+                    buffer_ += '\b';
+                    break;
+                case 'f':
+                    buffer_ += '\f';
+                    break;
+                case 'n':
+                    buffer_ += '\n';
+                    break;
+                case 'r':
+                    buffer_ += '\r';
+                    break;
+                case 't':
+                    buffer_ += '\t';
+                    break;
+                default:
+                    return false; // \u and anything else: the library's
                 }
                 plain = ++p_;
                 continue;
@@ -309,8 +326,8 @@ private:
                 ++p_;
                 continue;
             }
-            const std::size_t length = utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                                  reinterpret_cast<const unsigned char*>(end_));
+            const std::size_t length =
+                utf8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
             if (length == 0)
                 return false;
             p_ += length;

@@ -41,7 +41,10 @@ template <class E>
 struct RawValues;
 
 template <class E>
-concept TextRawValued = requires { RawValues<E>::names.size(); };
+concept TextRawValued = requires
+{
+    RawValues<E>::names.size();
+};
 
 namespace detail {
 

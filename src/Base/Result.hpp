@@ -17,8 +17,8 @@ public:
     static Result borrowing(const Value& value) { return Result(std::in_place_index<2>, &value); }
 
     Result(const Result& other) : storage_(owned(other.storage_)) {}
-    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<Value> &&
-                                    std::is_nothrow_move_constructible_v<Error>)
+    Result(Result&& other) noexcept(
+        std::is_nothrow_move_constructible_v<Value>&& std::is_nothrow_move_constructible_v<Error>)
         : storage_(owned(std::move(other.storage_)))
     {
     }

@@ -31,12 +31,11 @@ LayoutSize FlowLayout::contentSize(const CollectionViewMetrics& collectionView) 
     if (scrollDirection == ScrollDirection::horizontal)
         return {sectionInset.left + items + sectionInset.right,
                 sectionInset.top + itemSize.height + sectionInset.bottom};
-    return {sectionInset.left + itemSize.width + sectionInset.right,
-            sectionInset.top + items + sectionInset.bottom};
+    return {sectionInset.left + itemSize.width + sectionInset.right, sectionInset.top + items + sectionInset.bottom};
 }
 
-std::vector<CollectionViewLayoutAttributes> FlowLayout::layoutAttributesForElements(
-    const LayoutRect& rect, const CollectionViewMetrics& collectionView) const
+std::vector<CollectionViewLayoutAttributes>
+FlowLayout::layoutAttributesForElements(const LayoutRect& rect, const CollectionViewMetrics& collectionView) const
 {
     std::vector<CollectionViewLayoutAttributes> result;
     const bool horizontal = scrollDirection == ScrollDirection::horizontal;
@@ -88,22 +87,25 @@ void CarouselFlowLayout::updateLayout(const CollectionViewMetrics& collectionVie
         minimumLineSpacing = inset - (std::get<CarouselOverlapSpacing>(spacingMode).visibleOffset + scaledItemOffset);
 }
 
-std::vector<CollectionViewLayoutAttributes> CarouselFlowLayout::layoutAttributesForElements(
-    const LayoutRect& rect, const CollectionViewMetrics& collectionView) const
+std::vector<CollectionViewLayoutAttributes>
+CarouselFlowLayout::layoutAttributesForElements(const LayoutRect& rect,
+                                                const CollectionViewMetrics& collectionView) const
 {
-    std::vector<CollectionViewLayoutAttributes> attributes = FlowLayout::layoutAttributesForElements(rect, collectionView);
+    std::vector<CollectionViewLayoutAttributes> attributes =
+        FlowLayout::layoutAttributesForElements(rect, collectionView);
     for (auto& item : attributes)
         item = transformLayoutAttributes(item, collectionView);
     return attributes;
 }
 
-CollectionViewLayoutAttributes CarouselFlowLayout::transformLayoutAttributes(
-    CollectionViewLayoutAttributes attributes, const CollectionViewMetrics& collectionView) const
+CollectionViewLayoutAttributes
+CarouselFlowLayout::transformLayoutAttributes(CollectionViewLayoutAttributes attributes,
+                                              const CollectionViewMetrics& collectionView) const
 {
     const bool horizontal = scrollDirection == ScrollDirection::horizontal;
     const double collectionCenter = along(scrollDirection, collectionView.boundsSize) / 2;
-    const double normalizedCenter = along(scrollDirection, attributes.center)
-        - along(scrollDirection, collectionView.contentOffset);
+    const double normalizedCenter =
+        along(scrollDirection, attributes.center) - along(scrollDirection, collectionView.contentOffset);
     const double maxDistance = along(scrollDirection, itemSize) + minimumLineSpacing;
     const double distance = std::min(std::abs(collectionCenter - normalizedCenter), maxDistance);
     // With no distance between items every item counts as the centred one.
@@ -137,8 +139,8 @@ LayoutPoint CarouselFlowLayout::targetContentOffset(LayoutPoint proposed, Layout
     const double proposedAlong = along(scrollDirection, proposed);
     const double targetCenter = proposedAlong * along(scrollDirection, velocity) + proposedAlong + halfSide;
     std::stable_sort(visible.begin(), visible.end(), [&](const auto& a, const auto& b) {
-        return std::abs(along(scrollDirection, a.center) - targetCenter)
-            < std::abs(along(scrollDirection, b.center) - targetCenter);
+        return std::abs(along(scrollDirection, a.center) - targetCenter) <
+               std::abs(along(scrollDirection, b.center) - targetCenter);
     });
     const double offset = std::floor(along(scrollDirection, visible.front().center) - halfSide);
     return horizontal ? LayoutPoint{offset, proposed.y} : LayoutPoint{proposed.x, offset};

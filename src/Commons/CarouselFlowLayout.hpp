@@ -6,8 +6,14 @@
 
 namespace fleet {
 
-enum class ScrollDirection { vertical, horizontal };
-enum class DecelerationRate { normal, fast };
+enum class ScrollDirection {
+    vertical,
+    horizontal
+};
+enum class DecelerationRate {
+    normal,
+    fast
+};
 
 struct LayoutPoint {
     double x = 0;
@@ -71,8 +77,8 @@ public:
 
     // Called before the collection view asks for attributes.
     virtual void prepare(CollectionViewMetrics& collectionView) { (void)collectionView; }
-    virtual std::vector<CollectionViewLayoutAttributes> layoutAttributesForElements(
-        const LayoutRect& rect, const CollectionViewMetrics& collectionView) const;
+    virtual std::vector<CollectionViewLayoutAttributes>
+    layoutAttributesForElements(const LayoutRect& rect, const CollectionViewMetrics& collectionView) const;
     // The offset a flick that would end at `proposed` comes to rest at (velocity in points
     // per millisecond).
     virtual LayoutPoint targetContentOffset(LayoutPoint proposed, LayoutPoint velocity,
@@ -113,8 +119,8 @@ public:
 
     // Refreshes insets and spacing when the bounds size or the direction changed.
     void prepare(CollectionViewMetrics& collectionView) override;
-    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElements(
-        const LayoutRect& rect, const CollectionViewMetrics& collectionView) const override;
+    std::vector<CollectionViewLayoutAttributes>
+    layoutAttributesForElements(const LayoutRect& rect, const CollectionViewMetrics& collectionView) const override;
     LayoutPoint targetContentOffset(LayoutPoint proposed, LayoutPoint velocity,
                                     const CollectionViewMetrics& collectionView) const override;
     bool shouldInvalidateLayoutForBoundsChange() const override { return true; }

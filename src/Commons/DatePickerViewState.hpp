@@ -6,10 +6,19 @@
 namespace fleet {
 
 // What the date panel edits: the day or the time of day of a period's start or end.
-enum class DatePickerViewState : int { startDate = 0, startTime = 1, endDate = 2, endTime = 3, notChoosen = 4 };
+enum class DatePickerViewState : int {
+    startDate = 0,
+    startTime = 1,
+    endDate = 2,
+    endTime = 3,
+    notChoosen = 4
+};
 
 // The two faces of the panel's wheel.
-enum class DatePickerMode { date, time };
+enum class DatePickerMode {
+    date,
+    time
+};
 
 namespace datePicker {
 

@@ -26,8 +26,8 @@ double DraggableStops::top(DraggableViewState state) const
 
 DraggableViewState DraggableStops::resolved(DraggableViewState requested, DraggableViewState current) const
 {
-    const bool blocked = std::find(blockedViewStates.begin(), blockedViewStates.end(), requested)
-        != blockedViewStates.end();
+    const bool blocked =
+        std::find(blockedViewStates.begin(), blockedViewStates.end(), requested) != blockedViewStates.end();
     return blocked ? current : requested;
 }
 

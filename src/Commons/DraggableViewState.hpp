@@ -6,7 +6,11 @@
 namespace fleet {
 
 // The three stops of a draggable bottom panel, from the lowest to the highest.
-enum class DraggableViewState : int { min = 0, midl = 1, max = 2 };
+enum class DraggableViewState : int {
+    min = 0,
+    midl = 1,
+    max = 2
+};
 
 // The state of a raw value 0 to 2; none for any other value.
 std::optional<DraggableViewState> draggableViewState(int rawValue);

@@ -3,7 +3,12 @@
 namespace fleet {
 
 // The corner of its superview that a floating view rests in.
-enum class FloatingViewPosition { topLeft = 0, topRight = 1, bottomLeft = 2, bottomRight = 3 };
+enum class FloatingViewPosition {
+    topLeft = 0,
+    topRight = 1,
+    bottomLeft = 2,
+    bottomRight = 3
+};
 
 struct FloatingPoint {
     double x = 0;

@@ -11,10 +11,7 @@ namespace fleet {
 MyPanelLayout::MyPanelLayout(FloatingPanelState initialState, FloatingPanelPosition position,
                              std::optional<double> fullTopInset, std::optional<double> halfBottomInset,
                              std::optional<double> tipBottomInset)
-    : position(position),
-      initialState(initialState),
-      fullTopInset(fullTopInset),
-      halfBottomInset(halfBottomInset),
+    : position(position), initialState(initialState), fullTopInset(fullTopInset), halfBottomInset(halfBottomInset),
       tipBottomInset(tipBottomInset)
 {
     using Edge = FloatingPanelLayoutAnchor::Edge;

@@ -6,14 +6,26 @@
 namespace fleet {
 
 // The stops of the floating bottom panel: full (high up), half and tip (only a strip shows).
-enum class FloatingPanelState { full, half, tip };
+enum class FloatingPanelState {
+    full,
+    half,
+    tip
+};
 
 // The edge of the screen the panel sits at.
-enum class FloatingPanelPosition { top, left, bottom, right };
+enum class FloatingPanelPosition {
+    top,
+    left,
+    bottom,
+    right
+};
 
 // Where one stop lies: an absolute inset from an edge of the safe area.
 struct FloatingPanelLayoutAnchor {
-    enum class Edge { top, bottom };
+    enum class Edge {
+        top,
+        bottom
+    };
     double absoluteInset = 0;
     Edge edge = Edge::bottom;
 

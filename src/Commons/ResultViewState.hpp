@@ -7,7 +7,11 @@
 namespace fleet {
 
 // How an action ended, as the result banner shows it.
-enum class ResultViewState { success, info, error };
+enum class ResultViewState {
+    success,
+    info,
+    error
+};
 
 // The named palette colour of the banner in that state.
 constexpr std::string_view backgroundColorName(ResultViewState state)

@@ -80,7 +80,8 @@ std::pair<double, double> DateIntervalFacade::dateInterval(Preset preset, const 
     case Preset::yesterday:
         return {dayStart - day, dayStart - 1};
     case Preset::previousWeek: {
-        const double lastDay = lastDayBefore(dayStart, 7, [&](double d) { return sameWeek(d, dayStart, firstWeekday); });
+        const double lastDay =
+            lastDayBefore(dayStart, 7, [&](double d) { return sameWeek(d, dayStart, firstWeekday); });
         return {lastDay - 6 * day, lastDay + day - 1};
     }
     case Preset::previousMonth: {

@@ -23,7 +23,12 @@ struct DateIntervalViewModel {
 // added), so a formatter fixed to GMT+0 shows the user's wall clock; days step by 86,400 s.
 class DateIntervalFacade {
 public:
-    enum class Preset { today = 0, yesterday = 1, previousWeek = 2, previousMonth = 3 };
+    enum class Preset {
+        today = 0,
+        yesterday = 1,
+        previousWeek = 2,
+        previousMonth = 3
+    };
 
     // Weeks and months are those of the server-local calendar, weeks starting on the
     // device's first weekday.

@@ -1,7 +1,7 @@
 #include "DayTotals.hpp"
 
-#include "Platform/DateFormatting.hpp"
 #include "EventProtocol.hpp"
+#include "Platform/DateFormatting.hpp"
 
 #include <algorithm>
 #include <cmath>

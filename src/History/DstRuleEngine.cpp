@@ -123,23 +123,39 @@ std::optional<DstRuleEngine::Rule> DstRuleEngine::rule(int number, int year)
 {
     const bool leap = isLeap(year);
     switch (number) {
-    case 1: return Rule{nth(3, 2, 0, 2), nth(11, 1, 0, 1)};
-    case 2: return Rule{last(3, 0), last(10, 0)};
-    case 3: return Rule{last(3, 0, 1), last(10, 0)};
-    case 4: return Rule{last(3, 0, 2), last(10, 0, 2)};
-    case 6: return Rule{last(3, 5), last(10, 5)};
-    case 7: return Rule{nth(4, 1, 0, 2), last(10, 0, 2)};
-    case 8: return Rule{nth(3, 2, 0), nth(11, 1, 0)};
-    case 12: return Rule{fixed(3, leap ? 21 : 22), fixed(9, leap ? 20 : 21, 23)};
-    case 33: return Rule{nth(9, 1, 0, 2), nth(4, 1, 0, 0, 1)};
-    case 34: return Rule{last(9, 0, 2), nth(4, 1, 0, 2)};
-    case 35: return Rule{nth(8, 2, 0), nth(5, 2, 0)};
-    case 36: return Rule{nth(10, 3, 0), nth(2, 3, 0)};
-    case 37: return Rule{nth(10, 1, 0), last(3, 0)};
+    case 1:
+        return Rule{nth(3, 2, 0, 2), nth(11, 1, 0, 1)};
+    case 2:
+        return Rule{last(3, 0), last(10, 0)};
+    case 3:
+        return Rule{last(3, 0, 1), last(10, 0)};
+    case 4:
+        return Rule{last(3, 0, 2), last(10, 0, 2)};
+    case 6:
+        return Rule{last(3, 5), last(10, 5)};
+    case 7:
+        return Rule{nth(4, 1, 0, 2), last(10, 0, 2)};
+    case 8:
+        return Rule{nth(3, 2, 0), nth(11, 1, 0)};
+    case 12:
+        return Rule{fixed(3, leap ? 21 : 22), fixed(9, leap ? 20 : 21, 23)};
+    case 33:
+        return Rule{nth(9, 1, 0, 2), nth(4, 1, 0, 0, 1)};
+    case 34:
+        return Rule{last(9, 0, 2), nth(4, 1, 0, 2)};
+    case 35:
+        return Rule{nth(8, 2, 0), nth(5, 2, 0)};
+    case 36:
+        return Rule{nth(10, 3, 0), nth(2, 3, 0)};
+    case 37:
+        return Rule{nth(10, 1, 0), last(3, 0)};
     case 39:
-    case 40: return Rule{nth(10, 1, 0, 2), nth(4, 1, 0, 2)};
-    case 41: return Rule{nth(11, 1, 0, 2), nth(1, 3, 0, 2)};
-    default: return std::nullopt;
+    case 40:
+        return Rule{nth(10, 1, 0, 2), nth(4, 1, 0, 2)};
+    case 41:
+        return Rule{nth(11, 1, 0, 2), nth(1, 3, 0, 2)};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -175,9 +191,12 @@ int DstRuleEngine::dstOffset(std::int64_t timeZone, double time, const DeviceCal
     const int flag = static_cast<int>((low32 >> 26) & 0x3);
     if (flag == 2) {
         switch (mode) {
-        case 0: return 0;
-        case 1: return deviceZoneShift(time, device);
-        default: return ruleShift(timeZone, number, mode, time);
+        case 0:
+            return 0;
+        case 1:
+            return deviceZoneShift(time, device);
+        default:
+            return ruleShift(timeZone, number, mode, time);
         }
     }
     if (low32 & 1)

@@ -22,7 +22,11 @@ public:
 
     // One date of a rule. Weekdays count 0 Monday … 6 Sunday, as the server numbers them.
     struct RuleDate {
-        enum class Kind { nthWeekday, lastWeekday, fixedDay };
+        enum class Kind {
+            nthWeekday,
+            lastWeekday,
+            fixedDay
+        };
         Kind kind = Kind::fixedDay;
         int month = 1;
         int week = 1;    // nthWeekday: 1 to 5

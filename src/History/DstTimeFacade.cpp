@@ -73,8 +73,8 @@ std::pair<double, double> DstTimeFacade::defaultBounds(double time, const Device
     return {newYear(year - 1, device), newYear(year + 1, device)};
 }
 
-void DstTimeFacade::loadDstTimeIntervals(std::optional<double> from, std::optional<double> to,
-                                         std::int64_t timeZone, double time)
+void DstTimeFacade::loadDstTimeIntervals(std::optional<double> from, std::optional<double> to, std::int64_t timeZone,
+                                         double time)
 {
     timeZoneValue_.store(timeZone);
     const auto bounds = defaultBounds(time, *device_);

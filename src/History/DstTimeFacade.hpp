@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Network/NetworkRequest.hpp"
 #include "Base/Json.hpp"
+#include "Network/NetworkRequest.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -44,8 +44,7 @@ public:
     // missing bound is 1 January of the year before `time`'s and 1 January of the year
     // after, at 00:00 in the device's zone. Overlapping loads are not ordered: the reply
     // that arrives last decides.
-    void loadDstTimeIntervals(std::optional<double> from, std::optional<double> to, std::int64_t timeZone,
-                              double time);
+    void loadDstTimeIntervals(std::optional<double> from, std::optional<double> to, std::int64_t timeZone, double time);
 
     // 3600 or 0.
     double dstOffset(double unixTime) const override;

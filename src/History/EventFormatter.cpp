@@ -187,17 +187,16 @@ Model::Trip EventFormatter::parking(const Model::TimeAndCoordinate& from, const 
     return trip;
 }
 
-std::optional<Model::Ignition> EventFormatter::ignitionTotal(const std::vector<Model::Ignition>& ignitions,
-                                                             double from, double to, const HistoryContext& context)
+std::optional<Model::Ignition> EventFormatter::ignitionTotal(const std::vector<Model::Ignition>& ignitions, double from,
+                                                             double to, const HistoryContext& context)
 {
     if (ignitions.empty())
         return std::nullopt;
     // The first interval of the lowest sensor id: what the head of a stable sort by id would
     // be, found without copying and sorting the list for every parking.
-    const auto lowest = std::min_element(ignitions.begin(), ignitions.end(),
-                                         [](const Model::Ignition& a, const Model::Ignition& b) {
-                                             return a.sensorId < b.sensorId;
-                                         });
+    const auto lowest =
+        std::min_element(ignitions.begin(), ignitions.end(),
+                         [](const Model::Ignition& a, const Model::Ignition& b) { return a.sensorId < b.sensorId; });
     const std::int64_t chosen = lowest->sensorId;
     const double windowStart = context.localTime(from);
     const double windowEnd = context.localTime(to);
@@ -300,8 +299,8 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         const double end = isToday && !lastEndsOnDay ? context.serverTime : nextDay ? nextDay->from.t : to + 1;
         const auto finalEnd = finalTrip->to;
         if (end - finalEnd.t > 60 && context.isSameLocalDay(finalEnd.t, day)) {
-            auto trailing = parking(finalEnd, point(end, 0, 0), parkings.ignitionTotal(finalEnd.t, end),
-                                    nextDay.has_value());
+            auto trailing =
+                parking(finalEnd, point(end, 0, 0), parkings.ignitionTotal(finalEnd.t, end), nextDay.has_value());
             if (const auto index = insertionIndex(result, trailing))
                 result.emplace(result.begin() + static_cast<std::ptrdiff_t>(*index), std::move(trailing));
             else
@@ -313,9 +312,9 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
     }
 
     // 11. Events still reversed (first or last) are dropped.
-    result.erase(std::remove_if(result.begin(), result.end(),
-                                [](const EventProtocol& e) { return e.toTime() < e.fromTime(); }),
-                 result.end());
+    result.erase(
+        std::remove_if(result.begin(), result.end(), [](const EventProtocol& e) { return e.toTime() < e.fromTime(); }),
+        result.end());
 
     // 12. A first point without a position takes the previous day's last stop.
     if (!result.empty() && previous) {

@@ -44,8 +44,8 @@ HistoryTrip tripInProgress(const fleet::Trip& live, std::optional<std::string> t
 {
     HistoryTrip trip;
     trip.state = TripState::trip;
-    trip.from =
-        timePoint(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0), live.fromY.value_or(0));
+    trip.from = timePoint(live.timeFrom ? static_cast<double>(*live.timeFrom) : 0, live.fromX.value_or(0),
+                          live.fromY.value_or(0));
     trip.to = timePoint(serverTime, live.toX.value_or(0), live.toY.value_or(0));
     const auto distance = live.distance.value_or(0);
     trip.distance = static_cast<std::int64_t>(

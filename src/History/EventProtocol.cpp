@@ -72,79 +72,79 @@ std::uint64_t eventIdOfTime(double time)
 std::uint64_t EventProtocol::eventId() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::Lls& e) { return eventIdOfTime(e.timeDiff); },
-                          [](const Model::NotificationEvent& e) { return eventIdOfTime(e.timeInterval); },
-                          [](const TotalEvent& e) { return e.id; },
-                          [](const auto& e) { return eventIdOfTime(e.from.t); },
-                      });
+                                 [](const Model::Lls& e) { return eventIdOfTime(e.timeDiff); },
+                                 [](const Model::NotificationEvent& e) { return eventIdOfTime(e.timeInterval); },
+                                 [](const TotalEvent& e) { return e.id; },
+                                 [](const auto& e) { return eventIdOfTime(e.from.t); },
+                             });
 }
 
 Model::TimeAndCoordinate EventProtocol::from() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::NotificationEvent& e) { return notificationPoint(e); },
-                          [](const auto& e) { return e.from; },
-                      });
+                                 [](const Model::NotificationEvent& e) { return notificationPoint(e); },
+                                 [](const auto& e) { return e.from; },
+                             });
 }
 
 Model::TimeAndCoordinate EventProtocol::to() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::NotificationEvent& e) { return notificationPoint(e); },
-                          [](const auto& e) { return e.to; },
-                      });
+                                 [](const Model::NotificationEvent& e) { return notificationPoint(e); },
+                                 [](const auto& e) { return e.to; },
+                             });
 }
 
 void EventProtocol::setFrom(const Model::TimeAndCoordinate& point)
 {
     visitEvent(kind_, Overloaded{
-                   [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
-                   [&](auto& e) { e.from = point; },
-               });
+                          [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
+                          [&](auto& e) { e.from = point; },
+                      });
 }
 
 void EventProtocol::setTo(const Model::TimeAndCoordinate& point)
 {
     visitEvent(kind_, Overloaded{
-                   [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
-                   [&](auto& e) { e.to = point; },
-               });
+                          [&](Model::NotificationEvent& e) { setNotificationPoint(e, point); },
+                          [&](auto& e) { e.to = point; },
+                      });
 }
 
 double EventProtocol::fromTime() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::Lls& e) { return e.timeDiff; },
-                          [](const Model::NotificationEvent& e) { return e.timeInterval; },
-                          [](const auto& e) { return e.from.t; },
-                      });
+                                 [](const Model::Lls& e) { return e.timeDiff; },
+                                 [](const Model::NotificationEvent& e) { return e.timeInterval; },
+                                 [](const auto& e) { return e.from.t; },
+                             });
 }
 
 double EventProtocol::toTime() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::Lls& e) { return e.timeDiff; },
-                          [](const Model::NotificationEvent& e) { return e.timeInterval; },
-                          [](const auto& e) { return e.to.t; },
-                      });
+                                 [](const Model::Lls& e) { return e.timeDiff; },
+                                 [](const Model::NotificationEvent& e) { return e.timeInterval; },
+                                 [](const auto& e) { return e.to.t; },
+                             });
 }
 
 double EventProtocol::pointLatitude() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::Lls& e) { return e.latDiff.value_or(0); },
-                          [](const Model::NotificationEvent& e) { return e.latitude.value_or(0); },
-                          [](const auto& e) { return e.from.y; },
-                      });
+                                 [](const Model::Lls& e) { return e.latDiff.value_or(0); },
+                                 [](const Model::NotificationEvent& e) { return e.latitude.value_or(0); },
+                                 [](const auto& e) { return e.from.y; },
+                             });
 }
 
 double EventProtocol::pointLongitude() const
 {
     return visitEvent(kind_, Overloaded{
-                          [](const Model::Lls& e) { return e.lonDiff.value_or(0); },
-                          [](const Model::NotificationEvent& e) { return e.longitude.value_or(0); },
-                          [](const auto& e) { return e.from.x; },
-                      });
+                                 [](const Model::Lls& e) { return e.lonDiff.value_or(0); },
+                                 [](const Model::NotificationEvent& e) { return e.longitude.value_or(0); },
+                                 [](const auto& e) { return e.from.x; },
+                             });
 }
 
 bool operator==(const Model::Trip& a, const Model::Trip& b)
@@ -258,8 +258,8 @@ std::size_t std::hash<fleet::HistoryModel::Trip>::operator()(const fleet::Histor
     return fleet::combine(fleet::combine(0, trip.from.t), trip.to.t);
 }
 
-std::size_t std::hash<fleet::HistoryModel::Speeding>::operator()(
-    const fleet::HistoryModel::Speeding& speeding) const noexcept
+std::size_t
+std::hash<fleet::HistoryModel::Speeding>::operator()(const fleet::HistoryModel::Speeding& speeding) const noexcept
 {
     return fleet::combine(fleet::combine(0, speeding.from.t), speeding.to.t);
 }

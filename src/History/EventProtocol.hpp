@@ -16,7 +16,10 @@ namespace fleet {
 
 // The summary of one history day (made in memory only).
 struct TotalEvent {
-    enum class State { track, ignition };
+    enum class State {
+        track,
+        ignition
+    };
 
     std::uint64_t id = 0;
     HistoryModel::TimeAndCoordinate from;
@@ -66,19 +69,19 @@ private:
 class EventProtocol {
     template <class T>
     static constexpr bool outOfLine = std::is_same_v<T, HistoryModel::Trip> ||
-                                      std::is_same_v<T, HistoryModel::Speeding> ||
-                                      std::is_same_v<T, HistoryModel::Lls>;
+                                      std::is_same_v<T, HistoryModel::Speeding> || std::is_same_v<T, HistoryModel::Lls>;
     template <class T>
     using Stored = std::conditional_t<outOfLine<T>, OutOfLine<T>, T>;
 
 public:
-    using Kind = std::variant<Stored<HistoryModel::Trip>, Stored<HistoryModel::Speeding>, HistoryModel::Ignition,
-                              HistoryModel::Counter, Stored<HistoryModel::Lls>, HistoryModel::NotificationEvent,
-                              TotalEvent>;
+    using Kind =
+        std::variant<Stored<HistoryModel::Trip>, Stored<HistoryModel::Speeding>, HistoryModel::Ignition,
+                     HistoryModel::Counter, Stored<HistoryModel::Lls>, HistoryModel::NotificationEvent, TotalEvent>;
 
     template <class T>
-        requires(!std::is_same_v<std::decay_t<T>, EventProtocol> && std::is_constructible_v<Kind, T>)
-    EventProtocol(T&& event) : kind_(std::forward<T>(event))
+    requires(!std::is_same_v<std::decay_t<T>, EventProtocol> && std::is_constructible_v<Kind, T>)
+        EventProtocol(T&& event)
+        : kind_(std::forward<T>(event))
     {
     }
 

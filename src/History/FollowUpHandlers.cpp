@@ -67,9 +67,8 @@ void applyDayTrips(std::vector<Model> reply, const std::optional<NetworkServiceE
         model.tripsInDay = allTrips(reply);
 }
 
-void applySpeedings(std::vector<Model> reply, const std::optional<NetworkServiceError>& error,
-                    std::int64_t speedLimit, Model& model, std::int64_t speedingMinDuration,
-                    const HistoryContext& context)
+void applySpeedings(std::vector<Model> reply, const std::optional<NetworkServiceError>& error, std::int64_t speedLimit,
+                    Model& model, std::int64_t speedingMinDuration, const HistoryContext& context)
 {
     if (error)
         return;

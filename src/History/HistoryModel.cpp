@@ -17,10 +17,22 @@ using GroupId = std::optional<std::int64_t>;
 struct Reader {
     StrictDecoder& d;
 
-    auto int64() { return [this](const Json& v) { return d.int64(v); }; }
-    auto uint64() { return [this](const Json& v) { return d.uint64(v); }; }
-    auto number() { return [this](const Json& v) { return d.number(v); }; }
-    auto text() { return [this](const Json& v) { return d.text(v); }; }
+    auto int64()
+    {
+        return [this](const Json& v) { return d.int64(v); };
+    }
+    auto uint64()
+    {
+        return [this](const Json& v) { return d.uint64(v); };
+    }
+    auto number()
+    {
+        return [this](const Json& v) { return d.number(v); };
+    }
+    auto text()
+    {
+        return [this](const Json& v) { return d.text(v); };
+    }
     template <class Read>
     auto listOf(Read read)
     {
@@ -186,10 +198,11 @@ struct Reader {
         t.f = d.required(o, "f", int64());
         t.format = d.required(o, "format", record(&Reader::tripFormat));
         t.track = d.optional(o, "track", text());
-        t.consumption = interval && interval->consumption ? interval->consumption
-                                                          : d.optional(o, "consumption", number());
+        t.consumption =
+            interval && interval->consumption ? interval->consumption : d.optional(o, "consumption", number());
         if (interval && interval->speedings)
-            t.speedings = d.under("speedings", [&] { return tableList(*interval->speedings, plain(&Reader::speeding)); });
+            t.speedings =
+                d.under("speedings", [&] { return tableList(*interval->speedings, plain(&Reader::speeding)); });
         else
             t.speedings = d.optional(o, "speedings", listOf(record(&Reader::speeding)));
         t.ignition = d.optional(o, "ignition", record(&Reader::ignition));
@@ -288,8 +301,8 @@ struct Reader {
         return m;
     }
 
-    Model tables(const Json& tables, const std::vector<std::string>& names, std::uint64_t id,
-                 const Json* intervalTrip, const Model::IntervalTrip* interval)
+    Model tables(const Json& tables, const std::vector<std::string>& names, std::uint64_t id, const Json* intervalTrip,
+                 const Model::IntervalTrip* interval)
     {
         const auto table = [&](std::string_view key) -> const Json* {
             for (const auto& name : names)
@@ -354,9 +367,8 @@ HistoryModel::Decoded HistoryModel::decodeInterval(const Json& tables, const std
                                                    std::uint64_t id, const Json& firstTrip,
                                                    const IntervalTrip& interval)
 {
-    auto decoded = StrictDecoder::decode(tables, [&](StrictDecoder& d, const Json& t) {
-        return Reader{d}.tables(t, names, id, &firstTrip, &interval);
-    });
+    auto decoded = StrictDecoder::decode(
+        tables, [&](StrictDecoder& d, const Json& t) { return Reader{d}.tables(t, names, id, &firstTrip, &interval); });
     if (auto* model = std::get_if<0>(&decoded))
         return std::move(*model);
     return std::get<1>(std::move(decoded));

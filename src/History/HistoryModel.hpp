@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Models/Geofence.hpp"
 #include "Models/Trip.hpp"
-#include "Base/Json.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -50,7 +50,10 @@ struct HistoryModel {
     };
 
     struct Ignition {
-        enum class State { on, off };
+        enum class State {
+            on,
+            off
+        };
         // The JSON key is "id".
         std::int64_t sensorId = 0;
         TimeAndCoordinate to;
@@ -140,7 +143,11 @@ struct HistoryModel {
         // The images of the event: its row at rest, its row when selected, its map pin. A
         // trigger without images of its own, or whose image `hasImage` does not find, gets
         // the default image of the same form.
-        enum class ImageForm { normal, active, pin };
+        enum class ImageForm {
+            normal,
+            active,
+            pin
+        };
         std::string iconName(ImageForm form, const std::function<bool(std::string_view)>& hasImage) const;
     };
 

@@ -107,9 +107,8 @@ Result<std::string, NetworkServiceError> parsePackedTrack(const NetworkResult& r
     return Result<std::string, NetworkServiceError>::failure(failed(Kind::responseConvertingFailed));
 }
 
-Result<HistoryModel, NetworkServiceError> parseDayHistory(const NetworkResult& result,
-                                                          const std::vector<std::string>& detectors,
-                                                          std::uint64_t timeFrom)
+Result<HistoryModel, NetworkServiceError>
+parseDayHistory(const NetworkResult& result, const std::vector<std::string>& detectors, std::uint64_t timeFrom)
 {
     using R = Result<HistoryModel, NetworkServiceError>;
     if (result.errorIf())

@@ -46,9 +46,8 @@ Result<std::string, NetworkServiceError> parsePackedTrack(const NetworkResult& r
 
 // A day (or any period) under one "selector" object: every requested detector must be
 // there as a type table. The record's "id" is the request's "timeFrom".
-Result<HistoryModel, NetworkServiceError> parseDayHistory(const NetworkResult& result,
-                                                          const std::vector<std::string>& detectors,
-                                                          std::uint64_t timeFrom);
+Result<HistoryModel, NetworkServiceError>
+parseDayHistory(const NetworkResult& result, const std::vector<std::string>& detectors, std::uint64_t timeFrom);
 
 // One record per interval of a "selector" list; an interval that gives none is left out.
 IntervalModels parseIntervalHistory(const NetworkResult& result, const std::vector<std::string>& detectors,

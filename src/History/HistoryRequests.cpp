@@ -48,8 +48,12 @@ Json eventsLoadParams(std::int64_t itemId, std::uint64_t timeFrom, std::uint64_t
 {
     selector["timeFrom"] = timeFrom;
     selector["timeTo"] = timeTo;
-    return {{"itemId", itemId},    {"ivalType", ivalType}, {"timeFrom", timeFrom},
-            {"timeTo", timeTo},    {"measure", measure},   {"detectors", detectorList(detectors)},
+    return {{"itemId", itemId},
+            {"ivalType", ivalType},
+            {"timeFrom", timeFrom},
+            {"timeTo", timeTo},
+            {"measure", measure},
+            {"detectors", detectorList(detectors)},
             {"selector", std::move(selector)}};
 }
 

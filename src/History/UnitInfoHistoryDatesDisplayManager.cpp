@@ -27,8 +27,7 @@ DateViewModel dateViewModel(std::uint64_t id, const std::string& formatted)
 
 UnitInfoHistoryDatesDisplayManager::UnitInfoHistoryDatesDisplayManager(DatesStripView* view,
                                                                        DatesDisplayManagerMode mode,
-                                                                       DatesStripClock clock,
-                                                                       const Localization& texts)
+                                                                       DatesStripClock clock, const Localization& texts)
     : view_(view), mode_(mode), clock_(std::move(clock)), texts_(texts)
 {
     startDate_ = todayLocalDayStart();

@@ -20,8 +20,7 @@ std::string describe(const EventProtocol& event)
 }
 } // namespace
 
-UnitInfoHistoryPresenter::UnitInfoHistoryPresenter(const Localization& texts,
-                                                   UnitInfoHistoryPresenterSettings settings)
+UnitInfoHistoryPresenter::UnitInfoHistoryPresenter(const Localization& texts, UnitInfoHistoryPresenterSettings settings)
     : texts_(texts), settings_(std::move(settings))
 {
 }
@@ -30,7 +29,8 @@ HistoryViewModel UnitInfoHistoryPresenter::viewModel(const HistoryTransferModel&
 {
     const auto user = interactor->user();
     const auto measureUnits = user ? user->measureUnits : MeasureUnitsType::si;
-    return HistoryViewModel(day, measureUnits, settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings(texts_));
+    return HistoryViewModel(day, measureUnits,
+                            settings_.rowSettings ? settings_.rowSettings() : HistoryRowSettings(texts_));
 }
 
 HistoryMap* UnitInfoHistoryPresenter::map() const

@@ -24,8 +24,7 @@ CameraChange CameraChangeTracker::cameraDidChange(const MapCamera& camera)
         const auto& padding = camera.padding();
         const double usableWidth = camera.width() - padding.left - padding.right;
         const double usableHeight = camera.height() - padding.top - padding.bottom;
-        change.userLocationLeftCenter =
-            std::abs(u.x - c.x) > usableWidth / 6 || std::abs(u.y - c.y) > usableHeight / 6;
+        change.userLocationLeftCenter = std::abs(u.x - c.x) > usableWidth / 6 || std::abs(u.y - c.y) > usableHeight / 6;
     }
     const double zoom = static_cast<float>(camera.zoom());
     change.canZoomIn = zoom != static_cast<float>(camera.maxZoom());

@@ -83,8 +83,10 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
     if (items_.empty()) {
         minPlace_ = maxPlace_ = item.position;
     } else {
-        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude), std::min(minPlace_.longitude, item.position.longitude)};
-        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude), std::max(maxPlace_.longitude, item.position.longitude)};
+        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude),
+                     std::min(minPlace_.longitude, item.position.longitude)};
+        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude),
+                     std::max(maxPlace_.longitude, item.position.longitude)};
     }
     items_.push_back(item);
     resultsValid_ = false;
@@ -232,7 +234,8 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
     const std::int32_t* cy = orderCy_.data();
     std::size_t previous = cells;
     for (std::size_t k = 0; k < n; ++k) {
-        const auto cell = static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
+        const auto cell =
+            static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
         if (cell != previous) {
             if (previous != cells)
                 cellRuns_[previous].end = static_cast<std::uint32_t>(k);

@@ -108,7 +108,7 @@ private:
     std::vector<std::uint32_t> tableCells_;
     std::size_t tableMask_ = 0;
     std::vector<std::uint32_t> cellFill_;
-    std::vector<Point> cellPoints_;      // by slot
+    std::vector<Point> cellPoints_;        // by slot
     std::vector<std::uint32_t> cellItems_; // slot → item
     std::vector<std::uint32_t> cellSlot_;  // item → slot
     std::vector<std::uint32_t> found_;
@@ -117,8 +117,8 @@ private:
     // level nested in them: a cell of any level is one run of this order, so a zoom change
     // finds the runs in one pass instead of sorting the items again. Kept until the items
     // change; the slots above are then places in this order.
-    bool orderValid_ = false;   // `cellItems_` … hold this order for the current items
-    bool orderUsable_ = false;  // every item's finest cell is within the range of cells
+    bool orderValid_ = false;  // `cellItems_` … hold this order for the current items
+    bool orderUsable_ = false; // every item's finest cell is within the range of cells
     std::vector<std::uint64_t> orderKeys_;
     std::vector<std::uint64_t> orderScratchKeys_;
     std::vector<std::uint32_t> orderScratchItems_;

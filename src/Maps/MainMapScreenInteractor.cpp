@@ -50,7 +50,8 @@ std::shared_ptr<MainMapScreenInteractor> MainMapScreenInteractor::make(std::shar
 MainMapScreenInteractor::MainMapScreenInteractor(std::shared_ptr<MonitoredListsProvider> lists,
                                                  std::weak_ptr<const DataStorage> storage,
                                                  std::shared_ptr<DispatchQueue> mainQueue, MarkerDiffers differs)
-    : lists_(std::move(lists)), storage_(std::move(storage)), mainQueue_(std::move(mainQueue)), differs_(std::move(differs))
+    : lists_(std::move(lists)), storage_(std::move(storage)), mainQueue_(std::move(mainQueue)),
+      differs_(std::move(differs))
 {
 }
 

@@ -36,7 +36,8 @@ public:
 
     static std::shared_ptr<MainMapScreenInteractor> make(std::shared_ptr<MonitoredListsProvider> lists,
                                                          std::weak_ptr<const DataStorage> storage,
-                                                         std::shared_ptr<DispatchQueue> mainQueue, MarkerDiffers differs);
+                                                         std::shared_ptr<DispatchQueue> mainQueue,
+                                                         MarkerDiffers differs);
     ~MainMapScreenInteractor() override;
 
     void setOutput(std::weak_ptr<MainMapScreenInteractorOutput> output) { output_ = std::move(output); }
@@ -78,7 +79,7 @@ private:
     std::uint64_t generation_ = 0;
     std::uint64_t observations_ = 0;
     std::uint64_t announcements_ = 0; // new lists and ends of monitoring heard
-    std::vector<Unit> units_; // by name
+    std::vector<Unit> units_;         // by name
     std::string currentTerm_;
 };
 

@@ -31,7 +31,10 @@ public:
                            std::function<void(const std::string&)> logScreen = {});
 
     void setView(std::weak_ptr<MainMapScreenViewInput> view) { view_ = std::move(view); }
-    void setInteractor(std::shared_ptr<MainMapScreenInteractorInput> interactor) { interactor_ = std::move(interactor); }
+    void setInteractor(std::shared_ptr<MainMapScreenInteractorInput> interactor)
+    {
+        interactor_ = std::move(interactor);
+    }
     void setRouter(std::shared_ptr<MainMapScreenRouterInput> router) { router_ = std::move(router); }
 
     // The view's side.

@@ -63,14 +63,18 @@ namespace {
 bool canDraw(MapLayerType layer, const MapProviderState& state)
 {
     switch (layer) {
-    case MapLayerType::nexolt: return true;
-    case MapLayerType::osm: return state.isOpenStreetMapAvailable && !state.tiles.osmTileBase.empty();
+    case MapLayerType::nexolt:
+        return true;
+    case MapLayerType::osm:
+        return state.isOpenStreetMapAvailable && !state.tiles.osmTileBase.empty();
     case MapLayerType::googleDefault:
     case MapLayerType::googleSatelite:
     case MapLayerType::googleTerrain:
-    case MapLayerType::googleHybrid: return state.isGoogleAcceptedKey && !state.tiles.googleTileBase.empty();
+    case MapLayerType::googleHybrid:
+        return state.isGoogleAcceptedKey && !state.tiles.googleTileBase.empty();
     case MapLayerType::yandex:
-    case MapLayerType::apple: return false;
+    case MapLayerType::apple:
+        return false;
     }
     return false;
 }
@@ -85,9 +89,9 @@ MapLayerType drawnLayer(MapLayerType setting, const MapProviderState& state)
 std::vector<MapLayerType> offeredLayers(const MapProviderState& state)
 {
     std::vector<MapLayerType> layers;
-    for (MapLayerType layer : {MapLayerType::nexolt, MapLayerType::osm, MapLayerType::googleDefault,
-                               MapLayerType::googleSatelite, MapLayerType::googleTerrain, MapLayerType::googleHybrid,
-                               MapLayerType::yandex, MapLayerType::apple})
+    for (MapLayerType layer :
+         {MapLayerType::nexolt, MapLayerType::osm, MapLayerType::googleDefault, MapLayerType::googleSatelite,
+          MapLayerType::googleTerrain, MapLayerType::googleHybrid, MapLayerType::yandex, MapLayerType::apple})
         if (canDraw(layer, state))
             layers.push_back(layer);
     return layers;

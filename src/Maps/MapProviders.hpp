@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/MapLayerType.hpp"
 #include "Maps/TileSourceSettings.hpp"
+#include "Models/MapLayerType.hpp"
 
 #include <atomic>
 #include <functional>

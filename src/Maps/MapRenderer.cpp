@@ -45,7 +45,8 @@ std::shared_ptr<NetworkRequestAction> MapRenderer::makeGeofencesLayerAction(cons
     auto create = makeZonesLayerAction(*actions_, user);
     if (!create)
         return removeLayer(*actions_, geofenceLayerName, std::move(completion));
-    return actions_->makeBatchAction({removeLayer(*actions_, geofenceLayerName), create}, BatchRequest::BatchRequestFlag::executeAll,
+    return actions_->makeBatchAction({removeLayer(*actions_, geofenceLayerName), create},
+                                     BatchRequest::BatchRequestFlag::executeAll,
                                      [completion = std::move(completion)](const auto&) {
                                          if (completion)
                                              completion();

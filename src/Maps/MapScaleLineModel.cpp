@@ -49,9 +49,9 @@ void MapScaleLineModel::apply(double distance)
 
         const double f = x * feetPerMeter;
         const double mi = feetPerMile;
-        const double feet = lengthFor(f, {10, 20, 50, 100, 200, 500, 1000, 2000, mi, 2 * mi, 5 * mi, 10 * mi, 20 * mi,
-                                          50 * mi, 100 * mi, 200 * mi, 500 * mi, 1000 * mi, 2000 * mi, 5000 * mi,
-                                          10000 * mi});
+        const double feet = lengthFor(f, {10,       20,       50,       100,       200,       500,       1000,
+                                          2000,     mi,       2 * mi,   5 * mi,    10 * mi,   20 * mi,   50 * mi,
+                                          100 * mi, 200 * mi, 500 * mi, 1000 * mi, 2000 * mi, 5000 * mi, 10000 * mi});
         const bool miles = f >= mi;
         layout_.feetNumber = wholeNumber(miles ? feet / mi : feet);
         layout_.feetUnit = miles ? "mi" : "ft";

@@ -11,7 +11,7 @@ struct ScaleLineLayout {
     std::string metersNumber; // "500", "1"
     std::string metersUnit;   // the key of the unit word: "m" or "km"
     std::string feetNumber;
-    std::string feetUnit;     // "ft" or "mi"
+    std::string feetUnit; // "ft" or "mi"
     double topLineCenterX = 1.5;
     double bottomLineCenterX = 1.5;
     double centerLineLeading = 0;

@@ -222,8 +222,8 @@ void MapStrategy::addPolyline(const std::vector<Coordinate>& path, int zIndex, s
 void MapStrategy::addPin(const Coordinate& place, bool start)
 {
     markers_.addMarker(MarkerViewModel::atCoordinate(place.latitude, place.longitude,
-                                                     MarkerImage::resource(start ? "pin_start" : "pin_finish"),
-                                                     pinSize, MarkerType::track));
+                                                     MarkerImage::resource(start ? "pin_start" : "pin_finish"), pinSize,
+                                                     MarkerType::track));
 }
 
 void MapStrategy::drawTrack(const std::string& encodedPath)

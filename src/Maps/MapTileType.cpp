@@ -17,23 +17,34 @@ std::optional<MapTileType> mapTileType(std::int64_t rawValue)
 MapType mapType(MapLayerType layer)
 {
     switch (layer) {
-    case MapLayerType::yandex: return MapType::yandex;
-    case MapLayerType::apple: return MapType::apple;
-    default: return MapType::google;
+    case MapLayerType::yandex:
+        return MapType::yandex;
+    case MapLayerType::apple:
+        return MapType::apple;
+    default:
+        return MapType::google;
     }
 }
 
 MapTileType tileType(MapLayerType layer)
 {
     switch (layer) {
-    case MapLayerType::nexolt: return MapTileType::nexolt;
-    case MapLayerType::osm: return MapTileType::osm;
-    case MapLayerType::googleDefault: return MapTileType::googleDefault;
-    case MapLayerType::googleSatelite: return MapTileType::googleSatelite;
-    case MapLayerType::googleTerrain: return MapTileType::googleTerrain;
-    case MapLayerType::googleHybrid: return MapTileType::googleHybrid;
-    case MapLayerType::yandex: return MapTileType::yandex;
-    case MapLayerType::apple: return MapTileType::apple;
+    case MapLayerType::nexolt:
+        return MapTileType::nexolt;
+    case MapLayerType::osm:
+        return MapTileType::osm;
+    case MapLayerType::googleDefault:
+        return MapTileType::googleDefault;
+    case MapLayerType::googleSatelite:
+        return MapTileType::googleSatelite;
+    case MapLayerType::googleTerrain:
+        return MapTileType::googleTerrain;
+    case MapLayerType::googleHybrid:
+        return MapTileType::googleHybrid;
+    case MapLayerType::yandex:
+        return MapTileType::yandex;
+    case MapLayerType::apple:
+        return MapTileType::apple;
     }
     return MapTileType::nexolt;
 }
@@ -64,10 +75,14 @@ namespace {
 const char* googleLetter(MapTileType type)
 {
     switch (type) {
-    case MapTileType::googleSatelite: return "s";
-    case MapTileType::googleTerrain: return "p";
-    case MapTileType::googleHybrid: return "y";
-    default: return "m";
+    case MapTileType::googleSatelite:
+        return "s";
+    case MapTileType::googleTerrain:
+        return "p";
+    case MapTileType::googleHybrid:
+        return "y";
+    default:
+        return "m";
     }
 }
 
@@ -93,8 +108,8 @@ std::string tileUrl(MapTileType type, int x, int y, int zoom, const TileUrlConte
         if (context.renderBase.empty())
             return {};
         return context.renderBase + "/gis_render/" + xs + "_" + ys + "_" + zoomPart(zoom) + "/" +
-               std::to_string(context.userId.value_or(0)) + "/tile.png?density=" +
-               std::to_string(tileDensity(context.screenScale)) + "&sid=" + sid;
+               std::to_string(context.userId.value_or(0)) +
+               "/tile.png?density=" + std::to_string(tileDensity(context.screenScale)) + "&sid=" + sid;
     case MapTileType::osm:
         if (context.osmTileBase.empty())
             return {};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/MapLayerType.hpp"
 #include "Maps/MapTypes.hpp"
+#include "Models/MapLayerType.hpp"
 
 #include <cstdint>
 #include <optional>

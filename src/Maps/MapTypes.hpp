@@ -13,7 +13,11 @@ struct Coordinate {
 };
 
 // The map views a layer can be drawn on; the numbers are the ones the app has always stored.
-enum class MapType : int { apple = 0, google = 1, yandex = 2 };
+enum class MapType : int {
+    apple = 0,
+    google = 1,
+    yandex = 2
+};
 
 // Where the camera looks: its target, its zoom level and its bearing in degrees clockwise
 // from north.

@@ -15,7 +15,7 @@ enum class MapsHost {
     geofenceList,
     geofenceEditor, // creating or editing one geofence
     geofenceGroup,
-    videoFiles,     // the unit's video files and the all-cameras screen
+    videoFiles, // the unit's video files and the all-cameras screen
     fullScreenPlayer,
 };
 

@@ -55,8 +55,15 @@ MapsInteractor::~MapsInteractor()
 std::vector<Settings::Observed> MapsInteractor::observedSettings()
 {
     using O = Settings::Observed;
-    return {O::mapLayer,    O::isUnitIcons,   O::isUnitNames,         O::isGroupUnits,     O::isZoomButtons,
-            O::isGeofences, O::isGeofencesAsAddresses, O::isTrafficJams, O::isShowDirection};
+    return {O::mapLayer,
+            O::isUnitIcons,
+            O::isUnitNames,
+            O::isGroupUnits,
+            O::isZoomButtons,
+            O::isGeofences,
+            O::isGeofencesAsAddresses,
+            O::isTrafficJams,
+            O::isShowDirection};
 }
 
 void MapsInteractor::onMain(std::function<void(MapsInteractorOutput&)> effect) const
@@ -338,20 +345,21 @@ public:
                 }));
         const std::int64_t userId = user->id;
         actions_
-            ->makeBatchAction(std::move(writes), BatchRequest::BatchRequestFlag::executeAll,
-                              [confirmed, userId, storage = storage_](const std::optional<NetworkRequestError>& failure) {
-                                  if (failure)
-                                      spdlog::warn("The map settings were not saved");
-                                  std::map<std::string, std::string> values;
-                                  {
-                                      std::lock_guard lock(confirmed->mutex);
-                                      values = confirmed->values;
-                                  }
-                                  // Only what the server took: the map never shows a setting
-                                  // the account does not have.
-                                  if (auto service = storage.lock(); service && !values.empty())
-                                      service->updateItem(userId, std::move(values));
-                              })
+            ->makeBatchAction(
+                std::move(writes), BatchRequest::BatchRequestFlag::executeAll,
+                [confirmed, userId, storage = storage_](const std::optional<NetworkRequestError>& failure) {
+                    if (failure)
+                        spdlog::warn("The map settings were not saved");
+                    std::map<std::string, std::string> values;
+                    {
+                        std::lock_guard lock(confirmed->mutex);
+                        values = confirmed->values;
+                    }
+                    // Only what the server took: the map never shows a setting
+                    // the account does not have.
+                    if (auto service = storage.lock(); service && !values.empty())
+                        service->updateItem(userId, std::move(values));
+                })
             ->execute();
     }
 

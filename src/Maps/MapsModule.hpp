@@ -27,11 +27,19 @@ struct Boundary;
 
 // Follow-my-location: off, the camera following the user, or the position shown while the
 // camera no longer follows it.
-enum class UserMonitoringState { off, centeredOn, decenteredOn };
+enum class UserMonitoringState {
+    off,
+    centeredOn,
+    decenteredOn
+};
 std::string_view caseName(UserMonitoringState state);
 
 // What a long press on the map does.
-enum class LongTapAction { none, showAlert, createGeofence };
+enum class LongTapAction {
+    none,
+    showAlert,
+    createGeofence
+};
 
 // What a host hears. Every event has an empty default, so a host overrides only what it
 // needs.

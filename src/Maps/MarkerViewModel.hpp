@@ -10,7 +10,12 @@ class Unit;
 class User;
 
 // What a marker stands for; the numbers are fixed.
-enum class MarkerType : int { parking = 0, fuel = 1, track = 2, unit = 3 };
+enum class MarkerType : int {
+    parking = 0,
+    fuel = 1,
+    track = 2,
+    unit = 3
+};
 std::optional<MarkerType> markerType(std::int64_t rawValue);
 
 // An image a marker shows, named rather than held: the views draw each kind once and keep
@@ -42,8 +47,8 @@ struct MarkerSize {
 struct MarkerContext {
     const User* sessionUser = nullptr; // none: no direction arrow
     double serverTime = 0;
-    std::string sdkUrl;                    // for the icon's address
-    std::optional<std::string> sessionId;  // for the icon's address
+    std::string sdkUrl;                   // for the icon's address
+    std::optional<std::string> sessionId; // for the icon's address
     double screenScale = 1;
 };
 

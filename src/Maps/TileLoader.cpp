@@ -140,10 +140,12 @@ struct TileLoader::State : std::enable_shared_from_this<TileLoader::State> {
     }
 };
 
-TileLoader::TileLoader(HttpClient& http, std::shared_ptr<ImageCache> diskCache, std::shared_ptr<DispatchQueue> diskQueue,
-                       TileLoaderOptions options, std::function<Clock::time_point()> now)
-    : state_(std::make_shared<State>(http, std::move(diskCache), std::move(diskQueue), std::move(options),
-                                     now ? std::move(now) : [] { return Clock::now(); }))
+TileLoader::TileLoader(HttpClient& http, std::shared_ptr<ImageCache> diskCache,
+                       std::shared_ptr<DispatchQueue> diskQueue, TileLoaderOptions options,
+                       std::function<Clock::time_point()> now)
+    : state_(std::make_shared<State>(
+          http, std::move(diskCache), std::move(diskQueue), std::move(options),
+          now ? std::move(now) : [] { return Clock::now(); }))
 {
 }
 
@@ -185,8 +187,8 @@ void TileLoader::load(MapTileType type, const TileId& tile, const TileUrlContext
         if (auto failed = state.failedAt.find(name);
             failed != state.failedAt.end() && state.now() - failed->second < state.options.retryDelay) {
             state.diskQueue->async([completion = std::move(completion)] {
-                    completion(Result<ImageData, TileLoadError>::failure(TileLoadError::retryLater));
-                });
+                completion(Result<ImageData, TileLoadError>::failure(TileLoadError::retryLater));
+            });
             return;
         }
         auto& completions = state.waiting[name];

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Result.hpp"
-#include "Network/ImageCache.hpp"
 #include "Maps/MapTileType.hpp"
+#include "Network/ImageCache.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/HttpClient.hpp"
@@ -16,18 +16,18 @@
 namespace fleet {
 
 enum class TileLoadError {
-    noAddress,   // the source has no address for the tile
-    failed,      // the server or the network failed; asked again after the retry delay
-    retryLater,  // failed a moment ago; not asked again yet
-    cancelled,   // dropped before it was sent, or the loader was stopped
+    noAddress,  // the source has no address for the tile
+    failed,     // the server or the network failed; asked again after the retry delay
+    retryLater, // failed a moment ago; not asked again yet
+    cancelled,  // dropped before it was sent, or the loader was stopped
 };
 
 struct TileLoaderOptions {
-    std::string userAgent;                          // names the app and its version
+    std::string userAgent; // names the app and its version
     std::chrono::milliseconds timeout{15'000};
-    std::chrono::seconds retryDelay{20};            // after a failure
+    std::chrono::seconds retryDelay{20}; // after a failure
     std::size_t maxTileBytes = 4 * 1024 * 1024;
-    std::size_t maxParallel = 6;                    // requests in flight at once
+    std::size_t maxParallel = 6; // requests in flight at once
 };
 
 // Loads tile images through the disk cache and the app's HTTP client. It asks only for the

@@ -9,8 +9,8 @@ namespace fleet {
 // The addresses and credits of the public tile services, from the build's configuration.
 // No address is built in: a source without one has no tiles.
 struct TileSourceSettings {
-    std::string osmTileBase;    // "osm_tile_url"
-    std::string googleTileBase; // "google_tile_url"
+    std::string osmTileBase;         // "osm_tile_url"
+    std::string googleTileBase;      // "google_tile_url"
     std::string platformAttribution; // "platform_tile_attribution"
     std::string osmAttribution;      // "osm_tile_attribution"
     std::string googleAttribution;   // "google_tile_attribution"

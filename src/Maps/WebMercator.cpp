@@ -26,9 +26,9 @@ double distance(const Coordinate& from, const Coordinate& to)
     constexpr double radians = std::numbers::pi / 180;
     const double dLat = (to.latitude - from.latitude) * radians;
     const double dLon = (to.longitude - from.longitude) * radians;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(from.latitude * radians) * std::cos(to.latitude * radians) * std::sin(dLon / 2) *
-                         std::sin(dLon / 2);
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(from.latitude * radians) *
+                                                                   std::cos(to.latitude * radians) *
+                                                                   std::sin(dLon / 2) * std::sin(dLon / 2);
     return 2 * earthRadius * std::atan2(std::sqrt(a), std::sqrt(std::max(0.0, 1 - a)));
 }
 

@@ -10,7 +10,18 @@
 namespace fleet {
 
 // How a command parameter is entered.
-enum class CommandUIType { unknown, label, text, textarea, file, list, multilist, radios, checkbox, latlon };
+enum class CommandUIType {
+    unknown,
+    label,
+    text,
+    textarea,
+    file,
+    list,
+    multilist,
+    radios,
+    checkbox,
+    latlon
+};
 
 template <>
 struct RawValues<CommandUIType> {
@@ -20,7 +31,11 @@ struct RawValues<CommandUIType> {
 };
 
 // How a command parameter's text is checked.
-enum class CommandValidationType { none, integer, float_ };
+enum class CommandValidationType {
+    none,
+    integer,
+    float_
+};
 
 template <>
 struct RawValues<CommandValidationType> {

@@ -28,9 +28,9 @@ enum class FeatureServiceRepresentation {
 template <>
 struct RawValues<FeatureServiceRepresentation> {
     static constexpr std::array<std::string_view, 14> names{
-        "google_service", "own_google_service", "locator",          "messages",      "unit_sensors",
-        "yandex_service", "own_yandex_service", "reporttemplates",  "reports",       "monitoring_dashboard",
-        "zones_library",  "notifications",      "mobile_apps",      "videomonitoring",
+        "google_service", "own_google_service", "locator",         "messages",        "unit_sensors",
+        "yandex_service", "own_yandex_service", "reporttemplates", "reports",         "monitoring_dashboard",
+        "zones_library",  "notifications",      "mobile_apps",     "videomonitoring",
     };
 };
 

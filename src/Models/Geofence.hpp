@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Colors.hpp"
-#include "Platform/IconFontCode.hpp"
 #include "Models/GeofenceType.hpp"
 #include "Models/Item.hpp"
+#include "Platform/Colors.hpp"
+#include "Platform/IconFontCode.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +50,10 @@ struct TitleRun {
 // A zone of a resource: a line, a polygon or a circle. Identified by its resource and its
 // id within it; equal geofences share `uniqueId` within one run of the app.
 struct Geofence {
-    enum class Observed { name, imagePath };
+    enum class Observed {
+        name,
+        imagePath
+    };
 
     // Computes `uniqueId` from the resource and the id; the other fields keep their
     // defaults for the caller to fill.

@@ -5,7 +5,11 @@
 
 namespace fleet {
 
-enum class GeofenceType : int { line = 1, polygon = 2, circle = 3 };
+enum class GeofenceType : int {
+    line = 1,
+    polygon = 2,
+    circle = 3
+};
 
 inline std::optional<GeofenceType> geofenceType(std::int64_t rawValue)
 {

@@ -13,7 +13,11 @@ namespace fleet {
 // equal when their ids are.
 class Group : public Item {
 public:
-    enum class Observed { name, unitIds, imageInfo };
+    enum class Observed {
+        name,
+        unitIds,
+        imageInfo
+    };
 
     explicit Group(std::int64_t id);
     Group(const Group&) = default;

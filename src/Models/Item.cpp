@@ -90,8 +90,8 @@ std::optional<Position> Position::fromJson(const Json& json)
     auto satellites = json::read(json, "sc", json::int64);
     if (!latitude || !longitude || !altitude || !speed || !course || !satellites)
         return std::nullopt;
-    return Position{json::read(json, "t", json::number), *latitude, *longitude, *altitude, *speed, *course,
-                    *satellites, json::read(json, "f", json::uint64)};
+    return Position{json::read(json, "t", json::number), *latitude, *longitude, *altitude, *speed, *course, *satellites,
+                    json::read(json, "f", json::uint64)};
 }
 
 std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& object)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/RawValue.hpp"
 #include "Base/Json.hpp"
+#include "Base/RawValue.hpp"
 #include "Base/StableHash.hpp"
 
 #include <concepts>
@@ -53,16 +53,26 @@ protected:
 
 // Records that lists, pickers and the store handle alike.
 template <class T>
-concept ItemNamed = requires(const T& item) {
-    { item.id } -> std::convertible_to<std::int64_t>;
-    { item.name } -> std::convertible_to<std::string>;
+concept ItemNamed = requires(const T& item)
+{
+    {
+        item.id
+        } -> std::convertible_to<std::int64_t>;
+    {
+        item.name
+        } -> std::convertible_to<std::string>;
 };
 
 // Sub-records of resources, which carry an id unique across resources as well.
 template <class T>
-concept ItemSupportable = requires(const T& item) {
-    { item.id } -> std::convertible_to<std::int64_t>;
-    { item.uniqueId } -> std::convertible_to<std::int64_t>;
+concept ItemSupportable = requires(const T& item)
+{
+    {
+        item.id
+        } -> std::convertible_to<std::int64_t>;
+    {
+        item.uniqueId
+        } -> std::convertible_to<std::int64_t>;
 };
 
 // The change keys of an observable record: an enumeration whose text raw values equal its
@@ -79,7 +89,12 @@ concept ItemChangeSubscribable = ItemChangeKeys<typename T::Observed>;
 std::int64_t makeUniqueId(std::int64_t resourceId, std::int64_t id);
 
 // What a request on an editable sub-record does.
-enum class PropItemCallMode { create, update, delete_, enable };
+enum class PropItemCallMode {
+    create,
+    update,
+    delete_,
+    enable
+};
 
 template <>
 struct RawValues<PropItemCallMode> {
@@ -99,7 +114,12 @@ struct PropItem {
 };
 
 // The measurement system of an item.
-enum class MeasureUnitsType : int { si = 0, us = 1, ip = 2, siGal = 3 };
+enum class MeasureUnitsType : int {
+    si = 0,
+    us = 1,
+    ip = 2,
+    siGal = 3
+};
 
 std::optional<MeasureUnitsType> measureUnitsType(std::int64_t rawValue);
 // The "mu" of an item: 0 to 3 give their case, any other integer gives `si`; nothing when

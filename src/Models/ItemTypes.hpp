@@ -6,7 +6,14 @@
 namespace fleet {
 
 // The item classes of the server, by their server names.
-enum class ItemTypes { unit, resource, user, unitGroup, geofence, geofenceGroup };
+enum class ItemTypes {
+    unit,
+    resource,
+    user,
+    unitGroup,
+    geofence,
+    geofenceGroup
+};
 
 namespace itemTypes {
 std::string_view rawValue(ItemTypes type);

@@ -20,7 +20,14 @@ enum class MapLayerType : int {
 inline std::optional<MapLayerType> mapLayerType(std::int64_t rawValue)
 {
     switch (rawValue) {
-    case 1: case 2: case 3: case 4: case 11: case 12: case 13: case 123321:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 11:
+    case 12:
+    case 13:
+    case 123321:
         return static_cast<MapLayerType>(rawValue);
     default:
         return std::nullopt;

@@ -30,8 +30,8 @@ std::optional<MobileAppEntity> MobileAppEntity::fromEntry(const Json& object, st
 
 PropItem MobileAppEntity::propItem() const
 {
-    Json params = {{"as", as}, {"cp", cp}, {"e", e}, {"id", id}, {"n", name}, {"uid", uid},
-                   {"itemId", std::to_string(itemId)}};
+    Json params = {
+        {"as", as}, {"cp", cp}, {"e", e}, {"id", id}, {"n", name}, {"uid", uid}, {"itemId", std::to_string(itemId)}};
     return PropItem{itemId, "user/update_mobile_app", std::move(params)};
 }
 
@@ -59,8 +59,8 @@ bool MobileAppEntity::isCurrentDevice(const AppInstallation& installation) const
 
 bool MobileAppEntity::isCurrentInstallation(const User& user, const AppInstallation& installation) const
 {
-    auto token = installation.userDefaults ? installation.userDefaults->string(std::string(pushTokenDefaultsKey))
-                                           : std::nullopt;
+    auto token =
+        installation.userDefaults ? installation.userDefaults->string(std::string(pushTokenDefaultsKey)) : std::nullopt;
     if (!token || !canonicallyEqual(uid, *token))
         return false;
     auto appId = json::read(as, "appid", json::text);

@@ -58,7 +58,8 @@ std::vector<CustomField> orderedProfileFields(const std::vector<CustomField>& fi
 {
     std::vector<CustomField> ordered;
     for (const ProfileField& field : profileFields) {
-        auto first = std::find_if(fields.begin(), fields.end(), [&](const CustomField& f) { return f.name == field.key; });
+        auto first =
+            std::find_if(fields.begin(), fields.end(), [&](const CustomField& f) { return f.name == field.key; });
         if (first != fields.end())
             ordered.push_back(*first);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Models/GeofenceGroup.hpp"
 #include "Models/Geofence.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Item.hpp"
-#include "Models/UnitNotification.hpp"
 #include "Models/ItemTypes.hpp"
 #include "Models/ReportTemplate.hpp"
 #include "Models/ResourceUpdate.hpp"
+#include "Models/UnitNotification.hpp"
 
 #include <cstdint>
 #include <map>
@@ -20,7 +20,13 @@ class Localization;
 
 // Which objects a report template of a resource may be run for.
 struct ReportTemplateBinding {
-    enum class Observed { id, resourceId, bindedIds, type, name };
+    enum class Observed {
+        id,
+        resourceId,
+        bindedIds,
+        type,
+        name
+    };
 
     std::int64_t id = 0;
     std::int64_t resourceId = 0;
@@ -41,7 +47,14 @@ struct RawValues<ReportTemplateBinding::Observed> {
 // rules and report templates. An update that carries a list replaces it whole.
 class Resource : public Item {
 public:
-    enum class Observed { name, customProps, zl, notifications, uacl, reportTemplates };
+    enum class Observed {
+        name,
+        customProps,
+        zl,
+        notifications,
+        uacl,
+        reportTemplates
+    };
 
     explicit Resource(std::int64_t id);
     Resource(const Resource&) = default;
@@ -68,8 +81,8 @@ public:
 
 template <>
 struct RawValues<Resource::Observed> {
-    static constexpr std::array<std::string_view, 6> names{"name", "customProps", "zl",
-                                                           "notifications", "uacl", "reportTemplates"};
+    static constexpr std::array<std::string_view, 6> names{"name",          "customProps", "zl",
+                                                           "notifications", "uacl",        "reportTemplates"};
 };
 
 // The localised title of a kind of report object; none for resources and users.

@@ -25,16 +25,22 @@ ResourceUpdate ResourceUpdate::decode(const Json& data, std::int64_t resourceId)
     update.name = json::read(data, "nm", json::text);
     update.accessRights = json::read(data, "uacl", readAccessRights);
     update.customProps = json::read(data, "prp", readCustomProps);
-    update.geofences = KeyedListUpdate<Geofence>::decode(
-        data, "zl", [resourceId](const std::string&, const Json& entry) { return recordOfResource<Geofence>(entry, resourceId); });
-    update.geofenceGroups = KeyedListUpdate<GeofenceGroup>::decode(data, "zg", [resourceId](const std::string&, const Json& entry) {
-        return recordOfResource<GeofenceGroup>(entry, resourceId);
-    });
+    update.geofences =
+        KeyedListUpdate<Geofence>::decode(data, "zl", [resourceId](const std::string&, const Json& entry) {
+            return recordOfResource<Geofence>(entry, resourceId);
+        });
+    update.geofenceGroups =
+        KeyedListUpdate<GeofenceGroup>::decode(data, "zg", [resourceId](const std::string&, const Json& entry) {
+            return recordOfResource<GeofenceGroup>(entry, resourceId);
+        });
     update.notifications = KeyedListUpdate<UnitNotification>::decode(
-        data, "unf",
-        [resourceId](const std::string& name, const Json& entry) { return UnitNotification::fromEntry(name, entry, resourceId); });
-    update.reportTemplates = KeyedListUpdate<ReportTemplate>::decode(
-        data, "rep", [resourceId](const std::string&, const Json& entry) { return ReportTemplate::fromEntry(entry, resourceId); });
+        data, "unf", [resourceId](const std::string& name, const Json& entry) {
+            return UnitNotification::fromEntry(name, entry, resourceId);
+        });
+    update.reportTemplates =
+        KeyedListUpdate<ReportTemplate>::decode(data, "rep", [resourceId](const std::string&, const Json& entry) {
+            return ReportTemplate::fromEntry(entry, resourceId);
+        });
     return update;
 }
 

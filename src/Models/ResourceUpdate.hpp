@@ -18,10 +18,10 @@ namespace fleet {
 // (`Resource::apply`) and the stored resource (`RlmResource::apply`) both take their changes
 // from it; every member is none when the data leaves it out or it does not read.
 struct ResourceUpdate {
-    std::optional<MeasureUnitsType> measure;                // "mu"; an unknown one is si
-    std::optional<std::string> name;                        // "nm"
-    std::optional<std::uint64_t> accessRights;              // "uacl"; -1 is every right
-    std::optional<std::vector<CustomProp>> customProps;     // "prp": the whole list
+    std::optional<MeasureUnitsType> measure;            // "mu"; an unknown one is si
+    std::optional<std::string> name;                    // "nm"
+    std::optional<std::uint64_t> accessRights;          // "uacl"; -1 is every right
+    std::optional<std::vector<CustomProp>> customProps; // "prp": the whole list
     // "zl", "zg", "unf" and "rep" with their single changes; every zone and zones group
     // belongs to the resource whatever its entry says.
     KeyedListUpdate<Geofence> geofences;

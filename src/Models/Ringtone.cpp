@@ -9,9 +9,18 @@ namespace fleet {
 namespace {
 
 constexpr std::array<std::string_view, 12> fileNames{
-    "",           "arpeggio.mp3", "chime.mp3",    "echoed-ding.mp3", "fire.mp3",
-    "gesture.mp3", "gets-in-the-way.mp3", "graceful.mp3", "hey-pay-some-attention.mp3",
-    "just-like-that.mp3", "solemn.mp3", "wet.mp3",
+    "",
+    "arpeggio.mp3",
+    "chime.mp3",
+    "echoed-ding.mp3",
+    "fire.mp3",
+    "gesture.mp3",
+    "gets-in-the-way.mp3",
+    "graceful.mp3",
+    "hey-pay-some-attention.mp3",
+    "just-like-that.mp3",
+    "solemn.mp3",
+    "wet.mp3",
 };
 static_assert(fileNames.size() == caseCount<Ringtone>(), "one file name per sound");
 

@@ -29,8 +29,10 @@ enum class Ringtone {
 template <>
 struct RawValues<Ringtone> {
     static constexpr std::array<std::string_view, 12> names{
-        "Not chosen", "Arpeggio", "Chime",          "Echoed ding",            "Fire",           "Gesture",
-        "Gets in the way", "Graceful", "Hey pay some attention", "Just like that", "Solemn", "Wet",
+        "Not chosen",      "Arpeggio", "Chime",
+        "Echoed ding",     "Fire",     "Gesture",
+        "Gets in the way", "Graceful", "Hey pay some attention",
+        "Just like that",  "Solemn",   "Wet",
     };
 };
 

@@ -105,7 +105,8 @@ std::string valueText(const Sensor& sensor, const Json& state, const Localizatio
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> SensorsParser::parse(const Json& reply, Unit& unit, const Localization& texts)
+std::vector<std::pair<std::string, std::string>> SensorsParser::parse(const Json& reply, Unit& unit,
+                                                                      const Localization& texts)
 {
     std::map<std::string, const Json*, std::less<>> states;
     for (const char* section : {"lls", "ignition", "sensors"})

@@ -17,7 +17,8 @@ class SensorsParser {
 public:
     // The (name, value text) rows in display order. Every sensor of the unit stays in its
     // list: one the reply gives a formatted value takes it, the others keep theirs.
-    static std::vector<std::pair<std::string, std::string>> parse(const Json& reply, Unit& unit, const Localization& texts);
+    static std::vector<std::pair<std::string, std::string>> parse(const Json& reply, Unit& unit,
+                                                                  const Localization& texts);
 };
 
 } // namespace fleet

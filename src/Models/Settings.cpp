@@ -1,7 +1,7 @@
 #include "Settings.hpp"
 
-#include "Platform/TextHelpers.hpp"
 #include "Models/User.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace fleet {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/MapLayerType.hpp"
 #include "Base/RawValue.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Models/Ringtone.hpp"
 
 #include <cstdint>
@@ -15,7 +15,11 @@ class UserDefaults;
 class User;
 
 // Whether the device may lock the screen while the app runs.
-enum class AutoLockState { enabled, disabled, disabledWhileCharging };
+enum class AutoLockState {
+    enabled,
+    disabled,
+    disabledWhileCharging
+};
 
 template <>
 struct RawValues<AutoLockState> {
@@ -82,9 +86,9 @@ struct Settings {
 template <>
 struct RawValues<Settings::Observed> {
     static constexpr std::array<std::string_view, 13> names{
-        "mapLayer",     "isGoogleTraffic", "isUnitIcons",           "isUnitNames",     "isGroupUnits",
-        "isGeofences",  "isZoomButtons",   "isNotifications",       "ringtone",        "isGeofencesAsAddresses",
-        "isShowDirection", "isTrafficJams", "isClearCache",
+        "mapLayer",        "isGoogleTraffic", "isUnitIcons",     "isUnitNames", "isGroupUnits",
+        "isGeofences",     "isZoomButtons",   "isNotifications", "ringtone",    "isGeofencesAsAddresses",
+        "isShowDirection", "isTrafficJams",   "isClearCache",
     };
 };
 

@@ -6,7 +6,10 @@
 
 namespace fleet {
 
-enum class IgnitionState : int { off = 0, on = 1 };
+enum class IgnitionState : int {
+    off = 0,
+    on = 1
+};
 
 // A unit's ignition as the server last reported it; no state when the server had no value.
 struct Ignition {
@@ -15,7 +18,11 @@ struct Ignition {
     friend bool operator==(const Ignition&, const Ignition&) = default;
 };
 
-enum class TripState : int { parking = 0, trip = 1, stop = 2 };
+enum class TripState : int {
+    parking = 0,
+    trip = 1,
+    stop = 2
+};
 
 // A unit's current or last trip. Positions are the server's x (longitude) and y (latitude).
 // Two trips are the same trip state when unit and state agree; times, places and texts are

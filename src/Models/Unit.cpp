@@ -1,7 +1,7 @@
 #include "Unit.hpp"
 
-#include "Platform/TextHelpers.hpp"
 #include "Models/User.hpp"
+#include "Platform/TextHelpers.hpp"
 
 #include <algorithm>
 #include <numbers>

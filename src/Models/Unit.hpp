@@ -2,8 +2,8 @@
 
 #include "Models/Geofence.hpp"
 #include "Models/Item.hpp"
-#include "Models/UnitUpdate.hpp"
 #include "Models/Trip.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Models/VideoSettings.hpp"
 
 #include <cstdint>
@@ -123,8 +123,8 @@ public:
 template <>
 struct RawValues<Unit::Observed> {
     static constexpr std::array<std::string_view, 12> names{
-        "name",         "imageInfo",   "position",      "sensors",       "counter",       "messageParams",
-        "customProps",  "commands",    "lastAddress",   "lastGeofences", "ignitionState", "trip",
+        "name",        "imageInfo", "position",    "sensors",       "counter",       "messageParams",
+        "customProps", "commands",  "lastAddress", "lastGeofences", "ignitionState", "trip",
     };
 };
 

@@ -1,7 +1,7 @@
 #include "UnitNotification.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Base/RawValue.hpp"
+#include "Platform/Localization.hpp"
 
 namespace fleet {
 
@@ -14,7 +14,7 @@ UnitNotification::UnitNotification(std::int64_t resourceId, ControlType controlT
 }
 
 std::optional<UnitNotification> UnitNotification::fromEntry(const std::string& key, const Json& object,
-                                                           std::int64_t resourceId)
+                                                            std::int64_t resourceId)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -169,8 +169,8 @@ std::optional<std::string> UnitNotification::parameterDescription(std::optional<
     case ControlType::geozone: {
         if (!type)
             return std::nullopt;
-        std::string range = texts.text(*type == "0" ? "NOTIFICATION_PARAMETER_IN_GEOFENCE"
-                                                   : "NOTIFICATION_PARAMETER_OUT_GEOFENCE");
+        std::string range =
+            texts.text(*type == "0" ? "NOTIFICATION_PARAMETER_IN_GEOFENCE" : "NOTIFICATION_PARAMETER_OUT_GEOFENCE");
         auto names = json::read(controlTypeParams, "geofence_names", json::text);
         if (names && !names->empty())
             return *names + std::string(bullet) + range;
@@ -182,7 +182,7 @@ std::optional<std::string> UnitNotification::parameterDescription(std::optional<
         if (!type)
             return std::nullopt;
         std::string range = texts.text(*type == "0" ? "NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE"
-                                                   : "NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE");
+                                                    : "NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE");
         return parameterText(controlTypeParams, "param") + std::string(bullet) +
                parameterText(controlTypeParams, "lower_bound") + " - " +
                parameterText(controlTypeParams, "upper_bound") + std::string(bullet) + range;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Item.hpp"
 #include "Models/Features.hpp"
+#include "Models/Item.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -104,18 +104,19 @@ struct UnitNotification {
 template <>
 struct RawValues<UnitNotification::ControlType> {
     static constexpr std::array<std::string_view, 24> names{
-        "unknown",      "speed",        "geozone",      "alarm",         "digital_input",     "msg_param",
-        "sensor_value", "outage",       "idle",         "sms",           "interposition",     "address",
-        "msgs_counter", "fuel_filling", "fuel_theft",   "route_control", "driver",            "trailer",
-        "tag",          "tag_alarm",    "service_intervals", "speeding_gis", "downtime",      "idling",
+        "unknown",           "speed",        "geozone",      "alarm",        "digital_input",
+        "msg_param",         "sensor_value", "outage",       "idle",         "sms",
+        "interposition",     "address",      "msgs_counter", "fuel_filling", "fuel_theft",
+        "route_control",     "driver",       "trailer",      "tag",          "tag_alarm",
+        "service_intervals", "speeding_gis", "downtime",     "idling",
     };
 };
 
 template <>
 struct RawValues<UnitNotification::Action> {
     static constexpr std::array<std::string_view, 16> names{
-        "email",       "sms",     "message",       "mobile_apps", "push_messages",      "event",
-        "exec_cmd",    "user_access", "counter",   "store_counter", "status",           "group_manipulation",
+        "email",        "sms",           "message",       "mobile_apps",    "push_messages", "event",
+        "exec_cmd",     "user_access",   "counter",       "store_counter",  "status",        "group_manipulation",
         "email_report", "route_control", "drivers_reset", "trailers_reset",
     };
 };

@@ -103,7 +103,8 @@ UnitUpdate UnitUpdate::decode(const Json& data)
 bool UnitUpdate::isLiveStateOnly() const
 {
     return !name && !image && !accessRights && !commands && !customProps && !changedCustomProps && !vpProps &&
-           !changedSensor && !hw && !phone && !phone2 && !uid && !fields && !adminFields && !profileFields && !measureUnits;
+           !changedSensor && !hw && !phone && !phone2 && !uid && !fields && !adminFields && !profileFields &&
+           !measureUnits;
 }
 
 } // namespace fleet

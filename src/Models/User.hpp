@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/MapLayerType.hpp"
 #include "Models/Item.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Models/MobileAppEntity.hpp"
 #include "Models/Ringtone.hpp"
 #include "Models/UserNotification.hpp"
@@ -22,7 +22,13 @@ namespace fleet {
 // registrations of the apps that receive the user's push messages.
 class User : public Item {
 public:
-    enum class Observed { name, customProps, measureUnits, usnf, mapps };
+    enum class Observed {
+        name,
+        customProps,
+        measureUnits,
+        usnf,
+        mapps
+    };
 
     explicit User(std::int64_t id);
     User(const User&) = default;

@@ -5,7 +5,7 @@
 namespace fleet {
 
 std::optional<UserNotification> UserNotification::fromEntry(const std::string& key, const Json& object,
-                                                           std::int64_t itemId)
+                                                            std::int64_t itemId)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -36,9 +36,9 @@ PropItem UserNotification::propItem() const
 bool operator==(const UserNotification& a, const UserNotification& b)
 {
     auto same = [](std::string_view x, std::string_view y) { return x == y || canonicalText(x) == canonicalText(y); };
-    return same(a.body(), b.body()) && same(a.description, b.description) && same(a.header, b.header) &&
-           a.id == b.id && same(a.sequenceNumber, b.sequenceNumber) && same(a.source, b.source) &&
-           a.time == b.time && a.itemId == b.itemId;
+    return same(a.body(), b.body()) && same(a.description, b.description) && same(a.header, b.header) && a.id == b.id &&
+           same(a.sequenceNumber, b.sequenceNumber) && same(a.source, b.source) && a.time == b.time &&
+           a.itemId == b.itemId;
 }
 
 } // namespace fleet

@@ -22,8 +22,7 @@ struct UserNotification {
 
     // One entry of the user's "usnf" object: its name is the sequence number. Nothing when
     // the value is not an object; every other key falls back to its default.
-    static std::optional<UserNotification> fromEntry(const std::string& key, const Json& object,
-                                                     std::int64_t itemId);
+    static std::optional<UserNotification> fromEntry(const std::string& key, const Json& object, std::int64_t itemId);
 
     std::string body() const;
 

@@ -41,8 +41,10 @@ UserUpdate UserUpdate::decode(const Json& data, std::int64_t userId)
         else if (number && entry.is_null())
             update.removedSequenceNumber = number;
     }
-    update.mapps = KeyedListUpdate<MobileAppEntity>::decode(
-        data, "mapps", [userId](const std::string&, const Json& entry) { return MobileAppEntity::fromEntry(entry, userId); });
+    update.mapps =
+        KeyedListUpdate<MobileAppEntity>::decode(data, "mapps", [userId](const std::string&, const Json& entry) {
+            return MobileAppEntity::fromEntry(entry, userId);
+        });
     update.measureUnits = json::read(data, "mu", json::int64);
     update.bact = json::read(data, "bact", json::int64);
     return update;

@@ -16,9 +16,9 @@ namespace fleet {
 // (`User::apply`) and the stored user (`RlmUser::apply`) both take their changes from it;
 // every member is none when the data leaves it out or it does not read.
 struct UserUpdate {
-    std::optional<std::uint64_t> accessRights;              // "uacl"; -1 is every right
-    std::optional<std::string> name;                        // "nm"
-    std::optional<std::vector<CustomProp>> customProps;     // "prp": the whole list
+    std::optional<std::uint64_t> accessRights;          // "uacl"; -1 is every right
+    std::optional<std::string> name;                    // "nm"
+    std::optional<std::vector<CustomProp>> customProps; // "prp": the whole list
     // "prpu": only these; the value is none when it is neither a string nor a number, which a
     // snapshot passes over and the store keeps as the empty text.
     struct ChangedProp {
@@ -33,12 +33,12 @@ struct UserUpdate {
         std::vector<UserNotification> messages;
         std::vector<std::int64_t> namedIds;
     };
-    std::optional<Messages> userNotifications;              // "usnf"
+    std::optional<Messages> userNotifications; // "usnf"
     // "usnfu": [sequence number, message] gives the one message; [sequence number, null]
     // takes the stored message of that number away (a snapshot keeps its own).
     std::optional<Messages> changedUserNotification;
     std::optional<std::int64_t> removedSequenceNumber;
-    KeyedListUpdate<MobileAppEntity> mapps;                 // "mapps", "mappsu"
+    KeyedListUpdate<MobileAppEntity> mapps; // "mapps", "mappsu"
     // "mu" as sent: the store keeps any integer, and both read one outside 0 to 3 as si.
     std::optional<std::int64_t> measureUnits;
     std::optional<std::int64_t> bact;

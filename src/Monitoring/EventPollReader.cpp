@@ -69,7 +69,12 @@ public:
     }
 
 private:
-    enum class Key { other, first, second, third };
+    enum class Key {
+        other,
+        first,
+        second,
+        third
+    };
 
     static Key keyOf(const string_t& name, std::initializer_list<const char*> names)
     {

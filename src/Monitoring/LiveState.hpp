@@ -9,7 +9,10 @@
 namespace fleet {
 
 // Whether the user watches a list of units or a list of unit groups.
-enum class MonitoringListType { units, groups };
+enum class MonitoringListType {
+    units,
+    groups
+};
 
 // The server's class id of an item ("cls" of its data); none when there is no data or no
 // integer there.

@@ -39,8 +39,10 @@ public:
 
     // The announcements: the new monitored unit ids, the new monitored group ids, the end of
     // monitoring (after both lists were announced empty).
-    [[nodiscard]] virtual ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) = 0;
-    [[nodiscard]] virtual ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) = 0;
+    [[nodiscard]] virtual ObservationToken
+    observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) = 0;
+    [[nodiscard]] virtual ObservationToken
+    observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) = 0;
     [[nodiscard]] virtual ObservationToken observeStopMonitoring(std::function<void()> slot) = 0;
 };
 

@@ -64,7 +64,8 @@ bool MonitoringManager::isCurrent(std::uint64_t generation) const
 void MonitoringManager::startMonitoring()
 {
     tick();
-    auto timer = std::make_unique<RepeatingTimer>(dependencies_.pollInterval, dependencies_.pollInterval, dependencies_.timerQueue);
+    auto timer = std::make_unique<RepeatingTimer>(dependencies_.pollInterval, dependencies_.pollInterval,
+                                                  dependencies_.timerQueue);
     timer->setEventHandler([weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->tick();
@@ -174,7 +175,8 @@ void MonitoringManager::tick()
     check->execute();
 }
 
-void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle, Result<EventUpdatesReply, NetworkServiceError> result)
+void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
+                                        Result<EventUpdatesReply, NetworkServiceError> result)
 {
     struct Leave {
         Cycle& cycle;
@@ -202,20 +204,22 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle, Res
     }
     // The poll's events are written in one transaction, so observers see one change set per cycle.
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
-    dependencies_.storage->applyEventUpdates(
-        std::move(reply.events), [weak, moved = std::move(moved), generation = cycle->generation](bool) {
-            auto self = weak.lock();
-            if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
-                return;
-            self->dependencies_.storage->getUnits(moved, [lookup = self->dependencies_.movedUnitsLookup](std::vector<Unit> units) {
-                lookup->lookUp(std::move(units));
-            });
-        });
+    dependencies_.storage->applyEventUpdates(std::move(reply.events), [weak, moved = std::move(moved),
+                                                                       generation = cycle->generation](bool) {
+        auto self = weak.lock();
+        if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
+            return;
+        self->dependencies_.storage->getUnits(moved,
+                                              [lookup = self->dependencies_.movedUnitsLookup](std::vector<Unit> units) {
+                                                  lookup->lookUp(std::move(units));
+                                              });
+    });
     if (!messages.empty() && dependencies_.storeMessageEvents)
         dependencies_.storeMessageEvents(std::move(messages));
 }
 
-void MonitoringManager::checkDidComplete(const std::shared_ptr<Cycle>& cycle, const Result<EventsReply, NetworkServiceError>& result)
+void MonitoringManager::checkDidComplete(const std::shared_ptr<Cycle>& cycle,
+                                         const Result<EventsReply, NetworkServiceError>& result)
 {
     if (const auto* error = result.errorIf()) {
         cycle->record(*error);
@@ -245,13 +249,14 @@ void MonitoringManager::endCycle(const std::shared_ptr<Cycle>& cycle)
         didReceiveError.emit(*error);
 }
 
-std::shared_ptr<NetworkRequestAction> MonitoringManager::updateDataFlags(
-    UpdateDataFlagsRequestInfo info, UpdateDataFlagsRequestMode mode, std::uint64_t flags, std::optional<std::uint64_t> maxItems,
-    std::function<void(const std::optional<std::vector<std::int64_t>>&)> completion)
+std::shared_ptr<NetworkRequestAction>
+MonitoringManager::updateDataFlags(UpdateDataFlagsRequestInfo info, UpdateDataFlagsRequestMode mode,
+                                   std::uint64_t flags, std::optional<std::uint64_t> maxItems,
+                                   std::function<void(const std::optional<std::vector<std::int64_t>>&)> completion)
 {
     return fleet::updateDataFlags(*dependencies_.actions, dependencies_.storage,
-                                  ItemEventsManagementSpec{std::move(info), mode, flags, maxItems}, std::move(completion),
-                                  partsOperation);
+                                  ItemEventsManagementSpec{std::move(info), mode, flags, maxItems},
+                                  std::move(completion), partsOperation);
 }
 
 void MonitoringManager::startSession(User user, std::function<void()> completion)
@@ -266,24 +271,27 @@ void MonitoringManager::startSession(User user, std::function<void()> completion
     auto leave = [group](const auto&...) { group->leave(); };
     const auto& actions = *dependencies_.actions;
     std::vector<std::shared_ptr<NetworkRequestAction>> calls = {
-        updateDataFlags(UpdateDataFlagsRequestInfo::id(user.id), UpdateDataFlagsRequestMode::redefine, userFlags, std::nullopt, leave),
+        updateDataFlags(UpdateDataFlagsRequestInfo::id(user.id), UpdateDataFlagsRequestMode::redefine, userFlags,
+                        std::nullopt, leave),
         fleet::updateDataFlags(actions, dependencies_.storage,
-                               {UpdateDataFlagsRequestInfo::type(ItemTypes::resource), UpdateDataFlagsRequestMode::add, resourceFlags,
-                                std::nullopt},
+                               {UpdateDataFlagsRequestInfo::type(ItemTypes::resource), UpdateDataFlagsRequestMode::add,
+                                resourceFlags, std::nullopt},
                                leave),
-        fleet::updateDataFlags(actions, dependencies_.storage,
-                               {UpdateDataFlagsRequestInfo::id(user.bact), UpdateDataFlagsRequestMode::add, accountFlags, std::nullopt},
-                               leave),
+        fleet::updateDataFlags(
+            actions, dependencies_.storage,
+            {UpdateDataFlagsRequestInfo::id(user.bact), UpdateDataFlagsRequestMode::add, accountFlags, std::nullopt},
+            leave),
         setSessionProperty(actions, "skip_nonactive_items", "1", [group] { group->leave(); }),
     };
     for (std::size_t i = 0; i < calls.size(); ++i)
         group->enter();
-    group->notify(workQueue_, [weak = weak_from_this(), user = std::move(user), generation, completion = std::move(completion)] {
-        if (auto self = weak.lock())
-            self->completeSessionStart(user, generation);
-        if (completion)
-            completion();
-    });
+    group->notify(workQueue_,
+                  [weak = weak_from_this(), user = std::move(user), generation, completion = std::move(completion)] {
+                      if (auto self = weak.lock())
+                          self->completeSessionStart(user, generation);
+                      if (completion)
+                          completion();
+                  });
     actions.makeBatchAction(std::move(calls), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
 }
 
@@ -344,10 +352,10 @@ void MonitoringManager::startInitialMonitoring(std::function<void()> completion)
     }
     const auto& actions = *dependencies_.actions;
     std::vector<std::shared_ptr<NetworkRequestAction>> calls = {
-        updateDataFlags(UpdateDataFlagsRequestInfo::type(ItemTypes::unit), UpdateDataFlagsRequestMode::add, allItemsFlags,
-                        std::nullopt, {}),
-        updateDataFlags(UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup), UpdateDataFlagsRequestMode::add, allItemsFlags,
-                        std::nullopt, {}),
+        updateDataFlags(UpdateDataFlagsRequestInfo::type(ItemTypes::unit), UpdateDataFlagsRequestMode::add,
+                        allItemsFlags, std::nullopt, {}),
+        updateDataFlags(UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup), UpdateDataFlagsRequestMode::add,
+                        allItemsFlags, std::nullopt, {}),
     };
     BatchAction::Completion batchCompletion;
     if (user) {
@@ -357,12 +365,14 @@ void MonitoringManager::startInitialMonitoring(std::function<void()> completion)
         // Without the lists nothing else tells the sign-in that the batch is over.
         batchCompletion = [completion = std::move(completion)](const auto&) { completion(); };
     }
-    const auto language =
-        languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages() : std::vector<std::string>{});
+    const auto language = languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages()
+                                                                        : std::vector<std::string>{});
     calls.push_back(setRenderLocale(actions, dependencies_.timeZoneValue ? dependencies_.timeZoneValue() : 0, language,
                                     dependencies_.screenScale));
     calls.push_back(makeZonesLayerAction(actions, user));
-    actions.makeBatchAction(withoutNull(std::move(calls)), BatchRequest::BatchRequestFlag::executeAll, std::move(batchCompletion))
+    actions
+        .makeBatchAction(withoutNull(std::move(calls)), BatchRequest::BatchRequestFlag::executeAll,
+                         std::move(batchCompletion))
         ->execute();
 }
 
@@ -374,8 +384,8 @@ void MonitoringManager::ensureStoredPushMessages(const Resource& resource)
     }
     std::vector<std::int64_t> ids;
     for (const auto& notification : resource.notifications)
-        if (std::find(notification.actionList.begin(), notification.actionList.end(), UnitNotification::Action::mobile_apps) !=
-            notification.actionList.end())
+        if (std::find(notification.actionList.begin(), notification.actionList.end(),
+                      UnitNotification::Action::mobile_apps) != notification.actionList.end())
             ids.push_back(notification.id);
     if (ids.empty())
         return;
@@ -398,9 +408,11 @@ void MonitoringManager::saveStoredMessageUpdates(std::int64_t resourceId, const 
     std::vector<std::shared_ptr<NetworkRequestAction>> updates;
     for (const auto& notification : notifications)
         if (auto rewritten = withStoredMessages(notification))
-            updates.push_back(updateNotification(*dependencies_.actions, resourceId, rewritten->first, rewritten->second));
+            updates.push_back(
+                updateNotification(*dependencies_.actions, resourceId, rewritten->first, rewritten->second));
     if (!updates.empty())
-        dependencies_.actions->makeBatchAction(std::move(updates), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
+        dependencies_.actions->makeBatchAction(std::move(updates), BatchRequest::BatchRequestFlag::executeAll, {})
+            ->execute();
 }
 
 void MonitoringManager::observeReportTemplates()
@@ -414,7 +426,8 @@ void MonitoringManager::observeReportTemplates()
     dependencies_.storage->observeReportTemplates(
         [weak, generation](const QueryCollectionChange<ReportTemplate>& change) {
             auto self = weak.lock();
-            if (!self || change.kind == QueryCollectionChange<ReportTemplate>::Kind::error || !self->isCurrent(generation))
+            if (!self || change.kind == QueryCollectionChange<ReportTemplate>::Kind::error ||
+                !self->isCurrent(generation))
                 return;
             self->updateReportTemplateBindings(change.values);
         },
@@ -439,7 +452,8 @@ void MonitoringManager::updateReportTemplateBindings(const std::vector<ReportTem
         group->enter();
         calls.push_back(makeReportDataRequest(
             *dependencies_.actions, resourceId, templateIds,
-            [weak, collector, group, resourceId = resourceId, templateIds = templateIds](const std::optional<std::vector<Json>>& objects) {
+            [weak, collector, group, resourceId = resourceId,
+             templateIds = templateIds](const std::optional<std::vector<Json>>& objects) {
                 auto self = weak.lock();
                 if (self && objects) {
                     const auto& storage = *self->dependencies_.storage;
@@ -487,7 +501,8 @@ void MonitoringManager::updateReportTemplateBindings(const std::vector<ReportTem
         self->dependencies_.storage->replaceReportTemplateBindings(std::move(bindings));
     });
     if (!calls.empty())
-        dependencies_.actions->makeBatchAction(std::move(calls), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
+        dependencies_.actions->makeBatchAction(std::move(calls), BatchRequest::BatchRequestFlag::executeAll, {})
+            ->execute();
 }
 
 std::optional<MonitoringListType> MonitoringManager::type() const

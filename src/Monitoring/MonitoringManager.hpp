@@ -7,11 +7,11 @@
 
 #include "Models/Resource.hpp"
 #include "Models/User.hpp"
+#include "MonitoredListsProvider.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/ItemEventsManagementSpec.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
-#include "MonitoredListsProvider.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -66,7 +66,11 @@ struct MonitoringDependencies {
 // monitored sets hold only what the server accepted, and each change of them is announced.
 class MonitoringManager : public MonitoredListsProvider, public std::enable_shared_from_this<MonitoringManager> {
 public:
-    enum class LoadingState { notLoaded, loading, loaded };
+    enum class LoadingState {
+        notLoaded,
+        loading,
+        loaded
+    };
     using ItemsCompletion = std::function<void(const std::optional<NetworkRequestError>&)>;
     using GroupMap = std::map<std::int64_t, std::vector<std::int64_t>>;
 
@@ -99,9 +103,10 @@ public:
     void observeReportTemplates();
     void updateReportTemplateBindings(const std::vector<ReportTemplate>& templates);
     // A subscription change built from its parts (see `updateDataFlags` of the requests).
-    std::shared_ptr<NetworkRequestAction> updateDataFlags(UpdateDataFlagsRequestInfo info, UpdateDataFlagsRequestMode mode,
-                                                          std::uint64_t flags, std::optional<std::uint64_t> maxItems,
-                                                          std::function<void(const std::optional<std::vector<std::int64_t>>&)> completion);
+    std::shared_ptr<NetworkRequestAction>
+    updateDataFlags(UpdateDataFlagsRequestInfo info, UpdateDataFlagsRequestMode mode, std::uint64_t flags,
+                    std::optional<std::uint64_t> maxItems,
+                    std::function<void(const std::optional<std::vector<std::int64_t>>&)> completion);
 
     std::optional<MonitoringListType> type() const override;
     void setType(MonitoringListType type) override;
@@ -120,7 +125,8 @@ public:
     // The group ids and unit ids the user's saved list of the current kind holds.
     std::pair<std::set<std::int64_t>, std::set<std::int64_t>> savedLists(const User& user) const;
     // The sign-in batch's calls for the saved list of `type`; `completion` runs once it was applied.
-    std::vector<std::shared_ptr<NetworkRequestAction>> signInListActions(MonitoringListType type, std::function<void()> completion);
+    std::vector<std::shared_ptr<NetworkRequestAction>> signInListActions(MonitoringListType type,
+                                                                         std::function<void()> completion);
     std::shared_ptr<NetworkRequestAction> subscribeSavedUnits(std::function<void()> completion);
     std::vector<std::shared_ptr<NetworkRequestAction>> subscribeSavedGroups(std::function<void()> completion);
     // Sets every monitored unit outside `keeping` back to 0x11 and unregisters it; the sets
@@ -134,15 +140,18 @@ public:
     // not release stays. A batch that failed as a whole changes nothing and reaches
     // `completion`. The group maps, when both are given, tell a change of members.
     void setMonitoredItems(std::optional<GroupMap> currentMap, std::set<std::int64_t> newGroupIds,
-                           std::optional<GroupMap> newMap, std::set<std::int64_t> newUnitIds, ItemsCompletion completion);
+                           std::optional<GroupMap> newMap, std::set<std::int64_t> newUnitIds,
+                           ItemsCompletion completion);
     // Applies the saved lists of the new user, and rebuilds the geofence layer when its
     // settings changed. A change that arrives while one is applied waits; the latest one runs
     // when the current one ends.
     void userDidChange(const std::optional<User>& from, const User& to);
     static bool zonesLayerSettingsChanged(const std::optional<User>& from, const User& to);
 
-    [[nodiscard]] ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
-    [[nodiscard]] ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
+    [[nodiscard]] ObservationToken
+    observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
+    [[nodiscard]] ObservationToken
+    observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
     [[nodiscard]] ObservationToken observeStopMonitoring(std::function<void()> slot) override;
 
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
@@ -165,13 +174,15 @@ private:
     void completeSessionStart(const User& user, std::uint64_t generation);
     void storedUserDidChange(const User& user, std::uint64_t generation);
     // Keeps a new observation's token in `slot`, releasing the one it replaces outside the lock.
-    void keepToken(DataStorageUpdateToken MonitoringManager::*slot, DataStorageUpdateToken token, std::uint64_t generation);
+    void keepToken(DataStorageUpdateToken MonitoringManager::*slot, DataStorageUpdateToken token,
+                   std::uint64_t generation);
     void saveStoredMessageUpdates(std::int64_t resourceId, const std::vector<Json>& notifications);
     void announceUnits(std::set<std::int64_t> ids);
     void announceGroups(std::set<std::int64_t> ids);
     // Sets the monitored ids in `slot` and tells both kinds of observers.
     void announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
-                  const SessionSignal<std::vector<std::int64_t>>& observers, const Signal<std::vector<std::int64_t>>& lists);
+                  const SessionSignal<std::vector<std::int64_t>>& observers,
+                  const Signal<std::vector<std::int64_t>>& lists);
     void adoptUnits(const std::vector<std::int64_t>& ids);
     void lookUpStoredUnits(std::vector<std::int64_t> ids);
     // Ends a run of `setMonitoredItems`; gives the user change that waited for it, if any.

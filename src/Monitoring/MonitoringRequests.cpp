@@ -1,13 +1,12 @@
 #include "MonitoringRequests.hpp"
 
+#include "Base/RawValue.hpp"
 #include "EventPollReader.hpp"
 #include "LiveState.hpp"
-#include "Base/RawValue.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Storage/DataStorage.hpp"
 
 #include <spdlog/spdlog.h>
-
 
 namespace fleet {
 
@@ -58,8 +57,7 @@ std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& f
     auto base = factory.makeRequest({}, std::nullopt, {});
     auto request = std::make_shared<NetworkRequest>(
         URLRequestType::default_, base->server(), NetworkRequest::eventsSuffix, base->sid(), std::nullopt, std::nullopt,
-        NetworkRequest::defaultTimeout,
-        [completion](const NetworkResult& result) {
+        NetworkRequest::defaultTimeout, [completion](const NetworkResult& result) {
             // The performer makes each reply for its record's one completion and drops it after:
             // the poll's reply, a whole fleet's data, is taken apart rather than copied.
             handleEventPollReply(std::move(const_cast<NetworkResult&>(result)), completion);
@@ -71,8 +69,8 @@ std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& f
     return factory.makeAction(request);
 }
 
-std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory& factory, int measure, std::string language,
-                                                             CheckUpdatesCompletion completion)
+std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory& factory, int measure,
+                                                             std::string language, CheckUpdatesCompletion completion)
 {
     Json params = {{"measure", measure}, {"detalization", 39}, {"lang", std::move(language)}};
     return factory.makeAction("events/check_updates", std::move(params),
@@ -157,46 +155,49 @@ std::string_view modeName(UpdateDataFlagsRequestMode mode)
     return {};
 }
 
-std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory, std::shared_ptr<DataStorage> storage,
-                                                      const ItemEventsManagementSpec& spec, DataFlagsCompletion completion,
-                                                      std::string_view operation)
+std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory,
+                                                      std::shared_ptr<DataStorage> storage,
+                                                      const ItemEventsManagementSpec& spec,
+                                                      DataFlagsCompletion completion, std::string_view operation)
 {
-    spdlog::debug("{} did update data flags {} {}", operation, targetDescription(spec.dataFlagsInfo), modeName(spec.mode));
+    spdlog::debug("{} did update data flags {} {}", operation, targetDescription(spec.dataFlagsInfo),
+                  modeName(spec.mode));
     Json params = {{"spec", Json::array({spec.json()})}};
     std::weak_ptr<DataStorage> weakStorage = storage;
-    return factory.makeAction(
-        "core/update_data_flags", std::move(params),
-        [weakStorage, completion = std::move(completion)](const NetworkResult& result) {
-            auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
-                if (completion)
-                    completion(ids);
-            };
-            if (result.errorIf())
-                return finish(std::nullopt);
-            ItemUpdateParser parser;
-            parser.parse(result.value());
-            // A refused subscription changed nothing on the server; an empty list would read as
-            // "no items" and make callers drop what they monitor.
-            if (parser.error)
-                return finish(std::nullopt);
-            std::vector<std::int64_t> ids;
-            ids.reserve(parser.updates.size());
-            for (const auto& update : parser.updates)
-                ids.push_back(update.id);
-            auto storage = weakStorage.lock();
-            if (!storage || parser.updates.empty())
-                return finish(std::move(ids));
-            storage->applyItemUpdates(std::move(parser.updates), [completion, ids = std::move(ids)](bool) {
-                if (completion)
-                    completion(ids);
-            });
-        });
+    return factory.makeAction("core/update_data_flags", std::move(params),
+                              [weakStorage, completion = std::move(completion)](const NetworkResult& result) {
+                                  auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
+                                      if (completion)
+                                          completion(ids);
+                                  };
+                                  if (result.errorIf())
+                                      return finish(std::nullopt);
+                                  ItemUpdateParser parser;
+                                  parser.parse(result.value());
+                                  // A refused subscription changed nothing on the server; an empty list would read as
+                                  // "no items" and make callers drop what they monitor.
+                                  if (parser.error)
+                                      return finish(std::nullopt);
+                                  std::vector<std::int64_t> ids;
+                                  ids.reserve(parser.updates.size());
+                                  for (const auto& update : parser.updates)
+                                      ids.push_back(update.id);
+                                  auto storage = weakStorage.lock();
+                                  if (!storage || parser.updates.empty())
+                                      return finish(std::move(ids));
+                                  storage->applyItemUpdates(std::move(parser.updates),
+                                                            [completion, ids = std::move(ids)](bool) {
+                                                                if (completion)
+                                                                    completion(ids);
+                                                            });
+                              });
 }
 
-std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name, std::string value,
-                                                         std::function<void()> completion)
+std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name,
+                                                         std::string value, std::function<void()> completion)
 {
-    return factory.makeAction("core/set_session_property", Json{{"prop_name", std::move(name)}, {"prop_value", std::move(value)}},
+    return factory.makeAction("core/set_session_property",
+                              Json{{"prop_name", std::move(name)}, {"prop_value", std::move(value)}},
                               ignoringReply(std::move(completion)));
 }
 
@@ -210,15 +211,17 @@ std::shared_ptr<NetworkRequestAction> updateUnits(const ActionFactory& factory, 
                               ignoringReply(std::move(completion)));
 }
 
-std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory, const std::vector<std::int64_t>& removing,
+std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory,
+                                                          const std::vector<std::int64_t>& removing,
                                                           std::function<void()> completion)
 {
     return factory.makeAction("events/update_units", Json{{"mode", "remove"}, {"units", removing}},
                               ignoringReply(std::move(completion)));
 }
 
-std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId, std::string name,
-                                                           std::string value, PropertyWriteCompletion completion)
+std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId,
+                                                           std::string name, std::string value,
+                                                           PropertyWriteCompletion completion)
 {
     return factory.makeAction("item/update_custom_property",
                               Json{{"itemId", itemId}, {"name", std::move(name)}, {"value", std::move(value)}},
@@ -292,18 +295,20 @@ std::shared_ptr<NetworkRequestAction> createZonesLayer(const ActionFactory& fact
     return factory.makeAction("render/create_zones_layer", std::move(params), ignoringReply(std::move(completion)));
 }
 
-std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory, const std::optional<User>& user,
-                                                           std::function<void()> completion)
+std::shared_ptr<NetworkRequestAction>
+makeZonesLayerAction(const ActionFactory& factory, const std::optional<User>& user, std::function<void()> completion)
 {
     if (!user)
         return nullptr;
     Json zones = Json::array();
     for (const auto& key : zonesLayerKeys(*user))
         addZoneKey(key, zones);
-    return createZonesLayer(factory, geofenceLayerName, std::move(zones), zonesLayerFlags(*user), std::move(completion));
+    return createZonesLayer(factory, geofenceLayerName, std::move(zones), zonesLayerFlags(*user),
+                            std::move(completion));
 }
 
-std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, std::string name, std::function<void()> completion)
+std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, std::string name,
+                                                  std::function<void()> completion)
 {
     Json params = {{"layerName", std::move(name)}};
     spdlog::debug("params is {}", params.dump());
@@ -319,8 +324,8 @@ int renderDensity(double screenScale)
     return 5;
 }
 
-std::shared_ptr<NetworkRequestAction> setRenderLocale(const ActionFactory& factory, std::int64_t tzOffset, std::string language,
-                                                      double screenScale)
+std::shared_ptr<NetworkRequestAction> setRenderLocale(const ActionFactory& factory, std::int64_t tzOffset,
+                                                      std::string language, double screenScale)
 {
     Json params = {{"tzOffset", tzOffset}, {"language", std::move(language)}, {"density", renderDensity(screenScale)}};
     return factory.makeAction("render/set_locale", std::move(params), ignoringReply({}));
@@ -331,7 +336,8 @@ std::shared_ptr<NetworkRequestAction> getNotificationData(const ActionFactory& f
                                                           ObjectListCompletion completion)
 {
     return factory.makeAction("resource/get_notification_data",
-                              Json{{"itemId", resourceId}, {"col", std::move(notificationIds)}}, objectList(std::move(completion)));
+                              Json{{"itemId", resourceId}, {"col", std::move(notificationIds)}},
+                              objectList(std::move(completion)));
 }
 
 std::shared_ptr<NetworkRequestAction> updateNotification(const ActionFactory& factory, std::int64_t resourceId,

@@ -26,8 +26,8 @@ using CheckUpdatesCompletion = std::function<void(const Result<EventsReply, Netw
 // The event poll: "/avl_evts?" with the session id, no operation and no params.
 std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& factory, EventPollCompletion completion);
 // "events/check_updates" {"measure", "detalization": 39, "lang"}.
-std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory& factory, int measure, std::string language,
-                                                             CheckUpdatesCompletion completion);
+std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory& factory, int measure,
+                                                             std::string language, CheckUpdatesCompletion completion);
 // A reply that is not a JSON object (a page, a cut body, nothing at all) is
 // `unexpectedNetworkResponse`: it carries no server time and no state, so it must not pass
 // for an empty success.
@@ -49,28 +49,32 @@ using DataFlagsCompletion = std::function<void(const std::optional<std::vector<s
 // <target> <mode>" at debug level when built. The reply's items are applied to `storage` in one
 // write before `completion` runs (on the store's queue); a failure completes on the
 // performer's queue and writes nothing.
-std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory, std::shared_ptr<DataStorage> storage,
-                                                      const ItemEventsManagementSpec& spec, DataFlagsCompletion completion,
+std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory,
+                                                      std::shared_ptr<DataStorage> storage,
+                                                      const ItemEventsManagementSpec& spec,
+                                                      DataFlagsCompletion completion,
                                                       std::string_view operation = "updateDataFlags(spec:completion:)");
 // "col([1, 2])", "type(unitGroup)", "id(5)".
 std::string targetDescription(const UpdateDataFlagsRequestInfo& info);
 std::string_view modeName(UpdateDataFlagsRequestMode mode);
 
 // "core/set_session_property" {"prop_name", "prop_value"}; `completion` runs whatever the reply.
-std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name, std::string value,
-                                                         std::function<void()> completion);
+std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name,
+                                                         std::string value, std::function<void()> completion);
 
 // "events/update_units" {"mode": "add", "units": [{"id", "detect": {"trips": 0, "ignition": 0}}]}
 // and {"mode": "remove", "units": [ids]}; `completion` runs whatever the reply.
 std::shared_ptr<NetworkRequestAction> updateUnits(const ActionFactory& factory, const std::vector<std::int64_t>& adding,
                                                   std::function<void()> completion = {});
-std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory, const std::vector<std::int64_t>& removing,
+std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory,
+                                                          const std::vector<std::int64_t>& removing,
                                                           std::function<void()> completion = {});
 // The saved property's name and value, or none for a failure of any kind.
 using PropertyWriteCompletion = std::function<void(const std::optional<std::pair<std::string, std::string>>&)>;
 // "item/update_custom_property" {"itemId", "name", "value"}.
-std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId, std::string name,
-                                                           std::string value, PropertyWriteCompletion completion = {});
+std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId,
+                                                           std::string name, std::string value,
+                                                           PropertyWriteCompletion completion = {});
 
 // The geofence render layer of the session.
 inline constexpr const char* geofenceLayerName = "GeoLayer";
@@ -87,7 +91,8 @@ std::int64_t zonesLayerFlags(const User& user);
 std::shared_ptr<NetworkRequestAction> createZonesLayer(const ActionFactory& factory, std::string name, Json zones,
                                                        std::int64_t flags, std::function<void()> completion = {});
 // The layer "GeoLayer" of the user's zones; none without a user.
-std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory, const std::optional<User>& user,
+std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory,
+                                                           const std::optional<User>& user,
                                                            std::function<void()> completion = {});
 // "render/remove_layer" {"layerName"}; `completion` runs whatever the reply.
 std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, std::string name,
@@ -95,8 +100,8 @@ std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, 
 // 1 for a screen scale of 1, 3 for 2, 5 for any other.
 int renderDensity(double screenScale);
 // "render/set_locale" {"tzOffset", "language", "density"}; the reply is ignored.
-std::shared_ptr<NetworkRequestAction> setRenderLocale(const ActionFactory& factory, std::int64_t tzOffset, std::string language,
-                                                      double screenScale);
+std::shared_ptr<NetworkRequestAction> setRenderLocale(const ActionFactory& factory, std::int64_t tzOffset,
+                                                      std::string language, double screenScale);
 
 // A list of objects from a reply, or none for a transport failure, a server error or another shape.
 using ObjectListCompletion = std::function<void(const std::optional<std::vector<Json>>&)>;

@@ -16,7 +16,10 @@ namespace fleet {
 // `resume`, `suspend` and the handler may be called from any thread.
 class RepeatingTimer {
 public:
-    enum class State { suspended, resumed };
+    enum class State {
+        suspended,
+        resumed
+    };
     static constexpr double once = std::numeric_limits<double>::infinity();
 
     RepeatingTimer(double timeInterval, double repeatingTimeInterval, std::shared_ptr<DispatchQueue> queue);

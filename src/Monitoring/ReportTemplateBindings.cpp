@@ -88,8 +88,8 @@ std::optional<ReportTemplateBinding> reportTemplateBinding(const Json& reportDat
     return binding;
 }
 
-std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> reportTemplateIdsByResource(
-    const std::vector<ReportTemplate>& templates)
+std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>
+reportTemplateIdsByResource(const std::vector<ReportTemplate>& templates)
 {
     std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> grouped;
     for (const auto& reportTemplate : templates) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Resource.hpp"
 #include "Base/Json.hpp"
+#include "Models/Resource.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ std::optional<ReportTemplateBinding> reportTemplateBinding(const Json& reportDat
 
 // The template ids to ask for, by resource in the order met: templates for units, unit groups,
 // geofences and geofence groups only.
-std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> reportTemplateIdsByResource(
-    const std::vector<ReportTemplate>& templates);
+std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>
+reportTemplateIdsByResource(const std::vector<ReportTemplate>& templates);
 
 } // namespace fleet

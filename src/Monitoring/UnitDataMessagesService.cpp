@@ -1,6 +1,5 @@
 #include "UnitDataMessagesService.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -187,13 +187,12 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
     std::vector<std::shared_ptr<NetworkRequestAction>> queries;
     queries.reserve(chunk->ids.size());
     for (std::size_t i = 0; i < chunk->ids.size(); ++i) {
-        queries.push_back(
-            makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
-                                                    resourceIds, [chunk, i](const NetworkResult& result) {
-                                                        auto zones = zonesOfPoint(result);
-                                                        std::lock_guard lock(chunk->mutex);
-                                                        chunk->zones[i] = std::move(zones);
-                                                    }));
+        queries.push_back(makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
+                                                 resourceIds, [chunk, i](const NetworkResult& result) {
+                                                     auto zones = zonesOfPoint(result);
+                                                     std::lock_guard lock(chunk->mutex);
+                                                     chunk->zones[i] = std::move(zones);
+                                                 }));
     }
     actions
         .makeBatchAction(std::move(queries), BatchRequest::BatchRequestFlag::executeAll,
@@ -234,49 +233,48 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
     for (auto& [resource, ids] : wanted) {
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        requests.push_back(makeZoneDataAction(
-            *dependencies_.actions, resource, ids, [chunk, resource = resource](const NetworkResult& result) {
-                if (auto geofences = zoneData(result, resource)) {
-                    std::lock_guard lock(chunk->mutex);
-                    chunk->zoneData[resource] = std::move(*geofences);
-                }
-            }));
+        requests.push_back(makeZoneDataAction(*dependencies_.actions, resource, ids,
+                                              [chunk, resource = resource](const NetworkResult& result) {
+                                                  if (auto geofences = zoneData(result, resource)) {
+                                                      std::lock_guard lock(chunk->mutex);
+                                                      chunk->zoneData[resource] = std::move(*geofences);
+                                                  }
+                                              }));
     }
     dependencies_.actions
-        ->makeBatchAction(
-            std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
-            [weak = weak_from_this(), run, chunk, storage,
-             cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
-                const auto self = weak.lock();
-                const auto use = self ? self->use() : Use(nullptr);
-                if (self && !use)
-                    return run->group.leave();
-                auto byUnit = std::move(cleared);
-                {
-                    std::lock_guard lock(chunk->mutex);
-                    for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
-                        if (!chunk->zones[i] || chunk->zones[i]->empty())
-                            continue;
-                        std::vector<Geofence> inside;
-                        bool complete = true;
-                        for (const auto& [resource, ids] : *chunk->zones[i]) {
-                            auto found = chunk->zoneData.find(resource);
-                            if (found == chunk->zoneData.end()) {
-                                complete = false;
-                                break;
-                            }
-                            for (const auto& geofence : found->second)
-                                if (std::find(ids.begin(), ids.end(), geofence.id) != ids.end())
-                                    inside.push_back(geofence);
-                        }
-                        // A resource that did not answer leaves the unit's geofences unknown,
-                        // not empty: it keeps the ones it had.
-                        if (complete)
-                            byUnit.emplace_back(chunk->ids[i], std::move(inside));
-                    }
-                }
-                storage->setLastGeofences(std::move(byUnit), [run](bool) { run->group.leave(); });
-            })
+        ->makeBatchAction(std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
+                          [weak = weak_from_this(), run, chunk, storage,
+                           cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+                              const auto self = weak.lock();
+                              const auto use = self ? self->use() : Use(nullptr);
+                              if (self && !use)
+                                  return run->group.leave();
+                              auto byUnit = std::move(cleared);
+                              {
+                                  std::lock_guard lock(chunk->mutex);
+                                  for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
+                                      if (!chunk->zones[i] || chunk->zones[i]->empty())
+                                          continue;
+                                      std::vector<Geofence> inside;
+                                      bool complete = true;
+                                      for (const auto& [resource, ids] : *chunk->zones[i]) {
+                                          auto found = chunk->zoneData.find(resource);
+                                          if (found == chunk->zoneData.end()) {
+                                              complete = false;
+                                              break;
+                                          }
+                                          for (const auto& geofence : found->second)
+                                              if (std::find(ids.begin(), ids.end(), geofence.id) != ids.end())
+                                                  inside.push_back(geofence);
+                                      }
+                                      // A resource that did not answer leaves the unit's geofences unknown,
+                                      // not empty: it keeps the ones it had.
+                                      if (complete)
+                                          byUnit.emplace_back(chunk->ids[i], std::move(inside));
+                                  }
+                              }
+                              storage->setLastGeofences(std::move(byUnit), [run](bool) { run->group.leave(); });
+                          })
         ->execute();
 }
 

@@ -20,9 +20,8 @@ std::shared_ptr<NetworkRequest> ActionFactory::makeRequest(std::string svc, std:
                                                            NetworkCompletionHandler completion,
                                                            double timeoutInterval) const
 {
-    return std::make_shared<NetworkRequest>(URLRequestType::default_, context_->serverUrl(),
-                                            NetworkRequest::ajaxSuffix, context_->sessionId(),
-                                            std::move(svc), std::move(params), timeoutInterval,
+    return std::make_shared<NetworkRequest>(URLRequestType::default_, context_->serverUrl(), NetworkRequest::ajaxSuffix,
+                                            context_->sessionId(), std::move(svc), std::move(params), timeoutInterval,
                                             std::move(completion));
 }
 
@@ -66,8 +65,8 @@ namespace {
 
 // The two poll handlers differ only in their parser and what they take from it.
 template <class Parser, class Reply, class Take>
-void parseWith(const NetworkResult& result, const std::function<void(const Result<Reply, NetworkServiceError>&)>& completion,
-               Take take)
+void parseWith(const NetworkResult& result,
+               const std::function<void(const Result<Reply, NetworkServiceError>&)>& completion, Take take)
 {
     if (!completion)
         return;
@@ -77,22 +76,24 @@ void parseWith(const NetworkResult& result, const std::function<void(const Resul
     Parser parser;
     parser.parse(result.value());
     if (parser.error)
-        return completion(Result<Reply, NetworkServiceError>::failure(NetworkServiceError::errorInResponse(*parser.error)));
+        return completion(
+            Result<Reply, NetworkServiceError>::failure(NetworkServiceError::errorInResponse(*parser.error)));
     completion(Result<Reply, NetworkServiceError>::success(take(parser)));
 }
 
 } // namespace
 
 void ActionFactory::parseEventUpdatesResult(
-    const NetworkResult& result, const std::function<void(const Result<EventUpdatesReply, NetworkServiceError>&)>& completion)
+    const NetworkResult& result,
+    const std::function<void(const Result<EventUpdatesReply, NetworkServiceError>&)>& completion)
 {
     parseWith<EventUpdatesParser>(result, completion, [](EventUpdatesParser& parser) {
         return EventUpdatesReply{std::move(parser.events), parser.timeServer};
     });
 }
 
-void ActionFactory::parseEventsResult(const NetworkResult& result,
-                                      const std::function<void(const Result<EventsReply, NetworkServiceError>&)>& completion)
+void ActionFactory::parseEventsResult(
+    const NetworkResult& result, const std::function<void(const Result<EventsReply, NetworkServiceError>&)>& completion)
 {
     parseWith<EventsParser>(result, completion, [](EventsParser& parser) {
         return EventsReply{std::move(parser.ignitions), std::move(parser.trips)};
@@ -114,7 +115,8 @@ void ActionFactory::parsePropertyUpdateResult(
     completion(parser.updatedProperty);
 }
 
-void ActionFactory::completeWithSuccess(const std::function<void(const std::optional<NetworkRequestError>&)>& completion)
+void ActionFactory::completeWithSuccess(
+    const std::function<void(const std::optional<NetworkRequestError>&)>& completion)
 {
     if (completion)
         completion(std::nullopt);

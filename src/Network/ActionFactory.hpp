@@ -58,10 +58,12 @@ public:
                                         std::function<void(const std::optional<NetworkServiceError>&)> completion);
     // The event poll, on the performer's queue.
     static void parseEventUpdatesResult(
-        const NetworkResult& result, const std::function<void(const Result<EventUpdatesReply, NetworkServiceError>&)>& completion);
+        const NetworkResult& result,
+        const std::function<void(const Result<EventUpdatesReply, NetworkServiceError>&)>& completion);
     // "events/check_updates", on the performer's queue.
-    static void parseEventsResult(const NetworkResult& result,
-                                  const std::function<void(const Result<EventsReply, NetworkServiceError>&)>& completion);
+    static void
+    parseEventsResult(const NetworkResult& result,
+                      const std::function<void(const Result<EventsReply, NetworkServiceError>&)>& completion);
     // "item/update_custom_property", on the performer's queue: the property's name and
     // value, or nothing for a failure of any kind.
     static void parsePropertyUpdateResult(

@@ -30,10 +30,7 @@ BatchAction::BatchAction(std::vector<std::shared_ptr<NetworkRequestAction>> acti
                          BatchRequest::BatchRequestFlag flag, Completion completion,
                          std::shared_ptr<const RequestContext> context,
                          std::shared_ptr<NetworkRequestPerformerProtocol> performer)
-    : completion(std::move(completion)),
-      flag(flag),
-      actions(std::move(actions)),
-      context_(std::move(context)),
+    : completion(std::move(completion)), flag(flag), actions(std::move(actions)), context_(std::move(context)),
       performer_(required(std::move(performer)))
 {
 }
@@ -66,13 +63,12 @@ void BatchAction::execute()
 
 RequestCreator::RequestCreator(std::shared_ptr<const RequestContext> context) : context_(std::move(context)) {}
 
-std::shared_ptr<NetworkRequestProtocol> RequestCreator::makeBatchRequest(
-    std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
-    NetworkCompletionHandler completion) const
+std::shared_ptr<NetworkRequestProtocol>
+RequestCreator::makeBatchRequest(std::vector<std::shared_ptr<NetworkRequestProtocol>> requests,
+                                 BatchRequest::BatchRequestFlag flag, NetworkCompletionHandler completion) const
 {
-    auto batch = BatchRequest::make(context_->serverUrl(), context_->sessionId().value_or(""),
-                                    flag, URLRequestType::default_, std::move(completion),
-                                    NetworkRequest::defaultTimeout);
+    auto batch = BatchRequest::make(context_->serverUrl(), context_->sessionId().value_or(""), flag,
+                                    URLRequestType::default_, std::move(completion), NetworkRequest::defaultTimeout);
     batch->requests = std::move(requests);
     return batch;
 }

@@ -71,9 +71,9 @@ class RequestCreator {
 public:
     explicit RequestCreator(std::shared_ptr<const RequestContext> context);
 
-    std::shared_ptr<NetworkRequestProtocol> makeBatchRequest(
-        std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
-        NetworkCompletionHandler completion) const;
+    std::shared_ptr<NetworkRequestProtocol>
+    makeBatchRequest(std::vector<std::shared_ptr<NetworkRequestProtocol>> requests, BatchRequest::BatchRequestFlag flag,
+                     NetworkCompletionHandler completion) const;
 
 private:
     std::shared_ptr<const RequestContext> context_;

@@ -50,7 +50,8 @@ std::shared_ptr<BatchRequest> BatchRequest::make(std::string server, std::option
                                                 NetworkRequestError::of(NetworkRequestError::Kind::notFoundInBatch));
             });
         } else {
-            const auto failure = NetworkResult::failure(NetworkRequestError::of(NetworkRequestError::Kind::errorDecodingJson));
+            const auto failure =
+                NetworkResult::failure(NetworkRequestError::of(NetworkRequestError::Kind::errorDecodingJson));
             completeEach(self->requests, [&failure](std::size_t) { return failure; });
             if (batchCompletion)
                 batchCompletion(failure);

@@ -12,17 +12,19 @@ namespace fleet {
 // i goes back to call i.
 class BatchRequest final : public NetworkRequestProtocol {
 public:
-    enum class BatchRequestFlag { executeAll = 0, exitOnError = 1 };
+    enum class BatchRequestFlag {
+        executeAll = 0,
+        exitOnError = 1
+    };
     static std::optional<BatchRequestFlag> flagFromRawValue(std::int64_t rawValue);
 
     static constexpr const char* batchSvc = "core/batch";
 
     // The batch completion learns only whether the batch arrived as a whole: the reply
     // array, or the failure that every call received too.
-    static std::shared_ptr<BatchRequest> make(std::string server, std::optional<std::string> sid,
-                                              BatchRequestFlag flag, URLRequestType urlRequestType,
-                                              NetworkCompletionHandler batchCompletionHandler,
-                                              double timeoutInterval);
+    static std::shared_ptr<BatchRequest> make(std::string server, std::optional<std::string> sid, BatchRequestFlag flag,
+                                              URLRequestType urlRequestType,
+                                              NetworkCompletionHandler batchCompletionHandler, double timeoutInterval);
 
     std::string server() const override { return server_; }
     std::string serverSuffix() const override { return NetworkRequest::ajaxSuffix; }

@@ -67,8 +67,8 @@ ConnectionBannerGeometry ConnectionBannerGeometry::forTopInset(double yOffset)
 }
 
 DisplayConnectionManager::DisplayConnectionManager(std::shared_ptr<ReachabilityMonitor> monitor,
-                                                   std::shared_ptr<DispatchQueue> mainQueue,
-                                                   const Localization& texts, Clock::duration delay)
+                                                   std::shared_ptr<DispatchQueue> mainQueue, const Localization& texts,
+                                                   Clock::duration delay)
     : ReachabilityManager(std::move(monitor)), mainQueue_(std::move(mainQueue)), texts_(texts), delay_(delay)
 {
 }

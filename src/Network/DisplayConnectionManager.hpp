@@ -58,8 +58,8 @@ public:
 
 // Where the banner stands, given the window's top safe-area inset.
 struct ConnectionBannerGeometry {
-    double height;  // 44, plus what the inset has beyond 20
-    double startY;  // where it slides in from
+    double height; // 44, plus what the inset has beyond 20
+    double startY; // where it slides in from
     double shownY;
     double hiddenY; // where it slides away to
 

@@ -9,7 +9,11 @@ namespace fleet {
 
 class ConfigProvider;
 
-enum class GisServiceType { render = 0, search = 1, geocode = 2 };
+enum class GisServiceType {
+    render = 0,
+    search = 1,
+    geocode = 2
+};
 
 // The base addresses of the platform's GIS services (tile rendering, search, geocoding) for
 // the current session. Safe from any thread.

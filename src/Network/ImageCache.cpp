@@ -1,7 +1,7 @@
 #include "ImageCache.hpp"
 
-#include "Platform/PrivateFile.hpp"
 #include "Base/StableHash.hpp"
+#include "Platform/PrivateFile.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -88,11 +88,7 @@ std::optional<std::string> decodeFile(std::string_view file, const std::string& 
 
 } // namespace
 
-ImageCache::ImageCache(fs::path folder, ImageCacheConfig config)
-    : folder_(std::move(folder))
-    , config_(config)
-{
-}
+ImageCache::ImageCache(fs::path folder, ImageCacheConfig config) : folder_(std::move(folder)), config_(config) {}
 
 void ImageCache::setConfig(const ImageCacheConfig& config)
 {

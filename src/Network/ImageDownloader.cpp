@@ -86,7 +86,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<State> {
         DownloadResult download;
         if (!result.isSuccess()) {
             download.error = result.error().kind == HttpErrorKind::tooLarge ? "the image is larger than allowed"
-                                                                           : result.error().message;
+                                                                            : result.error().message;
             return download;
         }
         download.status = result.value().status;

@@ -2,7 +2,6 @@
 
 #include "Base/PercentEncoding.hpp"
 
-
 #include <cctype>
 #include <stdexcept>
 
@@ -14,8 +13,8 @@ namespace {
 
 bool isUnreservedOrAllowed(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-        || std::string_view("!'()*-._~").find(static_cast<char>(c)) != std::string_view::npos;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!'()*-._~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool isHex(char c)
@@ -42,7 +41,8 @@ bool isAbsoluteUrl(std::string_view url)
             i += 2;
             continue;
         }
-        if (!isUnreservedOrAllowed(c) && std::string_view(":/?#[]@$&+,;=").find(static_cast<char>(c)) == std::string_view::npos)
+        if (!isUnreservedOrAllowed(c) &&
+            std::string_view(":/?#[]@$&+,;=").find(static_cast<char>(c)) == std::string_view::npos)
             return false;
     }
     return true;
@@ -92,9 +92,8 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
 }
 
 ImageManager::ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client)
-    : cache_(std::move(cacheFolder))
-    , downloader_(std::make_unique<ImageDownloader>(std::move(client)))
-    , disk_(std::make_shared<SerialQueue>("image-cache"))
+    : cache_(std::move(cacheFolder)), downloader_(std::make_unique<ImageDownloader>(std::move(client))),
+      disk_(std::make_shared<SerialQueue>("image-cache"))
 {
 }
 

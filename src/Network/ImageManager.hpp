@@ -14,7 +14,11 @@
 namespace fleet {
 
 // Where an image came from.
-enum class ImageSource { memory, disk, download };
+enum class ImageSource {
+    memory,
+    disk,
+    download
+};
 
 // Loads remote images through the memory cache, the disk cache and the downloader, and
 // keeps what it downloads under the image's cache key.
@@ -45,8 +49,8 @@ public:
     void onDiskQueue(Task task);
 
 private:
-    void download(const std::string& url, const std::optional<std::string>& key,
-                  std::shared_ptr<DispatchQueue> queue, Completion completion);
+    void download(const std::string& url, const std::optional<std::string>& key, std::shared_ptr<DispatchQueue> queue,
+                  Completion completion);
 
     mutable std::mutex mutex_;
     CacheKeyRule rule_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ItemTypes.hpp"
 #include "Base/Json.hpp"
+#include "Models/ItemTypes.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +31,11 @@ struct UpdateDataFlagsRequestInfo {
     Json dictionary() const;
 };
 
-enum class UpdateDataFlagsRequestMode { redefine = 0, add = 1, remove = 2 };
+enum class UpdateDataFlagsRequestMode {
+    redefine = 0,
+    add = 1,
+    remove = 2
+};
 std::optional<UpdateDataFlagsRequestMode> updateDataFlagsRequestMode(std::int64_t rawValue);
 
 // One entry of a "core/update_data_flags" subscription.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Trip.hpp"
 #include "Base/Json.hpp"
+#include "Models/Trip.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,11 @@ struct ItemUpdate {
     bool operator==(const ItemUpdate&) const = default;
 };
 
-enum class EventUpdateType { message, update, delete_ };
+enum class EventUpdateType {
+    message,
+    update,
+    delete_
+};
 namespace eventUpdateType {
 // "m", "u" and "d".
 std::string_view rawValue(EventUpdateType type);

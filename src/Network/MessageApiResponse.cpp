@@ -29,8 +29,9 @@ void MessageApiResponse::readReply(const NetworkResult& result, const Completion
     if (result.errorIf())
         return completion(std::nullopt, NetworkServiceError::of(NetworkServiceError::Kind::networkError));
     const Json* messages = json::member(result.value(), "messages");
-    const bool allObjects = messages && messages->is_array() &&
-                            std::all_of(messages->begin(), messages->end(), [](const Json& m) { return m.is_object(); });
+    const bool allObjects =
+        messages && messages->is_array() &&
+        std::all_of(messages->begin(), messages->end(), [](const Json& m) { return m.is_object(); });
     if (!allObjects)
         return completion(std::nullopt, NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse));
     std::vector<MessageApiResponse> decoded;

@@ -17,7 +17,7 @@ struct MessageApiResponse {
         bool operator==(const Position&) const = default;
     };
 
-    double time = 0; // "t", Unix seconds
+    double time = 0;   // "t", Unix seconds
     Position position; // "pos"
 
     // None unless "t" and "pos" with numeric "x" and "y" are present.
@@ -26,8 +26,8 @@ struct MessageApiResponse {
 
     bool operator==(const MessageApiResponse&) const = default;
 
-    using Completion =
-        std::function<void(const std::optional<std::vector<MessageApiResponse>>&, const std::optional<NetworkServiceError>&)>;
+    using Completion = std::function<void(const std::optional<std::vector<MessageApiResponse>>&,
+                                          const std::optional<NetworkServiceError>&)>;
     // Reads a reply {"messages": [message, …]}: messages that do not decode are skipped; a
     // reply of another shape is `unexpectedNetworkResponse`, a transport failure `networkError`.
     static void readReply(const NetworkResult& result, const Completion& completion);

@@ -55,13 +55,8 @@ NetworkRequest::NetworkRequest(URLRequestType urlRequestType, std::string server
                                std::optional<std::string> sid, std::optional<std::string> svc,
                                std::optional<Json> params, double timeoutInterval,
                                NetworkCompletionHandler completionHandler)
-    : urlRequestType_(urlRequestType),
-      server_(std::move(server)),
-      serverSuffix_(std::move(serverSuffix)),
-      sid_(std::move(sid)),
-      svc_(std::move(svc)),
-      params_(std::move(params)),
-      timeoutInterval_(timeoutInterval),
+    : urlRequestType_(urlRequestType), server_(std::move(server)), serverSuffix_(std::move(serverSuffix)),
+      sid_(std::move(sid)), svc_(std::move(svc)), params_(std::move(params)), timeoutInterval_(timeoutInterval),
       completionHandler_(std::move(completionHandler))
 {
 }

@@ -12,10 +12,18 @@ namespace fleet {
 
 // How the body of a call is formed: a form with the one field "params" (`default_`, the
 // normal case), or a multipart body that uploads a file or removes a stored one.
-enum class URLRequestType { default_, uploadFile, removeFile };
+enum class URLRequestType {
+    default_,
+    uploadFile,
+    removeFile
+};
 
 // The methods of the video service's routes; the Remote API always posts.
-enum class HttpMethod { get, post, delete_ };
+enum class HttpMethod {
+    get,
+    post,
+    delete_
+};
 namespace httpMethod {
 const char* rawValue(HttpMethod method);
 // Only "GET", "POST" and "DELETE", in that case.
@@ -28,9 +36,9 @@ struct NetworkRequestError {
         networkProblem,         // a transport failure, or an HTTP status of 400 or more (text)
         paramsConvertingFailed, // the params cannot be written as JSON; nothing was sent
         errorCreatingUrlString,
-        errorCreatingUrl,       // the address is not a URL; nothing was sent
-        errorDecodingJson,      // a batch reply that is not an array
-        notFoundInBatch,        // a batch reply without an element for the call
+        errorCreatingUrl,  // the address is not a URL; nothing was sent
+        errorDecodingJson, // a batch reply that is not an array
+        notFoundInBatch,   // a batch reply without an element for the call
     };
 
     Kind kind;

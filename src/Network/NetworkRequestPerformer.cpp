@@ -1,11 +1,11 @@
 #include "NetworkRequestPerformer.hpp"
 
-#include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "ErrorParser.hpp"
 #include "Base/PercentEncoding.hpp"
+#include "ErrorParser.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/SerialQueue.hpp"
-#include "Platform/Uuid.hpp"
 #include "Platform/UrlParts.hpp"
+#include "Platform/Uuid.hpp"
 
 #include "Platform/PrivateFile.hpp"
 
@@ -22,30 +22,54 @@ namespace {
 std::string statusText(long status)
 {
     switch (status) {
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 402: return "payment required";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 406: return "unacceptable";
-    case 407: return "proxy authentication required";
-    case 408: return "request timed out";
-    case 409: return "conflict";
-    case 410: return "no longer exists";
-    case 411: return "length required";
-    case 412: return "precondition failed";
-    case 413: return "request too large";
-    case 414: return "requested URL too long";
-    case 415: return "unsupported media type";
-    case 429: return "too many requests";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
-    case 505: return "HTTP version not supported";
-    default: return status < 500 ? "client error" : "server error";
+    case 400:
+        return "bad request";
+    case 401:
+        return "unauthorized";
+    case 402:
+        return "payment required";
+    case 403:
+        return "forbidden";
+    case 404:
+        return "not found";
+    case 405:
+        return "method not allowed";
+    case 406:
+        return "unacceptable";
+    case 407:
+        return "proxy authentication required";
+    case 408:
+        return "request timed out";
+    case 409:
+        return "conflict";
+    case 410:
+        return "no longer exists";
+    case 411:
+        return "length required";
+    case 412:
+        return "precondition failed";
+    case 413:
+        return "request too large";
+    case 414:
+        return "requested URL too long";
+    case 415:
+        return "unsupported media type";
+    case 429:
+        return "too many requests";
+    case 500:
+        return "internal server error";
+    case 501:
+        return "unimplemented";
+    case 502:
+        return "bad gateway";
+    case 503:
+        return "service unavailable";
+    case 504:
+        return "gateway timed out";
+    case 505:
+        return "HTTP version not supported";
+    default:
+        return status < 500 ? "client error" : "server error";
     }
 }
 
@@ -141,7 +165,6 @@ NetworkRequestPerformer::~NetworkRequestPerformer()
             queue->sync([] {});
     completionQueues_ = {};
 }
-
 
 std::string NetworkRequestPerformer::address(const NetworkRequestProtocol& request)
 {

@@ -31,7 +31,9 @@ struct NetworkServiceError {
 // A failure with a kind and its cause; declared for reasoned errors, made by nothing yet.
 class TolvarReasonedError {
 public:
-    enum class GeneralKind { unknown };
+    enum class GeneralKind {
+        unknown
+    };
 
     TolvarReasonedError(GeneralKind kind, std::optional<ReplyError> underlying)
         : kind(kind), underlying(std::move(underlying))

@@ -48,7 +48,9 @@ std::string localizedDescription(TolvarJsonError error, const Localization& text
 } // namespace tolvarJsonError
 
 // The one failure kind of the reply parsers: the reply has not the expected shape.
-enum class ParsingError : int { unexpectedJson = 0 };
+enum class ParsingError : int {
+    unexpectedJson = 0
+};
 
 // What a reply reports as its failure: the server's code or a parser's finding.
 using ReplyError = std::variant<TolvarJsonError, ParsingError>;

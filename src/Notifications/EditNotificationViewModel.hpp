@@ -8,7 +8,15 @@
 namespace fleet {
 
 // The sections of the notification editor, in their order.
-enum class EditNotificationListType { name, units, controlType, settings, remove, geofenceControlType, registerEvent };
+enum class EditNotificationListType {
+    name,
+    units,
+    controlType,
+    settings,
+    remove,
+    geofenceControlType,
+    registerEvent
+};
 
 // One row of the notification editor; `selectedValue` holds whatever the row's kind selects.
 struct EditNotificationViewModel {

@@ -27,8 +27,8 @@ ColorComponents colorComponents(ColorCode code);
 // Each argument keeps only its low eight bits.
 constexpr ColorCode colorCode(int byteRed, int green, int blue, int alpha)
 {
-    return (static_cast<ColorCode>(alpha & 0xFF) << 24) | (static_cast<ColorCode>(byteRed & 0xFF) << 16)
-        | (static_cast<ColorCode>(green & 0xFF) << 8) | static_cast<ColorCode>(blue & 0xFF);
+    return (static_cast<ColorCode>(alpha & 0xFF) << 24) | (static_cast<ColorCode>(byteRed & 0xFF) << 16) |
+           (static_cast<ColorCode>(green & 0xFF) << 8) | static_cast<ColorCode>(blue & 0xFF);
 }
 
 // Reads the "#" colour texts of the configuration: #RGB, #RRGGBB and #AARRGGBB.

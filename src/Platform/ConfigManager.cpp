@@ -19,10 +19,14 @@ struct Entry {
     std::string_view configName;
 };
 constexpr Entry entries[] = {
-    {TabContentType::monitoring, "monitoring"}, {TabContentType::map, "map"},
-    {TabContentType::notifications, "notifications"}, {TabContentType::video, "video"},
-    {TabContentType::reports, "reports"}, {TabContentType::dashboard, "dashboard"},
-    {TabContentType::geofences, "geofences"}, {TabContentType::customField, "custom"},
+    {TabContentType::monitoring, "monitoring"},
+    {TabContentType::map, "map"},
+    {TabContentType::notifications, "notifications"},
+    {TabContentType::video, "video"},
+    {TabContentType::reports, "reports"},
+    {TabContentType::dashboard, "dashboard"},
+    {TabContentType::geofences, "geofences"},
+    {TabContentType::customField, "custom"},
     {TabContentType::settings, "settings"},
 };
 } // namespace
@@ -122,17 +126,29 @@ std::uint32_t tripleColorCode(std::string_view text)
 
 } // namespace
 
-
-std::string ConfigManager::defaultLoginUrl() { return FLEET_DEFAULT_LOGIN_URL; }
-std::string ConfigManager::defaultSdkUrl() { return FLEET_DEFAULT_SDK_URL; }
-std::string ConfigManager::defaultAnalyticsKey() { return FLEET_ANALYTICS_KEY; }
-std::string ConfigManager::whitelabelAnalyticsKey() { return FLEET_WHITELABEL_ANALYTICS_KEY; }
-std::string ConfigManager::localAnalyticsKey() { return FLEET_LOCAL_ANALYTICS_KEY; }
+std::string ConfigManager::defaultLoginUrl()
+{
+    return FLEET_DEFAULT_LOGIN_URL;
+}
+std::string ConfigManager::defaultSdkUrl()
+{
+    return FLEET_DEFAULT_SDK_URL;
+}
+std::string ConfigManager::defaultAnalyticsKey()
+{
+    return FLEET_ANALYTICS_KEY;
+}
+std::string ConfigManager::whitelabelAnalyticsKey()
+{
+    return FLEET_WHITELABEL_ANALYTICS_KEY;
+}
+std::string ConfigManager::localAnalyticsKey()
+{
+    return FLEET_LOCAL_ANALYTICS_KEY;
+}
 
 ConfigManager::ConfigManager(const std::filesystem::path& file)
-    : loginUrl_(defaultLoginUrl()),
-      sdkUrl_(defaultSdkUrl()),
-      googleMapsKey_(makeUuidString()),
+    : loginUrl_(defaultLoginUrl()), sdkUrl_(defaultSdkUrl()), googleMapsKey_(makeUuidString()),
       analyticsKey_(defaultAnalyticsKey())
 {
     std::ifstream stream(file, std::ios::binary);

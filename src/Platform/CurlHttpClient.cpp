@@ -215,8 +215,7 @@ struct CurlHttpClient::State {
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
 };
 
-CurlHttpClient::CurlHttpClient(CurlHttpClientConfig config)
-    : state_(std::make_shared<State>(std::move(config)))
+CurlHttpClient::CurlHttpClient(CurlHttpClientConfig config) : state_(std::make_shared<State>(std::move(config)))
 {
     thread_ = std::thread([state = state_] { state->run(); });
 }
@@ -248,7 +247,8 @@ HttpCall CurlHttpClient::send(HttpRequest request, std::function<void(HttpResult
         if (state_->stopped) {
             lock.unlock();
             if (transfer->completion)
-                transfer->completion(HttpResult::failure(errorOf(HttpErrorKind::cancelled, "the client has shut down")));
+                transfer->completion(
+                    HttpResult::failure(errorOf(HttpErrorKind::cancelled, "the client has shut down")));
             return {};
         }
         id = transfer->id = state_->nextId++;
@@ -302,7 +302,9 @@ void CurlHttpClient::State::run()
     }
 
     // Everything still open completes, also what completions send while this runs.
-    const auto shutDown = [] { return HttpResult::failure(errorOf(HttpErrorKind::cancelled, "the client has shut down")); };
+    const auto shutDown = [] {
+        return HttpResult::failure(errorOf(HttpErrorKind::cancelled, "the client has shut down"));
+    };
     while (!transfers.empty())
         complete(transfers.begin()->first, shutDown());
     for (;;) {
@@ -466,8 +468,8 @@ HttpError CurlHttpClient::State::timeoutError(const Transfer& transfer)
     }
     if (firstByte == 0)
         return errorOf(HttpErrorKind::timedOut, after + " waiting for the server's reply");
-    return errorOf(HttpErrorKind::timedOut, after + " while the reply was arriving (" +
-                                                byteCount(transfer.response.body.size()) + " received)");
+    return errorOf(HttpErrorKind::timedOut,
+                   after + " while the reply was arriving (" + byteCount(transfer.response.body.size()) + " received)");
 }
 
 void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
@@ -480,15 +482,18 @@ void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
         return std::string(transfer.errorText[0] ? transfer.errorText.data() : curl_easy_strerror(code));
     };
     if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return fail(HttpErrorKind::tooLarge, "the reply is larger than the allowed " +
-                                                 byteCount(transfer.request.maxResponseBytes));
+        return fail(HttpErrorKind::tooLarge,
+                    "the reply is larger than the allowed " + byteCount(transfer.request.maxResponseBytes));
     if (transfer.headersTooLarge)
         return fail(HttpErrorKind::tooLarge, "the reply's headers are larger than allowed");
     switch (code) {
-    case CURLE_OK: break;
-    case CURLE_OPERATION_TIMEDOUT: return complete(id, HttpResult::failure(timeoutError(transfer)));
+    case CURLE_OK:
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        return complete(id, HttpResult::failure(timeoutError(transfer)));
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return fail(HttpErrorKind::invalidRequest, detail());
+    case CURLE_URL_MALFORMAT:
+        return fail(HttpErrorKind::invalidRequest, detail());
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -497,7 +502,8 @@ void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return fail(HttpErrorKind::cannotConnect, detail());
+    case CURLE_HTTP2_STREAM:
+        return fail(HttpErrorKind::cannotConnect, detail());
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -509,8 +515,10 @@ void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED: return fail(HttpErrorKind::tls, detail());
-    default: return fail(HttpErrorKind::other, detail());
+    case CURLE_USE_SSL_FAILED:
+        return fail(HttpErrorKind::tls, detail());
+    default:
+        return fail(HttpErrorKind::other, detail());
     }
 
     long status = 0;

@@ -37,11 +37,9 @@ double deviceOffsetFromGmt()
 std::vector<std::string> positionalParts(long long total)
 {
     const bool negative = total < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(total)
-                                                  : static_cast<unsigned long long>(total);
-    const auto twoDigits = [](unsigned long long value) {
-        return (value < 10 ? "0" : "") + std::to_string(value);
-    };
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(total) : static_cast<unsigned long long>(total);
+    const auto twoDigits = [](unsigned long long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
     const std::string sign = negative ? "-" : "";
     const unsigned long long hours = magnitude / 3600;
     const unsigned long long minutes = magnitude / 60 % 60;
@@ -169,8 +167,7 @@ struct DateFormatter::State {
         const auto* symbols = formatter->getDateFormatSymbols();
         int32_t count = 0;
         const auto* periods = symbols ? symbols->getAmPmStrings(count) : nullptr;
-        if (U_FAILURE(status) || !numbers || std::string_view(numbers->getName()) != "latn" || !periods ||
-            count < 2) {
+        if (U_FAILURE(status) || !numbers || std::string_view(numbers->getName()) != "latn" || !periods || count < 2) {
             clock.reset();
             return;
         }

@@ -13,8 +13,8 @@ namespace fleet {
 // the timer, stops it for good; a handler already posted then does not run.
 class DispatchTimer {
 public:
-    DispatchTimer(std::shared_ptr<DispatchQueue> queue, Clock::duration delay,
-                  std::optional<Clock::duration> interval, Task handler);
+    DispatchTimer(std::shared_ptr<DispatchQueue> queue, Clock::duration delay, std::optional<Clock::duration> interval,
+                  Task handler);
     ~DispatchTimer();
     DispatchTimer(const DispatchTimer&) = delete;
     DispatchTimer& operator=(const DispatchTimer&) = delete;

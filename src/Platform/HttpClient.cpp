@@ -22,14 +22,22 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const
 const char* httpErrorKindName(HttpErrorKind kind)
 {
     switch (kind) {
-    case HttpErrorKind::invalidRequest: return "invalidRequest";
-    case HttpErrorKind::cannotConnect: return "cannotConnect";
-    case HttpErrorKind::timedOut: return "timedOut";
-    case HttpErrorKind::tooLarge: return "tooLarge";
-    case HttpErrorKind::tls: return "tls";
-    case HttpErrorKind::redirectRefused: return "redirectRefused";
-    case HttpErrorKind::cancelled: return "cancelled";
-    case HttpErrorKind::other: return "other";
+    case HttpErrorKind::invalidRequest:
+        return "invalidRequest";
+    case HttpErrorKind::cannotConnect:
+        return "cannotConnect";
+    case HttpErrorKind::timedOut:
+        return "timedOut";
+    case HttpErrorKind::tooLarge:
+        return "tooLarge";
+    case HttpErrorKind::tls:
+        return "tls";
+    case HttpErrorKind::redirectRefused:
+        return "redirectRefused";
+    case HttpErrorKind::cancelled:
+        return "cancelled";
+    case HttpErrorKind::other:
+        return "other";
     }
     return "other";
 }

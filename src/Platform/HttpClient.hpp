@@ -28,8 +28,8 @@ struct HttpRequest {
     std::string method = "GET"; // "GET" or "POST"
     std::string url;            // http or https only
     HttpHeaders headers;
-    std::string body;                     // a POST body as it stands (a form body, JSON…)
-    std::vector<HttpMimePart> multipart;  // when not empty, the body is multipart/form-data
+    std::string body;                    // a POST body as it stands (a form body, JSON…)
+    std::vector<HttpMimePart> multipart; // when not empty, the body is multipart/form-data
     // The whole call, counted from when it was asked: waiting for a free connection, name
     // look-up, connecting and the transfer.
     std::chrono::milliseconds timeout{30'000};

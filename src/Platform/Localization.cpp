@@ -1,7 +1,7 @@
 #include "Localization.hpp"
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/Json.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <cctype>
 #include <fstream>

@@ -54,8 +54,8 @@ void LocationManager::stopUpdating()
 
 void LocationManager::didChangeAuthorization(LocationAuthorizationStatus status)
 {
-    if (status == LocationAuthorizationStatus::authorizedAlways
-        || status == LocationAuthorizationStatus::authorizedWhenInUse)
+    if (status == LocationAuthorizationStatus::authorizedAlways ||
+        status == LocationAuthorizationStatus::authorizedWhenInUse)
         locationManager_->startUpdatingLocation();
 }
 

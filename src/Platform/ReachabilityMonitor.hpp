@@ -8,7 +8,11 @@ namespace fleet {
 // queue, with the monitor itself.
 class ReachabilityMonitor {
 public:
-    enum class Connection { unavailable, wifi, cellular };
+    enum class Connection {
+        unavailable,
+        wifi,
+        cellular
+    };
 
     virtual ~ReachabilityMonitor() = default;
 

@@ -80,7 +80,8 @@ bool RouteReachabilityMonitor::startNotifier()
 {
     if (!std::filesystem::exists(procNet_ / "route"))
         return false;
-    timer_ = std::make_unique<DispatchTimer>(queue_, std::chrono::seconds(2), std::chrono::seconds(2), [this] { poll(); });
+    timer_ =
+        std::make_unique<DispatchTimer>(queue_, std::chrono::seconds(2), std::chrono::seconds(2), [this] { poll(); });
     timer_->resume();
     return true;
 }

@@ -24,10 +24,7 @@ private:
         Clock::time_point due;
         std::uint64_t order;
         mutable Task task;
-        bool operator>(const Entry& other) const
-        {
-            return due != other.due ? due > other.due : order > other.order;
-        }
+        bool operator>(const Entry& other) const { return due != other.due ? due > other.due : order > other.order; }
     };
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap_;
     std::uint64_t nextOrder_ = 0;

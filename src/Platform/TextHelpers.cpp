@@ -32,14 +32,12 @@ std::optional<std::string> serverDecimal(std::string_view text, bool& hasFractio
     const auto dot = rest.find('.');
     const std::string_view whole = rest.substr(0, dot);
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
-    const auto allDigits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), isDigit);
-    };
+    const auto allDigits = [](std::string_view part) { return std::all_of(part.begin(), part.end(), isDigit); };
     if (!allDigits(whole) || !allDigits(fraction) || (whole.empty() && fraction.empty()))
         return std::nullopt;
     hasFraction = dot != std::string_view::npos;
-    return sign + (whole.empty() ? std::string("0") : std::string(whole)) + (hasFraction ? "." : "")
-        + std::string(fraction);
+    return sign + (whole.empty() ? std::string("0") : std::string(whole)) + (hasFraction ? "." : "") +
+           std::string(fraction);
 }
 
 std::optional<std::string> formatted(const icu::number::LocalizedNumberFormatter& formatter, std::string_view decimal)
@@ -62,11 +60,11 @@ std::string localizedNumber(std::string_view serverNumber, std::string_view lang
     if (!decimal)
         return std::string(serverNumber);
     const icu::Locale locale = icuLocale(languageCode);
-    auto formatter = hasFraction
-        ? icu::number::NumberFormatter::withLocale(locale).precision(icu::number::Precision::maxFraction(3))
-        : icu::number::NumberFormatter::withLocale(locale)
-              .grouping(UNUM_GROUPING_OFF)
-              .precision(icu::number::Precision::integer());
+    auto formatter =
+        hasFraction ? icu::number::NumberFormatter::withLocale(locale).precision(icu::number::Precision::maxFraction(3))
+                    : icu::number::NumberFormatter::withLocale(locale)
+                          .grouping(UNUM_GROUPING_OFF)
+                          .precision(icu::number::Precision::integer());
     return formatted(formatter, *decimal).value_or(std::string(serverNumber));
 }
 
@@ -149,8 +147,8 @@ std::vector<HighlightedPiece> highlightedPieces(std::string_view text, const std
         while (offset + length < text.size() && (static_cast<unsigned char>(text[offset + length]) & 0xC0) == 0x80)
             ++length;
         const std::string_view character = text.substr(offset, length);
-        const bool highlighted = (numbers && length == 1 && isDigit(character[0]))
-            || (symbols && (character == ":" || character == "+"));
+        const bool highlighted =
+            (numbers && length == 1 && isDigit(character[0])) || (symbols && (character == ":" || character == "+"));
         if (pieces.empty() || pieces.back().highlighted != highlighted)
             pieces.push_back({std::string(), highlighted});
         pieces.back().text += character;

@@ -32,9 +32,8 @@ namespace {
 bool writeAtomically(const fs::path& target, const std::string& text)
 {
     static std::atomic<unsigned> counter{0};
-    const fs::path temporary =
-        target.parent_path() / (target.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                                std::to_string(counter++));
+    const fs::path temporary = target.parent_path() / (target.filename().string() + ".tmp." +
+                                                       std::to_string(::getpid()) + "." + std::to_string(counter++));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

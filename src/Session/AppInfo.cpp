@@ -24,7 +24,10 @@ std::string AppInfo::hourTimeFormat() const
     return defaults_.string(hourTimeFormatKey).value_or(hourTimeFormatDefault_);
 }
 
-void AppInfo::setHourTimeFormat(const std::string& pattern) { defaults_.set(hourTimeFormatKey, pattern); }
+void AppInfo::setHourTimeFormat(const std::string& pattern)
+{
+    defaults_.set(hourTimeFormatKey, pattern);
+}
 
 bool AppInfo::isAuthorizedNotifications() const
 {
@@ -73,9 +76,15 @@ bool AppInfo::isNotificationsEnabledInAppSettings() const
     return defaults_.boolean(notificationsInAppSettingsKey).value_or(true);
 }
 
-void AppInfo::setNotificationsEnabledInAppSettings(bool value) { defaults_.set(notificationsInAppSettingsKey, value); }
+void AppInfo::setNotificationsEnabledInAppSettings(bool value)
+{
+    defaults_.set(notificationsInAppSettingsKey, value);
+}
 
-std::optional<std::string> AppInfo::fcmToken() const { return defaults_.string(std::string(pushTokenDefaultsKey)); }
+std::optional<std::string> AppInfo::fcmToken() const
+{
+    return defaults_.string(std::string(pushTokenDefaultsKey));
+}
 
 bool AppInfo::isNotificationsInHistoryEnabled() const
 {
@@ -87,8 +96,14 @@ void AppInfo::setNotificationsInHistoryEnabled(bool value)
     defaults_.set(notificationsInHistoryKeyPrefix + userIdText(), value);
 }
 
-std::int64_t AppInfo::lastInfoTabState() const { return defaults_.integer(lastInfoTabStateKey).value_or(1); }
-void AppInfo::setLastInfoTabState(std::int64_t value) { defaults_.set(lastInfoTabStateKey, value); }
+std::int64_t AppInfo::lastInfoTabState() const
+{
+    return defaults_.integer(lastInfoTabStateKey).value_or(1);
+}
+void AppInfo::setLastInfoTabState(std::int64_t value)
+{
+    defaults_.set(lastInfoTabStateKey, value);
+}
 
 namespace {
 
@@ -125,7 +140,10 @@ void AppInfo::setLastNotificationsLoadTime(std::optional<double> time)
     defaults_.set(lastNotificationsLoadTimeKey, std::move(times));
 }
 
-std::optional<std::string> AppInfo::localBaseUrl() const { return defaults_.string(localBaseUrlKey); }
+std::optional<std::string> AppInfo::localBaseUrl() const
+{
+    return defaults_.string(localBaseUrlKey);
+}
 
 void AppInfo::setLocalBaseUrl(const std::optional<std::string>& url)
 {
@@ -135,14 +153,35 @@ void AppInfo::setLocalBaseUrl(const std::optional<std::string>& url)
         defaults_.remove(localBaseUrlKey);
 }
 
-std::int64_t AppInfo::workingListTabIndex() const { return defaults_.integer(workingListTabIndexKey).value_or(0); }
-void AppInfo::setWorkingListTabIndex(std::int64_t value) { defaults_.set(workingListTabIndexKey, value); }
-std::int64_t AppInfo::lastInfoTabIndex() const { return defaults_.integer(lastInfoTabIndexKey).value_or(0); }
-void AppInfo::setLastInfoTabIndex(std::int64_t value) { defaults_.set(lastInfoTabIndexKey, value); }
-bool AppInfo::isZoomButtonsShown() const { return defaults_.boolean(zoomButtonsKey).value_or(false); }
-void AppInfo::setZoomButtonsShown(bool value) { defaults_.set(zoomButtonsKey, value); }
+std::int64_t AppInfo::workingListTabIndex() const
+{
+    return defaults_.integer(workingListTabIndexKey).value_or(0);
+}
+void AppInfo::setWorkingListTabIndex(std::int64_t value)
+{
+    defaults_.set(workingListTabIndexKey, value);
+}
+std::int64_t AppInfo::lastInfoTabIndex() const
+{
+    return defaults_.integer(lastInfoTabIndexKey).value_or(0);
+}
+void AppInfo::setLastInfoTabIndex(std::int64_t value)
+{
+    defaults_.set(lastInfoTabIndexKey, value);
+}
+bool AppInfo::isZoomButtonsShown() const
+{
+    return defaults_.boolean(zoomButtonsKey).value_or(false);
+}
+void AppInfo::setZoomButtonsShown(bool value)
+{
+    defaults_.set(zoomButtonsKey, value);
+}
 
-void AppInfo::markUnsupportedSoonShown(const std::string& server) { defaults_.set(unsupportedSoonKeyPrefix + server, true); }
+void AppInfo::markUnsupportedSoonShown(const std::string& server)
+{
+    defaults_.set(unsupportedSoonKeyPrefix + server, true);
+}
 
 bool AppInfo::isUnsupportedSoonShown(const std::string& server) const
 {

@@ -14,7 +14,13 @@ class Session;
 class UserDefaults;
 
 // The notification permission as the system reports it.
-enum class NotificationAuthorization { notDetermined = 0, denied = 1, authorized = 2, provisional = 3, ephemeral = 4 };
+enum class NotificationAuthorization {
+    notDetermined = 0,
+    denied = 1,
+    authorized = 2,
+    provisional = 3,
+    ephemeral = 4
+};
 
 // The device-side app state: small values in the user defaults (some per signed-in user,
 // one per server) and the notification permission as last read. Per-user keys end in the

@@ -1,7 +1,7 @@
 #include "KeychainManager.hpp"
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/Json.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <spdlog/spdlog.h>
 

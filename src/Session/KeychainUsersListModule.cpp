@@ -93,11 +93,9 @@ std::vector<KeychainUser> sortedForDisplay(std::vector<KeychainUser> users)
     return sorted;
 }
 
-std::shared_ptr<KeychainUsersListPresenter> KeychainUsersListPresenter::make(KeychainProvider& keychain,
-                                                                             const ConfigProvider& config,
-                                                                             const Localization& texts,
-                                                                             KeychainUsersListOwner owner,
-                                                                             std::shared_ptr<DispatchQueue> mainQueue)
+std::shared_ptr<KeychainUsersListPresenter>
+KeychainUsersListPresenter::make(KeychainProvider& keychain, const ConfigProvider& config, const Localization& texts,
+                                 KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue)
 {
     std::shared_ptr<KeychainUsersListPresenter> presenter(
         new KeychainUsersListPresenter(keychain, config, texts, owner, std::move(mainQueue)));

@@ -72,7 +72,11 @@ std::optional<double> firstOfMonth(std::optional<int> versionNumber, std::option
     return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(monthIndex + 1), 1)) * 86400.0;
 }
 
-enum class NoticeLanguage { russian, spanish, english };
+enum class NoticeLanguage {
+    russian,
+    spanish,
+    english
+};
 
 NoticeLanguage noticeLanguage(std::string_view deviceLanguage)
 {

@@ -11,7 +11,11 @@ namespace fleet {
 // ("local_version"), false when the family was derived from the build number of
 // "wsdk_version". Dates are Unix seconds at 00:00 GMT. No state, any thread.
 struct LocalVersion {
-    enum class Kind { local1504, local1604, local };
+    enum class Kind {
+        local1504,
+        local1604,
+        local
+    };
 
     Kind kind = Kind::local;
     std::string name; // for `local`, such as "local_1904"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Base/Signal.hpp"
 #include "KeychainUser.hpp"
 #include "LoginError.hpp"
 #include "Network/Actions.hpp"
-#include "Base/Json.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <functional>

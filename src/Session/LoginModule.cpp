@@ -111,7 +111,8 @@ void LoginInteractor::loginWithCurrentUser(bool isUpdate, bool forced)
         // Nothing to sign in with: the login screen, never a suspended poll with nothing on screen.
         if (auto out = output.lock()) {
             out->returnToLogin();
-            out->showError(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, services_.texts));
+            out->showError(
+                tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, services_.texts));
         }
         return;
     }

@@ -1,9 +1,9 @@
 #include "LogoutFacade.hpp"
 
-#include "Platform/LocationManager.hpp"
 #include "KeychainManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Platform/LocationManager.hpp"
 #include "Session.hpp"
 #include "Settings/MobileAppsService.hpp"
 #include "Storage/DataStorage.hpp"

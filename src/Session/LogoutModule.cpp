@@ -1,10 +1,10 @@
 #include "LogoutModule.hpp"
 
-#include "Platform/Localization.hpp"
 #include "KeychainManager.hpp"
 #include "LoginManager.hpp"
 #include "LoginModule.hpp"
 #include "LogoutFacade.hpp"
+#include "Platform/Localization.hpp"
 #include "Session.hpp"
 
 #include <spdlog/spdlog.h>

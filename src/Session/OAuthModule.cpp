@@ -364,8 +364,8 @@ void OAuthPresenter::didFailLoading(const OAuthLoadFailure& failure)
     v->setServerErrorState();
     if (failure.cancelledByDecision)
         return;
-    v->showResultBanner(failure.description.empty() ? texts_.text("ERROR") : failure.description, ResultViewState::error,
-                        bannerDuration);
+    v->showResultBanner(failure.description.empty() ? texts_.text("ERROR") : failure.description,
+                        ResultViewState::error, bannerDuration);
 }
 
 void OAuthPresenter::didTapClose()

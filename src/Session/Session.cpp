@@ -1,13 +1,13 @@
 #include "Session.hpp"
 
-#include "Platform/ConfigManager.hpp"
-#include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "Platform/DateFormatting.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Storage/PushStorage.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -240,8 +240,9 @@ double Session::offset(std::int64_t timeZoneValue)
 
 void Session::applyTimeZone(std::optional<std::int64_t> value)
 {
-    const double gmtOffset =
-        value ? offset(*value) : services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset();
+    const double gmtOffset = value                       ? offset(*value)
+                             : services_.deviceGmtOffset ? services_.deviceGmtOffset()
+                                                         : deviceGmtOffset();
     {
         std::lock_guard lock(mutex_);
         if (value)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Base/Signal.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
 #include "Network/GisUrlHelper.hpp"
-#include "Models/ItemTypes.hpp"
-#include "Base/Json.hpp"
 #include "Session/LocalVersion.hpp"
 #include "Storage/StoreChanges.hpp"
 
@@ -29,9 +29,9 @@ class UserDefaults;
 // What the session writes to besides itself. Each may be missing, and then its step is
 // left out (a bare record, as the request layer's fallback uses).
 struct SessionServices {
-    ConfigManager* config = nullptr;            // the server address and the on-premise switch
-    UserDefaults* userDefaults = nullptr;       // "Local_base_url_key", "sessionCreationDate"
-    std::shared_ptr<DataStorage> storage;       // the user item, its messages and display settings
+    ConfigManager* config = nullptr;      // the server address and the on-premise switch
+    UserDefaults* userDefaults = nullptr; // "Local_base_url_key", "sessionCreationDate"
+    std::shared_ptr<DataStorage> storage; // the user item, its messages and display settings
     // The received-push store, which keeps the user's messages with their read marks across
     // launches.
     std::shared_ptr<PushStorage> pushStorage;
@@ -41,8 +41,8 @@ struct SessionServices {
     // Reloads the daylight-saving intervals around a server time for a time-zone value.
     std::function<void(double time, std::int64_t timeZone)> loadDstTimeIntervals;
     AnalyticsProvider* analytics = nullptr;
-    std::function<double()> now;                // Unix seconds; the system clock when empty
-    std::function<double()> deviceGmtOffset;    // seconds east of GMT; the device's when empty
+    std::function<double()> now;             // Unix seconds; the system clock when empty
+    std::function<double()> deviceGmtOffset; // seconds east of GMT; the device's when empty
 };
 
 // The one record of the current server session, filled from the sign-in reply and cleared

@@ -80,13 +80,27 @@ std::vector<TabContentType> TabLists::availableTabs(const std::vector<TabContent
         switch (tab) {
         case TabContentType::monitoring:
         case TabContentType::map:
-        case TabContentType::settings: keep = true; break;
-        case TabContentType::notifications: keep = enabled(F::notifications) && enabled(F::pushNotifications); break;
-        case TabContentType::video: keep = enabled(F::video); break;
-        case TabContentType::reports: keep = enabled(F::reporttemplates); break;
-        case TabContentType::dashboard: keep = enabled(F::monitoringDashboard); break;
-        case TabContentType::geofences: keep = enabled(F::geofences); break;
-        case TabContentType::customField: keep = config_.customFieldConfiguration().has_value(); break;
+        case TabContentType::settings:
+            keep = true;
+            break;
+        case TabContentType::notifications:
+            keep = enabled(F::notifications) && enabled(F::pushNotifications);
+            break;
+        case TabContentType::video:
+            keep = enabled(F::video);
+            break;
+        case TabContentType::reports:
+            keep = enabled(F::reporttemplates);
+            break;
+        case TabContentType::dashboard:
+            keep = enabled(F::monitoringDashboard);
+            break;
+        case TabContentType::geofences:
+            keep = enabled(F::geofences);
+            break;
+        case TabContentType::customField:
+            keep = config_.customFieldConfiguration().has_value();
+            break;
         }
         if (keep)
             result.push_back(tab);
@@ -99,7 +113,8 @@ std::optional<TabBarItemConfiguration> TabLists::configuration(TabContentType ta
     const auto entries = config_.tabBarItemsConfiguration();
     if (!entries)
         return std::nullopt;
-    const auto it = std::find_if(entries->begin(), entries->end(), [&](const auto& entry) { return entry.item == tab; });
+    const auto it =
+        std::find_if(entries->begin(), entries->end(), [&](const auto& entry) { return entry.item == tab; });
     if (it == entries->end())
         return std::nullopt;
     return *it;
@@ -184,15 +199,24 @@ std::vector<TabContentType> TabLists::hiddenTabBarItems() const
 std::string_view TabLists::titleKey(TabContentType kind)
 {
     switch (kind) {
-    case TabContentType::monitoring: return "UNITS_TAB";
-    case TabContentType::map: return "MAPS";
-    case TabContentType::notifications: return "NOTIFICATIONS";
-    case TabContentType::video: return "VIDEO";
-    case TabContentType::reports: return "REPORTS";
-    case TabContentType::dashboard: return "STATUS";
-    case TabContentType::geofences: return "GEOFENCES";
-    case TabContentType::customField: return "";
-    case TabContentType::settings: return "SETTINGS";
+    case TabContentType::monitoring:
+        return "UNITS_TAB";
+    case TabContentType::map:
+        return "MAPS";
+    case TabContentType::notifications:
+        return "NOTIFICATIONS";
+    case TabContentType::video:
+        return "VIDEO";
+    case TabContentType::reports:
+        return "REPORTS";
+    case TabContentType::dashboard:
+        return "STATUS";
+    case TabContentType::geofences:
+        return "GEOFENCES";
+    case TabContentType::customField:
+        return "";
+    case TabContentType::settings:
+        return "SETTINGS";
     }
     return "";
 }

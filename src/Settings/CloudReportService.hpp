@@ -7,7 +7,10 @@ namespace fleet {
 // The state of an on-premise server whose version is refused or soon
 // unsupported.
 struct ServerVersionReport {
-    enum class Kind { block, alert };
+    enum class Kind {
+        block,
+        alert
+    };
 
     std::string server;
     std::string userName;

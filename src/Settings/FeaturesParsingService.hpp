@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FeaturesService.hpp"
 #include "Base/Json.hpp"
+#include "FeaturesService.hpp"
 
 #include <optional>
 

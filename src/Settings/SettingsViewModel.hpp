@@ -7,7 +7,14 @@
 namespace fleet {
 
 // How a settings row is shown.
-enum class SettingsCellType { switch_, push, profile, accountInfo, counterablePush, open };
+enum class SettingsCellType {
+    switch_,
+    push,
+    profile,
+    accountInfo,
+    counterablePush,
+    open
+};
 
 // One row of the settings list; `currentValue` is "1" or "0" for a Boolean row.
 struct SettingsViewModel {

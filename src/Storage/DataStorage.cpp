@@ -2,7 +2,6 @@
 
 #include "Network/ItemUpdate.hpp"
 
-#include "Storage/RlmSettings.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmCommandTemplate.hpp"
 #include "Storage/RlmGeofence.hpp"
@@ -11,6 +10,7 @@
 #include "Storage/RlmReportTemplate.hpp"
 #include "Storage/RlmReportTemplateBinding.hpp"
 #include "Storage/RlmResource.hpp"
+#include "Storage/RlmSettings.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/RlmUser.hpp"
 #include "Storage/RlmUserNotification.hpp"
@@ -75,17 +75,21 @@ ReplacedChildren updated(Object& object, const Json& data, Transaction& transact
 StoredItemKinds defaultStoredItemKinds()
 {
     StoredItemKinds kinds;
-    kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>,
-                              [](std::int64_t id, const Json& data, Transaction& transaction) { RlmUnit::apply(transaction, id, data); }};
+    kinds[ItemTypes::unit] = {
+        RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>,
+        [](std::int64_t id, const Json& data, Transaction& transaction) { RlmUnit::apply(transaction, id, data); }};
     kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
     kinds[ItemTypes::resource] = {RlmResource::className, storedFrom(Resource::fromJson, RlmResource::init),
                                   updated<RlmResource>};
     kinds[ItemTypes::user] = {RlmUser::className, storedFrom(User::fromJson, RlmUser::init), updated<RlmUser>};
     kinds[ItemTypes::geofence] = {
-        RlmGeofence::className, storedFrom(Geofence::fromJson, [](const Geofence& g) { return RlmGeofence::init(g, true); }), {}};
+        RlmGeofence::className,
+        storedFrom(Geofence::fromJson, [](const Geofence& g) { return RlmGeofence::init(g, true); }),
+        {}};
     kinds[ItemTypes::geofenceGroup] = {
         RlmGeofenceGroup::className,
-        storedFrom(GeofenceGroup::fromJson, [](const GeofenceGroup& g) { return RlmGeofenceGroup::init(g, true); }), {}};
+        storedFrom(GeofenceGroup::fromJson, [](const GeofenceGroup& g) { return RlmGeofenceGroup::init(g, true); }),
+        {}};
     return kinds;
 }
 
@@ -132,11 +136,12 @@ void DataStorage::performOnIOQueue(std::function<void(std::shared_ptr<const Data
 
 void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion completion) const
 {
-    performOnIOQueue([body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
-        bool committed = self && self->writeSync(body);
-        if (completion)
-            completion(committed);
-    });
+    performOnIOQueue(
+        [body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
+            bool committed = self && self->writeSync(body);
+            if (completion)
+                completion(committed);
+        });
 }
 
 bool DataStorage::writeSync(const std::function<void(Transaction&)>& body) const
@@ -183,7 +188,8 @@ const StoredItemKind* DataStorage::kindOf(std::int64_t typeCode, const ClassCode
     return found == kinds_.end() ? nullptr : &found->second;
 }
 
-const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction, bool mustBeStored) const
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction,
+                                           bool mustBeStored) const
 {
     auto code = transaction.property("TypeMap", id, "typeCode");
     const StoredItemKind* kind = code ? kindOf(json::int64(*code).value_or(0), codes) : nullptr;
@@ -248,7 +254,8 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                     continue;
                 auto typeCode = json::read(*item.info, "cls", json::int64);
                 const StoredItemKind* kind = typeCode ? kindOf(*typeCode, codes) : nullptr;
-                auto props = kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
+                auto props =
+                    kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
                 if (!props)
                     continue;
                 insertions.push_back(std::move(*props));
@@ -324,8 +331,9 @@ void updateCustomProps(Object& object, const std::map<std::string, std::string>&
     if (!props.is_array())
         props = Json::array();
     for (const auto& [name, value] : values) {
-        auto found = std::find_if(props.begin(), props.end(),
-                                  [&wanted = name](const Json& prop) { return prop.is_object() && prop.value("name", "") == wanted; });
+        auto found = std::find_if(props.begin(), props.end(), [&wanted = name](const Json& prop) {
+            return prop.is_object() && prop.value("name", "") == wanted;
+        });
         if (value.empty()) {
             if (found != props.end())
                 props.erase(found);
@@ -402,7 +410,8 @@ std::vector<T> allOf(const Store& store, const char* className, T (*convert)(con
 
 // The object of a class with that primary key, converted; none when it is not stored.
 template <class T>
-std::optional<T> byKey(const Store& store, const char* className, std::int64_t id, T (*convert)(const Object&, const Store&))
+std::optional<T> byKey(const Store& store, const char* className, std::int64_t id,
+                       T (*convert)(const Object&, const Store&))
 {
     auto object = store.object(className, id);
     return object ? std::optional(convert(*object, store)) : std::nullopt;
@@ -419,11 +428,12 @@ std::optional<T> byKeySync(const DataStorage& storage, const char* className, st
 
 // The same, read on the input/output queue.
 template <class T>
-void readByKey(const DataStorage& storage, const char* className, std::int64_t id, T (*convert)(const Object&, const Store&),
-               std::function<void(std::optional<T>)> completion)
+void readByKey(const DataStorage& storage, const char* className, std::int64_t id,
+               T (*convert)(const Object&, const Store&), std::function<void(std::optional<T>)> completion)
 {
-    storage.read<std::optional<T>>([className, id, convert](const Store& store) { return byKey(store, className, id, convert); },
-                                   std::move(completion));
+    storage.read<std::optional<T>>(
+        [className, id, convert](const Store& store) { return byKey(store, className, id, convert); },
+        std::move(completion));
 }
 
 // The objects of a query converted on the input/output queue.
@@ -433,7 +443,8 @@ void readAll(const DataStorage& storage, std::string className, Query query, T (
 {
     storage.read<std::vector<T>>(
         [className = std::move(className), query = std::move(query), convert](const Store& store) {
-            return convertAll<T>(store.objects(className, query), [&](const Object& object) { return convert(object, store); });
+            return convertAll<T>(store.objects(className, query),
+                                 [&](const Object& object) { return convert(object, store); });
         },
         std::move(completion));
 }
@@ -508,39 +519,45 @@ void DataStorage::getUser(std::int64_t id, std::function<void(std::optional<User
 }
 
 void DataStorage::observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,
-                                        std::function<void(const ItemChange<Resource>&)> onChange, TokenHandler tokenHandler) const
+                                        std::function<void(const ItemChange<Resource>&)> onChange,
+                                        TokenHandler tokenHandler) const
 {
-    observeObject<Resource>([id](const Store& store) { return store.object(RlmResource::className, id); }, std::move(keys),
-                            toResource, std::move(onChange), std::move(tokenHandler));
+    observeObject<Resource>([id](const Store& store) { return store.object(RlmResource::className, id); },
+                            std::move(keys), toResource, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeUserObject(std::int64_t id, std::vector<ChangeKey<User>> keys,
-                                    std::function<void(const ItemChange<User>&)> onChange, TokenHandler tokenHandler) const
+                                    std::function<void(const ItemChange<User>&)> onChange,
+                                    TokenHandler tokenHandler) const
 {
-    observeObject<User>([id](const Store& store) { return store.object(RlmUser::className, id); }, std::move(keys), toUser,
-                        std::move(onChange), std::move(tokenHandler));
+    observeObject<User>([id](const Store& store) { return store.object(RlmUser::className, id); }, std::move(keys),
+                        toUser, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
-                                    std::function<void(const ItemChange<Unit>&)> onChange, TokenHandler tokenHandler) const
+                                    std::function<void(const ItemChange<Unit>&)> onChange,
+                                    TokenHandler tokenHandler) const
 {
-    observeObject<Unit>([id](const Store& store) { return store.object(RlmUnit::className, id); }, std::move(keys), toUnit,
-                        std::move(onChange), std::move(tokenHandler));
+    observeObject<Unit>([id](const Store& store) { return store.object(RlmUnit::className, id); }, std::move(keys),
+                        toUnit, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGroupObject(std::int64_t id, std::vector<ChangeKey<Group>> keys,
-                                     std::function<void(const ItemChange<Group>&)> onChange, TokenHandler tokenHandler) const
+                                     std::function<void(const ItemChange<Group>&)> onChange,
+                                     TokenHandler tokenHandler) const
 {
-    observeObject<Group>([id](const Store& store) { return store.object(RlmGroup::className, id); }, std::move(keys), toGroup,
-                         std::move(onChange), std::move(tokenHandler));
+    observeObject<Group>([id](const Store& store) { return store.object(RlmGroup::className, id); }, std::move(keys),
+                         toGroup, std::move(onChange), std::move(tokenHandler));
 }
 
-void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion)
+void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses,
+                                   WriteCompletion completion)
 {
     write(
         [unitIds = std::move(unitIds), addresses = std::move(addresses)](Transaction& transaction) {
             for (auto& unit : transaction.objects(RlmUnit::className, Query().whereIn("id", unitIds))) {
-                auto position = std::find(unitIds.begin(), unitIds.end(), unit["id"].get<std::int64_t>()) - unitIds.begin();
+                auto position =
+                    std::find(unitIds.begin(), unitIds.end(), unit["id"].get<std::int64_t>()) - unitIds.begin();
                 if (static_cast<size_t>(position) >= addresses.size())
                     continue;
                 unit.props["lastAddress"] = addresses[static_cast<size_t>(position)];
@@ -550,7 +567,8 @@ void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vecto
         std::move(completion));
 }
 
-void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion)
+void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions,
+                                         WriteCompletion completion)
 {
     write(
         [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
@@ -562,7 +580,8 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
             }
             for (const auto& ignition : ignitions) {
                 if (auto unit = transaction.object(RlmUnit::className, ignition.unitId)) {
-                    unit->props["ignitionState"] = ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr);
+                    unit->props["ignitionState"] =
+                        ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr);
                     transaction.update(*unit);
                 }
             }
@@ -577,7 +596,8 @@ void DataStorage::setLastGeofences(std::int64_t unitId, std::vector<Geofence> ge
     setLastGeofences(std::move(byUnit), std::move(completion));
 }
 
-void DataStorage::setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit, WriteCompletion completion)
+void DataStorage::setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit,
+                                   WriteCompletion completion)
 {
     if (byUnit.empty()) {
         if (completion)
@@ -636,7 +656,8 @@ bool DataStorage::renameUnit(std::int64_t unitId, const std::string& name)
 
 bool DataStorage::saveSettings(const Settings& settings)
 {
-    return writeSync([&](Transaction& transaction) { transaction.add(RlmSettings::className, RlmSettings::init(settings)); });
+    return writeSync(
+        [&](Transaction& transaction) { transaction.add(RlmSettings::className, RlmSettings::init(settings)); });
 }
 
 std::optional<Settings> DataStorage::getSettingsSync(std::int64_t id) const
@@ -645,18 +666,19 @@ std::optional<Settings> DataStorage::getSettingsSync(std::int64_t id) const
 }
 
 void DataStorage::observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
-                                        std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const
+                                        std::function<void(const ItemChange<Settings>&)> onChange,
+                                        TokenHandler tokenHandler) const
 {
-    observeObject<Settings>([id](const Store& store) { return store.object(RlmSettings::className, id); }, std::move(keys),
-                            toSettings, std::move(onChange), std::move(tokenHandler));
+    observeObject<Settings>([id](const Store& store) { return store.object(RlmSettings::className, id); },
+                            std::move(keys), toSettings, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
                                    TokenHandler tokenHandler) const
 {
     observeCollection<Geofence>(RlmGeofence::className,
-                                resourceGeofences().sortedBy("name").sortedBy("resourceId").sortedBy("zoneId"), toGeofence,
-                                std::move(onChange), std::move(tokenHandler));
+                                resourceGeofences().sortedBy("name").sortedBy("resourceId").sortedBy("zoneId"),
+                                toGeofence, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofences(std::vector<std::int64_t> uniqueIds,
@@ -671,15 +693,17 @@ void DataStorage::observeGeofenceGroups(std::vector<std::int64_t> uniqueIds,
                                         std::function<void(const QueryCollectionChange<GeofenceGroup>&)> onChange,
                                         TokenHandler tokenHandler) const
 {
-    observeCollection<GeofenceGroup>(RlmGeofenceGroup::className, Query().whereIn("uniqueId", uniqueIds), toGeofenceGroup,
-                                     std::move(onChange), std::move(tokenHandler));
+    observeCollection<GeofenceGroup>(RlmGeofenceGroup::className, Query().whereIn("uniqueId", uniqueIds),
+                                     toGeofenceGroup, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofence(std::int64_t uniqueId, std::vector<ChangeKey<Geofence>> keys,
-                                  std::function<void(const ItemChange<Geofence>&)> onChange, TokenHandler tokenHandler) const
+                                  std::function<void(const ItemChange<Geofence>&)> onChange,
+                                  TokenHandler tokenHandler) const
 {
-    observeObject<Geofence>([uniqueId](const Store& store) { return store.first(RlmGeofence::className, byUniqueId(uniqueId)); },
-                            std::move(keys), toGeofence, std::move(onChange), std::move(tokenHandler));
+    observeObject<Geofence>(
+        [uniqueId](const Store& store) { return store.first(RlmGeofence::className, byUniqueId(uniqueId)); },
+        std::move(keys), toGeofence, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofenceGroup(std::int64_t uniqueId, std::vector<ChangeKey<GeofenceGroup>> keys,
@@ -699,8 +723,9 @@ void DataStorage::getGeofences(std::int64_t resourceId, std::optional<std::vecto
         query.whereIn("zoneId", *zoneIds);
     read<std::vector<Geofence>>(
         [query = std::move(query)](const Store& store) {
-            auto geofences = convertAll<Geofence>(store.objects(RlmGeofence::className, query),
-                                                  [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
+            auto geofences =
+                convertAll<Geofence>(store.objects(RlmGeofence::className, query),
+                                     [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
             std::stable_sort(geofences.begin(), geofences.end(), [](const Geofence& a, const Geofence& b) {
                 return storedNameOrder(a.name, a.id, b.name, b.id);
             });
@@ -709,9 +734,11 @@ void DataStorage::getGeofences(std::int64_t resourceId, std::optional<std::vecto
         std::move(completion));
 }
 
-void DataStorage::getGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<Geofence>)> completion) const
+void DataStorage::getGeofences(std::vector<std::int64_t> uniqueIds,
+                               std::function<void(std::vector<Geofence>)> completion) const
 {
-    readAll<Geofence>(*this, RlmGeofence::className, Query().whereIn("uniqueId", uniqueIds), toGeofence, std::move(completion));
+    readAll<Geofence>(*this, RlmGeofence::className, Query().whereIn("uniqueId", uniqueIds), toGeofence,
+                      std::move(completion));
 }
 
 void DataStorage::getGeofenceGroups(std::vector<std::int64_t> uniqueIds,
@@ -761,7 +788,8 @@ void DataStorage::saveGeofences(std::vector<Geofence> geofences, WriteCompletion
     write(
         [geofences = std::move(geofences)](Transaction& transaction) {
             for (const auto& geofence : geofences) {
-                if (auto stored = transaction.first(RlmGeofence::className, byResourceAnd("zoneId", geofence.resourceId, geofence.id))) {
+                if (auto stored = transaction.first(RlmGeofence::className,
+                                                    byResourceAnd("zoneId", geofence.resourceId, geofence.id))) {
                     RlmGeofence::update(stored->props, geofence);
                     transaction.update(*stored);
                 }
@@ -770,12 +798,14 @@ void DataStorage::saveGeofences(std::vector<Geofence> geofences, WriteCompletion
         std::move(completion));
 }
 
-void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource, WriteCompletion completion)
+void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource,
+                                     WriteCompletion completion)
 {
     write(
         [groups = std::move(groups), isRefersToResource](Transaction& transaction) {
             for (const auto& group : groups) {
-                if (auto stored = transaction.first(RlmGeofenceGroup::className, byResourceAnd("groupId", group.resourceId, group.id))) {
+                if (auto stored = transaction.first(RlmGeofenceGroup::className,
+                                                    byResourceAnd("groupId", group.resourceId, group.id))) {
                     RlmGeofenceGroup::update(stored->props, group, false);
                     stored->props["isRefersToResource"] = isRefersToResource;
                     transaction.update(*stored);
@@ -800,8 +830,8 @@ void DataStorage::deleteGeofenceGroups(std::vector<GeofenceGroup> groups, WriteC
     write(
         [groups = std::move(groups)](Transaction& transaction) {
             for (const auto& group : groups)
-                for (const auto& stored :
-                     transaction.objects(RlmGeofenceGroup::className, byResourceAnd("groupId", group.resourceId, group.id)))
+                for (const auto& stored : transaction.objects(RlmGeofenceGroup::className,
+                                                              byResourceAnd("groupId", group.resourceId, group.id)))
                     transaction.remove(stored);
         },
         std::move(completion));
@@ -846,8 +876,9 @@ std::optional<ReportTemplate> DataStorage::getReportTemplateSync(std::int64_t re
 void DataStorage::observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
                                          TokenHandler tokenHandler) const
 {
-    observeCollection<ReportTemplate>(RlmReportTemplate::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id"),
-                                      toReportTemplate, std::move(onChange), std::move(tokenHandler));
+    observeCollection<ReportTemplate>(RlmReportTemplate::className,
+                                      Query().sortedBy("name").sortedBy("resourceId").sortedBy("id"), toReportTemplate,
+                                      std::move(onChange), std::move(tokenHandler));
 }
 
 std::vector<ReportTemplateBinding> DataStorage::getReportTemplateBindingsSync() const
@@ -856,7 +887,8 @@ std::vector<ReportTemplateBinding> DataStorage::getReportTemplateBindingsSync() 
     if (!store)
         return {};
     return convertAll<ReportTemplateBinding>(
-        store->objects(RlmReportTemplateBinding::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
+        store->objects(RlmReportTemplateBinding::className,
+                       Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
         RlmReportTemplateBinding::toBinding);
 }
 
@@ -865,8 +897,8 @@ void DataStorage::observeReportTemplateBinding(std::int64_t resourceId, std::int
                                                TokenHandler tokenHandler) const
 {
     observeObject<ReportTemplateBinding>(
-        [resourceId, templateId](const Store& store) { return firstBinding(store, resourceId, templateId); }, {}, toBinding,
-        std::move(onChange), std::move(tokenHandler));
+        [resourceId, templateId](const Store& store) { return firstBinding(store, resourceId, templateId); }, {},
+        toBinding, std::move(onChange), std::move(tokenHandler));
 }
 
 void DataStorage::replaceReportTemplateBindings(std::vector<ReportTemplateBinding> bindings, WriteCompletion completion)
@@ -901,7 +933,8 @@ std::optional<std::vector<CommandTemplateModel>> DataStorage::getCommandTemplate
     auto store = openStore();
     if (!store)
         return std::nullopt;
-    return convertAll<CommandTemplateModel>(store->objects(RlmCommandTemplate::className), RlmCommandTemplate::toTemplate);
+    return convertAll<CommandTemplateModel>(store->objects(RlmCommandTemplate::className),
+                                            RlmCommandTemplate::toTemplate);
 }
 
 bool DataStorage::addUserNotification(const UserNotification& notification)
@@ -925,8 +958,9 @@ std::optional<std::vector<UserNotification>> DataStorage::getUserNotificationsSy
     auto store = openStore();
     if (!store)
         return std::nullopt;
-    return convertAll<UserNotification>(store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)),
-                                        [](const Object& object) { return RlmUserNotification::toNotification(object.props); });
+    return convertAll<UserNotification>(
+        store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)),
+        [](const Object& object) { return RlmUserNotification::toNotification(object.props); });
 }
 
 std::vector<std::int64_t> DataStorage::getReportObjectIds(std::int64_t resourceId, std::int64_t templateId) const
@@ -949,7 +983,8 @@ bool contains(const std::vector<std::int64_t>& ids, std::int64_t id)
 // that `fallback` picks, else the first of all.
 template <class T>
 std::optional<T> firstInNameOrder(std::vector<T> values, std::int64_t (*sortId)(const T&),
-                                  const std::function<bool(const T&)>& prefer, const std::function<bool(const T&)>& fallback)
+                                  const std::function<bool(const T&)>& prefer,
+                                  const std::function<bool(const T&)>& fallback)
 {
     std::stable_sort(values.begin(), values.end(),
                      [&](const T& a, const T& b) { return storedNameOrder(a.name, sortId(a), b.name, sortId(b)); });
@@ -969,7 +1004,8 @@ std::int64_t idOf(const T& value)
     return value.id;
 }
 
-std::optional<ReportObject> defaultReportObject(const Store& store, ItemTypes type, const std::vector<std::int64_t>& covered,
+std::optional<ReportObject> defaultReportObject(const Store& store, ItemTypes type,
+                                                const std::vector<std::int64_t>& covered,
                                                 const MonitoredItems& monitored)
 {
     auto wrap = [](auto value) -> std::optional<ReportObject> {
@@ -980,7 +1016,8 @@ std::optional<ReportObject> defaultReportObject(const Store& store, ItemTypes ty
     switch (type) {
     case ItemTypes::unit:
         return wrap(firstInNameOrder<Unit>(
-            allOf<Unit>(store, RlmUnit::className, toUnit), idOf<Unit>, [&](const Unit& unit) { return contains(covered, unit.id); },
+            allOf<Unit>(store, RlmUnit::className, toUnit), idOf<Unit>,
+            [&](const Unit& unit) { return contains(covered, unit.id); },
             [&](const Unit& unit) { return contains(monitored.unitIds, unit.id); }));
     case ItemTypes::unitGroup:
         return wrap(firstInNameOrder<Group>(
@@ -1029,8 +1066,9 @@ std::optional<ReportObject> chosenReportObject(const Store& store, ItemTypes typ
 
 } // namespace
 
-std::optional<ReportObject> DataStorage::getBoundItem(std::int64_t resourceId, std::int64_t templateId, std::int64_t itemId,
-                                                      std::optional<ItemTypes> type, const MonitoredItems& monitored) const
+std::optional<ReportObject> DataStorage::getBoundItem(std::int64_t resourceId, std::int64_t templateId,
+                                                      std::int64_t itemId, std::optional<ItemTypes> type,
+                                                      const MonitoredItems& monitored) const
 {
     auto store = openStore();
     auto binding = store ? firstBinding(*store, resourceId, templateId) : std::nullopt;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Models/GeofenceGroup.hpp"
-#include "Models/Geofence.hpp"
 #include "Models/CommandTemplateModel.hpp"
+#include "Models/Geofence.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Group.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Models/Resource.hpp"
 #include "Models/Settings.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
 #include "Models/UserNotification.hpp"
-#include "Models/ItemTypes.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreChanges.hpp"
@@ -121,7 +121,8 @@ public:
     std::optional<Resource> getResourceSync(std::int64_t id) const;
     void getUser(std::int64_t id, std::function<void(std::optional<User>)> completion) const;
     void observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,
-                               std::function<void(const ItemChange<Resource>&)> onChange, TokenHandler tokenHandler) const;
+                               std::function<void(const ItemChange<Resource>&)> onChange,
+                               TokenHandler tokenHandler) const;
     void observeUserObject(std::int64_t id, std::vector<ChangeKey<User>> keys,
                            std::function<void(const ItemChange<User>&)> onChange, TokenHandler tokenHandler) const;
     void observeUnitObject(std::int64_t id, std::vector<ChangeKey<Unit>> keys,
@@ -131,13 +132,16 @@ public:
 
     // Unit state that does not come with the unit's item data; units that are not stored are
     // passed over. An ignition without state clears the stored one.
-    void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions, WriteCompletion completion = {});
+    void updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions,
+                                WriteCompletion completion = {});
     // Replaces the unit's copies of the geofences it was last in; the old copies are deleted.
     void setLastGeofences(std::int64_t unitId, std::vector<Geofence> geofences, WriteCompletion completion = {});
     // The same for many units in one transaction; an empty list writes nothing.
-    void setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit, WriteCompletion completion = {});
+    void setLastGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit,
+                          WriteCompletion completion = {});
     // Gives each unit of `unitIds` the address at the same position.
-    void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses, WriteCompletion completion = {});
+    void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses,
+                          WriteCompletion completion = {});
     // On the caller's thread; false when the write was not committed.
     bool setDrivers(std::int64_t unitId, const std::vector<Driver>& drivers);
     bool setTrailers(std::int64_t unitId, const std::vector<Trailer>& trailers);
@@ -148,12 +152,15 @@ public:
     bool saveSettings(const Settings& settings);
     std::optional<Settings> getSettingsSync(std::int64_t id) const;
     void observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
-                               std::function<void(const ItemChange<Settings>&)> onChange, TokenHandler tokenHandler) const;
+                               std::function<void(const ItemChange<Settings>&)> onChange,
+                               TokenHandler tokenHandler) const;
 
     // Geofences and geofence groups. The geofences of resources are those that belong to a
     // resource's list; the copies kept for units never show among them.
-    void observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange, TokenHandler tokenHandler) const;
-    void observeGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
+    void observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
+                          TokenHandler tokenHandler) const;
+    void observeGeofences(std::vector<std::int64_t> uniqueIds,
+                          std::function<void(const QueryCollectionChange<Geofence>&)> onChange,
                           TokenHandler tokenHandler) const;
     void observeGeofenceGroups(std::vector<std::int64_t> uniqueIds,
                                std::function<void(const QueryCollectionChange<GeofenceGroup>&)> onChange,
@@ -161,12 +168,14 @@ public:
     void observeGeofence(std::int64_t uniqueId, std::vector<ChangeKey<Geofence>> keys,
                          std::function<void(const ItemChange<Geofence>&)> onChange, TokenHandler tokenHandler) const;
     void observeGeofenceGroup(std::int64_t uniqueId, std::vector<ChangeKey<GeofenceGroup>> keys,
-                              std::function<void(const ItemChange<GeofenceGroup>&)> onChange, TokenHandler tokenHandler) const;
+                              std::function<void(const ItemChange<GeofenceGroup>&)> onChange,
+                              TokenHandler tokenHandler) const;
     // A resource's geofences (of the given zones only, when given), in name order.
     void getGeofences(std::int64_t resourceId, std::optional<std::vector<std::int64_t>> zoneIds,
                       std::function<void(std::vector<Geofence>)> completion) const;
     void getGeofences(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<Geofence>)> completion) const;
-    void getGeofenceGroups(std::vector<std::int64_t> uniqueIds, std::function<void(std::vector<GeofenceGroup>)> completion) const;
+    void getGeofenceGroups(std::vector<std::int64_t> uniqueIds,
+                           std::function<void(std::vector<GeofenceGroup>)> completion) const;
     std::optional<Geofence> getGeofenceSync(std::int64_t uniqueId) const;
     std::optional<Geofence> getGeofenceSync(std::int64_t resourceId, std::int64_t zoneId) const;
     std::optional<GeofenceGroup> getGeofenceGroupSync(std::int64_t uniqueId) const;
@@ -174,7 +183,8 @@ public:
     // Updates the stored geofences (groups) of the same resource and zone (group) in place;
     // never adds one. The completion follows the commit.
     void saveGeofences(std::vector<Geofence> geofences, WriteCompletion completion = {});
-    void saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource, WriteCompletion completion = {});
+    void saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isRefersToResource,
+                            WriteCompletion completion = {});
     // Deletes every stored geofence of the zone, resource copies and units' copies alike.
     void deleteGeofence(const Geofence& geofence, WriteCompletion completion = {});
     // Deletes the stored groups of each group's resource and id, and no group of another
@@ -235,7 +245,8 @@ public:
     // commit that changes the query's result.
     template <class T>
     void observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
-                           std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler) const;
+                           std::function<void(const QueryCollectionChange<T>&)> onChange,
+                           TokenHandler tokenHandler) const;
     // An object observation on the result thread. `find` locates the object, at the start and
     // after each change; no token when it finds nothing. `initial` follows the token at once.
     template <class T>
@@ -253,7 +264,8 @@ private:
     using ClassCodes = std::map<std::int64_t, ItemTypes>;
     // The kind of a known item that is updated in place, whose object is stored (when asked);
     // none otherwise.
-    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction, bool mustBeStored = true) const;
+    const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction,
+                                  bool mustBeStored = true) const;
     const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
     ClassCodes classCodes() const;
 
@@ -268,7 +280,8 @@ private:
 // Opens the store of the configuration on the calling thread, as the storage services do: a
 // failure is logged at error level and gives none.
 // With a pool, a connection it keeps for this thread is taken up.
-std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration, const StoreConnectionPool* pool = nullptr);
+std::unique_ptr<Store> openStoreOrLog(const StoreConfiguration& configuration,
+                                      const StoreConnectionPool* pool = nullptr);
 
 // Applies custom-property values to the `customProps` list ({name, value}) of a stored item:
 // an empty value removes the property, a known name keeps its place, a new one is appended.
@@ -277,21 +290,24 @@ void updateCustomProps(Object& object, const std::map<std::string, std::string>&
 template <class Result>
 void DataStorage::read(std::function<Result(const Store&)> body, std::function<void(Result)> completion) const
 {
-    performOnIOQueue([body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
-        std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
-        Result result = store ? body(*store) : Result{};
-        if (completion)
-            completion(std::move(result));
-    });
+    performOnIOQueue(
+        [body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
+            std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
+            Result result = store ? body(*store) : Result{};
+            if (completion)
+                completion(std::move(result));
+        });
 }
 
 template <class T>
-void DataStorage::observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
+void DataStorage::observeCollection(std::string className, Query query,
+                                    std::function<T(const Object&, const Store&)> convert,
                                     std::function<void(const QueryCollectionChange<T>&)> onChange,
                                     TokenHandler tokenHandler) const
 {
     resultThread()->async([weak = weak_from_this(), className = std::move(className), query = std::move(query),
-                           convert = std::move(convert), onChange = std::move(onChange), tokenHandler = std::move(tokenHandler)] {
+                           convert = std::move(convert), onChange = std::move(onChange),
+                           tokenHandler = std::move(tokenHandler)] {
         auto self = weak.lock();
         std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
         if (!store) {
@@ -404,8 +420,9 @@ void DataStorage::observeObject(std::function<std::optional<Object>(const Store&
                                 std::function<T(const Object&, const Store&)> convert,
                                 std::function<void(const ItemChange<T>&)> onChange, TokenHandler tokenHandler) const
 {
-    resultThread()->async([weak = weak_from_this(), find = std::move(find), keys = std::move(keys), convert = std::move(convert),
-                           onChange = std::move(onChange), tokenHandler = std::move(tokenHandler)] {
+    resultThread()->async([weak = weak_from_this(), find = std::move(find), keys = std::move(keys),
+                           convert = std::move(convert), onChange = std::move(onChange),
+                           tokenHandler = std::move(tokenHandler)] {
         auto self = weak.lock();
         std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
         std::optional<Object> object = store ? find(*store) : std::nullopt;
@@ -433,7 +450,8 @@ void DataStorage::observeObject(std::function<std::optional<Object>(const Store&
                 converted.value = convert(*found, *store);
                 if (!keys.empty())
                     for (const auto& property : change.properties)
-                        if (auto key = changeKey<ChangeKey<T>>(property); key && std::find(keys.begin(), keys.end(), *key) != keys.end())
+                        if (auto key = changeKey<ChangeKey<T>>(property);
+                            key && std::find(keys.begin(), keys.end(), *key) != keys.end())
                             converted.keys.push_back(*key);
                 break;
             }

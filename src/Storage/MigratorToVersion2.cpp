@@ -1,8 +1,8 @@
 #include "Storage/MigratorToVersion2.hpp"
 
-#include "Storage/PushStorage.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Storage/RecordKeys.hpp"
 
 #include <spdlog/spdlog.h>
@@ -66,17 +66,15 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int rc) const
-    {
-        throw OldStoreError{rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
-    }
+    [[noreturn]] void fail(int rc) const { throw OldStoreError{rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)}; }
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
 };
 
 // Removed in this order once the messages are moved; the older app kept these beside its store.
-std::vector<std::filesystem::path> oldFiles(const std::filesystem::path& oldStore, const std::filesystem::path& documents)
+std::vector<std::filesystem::path> oldFiles(const std::filesystem::path& oldStore,
+                                            const std::filesystem::path& documents)
 {
     const std::string name = oldStore.string();
     return {oldStore,
@@ -163,12 +161,13 @@ bool MigratorToVersion2::save(const std::vector<XJNotification>& notifications, 
                               const PushRecordContext& context)
 {
     auto store = pushStorage.openStore();
-    return store && store->write(
-                        [&](Transaction& transaction) {
-                            for (const auto& notification : notifications)
-                                transaction.add(RlmXJNotification::className, RlmXJNotification::init(notification, context));
-                        },
-                        false);
+    return store &&
+           store->write(
+               [&](Transaction& transaction) {
+                   for (const auto& notification : notifications)
+                       transaction.add(RlmXJNotification::className, RlmXJNotification::init(notification, context));
+               },
+               false);
 }
 
 void MigratorToVersion2::migrate(UserDefaults& defaults, const AppPaths& paths, const PushStorage& pushStorage,
@@ -193,7 +192,8 @@ void MigratorToVersion2::migrate(UserDefaults& defaults, const AppPaths& paths, 
         std::error_code error;
         std::filesystem::rename(oldStore, oldStore.string() + ".damaged", error);
         if (error) {
-            spdlog::error("the older store is not a store ({}) and cannot be set aside: {}", old.error, error.message());
+            spdlog::error("the older store is not a store ({}) and cannot be set aside: {}", old.error,
+                          error.message());
             return;
         }
         spdlog::error("the older store is not a store ({}); set aside as {}.damaged", old.error, oldStoreFileName);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/XJNotification.hpp"
 #include "Base/Json.hpp"
+#include "Models/XJNotification.hpp"
 #include "Storage/RlmXJNotification.hpp"
 
 #include <cstdint>
@@ -43,7 +43,11 @@ public:
                      const PushRecordContext& context);
 
     struct OldStore {
-        enum class State { read, notAStore, failed };
+        enum class State {
+            read,
+            notAStore,
+            failed
+        };
         State state = State::failed;
         std::int64_t schemaVersion = 0;
         // The objects of the old class, when the schema version is below `oldSchemaVersion`.

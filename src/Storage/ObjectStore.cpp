@@ -113,7 +113,8 @@ struct StoreConnectionPool::State {
         for (const auto& entry : idle)
             ofThread += entry.thread == thread ? 1 : 0;
         if (ofThread >= perThread) {
-            auto oldest = std::find_if(idle.begin(), idle.end(), [&](const Idle& entry) { return entry.thread == thread; });
+            auto oldest =
+                std::find_if(idle.begin(), idle.end(), [&](const Idle& entry) { return entry.thread == thread; });
             evicted = std::move(oldest->connection);
             idle.erase(oldest);
         }
@@ -122,7 +123,8 @@ struct StoreConnectionPool::State {
 
     static bool anyBusy(sqlite3* db)
     {
-        for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement; statement = sqlite3_next_stmt(db, statement))
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+             statement = sqlite3_next_stmt(db, statement))
             if (sqlite3_stmt_busy(statement))
                 return true;
         return false;
@@ -282,15 +284,18 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     return true;
 }
 
-ObservationToken Store::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler)
+ObservationToken Store::observe(std::string className, Query query,
+                                std::function<void(const CollectionChange&)> handler)
 {
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), false);
 }
 
-ObservationToken Store::observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+ObservationToken Store::observeChanges(std::string className, Query query,
+                                       std::function<void(const CollectionChange&)> handler,
                                        std::function<void(const Object&)> onObject)
 {
-    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true, std::move(onObject));
+    return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true,
+                                      std::move(onObject));
 }
 
 ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
@@ -342,7 +347,8 @@ void Transaction::writeColumns(std::string_view className, const Json& primaryKe
     connection_.writeColumns(className, primaryKey, values);
 }
 
-void Transaction::writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values)
+void Transaction::writeColumnTexts(std::string_view className, const Json& primaryKey,
+                                   const std::vector<ColumnText>& values)
 {
     connection_.writeColumnTexts(className, primaryKey, values);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/DispatchQueue.hpp"
 #include "Base/Json.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Platform/ObservationToken.hpp"
 
 #include <cstdint>
@@ -92,7 +92,15 @@ struct Object {
     std::vector<std::int64_t> ids(std::string_view property) const;
 };
 
-enum class Compare { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, in };
+enum class Compare {
+    equal,
+    notEqual,
+    less,
+    lessOrEqual,
+    greater,
+    greaterOrEqual,
+    in
+};
 
 // A conjunction of property comparisons and a sort. Every value is bound to the SQL
 // statement as a parameter; properties are JSON paths, bound as well.
@@ -115,7 +123,11 @@ struct Query {
 };
 
 struct CollectionChange {
-    enum class Kind { initial, update, error };
+    enum class Kind {
+        initial,
+        update,
+        error
+    };
     Kind kind = Kind::initial;
     std::vector<Object> objects; // the whole current result
     // Deletions are positions in the previous result, insertions and modifications in the new one.
@@ -128,10 +140,14 @@ struct CollectionChange {
 };
 
 struct ObjectChange {
-    enum class Kind { change, deleted, error };
+    enum class Kind {
+        change,
+        deleted,
+        error
+    };
     Kind kind = Kind::change;
-    Object object;                        // the new copy, for `change`
-    std::vector<std::string> properties;  // the changed properties, for `change`
+    Object object;                       // the new copy, for `change`
+    std::vector<std::string> properties; // the changed properties, for `change`
     std::string error;
 };
 
@@ -192,7 +208,8 @@ public:
     // touched objects for an update) goes to it as soon as it is read, before that delivery's
     // handler runs, and `objects` stays empty, so that a large result is never held whole. An
     // object may be handed on for a commit that then delivers nothing; it is as delivered before.
-    ObservationToken observeChanges(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
+    ObservationToken observeChanges(std::string className, Query query,
+                                    std::function<void(const CollectionChange&)> handler,
                                     std::function<void(const Object&)> onObject = {});
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
@@ -225,7 +242,8 @@ public:
     void update(const Object& object);
     // Writes properties that the class keeps in columns of their own to the object with the
     // primary key, without reading it; nothing when no object has the key.
-    void writeColumns(std::string_view className, const Json& primaryKey, const std::vector<std::pair<std::string, Json>>& values);
+    void writeColumns(std::string_view className, const Json& primaryKey,
+                      const std::vector<std::pair<std::string, Json>>& values);
     // The same with the stored texts of the values; see `ColumnText`.
     void writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values);
     // One property of the object with the primary key as stored (null when it has none);

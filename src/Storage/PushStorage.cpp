@@ -186,8 +186,8 @@ void PushStorage::observeNotifications(std::int64_t userId, std::optional<bool> 
 void PushStorage::updateUnitName(std::int64_t userId, std::int64_t unitId, std::string name,
                                  std::function<void()> completion) const
 {
-    performOnIOQueue([userId, unitId, name = std::move(name), completion = std::move(completion)](
-                         std::shared_ptr<const PushStorage> self) {
+    performOnIOQueue([userId, unitId, name = std::move(name),
+                      completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
         std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
         if (store) {
             store->write([&](Transaction& transaction) {

@@ -77,7 +77,8 @@ public:
     // also when the store is gone and finds `self` empty.
     // Gives the user's stored messages of the unit its new name, on the input/output queue;
     // the completion (when given) runs there after the write.
-    void updateUnitName(std::int64_t userId, std::int64_t unitId, std::string name, std::function<void()> completion = {}) const;
+    void updateUnitName(std::int64_t userId, std::int64_t unitId, std::string name,
+                        std::function<void()> completion = {}) const;
     void performOnIOQueue(std::function<void(std::shared_ptr<const PushStorage> self)> task) const;
 
 private:

@@ -82,13 +82,17 @@ Counter RlmCounter::toCounter(const Json& stored)
 
 Json RlmSensor::init(const Sensor& sensor)
 {
-    return {{"sequenceNumber", sensor.sequenceNumber}, {"id", sensor.id},       {"name", sensor.name},
-            {"type", sensor.type},                     {"value", sensor.value}, {"configuration", sensor.configuration}};
+    return {{"sequenceNumber", sensor.sequenceNumber},
+            {"id", sensor.id},
+            {"name", sensor.name},
+            {"type", sensor.type},
+            {"value", sensor.value},
+            {"configuration", sensor.configuration}};
 }
 
 Sensor RlmSensor::toSensor(const Json& stored)
 {
-    return {text(stored, "sequenceNumber"), integer(stored, "id"),            text(stored, "name"),
+    return {text(stored, "sequenceNumber"), integer(stored, "id"),         text(stored, "name"),
             text(stored, "type"),           text(stored, "configuration"), text(stored, "value")};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/Unit.hpp"
-#include "Models/Trip.hpp"
 #include "Base/Json.hpp"
+#include "Models/Trip.hpp"
+#include "Models/Unit.hpp"
 
 #include <optional>
 #include <string>

@@ -38,7 +38,8 @@ Geofence RlmGeofence::toGeofence(const Json& stored)
     auto integer = [&](const char* key, std::int64_t otherwise) {
         return json::read(stored, key, json::int64).value_or(otherwise);
     };
-    Geofence geofence(json::read(stored, "name", json::text).value_or(""), integer("zoneId", 0), integer("resourceId", 0));
+    Geofence geofence(json::read(stored, "name", json::text).value_or(""), integer("zoneId", 0),
+                      integer("resourceId", 0));
     geofence.area = json::read(stored, "area", json::number);
     geofence.perimeter = json::read(stored, "perimeter", json::number);
     geofence.libId = json::read(stored, "libId", json::int64);
@@ -49,7 +50,8 @@ Geofence RlmGeofence::toGeofence(const Json& stored)
     geofence.imagePath = json::read(stored, "imagePath", json::text).value_or("");
     if (const Json* box = json::member(stored, "boundary"); box && box->is_object()) {
         auto value = [&](const char* key) { return json::read(*box, key, json::number).value_or(0); };
-        geofence.boundary = Boundary{value("minX"), value("minY"), value("maxX"), value("maxY"), value("cenX"), value("cenY")};
+        geofence.boundary =
+            Boundary{value("minX"), value("minY"), value("maxX"), value("maxY"), value("cenX"), value("cenY")};
     }
     geofence.type = geofenceType(integer("typeValue", 0)).value_or(GeofenceType::circle);
     if (const Json* points = json::member(stored, "points"); points && points->is_array()) {

@@ -4,7 +4,8 @@ namespace fleet {
 
 NewObject RlmGeofenceGroup::init(const GeofenceGroup& group, bool isRefersToResource)
 {
-    Json stored{{"uniqueId", group.uniqueId}, {"geofenceIDs", Json::array()}, {"isRefersToResource", isRefersToResource}};
+    Json stored{
+        {"uniqueId", group.uniqueId}, {"geofenceIDs", Json::array()}, {"isRefersToResource", isRefersToResource}};
     update(stored, group, false);
     return {className, std::move(stored), {}};
 }

@@ -22,13 +22,8 @@ MobileAppEntity RlmMobileAppEntity::toEntity(const Json& stored)
         const Json* list = json::member(stored, key);
         return list ? RlmKeyValue::object(*list) : Json::object();
     };
-    return {text("name"),
-            json::read(stored, "id", json::int64).value_or(0),
-            text("uid"),
-            text("e"),
-            map("cp"),
-            map("as"),
-            json::read(stored, "itemId", json::int64).value_or(0)};
+    return {text("name"), json::read(stored, "id", json::int64).value_or(0),    text("uid"), text("e"), map("cp"),
+            map("as"),    json::read(stored, "itemId", json::int64).value_or(0)};
 }
 
 } // namespace fleet

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/MobileAppEntity.hpp"
 #include "Base/Json.hpp"
+#include "Models/MobileAppEntity.hpp"
 
 namespace fleet {
 

@@ -14,7 +14,8 @@ NewObject RlmReportTemplate::init(const ReportTemplate& reportTemplate)
 
 ReportTemplate RlmReportTemplate::toTemplate(const Json& stored)
 {
-    return {json::read(stored, "id", json::int64).value_or(0), json::read(stored, "resourceId", json::int64).value_or(0),
+    return {json::read(stored, "id", json::int64).value_or(0),
+            json::read(stored, "resourceId", json::int64).value_or(0),
             json::read(stored, "name", json::text).value_or(""), storedItemType(stored),
             json::read(stored, "controlSum", json::int64).value_or(0)};
 }

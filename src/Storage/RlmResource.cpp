@@ -53,7 +53,8 @@ ReplacedChildren RlmResource::update(Object& object, const Json* data, Transacti
 {
     if (!data)
         return {};
-    return apply(object, ResourceUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)), transaction);
+    return apply(object, ResourceUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)),
+                 transaction);
 }
 
 ReplacedChildren RlmResource::apply(Object& object, const ResourceUpdate& update, Transaction& transaction)
@@ -70,18 +71,22 @@ ReplacedChildren RlmResource::apply(Object& object, const ResourceUpdate& update
         replaced = replaceCustomProps(props["customProps"], *update.customProps);
     appendReplaced(replaced, mergeStoredList(
                                  update.geofences, {"geofences", RlmGeofence::className, "zoneId"},
-                                 [](const Geofence& geofence) { return RlmGeofence::init(geofence, true); }, object, transaction));
+                                 [](const Geofence& geofence) { return RlmGeofence::init(geofence, true); }, object,
+                                 transaction));
     appendReplaced(replaced, mergeStoredList(
                                  update.geofenceGroups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
-                                 [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object, transaction));
-    appendReplaced(replaced, mergeStoredList(
-                                 update.notifications, {"notifications", RlmUnitNotification::className, "id"},
-                                 [](const UnitNotification& notification) {
-                                     return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(notification), {}};
-                                 },
-                                 object, transaction));
-    appendReplaced(replaced, mergeStoredList(update.reportTemplates, {"reportTemplates", RlmReportTemplate::className, "id"},
-                                             RlmReportTemplate::init, object, transaction));
+                                 [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object,
+                                 transaction));
+    appendReplaced(
+        replaced, mergeStoredList(
+                      update.notifications, {"notifications", RlmUnitNotification::className, "id"},
+                      [](const UnitNotification& notification) {
+                          return NewObject{RlmUnitNotification::className, RlmUnitNotification::init(notification), {}};
+                      },
+                      object, transaction));
+    appendReplaced(replaced,
+                   mergeStoredList(update.reportTemplates, {"reportTemplates", RlmReportTemplate::className, "id"},
+                                   RlmReportTemplate::init, object, transaction));
     return replaced;
 }
 

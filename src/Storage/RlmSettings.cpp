@@ -29,7 +29,8 @@ Settings RlmSettings::toSettings(const Json& stored)
     settings.id = json::read(stored, "id", json::int64).value_or(0);
     settings.name = json::read(stored, "name", json::text).value_or("");
     settings.email = json::read(stored, "email", json::text).value_or("");
-    settings.mapLayer = mapLayerType(json::read(stored, "mapLayer", json::int64).value_or(0)).value_or(MapLayerType::nexolt);
+    settings.mapLayer =
+        mapLayerType(json::read(stored, "mapLayer", json::int64).value_or(0)).value_or(MapLayerType::nexolt);
     settings.isTrafficJams = flag("isTrafficJams");
     settings.isUnitIcons = flag("isUnitIcons");
     settings.isUnitNames = flag("isUnitNames");
@@ -37,7 +38,8 @@ Settings RlmSettings::toSettings(const Json& stored)
     settings.isGeofences = flag("isGeofences");
     settings.isZoomButtons = flag("isZoomButtons");
     settings.isNotifications = flag("isNotifications");
-    settings.ringtone = fromRawValue<Ringtone>(json::read(stored, "ringtone", json::text).value_or("")).value_or(Ringtone::arpeggio);
+    settings.ringtone =
+        fromRawValue<Ringtone>(json::read(stored, "ringtone", json::text).value_or("")).value_or(Ringtone::arpeggio);
     settings.isGeofencesAsAddresses = flag("isGeofencesAsAddresses");
     settings.isShowDirection = flag("isShowDirection");
     settings.isClearCache = flag("isClearCache");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Settings.hpp"
 #include "Base/Json.hpp"
+#include "Models/Settings.hpp"
 
 namespace fleet {
 

@@ -30,7 +30,6 @@ Json storedPart(const std::optional<T>& value, Json (*convert)(const T&))
     return value ? convert(*value) : Json(nullptr);
 }
 
-
 // Moves every element of a stored list to the replaced children and empties the list.
 void replaceAll(Json& list, const char* className, ReplacedChildren& replaced)
 {
@@ -191,7 +190,8 @@ void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
         values.push_back({"flags", std::move(text)});
     }
     if (update.position || update.lastMessagePosition)
-        values.push_back({"position", storedPositionText(update.position ? *update.position : *update.lastMessagePosition)});
+        values.push_back(
+            {"position", storedPositionText(update.position ? *update.position : *update.lastMessagePosition)});
     if (update.sensors)
         values.push_back({"sensors", storedSensorsText(*update.sensors)});
     if (update.messageParams)
@@ -264,7 +264,8 @@ ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)
         stored["messageParams"] = listOf(*update.messageParams, RlmMessageParam::init);
     }
     if (update.hasCounter()) {
-        replacePart(stored["counter"], RlmCounter::init(withStoredCounters(update.counter, stored["counter"])), "RlmCounter", replaced);
+        replacePart(stored["counter"], RlmCounter::init(withStoredCounters(update.counter, stored["counter"])),
+                    "RlmCounter", replaced);
     }
     if (update.hw)
         stored["hwType"] = *update.hw;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/UnitNotification.hpp"
 #include "Base/Json.hpp"
+#include "Models/UnitNotification.hpp"
 
 namespace fleet {
 

@@ -74,7 +74,9 @@ ReplacedChildren RlmUser::updateUserNotifications(Object& object, const UserUpda
             return false;
         });
     // A message stored already, or sent twice in one object, is kept once.
-    std::erase_if(incoming, [&](const NewObject& notification) { return !keptKeys.insert(storedKey(notification.props)).second; });
+    std::erase_if(incoming, [&](const NewObject& notification) {
+        return !keptKeys.insert(storedKey(notification.props)).second;
+    });
     appendLinked(transaction, object, "userNotifications", std::move(incoming));
     return replaced;
 }
@@ -83,7 +85,8 @@ ReplacedChildren RlmUser::update(Object& object, const Json* data, Transaction& 
 {
     if (!data)
         return {};
-    return apply(object, UserUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)), transaction);
+    return apply(object, UserUpdate::decode(*data, json::read(object.props, "id", json::int64).value_or(0)),
+                 transaction);
 }
 
 ReplacedChildren RlmUser::apply(Object& object, const UserUpdate& update, Transaction& transaction)
@@ -111,16 +114,17 @@ ReplacedChildren RlmUser::apply(Object& object, const UserUpdate& update, Transa
         auto numbered = [number = *update.removedSequenceNumber](const Json& stored) {
             return intValue(json::read(stored, "sequenceNumber", json::text).value_or("")) == number;
         };
-        appendReplaced(replaced,
-                       takeChildren(transaction, object, "userNotifications", RlmUserNotification::className, numbered, true));
+        appendReplaced(replaced, takeChildren(transaction, object, "userNotifications", RlmUserNotification::className,
+                                              numbered, true));
     }
     const StoredList mapps{"mapps", RlmMobileAppEntity::className, "id"};
-    appendReplaced(replaced, mergeStoredList(
-                                 update.mapps, mapps,
-                                 [](const MobileAppEntity& entity) {
-                                     return NewObject{RlmMobileAppEntity::className, RlmMobileAppEntity::init(entity), {}};
-                                 },
-                                 object, transaction));
+    appendReplaced(replaced,
+                   mergeStoredList(
+                       update.mapps, mapps,
+                       [](const MobileAppEntity& entity) {
+                           return NewObject{RlmMobileAppEntity::className, RlmMobileAppEntity::init(entity), {}};
+                       },
+                       object, transaction));
     if (update.bact)
         props["bact"] = *update.bact;
     // Access rights follow the server like those of the other stored items.

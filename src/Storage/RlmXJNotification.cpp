@@ -1,7 +1,7 @@
 #include "Storage/RlmXJNotification.hpp"
 
-#include "Platform/TextHelpers.hpp"
 #include "Models/MobileAppEntity.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Storage/RecordKeys.hpp"
 #include "Storage/StoredRecord.hpp"
 
@@ -66,7 +66,8 @@ RlmXJNotification::JsonPart RlmXJNotification::jsonPart(std::string_view key, co
     if (entry && entry->is_object())
         return {serialised(*entry), *entry};
     const Json* message = json::member(payload, "msg");
-    if (message && message->is_string() && !json::nestsDeeperThan(message->get_ref<const std::string&>(), json::maxDepth))
+    if (message && message->is_string() &&
+        !json::nestsDeeperThan(message->get_ref<const std::string&>(), json::maxDepth))
         if (auto dictionary = jsonDictionary(message->get_ref<const std::string&>()))
             if (const Json* inner = json::member(*dictionary, key); inner && inner->is_object())
                 return {serialised(*inner), *inner};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/XJNotification.hpp"
 #include "Base/Json.hpp"
+#include "Models/XJNotification.hpp"
 #include "Storage/ObjectStore.hpp"
 
 #include <cstdint>

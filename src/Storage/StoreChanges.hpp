@@ -16,7 +16,11 @@ namespace fleet {
 
 template <class T>
 struct QueryCollectionChange {
-    enum class Kind { initial, update, error };
+    enum class Kind {
+        initial,
+        update,
+        error
+    };
     Kind kind = Kind::initial;
     std::vector<T> values;
     // Deletions are positions in the previous list, insertions and modifications in the new one.
@@ -31,7 +35,10 @@ struct ChangeKeysOf {
     using type = std::string;
 };
 template <class T>
-    requires requires { typename T::Observed; }
+requires requires
+{
+    typename T::Observed;
+}
 struct ChangeKeysOf<T> {
     using type = typename T::Observed;
 };
@@ -65,7 +72,12 @@ std::optional<Key> changeKey(std::string_view property)
 
 template <class T>
 struct ItemChange {
-    enum class Kind { initial, change, error, deleted };
+    enum class Kind {
+        initial,
+        change,
+        error,
+        deleted
+    };
     Kind kind = Kind::initial;
     std::optional<T> value; // for initial and change
     // For change: those of the asked change keys whose stored properties changed, in the

@@ -131,13 +131,20 @@ inline std::string sqlJsonPath(std::string_view property)
 inline const char* sqlComparison(Compare compare)
 {
     switch (compare) {
-    case Compare::equal: return " IS ?";
-    case Compare::notEqual: return " IS NOT ?";
-    case Compare::less: return " < ?";
-    case Compare::lessOrEqual: return " <= ?";
-    case Compare::greater: return " > ?";
-    case Compare::greaterOrEqual: return " >= ?";
-    case Compare::in: return " IN (SELECT value FROM json_each(?))";
+    case Compare::equal:
+        return " IS ?";
+    case Compare::notEqual:
+        return " IS NOT ?";
+    case Compare::less:
+        return " < ?";
+    case Compare::lessOrEqual:
+        return " <= ?";
+    case Compare::greater:
+        return " > ?";
+    case Compare::greaterOrEqual:
+        return " >= ?";
+    case Compare::in:
+        return " IN (SELECT value FROM json_each(?))";
     }
     return " IS ?";
 }
@@ -238,7 +245,8 @@ struct Store::Connection {
     StoreStatement statement(const std::string& sql)
     {
         auto& cached = statements[sql];
-        if (!cached && sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) != SQLITE_OK) {
+        if (!cached &&
+            sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) != SQLITE_OK) {
             cached = nullptr;
             statements.erase(sql);
             throw StoreError(sqlite3_errmsg(db));
@@ -352,9 +360,11 @@ struct Store::Connection {
         return "json_extract(body, ?)";
     }
 
-    std::string selectSql(const ObjectClass& cls, const Query& query, bool firstOnly, const char* columns = nullptr) const
+    std::string selectSql(const ObjectClass& cls, const Query& query, bool firstOnly,
+                          const char* columns = nullptr) const
     {
-        std::string sql = "SELECT " + (columns ? std::string(columns) : rowColumns(cls)) + " FROM " + sqlQuoted(cls.name);
+        std::string sql =
+            "SELECT " + (columns ? std::string(columns) : rowColumns(cls)) + " FROM " + sqlQuoted(cls.name);
         for (size_t i = 0; i < query.terms.size(); ++i)
             sql += (i == 0 ? " WHERE " : " AND ") + propertyValue(cls, query.terms[i].property) +
                    std::string(sqlComparison(query.terms[i].compare));
@@ -371,7 +381,8 @@ struct Store::Connection {
     {
         for (const auto& term : query.terms) {
             statement.bind(sqlJsonPath(term.property));
-            statement.bind(term.compare == Compare::in && !term.value.is_array() ? Json::array({term.value}) : term.value);
+            statement.bind(term.compare == Compare::in && !term.value.is_array() ? Json::array({term.value})
+                                                                                 : term.value);
         }
         for (const auto& key : query.sort)
             statement.bind(sqlJsonPath(key.property));
@@ -415,8 +426,9 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (!cls.primaryKey)
             throw StoreError(cls.name + " has no primary key");
-        auto statement = statementOf("by key " + cls.name,
-                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?"; });
+        auto statement = statementOf("by key " + cls.name, [&] {
+            return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?";
+        });
         statement.bind(key);
         if (!statement.step())
             return std::nullopt;
@@ -433,8 +445,9 @@ struct Store::Connection {
 
     std::optional<StoredRow> row(const ObjectClass& cls, std::int64_t oid)
     {
-        auto statement = statementOf("by oid " + cls.name,
-                                     [&] { return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?"; });
+        auto statement = statementOf("by oid " + cls.name, [&] {
+            return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?";
+        });
         statement.bind(oid);
         if (!statement.step())
             return std::nullopt;
@@ -451,7 +464,8 @@ struct Store::Connection {
     std::vector<Object> linked(const Object& owner, std::string_view property)
     {
         const ObjectClass& cls = objectClass(owner.className);
-        auto link = std::find_if(cls.links.begin(), cls.links.end(), [&](const LinkList& l) { return l.property == property; });
+        auto link =
+            std::find_if(cls.links.begin(), cls.links.end(), [&](const LinkList& l) { return l.property == property; });
         if (link == cls.links.end())
             throw StoreError(cls.name + "." + std::string(property) + " is no link list");
         const ObjectClass& target = objectClass(link->targetClass);
@@ -492,7 +506,8 @@ struct Store::Connection {
             for (std::int64_t id : idsOf(props, link.property))
                 wanted.emplace_back(link.property, id);
         {
-            auto current = statement("SELECT property, childOid FROM _links WHERE ownerClass = ? AND ownerOid = ? ORDER BY rowid");
+            auto current =
+                statement("SELECT property, childOid FROM _links WHERE ownerClass = ? AND ownerOid = ? ORDER BY rowid");
             current.bind(cls.name).bind(oid);
             while (current.step())
                 stored.emplace_back(std::string(current.text(0)), current.integer(1));
@@ -502,8 +517,14 @@ struct Store::Connection {
         statement("DELETE FROM _links WHERE ownerClass = ? AND ownerOid = ?").bind(cls.name).bind(oid).run();
         for (const auto& link : cls.links) {
             for (std::int64_t id : idsOf(props, link.property))
-                statement("INSERT INTO _links (ownerClass, ownerOid, property, childClass, childOid) VALUES (?, ?, ?, ?, ?)")
-                    .bind(cls.name).bind(oid).bind(link.property).bind(link.targetClass).bind(id).run();
+                statement(
+                    "INSERT INTO _links (ownerClass, ownerOid, property, childClass, childOid) VALUES (?, ?, ?, ?, ?)")
+                    .bind(cls.name)
+                    .bind(oid)
+                    .bind(link.property)
+                    .bind(link.targetClass)
+                    .bind(id)
+                    .run();
         }
     }
 
@@ -598,7 +619,8 @@ struct Store::Connection {
     }
 
     // Writes properties kept in columns of their own without reading the object.
-    void writeColumns(std::string_view className, const Json& key, const std::vector<std::pair<std::string, Json>>& values)
+    void writeColumns(std::string_view className, const Json& key,
+                      const std::vector<std::pair<std::string, Json>>& values)
     {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
@@ -613,7 +635,8 @@ struct Store::Connection {
             same += (same.empty() ? "" : " AND ") + sqlColumn(property) + " IS ?";
             texts.push_back(value.dump());
         }
-        auto statement = this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")");
+        auto statement =
+            this->statement("UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")");
         for (const auto& text : texts)
             statement.bindStatic(text);
         statement.bind(key);
@@ -702,7 +725,8 @@ struct Store::Connection {
     {
         std::vector<std::pair<std::string, std::int64_t>> owners;
         {
-            auto statement = this->statement("SELECT DISTINCT ownerClass, ownerOid FROM _links WHERE childClass = ? AND childOid = ?");
+            auto statement = this->statement(
+                "SELECT DISTINCT ownerClass, ownerOid FROM _links WHERE childClass = ? AND childOid = ?");
             statement.bind(className).bind(oid);
             while (statement.step())
                 owners.emplace_back(std::string(statement.text(0)), statement.integer(1));
@@ -724,7 +748,8 @@ struct Store::Connection {
                 *list = std::move(kept);
             }
             auto form = storedForm(cls, owner->props);
-            auto statement = this->statement("UPDATE " + sqlQuoted(ownerClass) + " SET " + assignments(cls) + " WHERE oid = ?");
+            auto statement =
+                this->statement("UPDATE " + sqlQuoted(ownerClass) + " SET " + assignments(cls) + " WHERE oid = ?");
             bindForm(statement, form);
             statement.bind(ownerOid).run();
             touch(ownerClass, ownerOid);
@@ -753,6 +778,5 @@ struct Store::Connection {
             touchAll(cls.name);
     }
 };
-
 
 } // namespace fleet

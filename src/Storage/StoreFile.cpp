@@ -7,10 +7,10 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
-#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -86,7 +86,8 @@ void setAside(const std::filesystem::path& path, const std::string& reason)
     std::error_code error;
     std::filesystem::rename(path, aside, error);
     if (error)
-        throw StoreError("store file " + path.string() + " is damaged (" + reason + ") and cannot be set aside: " + error.message());
+        throw StoreError("store file " + path.string() + " is damaged (" + reason +
+                         ") and cannot be set aside: " + error.message());
     for (const char* journal : {"-wal", "-shm"}) {
         std::error_code ignored;
         if (std::filesystem::exists(path.string() + journal, ignored))
@@ -132,7 +133,8 @@ void addMissingColumns(Database& database, const std::vector<ObjectClass>& schem
 {
     for (const auto& cls : schema) {
         for (const auto& column : cls.columns) {
-            const std::string sql = "SELECT count(*) FROM pragma_table_info('" + cls.name + "') WHERE name = 'c_" + column + "'";
+            const std::string sql =
+                "SELECT count(*) FROM pragma_table_info('" + cls.name + "') WHERE name = 'c_" + column + "'";
             if (database.integer(sql) == 0)
                 database.execute("ALTER TABLE \"" + cls.name + "\" ADD COLUMN " + sqlColumn(column) + " TEXT");
         }
@@ -254,8 +256,8 @@ void StoreFile::prepare()
         std::string columns;
         for (const auto& column : cls.columns)
             columns += ", " + sqlColumn(column) + " TEXT";
-        schema += "CREATE TABLE IF NOT EXISTS \"" + cls.name + "\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL" +
-                  columns + ");";
+        schema += "CREATE TABLE IF NOT EXISTS \"" + cls.name +
+                  "\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL" + columns + ");";
     }
     schema += "CREATE TABLE IF NOT EXISTS _links (ownerClass TEXT NOT NULL, ownerOid INTEGER NOT NULL,"
               " property TEXT NOT NULL, childClass TEXT NOT NULL, childOid INTEGER NOT NULL);"
@@ -356,7 +358,8 @@ void StoreFile::scheduleCheckpoint()
         if (generation != this->generation())
             return;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(configuration_.file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(configuration_.file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
             int logged = 0, copied = 0;
             // A connection finds the file's log once it has read the file.
             int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -401,8 +404,9 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
     });
 }
 
-ObservationToken StoreFile::observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                                   bool changedOnly, std::function<void(const Object&)> onRead)
+ObservationToken StoreFile::observe(std::string className, Query query,
+                                    std::function<void(const CollectionChange&)> handler, bool changedOnly,
+                                    std::function<void(const Object&)> onRead)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
@@ -417,7 +421,8 @@ ObservationToken StoreFile::observe(std::string className, Query query, std::fun
     return token;
 }
 
-ObservationToken StoreFile::observe(const Object& object, std::function<void(const ObjectChange&)> handler, Store::Connection* connection)
+ObservationToken StoreFile::observe(const Object& object, std::function<void(const ObjectChange&)> handler,
+                                    Store::Connection* connection)
 {
     if (!objectClass(object.className) || object.oid == 0)
         throw StoreError("only a stored object can be observed");
@@ -518,10 +523,10 @@ bool matches(const Json& props, const Query& query)
         if (value.is_null() || bound.is_null())
             return false;
         int order = compareSql(value, bound, false);
-        bool holds = term.compare == Compare::less ? order < 0
+        bool holds = term.compare == Compare::less          ? order < 0
                      : term.compare == Compare::lessOrEqual ? order <= 0
-                     : term.compare == Compare::greater ? order > 0
-                                                         : order >= 0;
+                     : term.compare == Compare::greater     ? order > 0
+                                                            : order >= 0;
         if (!holds)
             return false;
     }
@@ -538,7 +543,8 @@ std::vector<Json> sortKeysOf(const Json& props, const Query& query)
 }
 
 // Whether (a, oidA) comes before (b, oidB) in the query's order; ties by store order.
-bool before(const Query& query, const std::vector<Json>& a, std::int64_t oidA, const std::vector<Json>& b, std::int64_t oidB)
+bool before(const Query& query, const std::vector<Json>& a, std::int64_t oidA, const std::vector<Json>& b,
+            std::int64_t oidB)
 {
     for (size_t i = 0; i < query.sort.size(); ++i) {
         int order = compareSql(a[i], b[i], true);
@@ -566,14 +572,15 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
             handling.lock();
             if (observation->cancelled)
                 return;
-            store->connection_->select(observation->className, observation->query, false, &observation->snapshot,
-                                       [&](Object&& object) {
-                                           change.ids.push_back(object.oid);
-                                           observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
-                                           observation->onRead(std::move(object));
-                                       });
+            store->connection_->select(
+                observation->className, observation->query, false, &observation->snapshot, [&](Object&& object) {
+                    change.ids.push_back(object.oid);
+                    observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
+                    observation->onRead(std::move(object));
+                });
         } else {
-            change.objects = store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
+            change.objects =
+                store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
         }
         if (observation->changedOnly && !observation->onRead) {
             change.ids.reserve(change.objects.size());
@@ -640,7 +647,8 @@ namespace {
 
 // A changed-only observation's new result: its rows in order, their sort keys and the objects
 // read again; none when nothing in the result changed.
-std::optional<CollectionChange> changeTo(StoreObservation& observation, std::vector<std::pair<std::int64_t, std::size_t>> rows,
+std::optional<CollectionChange> changeTo(StoreObservation& observation,
+                                         std::vector<std::pair<std::int64_t, std::size_t>> rows,
                                          std::vector<std::vector<Json>> keys, std::vector<Object> fresh)
 {
     auto diff = diffCollections(observation.snapshot, rows);
@@ -648,8 +656,13 @@ std::optional<CollectionChange> changeTo(StoreObservation& observation, std::vec
     observation.sortKeys = std::move(keys);
     if (diff.empty())
         return std::nullopt;
-    CollectionChange change{CollectionChange::Kind::update, std::move(fresh), std::move(diff.deletions),
-                            std::move(diff.insertions), std::move(diff.modifications), {}, {}};
+    CollectionChange change{CollectionChange::Kind::update,
+                            std::move(fresh),
+                            std::move(diff.deletions),
+                            std::move(diff.insertions),
+                            std::move(diff.modifications),
+                            {},
+                            {}};
     change.ids.reserve(observation.snapshot.size());
     for (const auto& row : observation.snapshot)
         change.ids.push_back(row.first);
@@ -658,8 +671,8 @@ std::optional<CollectionChange> changeTo(StoreObservation& observation, std::vec
 
 } // namespace
 
-std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects& touched,
-                                                            Store::Connection& connection)
+std::optional<CollectionChange>
+StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects& touched, Store::Connection& connection)
 {
     std::vector<std::pair<std::int64_t, std::size_t>> current;
     if (!observation.changedOnly) {
@@ -668,8 +681,13 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
         observation.snapshot = std::move(current);
         if (diff.empty())
             return std::nullopt;
-        return CollectionChange{CollectionChange::Kind::update, std::move(objects), std::move(diff.deletions),
-                                std::move(diff.insertions), std::move(diff.modifications), {}, {}};
+        return CollectionChange{CollectionChange::Kind::update,
+                                std::move(objects),
+                                std::move(diff.deletions),
+                                std::move(diff.insertions),
+                                std::move(diff.modifications),
+                                {},
+                                {}};
     }
     if (!touched.all)
         return std::move(updateTouched({&observation}, touched, connection).front());
@@ -687,8 +705,9 @@ std::optional<CollectionChange> StoreFile::updateCollection(StoreObservation& ob
     return changeTo(observation, std::move(rows), std::move(keys), std::move(fresh));
 }
 
-std::vector<std::optional<CollectionChange>> StoreFile::updateTouched(const std::vector<StoreObservation*>& observations,
-                                                                      const TouchedObjects& touched, Store::Connection& connection)
+std::vector<std::optional<CollectionChange>>
+StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, const TouchedObjects& touched,
+                         Store::Connection& connection)
 {
     // Only the touched rows are read again: each leaves the result, and comes back at its
     // place in the order when it still meets the query. The rows that still meet it are put
@@ -851,7 +870,8 @@ void StoreFile::deliverChanges()
             }
             auto row = connection->row(*objectClass(observation->className), observation->oid);
             if (!row) {
-                deliveries.push_back({observation, std::nullopt, ObjectChange{ObjectChange::Kind::deleted, {}, {}, {}}});
+                deliveries.push_back(
+                    {observation, std::nullopt, ObjectChange{ObjectChange::Kind::deleted, {}, {}, {}}});
                 continue;
             }
             if (row->hash == observation->hash)
@@ -864,8 +884,10 @@ void StoreFile::deliverChanges()
             }
             observation->props = row->props;
             deliveries.push_back({observation, std::nullopt,
-                                  ObjectChange{ObjectChange::Kind::change, Object{observation->className, observation->oid, std::move(row->props)},
-                                               std::move(names), {}}});
+                                  ObjectChange{ObjectChange::Kind::change,
+                                               Object{observation->className, observation->oid, std::move(row->props)},
+                                               std::move(names),
+                                               {}}});
         } catch (const std::exception& failure) {
             spdlog::error("store observation failed: {}", failure.what());
             if (observation->oid)
@@ -927,8 +949,8 @@ CollectionDiff diffCollections(const std::vector<std::pair<std::int64_t, std::si
 
     // The objects in both results that keep their relative order are the longest increasing
     // run of previous positions; every other object counts as deleted and inserted (moved).
-    std::vector<int> newOf;       // positions in `current` of objects also in `previous`
-    std::vector<int> oldOf;       // their positions in `previous`
+    std::vector<int> newOf; // positions in `current` of objects also in `previous`
+    std::vector<int> oldOf; // their positions in `previous`
     for (size_t j = 0; j < current.size(); ++j) {
         auto found = previousIndex.find(current[j].first);
         if (found != previousIndex.end()) {

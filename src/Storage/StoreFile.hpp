@@ -81,7 +81,8 @@ private:
     // objects: each touched object is read once for all of them. One change (or none) per
     // observation, in their order.
     std::vector<std::optional<CollectionChange>> updateTouched(const std::vector<StoreObservation*>& observations,
-                                                               const TouchedObjects& touched, Store::Connection& connection);
+                                                               const TouchedObjects& touched,
+                                                               Store::Connection& connection);
     ObservationToken add(std::shared_ptr<StoreObservation> observation);
     DispatchQueue& resultQueue() const;
 

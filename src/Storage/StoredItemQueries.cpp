@@ -20,7 +20,8 @@ namespace {
 // Case-folded, decomposed and without combining marks.
 std::u32string searchFolded(std::string_view text)
 {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.foldCase();
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -163,7 +164,8 @@ bool NameSearchTerm::matches(std::string_view name) const
 
 void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,
                                 std::optional<std::string> term,
-                                std::function<void(const QueryCollectionChange<Unit>&)> onChange, TokenHandler tokenHandler)
+                                std::function<void(const QueryCollectionChange<Unit>&)> onChange,
+                                TokenHandler tokenHandler)
 {
     observeItems<Unit>(std::move(storage), RlmUnit::className, RlmUnit::toUnit, std::move(ids), std::move(term),
                        std::move(onChange), std::move(tokenHandler));
@@ -171,11 +173,13 @@ void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::o
 
 void observeGroupsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,
                                  std::optional<std::string> term,
-                                 std::function<void(const QueryCollectionChange<Group>&)> onChange, TokenHandler tokenHandler)
+                                 std::function<void(const QueryCollectionChange<Group>&)> onChange,
+                                 TokenHandler tokenHandler)
 {
     observeItems<Group>(
-        std::move(storage), RlmGroup::className, [](const Object& object, const Store&) { return RlmGroup::toGroup(object); },
-        std::move(ids), std::move(term), std::move(onChange), std::move(tokenHandler));
+        std::move(storage), RlmGroup::className,
+        [](const Object& object, const Store&) { return RlmGroup::toGroup(object); }, std::move(ids), std::move(term),
+        std::move(onChange), std::move(tokenHandler));
 }
 
 } // namespace fleet

@@ -51,9 +51,11 @@ private:
 // whose rename takes it into or out of the term counts as inserted or deleted.
 void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,
                                 std::optional<std::string> term,
-                                std::function<void(const QueryCollectionChange<Unit>&)> onChange, TokenHandler tokenHandler);
+                                std::function<void(const QueryCollectionChange<Unit>&)> onChange,
+                                TokenHandler tokenHandler);
 void observeGroupsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,
                                  std::optional<std::string> term,
-                                 std::function<void(const QueryCollectionChange<Group>&)> onChange, TokenHandler tokenHandler);
+                                 std::function<void(const QueryCollectionChange<Group>&)> onChange,
+                                 TokenHandler tokenHandler);
 
 } // namespace fleet

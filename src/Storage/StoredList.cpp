@@ -36,7 +36,8 @@ ReplacedChildren mergeStoredChildren(std::vector<NewObject> children, const Stor
 }
 
 ReplacedChildren takeChildren(Transaction& transaction, Object& owner, const std::string& property,
-                              const std::string& className, const std::function<bool(const Json&)>& pick, bool firstOnly)
+                              const std::string& className, const std::function<bool(const Json&)>& pick,
+                              bool firstOnly)
 {
     ReplacedChildren taken;
     Json kept = Json::array();

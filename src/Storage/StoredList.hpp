@@ -58,10 +58,11 @@ ReplacedChildren mergeStoredList(const KeyedListUpdate<Record>& update, const St
         appendReplaced(replaced, mergeStoredChildren(std::move(children), list, owner, transaction));
     } else if (update.removedId) {
         const auto id = *update.removedId;
-        appendReplaced(replaced, takeChildren(
-                                     transaction, owner, list.property, list.className,
-                                     [&](const Json& child) { return json::read(child, list.identifiedBy, json::int64) == id; },
-                                     true));
+        appendReplaced(replaced,
+                       takeChildren(
+                           transaction, owner, list.property, list.className,
+                           [&](const Json& child) { return json::read(child, list.identifiedBy, json::int64) == id; },
+                           true));
     }
     return replaced;
 }

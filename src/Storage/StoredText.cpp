@@ -68,13 +68,27 @@ JsonText& JsonText::value(std::string_view text)
         out_.append(text.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"':
+            out_ += "\\\"";
+            break;
+        case '\\':
+            out_ += "\\\\";
+            break;
+        case '\b':
+            out_ += "\\b";
+            break;
+        case '\f':
+            out_ += "\\f";
+            break;
+        case '\n':
+            out_ += "\\n";
+            break;
+        case '\r':
+            out_ += "\\r";
+            break;
+        case '\t':
+            out_ += "\\t";
+            break;
         default:
             out_ += "\\u00";
             out_ += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
@@ -131,14 +145,22 @@ std::string storedPositionText(const Position& position)
     if (position.flags)
         flags = storedUnsigned(*position.flags);
     text.beginObject()
-        .key("altitude").value(position.altitude)
-        .key("course").value(position.course)
-        .key("flags").value(flags)
-        .key("latitude").value(position.latitude)
-        .key("longitude").value(position.longitude)
-        .key("positionChangeTime").value(position.time)
-        .key("satellitesCount").value(position.satellitesCount)
-        .key("speed").value(position.speed)
+        .key("altitude")
+        .value(position.altitude)
+        .key("course")
+        .value(position.course)
+        .key("flags")
+        .value(flags)
+        .key("latitude")
+        .value(position.latitude)
+        .key("longitude")
+        .value(position.longitude)
+        .key("positionChangeTime")
+        .value(position.time)
+        .key("satellitesCount")
+        .value(position.satellitesCount)
+        .key("speed")
+        .value(position.speed)
         .endObject();
     return out;
 }
@@ -151,12 +173,18 @@ std::string storedSensorsText(const std::vector<Sensor>& sensors)
     text.beginArray();
     for (const auto& sensor : sensors) {
         text.beginObject()
-            .key("configuration").value(sensor.configuration)
-            .key("id").value(sensor.id)
-            .key("name").value(sensor.name)
-            .key("sequenceNumber").value(sensor.sequenceNumber)
-            .key("type").value(sensor.type)
-            .key("value").value(sensor.value)
+            .key("configuration")
+            .value(sensor.configuration)
+            .key("id")
+            .value(sensor.id)
+            .key("name")
+            .value(sensor.name)
+            .key("sequenceNumber")
+            .value(sensor.sequenceNumber)
+            .key("type")
+            .value(sensor.type)
+            .key("value")
+            .value(sensor.value)
             .endObject();
     }
     text.endArray();
@@ -170,7 +198,14 @@ std::string storedMessageParamsText(const std::vector<MessageParam>& params)
     JsonText text(out);
     text.beginArray();
     for (const auto& param : params)
-        text.beginObject().key("name").value(param.name).key("time").value(param.time).key("value").value(param.value).endObject();
+        text.beginObject()
+            .key("name")
+            .value(param.name)
+            .key("time")
+            .value(param.time)
+            .key("value")
+            .value(param.value)
+            .endObject();
     text.endArray();
     return out;
 }

@@ -11,8 +11,8 @@
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
-#include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Localization.hpp"
@@ -37,9 +37,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace fleet::test {
 

@@ -83,14 +83,16 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
                    std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
         },
         20000))
-        << "screens at the root: " << controller->navigation()->viewControllers().size() << ", on top: "
-        << (top() ? typeid(*top()).name() : "none") << ", signed in: " << services->session().sessionId().has_value();
+        << "screens at the root: " << controller->navigation()->viewControllers().size()
+        << ", on top: " << (top() ? typeid(*top()).name() : "none")
+        << ", signed in: " << services->session().sessionId().has_value();
     EXPECT_FALSE(services->session().sessionId());
     EXPECT_FALSE(services->monitoring().isPolling());
     login = std::dynamic_pointer_cast<LoginViewController>(top());
     ASSERT_TRUE(login);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return login->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); }, 5000));
+        [&] { return login->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); },
+        5000));
     ASSERT_EQ(services->keychain().users().size(), 1u);
     EXPECT_TRUE(services->keychain().users()[0].token.empty()) << "the logout deleted the token";
     activate();
@@ -348,7 +350,8 @@ TEST(DemoServerTests, TheServerEndsWithAProcessThatEndsWithoutCleaningUp)
     if (child == 0) {
         close(ports[0]);
         auto* server = new DemoServer(FLEET_SIM_SERVER_PATH);
-        const int port = server->isRunning() ? std::stoi(server->baseUrl().substr(server->baseUrl().rfind(':') + 1)) : 0;
+        const int port =
+            server->isRunning() ? std::stoi(server->baseUrl().substr(server->baseUrl().rfind(':') + 1)) : 0;
         [[maybe_unused]] const auto written = write(ports[1], &port, sizeof port);
         _exit(0); // no destructor runs, as in a crash
     }

@@ -1,6 +1,6 @@
 #include "App/DeeplinkHandler.hpp"
-#include "Session/SessionTestSupport.hpp"
 #include "Session/Session.hpp"
+#include "Session/SessionTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

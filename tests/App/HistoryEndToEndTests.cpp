@@ -226,8 +226,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000));
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today - 2 * 86400));
     EXPECT_EQ(screen->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
-    ASSERT_TRUE(saveScreenshot(
-        window, QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
+    ASSERT_TRUE(
+        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
 
     screen.reset();
     window.close();

@@ -67,10 +67,7 @@ public:
         if (dark)
             QApplication::setPalette(darkDesktopPalette());
     }
-    ~GalleryLook()
-    {
-        QApplication::setPalette(saved_);
-    }
+    ~GalleryLook() { QApplication::setPalette(saved_); }
     GalleryLook(const GalleryLook&) = delete;
     GalleryLook& operator=(const GalleryLook&) = delete;
 
@@ -97,7 +94,8 @@ struct ShownPage {
     std::shared_ptr<NavigationController> navigation;
 
     explicit ShownPage(KitGalleryPage page, const std::string& language = "en")
-        : resources(language), navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page, resources.get())))
+        : resources(language),
+          navigation(std::make_shared<NavigationController>(makeKitGalleryPage(page, resources.get())))
     {
         window.setRootViewController(navigation);
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
@@ -113,8 +111,8 @@ struct ShownPage {
 
 TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnColours)
 {
-    for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"en", true}, std::pair{"ru", false},
-                                         std::pair{"ru", true}}) {
+    for (const auto& [language, dark] :
+         {std::pair{"en", false}, std::pair{"en", true}, std::pair{"ru", false}, std::pair{"ru", true}}) {
         GalleryLook look(dark);
         for (const KitGalleryPage page : kitGalleryPages) {
             SCOPED_TRACE(std::string(pageName(page)) + " " + language + (dark ? " dark" : " light"));
@@ -122,7 +120,8 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
             ASSERT_EQ(shown.window.devicePixelRatio(), 2.0);
             const QImage image = shown.window.grab().toImage();
             EXPECT_EQ(image.size(), shown.window.size() * 2);
-            EXPECT_EQ(test::pixelAt(shown.window, QPoint(200, 2)), themeOf(shown.resources.config).base) << "the header band";
+            EXPECT_EQ(test::pixelAt(shown.window, QPoint(200, 2)), themeOf(shown.resources.config).base)
+                << "the header band";
             // The page's paper is the kit's white, not the dark desktop's surface.
             const QPoint corner(shown.window.width() - 3, shown.window.height() - 3);
             EXPECT_EQ(test::pixelAt(shown.window, corner), QColor(Qt::white));
@@ -148,12 +147,13 @@ TEST(KitGallery, EveryPageInBothPalettesAndTwoLanguagesIsDrawnSharpOnTheKitsOwnC
         auto* header = window.findChild<HeaderView*>();
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->titleLabel->text().toStdString(), resources.texts.text("KIT_GALLERY"));
-        EXPECT_EQ(QString::fromLatin1(language) == QLatin1String("ru"), header->titleLabel->text().startsWith(QChar(0x0413)))
+        EXPECT_EQ(QString::fromLatin1(language) == QLatin1String("ru"),
+                  header->titleLabel->text().startsWith(QChar(0x0413)))
             << header->titleLabel->text().toStdString();
-        ASSERT_TRUE(saveScreenshot(window, test::screenshotPath(QStringLiteral("kit-gallery-index-%1-%2")
-                                                                    .arg(dark ? QStringLiteral("dark")
-                                                                              : QStringLiteral("light"),
-                                                                         QString::fromLatin1(language)))));
+        ASSERT_TRUE(saveScreenshot(
+            window, test::screenshotPath(QStringLiteral("kit-gallery-index-%1-%2")
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                  QString::fromLatin1(language)))));
     }
 }
 
@@ -181,13 +181,12 @@ TEST(KitGallery, EachDialogOfItsPageOpensOverThePageAndEscapeClosesIt)
                                  : page.presentedViewController() != nullptr;
             }));
             test::spin(400); // the fade-in has ended
-            ASSERT_TRUE(saveScreenshot(shown.window, test::screenshotPath(QStringLiteral("kit-gallery-dialog-%1-%2-%3")
-                                                                               .arg(QString::fromLatin1(name)
-                                                                                        .toLower()
-                                                                                        .replace(QLatin1Char(' '), QLatin1Char('-')),
-                                                                                    dark ? QStringLiteral("dark")
-                                                                                         : QStringLiteral("light"),
-                                                                                    QString::fromLatin1(language)))));
+            ASSERT_TRUE(saveScreenshot(
+                shown.window,
+                test::screenshotPath(
+                    QStringLiteral("kit-gallery-dialog-%1-%2-%3")
+                        .arg(QString::fromLatin1(name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+                             dark ? QStringLiteral("dark") : QStringLiteral("light"), QString::fromLatin1(language)))));
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
             QTest::keyClick(focus, Qt::Key_Escape);
@@ -244,12 +243,17 @@ TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsThei
 {
     GalleryLook look(false);
     const std::map<std::string, QAccessible::Role> roles = {
-        {"fleet::CompactItemCell", QAccessible::ListItem},   {"fleet::TableView", QAccessible::List},
-        {"fleet::CheckboxView", QAccessible::RadioButton},   {"fleet::SegmentButton", QAccessible::PageTab},
+        {"fleet::CompactItemCell", QAccessible::ListItem},
+        {"fleet::TableView", QAccessible::List},
+        {"fleet::CheckboxView", QAccessible::RadioButton},
+        {"fleet::SegmentButton", QAccessible::PageTab},
         {"fleet::CustomSegmentedControl", QAccessible::PageTabList},
-        {"fleet::CustomSwitch", QAccessible::CheckBox},      {"fleet::CustomButton", QAccessible::Button},
-        {"fleet::ImageButton", QAccessible::Button},         {"fleet::HeaderView", QAccessible::ToolBar},
-        {"fleet::ResultView", QAccessible::AlertMessage},    {"fleet::ActivityView", QAccessible::Animation},
+        {"fleet::CustomSwitch", QAccessible::CheckBox},
+        {"fleet::CustomButton", QAccessible::Button},
+        {"fleet::ImageButton", QAccessible::Button},
+        {"fleet::HeaderView", QAccessible::ToolBar},
+        {"fleet::ResultView", QAccessible::AlertMessage},
+        {"fleet::ActivityView", QAccessible::Animation},
         {"fleet::SearchTextField", QAccessible::EditableText},
     };
     std::set<std::string> seen;
@@ -364,8 +368,7 @@ TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
         QTest::keyClick(index, Qt::Key_Down);
     QTest::keyClick(index, Qt::Key_Return);
     ASSERT_TRUE(test::waitFor([&] { return gallery->viewControllers().size() == 2 && !gallery->isTransitioning(); }));
-    ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() != nullptr; }))
-        << "the page has the focus";
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() != nullptr; })) << "the page has the focus";
     EXPECT_EQ(QApplication::activeWindow(), &window) << "and the window is still the active one";
     ViewController& page = *gallery->topViewController();
     EXPECT_EQ(window.findChildren<HeaderView*>().back()->titleLabel->text(),

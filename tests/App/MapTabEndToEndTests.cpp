@@ -94,7 +94,8 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
             owner && widget == owner->view())
             results = owner;
     ASSERT_TRUE(results);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results->view()->isVisible() && !results->displayManager()->viewModels.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return results->view()->isVisible() && !results->displayManager()->viewModels.empty(); }, 5000));
     EXPECT_EQ(results->displayManager()->viewModels.front().title, name);
     shoot("map-tab-search-1280x800.png", {1280, 800});
     QTest::keyClick(search->searchBar()->textField(), Qt::Key_Escape);
@@ -148,10 +149,12 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
     QPointer<TileMapView> view = map()->mapView();
     QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
     std::shared_ptr<ActionSheetViewController> sheet;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
-        return sheet != nullptr;
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
+            return sheet != nullptr;
+        },
+        3000));
     shoot("map-tab-layer-sheet-1280x800.png", {1280, 800});
     // The second row is OpenStreetMap, the first the platform's own tiles.
     const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;

@@ -19,8 +19,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 for (std::int64_t id = 3001; id < 3051 && !found; ++id)
-                    if (auto unit = services->dataStorage()->getUnitSync(id);
-                        unit && unit->position && unit->position->time && unit->trip && unit->trip->state == TripState::trip)
+                    if (auto unit = services->dataStorage()->getUnitSync(id); unit && unit->position &&
+                                                                              unit->position->time && unit->trip &&
+                                                                              unit->trip->state == TripState::trip)
                         found = unit;
                 return found.has_value();
             },
@@ -101,11 +102,13 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
         },
         5000));
     const auto& rows = sheet->rows();
-    auto edit = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.type == ItemActionListType::edit; });
+    auto edit =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.type == ItemActionListType::edit; });
     ASSERT_NE(edit, rows.end());
     sheet->output->didSelect(*edit);
     std::shared_ptr<EditUnitViewController> rename;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000));
     settle();
     EXPECT_FALSE(rename->isSaveEnabled());
     ASSERT_TRUE(rename->nameTextField->isEnabled());
@@ -129,7 +132,8 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->headerView->titleLabel->text() == "Renamed by card"; }, 15000));
     EXPECT_EQ(services->dataStorage()->getUnitSync(unit->id)->name, "Renamed by card");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->unitDetailsView->nameLabel->text() == "Renamed by card"; }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->unitDetailsView->nameLabel->text() == "Renamed by card"; }, 15000));
     shoot("unit-card-renamed.png", {1280, 800});
 
     // Escape goes back to the tabs.

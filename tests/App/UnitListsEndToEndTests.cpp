@@ -21,11 +21,12 @@ protected:
         ASSERT_TRUE(fleetServer.isRunning()) << fleetServer.error();
         queue = std::make_shared<QtMainQueue>();
         AppServicesOptions options;
-        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e", [this](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME")
-                return folder.path.string();
-            return std::nullopt;
-        });
+        options.paths = AppPaths::fromEnvironment("nexolt-fleet-e2e",
+                                                  [this](const std::string& name) -> std::optional<std::string> {
+                                                      if (name == "HOME")
+                                                          return folder.path.string();
+                                                      return std::nullopt;
+                                                  });
         options.paths.create();
         options.configFile = ConfigManager::resourceFolder() / "Config" / "config.json";
         options.caFile = fleetServer.certificateFile();
@@ -50,7 +51,8 @@ protected:
         const int index = tabIndex(TabContentType::monitoring);
         if (index < 0)
             return nullptr;
-        return std::dynamic_pointer_cast<ObjectsListViewController>(mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return std::dynamic_pointer_cast<ObjectsListViewController>(
+            mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
     }
     std::shared_ptr<UnitsListViewController> unitsList() const
     {
@@ -69,7 +71,8 @@ protected:
     }
 
     // A thousand units, all of them on the user's own monitored list.
-    DemoServer fleetServer{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control", "--units", "1000", "--monitored", "1000"}};
+    DemoServer fleetServer{
+        FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control", "--units", "1000", "--monitored", "1000"}};
 };
 
 TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonitoredGroups)
@@ -155,7 +158,8 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     edit.reset();
     const auto saved = services->session().user();
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->customProps.at("m_mongr").find("2001") != std::string::npos, true) << saved->customProps.at("m_mongr");
+    EXPECT_EQ(saved->customProps.at("m_mongr").find("2001") != std::string::npos, true)
+        << saved->customProps.at("m_mongr");
 
     // The groups list shows the two depots; opening the first lists its 25 units.
     ASSERT_TRUE(QTest::qWaitFor([this] { return groupsList() && groupsList()->groups().size() == 2; }, 20000));

@@ -113,8 +113,8 @@ TEST(CarouselFlowLayout, AFlickComesToRestWithAnItemCentred)
         double velocity;
         double expected;
     };
-    for (const Case& c : {Case{0, 90, 0, 0}, Case{0, 110, 0, 208}, Case{150, 150, 0, 208},
-                          Case{208, 300, 0, 208}, Case{200, 200, 1, 416}}) {
+    for (const Case& c : {Case{0, 90, 0, 0}, Case{0, 110, 0, 208}, Case{150, 150, 0, 208}, Case{208, 300, 0, 208},
+                          Case{200, 200, 1, 416}}) {
         carousel.view.contentOffset = {c.offset, 0};
         const LayoutPoint target = carousel.layout.targetContentOffset({c.proposed, 7}, {c.velocity, 0}, carousel.view);
         EXPECT_DOUBLE_EQ(target.x, c.expected) << c.offset << " " << c.proposed;

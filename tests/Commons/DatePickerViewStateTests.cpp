@@ -33,7 +33,7 @@ TEST(DatePickerViewState, TheToggleSwitchesBetweenTheHalvesOfOneEnd)
 
 TEST(DatePickerViewState, ANewDayKeepsTheRememberedTimeOfDay)
 {
-    const double january5At10 = 1'704'448'800;   // 2024-01-05 10:00:00 GMT+0
+    const double january5At10 = 1'704'448'800;     // 2024-01-05 10:00:00 GMT+0
     const double january7Midnight = 1'704'585'600; // 2024-01-07 00:00:00
     const double january7At1830 = 1'704'652'200;   // 2024-01-07 18:30:00
     const double january7At10 = 1'704'621'600;     // 2024-01-07 10:00:00

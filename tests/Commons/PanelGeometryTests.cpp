@@ -39,9 +39,10 @@ TEST(DraggableStops, AFlickMovesOneStopOnlyAndStopsAtTheEnds)
         double velocity;
         PanelState expected;
     };
-    for (const Case& c : {Case{PanelState::max, 401, PanelState::midl}, Case{PanelState::midl, 2000, PanelState::min},
-                          Case{PanelState::min, 2000, PanelState::min}, Case{PanelState::min, -401, PanelState::midl},
-                          Case{PanelState::midl, -2000, PanelState::max}, Case{PanelState::max, -2000, PanelState::max}}) {
+    for (const Case& c :
+         {Case{PanelState::max, 401, PanelState::midl}, Case{PanelState::midl, 2000, PanelState::min},
+          Case{PanelState::min, 2000, PanelState::min}, Case{PanelState::min, -401, PanelState::midl},
+          Case{PanelState::midl, -2000, PanelState::max}, Case{PanelState::max, -2000, PanelState::max}}) {
         // Wherever the panel was let go: the flick decides, not the position.
         EXPECT_EQ(stops.releaseTarget(c.from, 800, c.velocity), c.expected);
         EXPECT_EQ(stops.releaseTarget(c.from, 10, c.velocity), c.expected);
@@ -77,9 +78,9 @@ TEST(FloatingViewGeometry, TheNearestCornerWithTiesGoingRightAndDown)
         FloatingPoint middle;
         Position expected;
     };
-    for (const Case& c : {Case{{10, 10}, Position::topLeft}, Case{{300, 10}, Position::topRight},
-                          Case{{10, 500}, Position::bottomLeft}, Case{{200, 400}, Position::bottomRight},
-                          Case{{199.9, 399.9}, Position::topLeft}})
+    for (const Case& c :
+         {Case{{10, 10}, Position::topLeft}, Case{{300, 10}, Position::topRight}, Case{{10, 500}, Position::bottomLeft},
+          Case{{200, 400}, Position::bottomRight}, Case{{199.9, 399.9}, Position::topLeft}})
         EXPECT_EQ(floating::corner(c.middle, 400, 800), c.expected) << c.middle.x << "," << c.middle.y;
 
     EXPECT_EQ(floating::restingCenter(Position::topLeft, 100, 60, 400, 800), (FloatingPoint{50, 30}));

@@ -70,10 +70,16 @@ TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
         double tripTime;
     };
     const Case cases[] = {
-        {"the live trip listed up to its last message", {{day + 3600, day + 7200}, {now - 840, now - 30}}, {{now - 840, now}}, 3600 + 840},
+        {"the live trip listed up to its last message",
+         {{day + 3600, day + 7200}, {now - 840, now - 30}},
+         {{now - 840, now}},
+         3600 + 840},
         {"two listed trips overlapping", {{day + 3600, day + 7200}, {day + 5400, day + 9000}}, std::nullopt, 5400},
         {"a trip inside another", {{day + 3600, day + 7200}, {day + 4000, day + 5000}}, std::nullopt, 3600},
-        {"a trip from the day before and one overlapping it", {{day - 600, day + 600}, {day + 300, day + 900}}, std::nullopt, 900},
+        {"a trip from the day before and one overlapping it",
+         {{day - 600, day + 600}, {day + 300, day + 900}},
+         std::nullopt,
+         900},
     };
     for (const auto& c : cases) {
         auto model = dayWithTrips(c.trips);

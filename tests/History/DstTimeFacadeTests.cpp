@@ -110,7 +110,8 @@ TEST(DstTimeFacade, RequestsTwoWholeYearsOfTheDevicesCalendar)
 {
     auto performer = std::make_shared<RecordingPerformer>();
     auto device = std::make_shared<FixedCalendar>(3 * 3600);
-    auto facade = std::make_shared<DstTimeFacade>(std::make_shared<ActionFactory>(FixedRequestContext::make(), performer), device);
+    auto facade = std::make_shared<DstTimeFacade>(
+        std::make_shared<ActionFactory>(FixedRequestContext::make(), performer), device);
     // 2025-01-10 12:00 UTC.
     facade->loadDstTimeIntervals(std::nullopt, std::nullopt, 0, 1736510400);
     ASSERT_EQ(performer->requests.size(), 1u);

@@ -1,5 +1,5 @@
-#include "History/EventFormatter.hpp"
 #include "BuildPaths.hpp"
+#include "History/EventFormatter.hpp"
 #include "HistoryFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -120,15 +120,20 @@ TEST(EventFormatter, ParkingsAtTheEdgesAndInTheGaps)
         return d;
     };
     Case cases[] = {
-        {"a leading parking of exactly 60 s is not made", withPrevious(day + 1000, day + 1060),
+        {"a leading parking of exactly 60 s is not made",
+         withPrevious(day + 1000, day + 1060),
          {row("trip", day + 1060, day + 2060)}},
-        {"a leading parking of 61 s is", withPrevious(day + 1000, day + 1061),
+        {"a leading parking of 61 s is",
+         withPrevious(day + 1000, day + 1061),
          {row("parking", day + 1000, day + 1061), row("trip", day + 1061, day + 2061)}},
-        {"a trailing parking of exactly 60 s is not made", withNext(day + 5000, day + 5060),
+        {"a trailing parking of exactly 60 s is not made",
+         withNext(day + 5000, day + 5060),
          {row("trip", day + 100, day + 5000)}},
-        {"a trailing parking of 61 s is", withNext(day + 5000, day + 5061),
+        {"a trailing parking of 61 s is",
+         withNext(day + 5000, day + 5061),
          {row("trip", day + 100, day + 5000), row("parking", day + 5000, day + 5061)}},
-        {"a gap of exactly 60 s makes a parking", gap(60),
+        {"a gap of exactly 60 s makes a parking",
+         gap(60),
          {row("trip", day + 1000, day + 2000), row("parking", day + 2000, day + 2060),
           row("trip", day + 2060, day + 3060)}},
         {"a gap of 59 s does not", gap(59), {row("trip", day + 1000, day + 2000), row("trip", day + 2059, day + 3059)}},
@@ -162,7 +167,8 @@ TEST(EventFormatter, TheDaysOddShapes)
     EXPECT_TRUE(empty.format().is_null()) << "no event at all gives nothing";
 
     Day reversedOnly;
-    reversedOnly.model.speedings = decodeOrDie({{"id", 0}, {"speedings", {speedingJson(day + 500, day + 400)}}}).speedings;
+    reversedOnly.model.speedings =
+        decodeOrDie({{"id", 0}, {"speedings", {speedingJson(day + 500, day + 400)}}}).speedings;
     EXPECT_EQ(reversedOnly.format(), Json::array()) << "every event dropped gives an empty list";
 
     Day notifications;
@@ -214,7 +220,8 @@ TEST(EventFormatter, ReversedEventsAndTheFirstPoint)
     first.model.speedings = decodeOrDie({{"id", 0}, {"speedings", {speedingJson(day + 500, day + 100)}}}).speedings;
     first.model.firstTripOfNextDay = tripAt(day + 2000, day + 3000);
     first.model.lastTripOfPreviousDay = tripAt(day - 100, day + 1000);
-    EXPECT_EQ(shape(first.format()), (Json{row("trip", day + 1000, day + 2000)})) << "a reversed first event is dropped";
+    EXPECT_EQ(shape(first.format()), (Json{row("trip", day + 1000, day + 2000)}))
+        << "a reversed first event is dropped";
 
     Day zero;
     zero.trips({tripAt(day + 1000, day + 2000, 0, 0)});
@@ -235,7 +242,8 @@ TEST(EventFormatter, IgnitionTotalTakesTheLowestSensor)
     EXPECT_FALSE(EventFormatter::ignitionTotal({ignition(5, 100, 200), ignition(2, 500, 600)}, 0, 300, ctx))
         << "sensor 5 was on, but the lowest sensor was not";
     EXPECT_FALSE(EventFormatter::ignitionTotal({}, 0, 300, ctx));
-    EXPECT_FALSE(EventFormatter::ignitionTotal({ignition(1, 100, 200)}, 300, 250, ctx)) << "a turned window counts nothing";
+    EXPECT_FALSE(EventFormatter::ignitionTotal({ignition(1, 100, 200)}, 300, 250, ctx))
+        << "a turned window counts nothing";
 }
 
 // Golden days: each file holds the context, the record and the rows the formatter must give.

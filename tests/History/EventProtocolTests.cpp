@@ -1,7 +1,7 @@
+#include "Base/RawValue.hpp"
 #include "History/EventProtocol.hpp"
 #include "History/HistoryTransferModel.hpp"
 #include "HistoryFixtures.hpp"
-#include "Base/RawValue.hpp"
 #include "Models/UnitNotification.hpp"
 
 #include <gtest/gtest.h>
@@ -147,8 +147,8 @@ TEST(HistoryEvents, NotificationFromARawMessage)
     const auto minimal = *Notification::fromMessage(cases[0].message);
     EXPECT_EQ(minimal.timeInterval, 500);
     EXPECT_EQ(minimal.avlTriggerTypeString, "speed");
-    EXPECT_FALSE(minimal.text || minimal.registrationTime || minimal.mask || minimal.messageType ||
-                 minimal.longitude || minimal.latitude);
+    EXPECT_FALSE(minimal.text || minimal.registrationTime || minimal.mask || minimal.messageType || minimal.longitude ||
+                 minimal.latitude);
 
     const auto full = *Notification::fromMessage({{"t", 500.5},
                                                   {"p", {{"avl_trigger_type", "geozone"}}},
@@ -176,7 +176,8 @@ TEST(HistoryEvents, TheSixtySixImageNamesAndTheirFallbacks)
                                         n.iconName(Notification::ImageForm::pin, hasImage)};
     };
     using Names = std::vector<std::string>;
-    EXPECT_EQ(names("speed"), (Names{"speed_normal_notification", "speed_active_notification", "pin_speed_notification"}));
+    EXPECT_EQ(names("speed"),
+              (Names{"speed_normal_notification", "speed_active_notification", "pin_speed_notification"}));
     EXPECT_EQ(names("idling"),
               (Names{"downtime_normal_notification", "downtime_active_notification", "pin_downtime_notification"}));
     const Names defaults{"default_normal_notification", "default_active_notification", "pin_default_notification"};

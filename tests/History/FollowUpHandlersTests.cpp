@@ -56,12 +56,21 @@ TEST(FollowUpHandlers, SpeedingsGoToTheTripsTheyOverlap)
         {"59.9 s is dropped, 60 s kept", {{1000, 5000}}, {{1100, 1159.9}, {1200, 1260}}, {{{1200, 1260}}}, {}},
         {"a segment before the first trip is dropped", {{1000, 2000}, {3000, 4000}}, {{900, 3500}}, {{}, {}}, {}},
         {"touching at one second is attached", {{1000, 2000}}, {{2000, 2100}}, {{{2000, 2100}}}, {}},
-        {"one across two trips; the other stands alone", {{1000, 2000}, {2100, 3000}}, {{1900, 2200}, {5000, 5100}},
-         {{{1900, 2200}}, {{1900, 2200}}}, Times{{5000, 5100}}},
-        {"two, each in one trip", {{1000, 2000}, {3000, 4000}}, {{1100, 1200}, {3100, 3200}},
-         {{{1100, 1200}}, {{3100, 3200}}}, {}},
-        {"three, one outside every trip", {{1000, 2000}, {3000, 4000}}, {{1100, 1200}, {2300, 2400}, {3100, 3200}},
-         {{{1100, 1200}}, {{3100, 3200}}}, Times{{2300, 2400}}},
+        {"one across two trips; the other stands alone",
+         {{1000, 2000}, {2100, 3000}},
+         {{1900, 2200}, {5000, 5100}},
+         {{{1900, 2200}}, {{1900, 2200}}},
+         Times{{5000, 5100}}},
+        {"two, each in one trip",
+         {{1000, 2000}, {3000, 4000}},
+         {{1100, 1200}, {3100, 3200}},
+         {{{1100, 1200}}, {{3100, 3200}}},
+         {}},
+        {"three, one outside every trip",
+         {{1000, 2000}, {3000, 4000}},
+         {{1100, 1200}, {2300, 2400}, {3100, 3200}},
+         {{{1100, 1200}}, {{3100, 3200}}},
+         Times{{2300, 2400}}},
         {"no trips: nothing dropped for starting early, nothing attached", {}, {{100, 200}}, {}, Times{{100, 200}}},
     };
     for (const auto& c : cases) {
@@ -115,7 +124,8 @@ TEST(FollowUpHandlers, TripDetailsNextDayAndDayTrips)
     model.ignition = std::vector{ignition(1, 5, 6)};
     model.firstTripOfNextDay = trip(90, 95);
 
-    FollowUpHandlers::applyTripDetails({segments({{10, 20}}), HistoryModel{}, segments({{30, 40}})}, std::nullopt, model);
+    FollowUpHandlers::applyTripDetails({segments({{10, 20}}), HistoryModel{}, segments({{30, 40}})}, std::nullopt,
+                                       model);
     EXPECT_EQ(model.trips->size(), 2u) << "replaced, not merged";
     FollowUpHandlers::applyTripDetails({segments({{50, 60}})}, failure, model);
     EXPECT_EQ(model.trips->size(), 2u) << "a failed reply changes nothing";

@@ -20,11 +20,19 @@ inline Json pointJson(double t, double x = 27.5, double y = 53.9)
 
 inline Json tripJson(double from, double to, int state = 1, std::int64_t distance = 1000)
 {
-    return {{"altitude", 120},     {"avg_speed", 40},           {"course", 90},
-            {"curr_speed", 0},     {"distance", distance},      {"f", 0},
+    return {{"altitude", 120},
+            {"avg_speed", 40},
+            {"course", 90},
+            {"curr_speed", 0},
+            {"distance", distance},
+            {"f", 0},
             {"format", {{"avg_speed", "40 km/h"}, {"distance", "1 km"}}},
-            {"to", pointJson(to)}, {"from", pointJson(from)},   {"state", state},
-            {"m", 0},              {"max_speed", 80},           {"odometer", 12345}};
+            {"to", pointJson(to)},
+            {"from", pointJson(from)},
+            {"state", state},
+            {"m", 0},
+            {"max_speed", 80},
+            {"odometer", 12345}};
 }
 
 inline Json ignitionJson(std::int64_t sensor, double from, double to, double state = 1)
@@ -56,8 +64,13 @@ inline Json counterJson(double from, double to)
 
 inline Json speedingJson(double from, double to)
 {
-    return {{"to", pointJson(to)},   {"from", pointJson(from)}, {"f", 0},         {"m", 0}, {"limit", 90},
-            {"max_speed", 110},      {"last_speed", 95},
+    return {{"to", pointJson(to)},
+            {"from", pointJson(from)},
+            {"f", 0},
+            {"m", 0},
+            {"limit", 90},
+            {"max_speed", 110},
+            {"last_speed", 95},
             {"format", {{"limit", "90"}, {"max_speed", "110"}, {"last_speed", "95"}}}};
 }
 

@@ -50,10 +50,12 @@ TEST(HistoryModelDecoding, AcceptsAndRejectsExactlyPerTheSchema)
         {"id 12.5", {{"id", 12.5}}, FailureKind::invalidValue, "id"},
         {"id true", {{"id", true}}, FailureKind::wrongType, "id"},
         {"not an object", Json::array(), FailureKind::wrongType, ""},
-        {"odometer missing", withTrip([](Json& t) { t.erase("odometer"); }), FailureKind::missingKey, "trips.1.odometer"},
+        {"odometer missing", withTrip([](Json& t) { t.erase("odometer"); }), FailureKind::missingKey,
+         "trips.1.odometer"},
         {"odometer -1", withTrip([](Json& t) { t["odometer"] = -1; }), FailureKind::invalidValue, "trips.1.odometer"},
         {"altitude 120.0", withTrip([](Json& t) { t["altitude"] = 120.0; }), {}, ""},
-        {"altitude 120.5", withTrip([](Json& t) { t["altitude"] = 120.5; }), FailureKind::invalidValue, "trips.1.altitude"},
+        {"altitude 120.5", withTrip([](Json& t) { t["altitude"] = 120.5; }), FailureKind::invalidValue,
+         "trips.1.altitude"},
         {"altitude beyond int64", withTrip([](Json& t) { t["altitude"] = 1e19; }), FailureKind::invalidValue,
          "trips.1.altitude"},
         {"track null", withTrip([](Json& t) { t["track"] = nullptr; }), {}, ""},
@@ -63,34 +65,51 @@ TEST(HistoryModelDecoding, AcceptsAndRejectsExactlyPerTheSchema)
         {"format text as number", withTrip([](Json& t) { t["format"]["distance"] = 1; }), FailureKind::wrongType,
          "trips.1.format.distance"},
         {"extra keys and an id inside a trip", withTrip([](Json& t) { t["id"] = 7, t["zzz"] = "x"; }), {}, ""},
-        {"point time as text", withTrip([](Json& t) { t["to"]["t"] = "2000"; }), FailureKind::wrongType, "trips.1.to.t"},
+        {"point time as text", withTrip([](Json& t) { t["to"]["t"] = "2000"; }), FailureKind::wrongType,
+         "trips.1.to.t"},
         {"null element", {{"id", 0}, {"trips", {nullptr}}}, FailureKind::wrongType, "trips.0"},
-        {"ignition state text", withIgnition([](Json& i) { i["state"] = "1"; }), FailureKind::wrongType, "ignition.0.state"},
-        {"ignition sensorId key", withIgnition([](Json& i) { i.erase("id"), i["sensorId"] = 5; }), FailureKind::missingKey,
-         "ignition.0.id"},
+        {"ignition state text", withIgnition([](Json& i) { i["state"] = "1"; }), FailureKind::wrongType,
+         "ignition.0.state"},
+        {"ignition sensorId key", withIgnition([](Json& i) { i.erase("id"), i["sensorId"] = 5; }),
+         FailureKind::missingKey, "ignition.0.id"},
         {"counter engineHours key",
-         {{"id", 0}, {"counters", {[] { Json c = counterJson(1, 2); c.erase("engine_hours"); c["engineHours"] = 1; return c; }()}}},
-         FailureKind::missingKey, "counters.0.engine_hours"},
+         {{"id", 0}, {"counters", {[] {
+                          Json c = counterJson(1, 2);
+                          c.erase("engine_hours");
+                          c["engineHours"] = 1;
+                          return c;
+                      }()}}},
+         FailureKind::missingKey,
+         "counters.0.engine_hours"},
         {"counter format engineHours key",
-         {{"id", 0},
-          {"counters", {[] {
-               Json c = counterJson(1, 2);
-               c["format"].erase("engine_hours");
-               c["format"]["engineHours"] = 1;
-               return c;
-           }()}}},
-         FailureKind::missingKey, "counters.0.format.engine_hours"},
+         {{"id", 0}, {"counters", {[] {
+                          Json c = counterJson(1, 2);
+                          c["format"].erase("engine_hours");
+                          c["format"]["engineHours"] = 1;
+                          return c;
+                      }()}}},
+         FailureKind::missingKey,
+         "counters.0.format.engine_hours"},
         {"counter format engine hours as text",
-         {{"id", 0}, {"counters", {[] { Json c = counterJson(1, 2); c["format"]["engine_hours"] = "1.5"; return c; }()}}},
-         FailureKind::wrongType, "counters.0.format.engine_hours"},
+         {{"id", 0}, {"counters", {[] {
+                          Json c = counterJson(1, 2);
+                          c["format"]["engine_hours"] = "1.5";
+                          return c;
+                      }()}}},
+         FailureKind::wrongType,
+         "counters.0.format.engine_hours"},
         {"notification with every member",
          {{"id", 0},
           {"notificationEvents",
            {{{"timeInterval", 5.5}, {"avlTriggerTypeString", "speed"}, {"registrationTime", 7}, {"mask", 0}}}}},
-         {}, ""},
+         {},
+         ""},
         {"notification registration time 1.5",
-         {{"id", 0}, {"notificationEvents", {{{"timeInterval", 5}, {"avlTriggerTypeString", "speed"}, {"registrationTime", 1.5}}}}},
-         FailureKind::invalidValue, "notificationEvents.0.registrationTime"},
+         {{"id", 0},
+          {"notificationEvents",
+           {{{"timeInterval", 5}, {"avlTriggerTypeString", "speed"}, {"registrationTime", 1.5}}}}},
+         FailureKind::invalidValue,
+         "notificationEvents.0.registrationTime"},
     };
     for (const auto& c : cases) {
         const auto failure = failureOf(c.json);

@@ -67,7 +67,8 @@ TEST(HistoryReplies, ADayReplyIsRepackedAndDecoded)
         {"no selector", ok({{"error", 1}}), Kind::responseConvertingFailed},
         {"not an object", ok(Json::array()), Kind::responseConvertingFailed},
         {"a record that does not decode",
-         ok({{"selector", {{"trips", {{"0", {{{"state", 1}}}}}}, {"lls", Json::object()}, {"ignition", Json::object()}}}}),
+         ok({{"selector",
+              {{"trips", {{"0", {{{"state", 1}}}}}}, {"lls", Json::object()}, {"ignition", Json::object()}}}}),
          Kind::responseConvertingFailed},
     };
     for (const auto& c : failures) {
@@ -83,8 +84,11 @@ TEST(HistoryReplies, ADayReplyIsRepackedAndDecoded)
 
 TEST(HistoryReplies, FlatteningTakesIdsFromTheGroupNames)
 {
-    const Json table = {{"5", {{{"n", "a"}}, {{"n", "b"}}}}, {"7", {{{"n", "c"}}}}, {"2.5", {{{"id", 9}, {"n", "d"}}}},
-                        {"8", 4}, {"9", {3, "text"}}};
+    const Json table = {{"5", {{{"n", "a"}}, {{"n", "b"}}}},
+                        {"7", {{{"n", "c"}}}},
+                        {"2.5", {{{"id", 9}, {"n", "d"}}}},
+                        {"8", 4},
+                        {"9", {3, "text"}}};
     const Json list = HistoryReplies::flatten(table);
     std::map<std::string, Json> byName;
     for (const auto& entry : list)
@@ -137,10 +141,9 @@ TEST(HistoryReplies, PackedTracks)
     EXPECT_EQ(HistoryReplies::parsePackedTrack(ok({{"messages", ""}})).value(), "");
     EXPECT_EQ(HistoryReplies::parsePackedTrack(ok({{"messages", 5}})).error().kind, Kind::responseConvertingFailed);
     EXPECT_EQ(HistoryReplies::parsePackedTrack(ok(Json::object())).error().kind, Kind::responseConvertingFailed);
-    EXPECT_EQ(HistoryReplies::parsePackedTrack(NetworkResult::failure(NetworkRequestError::networkProblem("x")))
-                  .error()
-                  .kind,
-              Kind::networkError);
+    EXPECT_EQ(
+        HistoryReplies::parsePackedTrack(NetworkResult::failure(NetworkRequestError::networkProblem("x"))).error().kind,
+        Kind::networkError);
 }
 
 namespace {

@@ -2,12 +2,11 @@
 #include "History/HistoryViewModel.hpp"
 #include "HistoryFixtures.hpp"
 
+#include "AppTexts.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
-#include "AppTexts.hpp"
 
 #include <gtest/gtest.h>
-
 
 using namespace fleet;
 using namespace fleet::test;
@@ -327,8 +326,8 @@ TEST_F(HistoryViewModels, TheDayAndItsTotalRow)
         day.totalEvent.totalTripDistance = distance;
         const auto total = HistoryViewModel(day, MeasureUnitsType::si, si).totalEventViewModel;
         ASSERT_TRUE(total);
-        EXPECT_EQ(titlesOf(*total),
-                  (std::vector<std::string>{durationString(3600, texts), text + texts.text("km"), durationString(82800, texts)}));
+        EXPECT_EQ(titlesOf(*total), (std::vector<std::string>{durationString(3600, texts), text + texts.text("km"),
+                                                              durationString(82800, texts)}));
         EXPECT_EQ(total->leftDetailTitle, "05");
         EXPECT_EQ(total->leftDetailSubtitle, "Mar");
         EXPECT_EQ(total->type, EventType::total);

@@ -64,7 +64,8 @@ TEST_F(SimulatedDayTest, YesterdayOfASimulatedUnit)
     const auto result = load(storage->getUnitSync(id).value(), true, day, day + 86399);
 
     ASSERT_EQ(result.completions.size(), 1u);
-    EXPECT_FALSE(result.completions[0].second) << result.completions[0].second->error->localizedDescription(test::appTexts());
+    EXPECT_FALSE(result.completions[0].second)
+        << result.completions[0].second->error->localizedDescription(test::appTexts());
     ASSERT_EQ(result.models.size(), 1u);
     const auto& model = result.models[0];
     EXPECT_EQ(model.fromTime, day);

@@ -213,15 +213,17 @@ TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
             const double lat = townLat(random), lon = townLon(random);
             for (int u = 0; u < 40; ++u) {
                 const double q = 1.0 / 4096; // on a grid, so equal distances happen
-                items.push_back({{std::round((lat + spread(random)) / q) * q, std::round((lon + spread(random)) / q) * q},
-                                 static_cast<std::int64_t>(items.size() + 1)});
+                items.push_back(
+                    {{std::round((lat + spread(random)) / q) * q, std::round((lon + spread(random)) / q) * q},
+                     static_cast<std::int64_t>(items.size() + 1)});
             }
         }
         if (round % 3 == 0)
             items[5].unitId = items[6].unitId;
         auto algorithm = filled(items);
         for (float zoom : {0.f, 3.f, 6.5f, 9.f, 11.f, 13.f, 16.f, 20.f})
-            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << "round " << round << " zoom " << zoom;
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom))
+                << "round " << round << " zoom " << zoom;
     }
 }
 
@@ -239,7 +241,8 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
     std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
     auto town = [&](double lat, double lon, int count, std::vector<ClusterItem>& items) {
         for (int u = 0; u < count; ++u)
-            items.push_back({{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
+            items.push_back(
+                {{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
     };
     std::vector<Fleet> fleets;
     {
@@ -279,7 +282,8 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
     for (Fleet& fleet : fleets) {
         auto algorithm = filled(fleet.items);
         for (float zoom : zooms)
-            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(fleet.items, zoom)) << fleet.name << " zoom " << zoom;
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(fleet.items, zoom))
+                << fleet.name << " zoom " << zoom;
         // New items: the kept order is stale and must be made again.
         const ClusterItem first = fleet.items.front();
         for (int k = 0; k < 20; ++k) {

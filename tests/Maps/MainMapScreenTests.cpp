@@ -78,7 +78,8 @@ struct FakeMapModule : MapsModuleInput {
         const auto unitsBefore = surface.units;
         body(map);
         for (std::size_t i = 0; i < surface.units.size() && i < unitsBefore.size(); ++i)
-            if (!(surface.units[i].title == unitsBefore[i].title) || surface.units[i].latitude != unitsBefore[i].latitude)
+            if (!(surface.units[i].title == unitsBefore[i].title) ||
+                surface.units[i].latitude != unitsBefore[i].latitude)
                 ++changed;
         uses.push_back({changed, std::chrono::duration_cast<std::chrono::milliseconds>(now() - start)});
         return true;
@@ -122,7 +123,10 @@ struct FakeRouter : MainMapScreenRouterInput {
     std::vector<std::string> calls;
     std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput>) override { return map; }
     std::weak_ptr<MapSearchModuleInput> embedSearch(std::weak_ptr<MapSearchModuleOutput>) override { return search; }
-    std::weak_ptr<UnitsShortListModuleInput> embedSearchList(std::weak_ptr<UnitsListModuleOutput>) override { return list; }
+    std::weak_ptr<UnitsShortListModuleInput> embedSearchList(std::weak_ptr<UnitsListModuleOutput>) override
+    {
+        return list;
+    }
     void showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput>) override
     {
         calls.push_back("cluster " + std::to_string(models.size()));
@@ -310,7 +314,10 @@ struct FakeLists : MonitoredListsProvider {
         return unitsList.connect(std::move(slot));
     }
     ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)>) override { return {}; }
-    ObservationToken observeStopMonitoring(std::function<void()> slot) override { return stop.connect(std::move(slot)); }
+    ObservationToken observeStopMonitoring(std::function<void()> slot) override
+    {
+        return stop.connect(std::move(slot));
+    }
 };
 
 struct RecordingOutput : MainMapScreenInteractorOutput {
@@ -350,9 +357,10 @@ protected:
     }
     static ItemUpdate unit(std::int64_t id, std::string name, double latitude)
     {
-        return {id, Json{{"nm", std::move(name)},
-                         {"cls", 1},
-                         {"pos", {{"t", 1000}, {"y", latitude}, {"x", 13.4}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 0}}}}};
+        return {id,
+                Json{{"nm", std::move(name)},
+                     {"cls", 1},
+                     {"pos", {{"t", 1000}, {"y", latitude}, {"x", 13.4}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 0}}}}};
     }
     bool wait(const std::function<bool()>& condition) { return queue->pumpUntil(condition, 3s); }
 
@@ -466,7 +474,10 @@ TEST_F(MainMapScreenInteractorTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheO
     auto ended = std::make_shared<FakeLists>();
     auto none = std::make_shared<RecordingOutput>();
     ended->units = {1, 2, 3};
-    ended->afterRead = [&] { ended->units.clear(); ended->stop.emit(); };
+    ended->afterRead = [&] {
+        ended->units.clear();
+        ended->stop.emit();
+    };
     auto third = MainMapScreenInteractor::make(ended, storage, queue, {});
     third->setOutput(none);
     third->startObservingUnits();

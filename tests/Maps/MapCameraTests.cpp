@@ -127,8 +127,9 @@ TEST(MapCamera, TheProjectorPlacesProjectedPointsAsScreenPointDoes)
         camera.setZoom(c.zoom);
         camera.setBearing(c.bearing);
         const MapCamera::Projector projector = camera.projector();
-        for (const Coordinate& place : {c.centre, Coordinate{c.centre.latitude + 0.3, c.centre.longitude - 0.4},
-                                        Coordinate{c.centre.latitude - 1, -179.95}, Coordinate{c.centre.latitude, 179.99}}) {
+        for (const Coordinate& place :
+             {c.centre, Coordinate{c.centre.latitude + 0.3, c.centre.longitude - 0.4},
+              Coordinate{c.centre.latitude - 1, -179.95}, Coordinate{c.centre.latitude, 179.99}}) {
             const Point expected = camera.screenPoint(place);
             const Point got = projector.screenPoint(mercator::project(place));
             EXPECT_NEAR(got.x, expected.x, 1e-6) << c.zoom << " " << place.longitude;
@@ -245,7 +246,7 @@ TEST(CameraChangeTracker, AnimatedMovesArriveWithinOnePointAndHoldTheCentreCheck
     auto change = tracker.cameraDidChange(c);
     EXPECT_FALSE(change.arrived);
     EXPECT_FALSE(change.userLocationLeftCenter); // not checked while moving
-    c.panBy(-199.5, 0);                           // half a point short
+    c.panBy(-199.5, 0);                          // half a point short
     change = tracker.cameraDidChange(c);
     EXPECT_TRUE(change.arrived);
     EXPECT_FALSE(tracker.isAnimating());

@@ -23,10 +23,7 @@ protected:
         std::filesystem::remove(file);
         return manager;
     }
-    void services(std::vector<FeatureService> list)
-    {
-        features_.setFeatures(Features{false, std::move(list)});
-    }
+    void services(std::vector<FeatureService> list) { features_.setFeatures(Features{false, std::move(list)}); }
     static GoogleMapsManager::StubMaker stub()
     {
         return [] { return std::string("stub"); };
@@ -99,13 +96,15 @@ TEST_F(MapProvidersTest, WhiteLabelAndOnPremiseBuilds)
 
 TEST_F(MapProvidersTest, OnlyTheFirstEntryOfAServiceCounts)
 {
-    services({{FeatureServiceRepresentation::yandexService, false}, {FeatureServiceRepresentation::yandexService, true}});
+    services(
+        {{FeatureServiceRepresentation::yandexService, false}, {FeatureServiceRepresentation::yandexService, true}});
     YandexMapsManager yandex(features_);
     yandex.setUp();
     EXPECT_FALSE(yandex.isAccountGranted());
     EXPECT_FALSE(yandex.isAvailable());
 
-    services({{FeatureServiceRepresentation::yandexService, false}, {FeatureServiceRepresentation::ownYandexService, true}});
+    services(
+        {{FeatureServiceRepresentation::yandexService, false}, {FeatureServiceRepresentation::ownYandexService, true}});
     YandexMapsManager own(features_);
     own.setUp();
     EXPECT_TRUE(own.isAccountGranted());

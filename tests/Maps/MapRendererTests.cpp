@@ -1,7 +1,7 @@
-#include "Network/FixedRequestContext.hpp"
-#include "Platform/ConfigManager.hpp"
 #include "Maps/MapRenderer.hpp"
+#include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Session/Session.hpp"
 #include "server/Eventually.hpp"
 
@@ -23,7 +23,9 @@ protected:
         User signedIn(5);
         signedIn.customProps = {{"zlst", R"(["7_1", "8_4", "7_2"])"}, {"znsn", "1"}};
         user = signedIn;
-        renderer = MapRenderer::make(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-7"), performer), [this] { return user; });
+        renderer = MapRenderer::make(
+            std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-7"), performer),
+            [this] { return user; });
         token = renderer->didUpdateRenderer.connect([this] {
             counts.push_back(renderer->rendererCount());
             ++updates;
@@ -67,7 +69,8 @@ TEST_F(MapRendererTest, WithoutAUserOnlyTheRemovalIsSentAndTheRebuildStillEnds)
 
 TEST_F(MapRendererTest, ARequestDuringARebuildRunsOnceMoreAfterIt)
 {
-    server.script("core/batch", {ScriptedReply{200, R"([{}, {}])", "application/json", 400ms}, ScriptedReply::json(Json::array({Json::object(), Json::object()}))});
+    server.script("core/batch", {ScriptedReply{200, R"([{}, {}])", "application/json", 400ms},
+                                 ScriptedReply::json(Json::array({Json::object(), Json::object()}))});
     renderer->render();
     ASSERT_TRUE(server.waitForRequests(1, 2s));
     User changed(5);

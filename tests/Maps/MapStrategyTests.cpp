@@ -57,9 +57,9 @@ protected:
 
     std::size_t pins(const std::string& name) const
     {
-        return static_cast<std::size_t>(std::count_if(surface_.extras.begin(), surface_.extras.end(), [&](const MarkerViewModel& m) {
-            return m.stateImage && m.stateImage->name == name;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(surface_.extras.begin(), surface_.extras.end(),
+                          [&](const MarkerViewModel& m) { return m.stateImage && m.stateImage->name == name; }));
     }
 
     FakeSurface surface_;
@@ -190,8 +190,9 @@ TEST_F(MapStrategyTest, LayersSetTheirTilesAndZoomRangeAndProvidersWithoutTilesU
         MapTileType tiles;
         double maxZoom;
     };
-    for (const Case& test : {Case{MapLayerType::osm, MapTileType::osm, 19}, Case{MapLayerType::nexolt, MapTileType::nexolt, 17},
-                             Case{MapLayerType::yandex, MapTileType::nexolt, 17}, Case{MapLayerType::apple, MapTileType::nexolt, 17}}) {
+    for (const Case& test :
+         {Case{MapLayerType::osm, MapTileType::osm, 19}, Case{MapLayerType::nexolt, MapTileType::nexolt, 17},
+          Case{MapLayerType::yandex, MapTileType::nexolt, 17}, Case{MapLayerType::apple, MapTileType::nexolt, 17}}) {
         strategy_.applyLayer(test.layer);
         ASSERT_EQ(surface_.tileLayers.size(), 1u);
         EXPECT_EQ(surface_.tileLayers[0].type, test.tiles);
@@ -353,8 +354,8 @@ TEST(MarkerImageScale, ALargeFleetLowersTheScaleAndItNeverRisesAgain)
         std::vector<std::size_t> counts;
         double scale;
     };
-    for (const Case& test : {Case{{1200, 800}, 1.0}, Case{{800}, 1.5}, Case{{700}, 2.0}, Case{{1001}, 1.0}, Case{{1000}, 1.5},
-                             Case{{800, 10}, 1.5}}) {
+    for (const Case& test : {Case{{1200, 800}, 1.0}, Case{{800}, 1.5}, Case{{700}, 2.0}, Case{{1001}, 1.0},
+                             Case{{1000}, 1.5}, Case{{800, 10}, 1.5}}) {
         MarkerImageScale scale(2);
         for (std::size_t count : test.counts)
             scale.applyMarkerCount(count);

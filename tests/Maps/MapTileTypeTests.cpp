@@ -31,9 +31,12 @@ TEST(MapTileType, AddressesOfEverySource)
         std::string url;
     };
     const Case cases[] = {
-        {MapTileType::nexolt, 10, "https://render.example/host.example/gis_render/5_6_7/77/tile.png?density=3&sid=" + sid},
-        {MapTileType::nexolt, 17, "https://render.example/host.example/gis_render/5_6_0/77/tile.png?density=3&sid=" + sid},
-        {MapTileType::nexolt, 19, "https://render.example/host.example/gis_render/5_6_-2/77/tile.png?density=3&sid=" + sid},
+        {MapTileType::nexolt, 10,
+         "https://render.example/host.example/gis_render/5_6_7/77/tile.png?density=3&sid=" + sid},
+        {MapTileType::nexolt, 17,
+         "https://render.example/host.example/gis_render/5_6_0/77/tile.png?density=3&sid=" + sid},
+        {MapTileType::nexolt, 19,
+         "https://render.example/host.example/gis_render/5_6_-2/77/tile.png?density=3&sid=" + sid},
         {MapTileType::osm, 10, "https://osm.example/10/5/6.png"},
         {MapTileType::googleDefault, 10, "https://raster.example/vt/lyrs=m&hl=pt&x=5&y=6&z=10"},
         {MapTileType::googleSatelite, 10, "https://raster.example/vt/lyrs=s&hl=pt&x=5&y=6&z=10"},
@@ -52,7 +55,8 @@ TEST(MapTileType, DensityFollowsTheScreenScale)
     auto c = context();
     for (auto [scale, density] : {std::pair{1.0, "1"}, {2.0, "3"}, {3.0, "5"}, {1.5, "5"}}) {
         c.screenScale = scale;
-        EXPECT_NE(tileUrl(MapTileType::nexolt, 0, 0, 3, c).find(std::string("density=") + density + "&"), std::string::npos)
+        EXPECT_NE(tileUrl(MapTileType::nexolt, 0, 0, 3, c).find(std::string("density=") + density + "&"),
+                  std::string::npos)
             << scale;
     }
     EXPECT_EQ(wholeScreenScale(2.5), 2);

@@ -73,8 +73,7 @@ TEST_F(MapsPresenterTest, StartingBuildsTheControlsTheMapAndTheControlsVisibilit
     user->customProps["umsp"] = "13.25,52.75";
     presenter->viewIsReady();
 
-    EXPECT_EQ(view->calls,
-              (std::vector<std::string>{"addControls", "createMap", "setMapViewPadding", "hideControls"}));
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"addControls", "createMap", "setMapViewPadding", "hideControls"}));
     EXPECT_EQ(view->look, "off");
     ASSERT_TRUE(view->map);
     // The markers given before the map existed appear on it, and the host hears of the map.
@@ -95,7 +94,7 @@ TEST_F(MapsPresenterTest, FollowMyLocationMovesThroughItsStates)
         std::size_t cameraMoves; // moves of the camera so far
     };
     const std::vector<Step> steps = {
-        {"button", UserMonitoringState::off, "off", 0},          // waits for the first position
+        {"button", UserMonitoringState::off, "off", 0}, // waits for the first position
         {"position", UserMonitoringState::centeredOn, "active", 1},
         {"position", UserMonitoringState::centeredOn, "active", 2}, // the camera follows
         {"leftCentre", UserMonitoringState::decenteredOn, "decentered", 2},
@@ -157,7 +156,8 @@ TEST_F(MapsPresenterTest, LongPressFollowsTheActionTheRightAndTheNavigators)
         presenter->setLongTapAction(c.action);
         presenter->didLongPress(13.4, 52.5);
         EXPECT_EQ(view->calls.empty() ? "" : view->calls.back(), c.view) << int(c.action) << c.right << c.navigators;
-        EXPECT_EQ(router->calls.empty() ? "" : router->calls.back(), c.router) << int(c.action) << c.right << c.navigators;
+        EXPECT_EQ(router->calls.empty() ? "" : router->calls.back(), c.router)
+            << int(c.action) << c.right << c.navigators;
     }
 }
 
@@ -312,7 +312,10 @@ struct RecordingModule : MapsModuleInput {
     UserMonitoringState userMonitoringState() const override { return UserMonitoringState::off; }
     void setUserMonitoringState(UserMonitoringState) override {}
     void setShouldHideControls(bool hide) override { calls.push_back(hide ? "hideControlsFlag" : "showControlsFlag"); }
-    void setGeofenceForceVisible(bool visible) override { calls.push_back(visible ? "geofencesForced" : "geofencesFree"); }
+    void setGeofenceForceVisible(bool visible) override
+    {
+        calls.push_back(visible ? "geofencesForced" : "geofencesFree");
+    }
     void setLongTapAction(LongTapAction action) override { calls.push_back("longTap " + std::to_string(int(action))); }
     void setShouldDisableTrafficJams(bool disable) override { calls.push_back(disable ? "noTraffic" : "traffic"); }
     void setControlsVisible(bool visible) override { calls.push_back(visible ? "showControls" : "hideControls"); }

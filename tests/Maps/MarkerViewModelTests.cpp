@@ -126,10 +126,10 @@ TEST(MarkerViewModel, EqualByIdAndImagesDifferOnlyByWhatIsDrawn)
 
 TEST(MarkerViewModel, CoordinateMarkersGetTheirOwnIds)
 {
-    const auto a = MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42},
-                                                 MarkerType::track);
-    const auto b = MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42},
-                                                 MarkerType::track);
+    const auto a =
+        MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42}, MarkerType::track);
+    const auto b =
+        MarkerViewModel::atCoordinate(1, 2, MarkerImage::resource("pin_start"), MarkerSize{28, 42}, MarkerType::track);
     EXPECT_NE(a.id, b.id);
     EXPECT_GE(a.id, 0);
     EXPECT_EQ(a.stateImageSize, (MarkerSize{28, 42}));

@@ -24,9 +24,12 @@ TEST(Geofence, ShapeKindFromT)
         GeofenceType type;
     };
     const Case cases[] = {
-        {"{}", GeofenceType::line},           {R"({"t": 1})", GeofenceType::line},
-        {R"({"t": 2})", GeofenceType::polygon}, {R"({"t": 3})", GeofenceType::circle},
-        {R"({"t": 7})", GeofenceType::circle},  {R"({"t": "2"})", GeofenceType::line},
+        {"{}", GeofenceType::line},
+        {R"({"t": 1})", GeofenceType::line},
+        {R"({"t": 2})", GeofenceType::polygon},
+        {R"({"t": 3})", GeofenceType::circle},
+        {R"({"t": 7})", GeofenceType::circle},
+        {R"({"t": "2"})", GeofenceType::line},
         {R"({"t": 2.5})", GeofenceType::line},
     };
     for (const auto& c : cases)
@@ -52,7 +55,8 @@ TEST(Geofence, OptionalKeysReadExactly)
     EXPECT_FALSE(zone(R"({"b": {"min_x": 1, "max_x": "2"}})").boundary);
 
     auto points = zone(R"({"p": [{"x": 1, "y": 2, "r": 0}, {"x": 1, "y": 2}, {"x": 1, "y": 2, "r": -1},
-                                 {"x": 3, "y": 4, "r": 2.5}, {"x": 5, "y": 6, "r": 7}]})").points;
+                                 {"x": 3, "y": 4, "r": 2.5}, {"x": 5, "y": 6, "r": 7}]})")
+                      .points;
     EXPECT_EQ(points, (std::vector<GeofencePoint>{{{1, 2}, 0}, {{5, 6}, 7}}));
     EXPECT_TRUE(zone(R"({"p": [{"x": 1, "y": 2, "r": 0}, 5]})").points.empty());
 

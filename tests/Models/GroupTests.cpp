@@ -9,7 +9,8 @@ using namespace fleet;
 
 TEST(Group, BuiltAndUpdatedFromItemJson)
 {
-    auto group = Group::fromJson(Json::parse(R"({"id": 3, "nm": "North", "u": [1, 2], "uacl": -1, "uri": "/g.png", "ugi": 4})"));
+    auto group =
+        Group::fromJson(Json::parse(R"({"id": 3, "nm": "North", "u": [1, 2], "uacl": -1, "uri": "/g.png", "ugi": 4})"));
     ASSERT_TRUE(group);
     EXPECT_EQ(group->unitIds, (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(group->uacl, ~std::uint64_t{0});

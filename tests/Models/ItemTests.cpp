@@ -13,12 +13,8 @@ TEST(Item, IdOnlyFromAnIntegralNumber)
         std::optional<std::int64_t> id;
     };
     const Case cases[] = {
-        {R"({"id": 12})", 12},
-        {R"({"id": 12.0})", 12},
-        {R"({"id": 12.5})", {}},
-        {R"({"id": "12"})", {}},
-        {R"({"nm": "x"})", {}},
-        {R"([12])", {}},
+        {R"({"id": 12})", 12},   {R"({"id": 12.0})", 12}, {R"({"id": 12.5})", {}},
+        {R"({"id": "12"})", {}}, {R"({"nm": "x"})", {}},  {R"([12])", {}},
     };
     for (const auto& c : cases) {
         auto unit = Unit::fromJson(Json::parse(c.json));
@@ -61,15 +57,9 @@ TEST(Item, MessageParamValueAsText)
         std::optional<double> time;
     };
     const Case cases[] = {
-        {R"({"v": 3})", "3", {}},
-        {R"({"v": -3})", "-3", {}},
-        {R"({"v": 2.5, "at": 100})", "2.5", 100},
-        {R"({"v": 7.0})", "7", {}},
-        {R"({"v": "on"})", "on", {}},
-        {R"({"v": true})", {}, {}},
-        {R"({"v": null})", {}, {}},
-        {R"("a string")", {}, {}},
-        {R"({})", {}, {}},
+        {R"({"v": 3})", "3", {}},   {R"({"v": -3})", "-3", {}},   {R"({"v": 2.5, "at": 100})", "2.5", 100},
+        {R"({"v": 7.0})", "7", {}}, {R"({"v": "on"})", "on", {}}, {R"({"v": true})", {}, {}},
+        {R"({"v": null})", {}, {}}, {R"("a string")", {}, {}},    {R"({})", {}, {}},
     };
     for (const auto& c : cases) {
         MessageParam param = MessageParam::fromEntry("in1", Json::parse(c.object));

@@ -1,5 +1,5 @@
-#include "Platform/Localization.hpp"
 #include "Models/Resource.hpp"
+#include "Platform/Localization.hpp"
 
 #include "AppTexts.hpp"
 
@@ -63,9 +63,12 @@ TEST(Resource, UpdatesReplaceWholeListsOrLeaveThem)
         {R"({"mu": 2})", [](const Resource& r) { EXPECT_EQ(r.measure, MeasureUnitsType::ip); }},
         {R"({"mu": 2.5})", [](const Resource& r) { EXPECT_EQ(r.measure, MeasureUnitsType::us); }},
         {R"({"prp": {"c": 2.5}})",
-         [](const Resource& r) { EXPECT_EQ(r.customProps, (std::map<std::string, std::string>{{"c", "2.5"}})); }},
+         [](const Resource& r) {
+             EXPECT_EQ(r.customProps, (std::map<std::string, std::string>{{"c", "2.5"}}));
+         }},
         {R"({"zl": {}})", [](const Resource& r) { EXPECT_TRUE(r.geofences.empty()); }},
-        {R"({"zl": {"5": {"n": "Depot", "id": 5}, "7": 3}})", [](const Resource& r) { EXPECT_EQ(r.geofences.size(), 1u); }},
+        {R"({"zl": {"5": {"n": "Depot", "id": 5}, "7": 3}})",
+         [](const Resource& r) { EXPECT_EQ(r.geofences.size(), 1u); }},
         {R"({"zl": {"8": {"n": "Yard", "id": 8}}})",
          [](const Resource& r) {
              ASSERT_EQ(r.geofences.size(), 1u);

@@ -1,5 +1,5 @@
-#include "Platform/Localization.hpp"
 #include "Models/SensorsParser.hpp"
+#include "Platform/Localization.hpp"
 
 #include "AppTexts.hpp"
 
@@ -71,11 +71,12 @@ TEST(SensorsParser, ValueTexts)
         {"no value", "fuel level", R"({"filled": 1})", unknown},
         {"text value", "fuel level", R"({"filled": 1, "value": "5"})", unknown},
         {"invalid with text_val", "fuel level", R"({"filled": 1, "value": -348201.3876, "text_val": "n/a"})", "n/a"},
-        {"empty text_val wins", "fuel level", R"({"filled": 1, "value": 5, "format": {"value": "5 l"}, "text_val": ""})", ""},
+        {"empty text_val wins", "fuel level",
+         R"({"filled": 1, "value": 5, "format": {"value": "5 l"}, "text_val": ""})", ""},
         {"single word", "fuel level", R"({"filled": 1, "value": 5, "format": {"value": "5"}})", ""},
         {"three words", "fuel level", R"({"filled": 1, "value": 5, "format": {"value": "5 l left"}})", "5 l"},
-        {"custom value", "fuel level", R"({"filled": 1, "value": 5, "format": {"value": "5 l", "custom_value": "Half"}})",
-         "Half (5 l)"},
+        {"custom value", "fuel level",
+         R"({"filled": 1, "value": 5, "format": {"value": "5 l", "custom_value": "Half"}})", "Half (5 l)"},
         {"custom value, empty text", "fuel level",
          R"({"filled": 1, "value": 5, "format": {"value": "5", "custom_value": "Half"}})", ""},
         {"filled null", "fuel level", R"({"filled": null, "value": 5, "format": {"value": "5 l"}})", "5 l"},

@@ -1,7 +1,7 @@
 #include "../Platform/AppLanguageFixture.hpp"
-#include "Platform/Localization.hpp"
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
+#include "Platform/Localization.hpp"
 
 #include "AppTexts.hpp"
 

@@ -1,5 +1,5 @@
-#include "Platform/Localization.hpp"
 #include "Models/UnitNotification.hpp"
+#include "Platform/Localization.hpp"
 
 #include "AppTexts.hpp"
 
@@ -64,8 +64,9 @@ TEST(UnitNotification, NewRuleAndRequestParams)
 TEST(UnitNotification, EditableKindsFollowTheAccountService)
 {
     Features enabled{false, {{FeatureServiceRepresentation::notifications, true}}};
-    Features disabled{false, {{FeatureServiceRepresentation::notifications, false},
-                              {FeatureServiceRepresentation::notifications, true}}};
+    Features disabled{
+        false,
+        {{FeatureServiceRepresentation::notifications, false}, {FeatureServiceRepresentation::notifications, true}}};
     Features other{false, {{FeatureServiceRepresentation::video, true}}};
     UnitNotification speed = *ruleWith("{}");
     UnitNotification idleSpeed = *ruleWith(R"({"trg_p": {"min_idle_time": 5}})");
@@ -111,13 +112,19 @@ TEST(UnitNotification, ParameterSummary)
         {"speed", R"({"max_speed": "90"})", MeasureUnitsType::us, " " + mph + " - 90 " + mph},
         {"geozone", R"({"type": "0"})", {}, texts.text("NOTIFICATION_PARAMETER_IN_GEOFENCE")},
         {"geozone", R"({"type": 1})", {}, std::nullopt},
-        {"geozone", R"({"type": "1", "geofence_names": "Depot"})", {},
+        {"geozone",
+         R"({"type": "1", "geofence_names": "Depot"})",
+         {},
          "Depot" + bullet + texts.text("NOTIFICATION_PARAMETER_OUT_GEOFENCE")},
         {"geozone", R"({})", {}, std::nullopt},
         {"alarm", R"({})", {}, texts.text("WARNING")},
-        {"msg_param", R"({"type": "1", "param": "P", "lower_bound": 5, "upper_bound": 10})", {},
+        {"msg_param",
+         R"({"type": "1", "param": "P", "lower_bound": 5, "upper_bound": 10})",
+         {},
          "P" + bullet + "5 - 10" + bullet + texts.text("NOTIFICATION_PARAMETER_MESSAGE_OUTSIDE_RANGE")},
-        {"msg_param", R"({"type": "0"})", {},
+        {"msg_param",
+         R"({"type": "0"})",
+         {},
          bullet + " - " + bullet + texts.text("NOTIFICATION_PARAMETER_MESSAGE_INSIDE_RANGE")},
         {"speeding_gis", R"({})", {}, texts.text("NOTIFICATION_PARAM_DEFAULT")},
         {"speeding_gis", R"({"speeding_tolerance": "10"})", MeasureUnitsType::ip, "10 " + mph},

@@ -89,7 +89,9 @@ TEST(Unit, PartialUpdatesReplaceOnlyWhatReads)
              EXPECT_EQ(a.counter->gprsTrafficKBs, std::nullopt);
          }},
         {"uri without ugi", R"({"uri": "/new.png"})",
-         [](const Unit&, const Unit& a) { EXPECT_EQ(a.imageInfo, (ItemImage{"/new.png", std::nullopt})); }},
+         [](const Unit&, const Unit& a) {
+             EXPECT_EQ(a.imageInfo, (ItemImage{"/new.png", std::nullopt}));
+         }},
         {"uacl -1", R"({"uacl": -1})", [](const Unit&, const Unit& a) { EXPECT_EQ(a.uacl, ~std::uint64_t{0}); }},
         {"uacl -2", R"({"uacl": -2})", [](const Unit& b, const Unit& a) { EXPECT_EQ(a.uacl, b.uacl); }},
         {"mu 7", R"({"mu": 7})", [](const Unit&, const Unit& a) { EXPECT_EQ(a.measureUnits, MeasureUnitsType::si); }},

@@ -1,5 +1,5 @@
-#include "Models/User.hpp"
 #include "../Platform/AppLanguageFixture.hpp"
+#include "Models/User.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ TEST(User, UpdatesReplaceOrChangeSingleEntries)
     user.update(Json::parse(R"({"mu": 3, "uacl": 5, "prpu": {"b": "y", "c": 2, "d": 2.5, "e": null, "f": [1]}})"));
     EXPECT_EQ(user.measureUnits, MeasureUnitsType::siGal);
     EXPECT_EQ(user.uacl, 5u);
-    EXPECT_EQ(user.customProps,
-              (std::map<std::string, std::string>{{"a", "1"}, {"b", "y"}, {"c", "2"}, {"d", "2.5"}}))
+    EXPECT_EQ(user.customProps, (std::map<std::string, std::string>{{"a", "1"}, {"b", "y"}, {"c", "2"}, {"d", "2.5"}}))
         << "numbers keep their decimal text; other kinds leave the entry";
 
     user.update(Json::parse(R"({"uacl": -2, "prp": {"z": "1"}})"));
@@ -168,7 +167,7 @@ TEST(User, DurationsLayerAndDirection)
         std::int64_t gprsDuration;
     };
     const Case cases[] = {
-        {"59940", 59940, 59940}, {"59941", 3600, 59941}, {"60", 60, 60}, {"59", 3600, 59},
+        {"59940", 59940, 59940}, {"59941", 3600, 59941}, {"60", 60, 60},   {"59", 3600, 59},
         {"x", 3600, 0},          {"", 3600, 0},          {"-5", 3600, -5},
     };
     for (const auto& c : cases) {
@@ -248,16 +247,19 @@ TEST(UserNotification, ReadsDefaultsAndCompares)
 
 TEST(MobileAppEntity, ReadsAndRequestParams)
 {
-    auto app = MobileAppEntity::fromEntry(Json::parse(R"({"n": "Fleet", "id": 4, "uid": "t", "cp": {}, "as": {}})"), 42);
+    auto app =
+        MobileAppEntity::fromEntry(Json::parse(R"({"n": "Fleet", "id": 4, "uid": "t", "cp": {}, "as": {}})"), 42);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->e, "");
     PropItem item = app->propItem();
     EXPECT_EQ(item.id, 42);
     EXPECT_EQ(item.svc, "user/update_mobile_app");
-    EXPECT_EQ(item.params, Json::parse(R"({"as": {}, "cp": {}, "e": "", "id": 4, "n": "Fleet", "uid": "t", "itemId": "42"})"));
+    EXPECT_EQ(item.params,
+              Json::parse(R"({"as": {}, "cp": {}, "e": "", "id": 4, "n": "Fleet", "uid": "t", "itemId": "42"})"));
 
     EXPECT_FALSE(MobileAppEntity::fromEntry(Json::parse(R"({"n": "F", "id": 4, "uid": "t", "as": {}})"), 42));
-    EXPECT_FALSE(MobileAppEntity::fromEntry(Json::parse(R"({"n": "F", "id": "5", "uid": "t", "cp": {}, "as": {}})"), 42));
+    EXPECT_FALSE(
+        MobileAppEntity::fromEntry(Json::parse(R"({"n": "F", "id": "5", "uid": "t", "cp": {}, "as": {}})"), 42));
     EXPECT_FALSE(MobileAppEntity::fromEntry(Json("x"), 42));
 }
 
@@ -273,7 +275,9 @@ TEST_F(MobileAppEntityTest, ThisInstallationAmongTheUsersRegistrations)
     MobileAppEntity own = user.makeMobileAppEntity(installation, user.name);
     EXPECT_EQ(own.uid, "");
     EXPECT_EQ(own.cp, Json::parse(R"({"un": "ann", "ui": 7, "sl": 1, "sn": "arpeggio.mp3", "pl": "ios"})"));
-    EXPECT_EQ(own.as, Json::parse(R"J({"appid": "com.example.fleet", "device": "desk (PC)", "type": "fcm", "version": "12"})J"));
+    EXPECT_EQ(
+        own.as,
+        Json::parse(R"J({"appid": "com.example.fleet", "device": "desk (PC)", "type": "fcm", "version": "12"})J"));
     EXPECT_EQ(own.itemId, 7);
     user.mapps = {own};
     EXPECT_FALSE(user.currentMobileApp(installation)) << "no push token stored";

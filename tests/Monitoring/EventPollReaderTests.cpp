@@ -118,7 +118,10 @@ TEST(EventPollReader, ThePollCompletesFromTheBytesWithTheSameOutcomes)
         std::size_t events;
     };
     const std::vector<Case> cases = {
-        {R"({"tm":17000,"events":[{"i":1,"t":"u","d":{"pos":{"x":1,"y":2}}},{"i":2,"t":"d"}]})", std::nullopt, {true, {}}, 2},
+        {R"({"tm":17000,"events":[{"i":1,"t":"u","d":{"pos":{"x":1,"y":2}}},{"i":2,"t":"d"}]})",
+         std::nullopt,
+         {true, {}},
+         2},
         {R"({"tm":17000,"events":[]})", std::nullopt, {true, {}}, 0},
         {R"({"error":1})", Kind::errorInResponse, {true, 1}, 0},
         {R"({"tm":17000})", Kind::errorInResponse, {true, {}}, 0},

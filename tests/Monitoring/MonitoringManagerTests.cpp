@@ -101,14 +101,16 @@ TEST_F(MonitoringManagerTest, CheckUpdatesCarriesTheUsersMeasureAndEnglishWithou
 {
     languages.clear();
     server.script("avl_evts", {ScriptedReply::json(pollReply(1))});
-    server.script("core/batch", {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
+    server.script("core/batch",
+                  {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
     auto manager = makeManager();
     User user(5);
     user.measureUnits = MeasureUnitsType::ip;
     manager->startSession(user);
     manager->startMonitoring();
     ASSERT_TRUE(eventually([&] { return !server.requests("events/check_updates").empty(); }));
-    EXPECT_EQ(server.requests("events/check_updates")[0].params, Json::parse(R"({"measure":2,"detalization":39,"lang":"en"})"));
+    EXPECT_EQ(server.requests("events/check_updates")[0].params,
+              Json::parse(R"({"measure":2,"detalization":39,"lang":"en"})"));
 }
 
 TEST_F(MonitoringManagerTest, TwoStartsLeaveOneTimer)
@@ -128,7 +130,8 @@ TEST_F(MonitoringManagerTest, TwoStartsLeaveOneTimer)
 
 TEST_F(MonitoringManagerTest, StopAnnouncesEmptyListsThenStopsAndDeliversNothingAfterwards)
 {
-    server.script("avl_evts", {ScriptedReply::json(pollReply(1)), ScriptedReply{200, pollReply(2).dump(), "application/json", 400ms}});
+    server.script("avl_evts", {ScriptedReply::json(pollReply(1)),
+                               ScriptedReply{200, pollReply(2).dump(), "application/json", 400ms}});
     auto manager = makeManager(0.2);
     Heard heard;
     heard.listen(*manager);
@@ -143,7 +146,8 @@ TEST_F(MonitoringManagerTest, StopAnnouncesEmptyListsThenStopsAndDeliversNothing
     EXPECT_FALSE(manager->type());
     const auto atStop = heard.all();
     ASSERT_GE(atStop.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(atStop.end() - 3, atStop.end()), (std::vector<std::string>{"units0", "groups0", "stop"}));
+    EXPECT_EQ(std::vector<std::string>(atStop.end() - 3, atStop.end()),
+              (std::vector<std::string>{"units0", "groups0", "stop"}));
     const auto pollsAtStop = polls();
 
     std::this_thread::sleep_for(800ms);
@@ -162,7 +166,8 @@ TEST_F(MonitoringManagerTest, StopAnnouncesEmptyListsThenStopsAndDeliversNothing
 
 TEST_F(MonitoringManagerTest, ASlowReplySkipsTicksInsteadOfStackingCycles)
 {
-    server.script("avl_evts", {ScriptedReply{200, pollReply(1).dump(), "application/json", 1100ms}, ScriptedReply::json(pollReply(2))});
+    server.script("avl_evts", {ScriptedReply{200, pollReply(1).dump(), "application/json", 1100ms},
+                               ScriptedReply::json(pollReply(2))});
     auto manager = makeManager(0.2);
     manager->startMonitoring();
     std::this_thread::sleep_for(900ms);
@@ -184,7 +189,8 @@ TEST_F(MonitoringManagerTest, AFailedPollGivesOneErrorKeepsTheTimeAndTheNextTick
         {"dropped connection", ScriptedReply::dropped(), Kind::networkError},
         {"server failure", ScriptedReply::text("oops", 500), Kind::networkError},
         {"HTML page", ScriptedReply::text("<html><body>maintenance</body></html>"), Kind::unexpectedNetworkResponse},
-        {"cut-off body", ScriptedReply{200, R"({"tm": 17000, "ev)", "application/json"}, Kind::unexpectedNetworkResponse},
+        {"cut-off body", ScriptedReply{200, R"({"tm": 17000, "ev)", "application/json"},
+         Kind::unexpectedNetworkResponse},
         {"empty body", ScriptedReply::text(""), Kind::unexpectedNetworkResponse},
         {"JSON array", ScriptedReply::json(Json::array()), Kind::unexpectedNetworkResponse},
         {"no server time", ScriptedReply::json({{"events", Json::array()}}), Kind::errorInResponse},
@@ -214,7 +220,8 @@ TEST_F(MonitoringManagerTest, AFailedPollGivesOneErrorKeepsTheTimeAndTheNextTick
 TEST_F(MonitoringManagerTest, AFailedUpdateCheckStillAppliesTheEventsAndEndsWithOneError)
 {
     storeItems({{7, Json{{"nm", "Van"}, {"cls", 1}}}});
-    server.script("avl_evts", {ScriptedReply::json(pollReply(55, Json::parse(R"([{"i":7,"t":"u","d":{"nm":"Van 2"}}])")))});
+    server.script("avl_evts",
+                  {ScriptedReply::json(pollReply(55, Json::parse(R"([{"i":7,"t":"u","d":{"nm":"Van 2"}}])")))});
     server.script("events/check_updates", {ScriptedReply::text("<html>busy</html>")});
     auto manager = makeManager();
     Heard heard;
@@ -266,7 +273,9 @@ TEST_F(MonitoringManagerTest, DeniedAccessStopsMonitoring)
 
 TEST_F(MonitoringManagerTest, PollEventsUpdateTheStoredUnitsInOneChangeSetPerCycle)
 {
-    storeItems({{1, Json{{"nm", "Truck"}, {"cls", 1}}}, {2, Json{{"nm", "Car"}, {"cls", 1}}}, {3, Json{{"nm", "Bus"}, {"cls", 1}}}});
+    storeItems({{1, Json{{"nm", "Truck"}, {"cls", 1}}},
+                {2, Json{{"nm", "Car"}, {"cls", 1}}},
+                {3, Json{{"nm", "Bus"}, {"cls", 1}}}});
     auto recording = std::make_shared<RecordingLookup>();
     lookup = recording;
 
@@ -317,7 +326,8 @@ TEST_F(MonitoringManagerTest, AnEmptyPollUpdatesTheTimeAndTouchesNoStore)
 {
     server.script("avl_evts", {ScriptedReply::json(pollReply(42))});
     server.script("events/check_updates",
-                  {ScriptedReply::json(Json::parse(R"({"7": [{"trips": {"state": 1, "max_speed": 80}}, {"ignition": {"1": {"state": 1}}}]})"))});
+                  {ScriptedReply::json(Json::parse(
+                      R"({"7": [{"trips": {"state": 1, "max_speed": 80}}, {"ignition": {"1": {"state": 1}}}]})"))});
     storeItems({{7, Json{{"nm", "Van"}, {"cls", 1}}}});
     auto manager = makeManager();
     Heard heard;

@@ -46,7 +46,8 @@ TEST(MonitoringRequestsTest, ZoneKeysFollowTheVisibilityModeOrTheList)
 
 TEST(MonitoringRequestsTest, ZoneKeysGroupByResourceAndSkipMalformedKeys)
 {
-    EXPECT_EQ(zonesOf({"7_1", "8_4", "7_2"}), Json::parse(R"([{"resourceId": 7, "zoneId": [1, 2]}, {"resourceId": 8, "zoneId": [4]}])"));
+    EXPECT_EQ(zonesOf({"7_1", "8_4", "7_2"}),
+              Json::parse(R"([{"resourceId": 7, "zoneId": [1, 2]}, {"resourceId": 8, "zoneId": [4]}])"));
     EXPECT_EQ(zonesOf({"7", "7_x", "", "_"}), Json::array());
     EXPECT_EQ(zonesOf({"7_x_3_9"}), Json::parse(R"([{"resourceId": 7, "zoneId": [3]}])"));
 }
@@ -75,13 +76,16 @@ TEST(MonitoringRequestsTest, DataFlagsTargetsAreNamedForTheLog)
     EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup)), "type(unitGroup)");
     EXPECT_EQ(modeName(UpdateDataFlagsRequestMode::remove), "remove");
 
-    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup), UpdateDataFlagsRequestMode::remove, 0x11, 0};
-    EXPECT_EQ(spec.json(), Json::parse(R"({"type": "type", "data": "avl_unit_group", "mode": 2, "flags": 17, "maxItems": 0})"));
+    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup),
+                                  UpdateDataFlagsRequestMode::remove, 0x11, 0};
+    EXPECT_EQ(spec.json(),
+              Json::parse(R"({"type": "type", "data": "avl_unit_group", "mode": 2, "flags": 17, "maxItems": 0})"));
     spec.maxCount.reset();
     EXPECT_FALSE(spec.json().contains("maxItems"));
     ItemEventsManagementSpec all{UpdateDataFlagsRequestInfo::col({}), UpdateDataFlagsRequestMode::redefine, 0x200633,
                                  18446744073709551615u};
-    EXPECT_EQ(all.json().dump(), R"({"data":[],"flags":2098739,"maxItems":18446744073709551615,"mode":0,"type":"col"})");
+    EXPECT_EQ(all.json().dump(),
+              R"({"data":[],"flags":2098739,"maxItems":18446744073709551615,"mode":0,"type":"col"})");
 }
 
 TEST(MonitoringRequestsTest, PushingActionsAreRewrittenToStoreTheirMessages)
@@ -117,13 +121,18 @@ TEST(MonitoringRequestsTest, ReportDataBecomesBindings)
     };
     const std::vector<Case> cases = {
         {R"({"id": 1, "n": "a", "ct": "avl_unit", "p": "{\"bind\": {\"avl_unit\": [\"12\", \"x\", \"34\"]}, \"bindGr\": [\"5\"]}"})",
-         std::vector<std::int64_t>{12, 34}, {5}},
+         std::vector<std::int64_t>{12, 34},
+         {5}},
         {R"({"id": 1, "n": "a", "ct": "avl_geozone", "p": "{\"bind\": {\"avl_geozone\": [\"7_99\", \"7_98\", \"7\"]}}"})",
-         std::vector<std::int64_t>{7099, 7007}, {}},
+         std::vector<std::int64_t>{7099, 7007},
+         {}},
         {R"({"id": 1, "n": "a", "ct": "avl_geozones_group", "p": "{\"bind\": {\"avl_geozones_group\": [\"7_3\"]}, \"bindGr\": [\"1\"]}"})",
-         std::vector<std::int64_t>{}, {703}},
+         std::vector<std::int64_t>{},
+         {703}},
         {R"({"id": 1, "n": "a", "ct": "avl_unit_group", "p": "not json"})", std::vector<std::int64_t>{}, {}},
-        {R"({"id": 1, "n": "a", "ct": "avl_unit", "p": "{\"bind\": {\"avl_unit\": [12]}}"})", std::vector<std::int64_t>{}, {}},
+        {R"({"id": 1, "n": "a", "ct": "avl_unit", "p": "{\"bind\": {\"avl_unit\": [12]}}"})",
+         std::vector<std::int64_t>{},
+         {}},
         {R"({"id": 1, "n": "a", "ct": "avl_other", "p": "{}"})", std::nullopt, {}},
         {R"({"id": 1, "n": "a", "ct": "avl_unit", "p": {}})", std::nullopt, {}},
         {R"({"n": "a", "ct": "avl_unit", "p": "{}"})", std::nullopt, {}},
@@ -150,9 +159,9 @@ TEST(MonitoringRequestsTest, OnlyTemplatesOfObjectKindsAreAskedForByResource)
         reportTemplate.type = type;
         return reportTemplate;
     };
-    const auto grouped = reportTemplateIdsByResource({make(1, 20, ItemTypes::unit), make(2, 30, ItemTypes::geofence),
-                                                      make(3, 20, ItemTypes::resource), make(4, 20, ItemTypes::geofenceGroup),
-                                                      make(5, 40, ItemTypes::user)});
+    const auto grouped = reportTemplateIdsByResource(
+        {make(1, 20, ItemTypes::unit), make(2, 30, ItemTypes::geofence), make(3, 20, ItemTypes::resource),
+         make(4, 20, ItemTypes::geofenceGroup), make(5, 40, ItemTypes::user)});
     using Grouped = std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>;
     EXPECT_EQ(grouped, (Grouped{{20, {1, 4}}, {30, {2}}}));
     EXPECT_TRUE(reportTemplateIdsByResource({make(3, 20, ItemTypes::resource)}).empty());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Network/FixedRequestContext.hpp"
-#include "Platform/ConfigManager.hpp"
 #include "Monitoring/MonitoringManager.hpp"
+#include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
@@ -30,13 +30,15 @@ class MonitoringFixture : public NetworkFixture {
 protected:
     MonitoringFixture()
         : main(std::make_shared<ManualQueue>()),
-          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-42"), performer)), timerQueue(std::make_shared<SerialQueue>("poll timer"))
+          actions(std::make_shared<ActionFactory>(FixedRequestContext::make(server.baseUrl(), "sid-42"), performer)),
+          timerQueue(std::make_shared<SerialQueue>("poll timer"))
     {
         session.setSessionId("sid-42");
         session.setServerTime(777);
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
-            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}};
+            return std::map<std::int64_t, ItemTypes>{
+                {1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}};
         });
         server.script("events/check_updates", {ScriptedReply::json(Json::object())});
     }
@@ -85,7 +87,8 @@ protected:
     // Starts the session of `user` over a batch whose four calls all succeed; waits for its end.
     void startSignedInSession(const User& user)
     {
-        server.script("core/batch", {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
+        server.script("core/batch", {ScriptedReply::json(
+                                        Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
         Received<bool> started;
         manager->startSession(user, [&] { started.add(true); });
         ASSERT_EQ(started.waitFor(1).size(), 1u);

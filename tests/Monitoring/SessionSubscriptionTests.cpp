@@ -18,7 +18,8 @@ protected:
     {
         User user(5);
         user.bact = 9;
-        user.customProps = {{"znsvlist", R"({"m": 0, "e": {"1_5": 1, "1_6": 2, "7_1": 3}})"}, {"znsn", "1"}, {"zlg", "1"}};
+        user.customProps = {
+            {"znsvlist", R"({"m": 0, "e": {"1_5": 1, "1_6": 2, "7_1": 3}})"}, {"znsn", "1"}, {"zlg", "1"}};
         return user;
     }
 
@@ -40,7 +41,8 @@ protected:
 
 TEST_F(SessionSubscriptionTest, TheSessionBatchSubscribesUserResourcesAndAccountAndSkipsInactiveItems)
 {
-    server.script("core/batch", {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
+    server.script("core/batch",
+                  {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::array(), Json::object()}))});
     auto manager = makeManager();
     Received<bool> done;
     manager->startSession(signedInUser(), [&] { done.add(manager->workQueue()->isCurrent()); });
@@ -76,7 +78,8 @@ TEST_F(SessionSubscriptionTest, TheSignInBatchSubscribesAllUnitsAndGroupsThenThe
 {
     auto manager = makeManager();
     startSignedInSession(signedInUser());
-    server.script("core/batch", {ScriptedReply::json(Json::array({Json::array(), Json::array(), Json::object(), Json::object(), Json::object()}))});
+    server.script("core/batch", {ScriptedReply::json(Json::array(
+                                    {Json::array(), Json::array(), Json::object(), Json::object(), Json::object()}))});
 
     Received<bool> done;
     manager->startInitialMonitoring([&] { done.add(true); });
@@ -103,7 +106,9 @@ TEST_F(SessionSubscriptionTest, DataFlagsRepliesAreStoredBeforeTheCompletionAndR
         std::optional<std::vector<std::int64_t>> ids;
     };
     const std::vector<Case> cases = {
-        {"items", ScriptedReply::json(Json::parse(R"([{"i": 10, "d": {"nm": "Ten", "cls": 1}}, {"i": 11}, {"i": 12, "d": null}])")),
+        {"items",
+         ScriptedReply::json(
+             Json::parse(R"([{"i": 10, "d": {"nm": "Ten", "cls": 1}}, {"i": 11}, {"i": 12, "d": null}])")),
          std::vector<std::int64_t>{10}},
         {"not a list", ScriptedReply::json(Json::object()), std::vector<std::int64_t>{}},
         {"server error", ScriptedReply::json({{"error", 7}}), std::nullopt},
@@ -116,12 +121,14 @@ TEST_F(SessionSubscriptionTest, DataFlagsRepliesAreStoredBeforeTheCompletionAndR
         server.script("core/update_data_flags", {c.reply});
         Received<std::optional<std::vector<std::int64_t>>> done;
         std::optional<std::string> storedName;
-        manager->updateDataFlags(UpdateDataFlagsRequestInfo::col({10, 11}), UpdateDataFlagsRequestMode::add, 0x200633, std::nullopt,
-                                 [&](const std::optional<std::vector<std::int64_t>>& ids) {
-                                     if (auto unit = storage->getUnitSync(10))
-                                         storedName = unit->name;
-                                     done.add(ids);
-                                 })
+        manager
+            ->updateDataFlags(UpdateDataFlagsRequestInfo::col({10, 11}), UpdateDataFlagsRequestMode::add, 0x200633,
+                              std::nullopt,
+                              [&](const std::optional<std::vector<std::int64_t>>& ids) {
+                                  if (auto unit = storage->getUnitSync(10))
+                                      storedName = unit->name;
+                                  done.add(ids);
+                              })
             ->execute();
         auto results = done.waitFor(1);
         ASSERT_EQ(results.size(), 1u);
@@ -148,8 +155,9 @@ TEST_F(SessionSubscriptionTest, TheAccountsPushingNotificationsAreSavedToStoreTh
     server.script("core/batch", {ScriptedReply::json(Json::array({Json::object(), Json::object()}))});
     auto manager = makeManager();
     Resource account(9);
-    for (auto [id, action] : {std::pair{1, UnitNotification::Action::mobile_apps}, std::pair{2, UnitNotification::Action::mobile_apps},
-                              std::pair{3, UnitNotification::Action::email}}) {
+    for (auto [id, action] :
+         {std::pair{1, UnitNotification::Action::mobile_apps}, std::pair{2, UnitNotification::Action::mobile_apps},
+          std::pair{3, UnitNotification::Action::email}}) {
         UnitNotification notification(9, UnitNotification::ControlType::unknown);
         notification.id = id;
         notification.actionList = {UnitNotification::Action::email, action};
@@ -165,11 +173,13 @@ TEST_F(SessionSubscriptionTest, TheAccountsPushingNotificationsAreSavedToStoreTh
     const Json sent = calls(batches()[0]);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["svc"], "resource/update_notification");
-    EXPECT_EQ(sent[0]["params"], Json::parse(R"({"itemId": 9, "id": 1, "store_msg": 1, "callMode": "update", "n": "Speeding",
+    EXPECT_EQ(sent[0]["params"],
+              Json::parse(R"({"itemId": 9, "id": 1, "store_msg": 1, "callMode": "update", "n": "Speeding",
         "act": [{"t": "mobile_apps", "p": {"apps": "{}", "store_msg": "1"}},
                 {"t": "email", "p": {"email_to": "a@b"}},
                 {"t": "mobile_apps", "p": {"apps": "[]", "store_msg": "1"}}]})"));
-    EXPECT_EQ(sent[1]["params"], Json::parse(R"({"itemId": 9, "id": 2, "store_msg": 1, "callMode": "update", "n": "Geofence",
+    EXPECT_EQ(sent[1]["params"],
+              Json::parse(R"({"itemId": 9, "id": 2, "store_msg": 1, "callMode": "update", "n": "Geofence",
         "act": [{"t": "mobile_apps"}]})"));
 }
 
@@ -185,11 +195,13 @@ TEST_F(SessionSubscriptionTest, AnAccountWithoutPushingNotificationsSendsNothing
 
 TEST_F(SessionSubscriptionTest, BindingsFollowTheStoredTemplatesAndAFailedResourceKeepsItsOwn)
 {
-    storeItems({{20, resourceData("North", Json::array({templateEntry(1, "avl_unit", "Trips"), templateEntry(2, "avl_resource", "Fuel")}))},
+    storeItems({{20, resourceData("North", Json::array({templateEntry(1, "avl_unit", "Trips"),
+                                                        templateEntry(2, "avl_resource", "Fuel")}))},
                 {30, resourceData("South", Json::array({templateEntry(3, "avl_unit_group", "Stops")}))}});
     const Json northReply = Json::parse(R"([{"id": 1, "n": "Trips", "ct": "avl_unit",
         "p": "{\"bind\": {\"avl_unit\": [\"12\", \"x\", \"34\"]}, \"bindGr\": [\"5\"]}"}])");
-    const Json southReply = Json::parse(R"([{"id": 3, "n": "Stops", "ct": "avl_unit_group", "p": "{\"bind\": {\"avl_unit_group\": [\"8\"]}}"},
+    const Json southReply = Json::parse(
+        R"([{"id": 3, "n": "Stops", "ct": "avl_unit_group", "p": "{\"bind\": {\"avl_unit_group\": [\"8\"]}}"},
                                             {"id": 4, "n": "Unknown", "ct": "avl_other", "p": "{}"}])");
     // The templates come in name order ("Stops" of South first), and so do the calls.
     server.script("core/batch", {ScriptedReply::json(Json::array({southReply, northReply})),

@@ -1,5 +1,5 @@
-#include "SimulatedFleetSupport.hpp"
 #include "AppTexts.hpp"
+#include "SimulatedFleetSupport.hpp"
 
 #include "History/DstTimeFacade.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
@@ -11,7 +11,6 @@ using namespace fleet;
 using namespace fleet::test;
 
 namespace {
-
 
 struct Delivered {
     Unit unit;
@@ -205,7 +204,8 @@ TEST_F(SimulatedFleetFixture, UnitMessagesAreAskedForInServerTimeAndKeptInOrder)
     auto dst = std::make_shared<StubDst>();
     const double start = sim.now() - 86400, end = sim.now() - 3600;
     dst->shiftFrom = end; // the span ends in summer time
-    auto service = UnitDataMessagesService::make({actions, [dst](double t) { return dst->dstOffset(t); }, 10800}, u0, start + 0.75, end);
+    auto service = UnitDataMessagesService::make({actions, [dst](double t) { return dst->dstOffset(t); }, 10800}, u0,
+                                                 start + 0.75, end);
 
     Received<std::pair<std::vector<MessageApiResponse>, bool>> loaded;
     service->loadMessages([&](const auto& messages, const auto& error) { loaded.add({messages, error.has_value()}); });

@@ -7,7 +7,6 @@ using namespace fleet::test;
 
 namespace {
 
-
 class UnitPlaceLookupTest : public SimulatedFleetFixture {
 protected:
     UnitPlaceLookupTest() : SimulatedFleetFixture(simulatedFleet(300, 0)), model(simulatedFleet(300, 0).fleet)

@@ -1,7 +1,7 @@
-#include "Platform/ConfigManager.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Network/ItemEventsManagementSpec.hpp"
 #include "Network/MessageApiResponse.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/UrlParts.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ TEST(SubscriptionSpec, WritesEachTargetWithItsModeFlagsAndLimit)
          R"({"type":"col","data":[101,102],"mode":2,"flags":1})"},
         {{UpdateDataFlagsRequestInfo::col({}), UpdateDataFlagsRequestMode::redefine, 0, 0},
          R"({"type":"col","data":[],"mode":0,"flags":0,"maxItems":0})"},
-        {{UpdateDataFlagsRequestInfo::id(-5), UpdateDataFlagsRequestMode::redefine, 0x8000000000000001ull, std::nullopt},
+        {{UpdateDataFlagsRequestInfo::id(-5), UpdateDataFlagsRequestMode::redefine, 0x8000000000000001ull,
+          std::nullopt},
          R"({"type":"id","data":-5,"mode":0,"flags":9223372036854775809})"},
         {{UpdateDataFlagsRequestInfo::type(ItemTypes::geofenceGroup), UpdateDataFlagsRequestMode::add, 2, std::nullopt},
          R"({"type":"type","data":"avl_geozones_group","mode":1,"flags":2})"},
@@ -100,7 +101,8 @@ TEST(GisUrlHelperTest, BuildsTheServiceAddressFromTheServerHost)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"https://hst-api.example.com", "https://render.example.com/", "https://render.example.com/hst-api.example.com"},
+        {"https://hst-api.example.com", "https://render.example.com/",
+         "https://render.example.com/hst-api.example.com"},
         {"https://hst-api.example.com", "https://render.example.com", "https://render.example.com/hst-api.example.com"},
         {"https://host.example.com/path", "https://r.example.com/", "https://r.example.com/host.example.com/path"},
         {"host.example.com", "https://r.example.com/", "https://r.example.com/"},
@@ -137,7 +139,8 @@ TEST(GisUrlHelperTest, TakesOnlyWebAddressesFromTheSignInReply)
     for (const auto& c : cases) {
         GisUrlHelper helper;
         helper.update({{"gis_search", c.value}}, c.config);
-        EXPECT_EQ(helper.gisSearchUrl(), c.taken ? c.value.get<std::string>() : GisUrlHelper::builtInAddress(GisServiceType::search))
+        EXPECT_EQ(helper.gisSearchUrl(),
+                  c.taken ? c.value.get<std::string>() : GisUrlHelper::builtInAddress(GisServiceType::search))
             << c.value;
         EXPECT_EQ(helper.gisRenderUrl(), GisUrlHelper::builtInAddress(GisServiceType::render));
     }

@@ -13,7 +13,8 @@ class BatchTest : public NetworkFixture {
 protected:
     BatchTest() : context(FixedRequestContext::make(server.baseUrl(), "sid1")), factory(context, performer) {}
 
-    std::shared_ptr<NetworkRequestAction> call(const std::string& svc, std::optional<Json> params, Completion& completion)
+    std::shared_ptr<NetworkRequestAction> call(const std::string& svc, std::optional<Json> params,
+                                               Completion& completion)
     {
         return factory.makeAction(svc, std::move(params), completion.handler());
     }
@@ -143,7 +144,8 @@ TEST_F(BatchTest, EachReadOfTheRequestBuildsANewRecord)
     const auto second = action.request();
     EXPECT_NE(first, second);
     EXPECT_EQ(first->params(), second->params());
-    EXPECT_EQ(first->description(), "server - " + server.baseUrl() + ", serverSuffix - /tolvar/ajax.html?, svc - core/batch");
+    EXPECT_EQ(first->description(),
+              "server - " + server.baseUrl() + ", serverSuffix - /tolvar/ajax.html?, svc - core/batch");
 }
 
 TEST(RequestRecord, DescriptionLeavesOutSidAndParams)

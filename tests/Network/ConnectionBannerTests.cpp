@@ -55,10 +55,8 @@ protected:
     static constexpr auto second = 50ms;
 
     ConnectionBannerTest()
-        : main(std::make_shared<ManualQueue>()),
-          monitor(std::make_shared<SwitchableMonitor>()),
-          banner(std::make_shared<RecordingBanner>()),
-          manager(monitor, main, texts, 10 * second)
+        : main(std::make_shared<ManualQueue>()), monitor(std::make_shared<SwitchableMonitor>()),
+          banner(std::make_shared<RecordingBanner>()), manager(monitor, main, texts, 10 * second)
     {
         manager.setBannerView(banner);
         manager.start();
@@ -172,7 +170,8 @@ TEST(ReachabilityManagerTest, TellsItsObserversOfEveryChangeUntilStopped)
     monitor->set(ReachabilityMonitor::Connection::unavailable);
     monitor->set(ReachabilityMonitor::Connection::wifi);
     manager.networkStatusChanged(nullptr);
-    EXPECT_EQ(heard, (std::vector{ReachabilityMonitor::Connection::unavailable, ReachabilityMonitor::Connection::wifi}));
+    EXPECT_EQ(heard,
+              (std::vector{ReachabilityMonitor::Connection::unavailable, ReachabilityMonitor::Connection::wifi}));
     manager.stop();
     monitor->set(ReachabilityMonitor::Connection::unavailable);
     EXPECT_EQ(heard.size(), 2u);

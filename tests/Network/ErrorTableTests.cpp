@@ -1,6 +1,6 @@
-#include "Platform/Localization.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/NetworkServiceError.hpp"
+#include "Platform/Localization.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,9 @@ TEST(ErrorTable, CodesFiveToNineFollowTheAppLanguage)
     EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, german),
               "Benutzername oder Passwort ungültig");
     EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidSession, german), "Invalid session");
-    EXPECT_EQ(tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, Localization(folder, "en")),
-              "Invalid user name or password");
+    EXPECT_EQ(
+        tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, Localization(folder, "en")),
+        "Invalid user name or password");
     std::filesystem::remove_all(folder);
 }
 
@@ -114,7 +115,8 @@ TEST(ErrorParserTest, FindsOnlyAnIntegerErrorInAnObject)
 TEST(ErrorParserTest, ServiceErrorDescribesItsCause)
 {
     const Localization texts(Localization::defaultStringsFolder(), "en");
-    EXPECT_EQ(NetworkServiceError::errorInResponse(TolvarJsonError::ipChangedOrSessionExpired).localizedDescription(texts),
-              "Your IP has changed or session has expired");
+    EXPECT_EQ(
+        NetworkServiceError::errorInResponse(TolvarJsonError::ipChangedOrSessionExpired).localizedDescription(texts),
+        "Your IP has changed or session has expired");
     EXPECT_FALSE(NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription(texts).empty());
 }

@@ -29,7 +29,8 @@ TEST_F(HandlersTest, ServiceErrorResultTellsTheMainQueue)
         std::optional<ReplyError> underlying;
     };
     const std::vector<Case> cases = {
-        {NetworkResult::success({{"error", 7}}), NetworkServiceError::Kind::errorInResponse, TolvarJsonError::accessDenied},
+        {NetworkResult::success({{"error", 7}}), NetworkServiceError::Kind::errorInResponse,
+         TolvarJsonError::accessDenied},
         {NetworkResult::success({{"error", 13}}), NetworkServiceError::Kind::errorInResponse, TolvarJsonError::unknown},
         {NetworkResult::success({{"error", 0}}), NetworkServiceError::Kind::errorInResponse, TolvarJsonError::success},
         {NetworkResult::success({{"error", "7"}}), std::nullopt, std::nullopt},
@@ -40,15 +41,16 @@ TEST_F(HandlersTest, ServiceErrorResultTellsTheMainQueue)
     for (const auto& c : cases) {
         bool called = false;
         std::thread other([&] {
-            ActionFactory::parseServiceErrorResult(c.result, *main, [&](const std::optional<NetworkServiceError>& error) {
-                called = true;
-                EXPECT_TRUE(main->isCurrent());
-                EXPECT_EQ(error.has_value(), c.kind.has_value());
-                if (error && c.kind) {
-                    EXPECT_EQ(error->kind, *c.kind);
-                    EXPECT_EQ(error->underlying, c.underlying);
-                }
-            });
+            ActionFactory::parseServiceErrorResult(c.result, *main,
+                                                   [&](const std::optional<NetworkServiceError>& error) {
+                                                       called = true;
+                                                       EXPECT_TRUE(main->isCurrent());
+                                                       EXPECT_EQ(error.has_value(), c.kind.has_value());
+                                                       if (error && c.kind) {
+                                                           EXPECT_EQ(error->kind, *c.kind);
+                                                           EXPECT_EQ(error->underlying, c.underlying);
+                                                       }
+                                                   });
         });
         other.join();
         EXPECT_FALSE(called) << "ran before the main queue was pumped";
@@ -66,7 +68,8 @@ TEST_F(HandlersTest, EventPollAndCheckUpdatesHandOverTheParsedValues)
     EXPECT_EQ(poll->value().serverTime, 42);
     EXPECT_TRUE(poll->value().events.empty());
 
-    ActionFactory::parseEventUpdatesResult(NetworkResult::success({{"tm", 42}}), [&](const auto& result) { poll = result; });
+    ActionFactory::parseEventUpdatesResult(NetworkResult::success({{"tm", 42}}),
+                                           [&](const auto& result) { poll = result; });
     EXPECT_EQ(poll->error().underlying, ReplyError(ParsingError::unexpectedJson));
     ActionFactory::parseEventUpdatesResult(transportFailure, [&](const auto& result) { poll = result; });
     EXPECT_EQ(poll->error().kind, NetworkServiceError::Kind::networkError);
@@ -76,7 +79,8 @@ TEST_F(HandlersTest, EventPollAndCheckUpdatesHandOverTheParsedValues)
                                      [&](const auto& result) { events = result; });
     ASSERT_TRUE(events && events->isSuccess());
     EXPECT_EQ(events->value().ignitions, (std::vector<Ignition>{{5, IgnitionState::off}}));
-    ActionFactory::parseEventsResult(NetworkResult::success({{"error", 1}}), [&](const auto& result) { events = result; });
+    ActionFactory::parseEventsResult(NetworkResult::success({{"error", 1}}),
+                                     [&](const auto& result) { events = result; });
     EXPECT_EQ(events->error().underlying, ReplyError(TolvarJsonError::invalidSession));
     EXPECT_EQ(main->pump(), 0u) << "only the service error handler hops to main";
 }
@@ -91,7 +95,8 @@ TEST_F(HandlersTest, PropertyUpdateGivesNothingForAnyFailure)
     };
     ActionFactory::parsePropertyUpdateResult(NetworkResult::success({{"n", "a"}, {"v", "b"}}), completion);
     EXPECT_EQ(property, std::make_pair(std::string("a"), std::string("b")));
-    for (const auto& result : {transportFailure, NetworkResult::success({{"error", 4}}), NetworkResult::success(Json::object())}) {
+    for (const auto& result :
+         {transportFailure, NetworkResult::success({{"error", 4}}), NetworkResult::success(Json::object())}) {
         called = false;
         ActionFactory::parsePropertyUpdateResult(result, completion);
         EXPECT_TRUE(called);

@@ -99,7 +99,8 @@ public:
     bool waitForPath(const std::string& path)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
+        return changed_.wait_for(lock, 10s,
+                                 [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
     }
 
 private:
@@ -116,9 +117,8 @@ private:
 };
 
 struct TempFolder {
-    fs::path path = fs::temp_directory_path()
-        / ("fleet-images-" + std::to_string(::getpid()) + "-"
-           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path = fs::temp_directory_path() / ("fleet-images-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempFolder() { fs::remove_all(path); }
     ~TempFolder() { fs::remove_all(path); }
 };
@@ -154,7 +154,7 @@ TEST(CacheKey, TheSessionIdIsSoughtInItsEncodedForm)
 TEST(CacheKey, AnAddressThatNoLongerParsesHasNoKey)
 {
     EXPECT_EQ(cacheKey("https://h/a%25?sid=25", "25"), std::nullopt); // leaves "%" without digits
-    EXPECT_EQ(cacheKey("s1://h/a", "s1"), std::nullopt);                 // no scheme left
+    EXPECT_EQ(cacheKey("s1://h/a", "s1"), std::nullopt);              // no scheme left
     EXPECT_EQ(cacheKey("not a url", std::nullopt), std::nullopt);
     EXPECT_EQ(cacheKey("", std::nullopt), std::nullopt);
 }
@@ -365,8 +365,7 @@ TEST_F(ImageManagerTest, CacheFilesArePrivateAndNameNoSession)
     int files = 0;
     for (const auto& file : fs::directory_iterator(folder.path)) {
         ++files;
-        EXPECT_TRUE(std::regex_match(file.path().filename().string(), std::regex("[0-9a-f]{16}\\.img")))
-            << file.path();
+        EXPECT_TRUE(std::regex_match(file.path().filename().string(), std::regex("[0-9a-f]{16}\\.img"))) << file.path();
         struct stat info {};
         ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file.path();

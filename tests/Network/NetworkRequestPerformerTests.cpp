@@ -7,9 +7,9 @@
 
 #include <fstream>
 #include <future>
-#include <thread>
 #include <regex>
 #include <set>
+#include <thread>
 
 using namespace fleet;
 using namespace fleet::test;
@@ -22,8 +22,8 @@ std::shared_ptr<NetworkRequest> record(const std::string& server, std::optional<
                                        URLRequestType type = URLRequestType::default_,
                                        const char* suffix = NetworkRequest::ajaxSuffix)
 {
-    return std::make_shared<NetworkRequest>(type, server, suffix, std::move(sid), std::move(svc), std::move(params),
-                                            10, std::move(completion));
+    return std::make_shared<NetworkRequest>(type, server, suffix, std::move(sid), std::move(svc), std::move(params), 10,
+                                            std::move(completion));
 }
 
 std::string readFile(const std::filesystem::path& file)
@@ -163,12 +163,8 @@ TEST_F(PerformerReplyTest, ServerCodesArriveAsSuccessAndOnlyNonZeroCodesAreLogge
         std::optional<std::string> loggedCode;
     };
     const std::vector<Case> cases = {
-        {{{"error", 4}}, "4"},
-        {{{"error", 0}}, std::nullopt},
-        {{{"error", 1011}}, "1011"},
-        {{{"error", 13}}, "-1"},
-        {{{"error", "7"}}, std::nullopt},
-        {Json::array({{{"error", 7}}}), std::nullopt},
+        {{{"error", 4}}, "4"},   {{{"error", 0}}, std::nullopt},   {{{"error", 1011}}, "1011"},
+        {{{"error", 13}}, "-1"}, {{{"error", "7"}}, std::nullopt}, {Json::array({{{"error", 7}}}), std::nullopt},
     };
     for (const auto& c : cases) {
         client->events.clear();
@@ -300,10 +296,16 @@ class PerformerMultipartTest : public NetworkFixture {};
 TEST_F(PerformerMultipartTest, UploadHasTheSixteenPiecesAndItsLength)
 {
     server.script("file/put", {ScriptedReply::json(Json::object())});
-    const Json params = {{"itemId", 42},       {"storageType", 1},        {"path", "cfg/a.txt"}, {"writeType", 0},
-                         {"eventHash", "h1"},  {"filename", "a.txt"},     {"filedata", Json::binary({'x', 0, 'y'})}};
+    const Json params = {{"itemId", 42},
+                         {"storageType", 1},
+                         {"path", "cfg/a.txt"},
+                         {"writeType", 0},
+                         {"eventHash", "h1"},
+                         {"filename", "a.txt"},
+                         {"filedata", Json::binary({'x', 0, 'y'})}};
     Completion completion;
-    performer->perform(record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
+    performer->perform(
+        record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
     ASSERT_TRUE(completion.wait().isSuccess());
     const auto request = server.requests("file/put").at(0);
     EXPECT_EQ(request.rawQuery, "sid=sid&svc=file%2Fput");
@@ -312,15 +314,12 @@ TEST_F(PerformerMultipartTest, UploadHasTheSixteenPiecesAndItsLength)
     const std::string contentType = request.header("Content-Type");
     ASSERT_TRUE(std::regex_match(contentType, match, std::regex("multipart/form-data; boundary=(.+)")));
     const std::string boundary = match[1];
-    const std::string expected = "--" + boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"params\"\r\n\r\n" +
-                                 R"({"itemId":42,"storageType":1,"path":"cfg/a.txt","writeType":0,"eventHash":"h1"})" +
-                                 "\r\n--" + boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"eventHash\"\r\n\r\n" + "h1\r\n" + "--" +
-                                 boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"command_upload_cfg_file\"; filename=\"a.txt\"\r\n" +
-                                 "Content-Type: application/octet-stream\r\n\r\n" + std::string("x\0y", 3) + "\r\n" +
-                                 "--" + boundary + "--\r\n";
+    const std::string expected =
+        "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"params\"\r\n\r\n" +
+        R"({"itemId":42,"storageType":1,"path":"cfg/a.txt","writeType":0,"eventHash":"h1"})" + "\r\n--" + boundary +
+        "\r\n" + "Content-Disposition: form-data; name=\"eventHash\"\r\n\r\n" + "h1\r\n" + "--" + boundary + "\r\n" +
+        "Content-Disposition: form-data; name=\"command_upload_cfg_file\"; filename=\"a.txt\"\r\n" +
+        "Content-Type: application/octet-stream\r\n\r\n" + std::string("x\0y", 3) + "\r\n" + "--" + boundary + "--\r\n";
     EXPECT_EQ(request.rawBody, expected);
     EXPECT_EQ(request.header("Content-Length"), std::to_string(request.rawBody.size()));
 }
@@ -329,24 +328,32 @@ TEST_F(PerformerMultipartTest, RemovalHasTheParamsPartAndTheClosingLineOnly)
 {
     server.script("file/rm", {ScriptedReply::json(Json::object())});
     Completion completion;
-    performer->perform(record(server.baseUrl(), "sid", "file/rm", Json{{"itemId", 7}, {"storageType", 1}, {"path", "a/b"}},
-                              completion.handler(), URLRequestType::removeFile));
+    performer->perform(record(server.baseUrl(), "sid", "file/rm",
+                              Json{{"itemId", 7}, {"storageType", 1}, {"path", "a/b"}}, completion.handler(),
+                              URLRequestType::removeFile));
     ASSERT_TRUE(completion.wait().isSuccess());
     const auto request = server.requests("file/rm").at(0);
     std::smatch match;
     const std::string contentType = request.header("Content-Type");
     ASSERT_TRUE(std::regex_match(contentType, match, std::regex("multipart/form-data; boundary=(.+)")));
     const std::string boundary = match[1];
-    EXPECT_EQ(request.rawBody, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n"
-                               "{\"itemId\":7,\"storageType\":1,\"path\":\"a/b\"}\r\n--" + boundary + "--\r\n");
+    EXPECT_EQ(request.rawBody, "--" + boundary +
+                                   "\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n"
+                                   "{\"itemId\":7,\"storageType\":1,\"path\":\"a/b\"}\r\n--" +
+                                   boundary + "--\r\n");
 }
 
 // A value that cannot be written fails the call at once, as for form bodies, and nothing
 // reaches the server.
 TEST_F(PerformerMultipartTest, UnwritableParamsFailAtOnceAndSendNothing)
 {
-    const Json upload = {{"itemId", 1}, {"storageType", 1}, {"path", "p"}, {"writeType", 0},
-                         {"eventHash", "h"}, {"filename", "a.txt"}, {"filedata", Json::binary({1})}};
+    const Json upload = {{"itemId", 1},
+                         {"storageType", 1},
+                         {"path", "p"},
+                         {"writeType", 0},
+                         {"eventHash", "h"},
+                         {"filename", "a.txt"},
+                         {"filedata", Json::binary({1})}};
     struct Case {
         const char* key;
         Json value;
@@ -366,8 +373,9 @@ TEST_F(PerformerMultipartTest, UnwritableParamsFailAtOnceAndSendNothing)
         Json params = upload;
         params[c.key] = c.value;
         Completion completion;
-        performer->perform(record(server.baseUrl(), "sid", c.type == URLRequestType::uploadFile ? "file/put" : "file/rm",
-                                  params, completion.handler(), c.type));
+        performer->perform(record(server.baseUrl(), "sid",
+                                  c.type == URLRequestType::uploadFile ? "file/put" : "file/rm", params,
+                                  completion.handler(), c.type));
         ASSERT_EQ(completion.count(), 1u) << c.key << " not completed at once";
         EXPECT_EQ(completion.thread(), std::this_thread::get_id());
         ASSERT_FALSE(completion.wait().isSuccess()) << c.key;
@@ -386,7 +394,8 @@ TEST_F(PerformerMultipartTest, NoValueCanBreakOutOfTheJsonOrTheHeader)
                          {"filename", "evil\"\r\nContent-Type: text/html\r\n\\x.txt"},
                          {"filedata", Json::binary({'z'})}};
     Completion completion;
-    performer->perform(record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
+    performer->perform(
+        record(server.baseUrl(), "sid", "file/put", params, completion.handler(), URLRequestType::uploadFile));
     ASSERT_TRUE(completion.wait().isSuccess());
     const auto request = server.requests("file/put").at(0);
     ASSERT_TRUE(request.params.is_object());
@@ -408,8 +417,9 @@ TEST_F(PerformerMultipartTest, EveryCallHasANewBoundary)
     std::set<std::string> boundaries;
     for (int i = 0; i < 3; ++i) {
         Completion completion;
-        performer->perform(record(server.baseUrl(), "sid", "file/rm", Json{{"itemId", 1}, {"storageType", 1}, {"path", "p"}},
-                                  completion.handler(), URLRequestType::removeFile));
+        performer->perform(record(server.baseUrl(), "sid", "file/rm",
+                                  Json{{"itemId", 1}, {"storageType", 1}, {"path", "p"}}, completion.handler(),
+                                  URLRequestType::removeFile));
         completion.wait();
     }
     for (const auto& request : server.requests("file/rm"))
@@ -494,8 +504,7 @@ TEST_F(PerformerLimitsTest, ATimeOutCountsFromWhenTheCallWasAsked)
         const auto result = completion.wait();
         ASSERT_FALSE(result.isSuccess());
         EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
-        EXPECT_NE(result.error().text.find("waiting for a free connection"), std::string::npos)
-            << result.error().text;
+        EXPECT_NE(result.error().text.find("waiting for a free connection"), std::string::npos) << result.error().text;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     server.releaseStalled();
@@ -523,7 +532,8 @@ TEST_F(PerformerLimitsTest, ARedirectFromHttpsToHttpIsRefused)
     const auto client = std::make_shared<CurlHttpClient>(CurlHttpClientConfig{.caFile = certificate.caFile()});
     const auto performer = NetworkRequestPerformer::make(client, analytics, folder / "Tls" / "output.txt");
     server.script("core/search_item", {ScriptedReply::json({{"plain", 1}})});
-    secure.script("core/search_item", {ScriptedReply::redirect(server.baseUrl() + "/tolvar/ajax.html?svc=core%2Fsearch_item", 307)});
+    secure.script("core/search_item",
+                  {ScriptedReply::redirect(server.baseUrl() + "/tolvar/ajax.html?svc=core%2Fsearch_item", 307)});
     Completion completion;
     performer->perform(record(secure.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
     const auto result = completion.wait();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "server/TestServer.hpp"
 
@@ -96,7 +96,8 @@ protected:
         : folder(std::filesystem::temp_directory_path() /
                  ("fleet-network-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))),
           client(std::make_shared<RecordingAnalyticsClient>()),
-          analytics(std::make_shared<AnalyticsProviderImpl>(client, std::make_shared<RecordingAnalyticsClient>(), "KEY")),
+          analytics(
+              std::make_shared<AnalyticsProviderImpl>(client, std::make_shared<RecordingAnalyticsClient>(), "KEY")),
           http(std::make_shared<CurlHttpClient>()),
           performer(NetworkRequestPerformer::make(http, analytics, folder / "Documents" / "output.txt"))
     {

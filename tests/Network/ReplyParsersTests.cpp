@@ -6,7 +6,9 @@ using namespace fleet;
 
 TEST(ReplyParsers, ServerErrorStopsEveryParser)
 {
-    const Json reply = {{"error", 7}, {"items", Json::array({{{"id", 1}}})}, {"tm", 5}, {"events", Json::array()}, {"n", "a"}, {"v", "b"}};
+    const Json reply = {{"error", 7}, {"items", Json::array({{{"id", 1}}})},
+                        {"tm", 5},    {"events", Json::array()},
+                        {"n", "a"},   {"v", "b"}};
     ItemUpdateParser items;
     SearchParser search;
     PropertyUpdateParser property;
@@ -150,10 +152,26 @@ TEST(ReplyParsers, CheckUpdatesReadsIgnitionsAndTrips)
 TEST(ReplyParsers, NoShapeOfReplyThrows)
 {
     const char* replies[] = {
-        "null", "true", "0", "-348201.3876", "1e308", "\"text\"", "[]", "{}", "[null]", "[[[]]]",
-        R"({"error":null})", R"({"error":[7]})", R"({"error":18446744073709551615})", R"({"error":-9223372036854775808})",
-        R"({"items":null})", R"({"items":{"id":1}})", R"({"items":[{"id":1.7e308}]})",
-        R"({"n":["a"],"v":{"b":1}})", R"({"tm":null,"events":null})", R"({"tm":1e308,"events":[{"i":[],"t":{},"d":5}]})",
+        "null",
+        "true",
+        "0",
+        "-348201.3876",
+        "1e308",
+        "\"text\"",
+        "[]",
+        "{}",
+        "[null]",
+        "[[[]]]",
+        R"({"error":null})",
+        R"({"error":[7]})",
+        R"({"error":18446744073709551615})",
+        R"({"error":-9223372036854775808})",
+        R"({"items":null})",
+        R"({"items":{"id":1}})",
+        R"({"items":[{"id":1.7e308}]})",
+        R"({"n":["a"],"v":{"b":1}})",
+        R"({"tm":null,"events":null})",
+        R"({"tm":1e308,"events":[{"i":[],"t":{},"d":5}]})",
         R"({"tm":-1,"events":[{"i":1,"t":"m","d":{"a":[1,2,{"b":null}]}}]})",
         R"({"1":[{"ignition":[1]},{"trips":[1]},{"trips":{"state":"1"}},{"trips":{"state":1,"from":[],"to":5,"format":[]}}]})",
         R"({"1":[{"trips":{"state":1,"distance":-5,"max_speed":1e30,"from":{"t":1.5,"x":"a","y":null}}}]})",

@@ -1,5 +1,5 @@
-#include "Platform/Colors.hpp"
 #include "BuildPaths.hpp"
+#include "Platform/Colors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,16 @@ struct HexCase {
 TEST(ColorCodeConverter, ReadsTheHashForms)
 {
     const HexCase cases[] = {
-        {"#FFF", 0xFFFFFFFF},
-        {"#1A2", 0xFF11AA22},
-        {"#336699", 0xFF336699},
-        {"#80336699", 0x80336699},
-        {"#00ff0000", 0x00FF0000},
-        {"#12G456", 0xFF12},        // the scan stops at the first letter that is not a digit
-        {"##336699", 0xFF336699},   // every "#" is dropped
-        {"336699", std::nullopt},   // no "#"
-        {"#", std::nullopt},
-        {"", std::nullopt},
-        {"#G12", 0xFF},             // three characters get "FF" in front, so the scan finds digits
-        {"#GG112233", std::nullopt}, // no leading digit
-        {"# FFF", std::nullopt},    // no white space is skipped
-        {"#123456789", std::nullopt}, // more than 32 bits
-        {"#00000000FFF", 0xFFF},    // leading zeros are not bits
+        {"#FFF", 0xFFFFFFFF},         {"#1A2", 0xFF11AA22}, {"#336699", 0xFF336699}, {"#80336699", 0x80336699},
+        {"#00ff0000", 0x00FF0000},    {"#12G456", 0xFF12}, // the scan stops at the first letter that is not a digit
+        {"##336699", 0xFF336699},                          // every "#" is dropped
+        {"336699", std::nullopt},                          // no "#"
+        {"#", std::nullopt},          {"", std::nullopt},   {"#G12", 0xFF}, // three characters get "FF" in front, so
+                                                                            // the scan finds digits
+        {"#GG112233", std::nullopt},                                        // no leading digit
+        {"# FFF", std::nullopt},                                            // no white space is skipped
+        {"#123456789", std::nullopt},                                       // more than 32 bits
+        {"#00000000FFF", 0xFFF},                                            // leading zeros are not bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(ColorCodeConverter::colorCode(c.text), c.code) << c.text;
@@ -59,12 +54,41 @@ TEST(ColorCode, SplitsIntoChannels)
 TEST(NamedColor, ThePaletteHoldsEveryNameInUse)
 {
     const char* names[] = {
-        "dark_gray_1", "dark_gray_2", "dark_gray_3", "dark_gray_4", "dark_gray_5",
-        "dark_gray_5_with_alpha_10", "dark_gray_5_with_alpha_50", "light_gray_1", "light_gray_2",
-        "light_gray_3", "light_gray_4", "light_red_1", "light_green_1", "light_orange_1", "light_blue_1",
-        "red_1", "red_2", "green_1", "green_2", "blue_1", "blue_2", "orange_1", "orange_2", "purple_1",
-        "purple_2", "brown_1", "brown_2", "pink_1", "amber_1", "pressed_primary", "white_with_alpha_10",
-        "white_with_alpha_32", "white_with_alpha_50", "white_with_alpha_70", "black_with_alpha_70",
+        "dark_gray_1",
+        "dark_gray_2",
+        "dark_gray_3",
+        "dark_gray_4",
+        "dark_gray_5",
+        "dark_gray_5_with_alpha_10",
+        "dark_gray_5_with_alpha_50",
+        "light_gray_1",
+        "light_gray_2",
+        "light_gray_3",
+        "light_gray_4",
+        "light_red_1",
+        "light_green_1",
+        "light_orange_1",
+        "light_blue_1",
+        "red_1",
+        "red_2",
+        "green_1",
+        "green_2",
+        "blue_1",
+        "blue_2",
+        "orange_1",
+        "orange_2",
+        "purple_1",
+        "purple_2",
+        "brown_1",
+        "brown_2",
+        "pink_1",
+        "amber_1",
+        "pressed_primary",
+        "white_with_alpha_10",
+        "white_with_alpha_32",
+        "white_with_alpha_50",
+        "white_with_alpha_70",
+        "black_with_alpha_70",
     };
     for (const char* name : names)
         EXPECT_GE(namedColor(name) >> 24, 0x1Au) << name;

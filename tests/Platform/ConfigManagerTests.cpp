@@ -1,5 +1,5 @@
-#include "Platform/ConfigManager.hpp"
 #include "BuildPaths.hpp"
+#include "Platform/ConfigManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +97,13 @@ TEST(ConfigManagerTest, ReadsColourTexts)
         std::uint32_t code;
     };
     const std::vector<Case> cases = {
-        {"#abc", 0xFFAABBCC},      {"#80FF0000", 0x80FF0000}, {"#1A73E8", 0xFF1A73E8}, {"#", 0xFF0000FF},
-        {"#zz", 0xFF0000FF},       {"#12zz", 0x12},           {"#123456789", 0xFF0000FF},
-        {"rgb(255,0,0)", 0xFFFF0000}, {"26,115,232", 0xFF1A73E8}, {"(26,115,232)", 0xFF1A73E8},
-        {"1,2", 0xFF0000FF},       {"a,b,c", 0xFF000000},     {"300,0,0", 0xFF0000FF}, {"x", 0xFF0000FF},
+        {"#abc", 0xFFAABBCC},       {"#80FF0000", 0x80FF0000},
+        {"#1A73E8", 0xFF1A73E8},    {"#", 0xFF0000FF},
+        {"#zz", 0xFF0000FF},        {"#12zz", 0x12},
+        {"#123456789", 0xFF0000FF}, {"rgb(255,0,0)", 0xFFFF0000},
+        {"26,115,232", 0xFF1A73E8}, {"(26,115,232)", 0xFF1A73E8},
+        {"1,2", 0xFF0000FF},        {"a,b,c", 0xFF000000},
+        {"300,0,0", 0xFF0000FF},    {"x", 0xFF0000FF},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConfigManager::colorCode(c.text), c.code) << c.text;

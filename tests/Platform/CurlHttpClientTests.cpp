@@ -269,9 +269,8 @@ TEST(CurlHttpClientShutdown, OpenCallsCompleteWithCancelledAndLateCallsToo)
             client.send(get(server.baseUrl() + "/stalled"), outcome.handler());
         ASSERT_TRUE(server.waitForRequests(3, 5s));
         // A completion that sends again while the client shuts down.
-        client.send(get("http://127.0.0.1:1/"), [&client, &late](HttpResult) {
-            client.send(get("http://127.0.0.1:1/"), late.handler());
-        });
+        client.send(get("http://127.0.0.1:1/"),
+                    [&client, &late](HttpResult) { client.send(get("http://127.0.0.1:1/"), late.handler()); });
     }
     for (auto& outcome : outcomes) {
         EXPECT_EQ(kindOf(outcome.wait(0s)), HttpErrorKind::cancelled);

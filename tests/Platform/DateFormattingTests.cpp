@@ -1,8 +1,8 @@
-#include "Platform/DateFormatting.hpp"
 #include "BuildPaths.hpp"
+#include "Platform/DateFormatting.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Base/Json.hpp"
+#include "Platform/Localization.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ namespace {
 class DeviceSettings {
 public:
     DeviceSettings(const char* zone, const char* locale)
-        : zone_(icu::TimeZone::createDefault())
-        , locale_(icu::Locale::getDefault())
+        : zone_(icu::TimeZone::createDefault()), locale_(icu::Locale::getDefault())
     {
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
         UErrorCode status = U_ZERO_ERROR;
@@ -52,10 +51,11 @@ TEST(DateFormatting, FormatsAtGmtInEveryDeviceZone)
 
 TEST(DateFormatting, MonthNamesFollowTheGivenLanguage)
 {
-    const double march = 1'710'000'000; // 2024-03-09
+    const double march = 1'710'000'000;                                                                   // 2024-03-09
     EXPECT_EQ(dateString(march, "d MMMM yyyy", "ru"), "9 \xD0\xBC\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0 2024"); // марта
     EXPECT_EQ(dateString(march, "d MMMM yyyy", "en"), "9 March 2024");
-    EXPECT_EQ(dateString(march, "EEEE", "es"), "s\xC3\xA1" "bado");
+    EXPECT_EQ(dateString(march, "EEEE", "es"), "s\xC3\xA1"
+                                               "bado");
     EXPECT_EQ(dateString(march, "MMM d, yyyy", "en"), "Mar 9, 2024");
     EXPECT_EQ(dateString(13 * 3600, "hh:mm a", "en"), "01:00 PM");
 }
@@ -64,8 +64,11 @@ TEST(DateFormatting, MonthNamesFollowTheGivenLanguage)
 // around it must read as ICU writes it, in languages with other digits and day periods too.
 TEST(DateFormatting, FormatterMadeOnceWritesWhatIcuWrites)
 {
-    const std::vector<double> times = {0, 59, 3599.5, 12 * 3600 - 1, 12 * 3600, 13 * 3600 + 61, 86399,
-                                       1'700'000'000 + 0.75, -1, -86400 - 3600 * 5 - 7};
+    const std::vector<double> times = {0,         59,
+                                       3599.5,    12 * 3600 - 1,
+                                       12 * 3600, 13 * 3600 + 61,
+                                       86399,     1'700'000'000 + 0.75,
+                                       -1,        -86400 - 3600 * 5 - 7};
     for (const char* format : {"HH:mm", "hh:mm a", "h:mm a", "HH:mm:ss", "H.mm", "dd.MM HH:mm", "'at' HH:mm"}) {
         for (const char* language : {"en", "ru", "ar", "fa", "ko", "bn", "zh"}) {
             const DateFormatter formatter(format, language);
@@ -112,9 +115,8 @@ TEST(DateFormattingPlain, Durations)
         const char* text;
     };
     const Case cases[] = {
-        {3725, "1h 2min"}, {125, "2min"}, {3600, "1h 0min"}, {36000 + 540, "10h 9min"},
-        {59, "59s"},       {0, "0s"},     {5.9, "5s"},       {90061, "25h 1min"},
-        {-125, "-2min"},
+        {3725, "1h 2min"}, {125, "2min"}, {3600, "1h 0min"},   {36000 + 540, "10h 9min"}, {59, "59s"},
+        {0, "0s"},         {5.9, "5s"},   {90061, "25h 1min"}, {-125, "-2min"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(durationString(c.seconds, english), c.text) << c.seconds;

@@ -65,7 +65,8 @@ TEST(JsonScan, GivesTheLibrarysEventsOrLeavesTheTextToIt)
     };
     const Case cases[] = {
         // What the stores and the server write.
-        {R"({"id":12,"nm":"Unit 12","pos":{"x":37.600100000000005,"y":55.7,"z":140,"s":0,"t":1700000010.0},"l":[1,[],{}]})", true},
+        {R"({"id":12,"nm":"Unit 12","pos":{"x":37.600100000000005,"y":55.7,"z":140,"s":0,"t":1700000010.0},"l":[1,[],{}]})",
+         true},
         {R"([{"configuration":"{}","id":1,"name":"sensor 0","value":"0"},{"a":null,"b":true,"c":false}])", true},
         {" \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n", true},
         {R"({"a":1,"a":{"b":2},"a":[3]})", true},

@@ -125,7 +125,8 @@ TEST(JsonStrictDecoding, TellsWhyAndWhereAValueDoesNotRead)
         Record r;
         r.count = d.required(o, "count", [&](const Json& v) { return d.int64(v); });
         r.name = d.optional(o, "name", [&](const Json& v) { return d.text(v); });
-        r.sizes = d.required(o, "sizes", [&](const Json& v) { return d.list(v, [&](const Json& e) { return d.uint64(e); }); });
+        r.sizes = d.required(o, "sizes",
+                             [&](const Json& v) { return d.list(v, [&](const Json& e) { return d.uint64(e); }); });
         return r;
     };
     struct Case {

@@ -1,5 +1,5 @@
-#include "Platform/Localization.hpp"
 #include "Base/Json.hpp"
+#include "Platform/Localization.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ TEST_F(LocalizationTest, LooksUpTheAppLanguageThenEnglishThenTheKey)
         bool debugLine;
     };
     const std::vector<Case> cases = {
-        {"TITLE", "Objekte", false},    {"ONLY_EN", "English only", true}, {"MISSING", "MISSING", false},
-        {"SAME", "Same", false},        {"EMPTY_IN_DE", "Filled", true},   {"KEY_AS_TEXT", "Real text", true},
+        {"TITLE", "Objekte", false}, {"ONLY_EN", "English only", true}, {"MISSING", "MISSING", false},
+        {"SAME", "Same", false},     {"EMPTY_IN_DE", "Filled", true},   {"KEY_AS_TEXT", "Real text", true},
         {"OK", "OK", false},
     };
     for (const auto& c : cases) {

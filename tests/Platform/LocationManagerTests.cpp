@@ -65,9 +65,9 @@ QByteArray nmeaFixes(const std::vector<Location>& fixes)
         char time[32];
         std::snprintf(time, sizeof time, "1200%02u.00", static_cast<unsigned>(index % 60));
         const auto& fix = fixes[index];
-        data += withChecksum("GPRMC," + std::string(time) + ",A," + nmeaAngle(fix.latitude, 2) + ","
-                             + (fix.latitude < 0 ? "S" : "N") + "," + nmeaAngle(fix.longitude, 3) + ","
-                             + (fix.longitude < 0 ? "W" : "E") + ",0.0,0.0,161226,,,A");
+        data += withChecksum("GPRMC," + std::string(time) + ",A," + nmeaAngle(fix.latitude, 2) + "," +
+                             (fix.latitude < 0 ? "S" : "N") + "," + nmeaAngle(fix.longitude, 3) + "," +
+                             (fix.longitude < 0 ? "W" : "E") + ",0.0,0.0,161226,,,A");
     }
     return QByteArray::fromStdString(data);
 }

@@ -1,8 +1,8 @@
 #include "Platform/TextHelpers.hpp"
 
 #include "AppLanguageFixture.hpp"
-#include "Platform/Localization.hpp"
 #include "Models/Item.hpp"
+#include "Platform/Localization.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +31,14 @@ TEST(TextHelpers, LocalizedNumberReadsTheServerSyntaxAndWritesTheAppLanguage)
         {"es", "-0.25", "-0,25"},
         {"de", "1234.5", "1.234,5"},
         {"en", "1234.5", "1,234.5"},
-        {"en", "3.14159", "3.142"},      // decimal style keeps three fraction digits
-        {"ru", "1234567", "1234567"},    // whole numbers are not grouped
+        {"en", "3.14159", "3.142"},   // decimal style keeps three fraction digits
+        {"ru", "1234567", "1234567"}, // whole numbers are not grouped
         {"en", "+7", "7"},
         {"en", "12.", "12"},
         {"en", ".5", "0.5"},
         {"ru", "abc", "abc"},
         {"ru", "", ""},
-        {"ru", "12,5", "12,5"},          // not the server's syntax: unchanged
+        {"ru", "12,5", "12,5"}, // not the server's syntax: unchanged
         {"en", " 5", " 5"},
         {"en", "1e5", "1e5"},
         {"en", "5 km", "5 km"},
@@ -63,11 +63,21 @@ TEST(TextHelpersReading, IntAndBoolValues)
         bool boolean;
     };
     const Case cases[] = {
-        {"5", 5, true},       {"+5", 5, true},          {"-3", -3, true},      {"0", 0, false},
-        {"-0", 0, false},     {" 5", std::nullopt, false}, {"5 ", std::nullopt, false},
-        {"5.0", std::nullopt, false}, {"", std::nullopt, false}, {"+", std::nullopt, false},
-        {"+-5", std::nullopt, false}, {"true", std::nullopt, false}, {"0x10", std::nullopt, false},
-        {"9223372036854775807", INT64_MAX, true}, {"9223372036854775808", std::nullopt, false},
+        {"5", 5, true},
+        {"+5", 5, true},
+        {"-3", -3, true},
+        {"0", 0, false},
+        {"-0", 0, false},
+        {" 5", std::nullopt, false},
+        {"5 ", std::nullopt, false},
+        {"5.0", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"+", std::nullopt, false},
+        {"+-5", std::nullopt, false},
+        {"true", std::nullopt, false},
+        {"0x10", std::nullopt, false},
+        {"9223372036854775807", INT64_MAX, true},
+        {"9223372036854775808", std::nullopt, false},
         {"-9223372036854775808", INT64_MIN, true},
     };
     for (const auto& c : cases) {
@@ -95,9 +105,9 @@ TEST(TextHelpersReading, CompareVersion)
         int result;
     };
     const Case cases[] = {
-        {"1.2", "1.2", 0},     {"1.2", "1.2.1", -1}, {"2.0.0", "2.0", 1}, {"1.10", "1.9", 1},
-        {"1.9", "1.10", -1},   {"1.x", "1.0", 0},    {"", "", 0},         {"1..2", "1.0.2", 0},
-        {"10", "9.99", 1},     {"2.0", "2.0.0", -1}, {"0.9", "", 1},
+        {"1.2", "1.2", 0},   {"1.2", "1.2.1", -1}, {"2.0.0", "2.0", 1}, {"1.10", "1.9", 1},
+        {"1.9", "1.10", -1}, {"1.x", "1.0", 0},    {"", "", 0},         {"1..2", "1.0.2", 0},
+        {"10", "9.99", 1},   {"2.0", "2.0.0", -1}, {"0.9", "", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(compareVersion(c.version, c.other), c.result) << c.version << " vs " << c.other;
@@ -108,13 +118,16 @@ TEST(TextHelpersReading, HighlightedPieces)
     using E = HighlightElement;
     const std::vector<HighlightedPiece> both = {{"12:30+5", true}, {" km", false}};
     EXPECT_EQ(highlightedPieces("12:30+5 km", {E::number, E::symbol}), both);
-    const std::vector<HighlightedPiece> symbols = {{"12", false}, {":", true}, {"30", false}, {"+", true},
-                                                   {"5 km", false}};
+    const std::vector<HighlightedPiece> symbols = {
+        {"12", false}, {":", true}, {"30", false}, {"+", true}, {"5 km", false}};
     EXPECT_EQ(highlightedPieces("12:30+5 km", {E::symbol}), symbols);
     const std::vector<HighlightedPiece> none = {{"12:30 \xD0\xBA\xD0\xBC", false}};
     EXPECT_EQ(highlightedPieces("12:30 \xD0\xBA\xD0\xBC", {}), none);
     const std::vector<HighlightedPiece> numbers = {{"\xD0\xBA", false}, {"7", true}};
-    EXPECT_EQ(highlightedPieces("\xD0\xBA" "7", {E::number}), numbers);
+    EXPECT_EQ(highlightedPieces("\xD0\xBA"
+                                "7",
+                                {E::number}),
+              numbers);
     EXPECT_TRUE(highlightedPieces("", {E::number}).empty());
 }
 

@@ -153,8 +153,8 @@ TEST_F(AppInfoTest, PermissionChangesAreAnnouncedOnceAndEnablingAlwaysRegisters)
         bool authorized;
     };
     const Case cases[] = {
-        {NotificationAuthorization::authorized, true},    {NotificationAuthorization::provisional, false},
-        {NotificationAuthorization::ephemeral, false},    {NotificationAuthorization::denied, false},
+        {NotificationAuthorization::authorized, true},     {NotificationAuthorization::provisional, false},
+        {NotificationAuthorization::ephemeral, false},     {NotificationAuthorization::denied, false},
         {NotificationAuthorization::notDetermined, false},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,6 @@ using namespace fleet::test;
 
 namespace {
 
-
 class LoginTest : public SignInFixture {
 protected:
     LoginTest() { server.script("token/login", {ScriptedReply::json(reply())}); }

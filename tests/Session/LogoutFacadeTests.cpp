@@ -5,7 +5,6 @@ using namespace fleet::test;
 
 namespace {
 
-
 class LogoutTest : public SignInFixture {
 protected:
     LogoutTest()

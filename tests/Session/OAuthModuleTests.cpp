@@ -222,11 +222,11 @@ TEST_F(OAuthModuleTest, ARefusedSignInShowsItsMessageAndOffersThePageAgain)
     auto presenter = open();
     calls.clear();
     EXPECT_FALSE(presenter->shouldAllowNavigation("https://login.example/checker.html?svc_error=8"));
-    EXPECT_EQ(
-        calls.calls(),
-        (std::vector<std::string>{
-            "banner error " + tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts) + " 2s",
-            "load"}));
+    EXPECT_EQ(calls.calls(),
+              (std::vector<std::string>{
+                  "banner error " +
+                      tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts) + " 2s",
+                  "load"}));
     ASSERT_EQ(view->loaded.size(), 2u);
     EXPECT_EQ(view->loaded[1].url, view->loaded[0].url);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/ConfigManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/SecretStore.hpp"
 
 #include <atomic>

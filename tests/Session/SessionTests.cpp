@@ -1,10 +1,10 @@
 #include "SessionTestSupport.hpp"
 
-#include "Platform/UserDefaults.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Storage/PushStorage.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/PushStorage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ protected:
         SessionServices result;
         result.config = &config;
         result.userDefaults = defaults.get();
-        result.loadDstTimeIntervals = [this](double time, std::int64_t timeZone) { dst.loadDstTimeIntervals(time, timeZone); };
+        result.loadDstTimeIntervals = [this](double time, std::int64_t timeZone) {
+            dst.loadDstTimeIntervals(time, timeZone);
+        };
         result.analytics = &analytics;
         result.now = [this] { return clock; };
         result.deviceGmtOffset = [] { return 3600.0; };
@@ -252,7 +254,8 @@ std::vector<bool> readMarks(const std::optional<std::vector<UserNotification>>& 
 class SessionStoresTest : public SessionTest {
 protected:
     SessionStoresTest()
-        : storage(DataStorage::create(std::filesystem::create_directories(folder.path / "main") ? folder.path / "main" : folder.path)),
+        : storage(DataStorage::create(std::filesystem::create_directories(folder.path / "main") ? folder.path / "main"
+                                                                                                : folder.path)),
           push(std::make_shared<PushStorage>(PushStorage::makeConfiguration(folder.path)))
     {
         SessionServices given = services(*hosted);
@@ -269,7 +272,10 @@ protected:
         environment.userDefaults = defaults.get();
         return Settings::fromUser(user, environment);
     }
-    void change(ItemChange<User>::Kind kind, const User& user) { session->userDidChange(ItemChange<User>{kind, user, {}, {}}); }
+    void change(ItemChange<User>::Kind kind, const User& user)
+    {
+        session->userDidChange(ItemChange<User>{kind, user, {}, {}});
+    }
 
     std::shared_ptr<DataStorage> storage;
     std::shared_ptr<PushStorage> push;

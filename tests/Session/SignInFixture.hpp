@@ -175,7 +175,8 @@ protected:
         installation.bundleIdentifier = bundleIdentifier;
         installation.deviceName = "desk";
         installation.userDefaults = defaults.get();
-        mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory, installation);
+        mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory,
+                                                         installation);
 
         logout = LogoutFacade::make(
             LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, mobileApps.get()});

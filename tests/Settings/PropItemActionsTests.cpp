@@ -73,9 +73,10 @@ TEST(FeaturesService, FirstEntryOfAServiceDecides)
 {
     FeaturesService service;
     EXPECT_FALSE(service.isEnabled(FeatureServiceRepresentation::notifications));
-    service.setFeatures(Features{false, {{FeatureServiceRepresentation::video, true},
-                                         {FeatureServiceRepresentation::notifications, false},
-                                         {FeatureServiceRepresentation::notifications, true}}});
+    service.setFeatures(Features{false,
+                                 {{FeatureServiceRepresentation::video, true},
+                                  {FeatureServiceRepresentation::notifications, false},
+                                  {FeatureServiceRepresentation::notifications, true}}});
     EXPECT_TRUE(service.isEnabled(FeatureServiceRepresentation::video));
     EXPECT_FALSE(service.isEnabled(FeatureServiceRepresentation::notifications));
     EXPECT_FALSE(service.isEnabled(FeatureServiceRepresentation::locator));

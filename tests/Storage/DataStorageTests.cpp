@@ -1,6 +1,6 @@
+#include "Models/Settings.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
-#include "Models/Settings.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreSchema.hpp"
@@ -20,7 +20,10 @@ using test::Received;
 
 // A model with change keys, as the unit's: the observer asks for some of them.
 struct ObservedUnit {
-    enum class Observed { name, lastAddress };
+    enum class Observed {
+        name,
+        lastAddress
+    };
     std::string name;
 };
 
@@ -65,8 +68,9 @@ TEST(DataStorageRulesTest, CompactsFilesOverOneHundredMebibytesLessThanHalfUsed)
         std::int64_t total, used;
         bool compact;
     } rows[] = {
-        {150 * MiB, 70 * MiB, true},    {104857600, 0, false},          {104857600 + 1, 0, true},
-        {200 * MiB, 100 * MiB, false},  {200 * MiB, 100 * MiB - 1, true}, {0, 0, false},
+        {150 * MiB, 70 * MiB, true},      {104857600, 0, false},
+        {104857600 + 1, 0, true},         {200 * MiB, 100 * MiB, false},
+        {200 * MiB, 100 * MiB - 1, true}, {0, 0, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(DataStorage::shouldCompactOnLaunch(row.total, row.used), row.compact) << row.total << " " << row.used;
@@ -260,13 +264,17 @@ TEST_F(DataStorageTest, LastAddressesGoToTheUnitsAtTheSamePositionAndRenamingWri
 TEST_F(DataStorageTest, ReportObjectIdsExpandTheBindingByItsKind)
 {
     auto storage = makeStorage();
-    put(*storage, "RlmGroup", {{{"id", 9}, {"name", "g"}, {"unitIds", {7, 8}}}, {{"id", 10}, {"name", "empty"}, {"unitIds", Json::array()}}});
-    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound, std::vector<std::int64_t> groups) {
-        return Json{{"uniqueId", id}, {"id", id}, {"resourceId", 1}, {"type", type}, {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
+    put(*storage, "RlmGroup",
+        {{{"id", 9}, {"name", "g"}, {"unitIds", {7, 8}}}, {{"id", 10}, {"name", "empty"}, {"unitIds", Json::array()}}});
+    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound,
+                      std::vector<std::int64_t> groups) {
+        return Json{{"uniqueId", id},     {"id", id},         {"resourceId", 1}, {"type", type},
+                    {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
     };
     put(*storage, "RlmReportTemplateBinding",
         {binding(1, "avl_unit", {5}, {9}), binding(2, "avl_unit", {5, 3}, {10}), binding(3, "avl_unit_group", {9}, {}),
-         binding(4, "avl_geozone", {11}, {}), binding(5, "avl_geozones_group", {}, {12}), binding(6, "user", {1}, {2})});
+         binding(4, "avl_geozone", {11}, {}), binding(5, "avl_geozones_group", {}, {12}),
+         binding(6, "user", {1}, {2})});
     auto ids = storage->getReportObjectIds(1, 1);
     EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()), (std::set<std::int64_t>{5, 7, 8}));
     EXPECT_EQ(ids.size(), 3u);
@@ -293,8 +301,10 @@ TEST_F(DataStorageTest, TheBoundItemIsTheChosenCoveredOneOrTheFirstInNameOrder)
         group.unitIds = {6, 7};
         insert(transaction, RlmGroup::init(group));
     }));
-    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound, std::vector<std::int64_t> groups) {
-        return Json{{"uniqueId", id}, {"id", id}, {"resourceId", 1}, {"type", type}, {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
+    auto binding = [](std::int64_t id, const char* type, std::vector<std::int64_t> bound,
+                      std::vector<std::int64_t> groups) {
+        return Json{{"uniqueId", id},     {"id", id},         {"resourceId", 1}, {"type", type},
+                    {"bindedIds", bound}, {"bindGr", groups}, {"name", ""}};
     };
     put(*storage, "RlmReportTemplateBinding",
         {binding(1, "avl_unit", {5}, {9}), binding(2, "avl_unit", {}, {}), binding(3, "user", {5}, {})});
@@ -342,13 +352,18 @@ protected:
                                     object.props["position"] = data["pos"];
                                 return ReplacedChildren{};
                             }};
-        StoredItemKind geofence{"RlmGeofence",
-                                [](std::int64_t id, const Json& info) -> std::optional<NewObject> {
-                                    return NewObject{"RlmGeofence", Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}}, {}};
-                                },
-                                {}};
+        StoredItemKind geofence{
+            "RlmGeofence",
+            [](std::int64_t id, const Json& info) -> std::optional<NewObject> {
+                return NewObject{"RlmGeofence",
+                                 Json{{"uniqueId", id}, {"name", info.value("n", "")}, {"isRefersToResource", true}},
+                                 {}};
+            },
+            {}};
         storage->setStoredItemKinds({{ItemTypes::unit, unit}, {ItemTypes::geofence, geofence}});
-        storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{3, ItemTypes::unit}, {8, ItemTypes::geofence}}; });
+        storage->setClassCodeMap([] {
+            return std::map<std::int64_t, ItemTypes>{{3, ItemTypes::unit}, {8, ItemTypes::geofence}};
+        });
     }
     void applyItems(std::vector<ItemUpdate> items)
     {
@@ -356,7 +371,8 @@ protected:
     }
     void applyEvents(std::vector<EventUpdate> events)
     {
-        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
     }
     std::optional<Object> unit(std::int64_t id) { return storage->openStore()->object("RlmUnit", id); }
     bool typeMapped(std::int64_t id) { return storage->openStore()->object("TypeMap", id).has_value(); }
@@ -452,7 +468,9 @@ protected:
     void SetUp() override
     {
         storage = makeStorage();
-        put(*storage, "RlmUnit", {{{"id", 1}, {"name", "one"}, {"ignitionState", 1}, {"trip", {{"state", 1}}}}, {{"id", 2}, {"name", "two"}}});
+        put(*storage, "RlmUnit",
+            {{{"id", 1}, {"name", "one"}, {"ignitionState", 1}, {"trip", {{"state", 1}}}},
+             {{"id", 2}, {"name", "two"}}});
     }
     bool wait(const std::function<void(WriteCompletion)>& operation) { return test::committed(operation); }
     Object unit(std::int64_t id) { return *storage->openStore()->object("RlmUnit", id); }
@@ -478,7 +496,9 @@ TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollo
     EXPECT_EQ(unit(1)["ignitionState"], nullptr);
     EXPECT_EQ(unit(2)["ignitionState"], 0);
     EXPECT_FALSE(storage->openStore()->object("RlmUnit", 9));
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done);
+    }));
     EXPECT_EQ(unit(2)["ignitionState"], 1);
 }
 
@@ -519,7 +539,9 @@ TEST_F(UnitStateTest, GeofenceDeletionsMatchTheirResourceAndZoneOrGroup)
          {{"resourceId", 1}, {"zoneId", 5}, {"isRefersToResource", false}},
          {{"resourceId", 2}, {"zoneId", 5}, {"isRefersToResource", true}}});
     put(*storage, "RlmGeofenceGroup",
-        {{{"resourceId", 1}, {"groupId", 5}}, {{"resourceId", 2}, {"groupId", 6}}, {{"resourceId", 1}, {"groupId", 6}}});
+        {{{"resourceId", 1}, {"groupId", 5}},
+         {{"resourceId", 2}, {"groupId", 6}},
+         {{"resourceId", 1}, {"groupId", 6}}});
     ASSERT_TRUE(wait([&](WriteCompletion done) { storage->deleteGeofence(Geofence("z", 5, 1), done); }));
     GeofenceGroup first, second;
     first.resourceId = 1;

@@ -1,8 +1,8 @@
 #include "Storage/MigratorToVersion2.hpp"
 
-#include "Storage/PushStorage.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Storage/PushStorage.hpp"
 #include "Storage/RecordKeys.hpp"
 
 #include "StoreTestSupport.hpp"
@@ -18,9 +18,15 @@ namespace {
 using test::execute;
 using test::without;
 
-const Json complete = {{"name", "Speeding"},        {"user_id", 7},           {"unit_id", 42},
-                       {"time", 1600000000},        {"text", "Speed 93 km/h"}, {"readed", true},
-                       {"unit_name", "Truck 7"},    {"params", "{\"a\":1}"},  {"custom_params", "{\"ui\":7}"},
+const Json complete = {{"name", "Speeding"},
+                       {"user_id", 7},
+                       {"unit_id", 42},
+                       {"time", 1600000000},
+                       {"text", "Speed 93 km/h"},
+                       {"readed", true},
+                       {"unit_name", "Truck 7"},
+                       {"params", "{\"a\":1}"},
+                       {"custom_params", "{\"ui\":7}"},
                        {"server_url_hash", 506398026}};
 
 std::string contents(const std::filesystem::path& file)
@@ -46,7 +52,8 @@ protected:
     std::filesystem::path oldStore() const { return paths.data / "default.realm"; }
     std::vector<std::filesystem::path> modelFiles() const
     {
-        return {paths.documents / "Model.sqlite", paths.documents / "Model.sqlite-shm", paths.documents / "Model.sqlite-wal"};
+        return {paths.documents / "Model.sqlite", paths.documents / "Model.sqlite-shm",
+                paths.documents / "Model.sqlite-wal"};
     }
     std::vector<std::filesystem::path> siblings() const
     {
@@ -123,18 +130,29 @@ TEST_F(MigratorToVersion2Test, AFreshInstallationSetsTheFlagAndTouchesNoFile)
 
 TEST_F(MigratorToVersion2Test, CompleteMessagesAreMovedOnceAndTheOldDataDeleted)
 {
-    Json bare = {{"name", "Ignition"}, {"user_id", 7}, {"unit_id", 43}, {"time", 1600000100}, {"text", "On"}, {"readed", 0}};
-    writeOldStore({complete, without(complete, "readed"), without(complete, "text"), bare, complete,
-                   Json{{"name", "Ignition"}, {"user_id", "7"}, {"unit_id", 43}, {"time", 1}, {"text", "x"}, {"readed", true}}});
+    Json bare = {{"name", "Ignition"}, {"user_id", 7}, {"unit_id", 43},
+                 {"time", 1600000100}, {"text", "On"}, {"readed", 0}};
+    writeOldStore(
+        {complete, without(complete, "readed"), without(complete, "text"), bare, complete,
+         Json{{"name", "Ignition"}, {"user_id", "7"}, {"unit_id", 43}, {"time", 1}, {"text", "x"}, {"readed", true}}});
     test::LogLines log;
     migrate();
 
     auto records = pushed();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].props,
-              (Json{{"name", "Speeding"}, {"userId", 7}, {"unitId", 42}, {"unitName", "Truck 7"}, {"time", 1600000000},
-                    {"params", "{\"a\":1}"}, {"customParams", "{\"ui\":7}"}, {"text", "Speed 93 km/h"}, {"isRemoved", false},
-                    {"serverUrlHash", 506398026}, {"notificationId", nullptr}, {"readed", true},
+              (Json{{"name", "Speeding"},
+                    {"userId", 7},
+                    {"unitId", 42},
+                    {"unitName", "Truck 7"},
+                    {"time", 1600000000},
+                    {"params", "{\"a\":1}"},
+                    {"customParams", "{\"ui\":7}"},
+                    {"text", "Speed 93 km/h"},
+                    {"isRemoved", false},
+                    {"serverUrlHash", 506398026},
+                    {"notificationId", nullptr},
+                    {"readed", true},
                     {"uniqueId", receivedMessageUniqueId(1600000000, 42, "Speed 93 km/h", 7, "Speeding")}}));
     EXPECT_EQ(records[1]["name"], "Ignition");
     EXPECT_EQ(records[1]["readed"], false);
@@ -168,7 +186,8 @@ TEST_F(MigratorToVersion2Test, WhenTheCopyFailsNothingIsDeletedAndTheNextLaunchT
     const std::vector<std::pair<const char*, std::function<void()>>> failures = {
         {"the push store cannot be opened", [&] { std::filesystem::create_directory(pushFile); }},
         {"the push store is of a newer version", [&] { execute(pushFile, "PRAGMA user_version = 14;"); }},
-        {"the write fails", [&] {
+        {"the write fails",
+         [&] {
              ASSERT_TRUE(pushStorage.openStore());
              execute(pushFile, "CREATE TRIGGER full BEFORE INSERT ON \"RlmXJNotification\""
                                " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");

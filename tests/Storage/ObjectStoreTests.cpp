@@ -38,7 +38,9 @@ protected:
             {"Thing", "id", {"id", "name", "size"}, {}},
             {"Tag", "key", {"key"}, {}},
             {"Child", std::nullopt, {"name", "owner"}, {}},
-            {"Owner", "id", {"id", "children", "favourites"},
+            {"Owner",
+             "id",
+             {"id", "children", "favourites"},
              {{"children", "Child", true}, {"favourites", "Child", false}}},
         };
         configuration.resultQueue = results();
@@ -69,10 +71,10 @@ TEST(StoredNameOrderTest, ComparesCaseInsensitivelyWithNumbersByValue)
         const char* b;
         int expected;
     } rows[] = {
-        {"a2", "A10", -1},     {"A10", "b", -1},       {"Zone 9", "zone 10", -1}, {"unit 10", "Unit 9", 1},
-        {"Depot", "depot", 0}, {"ÄRGER", "ärger", 0}, {"straße", "STRASSE", 0},  {"x007", "x7", 0},
-        {"x7a", "x7b", -1},    {"", "a", -1},         {"abc", "ab", 1},          {"Б2", "б10", -1},
-        {"Bus 010", "bus 9", 1}, {"[x", "Ax", -1},    {"a_b", "A-B", 1},         {"Zone 9", "Zöne 9", -1},
+        {"a2", "A10", -1},       {"A10", "b", -1},      {"Zone 9", "zone 10", -1}, {"unit 10", "Unit 9", 1},
+        {"Depot", "depot", 0},   {"ÄRGER", "ärger", 0}, {"straße", "STRASSE", 0},  {"x007", "x7", 0},
+        {"x7a", "x7b", -1},      {"", "a", -1},         {"abc", "ab", 1},          {"Б2", "б10", -1},
+        {"Bus 010", "bus 9", 1}, {"[x", "Ax", -1},      {"a_b", "A-B", 1},         {"Zone 9", "Zöne 9", -1},
     };
     for (const auto& row : rows) {
         int result = compareNames(row.a, row.b);
@@ -96,7 +98,9 @@ TEST_F(ObjectStoreTest, AddsReadsAndReplacesObjectsByPrimaryKey)
     EXPECT_TRUE(store->object("Tag", "red"));
     EXPECT_FALSE(store->object("Thing", 3));
 
-    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "again"}}); }));
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "again"}});
+    }));
     auto replaced = store->object("Thing", 1);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->oid, first->oid);
@@ -116,10 +120,13 @@ TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)
     }));
     EXPECT_EQ(names(store->objects("Thing", Query().whereIn("id", {1, 2, 3}).sortedBy("name"))),
               (std::vector<std::string>{"a2", "A10", "b"}));
-    EXPECT_EQ(names(store->objects("Thing", Query().where("flag", Compare::equal, true))), (std::vector<std::string>{"b", "a2"}));
-    EXPECT_EQ(names(store->objects("Thing", Query().where("size", Compare::greater, 1).where("size", Compare::less, 4))),
-              (std::vector<std::string>{"A10", "a2"}));
-    EXPECT_EQ(names(store->objects("Thing", Query().where("name", Compare::equal, hostile))), (std::vector<std::string>{hostile}));
+    EXPECT_EQ(names(store->objects("Thing", Query().where("flag", Compare::equal, true))),
+              (std::vector<std::string>{"b", "a2"}));
+    EXPECT_EQ(
+        names(store->objects("Thing", Query().where("size", Compare::greater, 1).where("size", Compare::less, 4))),
+        (std::vector<std::string>{"A10", "a2"}));
+    EXPECT_EQ(names(store->objects("Thing", Query().where("name", Compare::equal, hostile))),
+              (std::vector<std::string>{hostile}));
     EXPECT_TRUE(store->objects("Thing", Query().whereIn("id", {})).empty());
     EXPECT_EQ(names(store->objects("Thing", Query().sortedBy("size", false))).front(), hostile);
     auto first = store->first("Thing", Query().where("flag", Compare::equal, true));
@@ -156,7 +163,9 @@ TEST_F(ObjectStoreTest, DeletingAnObjectTakesItOutOfListsAndOwnedListsGoWithThei
 TEST_F(ObjectStoreTest, AFailedTransactionChangesNothing)
 {
     auto store = open();
-    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "kept"}}); }));
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "kept"}});
+    }));
     EXPECT_FALSE(store->write([](Transaction& transaction) {
         transaction.add("Thing", {{"id", 1}, {"name", "lost"}});
         transaction.add("Thing", {{"id", 2}});
@@ -189,7 +198,9 @@ void writeOlderFile(const std::filesystem::path& file, int version = 3)
 {
     execute(file, ("CREATE TABLE \"Thing\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);"
                    "INSERT INTO \"Thing\" (pk, body) VALUES (1, '{\"id\":1,\"name\":\"old\"}');"
-                   "PRAGMA user_version = " + std::to_string(version) + ";").c_str());
+                   "PRAGMA user_version = " +
+                   std::to_string(version) + ";")
+                      .c_str());
 }
 
 // A new file gets the store's page size; a file of the current version made with smaller
@@ -306,7 +317,9 @@ TEST_F(ObjectStoreTest, AFileLockedElsewhereFailsToOpenAndKeepsEveryRow)
 {
     {
         auto store = open("kept.db");
-        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "kept"}}); }));
+        ASSERT_TRUE(store->write([](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", "kept"}});
+        }));
     }
     // A copy this process has not opened yet, held by a connection that takes the whole file.
     const auto kept = configuration("kept.db").file;
@@ -317,7 +330,8 @@ TEST_F(ObjectStoreTest, AFileLockedElsewhereFailsToOpenAndKeepsEveryRow)
     config.busyTimeoutMilliseconds = 50;
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(config.file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
 
     std::string error;
     EXPECT_FALSE(Store::open(config, &error));
@@ -384,7 +398,8 @@ TEST_F(ObjectStoreTest, AChangedOnlyObservationReportsWhatAFullOneDoesReadingOnl
     ObservationToken fullToken, changedToken;
     results()->sync([&] {
         fullToken = store->observe("Thing", query, [&](const CollectionChange& change) { full.add(change); });
-        changedToken = store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
+        changedToken =
+            store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
     });
     ASSERT_EQ(changed.waitFor(1).size(), 1u);
     ASSERT_EQ(full.waitFor(1).size(), 1u);
@@ -393,17 +408,49 @@ TEST_F(ObjectStoreTest, AChangedOnlyObservationReportsWhatAFullOneDoesReadingOnl
     using Write = std::function<void(Transaction&)>;
     auto thing = [](Transaction& transaction, int id) { return *transaction.object("Thing", id); };
     const std::vector<std::pair<const char*, Write>> writes = {
-        {"renamed to the end", [&](Transaction& t) { auto o = thing(t, 7); o.props["name"] = "a"; t.update(o); }},
-        {"renamed to the front", [&](Transaction& t) { auto o = thing(t, 1); o.props["name"] = "zz 10"; t.update(o); }},
-        {"a number sorts before a text", [&](Transaction& t) { auto o = thing(t, 2); o.props["name"] = 5; t.update(o); }},
-        {"out of the filter", [&](Transaction& t) { auto o = thing(t, 3); o.props["size"] = 0; t.update(o); }},
-        {"into the filter", [&](Transaction& t) { auto o = thing(t, 4); o.props["size"] = 9; t.update(o); }},
-        {"same order, new content", [&](Transaction& t) { auto o = thing(t, 5); o.props["note"] = true; t.update(o); }},
-        {"added and deleted", [&](Transaction& t) {
+        {"renamed to the end",
+         [&](Transaction& t) {
+             auto o = thing(t, 7);
+             o.props["name"] = "a";
+             t.update(o);
+         }},
+        {"renamed to the front",
+         [&](Transaction& t) {
+             auto o = thing(t, 1);
+             o.props["name"] = "zz 10";
+             t.update(o);
+         }},
+        {"a number sorts before a text",
+         [&](Transaction& t) {
+             auto o = thing(t, 2);
+             o.props["name"] = 5;
+             t.update(o);
+         }},
+        {"out of the filter",
+         [&](Transaction& t) {
+             auto o = thing(t, 3);
+             o.props["size"] = 0;
+             t.update(o);
+         }},
+        {"into the filter",
+         [&](Transaction& t) {
+             auto o = thing(t, 4);
+             o.props["size"] = 9;
+             t.update(o);
+         }},
+        {"same order, new content",
+         [&](Transaction& t) {
+             auto o = thing(t, 5);
+             o.props["note"] = true;
+             t.update(o);
+         }},
+        {"added and deleted",
+         [&](Transaction& t) {
              t.add("Thing", {{"id", 20}, {"name", "thing 10"}, {"size", 1}});
              t.remove(thing(t, 6));
          }},
-        {"a name the natural order puts between", [&](Transaction& t) {
+        {"a name the natural order puts between",
+         [&](Transaction& t) {
              t.add("Thing", {{"id", 21}, {"name", "Thing 9"}, {"size", 3}});
          }},
         {"everything deleted", [&](Transaction& t) { t.removeAll("Thing"); }},
@@ -451,15 +498,17 @@ TEST_F(ObjectStoreTest, ManyRowsMovedInOneCommitLandWhereAFullObservationPutsThe
     ObservationToken fullToken, changedToken;
     results()->sync([&] {
         fullToken = store->observe("Thing", query, [&](const CollectionChange& change) { full.add(change); });
-        changedToken = store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
+        changedToken =
+            store->observeChanges("Thing", query, [&](const CollectionChange& change) { changed.add(change); });
     });
     ASSERT_EQ(full.waitFor(1).size(), 1u);
     ASSERT_EQ(changed.waitFor(1).size(), 1u);
     // Rows renamed to the front, the back and between others, one that ties on name with a
     // kept row (its id decides), rows leaving and entering the filter, all at once.
     ASSERT_TRUE(store->write([](Transaction& transaction) {
-        const std::vector<std::pair<int, Json>> names = {{3, "a"}, {17, "zz"}, {8, "thing 25"}, {30, "thing 2"},
-                                                         {12, "thing 12"}, {21, "Thing 7"}, {2, 5}, {39, "thing 39b"}};
+        const std::vector<std::pair<int, Json>> names = {{3, "a"},        {17, "zz"},       {8, "thing 25"},
+                                                         {30, "thing 2"}, {12, "thing 12"}, {21, "Thing 7"},
+                                                         {2, 5},          {39, "thing 39b"}};
         for (const auto& [id, name] : names) {
             auto object = *transaction.object("Thing", id);
             object.props["name"] = name;
@@ -498,11 +547,15 @@ TEST_F(ObjectStoreTest, AKeptConnectionNeverReadsAFileThatWasReplacedSince)
     {
         auto store = pool.open(config);
         ASSERT_TRUE(store);
-        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "old"}}); }));
+        ASSERT_TRUE(store->write([](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", "old"}});
+        }));
     }
     {
         auto other = open("other.db");
-        ASSERT_TRUE(other->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "new"}}); }));
+        ASSERT_TRUE(other->write([](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", "new"}});
+        }));
     }
     for (const char* suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(config.file.string() + suffix);
@@ -557,7 +610,9 @@ TEST_F(ObjectStoreTest, AfterResetReturnsOnAnotherThreadTheHandlerNeverRunsAgain
     };
     ASSERT_TRUE(waitFor(1));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(store->write([i](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", std::to_string(i)}}); }));
+        ASSERT_TRUE(store->write([i](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", std::to_string(i)}});
+        }));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(waitFor(2));
@@ -618,7 +673,8 @@ TEST_F(ObjectStoreTest, ChangedOnlyObservationsOfOneClassEachGetTheirOwnResult)
     results()->sync([&] {
         for (size_t n = 0; n < queries.size(); ++n) {
             Watched& w = *watched[n];
-            w.fullToken = store->observe("Thing", queries[n], [&w](const CollectionChange& change) { w.full.add(change); });
+            w.fullToken =
+                store->observe("Thing", queries[n], [&w](const CollectionChange& change) { w.full.add(change); });
             w.changedToken = store->observeChanges(
                 "Thing", queries[n], [&w](const CollectionChange& change) { w.changed.add(change); },
                 [&w](const Object& object) {
@@ -638,11 +694,13 @@ TEST_F(ObjectStoreTest, ChangedOnlyObservationsOfOneClassEachGetTheirOwnResult)
         t.update(object);
     };
     const std::vector<std::pair<const char*, Write>> writes = {
-        {"sizes moved across every filter", [&](Transaction& t) {
+        {"sizes moved across every filter",
+         [&](Transaction& t) {
              for (int id : {1, 2, 3, 4, 9, 14, 27})
                  change(t, id, "size", (id + 1) % 4);
          }},
-        {"names moved, one row deleted, one added", [&](Transaction& t) {
+        {"names moved, one row deleted, one added",
+         [&](Transaction& t) {
              change(t, 6, "name", "a");
              change(t, 11, "name", "zz");
              t.remove(*t.object("Thing", 20));
@@ -736,7 +794,8 @@ TEST_F(ObjectStoreTest, CollectionObservationsReceiveTheIndicesOfEachCommit)
     ObservationToken token;
     results()->sync([&] {
         auto store = Store::open(configuration());
-        token = store->observe("Thing", Query().sortedBy("name"), [&](const CollectionChange& change) { changes.add(change); });
+        token = store->observe("Thing", Query().sortedBy("name"),
+                               [&](const CollectionChange& change) { changes.add(change); });
     });
     ASSERT_EQ(changes.waitFor(1).size(), 1u);
     EXPECT_EQ(changes.values()[0].kind, CollectionChange::Kind::initial);
@@ -791,14 +850,18 @@ TEST_F(ObjectStoreTest, AnObservationEndsWhenItsTokenIsReleasedInsideTheHandler)
 TEST_F(ObjectStoreTest, ObjectObservationsReportChangedPropertiesInDeclaredOrderThenTheDeletion)
 {
     auto writer = open();
-    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}}); }));
+    ASSERT_TRUE(writer->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}});
+    }));
     Received<ObjectChange> changes;
     ObservationToken token;
     results()->sync([&] {
         auto store = Store::open(configuration());
         token = store->observe(*store->object("Thing", 1), [&](const ObjectChange& change) { changes.add(change); });
     });
-    ASSERT_TRUE(writer->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}}); }));
+    ASSERT_TRUE(writer->write([](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "a"}, {"size", 1}});
+    }));
     ASSERT_TRUE(writer->write([](Transaction& transaction) {
         transaction.add("Thing", {{"id", 1}, {"size", 2}, {"name", "b"}, {"extra", true}});
     }));

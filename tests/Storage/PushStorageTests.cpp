@@ -29,7 +29,8 @@ protected:
     void writeFile(int version) const
     {
         std::string sql =
-            "CREATE TABLE \"RlmUserNotification\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT NULL);"
+            "CREATE TABLE \"RlmUserNotification\" (oid INTEGER PRIMARY KEY AUTOINCREMENT, pk UNIQUE, body TEXT NOT "
+            "NULL);"
             "INSERT INTO \"RlmUserNotification\" (pk, body) VALUES"
             " ('a', '{\"id\":1,\"header\":\"2Speed\",\"time\":100,\"compoundKey\":\"a\"}'),"
             " ('b', '{\"id\":\"12\",\"header\":\"Speed\",\"time\":100,\"compoundKey\":\"b\"}');"
@@ -37,7 +38,8 @@ protected:
             "INSERT INTO \"RlmXJNotification\" (pk, body) VALUES"
             " ('X', '{\"uniqueId\":\"X\",\"name\":\"n\",\"readed\":true}'),"
             " ('Y', '{\"uniqueId\":\"Y\",\"name\":\"n\",\"isRemoved\":true}');"
-            "PRAGMA user_version = " + std::to_string(version) + ";";
+            "PRAGMA user_version = " +
+            std::to_string(version) + ";";
         execute(file(), sql.c_str());
     }
 
@@ -111,15 +113,15 @@ TEST_F(PushStorageTest, IoQueueTasksRunInOrderAndFindTheStoreGoneAfterwards)
     pushStorage->performOnIOQueue([&](std::shared_ptr<const PushStorage> self) { ran.add({2, self != nullptr}); });
     EXPECT_EQ(ran.waitFor(2), (std::vector<std::pair<int, bool>>{{1, true}, {2, true}}));
 
-    pushStorage->performOnIOQueue([&](std::shared_ptr<const PushStorage>) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    });
+    pushStorage->performOnIOQueue(
+        [&](std::shared_ptr<const PushStorage>) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     pushStorage->performOnIOQueue([&](std::shared_ptr<const PushStorage> self) { ran.add({3, self != nullptr}); });
     pushStorage.reset();
     EXPECT_EQ(ran.waitFor(3).back(), (std::pair<int, bool>{3, false}));
 }
 
-UserNotification message(std::int64_t id, std::string header, std::int64_t time, bool isRead = false, std::int64_t itemId = 17)
+UserNotification message(std::int64_t id, std::string header, std::int64_t time, bool isRead = false,
+                         std::int64_t itemId = 17)
 {
     UserNotification notification;
     notification.id = id;
@@ -190,8 +192,10 @@ TEST_F(PushStorageTest, PollMessagesAreStoredOnceKeepTheirReadFlagAndStayRemoved
         push->saveEventMessages(std::move(events), context, [&] { done.add(true); });
         ASSERT_EQ(done.waitFor(1).size(), 1u);
     };
-    save({messageEvent(10, 100, "Speed 93 km/h"), messageEvent(11, 100, "Speed 95 km/h"),
-          {12, EventUpdateType::update, Json{{"pos", Json::object()}}}, {13, EventUpdateType::message, std::nullopt},
+    save({messageEvent(10, 100, "Speed 93 km/h"),
+          messageEvent(11, 100, "Speed 95 km/h"),
+          {12, EventUpdateType::update, Json{{"pos", Json::object()}}},
+          {13, EventUpdateType::message, std::nullopt},
           {14, EventUpdateType::message, Json{{"f", 0x10}}}});
     auto stored = push->openStore()->objects(RlmXJNotification::className);
     ASSERT_EQ(stored.size(), 2u);
@@ -203,7 +207,8 @@ TEST_F(PushStorageTest, PollMessagesAreStoredOnceKeepTheirReadFlagAndStayRemoved
             transaction.update(object);
         }
     }));
-    save({messageEvent(10, 100, "Speed 93 km/h"), messageEvent(11, 100, "Speed 95 km/h"), messageEvent(10, 200, "Speed 99 km/h")});
+    save({messageEvent(10, 100, "Speed 93 km/h"), messageEvent(11, 100, "Speed 95 km/h"),
+          messageEvent(10, 200, "Speed 99 km/h")});
     stored = push->openStore()->objects(RlmXJNotification::className);
     ASSERT_EQ(stored.size(), 3u);
     for (const auto& object : stored) {

@@ -53,9 +53,18 @@ TEST(RlmXJNotificationTest, PartsSentAsTextAsObjectsOrInsideMsgGiveTheSameRecord
     EXPECT_EQ((*asObjects)["params"], params.dump());
     EXPECT_EQ((*asObjects)["customParams"], custom.dump());
     EXPECT_EQ(*fromMsg, *asObjects);
-    Json expected = {{"name", "Speeding"}, {"userId", 7}, {"unitId", 42}, {"unitName", "Truck 7"}, {"time", 1700000000},
-                     {"params", paramsText}, {"customParams", customText}, {"text", "Speed 93 km/h"},
-                     {"isRemoved", false}, {"serverUrlHash", nullptr}, {"notificationId", nullptr}, {"readed", false},
+    Json expected = {{"name", "Speeding"},
+                     {"userId", 7},
+                     {"unitId", 42},
+                     {"unitName", "Truck 7"},
+                     {"time", 1700000000},
+                     {"params", paramsText},
+                     {"customParams", customText},
+                     {"text", "Speed 93 km/h"},
+                     {"isRemoved", false},
+                     {"serverUrlHash", nullptr},
+                     {"notificationId", nullptr},
+                     {"readed", false},
                      {"uniqueId", (*asObjects)["uniqueId"]}};
     EXPECT_EQ(*asText, expected);
     EXPECT_TRUE(std::regex_match((*asText)["uniqueId"].get<std::string>(), std::regex("[0-9A-F]{32}")));
@@ -85,14 +94,10 @@ TEST(RlmXJNotificationTest, APushWithoutARequiredEntryOfItsTypeGivesNoRecord)
 TEST(RlmXJNotificationTest, AMissingOrNullAlertReadsAsThreeDashes)
 {
     const std::vector<std::pair<Json, std::string>> cases = {
-        {alert({{"body", "(null)"}}), "---"},
-        {alert({{"title", "Speeding"}}), "---"},
-        {alert({{"body", 5}}), "---"},
-        {Json::object(), "---"},
-        {Json{{"aps", "alert"}}, "---"},
-        {alert("(null)"), "---"},
-        {alert("Plain alert"), "Plain alert"},
-        {alert({{"body", "Body text"}}), "Body text"},
+        {alert({{"body", "(null)"}}), "---"},  {alert({{"title", "Speeding"}}), "---"},
+        {alert({{"body", 5}}), "---"},         {Json::object(), "---"},
+        {Json{{"aps", "alert"}}, "---"},       {alert("(null)"), "---"},
+        {alert("Plain alert"), "Plain alert"}, {alert({{"body", "Body text"}}), "Body text"},
     };
     for (const auto& [payload, text] : cases)
         EXPECT_EQ(RlmXJNotification::alertText(payload), text) << payload.dump();
@@ -104,8 +109,8 @@ TEST(RlmXJNotificationTest, AMissingOrNullAlertReadsAsThreeDashes)
 TEST(RlmXJNotificationTest, ALoadedMessageNeedsBothFlagBitsAndBelongsToTheSignedInUser)
 {
     const Json p = {{"uid", 42}, {"tm", 1700000000}, {"nf", "Speeding"}, {"nid", 3}, {"text", "Speed 93 km/h"}};
-    const std::vector<std::pair<Json, bool>> flags = {
-        {0x14, true}, {0x1F, true}, {0x10, false}, {0x04, false}, {nullptr, false}, {"20", false}};
+    const std::vector<std::pair<Json, bool>> flags = {{0x14, true},  {0x1F, true},     {0x10, false},
+                                                      {0x04, false}, {nullptr, false}, {"20", false}};
     for (const auto& [f, accepted] : flags)
         EXPECT_EQ(RlmXJNotification::fromMessage(loadedMessage(f, p), hosted).has_value(), accepted) << f.dump();
 
@@ -130,8 +135,9 @@ TEST(RlmXJNotificationTest, OnlyOnPremiseBuildsKeepTheServerHash)
 {
     EXPECT_TRUE((*RlmXJNotification::fromPushPayload(pushPayload(), hosted))["serverUrlHash"].is_null());
     EXPECT_EQ((*RlmXJNotification::fromPushPayload(pushPayload(), onPremise))["serverUrlHash"], 506398026);
-    EXPECT_TRUE((*RlmXJNotification::fromPushPayload(pushPayload(params, {{"ui", 7}, {"uh", "x"}}), onPremise))["serverUrlHash"]
-                    .is_null());
+    EXPECT_TRUE(
+        (*RlmXJNotification::fromPushPayload(pushPayload(params, {{"ui", 7}, {"uh", "x"}}), onPremise))["serverUrlHash"]
+            .is_null());
 
     // The value the push registration sends and the store compares with: the same in every run.
     EXPECT_EQ(serverUrlHash("https://fleet.example.org"), 506398026);
@@ -155,9 +161,11 @@ TEST(RlmXJNotificationTest, TheUniqueIdComesFromTimeUnitTextUserAndNameOnly)
     // A push and the loaded message of the same event meet in one record when the texts and
     // users agree.
     Json loadedParams = {{"uid", 42}, {"tm", 1700000000}, {"nf", "Speeding"}, {"text", "Speed 93 km/h"}};
-    EXPECT_EQ((*RlmXJNotification::fromMessage(loadedMessage(0x14, loadedParams), hosted))["uniqueId"], (*base)["uniqueId"]);
+    EXPECT_EQ((*RlmXJNotification::fromMessage(loadedMessage(0x14, loadedParams), hosted))["uniqueId"],
+              (*base)["uniqueId"]);
     PushRecordContext otherUser{8, false, ""};
-    EXPECT_NE((*RlmXJNotification::fromMessage(loadedMessage(0x14, loadedParams), otherUser))["uniqueId"], (*base)["uniqueId"]);
+    EXPECT_NE((*RlmXJNotification::fromMessage(loadedMessage(0x14, loadedParams), otherUser))["uniqueId"],
+              (*base)["uniqueId"]);
 }
 
 class StoredXJNotificationTest : public ::testing::Test {
@@ -178,8 +186,9 @@ protected:
 
 TEST_F(StoredXJNotificationTest, AValueConvertsToARecordAndBackWithoutNotificationIdAndHostedServerHash)
 {
-    XJNotification value{"Speeding", 7, 42, "Truck 7", 1700000000, "{}", std::nullopt, "Speed 93 km/h", 506398026, 3, true,
-                         "E4F96F77705390427FABFDB65E3A7B73"};
+    XJNotification value{"Speeding", 7,    42,           "Truck 7",
+                         1700000000, "{}", std::nullopt, "Speed 93 km/h",
+                         506398026,  3,    true,         "E4F96F77705390427FABFDB65E3A7B73"};
     auto store = open();
     ASSERT_TRUE(store->write([&](Transaction& transaction) {
         transaction.add(RlmXJNotification::className, RlmXJNotification::init(value, onPremise));
@@ -199,9 +208,12 @@ TEST_F(StoredXJNotificationTest, AValueConvertsToARecordAndBackWithoutNotificati
 TEST_F(StoredXJNotificationTest, ARecordWithoutUnitNameTakesTheNameOfTheStoredUnit)
 {
     auto store = open();
-    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("RlmUnit", {{"id", 42}, {"name", "Truck 7"}}); }));
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        transaction.add("RlmUnit", {{"id", 42}, {"name", "Truck 7"}});
+    }));
     auto record = [](std::int64_t unitId, Json unitName) {
-        Json props = *RlmXJNotification::fromPushPayload(pushPayload(Json{{"uid", unitId}, {"tm", 1}, {"nf", "n"}}), hosted);
+        Json props =
+            *RlmXJNotification::fromPushPayload(pushPayload(Json{{"uid", unitId}, {"tm", 1}, {"nf", "n"}}), hosted);
         props["unitName"] = std::move(unitName);
         return Object{RlmXJNotification::className, 0, props};
     };

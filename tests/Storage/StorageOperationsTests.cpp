@@ -20,7 +20,8 @@ protected:
     StorageOperationsTest() : storage(DataStorage::create(folder.path()))
     {
         storage->setClassCodeMap([] {
-            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::resource}, {3, ItemTypes::user}};
+            return std::map<std::int64_t, ItemTypes>{
+                {1, ItemTypes::unit}, {2, ItemTypes::resource}, {3, ItemTypes::user}};
         });
     }
 
@@ -30,7 +31,8 @@ protected:
     }
     void applyEvents(std::vector<EventUpdate> events)
     {
-        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
     }
     bool wait(const std::function<void(WriteCompletion)>& operation) { return test::committed(operation); }
     template <class T>
@@ -45,8 +47,9 @@ protected:
         return {{"cls", 2},
                 {"nm", "Fleet"},
                 {"zl", {{"12", {{"id", 12}, {"n", "Yard"}}}, {"13", {{"id", 13}, {"n", "Depot"}}}}},
-                {"rep", {{"1", {{"id", 1}, {"n", "Trips"}, {"ct", "avl_unit"}, {"c", 10}}},
-                         {"2", {{"id", 2}, {"n", "Fuel"}, {"ct", "avl_unit"}, {"c", 20}}}}}};
+                {"rep",
+                 {{"1", {{"id", 1}, {"n", "Trips"}, {"ct", "avl_unit"}, {"c", 10}}},
+                  {"2", {{"id", 2}, {"n", "Fuel"}, {"ct", "avl_unit"}, {"c", 20}}}}}};
     }
     static Json message(std::int64_t id, std::int64_t time)
     {
@@ -64,8 +67,9 @@ TEST_F(StorageOperationsTest, ResourcesFromServerDataBringTheirGeofencesAndTempl
     ASSERT_EQ(resources.size(), 1u);
     EXPECT_EQ(resources[0].geofences.size(), 2u);
     EXPECT_EQ(storage->getResourceSync(7)->name, "Fleet");
-    auto geofences = waitFor<std::vector<Geofence>>(
-        [&](std::function<void(std::vector<Geofence>)> done) { storage->getGeofences(7, std::nullopt, std::move(done)); });
+    auto geofences = waitFor<std::vector<Geofence>>([&](std::function<void(std::vector<Geofence>)> done) {
+        storage->getGeofences(7, std::nullopt, std::move(done));
+    });
     ASSERT_EQ(geofences.size(), 2u);
     EXPECT_EQ(geofences[0].name, "Depot");
     EXPECT_EQ(storage->getReportTemplateSync(7, 2)->name, "Fuel");
@@ -81,7 +85,9 @@ TEST_F(StorageOperationsTest, ResourcesFromServerDataBringTheirGeofencesAndTempl
     EXPECT_EQ(first[0].values[0].name, "Fuel");
 
     // A poll event removes a zone and renames a template: the resource's lists follow.
-    applyEvents({{7, EventUpdateType::update, Json{{"zlu", {12, nullptr}}, {"repu", {1, {{"id", 1}, {"n", "All trips"}, {"ct", "avl_unit"}, {"c", 11}}}}}}});
+    applyEvents({{7, EventUpdateType::update,
+                  Json{{"zlu", {12, nullptr}},
+                       {"repu", {1, {{"id", 1}, {"n", "All trips"}, {"ct", "avl_unit"}, {"c", 11}}}}}}});
     EXPECT_EQ(storage->getResourceSync(7)->geofences.size(), 1u);
     EXPECT_FALSE(storage->getGeofenceSync(7, 12));
     auto later = templates.waitFor(2);
@@ -94,15 +100,16 @@ TEST_F(StorageOperationsTest, ResourcesFromServerDataBringTheirGeofencesAndTempl
 TEST_F(StorageOperationsTest, AUserObservedForItsMessagesIsToldWhenTheyChange)
 {
     apply({{42, Json{{"cls", 3}, {"nm", "dispatcher"}, {"usnf", {{"17", message(9, 100)}}}}}});
-    auto user = waitFor<std::optional<User>>([&](std::function<void(std::optional<User>)> done) { storage->getUser(42, std::move(done)); });
+    auto user = waitFor<std::optional<User>>(
+        [&](std::function<void(std::optional<User>)> done) { storage->getUser(42, std::move(done)); });
     ASSERT_TRUE(user);
     ASSERT_EQ(user->userNotifications.size(), 1u);
 
     Received<ItemChange<User>> changes;
     DataStorageUpdateToken token;
-    storage->observeUserObject(42, {User::Observed::usnf, User::Observed::name},
-                               [&](const ItemChange<User>& change) { changes.add(change); },
-                               [&](DataStorageUpdateToken given) { token = std::move(given); });
+    storage->observeUserObject(
+        42, {User::Observed::usnf, User::Observed::name}, [&](const ItemChange<User>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) { token = std::move(given); });
     ASSERT_EQ(changes.waitFor(1).size(), 1u);
     applyEvents({{42, EventUpdateType::update, Json{{"usnfu", {18, message(10, 200)}}}}});
     auto all = changes.waitFor(2);
@@ -123,16 +130,21 @@ TEST_F(StorageOperationsTest, BindingsBecomeExactlyTheGivenListAndOneObservation
         value.name = std::move(name);
         return value;
     };
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->replaceReportTemplateBindings({binding(1, "a"), binding(3, "c")}, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->replaceReportTemplateBindings({binding(1, "a"), binding(3, "c")}, done);
+    }));
     Received<ItemChange<ReportTemplateBinding>> changes;
     DataStorageUpdateToken token;
-    storage->observeReportTemplateBinding(7, 1, [&](const ItemChange<ReportTemplateBinding>& change) { changes.add(change); },
-                                          [&](DataStorageUpdateToken given) { token = std::move(given); });
+    storage->observeReportTemplateBinding(
+        7, 1, [&](const ItemChange<ReportTemplateBinding>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) { token = std::move(given); });
     ASSERT_EQ(changes.waitFor(1).size(), 1u);
 
     ReportTemplateBinding updated = binding(1, "a2");
     updated.bindedIds = {5, 6};
-    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->replaceReportTemplateBindings({updated, binding(2, "b")}, done); }));
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->replaceReportTemplateBindings({updated, binding(2, "b")}, done);
+    }));
     auto bindings = storage->getReportTemplateBindingsSync();
     ASSERT_EQ(bindings.size(), 2u);
     EXPECT_EQ(bindings[0].name, "a2");
@@ -203,7 +215,9 @@ TEST_F(StorageOperationsTest, AfterDeleteAllEveryQueryFindsNothing)
     EXPECT_FALSE(waitFor<std::optional<Unit>>([&](auto done) { storage->getUnit(5, std::move(done)); }));
     EXPECT_FALSE(waitFor<std::optional<User>>([&](auto done) { storage->getUser(42, std::move(done)); }));
     EXPECT_TRUE(waitFor<std::vector<Group>>([&](auto done) { storage->getGroups(std::move(done)); }).empty());
-    EXPECT_TRUE(waitFor<std::vector<Geofence>>([&](auto done) { storage->getGeofences(7, std::nullopt, std::move(done)); }).empty());
+    EXPECT_TRUE(waitFor<std::vector<Geofence>>([&](auto done) {
+                    storage->getGeofences(7, std::nullopt, std::move(done));
+                }).empty());
     EXPECT_TRUE(storage->getResourcesSync().empty());
     EXPECT_FALSE(storage->getResourceSync(7));
     EXPECT_FALSE(storage->getUnitSync(5));
@@ -229,7 +243,9 @@ TEST_F(StorageOperationsTest, WithoutAStoreFileEveryReadGivesItsEmptyValueAndEve
     EXPECT_FALSE(wait([&](WriteCompletion done) { storage->replaceReportTemplateBindings({}, done); }));
     EXPECT_FALSE(wait([&](WriteCompletion done) { storage->updateTripsAndIgnition({}, {}, done); }));
     Received<bool> registered;
-    storage->observeUnitObject(5, {}, [](const ItemChange<Unit>&) {}, [&](DataStorageUpdateToken token) { registered.add(static_cast<bool>(token)); });
+    storage->observeUnitObject(
+        5, {}, [](const ItemChange<Unit>&) {},
+        [&](DataStorageUpdateToken token) { registered.add(static_cast<bool>(token)); });
     EXPECT_EQ(registered.waitFor(1), std::vector<bool>{false});
 }
 

@@ -28,7 +28,8 @@ constexpr std::int64_t batchMarks = 1000000;
         _exit(2);
     bool stored = store->write([](Transaction& transaction) {
         for (std::int64_t id = 1; id <= unitsPerBatch; ++id)
-            transaction.add(RlmUnit::className, {{"id", id}, {"name", "Unit " + std::to_string(id)}, {"sensors", Json::array()}});
+            transaction.add(RlmUnit::className,
+                            {{"id", id}, {"name", "Unit " + std::to_string(id)}, {"sensors", Json::array()}});
     });
     if (!stored)
         _exit(3);
@@ -37,12 +38,14 @@ constexpr std::int64_t batchMarks = 1000000;
             for (std::int64_t id = 1; id <= unitsPerBatch; ++id) {
                 Json sensors = Json::object();
                 for (int i = 1; i <= 12; ++i)
-                    sensors[std::to_string(i)] = {{"id", i}, {"n", "s"}, {"t", "custom"}, {"c", "{}"}, {"v", std::to_string(batch)}};
-                RlmUnit::apply(transaction, id,
-                               {{"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", batch % 90}, {"c", 0}, {"sc", 9}, {"t", batch}}},
-                                {"lmsg", {{"t", batch}}},
-                                {"sens", sensors},
-                                {"cnm", batch}});
+                    sensors[std::to_string(i)] = {
+                        {"id", i}, {"n", "s"}, {"t", "custom"}, {"c", "{}"}, {"v", std::to_string(batch)}};
+                RlmUnit::apply(
+                    transaction, id,
+                    {{"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", batch % 90}, {"c", 0}, {"sc", 9}, {"t", batch}}},
+                     {"lmsg", {{"t", batch}}},
+                     {"sens", sensors},
+                     {"cnm", batch}});
             }
             transaction.add("TypeMap", {{"id", batchMarks + batch}, {"typeCode", batch}});
         });

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Json.hpp"
-#include "Platform/SerialQueue.hpp"
 #include "BuildPaths.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "Storage/StoreChanges.hpp"
 
 #include <gtest/gtest.h>
@@ -147,9 +147,8 @@ public:
     size_t count(const std::string& line) const
     {
         auto all = lines();
-        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& l) {
-            return l.rfind(line, 0) == 0;
-        }));
+        return static_cast<size_t>(
+            std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
     }
 
 private:

@@ -11,10 +11,16 @@ using Template = CommandTemplateModel;
 
 Template outputs()
 {
-    Template::CommandProp port{"port", CommandUIType::list, "Port", "Output", 1, CommandValidationType::integer,
-                               "2", "Choose", 3, std::vector<Template::Value>{{"First", "1"}, {"Second", "2"}, {"Third", "3"}}};
-    Template::CommandProp note{"note", CommandUIType::textarea, "Note", std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    Template::CommandProp port{"port", CommandUIType::list,
+                               "Port", "Output",
+                               1,      CommandValidationType::integer,
+                               "2",    "Choose",
+                               3,      std::vector<Template::Value>{{"First", "1"}, {"Second", "2"}, {"Third", "3"}}};
+    Template::CommandProp note{"note",       CommandUIType::textarea,
+                               "Note",       std::nullopt,
+                               std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt};
     return {"custom_msg", "icon-out", "Outputs", 4, std::vector{port, note}};
 }
 
@@ -78,7 +84,8 @@ TEST(StoredCommandPropTest, ReadsUnknownKindsAsTheirDefaults)
 
 TEST_F(StoredCommandTemplateTest, KeepsTheLaterTemplateOfAType)
 {
-    ASSERT_TRUE(storage->writeSync([&](Transaction& transaction) { insert(transaction, RlmCommandTemplate::init(outputs())); }));
+    ASSERT_TRUE(storage->writeSync(
+        [&](Transaction& transaction) { insert(transaction, RlmCommandTemplate::init(outputs())); }));
     auto later = outputs();
     later.name = "Outputs 2";
     later.props->pop_back();

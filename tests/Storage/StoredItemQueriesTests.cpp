@@ -16,22 +16,27 @@ class StoredItemQueriesTest : public ::testing::Test {
 protected:
     StoredItemQueriesTest() : storage(DataStorage::create(folder.path()))
     {
-        storage->setClassCodeMap(
-            [] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {4, ItemTypes::unitGroup}}; });
+        storage->setClassCodeMap([] {
+            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {4, ItemTypes::unitGroup}};
+        });
     }
 
     void apply(std::vector<ItemUpdate> items)
     {
         ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
     }
-    static ItemUpdate unit(std::int64_t id, std::string name) { return {id, Json{{"nm", std::move(name)}, {"cls", 1}}}; }
+    static ItemUpdate unit(std::int64_t id, std::string name)
+    {
+        return {id, Json{{"nm", std::move(name)}, {"cls", 1}}};
+    }
 
     // Observes units and keeps every delivery and the token.
     void observe(std::optional<std::vector<std::int64_t>> ids, std::optional<std::string> term)
     {
         Received<bool> registered;
         observeUnitsOnStorageQueue(
-            storage, std::move(ids), std::move(term), [this](const QueryCollectionChange<Unit>& change) { changes.add(change); },
+            storage, std::move(ids), std::move(term),
+            [this](const QueryCollectionChange<Unit>& change) { changes.add(change); },
             [this, &registered](DataStorageUpdateToken received) {
                 token = std::move(received);
                 registered.add(true);
@@ -55,8 +60,13 @@ protected:
 TEST(SortUnitsByName, ComparesFoldedNamesWithDigitRunsByValueThenIds)
 {
     std::vector<Unit> units;
-    for (auto [id, name] : std::vector<std::pair<std::int64_t, std::string>>{
-             {5, "Truck 10"}, {9, "truck 2"}, {4, "Truck 2"}, {7, "Äpfel"}, {3, "apfel"}, {8, "Bus 007"}, {6, "bus 7"}}) {
+    for (auto [id, name] : std::vector<std::pair<std::int64_t, std::string>>{{5, "Truck 10"},
+                                                                             {9, "truck 2"},
+                                                                             {4, "Truck 2"},
+                                                                             {7, "Äpfel"},
+                                                                             {3, "apfel"},
+                                                                             {8, "Bus 007"},
+                                                                             {6, "bus 7"}}) {
         Unit unit(id);
         unit.name = name;
         units.push_back(unit);
@@ -145,7 +155,8 @@ TEST_F(StoredItemQueriesTest, UpdatesWithATermCountRenamesIntoAndOutOfItAsInsert
 // keep theirs.
 TEST_F(StoredItemQueriesTest, EveryUpdateDeliversTheListANewObservationWouldStartWith)
 {
-    apply({unit(1, "Alpha"), unit(2, "Bravo"), unit(3, "Charlie"), unit(4, "Delta"), unit(5, "Echo"), unit(6, "Foxtrot")});
+    apply({unit(1, "Alpha"), unit(2, "Bravo"), unit(3, "Charlie"), unit(4, "Delta"), unit(5, "Echo"),
+           unit(6, "Foxtrot")});
     observe(std::nullopt, std::nullopt);
     ASSERT_EQ(changes.waitFor(1).size(), 1u);
     auto named = [](const QueryCollectionChange<Unit>& change) {
@@ -179,7 +190,8 @@ TEST_F(StoredItemQueriesTest, EveryUpdateDeliversTheListANewObservationWouldStar
 
 TEST_F(StoredItemQueriesTest, GroupsAreObservedByIdsInIdOrder)
 {
-    apply({{12, Json{{"nm", "North"}, {"cls", 4}, {"u", {1, 2}}}}, {11, Json{{"nm", "South"}, {"cls", 4}, {"u", Json::array()}}},
+    apply({{12, Json{{"nm", "North"}, {"cls", 4}, {"u", {1, 2}}}},
+           {11, Json{{"nm", "South"}, {"cls", 4}, {"u", Json::array()}}},
            {13, Json{{"nm", "West"}, {"cls", 4}}}});
     Received<QueryCollectionChange<Group>> delivered;
     DataStorageUpdateToken held;

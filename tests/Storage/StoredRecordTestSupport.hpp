@@ -40,7 +40,8 @@ protected:
     Object store(NewObject object)
     {
         Object stored;
-        EXPECT_TRUE(storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
+        EXPECT_TRUE(
+            storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
         return stored;
     }
     // Stores the item that server data builds, in its stored form.

@@ -18,8 +18,10 @@ constexpr auto largestRights = std::numeric_limits<std::int64_t>::max();
 
 Json rule(std::int64_t id, const std::string& name, Json extra = Json::object())
 {
-    Json object{{"id", id}, {"n", name}, {"ta", 1.5}, {"td", 0}, {"ma", 3}, {"fl", 1}, {"ac", 2},
-                {"un", {1, 2}}, {"act", {"mobile_apps"}}, {"trg", "speed"}, {"crc", 77}};
+    Json object{{"id", id},       {"n", name},    {"ta", 1.5},
+                {"td", 0},        {"ma", 3},      {"fl", 1},
+                {"ac", 2},        {"un", {1, 2}}, {"act", {"mobile_apps"}},
+                {"trg", "speed"}, {"crc", 77}};
     object.update(extra);
     return object;
 }
@@ -139,8 +141,9 @@ TEST_F(StoredResourceTest, ReadsOddStoredValuesAsTheirDefaults)
                                          {{"key", "broken"}, {"value", "{not json"}},
                                          {{"key", "kept"}, {"value", R"({"kept":[1,2]})"}}};
     ASSERT_TRUE(storage->writeSync([&](Transaction& transaction) {
-        auto reportTemplate = transaction.add(RlmReportTemplate::className,
-                                              {{"id", 1}, {"resourceId", 7}, {"name", "One"}, {"type", ""}, {"controlSum", 3}});
+        auto reportTemplate =
+            transaction.add(RlmReportTemplate::className,
+                            {{"id", 1}, {"resourceId", 7}, {"name", "One"}, {"type", ""}, {"controlSum", 3}});
         transaction.add(RlmResource::className,
                         {{"id", 7},
                          {"name", "Fleet"},
@@ -170,35 +173,71 @@ TEST_F(StoredResourceTest, MergesServerDataIntoTheStoredLists)
 {
     const std::string stored = "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,";
     const test::UpdateCase rows[] = {
-        {"zlu removes the first zone of the id only", {{"zlu", {12, nullptr}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 1},
-        {"zl replaces every zone of an id it names", {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 2},
-        {"unfu replaces the rule and appends it", {{"unfu", {5, rule(5, "Again")}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=6Six,5Again, rep=1One,3Three,", 1},
-        {"rep adds and replaces, never removes by absence", {{"rep", {{"1", report(1, "New")}, {"2", report(2, "Two")}}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=3Three,1New,2Two,", 1},
-        {"zg replaces the group of its id", {{"zg", {{"4", {{"id", 4}, {"n", "H"}}}}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4H, unf=5Five,6Six, rep=1One,3Three,", 1},
+        {"zlu removes the first zone of the id only",
+         {{"zlu", {12, nullptr}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         1},
+        {"zl replaces every zone of an id it names",
+         {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         2},
+        {"unfu replaces the rule and appends it",
+         {{"unfu", {5, rule(5, "Again")}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=6Six,5Again, rep=1One,3Three,",
+         1},
+        {"rep adds and replaces, never removes by absence",
+         {{"rep", {{"1", report(1, "New")}, {"2", report(2, "Two")}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=3Three,1New,2Two,",
+         1},
+        {"zg replaces the group of its id",
+         {{"zg", {{"4", {{"id", 4}, {"n", "H"}}}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4H, unf=5Five,6Six, rep=1One,3Three,",
+         1},
         {"rep applies before repu", {{"rep", {{"2", report(2, "Two")}}}, {"repu", {2, nullptr}}}, stored, 1},
         {"zgu with one element does nothing", {{"zgu", {4}}}, stored, 0},
         {"unfu with a text does nothing", {{"unfu", {5, "x"}}}, stored, 0},
         {"zlu with a text id does nothing", {{"zlu", {"12", nullptr}}}, stored, 0},
         {"an unreadable entry keeps the stored one", {{"rep", {{"1", {{"id", 1}, {"n", "no type"}}}}}}, stored, 0},
         {"an unreadable single entry keeps the stored one", {{"unfu", {5, {{"id", 5}}}}}, stored, 0},
-        {"an entry that is no object is passed over", {{"zl", {{"13", 5}, {"14", {{"id", 14}, {"n", "E"}}}}}},
-         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C,14E, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
+        {"an entry that is no object is passed over",
+         {{"zl", {{"13", 5}, {"14", {{"id", 14}, {"n", "E"}}}}}},
+         "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C,14E, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
         {"a list of another type is ignored", {{"unf", {1, 2}}, {"zl", "x"}}, stored, 0},
-        {"mu out of range", {{"mu", 7}}, "nm=Fleet mu=0 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
-        {"mu negative", {{"mu", -1}}, "nm=Fleet mu=0 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
-        {"mu in range", {{"mu", 3}}, "nm=Fleet mu=3 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
+        {"mu out of range",
+         {{"mu", 7}},
+         "nm=Fleet mu=0 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
+        {"mu negative",
+         {{"mu", -1}},
+         "nm=Fleet mu=0 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
+        {"mu in range",
+         {{"mu", 3}},
+         "nm=Fleet mu=3 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
         {"mu not an integer", {{"mu", 2.5}}, stored, 0},
-        {"uacl all rights", {{"uacl", -1}}, "nm=Fleet mu=2 uacl=9223372036854775807 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
-        {"uacl as it is", {{"uacl", 6}}, "nm=Fleet mu=2 uacl=6 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
-        {"prp empty removes all", {{"prp", Json::object()}}, "nm=Fleet mu=2 uacl=5 prp= zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 1},
-        {"prp numbers as decimal text", {{"prp", {{"n", 12}, {"f", 2.5}}}}, "nm=Fleet mu=2 uacl=5 prp=f:2.5,n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 1},
+        {"uacl all rights",
+         {{"uacl", -1}},
+         "nm=Fleet mu=2 uacl=9223372036854775807 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
+        {"uacl as it is",
+         {{"uacl", 6}},
+         "nm=Fleet mu=2 uacl=6 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
+        {"prp empty removes all",
+         {{"prp", Json::object()}},
+         "nm=Fleet mu=2 uacl=5 prp= zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         1},
+        {"prp numbers as decimal text",
+         {{"prp", {{"n", 12}, {"f", 2.5}}}},
+         "nm=Fleet mu=2 uacl=5 prp=f:2.5,n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         1},
         {"nm of another type", {{"nm", 5}}, stored, 0},
-        {"nm", {{"nm", "Depot"}}, "nm=Depot mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,", 0},
+        {"nm",
+         {{"nm", "Depot"}},
+         "nm=Depot mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -222,19 +261,28 @@ TEST_F(StoredResourceTest, SnapshotAndStoreTakeTheSameDataTheirOwnWays)
         Json data;
         std::string snapshot, store;
     } rows[] = {
-        {"zl", {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
+        {"zl",
+         {{"zl", {{"12", {{"id", 12}, {"n", "D"}}}}}},
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12D, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
-        {"zl with an entry that is no object", {{"zl", {{"13", 5}, {"14", {{"id", 14}, {"n", "E"}}}}}}, stored,
+        {"zl with an entry that is no object",
+         {{"zl", {{"13", 5}, {"14", {{"id", 14}, {"n", "E"}}}}}},
+         stored,
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C,14E, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
-        {"zlu null", {{"zlu", {12, nullptr}}}, stored,
+        {"zlu null",
+         {{"zlu", {12, nullptr}}},
+         stored,
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
-        {"unfu", {{"unfu", {5, rule(5, "Again")}}}, stored,
+        {"unfu",
+         {{"unfu", {5, rule(5, "Again")}}},
+         stored,
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=6Six,5Again, rep=1One,3Three,"},
-        {"rep with an unreadable entry", {{"rep", {{"1", {{"id", 1}, {"n", "no type"}}}, {"2", report(2, "Two")}}}},
+        {"rep with an unreadable entry",
+         {{"rep", {{"1", {{"id", 1}, {"n", "no type"}}}, {"2", report(2, "Two")}}}},
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=2Two,",
          "nm=Fleet mu=2 uacl=5 prp=a:1, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,2Two,"},
-        {"the same for both", {{"nm", "Depot"}, {"mu", 7}, {"uacl", -1}, {"prp", {{"n", 12}}}},
+        {"the same for both",
+         {{"nm", "Depot"}, {"mu", 7}, {"uacl", -1}, {"prp", {{"n", 12}}}},
          "nm=Depot mu=0 uacl=18446744073709551615 prp=n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,",
          "nm=Depot mu=0 uacl=9223372036854775807 prp=n:12, zl=12A,13B,12C, zg=4G, unf=5Five,6Six, rep=1One,3Three,"},
     };
@@ -260,7 +308,8 @@ TEST_F(StoredResourceTest, ReplacesWhatTheUpdateRemovesAndKeepsTheRest)
     ASSERT_TRUE(before);
     const auto geofenceIds = before->ids("geofences");
 
-    Json data{{"zlu", {12, nullptr}}, {"unfu", {5, rule(5, "Again")}}, {"zgu", {9, {{"id", 9}, {"n", "New"}, {"rid", 99}}}}};
+    Json data{
+        {"zlu", {12, nullptr}}, {"unfu", {5, rule(5, "Again")}}, {"zgu", {9, {{"id", 9}, {"n", "New"}, {"rid", 99}}}}};
     auto replaced = updateResource(&data);
 
     ASSERT_EQ(replaced.size(), 2u);

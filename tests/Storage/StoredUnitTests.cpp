@@ -30,7 +30,8 @@ protected:
     Object store(NewObject object)
     {
         Object stored;
-        EXPECT_TRUE(storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
+        EXPECT_TRUE(
+            storage->writeSync([&](Transaction& transaction) { stored = insert(transaction, std::move(object)); }));
         return *storage->openStore()->object(stored.className, stored["id"]);
     }
     // Applies item data to a stored unit as the service does: the update, the write and the
@@ -155,7 +156,9 @@ TEST_F(StoredRecordTest, AUnitKeepsEveryFieldButTheFieldListsAndTheIgnitionThrou
     EXPECT_FALSE(read.adminFields);
     EXPECT_FALSE(read.profileFields);
     EXPECT_FALSE(read.ignitionState);
-    EXPECT_TRUE(storage->openStore()->objects(RlmGeofence::className, Query().where("isRefersToResource", Compare::equal, true)).empty());
+    EXPECT_TRUE(storage->openStore()
+                    ->objects(RlmGeofence::className, Query().where("isRefersToResource", Compare::equal, true))
+                    .empty());
 }
 
 TEST_F(StoredRecordTest, AnEmptyUnitReadsBackWithNoListsButEmptyDriversAndTrailers)
@@ -275,7 +278,9 @@ TEST_F(StoredRecordTest, ServerDataAppliedToTheRecordReadsBackAsTheSnapshotApply
         {"data of other kinds", {{"cmds", 5}, {"prp", "x"}, {"sens", Json::array()}, {"mu", "x"}}},
     };
     // Commands and message parameters compare by name alone; these compare every field.
-    const auto commandFields = [](const Command& c) { return std::tuple(c.name, c.accessLevel, c.linkType, c.commandType); };
+    const auto commandFields = [](const Command& c) {
+        return std::tuple(c.name, c.accessLevel, c.linkType, c.commandType);
+    };
     const auto paramFields = [](const MessageParam& p) { return std::tuple(p.name, p.value, p.time); };
     Unit snapshot(7);
     store(RlmUnit::init(snapshot));
@@ -337,7 +342,8 @@ TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
     EXPECT_EQ(storedSensorsText(sensors), listOf(sensors, RlmSensor::init).dump());
     EXPECT_EQ(storedSensorsText({}), "[]");
 
-    const std::vector<MessageParam> params = {{"pwr_ext", "12.8", 1700000000}, {"din", std::nullopt, std::nullopt}, {"x\"y", "", 0.5}};
+    const std::vector<MessageParam> params = {
+        {"pwr_ext", "12.8", 1700000000}, {"din", std::nullopt, std::nullopt}, {"x\"y", "", 0.5}};
     EXPECT_EQ(storedMessageParamsText(params), listOf(params, RlmMessageParam::init).dump());
 
     EXPECT_EQ(storedCounterPatchText({1200.5, std::nullopt, 7}), R"({"gprsTrafficKBs":7.0,"mileage":1200.5})");
@@ -364,14 +370,15 @@ TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchan
          {"cnm", 1200.5},
          {"netconn", 1},
          {"f", 5}},
-        {{"cneh", 7}},                    // the other counters keep their values
+        {{"cneh", 7}}, // the other counters keep their values
         {{"cnm", 1}, {"cnkb", 2.5}},
         {{"tp", "ud"}, {"t", 1700000100}},
-        {{"pos", {{"x", 1}}}},            // a position that does not read leaves the stored one
+        {{"pos", {{"x", 1}}}}, // a position that does not read leaves the stored one
     };
     for (const auto& data : updates) {
         std::vector<EventUpdate> events{{7, EventUpdateType::update, data}};
-        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
         updateUnit(8, data);
         Unit live = readUnit(7), whole = readUnit(8);
         EXPECT_EQ(live.position, whole.position) << data.dump();
@@ -389,11 +396,12 @@ TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchan
     Received<ItemChange<Unit>> changes;
     DataStorageUpdateToken token;
     Received<bool> registered;
-    storage->observeUnitObject(8, {}, [&](const ItemChange<Unit>& change) { changes.add(change); },
-                               [&](DataStorageUpdateToken given) {
-                                   token = std::move(given);
-                                   registered.add(true);
-                               });
+    storage->observeUnitObject(
+        8, {}, [&](const ItemChange<Unit>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) {
+            token = std::move(given);
+            registered.add(true);
+        });
     ASSERT_EQ(registered.waitFor(1).size(), 1u);
     ASSERT_EQ(changes.waitFor(1).size(), 1u);
     std::vector<EventUpdate> same{{8, EventUpdateType::update, updates[0]}};
@@ -545,11 +553,14 @@ TEST(StoredPartsTest, PartsConvertBothWaysKeepingAbsentValuesAbsent)
 
 TEST_F(StoredRecordTest, ServerItemDataBuildsRealRecordsAndObserversSeeTheirAskedKeys)
 {
-    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::unitGroup}}; });
+    storage->setClassCodeMap([] {
+        return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::unitGroup}};
+    });
     Received<bool> done;
-    storage->applyItemUpdates({{7, Json{{"cls", 1}, {"nm", "Truck"}, {"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 1}}}}},
-                               {9, Json{{"cls", 2}, {"nm", "Group"}, {"u", {7}}}}},
-                              [&](bool committed) { done.add(committed); });
+    storage->applyItemUpdates(
+        {{7, Json{{"cls", 1}, {"nm", "Truck"}, {"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 1}}}}},
+         {9, Json{{"cls", 2}, {"nm", "Group"}, {"u", {7}}}}},
+        [&](bool committed) { done.add(committed); });
     ASSERT_EQ(done.waitFor(1), std::vector<bool>{true});
     EXPECT_EQ(readUnit(7).name, "Truck");
     EXPECT_EQ(storage->getGroupsSync().at(0).unitIds, std::vector<std::int64_t>{7});
@@ -557,23 +568,28 @@ TEST_F(StoredRecordTest, ServerItemDataBuildsRealRecordsAndObserversSeeTheirAske
     Received<ItemChange<Unit>> named, unkeyed;
     DataStorageUpdateToken namedToken, unkeyedToken;
     Received<bool> registered;
-    storage->observeUnitObject(7, {Unit::Observed::name}, [&](const ItemChange<Unit>& change) { named.add(change); },
-                               [&](DataStorageUpdateToken token) {
-                                   registered.add(static_cast<bool>(token));
-                                   namedToken = std::move(token);
-                               });
-    storage->observeUnitObject(7, {}, [&](const ItemChange<Unit>& change) { unkeyed.add(change); },
-                               [&](DataStorageUpdateToken token) {
-                                   registered.add(static_cast<bool>(token));
-                                   unkeyedToken = std::move(token);
-                               });
+    storage->observeUnitObject(
+        7, {Unit::Observed::name}, [&](const ItemChange<Unit>& change) { named.add(change); },
+        [&](DataStorageUpdateToken token) {
+            registered.add(static_cast<bool>(token));
+            namedToken = std::move(token);
+        });
+    storage->observeUnitObject(
+        7, {}, [&](const ItemChange<Unit>& change) { unkeyed.add(change); },
+        [&](DataStorageUpdateToken token) {
+            registered.add(static_cast<bool>(token));
+            unkeyedToken = std::move(token);
+        });
     bool unknownCalled = false;
-    storage->observeUnitObject(99, {Unit::Observed::name}, [&](const ItemChange<Unit>&) { unknownCalled = true; },
-                               [&](DataStorageUpdateToken token) { registered.add(static_cast<bool>(token)); });
+    storage->observeUnitObject(
+        99, {Unit::Observed::name}, [&](const ItemChange<Unit>&) { unknownCalled = true; },
+        [&](DataStorageUpdateToken token) { registered.add(static_cast<bool>(token)); });
     EXPECT_EQ(registered.waitFor(3), (std::vector<bool>{true, true, false}));
 
-    storage->applyEventUpdates({{7, EventUpdateType::update, Json{{"nm", "Van"}, {"pos", {{"x", 5}, {"y", 6}, {"z", 0}, {"s", 9}, {"c", 0}, {"sc", 1}}}}}},
-                               [&](bool committed) { done.add(committed); });
+    storage->applyEventUpdates(
+        {{7, EventUpdateType::update,
+          Json{{"nm", "Van"}, {"pos", {{"x", 5}, {"y", 6}, {"z", 0}, {"s", 9}, {"c", 0}, {"sc", 1}}}}}},
+        [&](bool committed) { done.add(committed); });
     EXPECT_EQ(done.waitFor(2), (std::vector<bool>{true, true}));
     auto changes = named.waitFor(2);
     ASSERT_EQ(changes.size(), 2u);
@@ -603,7 +619,8 @@ TEST_F(StoredRecordTest, GeofencesOfAResourceComeInNameOrderWithoutTheUnitsCopie
 
     auto names = [&](std::optional<std::vector<std::int64_t>> zoneIds) {
         Received<std::vector<Geofence>> read;
-        storage->getGeofences(5, std::move(zoneIds), [&](std::vector<Geofence> geofences) { read.add(std::move(geofences)); });
+        storage->getGeofences(5, std::move(zoneIds),
+                              [&](std::vector<Geofence> geofences) { read.add(std::move(geofences)); });
         std::vector<std::string> names;
         auto results = read.waitFor(1);
         for (const auto& geofence : results.at(0))

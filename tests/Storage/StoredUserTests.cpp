@@ -19,8 +19,12 @@ Json message(std::int64_t id, std::int64_t time, const std::string& header = "Sp
 
 Json registration(std::int64_t id, const std::string& name)
 {
-    return {{"id", id}, {"n", name}, {"uid", "token-" + std::to_string(id)}, {"e", "x"},
-            {"cp", {{"ui", 42}, {"sn", "arpeggio.mp3"}}}, {"as", {{"appid", "app"}, {"type", "fcm"}}}};
+    return {{"id", id},
+            {"n", name},
+            {"uid", "token-" + std::to_string(id)},
+            {"e", "x"},
+            {"cp", {{"ui", 42}, {"sn", "arpeggio.mp3"}}},
+            {"as", {{"appid", "app"}, {"type", "fcm"}}}};
 }
 
 Json userData()
@@ -44,9 +48,11 @@ std::string summary(const User& user)
     for (const auto& [name, value] : user.customProps)
         text += name + ":" + value + ",";
     text += " usnf=" + test::joined(user.userNotifications, [](const UserNotification& notification) {
-        return std::to_string(notification.id) + ":" + notification.sequenceNumber + ":" + std::to_string(notification.time);
-    });
-    text += " mapps=" + test::joined(user.mapps, [](const MobileAppEntity& app) { return std::to_string(app.id) + app.name; });
+                return std::to_string(notification.id) + ":" + notification.sequenceNumber + ":" +
+                       std::to_string(notification.time);
+            });
+    text += " mapps=" +
+            test::joined(user.mapps, [](const MobileAppEntity& app) { return std::to_string(app.id) + app.name; });
     return text;
 }
 
@@ -94,39 +100,86 @@ TEST_F(StoredUserTest, AppliesServerData)
     const std::string stored = "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
                                "usnf=9:17:100,10:18:200, mapps=5App,";
     const test::UpdateCase rows[] = {
-        {"nm", {{"nm", "night shift"}},
-         "nm=night shift mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 0},
-        {"prp empty removes all", {{"prp", Json::object()}}, "nm=dispatcher mu=1 uacl=3 bact=9 prp= usnf=9:17:100,10:18:200, mapps=5App,", 3},
-        {"prpu keeps a number as its decimal text", {{"prpu", {{"m_ml", 12}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 1},
-        {"mu stored as it is and read as si", {{"mu", 9}},
-         "nm=dispatcher mu=0 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 0},
-        {"uacl all rights", {{"uacl", -1}},
-         "nm=dispatcher mu=1 uacl=9223372036854775807 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 0},
-        {"uacl", {{"uacl", 7}},
-         "nm=dispatcher mu=1 uacl=7 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 0},
+        {"nm",
+         {{"nm", "night shift"}},
+         "nm=night shift mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         0},
+        {"prp empty removes all",
+         {{"prp", Json::object()}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp= usnf=9:17:100,10:18:200, mapps=5App,",
+         3},
+        {"prpu keeps a number as its decimal text",
+         {{"prpu", {{"m_ml", 12}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         1},
+        {"mu stored as it is and read as si",
+         {{"mu", 9}},
+         "nm=dispatcher mu=0 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         0},
+        {"uacl all rights",
+         {{"uacl", -1}},
+         "nm=dispatcher mu=1 uacl=9223372036854775807 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200, mapps=5App,",
+         0},
+        {"uacl",
+         {{"uacl", 7}},
+         "nm=dispatcher mu=1 uacl=7 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         0},
         {"uacl below all rights is ignored", {{"uacl", -2}}, stored, 0},
-        {"bact", {{"bact", 4}},
-         "nm=dispatcher mu=1 uacl=3 bact=4 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,", 0},
+        {"bact",
+         {{"bact", 4}},
+         "nm=dispatcher mu=1 uacl=3 bact=4 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         0},
         {"usnf sent again unchanged", {{"usnf", {{"17", message(9, 100)}}}}, stored, 0},
-        {"usnf with a new time replaces", {{"usnf", {{"19", message(9, 300)}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=10:18:200,9:19:300, mapps=5App,", 1},
-        {"usnf never removes by absence", {{"usnf", {{"20", message(11, 50)}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200,11:20:50, mapps=5App,", 0},
-        {"usnf twice in one object keeps one", {{"usnf", {{"20", message(11, 50)}, {"21", message(11, 50)}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200,11:20:50, mapps=5App,", 0},
-        {"usnfu replaces by id", {{"usnfu", {30, message(10, 250)}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:30:250, mapps=5App,", 1},
-        {"usnfu null removes by sequence number", {{"usnfu", {18, nullptr}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100, mapps=5App,", 1},
+        {"usnf with a new time replaces",
+         {{"usnf", {{"19", message(9, 300)}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=10:18:200,9:19:300, "
+         "mapps=5App,",
+         1},
+        {"usnf never removes by absence",
+         {{"usnf", {{"20", message(11, 50)}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200,11:20:50, mapps=5App,",
+         0},
+        {"usnf twice in one object keeps one",
+         {{"usnf", {{"20", message(11, 50)}, {"21", message(11, 50)}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200,11:20:50, mapps=5App,",
+         0},
+        {"usnfu replaces by id",
+         {{"usnfu", {30, message(10, 250)}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:30:250, "
+         "mapps=5App,",
+         1},
+        {"usnfu null removes by sequence number",
+         {{"usnfu", {18, nullptr}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100, mapps=5App,",
+         1},
         {"usnfu null without a match", {{"usnfu", {19, nullptr}}}, stored, 0},
         {"usnfu with one element", {{"usnfu", {18}}}, stored, 0},
-        {"mappsu null removes the registration", {{"mappsu", {5, nullptr}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=", 1},
-        {"mappsu replaces and appends", {{"mapps", {{"6", registration(6, "Other")}}}, {"mappsu", {5, registration(5, "Again")}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=6Other,5Again,", 1},
-        {"an unreadable registration keeps the stored one", {{"mappsu", {5, {{"id", 5}, {"n", "no maps"}}}}}, stored, 0},
-        {"keys of other types are ignored", {{"nm", 1}, {"mu", 1.5}, {"prp", "x"}, {"usnf", {1}}, {"mapps", 2}, {"bact", "4"}}, stored, 0},
+        {"mappsu null removes the registration",
+         {{"mappsu", {5, nullptr}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=",
+         1},
+        {"mappsu replaces and appends",
+         {{"mapps", {{"6", registration(6, "Other")}}}, {"mappsu", {5, registration(5, "Again")}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=6Other,5Again,",
+         1},
+        {"an unreadable registration keeps the stored one",
+         {{"mappsu", {5, {{"id", 5}, {"n", "no maps"}}}}},
+         stored,
+         0},
+        {"keys of other types are ignored",
+         {{"nm", 1}, {"mu", 1.5}, {"prp", "x"}, {"usnf", {1}}, {"mapps", 2}, {"bact", "4"}},
+         stored,
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -152,22 +205,38 @@ TEST_F(StoredUserTest, SnapshotAndStoreTakeTheSameDataTheirOwnWays)
         Json data;
         std::string snapshot, store;
     } rows[] = {
-        {"usnf", {{"usnf", {{"20", message(11, 50)}}}},
+        {"usnf",
+         {{"usnf", {{"20", message(11, 50)}}}},
          "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=11:20:50, mapps=5App,",
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200,11:20:50, mapps=5App,"},
-        {"usnfu null", {{"usnfu", {18, nullptr}}}, stored,
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200,11:20:50, mapps=5App,"},
+        {"usnfu null",
+         {{"usnfu", {18, nullptr}}},
+         stored,
          "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100, mapps=5App,"},
-        {"mapps", {{"mapps", {{"6", registration(6, "Other")}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=6Other,",
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,6Other,"},
-        {"mappsu null", {{"mappsu", {5, nullptr}}}, stored,
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps="},
-        {"prpu neither string nor number", {{"prpu", {{"m_ml", nullptr}, {"umsp", "1,2"}}}},
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,",
-         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,"},
-        {"the same for both", {{"nm", "night"}, {"uacl", -1}, {"mu", 3}, {"bact", 4}, {"prpu", {{"m_ml", 12}}}},
-         "nm=night mu=3 uacl=18446744073709551615 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,",
-         "nm=night mu=3 uacl=9223372036854775807 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, mapps=5App,"},
+        {"mapps",
+         {{"mapps", {{"6", registration(6, "Other")}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=6Other,",
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,6Other,"},
+        {"mappsu null",
+         {{"mappsu", {5, nullptr}}},
+         stored,
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:30.5,50.25,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps="},
+        {"prpu neither string nor number",
+         {{"prpu", {{"m_ml", nullptr}, {"umsp", "1,2"}}}},
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:11,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,",
+         "nm=dispatcher mu=1 uacl=3 bact=9 prp=m_ml:,umsp:1,2,znsvlist:{\"m\":0}, usnf=9:17:100,10:18:200, "
+         "mapps=5App,"},
+        {"the same for both",
+         {{"nm", "night"}, {"uacl", -1}, {"mu", 3}, {"bact", 4}, {"prpu", {{"m_ml", 12}}}},
+         "nm=night mu=3 uacl=18446744073709551615 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200, mapps=5App,",
+         "nm=night mu=3 uacl=9223372036854775807 bact=4 prp=m_ml:12,umsp:30.5,50.25,znsvlist:{\"m\":0}, "
+         "usnf=9:17:100,10:18:200, mapps=5App,"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -221,7 +290,8 @@ TEST_F(StoredUserTest, RemovesTheFirstMessageWhoseSequenceNumberIsTheNumber)
     struct Row {
         std::string sequenceNumber;
         bool removed;
-    } rows[] = {{"17", true}, {"+17", true}, {"017", true}, {"17.0", false}, {" 17", false}, {"-17", false}, {"x", false}};
+    } rows[] = {{"17", true},   {"+17", true},  {"017", true}, {"17.0", false},
+                {" 17", false}, {"-17", false}, {"x", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sequenceNumber);
         ASSERT_TRUE(storage->writeSync([](Transaction& transaction) { transaction.removeAll(); }));

@@ -83,12 +83,17 @@ protected:
         Json stored = Json::object();
         for (const auto& [name, value] : props)
             stored[name] = value;
-        storeItems({{7, Json{{"nm", "operator"}, {"cls", 2}, {"prp", stored}}}, unit(1, "Van 2"), unit(2, "Truck 10"),
-                    unit(3, "truck 9"), unit(4, "Bus")});
+        storeItems({{7, Json{{"nm", "operator"}, {"cls", 2}, {"prp", stored}}},
+                    unit(1, "Van 2"),
+                    unit(2, "Truck 10"),
+                    unit(3, "truck 9"),
+                    unit(4, "Bus")});
         user = test::userWith(7, props);
         monitor(user, std::move(monitored));
-        ItemsManagerDependencies dependencies{actions, storage, lists, saver, [this] { return std::optional<User>(user); }};
-        interactor = EditListInteractor::make(std::make_shared<UnitsEditManager>(dependencies), EditListKind::units, lists, timeout);
+        ItemsManagerDependencies dependencies{actions, storage, lists, saver,
+                                              [this] { return std::optional<User>(user); }};
+        interactor = EditListInteractor::make(std::make_shared<UnitsEditManager>(dependencies), EditListKind::units,
+                                              lists, timeout);
         presenter = std::make_shared<EditListPresenter>(main, interactor, router, "Units", texts, nullptr);
         presenter->view = view;
         presenter->moduleOutput = workList;
@@ -227,7 +232,8 @@ TEST_F(EditListTest, AFailedWriteShowsItsErrorKeepsTheScreenAndASecondSaveTriesA
     // The server refuses the property writes until told otherwise; the rest goes on.
     std::atomic<bool> refuse = true;
     server.setFallback([&](const test::RecordedRequest& request) {
-        if (refuse && request.svc() == "core/batch" && request.params.dump().find("item/update_custom_property") != std::string::npos)
+        if (refuse && request.svc() == "core/batch" &&
+            request.params.dump().find("item/update_custom_property") != std::string::npos)
             return ScriptedReply::json(Json::parse(R"([{"error":7}])"));
         return ScriptedReply::json(test::platformReply(request.svc(), request.params));
     });
@@ -242,7 +248,8 @@ TEST_F(EditListTest, AFailedWriteShowsItsErrorKeepsTheScreenAndASecondSaveTriesA
     refuse = false;
     presenter->didTapSave();
     ASSERT_TRUE(main->pumpUntil([&] { return router->closes == 1; }, 10s))
-        << "errors " << view->errors.size() << " loading " << view->loading << " batches " << server.requests("core/batch").size();
+        << "errors " << view->errors.size() << " loading " << view->loading << " batches "
+        << server.requests("core/batch").size();
     EXPECT_EQ(view->errors.size(), 1u);
 }
 

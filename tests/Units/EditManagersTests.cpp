@@ -80,9 +80,11 @@ TEST_F(EditManagersTest, LoadsSendTheExactSearchParams)
     EXPECT_EQ(load([&](auto done) { groups.loadExtendedItems(done); }), std::nullopt);
     const auto requests = server.requests("core/search_items");
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].params, Json::parse(R"({"spec":{"itemsType":"avl_unit","propName":"sys_name","propValueMask":"*",
+    EXPECT_EQ(requests[0].params,
+              Json::parse(R"({"spec":{"itemsType":"avl_unit","propName":"sys_name","propValueMask":"*",
         "sortType":"sys_name"},"force":1,"flags":4194321,"from":0,"to":0})"));
-    EXPECT_EQ(requests[1].params, Json::parse(R"({"spec":{"itemsType":"avl_unit_group","propName":"sys_name","propValueMask":"*",
+    EXPECT_EQ(requests[1].params,
+              Json::parse(R"({"spec":{"itemsType":"avl_unit_group","propName":"sys_name","propValueMask":"*",
         "sortType":"sys_name"},"force":1,"flags":17,"from":0,"to":0})"));
     EXPECT_EQ(requests[2].params, Json::parse(R"({"spec":{"itemsType":"avl_unit","propName":"whvm","propType":"",
         "propValueMask":"!null","sortType":"","or_logic":1},"force":1,"flags":4194579,"from":0,"to":0})"));
@@ -94,13 +96,16 @@ TEST_F(EditManagersTest, LoadedItemsLandInTheStoreAndTheObservationGivesNamesThe
 {
     auto units = std::make_shared<UnitsEditManager>(dependencies());
     Received<std::pair<std::vector<EditInfo>, bool>> seen;
-    units->observeStoredItems([&](std::vector<EditInfo> items, bool isUpdate) { seen.add({std::move(items), isUpdate}); });
+    units->observeStoredItems([&](std::vector<EditInfo> items, bool isUpdate) {
+        seen.add({std::move(items), isUpdate});
+    });
     auto values = seen.waitFor(1);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_TRUE(values[0].first.empty());
 
-    server.script("core/search_items", {ScriptedReply::json(Json::parse(
-                                           R"({"items":[{"id":5,"nm":"Truck 10","cls":1},{"id":9,"nm":"truck 2","cls":1},
+    server.script("core/search_items",
+                  {ScriptedReply::json(Json::parse(
+                      R"({"items":[{"id":5,"nm":"Truck 10","cls":1},{"id":9,"nm":"truck 2","cls":1},
                                                {"id":4,"nm":"Truck 2","cls":1},{"nm":"no id"}]})"))});
     EXPECT_EQ(load([&](auto done) { units->loadItems(done); }), std::nullopt);
     // Items new to the store are no modifications of the running observation.
@@ -111,7 +116,9 @@ TEST_F(EditManagersTest, LoadedItemsLandInTheStoreAndTheObservationGivesNamesThe
 
     // A new observation lists them in name order.
     Received<std::pair<std::vector<EditInfo>, bool>> fresh;
-    units->observeStoredItems([&](std::vector<EditInfo> items, bool isUpdate) { fresh.add({std::move(items), isUpdate}); });
+    units->observeStoredItems([&](std::vector<EditInfo> items, bool isUpdate) {
+        fresh.add({std::move(items), isUpdate});
+    });
     auto listed = fresh.waitFor(1);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(test::idsOf(listed[0].first), (std::vector<std::int64_t>{4, 9, 5}));
@@ -136,7 +143,8 @@ TEST_F(EditManagersTest, AFailedLoadReportsItsErrorAndWritesNothing)
         EditListError::Kind kind;
     };
     const std::vector<Case> cases{
-        {ScriptedReply::json({{"error", 7}, {"items", Json::parse(R"([{"id":3,"nm":"x","cls":1}])")}}), EditListError::Kind::server},
+        {ScriptedReply::json({{"error", 7}, {"items", Json::parse(R"([{"id":3,"nm":"x","cls":1}])")}}),
+         EditListError::Kind::server},
         {ScriptedReply::dropped(), EditListError::Kind::network},
         {ScriptedReply::text("<html>busy</html>", 502), EditListError::Kind::network},
     };
@@ -154,7 +162,9 @@ TEST_F(EditManagersTest, SavingWritesTheSwitchAndTheOwnListTexts)
     confirmWrites();
     UnitsEditManager units(dependencies());
     GroupsEditManager groups(dependencies());
-    storeItems({{7, Json{{"nm", "operator"}, {"cls", 2}, {"prp", {{"m_mm", "0"}}}}}, group(10, "North", {3, 1}), group(20, "South")});
+    storeItems({{7, Json{{"nm", "operator"}, {"cls", 2}, {"prp", {{"m_mm", "0"}}}}},
+                group(10, "North", {3, 1}),
+                group(20, "South")});
 
     // An empty own list is written as the two brackets; the switch already says "0".
     EXPECT_EQ(save([&](auto done) { units.saveMonitoredItems(true, {}, done); }), std::nullopt);
@@ -215,7 +225,9 @@ TEST_F(EditManagersTest, SavedIdsComeFromMonitoringsUser)
     UnitsEditManager units(dependencies());
     GroupsEditManager groups(dependencies());
     EXPECT_TRUE(units.savedItemIds(true).empty());
-    monitor(test::userWith(7, {{"m_monu", R"([7,"8","x"])"}, {"monu", "[3]"}, {"m_mongr", R"({"12":[1],"0":[2],"ab":[3]})"}}), {});
+    monitor(test::userWith(
+                7, {{"m_monu", R"([7,"8","x"])"}, {"monu", "[3]"}, {"m_mongr", R"({"12":[1],"0":[2],"ab":[3]})"}}),
+            {});
     EXPECT_EQ(units.savedItemIds(true), (std::vector<std::int64_t>{7, 8}));
     EXPECT_EQ(units.savedItemIds(false), (std::vector<std::int64_t>{3}));
     EXPECT_EQ(groups.savedItemIds(true), (std::vector<std::int64_t>{12}));

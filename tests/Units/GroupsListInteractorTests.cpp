@@ -49,8 +49,8 @@ protected:
     // Groups 10 and 20 saved with units that overlap: unit 2 is under both.
     GroupsListInteractorTest()
     {
-        storeItems({unit(1, "One"), unit(2, "Two"), unit(3, "Three"), group(10, "North", {1, 2, 3}), group(20, "South", {3}),
-                    group(30, "Unsaved")});
+        storeItems({unit(1, "One"), unit(2, "Two"), unit(3, "Three"), group(10, "North", {1, 2, 3}),
+                    group(20, "South", {3}), group(30, "Unsaved")});
         monitor(test::userWith(7, {{"m_mongr", R"({"20":[2],"10":[3,2,99],"40":[1]})"}}), {});
     }
     std::shared_ptr<GroupsListInteractor> start()

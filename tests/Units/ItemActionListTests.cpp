@@ -1,5 +1,5 @@
-#include "UnitsTestSupport.hpp"
 #include "AppTexts.hpp"
+#include "UnitsTestSupport.hpp"
 
 #include "Platform/Localization.hpp"
 #include "Units/ItemActionList/ItemActionListPresenter.hpp"
@@ -51,7 +51,10 @@ public:
 class RecordingRouter final : public ItemActionListRouterInput {
 public:
     void openEditUnit(const Unit& unit) override { calls.push_back("edit " + std::to_string(unit.id)); }
-    void openCommands(const std::vector<Unit>& units) override { calls.push_back("commands " + std::to_string(units.size())); }
+    void openCommands(const std::vector<Unit>& units) override
+    {
+        calls.push_back("commands " + std::to_string(units.size()));
+    }
     void openReport(const ReportObject& object) override
     {
         calls.push_back(std::holds_alternative<Group>(object) ? "report group" : "report unit");
@@ -64,7 +67,10 @@ class RecordingGroupsList final : public GeofencesGroupsListModuleInput {
 public:
     bool isGroupVisible(const GeofenceGroup&) const override { return groupVisible; }
     void deleteGeofence(const Geofence& geofence) override { calls.push_back("delete " + std::to_string(geofence.id)); }
-    void deleteGroup(const GeofenceGroup& group) override { calls.push_back("delete group " + std::to_string(group.id)); }
+    void deleteGroup(const GeofenceGroup& group) override
+    {
+        calls.push_back("delete group " + std::to_string(group.id));
+    }
     bool groupVisible = true;
     std::vector<std::string> calls;
 };
@@ -177,8 +183,8 @@ protected:
 
     int configs = 0;
     std::shared_ptr<ConfigManager> config;
-    std::optional<Features> features = Features{false, {{FeatureServiceRepresentation::locator, true},
-                                                        {FeatureServiceRepresentation::reporttemplates, true}}};
+    std::optional<Features> features = Features{
+        false, {{FeatureServiceRepresentation::locator, true}, {FeatureServiceRepresentation::reporttemplates, true}}};
     std::vector<TabContentType> tabs{TabContentType::monitoring, TabContentType::reports};
     std::optional<User> user = test::userWith(7, {});
     std::optional<std::string> storedBaseUrl;
@@ -203,7 +209,8 @@ TEST(ItemActionListType, HasTwentyNineCasesWhoseRawValuesAreExactTitleKeys)
     for (T type : cases) {
         const bool hasIcon = static_cast<int>(type) <= static_cast<int>(T::deleteGeofencesGroup);
         EXPECT_EQ(itemActionListType::icon(type).has_value(), hasIcon) << rawValue(type);
-        EXPECT_EQ(itemActionListType::titleColorName(type), itemActionListType::isDestructive(type) ? "red_1" : "dark_gray_5");
+        EXPECT_EQ(itemActionListType::titleColorName(type),
+                  itemActionListType::isDestructive(type) ? "red_1" : "dark_gray_5");
     }
     EXPECT_EQ(itemActionListType::icon(T::deleteGeofence), IconFontCode::trash);
     EXPECT_EQ(itemActionListType::icon(T::makeGeofenceVisible), IconFontCode::edit);
@@ -231,21 +238,27 @@ TEST_F(ItemActionListTest, UnitRowsStandInCaseOrderWithTheirEnabledRules)
         std::vector<bool> enabled; // edit, send, share, open, copy, report
     };
     const std::vector<Case> cases{
-        {"usable command, a position", unitAt(1, std::pair{53.9, 27.0}, {command("Block", "block_engine")}),
+        {"usable command, a position",
+         unitAt(1, std::pair{53.9, 27.0}, {command("Block", "block_engine")}),
          {true, true, true, true, true, false}},
-        {"no position", unitAt(2, std::nullopt, {command("Block", "block_engine")}), {true, true, true, false, false, false}},
+        {"no position",
+         unitAt(2, std::nullopt, {command("Block", "block_engine")}),
+         {true, true, true, false, false, false}},
         {"only unusable commands",
          unitAt(3, std::pair{1.0, 2.0},
-                {command("__app__ping", "custom_msg"), command("Route", "send_route"), command("Locked", "output_on", 0x4)}, 0x2),
+                {command("__app__ping", "custom_msg"), command("Route", "send_route"),
+                 command("Locked", "output_on", 0x4)},
+                0x2),
          {true, false, true, true, true, false}},
-        {"a command type the app does not know", unitAt(4, std::pair{1.0, 2.0}, {command("Own", "vendor_special", 0x2)}, 0x3),
+        {"a command type the app does not know",
+         unitAt(4, std::pair{1.0, 2.0}, {command("Own", "vendor_special", 0x2)}, 0x3),
          {true, true, true, true, true, false}},
     };
     for (const auto& c : cases) {
         sheet = std::make_shared<RecordingSheet>();
         auto presenter = shown(c.unit);
-        ASSERT_EQ(types(), (std::vector<T>{T::edit, T::sendCommand, T::shareLocation, T::openLocation, T::copyCoordinates,
-                                            T::performReport}))
+        ASSERT_EQ(types(), (std::vector<T>{T::edit, T::sendCommand, T::shareLocation, T::openLocation,
+                                           T::copyCoordinates, T::performReport}))
             << c.what;
         std::vector<bool> enabled;
         for (const auto& row : sheet->rows)
@@ -299,7 +312,8 @@ TEST_F(ItemActionListTest, ReportsAreAvailableThroughABindingOfTheItemOfItsClass
         {"every unit", binding({}, {}, ItemTypes::unit), true, true, false},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->replaceReportTemplateBindings({c.binding}, done); }));
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->replaceReportTemplateBindings({c.binding}, done); }));
         auto available = [&](ItemActionListEntity item) {
             sheet = std::make_shared<RecordingSheet>();
             shown(std::move(item));
@@ -330,7 +344,7 @@ TEST_F(ItemActionListTest, GeofenceRowsFollowTheRightsOfTheAccountAndTheListThat
     presenter->geofencesGroupsListModuleInput = groupsList;
     presenter->viewIsReady();
     EXPECT_EQ(types(), (std::vector<T>{T::description, T::editGeofence, T::copyGeofence, T::makeGeofenceVisible,
-                                        T::createGeofenceNotification, T::deleteGeofence}));
+                                       T::createGeofenceNotification, T::deleteGeofence}));
     EXPECT_EQ(rowOf(T::description).title, texts.text("SET_DESCRIPTION"));
     EXPECT_FALSE(rowOf(T::copyGeofence).isEnabled) << "only circles can be copied";
 
@@ -341,7 +355,7 @@ TEST_F(ItemActionListTest, GeofenceRowsFollowTheRightsOfTheAccountAndTheListThat
     presenter->viewIsReady();
     // The same flags 1 read in the geofences list: visible.
     EXPECT_EQ(types(), (std::vector<T>{T::description, T::editGeofence, T::copyGeofence, T::makeGeofenceInvisible,
-                                        T::createGeofenceNotification, T::deleteGeofence}));
+                                       T::createGeofenceNotification, T::deleteGeofence}));
 
     // Without a stored account resource nothing that needs rights is offered.
     user->bact = 555;
@@ -388,7 +402,8 @@ TEST_F(ItemActionListTest, ChoicesLogTheirEventsAndCarryOutTheirActions)
     EXPECT_EQ(router->calls, (std::vector<std::string>{"dismiss"}));
     EXPECT_EQ(output->layers, (std::vector<MapLayerType>{MapLayerType::googleHybrid}));
     EXPECT_EQ(menuEvents().back().name, "map_layer");
-    EXPECT_EQ(menuEvents().back().parameters.at("type"), AnalyticsParameters::mapped_type(std::string("GOOGLE_HYBRID")));
+    EXPECT_EQ(menuEvents().back().parameters.at("type"),
+              AnalyticsParameters::mapped_type(std::string("GOOGLE_HYBRID")));
 
     EXPECT_EQ(coordinatesText(0, 0), "0.0,0.0");
     EXPECT_EQ(coordinatesText(-12.5, 100), "-12.5,100.0");
@@ -484,7 +499,8 @@ TEST(LocatorTokenReply, ReadsTheTokenOrTheFailure)
         EXPECT_EQ(result.errorIf()->error.kind, c.kind) << c.reply;
         EXPECT_EQ(result.errorIf()->serverCode, c.code) << c.reply;
     }
-    const auto dropped = readLocatorTokenReply(NetworkResult::failure(NetworkRequestError::of(NetworkRequestError::Kind::notFoundInBatch)));
+    const auto dropped = readLocatorTokenReply(
+        NetworkResult::failure(NetworkRequestError::of(NetworkRequestError::Kind::notFoundInBatch)));
     ASSERT_FALSE(dropped.isSuccess());
     EXPECT_EQ(dropped.errorIf()->error.kind, K::networkError);
     EXPECT_EQ(locatorDuration(6, 0), 21600);

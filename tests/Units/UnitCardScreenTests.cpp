@@ -14,7 +14,8 @@ namespace {
 std::shared_ptr<UserDefaults> cardDefaults()
 {
     static std::shared_ptr<UserDefaults> defaults = [] {
-        const auto file = std::filesystem::temp_directory_path() / ("fleet-unit-card-" + std::to_string(::getpid()) + ".json");
+        const auto file =
+            std::filesystem::temp_directory_path() / ("fleet-unit-card-" + std::to_string(::getpid()) + ".json");
         std::filesystem::remove(file);
         return std::make_shared<UserDefaults>(file);
     }();
@@ -43,13 +44,17 @@ TEST(EditUnitName, TheNameCheckAndTheCounter)
         {fifty, "-", false, "50/50", true},
         {fifty + "y", "This name cannot be used", true, "51/50", false},
         {"Truck \"7\"", "This name cannot be used", true, "9/50", false},
-        {"Truck \xE2\x80\x9D" "7", "This name cannot be used", true, "8/50", false},
-        {"Truck \xE2\x80\x9C" "7", "-", false, "8/50", true},
+        {"Truck \xE2\x80\x9D"
+         "7",
+         "This name cannot be used", true, "8/50", false},
+        {"Truck \xE2\x80\x9C"
+         "7",
+         "-", false, "8/50", true},
         {"Truck {7}", "This name cannot be used", true, "9/50", false},
         {"Truck\\7", "This name cannot be used", true, "7/50", false},
-        {"M\xC3\xBCller", "-", false, "6/50", true},               // ü
-        {"Mu\xCC\x88ller 1", "-", false, "8/50", true},           // u + combining diaeresis: one character
-        {"Old name", "-", false, "8/50", false},                  // unchanged
+        {"M\xC3\xBCller", "-", false, "6/50", true},    // ü
+        {"Mu\xCC\x88ller 1", "-", false, "8/50", true}, // u + combining diaeresis: one character
+        {"Old name", "-", false, "8/50", false},        // unchanged
     };
     Unit unit(3);
     unit.name = "Old name";
@@ -133,7 +138,8 @@ protected:
         Unit unit(3);
         unit.name = "Old name";
         unit.uacl = uacl;
-        presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(dependencies, texts), router, texts);
+        presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(dependencies, texts),
+                                                        router, texts);
         presenter->view = view;
         presenter->viewIsReady();
     }
@@ -153,10 +159,11 @@ TEST_F(RenameTest, ARenameReachesTheServerTheStoreAndTheReceivedMessages)
 {
     storeItems({unit(3, "Old name")});
     Received<bool> saved;
-    pushStorage->saveReceivedPush(Json{{"cp", Json{{"ui", 42}}.dump()},
-                                       {"p", Json{{"uid", 3}, {"tm", 1000}, {"nf", "Speeding"}, {"unm", "Old name"}}.dump()},
-                                       {"aps", {{"alert", "Old name is fast"}}}},
-                                  PushRecordContext{42}, [&](std::optional<XJNotification> stored) { saved.add(stored.has_value()); });
+    pushStorage->saveReceivedPush(
+        Json{{"cp", Json{{"ui", 42}}.dump()},
+             {"p", Json{{"uid", 3}, {"tm", 1000}, {"nf", "Speeding"}, {"unm", "Old name"}}.dump()},
+             {"aps", {{"alert", "Old name is fast"}}}},
+        PushRecordContext{42}, [&](std::optional<XJNotification> stored) { saved.add(stored.has_value()); });
     ASSERT_EQ(saved.waitFor(1), std::vector<bool>{true});
     server.script("item/update_name", {ScriptedReply::json(Json{{"nm", "Server name"}})});
     open();
@@ -201,7 +208,8 @@ TEST_F(RenameTest, ARenameReachesTheServerTheStoreAndTheReceivedMessages)
 TEST_F(RenameTest, AFailedRenameKeepsTheScreenOpenWithTheReason)
 {
     storeItems({unit(3, "Old name")});
-    server.script("item/update_name", {ScriptedReply::json(Json{{"error", 7}}), ScriptedReply::json(Json{{"nm", "New name"}})});
+    server.script("item/update_name",
+                  {ScriptedReply::json(Json{{"error", 7}}), ScriptedReply::json(Json{{"nm", "New name"}})});
     open();
     presenter->didChangeName("New name");
     presenter->save();
@@ -248,8 +256,14 @@ public:
     bool following = false;
     std::vector<std::int64_t> markers;
 
-    void show(const Unit& unit, bool animated) override { calls.push_back("show " + std::to_string(unit.id) + (animated ? " animated" : "")); }
-    void updateMarker(const Unit& unit, bool forced) override { calls.push_back("marker " + std::to_string(unit.id) + (forced ? " forced" : "")); }
+    void show(const Unit& unit, bool animated) override
+    {
+        calls.push_back("show " + std::to_string(unit.id) + (animated ? " animated" : ""));
+    }
+    void updateMarker(const Unit& unit, bool forced) override
+    {
+        calls.push_back("marker " + std::to_string(unit.id) + (forced ? " forced" : ""));
+    }
     void setMarkers(const std::vector<Unit>& units) override
     {
         markers.clear();
@@ -260,7 +274,10 @@ public:
     void regroupMarkers() override { calls.push_back("regroup"); }
     void zoomOutToMinimum() override { calls.push_back("zoom out"); }
     void clearDrawnObjects() override { calls.push_back("clear"); }
-    void setMapPadding(double, double, double bottom, double) override { calls.push_back("padding " + std::to_string(int(bottom))); }
+    void setMapPadding(double, double, double bottom, double) override
+    {
+        calls.push_back("padding " + std::to_string(int(bottom)));
+    }
     void setControlsVisible(bool) override {}
     bool isFollowingUser() const override { return following; }
     void stopFollowingUser() override
@@ -295,7 +312,11 @@ public:
     int closed = 0;
 
     std::weak_ptr<UnitCardMap> embedMapsModule(std::weak_ptr<UnitCardMapOutput>) override { return map; }
-    std::weak_ptr<UnitDetailsModuleInput> embedUnitDetailsModule(const Unit&, std::weak_ptr<UnitDetailsContainer>) override { return card; }
+    std::weak_ptr<UnitDetailsModuleInput> embedUnitDetailsModule(const Unit&,
+                                                                 std::weak_ptr<UnitDetailsContainer>) override
+    {
+        return card;
+    }
     std::weak_ptr<UnitInfoDetailsModuleInput> showInfoTab(const Unit&, std::weak_ptr<UnitInfoBannerHost>) override
     {
         ++infoShown;
@@ -381,8 +402,10 @@ TEST_F(ContainerTest, TheCardOpensWhereTheLastOneWasLeft)
         {"1", "2", UnitInfoSegment::info, DraggableViewState::midl},
     };
     for (const Case& c : cases) {
-        c.tab ? defaults->set(unitCardMemory::lastInfoTabIndexKey, *c.tab) : defaults->remove(unitCardMemory::lastInfoTabIndexKey);
-        c.state ? defaults->set(unitCardMemory::lastInfoTabStateKey, *c.state) : defaults->remove(unitCardMemory::lastInfoTabStateKey);
+        c.tab ? defaults->set(unitCardMemory::lastInfoTabIndexKey, *c.tab)
+              : defaults->remove(unitCardMemory::lastInfoTabIndexKey);
+        c.state ? defaults->set(unitCardMemory::lastInfoTabStateKey, *c.state)
+                : defaults->remove(unitCardMemory::lastInfoTabStateKey);
         view = std::make_shared<RecordingContainerView>();
         open();
         EXPECT_EQ(view->initialSegment, c.segment);
@@ -481,7 +504,8 @@ TEST_F(ContainerTest, WithoutASavedListTheSessionSubscribesUpToAHundredUnits)
     ASSERT_TRUE(server.waitForRequests(1, 3s));
     ASSERT_TRUE(main->pumpUntil([&] { return !server.requests("core/update_data_flags").empty(); }, 3s));
     const auto spec = server.requests("core/update_data_flags")[0].params.at("spec").at(0);
-    EXPECT_EQ(spec, (Json{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", 0x200633}, {"maxItems", 100}}));
+    EXPECT_EQ(spec,
+              (Json{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", 0x200633}, {"maxItems", 100}}));
 
     // An empty saved list follows no units and asks nothing.
     server.clear();

@@ -51,7 +51,10 @@ public:
     {
         record("speed", speed ? *speed + " " + measure : "-");
     }
-    void setStartInfo(const std::optional<UnitCardText>& start) override { record("start", start ? joined(*start) : "-"); }
+    void setStartInfo(const std::optional<UnitCardText>& start) override
+    {
+        record("start", start ? joined(*start) : "-");
+    }
     void setDuration(const std::optional<UnitCardText>& d) override { record("duration", d ? joined(*d) : "-"); }
     void setDistance(const std::optional<UnitCardText>& d) override { record("distance", d ? joined(*d) : "-"); }
     void setAddress(const std::string& address) override { record("address", address); }
@@ -131,7 +134,9 @@ protected:
                 return std::nullopt;
             return "https://server" + *image.uri;
         };
-        dependencies.observeServerTime = [this](std::function<void()> tick) { return ticks.connect([tick] { tick(); }); };
+        dependencies.observeServerTime = [this](std::function<void()> tick) {
+            return ticks.connect([tick] { tick(); });
+        };
         dependencies.languageCode = [] { return std::string("en"); };
     }
 
@@ -172,11 +177,18 @@ TEST_F(UnitCardValues, AgeTextsAndColoursFollowTheThresholds)
         const char* color;
     };
     const Case cases[] = {
-        {0, "0 sec", "light_green_1"},       {59, "59 sec", "light_green_1"},   {299, "4 min", "light_green_1"},
-        {300, "5 min", "light_orange_1"},    {3599, "59 min", "light_orange_1"}, {3600, "1 h", "light_red_1"},
-        {86399, "23 h", "light_red_1"},      {86400, "1 d", "light_gray_1"},    {10 * 86400 + 5, "10 d", "light_gray_1"},
+        {0, "0 sec", "light_green_1"},
+        {59, "59 sec", "light_green_1"},
+        {299, "4 min", "light_green_1"},
+        {300, "5 min", "light_orange_1"},
+        {3599, "59 min", "light_orange_1"},
+        {3600, "1 h", "light_red_1"},
+        {86399, "23 h", "light_red_1"},
+        {86400, "1 d", "light_gray_1"},
+        {10 * 86400 + 5, "10 d", "light_gray_1"},
         // A message stamped later than the server time (clocks apart) is shown as just now.
-        {-5, "0 sec", "light_green_1"},      {-65, "0 sec", "light_green_1"},
+        {-5, "0 sec", "light_green_1"},
+        {-65, "0 sec", "light_green_1"},
     };
     for (const Case& c : cases) {
         Unit unit(1);
@@ -193,8 +205,8 @@ TEST_F(UnitCardValues, AgeTextsAndColoursFollowTheThresholds)
 TEST_F(UnitCardValues, DurationTextsInHoursAndMinutesOrDaysAndHours)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0h 0min"}, {3599, "0h 59min"}, {3600, "1h 0min"}, {86399, "23h 59min"}, {86400, "1d 0h"}, {90061, "1d 1h"},
-        {-90, "0h 0min"},
+        {0, "0h 0min"},   {3599, "0h 59min"}, {3600, "1h 0min"}, {86399, "23h 59min"},
+        {86400, "1d 0h"}, {90061, "1d 1h"},   {-90, "0h 0min"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(joined(unitCard::durationText(seconds, texts)), text) << seconds;
@@ -441,9 +453,12 @@ TEST_F(UnitCardTest, TheStepButtonsMoveThePanelOneStopAndTheIconAsksForMonitorin
         DraggableViewState to;
     };
     const Case cases[] = {
-        {DraggableViewState::min, true, DraggableViewState::midl},  {DraggableViewState::midl, true, DraggableViewState::max},
-        {DraggableViewState::max, true, DraggableViewState::max},   {DraggableViewState::max, false, DraggableViewState::midl},
-        {DraggableViewState::midl, false, DraggableViewState::min}, {DraggableViewState::min, false, DraggableViewState::min},
+        {DraggableViewState::min, true, DraggableViewState::midl},
+        {DraggableViewState::midl, true, DraggableViewState::max},
+        {DraggableViewState::max, true, DraggableViewState::max},
+        {DraggableViewState::max, false, DraggableViewState::midl},
+        {DraggableViewState::midl, false, DraggableViewState::min},
+        {DraggableViewState::min, false, DraggableViewState::min},
     };
     for (const Case& c : cases) {
         container->state = c.from;

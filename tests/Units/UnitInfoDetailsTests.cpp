@@ -56,7 +56,9 @@ TEST(UnitInfoSections, OrderDependsOnTheHardwareRightAndTheMessagesService)
         std::vector<std::string> keys;
     };
     const Case cases[] = {
-        {true, true, {"CUSTOM_FIELDS", "PROFILE", "HW", "COUNTERS", "MESSAGE_PARAMS", "DRIVERS", "TRAILERS", "general"}},
+        {true,
+         true,
+         {"CUSTOM_FIELDS", "PROFILE", "HW", "COUNTERS", "MESSAGE_PARAMS", "DRIVERS", "TRAILERS", "general"}},
         {true, false, {"CUSTOM_FIELDS", "PROFILE", "HW", "COUNTERS", "DRIVERS", "TRAILERS", "general"}},
         {false, true, {"CUSTOM_FIELDS", "PROFILE", "COUNTERS", "DRIVERS", "MESSAGE_PARAMS", "TRAILERS", "general"}},
         {false, false, {"CUSTOM_FIELDS", "PROFILE", "COUNTERS", "DRIVERS", "TRAILERS", "general"}},
@@ -68,7 +70,8 @@ TEST(UnitInfoSections, OrderDependsOnTheHardwareRightAndTheMessagesService)
         EXPECT_EQ(keysOf(unitInfo::buildSections(unit, "Teltonika FMB", std::nullopt, context, {}, texts)), c.keys);
     }
     // The sensors come second when there are any.
-    const auto withSensors = unitInfo::buildSections(fullUnit(), std::nullopt, SensorTexts{{"Fuel", "40 l"}}, {}, {}, texts);
+    const auto withSensors =
+        unitInfo::buildSections(fullUnit(), std::nullopt, SensorTexts{{"Fuel", "40 l"}}, {}, {}, texts);
     EXPECT_EQ(keysOf(withSensors)[1], "SENSORS");
 }
 
@@ -76,7 +79,8 @@ TEST(UnitInfoSections, AnEmptyUnitShowsOnlyTheGeneralSection)
 {
     const Localization texts = appTexts();
     Unit bare(1);
-    const auto sections = unitInfo::buildSections(bare, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, true}, {}, texts);
+    const auto sections =
+        unitInfo::buildSections(bare, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, true}, {}, texts);
     ASSERT_EQ(keysOf(sections), std::vector<std::string>{"general"});
     EXPECT_EQ(rowTexts(sections[0]->unitModels), (std::vector<std::string>{"Satellites=0", "Altitude=0 m"}));
     EXPECT_EQ(unitInfoTable::rowCount(sections, 0), 2) << "the last section has no header and is always open";
@@ -91,7 +95,8 @@ TEST(UnitInfoSections, RowsOfEachKind)
 {
     const Localization texts = appTexts();
     Unit unit = fullUnit();
-    const auto sections = unitInfo::buildSections(unit, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, false}, {}, texts);
+    const auto sections =
+        unitInfo::buildSections(unit, std::nullopt, std::nullopt, {MeasureUnitsType::si, 0, false}, {}, texts);
     EXPECT_EQ(rowTexts(sections[0]->unitModels), (std::vector<std::string>{"A=1", "a9=y", "a10=x", "b=2"}));
     EXPECT_EQ(rowTexts(unitInfo::hardwareRows(std::nullopt, unit, texts)),
               (std::vector<std::string>{"Device type=Unknown", "Phone number=+15550100", "Unique ID=IMEI-1"}));
@@ -135,7 +140,11 @@ TEST(UnitInfoSections, MessageParametersOfTheLastWeekWithTheCombinedInputsAndOut
         {{{"in", "5", now}, {"out", "1", old}}, {"I/O=5/1"}},
         {{{"in", "5", now}}, {}},
         {{{"in", std::nullopt, now}, {"out", std::nullopt, now}}, {}},
-        {{{"z", "1", std::nullopt}, {"b10", "2", now}, {"b9", "3", now - 604800}, {"gone", "4", old}, {"novalue", std::nullopt, now}},
+        {{{"z", "1", std::nullopt},
+          {"b10", "2", now},
+          {"b9", "3", now - 604800},
+          {"gone", "4", old},
+          {"novalue", std::nullopt, now}},
          {"b9=3", "b10=2", "z=1"}},
     };
     for (const Case& c : cases) {
@@ -172,7 +181,8 @@ TEST(UnitInfoSections, ASectionKeepsItsStateAcrossRebuildsAndComesBackClosed)
 TEST(UnitInfoSections, VehicleTypesComeFromTheThirdLevelOfTheTypeLibrary)
 {
     const Json vehicle = {{"key", "truck_key"}, {"name", "Truck"}};
-    const Json type = {{"key", "cars"}, {"name", "Cars"}, {"items", Json::array({Json{{"items", Json::array({vehicle})}}})}};
+    const Json type = {
+        {"key", "cars"}, {"name", "Cars"}, {"items", Json::array({Json{{"items", Json::array({vehicle})}}})}};
     auto level = [](Json inner) { return Json{{"items", Json::array({std::move(inner)})}}; };
     auto wrap = [&](Json list) { return level(level(level(Json{{"items", std::move(list)}}))); };
     struct Case {
@@ -233,7 +243,7 @@ TEST(UnitInfoLinks, OnlyWebAddressesAndInternationalNumbersAreLive)
 TEST(UnitInfoLinks, PhoneNumbersAreReducedToWhatADiallerTakes)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"+7 (912) 345-67-89", "+79123456789"}, {"12#*3", "12#*3"},     {"tel://evil;param", ""},
+        {"+7 (912) 345-67-89", "+79123456789"}, {"12#*3", "12#*3"},           {"tel://evil;param", ""},
         {"+1 555 0100 ext+2", "+155501002"},    {"javascript:alert(1)", "1"}, {"", ""},
     };
     for (const auto& [text, number] : cases)
@@ -259,7 +269,10 @@ public:
     void showLoading() override { ++loading; }
     void hideLoading() override { --loading; }
     void showError(const std::string& text) override { errors.push_back(text); }
-    void showPhoneActions(const std::string& title, const std::string& phone) override { phoneSheets.emplace_back(title, phone); }
+    void showPhoneActions(const std::string& title, const std::string& phone) override
+    {
+        phoneSheets.emplace_back(title, phone);
+    }
     void copyToClipboard(const std::string& text) override { copied.push_back(text); }
     void openLink(const std::string& url) override { opened.push_back(url); }
 };
@@ -285,7 +298,9 @@ protected:
         dependencies.mainQueue = main;
         dependencies.actions = actions;
         dependencies.storage = storage;
-        dependencies.makeUnitInfoService = [this, serviceDependencies] { return UnitInfoService::make(serviceDependencies, texts); };
+        dependencies.makeUnitInfoService = [this, serviceDependencies] {
+            return UnitInfoService::make(serviceDependencies, texts);
+        };
         dependencies.currentUser = [] { return std::optional<User>(User(42)); };
         dependencies.serverTime = [] { return 2'000'000.0; };
         dependencies.isMessagesServiceEnabled = [] { return false; };
@@ -316,7 +331,10 @@ protected:
         presenter = makeUnitInfoDetailsModule(view, unit, banners, dependencies, texts);
         presenter->viewDidLoad();
     }
-    bool waitForSections() { return main->pumpUntil([&] { return view->loading == 0 && !view->updates.empty(); }, 5s); }
+    bool waitForSections()
+    {
+        return main->pumpUntil([&] { return view->loading == 0 && !view->updates.empty(); }, 5s);
+    }
     std::vector<Json> flagSpecs() const
     {
         std::vector<Json> specs;
@@ -396,8 +414,12 @@ TEST_F(UnitInfoTabTest, ASwitchedUnitNeverShowsThePreviousUnitsData)
     ASSERT_EQ(specs.size(), 3u);
     EXPECT_EQ(specs[0], (Json{{"type", "id"}, {"data", 5}, {"mode", 1}, {"flags", 0xF0339B}}));
     const std::vector<Json> switched = {specs[1], specs[2]};
-    EXPECT_NE(std::find(switched.begin(), switched.end(), Json{{"type", "id"}, {"data", 5}, {"mode", 0}, {"flags", 0x200633}}), switched.end());
-    EXPECT_NE(std::find(switched.begin(), switched.end(), Json{{"type", "id"}, {"data", 6}, {"mode", 1}, {"flags", 0xF0339B}}), switched.end());
+    EXPECT_NE(std::find(switched.begin(), switched.end(),
+                        Json{{"type", "id"}, {"data", 5}, {"mode", 0}, {"flags", 0x200633}}),
+              switched.end());
+    EXPECT_NE(std::find(switched.begin(), switched.end(),
+                        Json{{"type", "id"}, {"data", 6}, {"mode", 1}, {"flags", 0xF0339B}}),
+              switched.end());
 
     // A stored change of the previous unit does not reach the tab either.
     const auto shown = view->updates.size();
@@ -421,7 +443,9 @@ TEST_F(UnitInfoTabTest, AFailedSubscriptionSaysSoAndHidesTheLoadingView)
 TEST_F(UnitInfoTabTest, RowsActOnPhonesOpenSectionsAndCopyValues)
 {
     storeItems({unit(5, "Van")});
-    storeItems({{5, Json{{"ph", "+15550100"}, {"uacl", 0x4000000}, {"flds", {{"1", {{"id", 1}, {"n", "Plate"}, {"v", "+15550199"}}}}}}}});
+    storeItems({{5, Json{{"ph", "+15550100"},
+                         {"uacl", 0x4000000},
+                         {"flds", {{"1", {{"id", 1}, {"n", "Plate"}, {"v", "+15550199"}}}}}}}});
     ASSERT_TRUE(storage->setDrivers(5, {{"d1", "+7 912 345-67-89", "Ann"}, {"d2", "", "Bob"}}));
     open(Unit(5));
     ASSERT_TRUE(waitForSections());
@@ -430,7 +454,8 @@ TEST_F(UnitInfoTabTest, RowsActOnPhonesOpenSectionsAndCopyValues)
     // Open the sections: only opening is logged.
     for (int section = 0; section < 3; ++section)
         presenter->didSelectRow(section, 0);
-    EXPECT_EQ(events, (std::vector<std::string>{"path_unit_check_info", "path_unit_check_info", "path_unit_check_info"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"path_unit_check_info", "path_unit_check_info", "path_unit_check_info"}));
     presenter->didSelectRow(0, 0);
     presenter->didSelectRow(0, 0);
     EXPECT_EQ(events.size(), 4u);

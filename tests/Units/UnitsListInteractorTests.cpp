@@ -10,7 +10,11 @@ using test::Received;
 
 // What the presenter heard, in order.
 struct Heard {
-    enum class Kind { didNotChange, didLoad, count };
+    enum class Kind {
+        didNotChange,
+        didLoad,
+        count
+    };
     Kind kind;
     std::vector<std::int64_t> ids;
     std::size_t count = 0;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/Signal.hpp"
+#include "Monitoring/MonitoringManager.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/FixedRequestContext.hpp"
 #include "Network/NetworkTestSupport.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/ManualQueue.hpp"
+#include "Platform/SerialQueue.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreTestSupport.hpp"
-#include "Monitoring/MonitoringManager.hpp"
-#include "Platform/SerialQueue.hpp"
 #include "server/Eventually.hpp"
 
 #include <gtest/gtest.h>
@@ -74,9 +74,12 @@ protected:
     {
         storage = DataStorage::create(storeFolder.path());
         storage->setClassCodeMap([] {
-            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
+            return std::map<std::int64_t, ItemTypes>{
+                {1, ItemTypes::unit}, {2, ItemTypes::user}, {3, ItemTypes::resource}, {4, ItemTypes::unitGroup}};
         });
-        server.setFallback([](const RecordedRequest& request) { return ScriptedReply::json(platformReply(request.svc(), request.params)); });
+        server.setFallback([](const RecordedRequest& request) {
+            return ScriptedReply::json(platformReply(request.svc(), request.params));
+        });
         MonitoringDependencies dependencies;
         dependencies.actions = actions;
         dependencies.storage = storage;
@@ -90,7 +93,10 @@ protected:
     {
         ASSERT_TRUE(committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
     }
-    static ItemUpdate unit(std::int64_t id, std::string name) { return {id, Json{{"nm", std::move(name)}, {"cls", 1}}}; }
+    static ItemUpdate unit(std::int64_t id, std::string name)
+    {
+        return {id, Json{{"nm", std::move(name)}, {"cls", 1}}};
+    }
     static ItemUpdate group(std::int64_t id, std::string name, std::vector<std::int64_t> units = {})
     {
         return {id, Json{{"nm", std::move(name)}, {"cls", 4}, {"u", units}}};

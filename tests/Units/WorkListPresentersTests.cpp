@@ -45,7 +45,11 @@ public:
     void hideLoading() override { calls.add("hideLoading"); }
     void selectSegment(int index) override { segment = index; }
     void setSearchPlaceholder(const std::string& text) override { placeholder = text; }
-    void setSearchText(const std::string& text) override { searchText = text; calls.add("setSearchText"); }
+    void setSearchText(const std::string& text) override
+    {
+        searchText = text;
+        calls.add("setSearchText");
+    }
     void endSearchEditing() override { calls.add("endSearchEditing"); }
     void setEmptyViewVisible(bool visible) override { emptyVisible = visible; }
     Calls calls;
@@ -58,7 +62,10 @@ public:
 class FakeObjectsListRouter final : public ObjectsListRouterInput {
 public:
     void showUnitsList(std::weak_ptr<ObjectsListModuleOutput>) override { shown.push_back(ObjectsListContent::units); }
-    void showGroupsList(std::weak_ptr<ObjectsListModuleOutput>) override { shown.push_back(ObjectsListContent::groups); }
+    void showGroupsList(std::weak_ptr<ObjectsListModuleOutput>) override
+    {
+        shown.push_back(ObjectsListContent::groups);
+    }
     void openEditList(const std::string& title, EditListKind kind, std::weak_ptr<ObjectsListModuleOutput>) override
     {
         edits.emplace_back(title, kind);
@@ -345,8 +352,9 @@ TEST_F(GroupsListPresenterTest, GroupsAreOrderedByNameWithNumbersByValueAndTheSe
 {
     EXPECT_EQ(source->starts, 1);
     deliver([&] {
-        presenter->didLoad({pair(5, "depot 10"), pair(3, "Depot 2", {namedUnit(1, "Truck 10"), namedUnit(2, "truck 9")}),
-                            pair(9, "Depot 2"), pair(4, "North")});
+        presenter->didLoad({pair(5, "depot 10"),
+                            pair(3, "Depot 2", {namedUnit(1, "Truck 10"), namedUnit(2, "truck 9")}), pair(9, "Depot 2"),
+                            pair(4, "North")});
     });
     EXPECT_EQ(names(view->shown), (std::vector<std::string>{"Depot 2", "Depot 2", "depot 10", "North"}));
     EXPECT_EQ(view->shown[0]->group.id, 3); // equal names: the smaller id first
@@ -396,7 +404,10 @@ TEST_F(GroupsListPresenterTest, ChangesUpdateRowsInPlaceAndOnlyInsertionsOrDelet
     const auto updates = std::count(view->calls.log.begin(), view->calls.log.end(), "update");
 
     // One unit under two groups: both rows get the new snapshot, the table stays.
-    deliver([&] { presenter->didChangeUnits({}, {pair(1, "A", {namedUnit(7, "u7 new")}), pair(2, "B", {namedUnit(7, "u7 new")})}, {}); });
+    deliver([&] {
+        presenter->didChangeUnits({}, {pair(1, "A", {namedUnit(7, "u7 new")}), pair(2, "B", {namedUnit(7, "u7 new")})},
+                                  {});
+    });
     EXPECT_EQ(presenter->viewModels()[0]->units[0].name, "u7 new");
     EXPECT_EQ(presenter->viewModels()[1]->units[0].name, "u7 new");
     EXPECT_EQ(view->calls.log.back(), "refresh");
@@ -469,7 +480,8 @@ TEST(CompactUnitsListTest, SizesAndClosingRules)
         std::size_t rows;
         double points;
     };
-    for (const Height& h : {Height{0, 0}, Height{1, 52}, Height{3, 156}, Height{4, 208}, Height{5, 260}, Height{7, 260}})
+    for (const Height& h :
+         {Height{0, 0}, Height{1, 52}, Height{3, 156}, Height{4, 208}, Height{5, 260}, Height{7, 260}})
         EXPECT_EQ(compactUnitsList::tableHeight(h.rows), h.points) << h.rows;
     EXPECT_EQ(compactUnitsList::countText("Units", 7), "Units: 7");
     EXPECT_TRUE(compactUnitsList::closesOnPull(0, -3));

@@ -280,33 +280,34 @@ TestServer::TestServer(TestServerOptions options)
         if (reply.generatedBytes > 0) {
             const auto total = reply.generatedBytes;
             if (reply.chunked) {
-                res.set_chunked_content_provider(reply.contentType, [total](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= total) {
-                        sink.done();
-                        return true;
-                    }
-                    return sink.write(piece.data(), std::min<std::uint64_t>(piece.size(), total - offset));
-                });
-            } else {
-                res.set_content_provider(
-                    total, reply.contentType, [](std::size_t, std::size_t length, httplib::DataSink& sink) {
-                        return sink.write(piece.data(), std::min(piece.size(), length));
+                res.set_chunked_content_provider(
+                    reply.contentType, [total](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset >= total) {
+                            sink.done();
+                            return true;
+                        }
+                        return sink.write(piece.data(), std::min<std::uint64_t>(piece.size(), total - offset));
                     });
+            } else {
+                res.set_content_provider(total, reply.contentType,
+                                         [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                             return sink.write(piece.data(), std::min(piece.size(), length));
+                                         });
             }
             return;
         }
         if (reply.dropConnection) {
-            res.set_content_provider(
-                1024, "application/json",
-                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(1024, "application/json",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         }
         res.set_content(reply.body, reply.contentType.c_str());
     };
     server_->Post(R"(/.*)", handler);
     server_->Get(R"(/.*)", [handler](const httplib::Request& req, httplib::Response& res) {
-        const httplib::ContentReader noBody([](httplib::ContentReceiver) { return true; },
-                                            [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+        const httplib::ContentReader noBody(
+            [](httplib::ContentReceiver) { return true; },
+            [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
         handler(req, res, noBody);
     });
 
@@ -405,8 +406,9 @@ bool TestServer::waitForRequests(const std::string& key, std::size_t count, std:
 {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] {
-        return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                      [&](const RecordedRequest& request) { return request.svc() == key; })) >= count;
+        return static_cast<std::size_t>(
+                   std::count_if(requests_.begin(), requests_.end(),
+                                 [&](const RecordedRequest& request) { return request.svc() == key; })) >= count;
     });
 }
 

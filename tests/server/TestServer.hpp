@@ -23,27 +23,27 @@ namespace fleet::test {
 // One part of a multipart body.
 struct MultipartPart {
     std::multimap<std::string, std::string> headers; // names in lower case
-    std::string name;                                 // from Content-Disposition
-    std::optional<std::string> filename;              // from Content-Disposition
+    std::string name;                                // from Content-Disposition
+    std::optional<std::string> filename;             // from Content-Disposition
     std::string body;
 };
 
 // A request as it reached the server.
 struct RecordedRequest {
     std::string method;
-    std::string path;                           // without the query
-    std::string rawQuery;                       // as sent, still encoded
-    std::map<std::string, std::string> query;   // decoded
+    std::string path;                         // without the query
+    std::string rawQuery;                     // as sent, still encoded
+    std::map<std::string, std::string> query; // decoded
     std::multimap<std::string, std::string> headers;
     std::string rawBody;
-    std::map<std::string, std::string> form;    // decoded, for form bodies
-    std::vector<MultipartPart> parts;           // for multipart bodies
-    nlohmann::json params;                      // "params" parsed as JSON; null if absent or not JSON
+    std::map<std::string, std::string> form; // decoded, for form bodies
+    std::vector<MultipartPart> parts;        // for multipart bodies
+    nlohmann::json params;                   // "params" parsed as JSON; null if absent or not JSON
 
-    int remotePort = 0;                         // the client's side of the connection
+    int remotePort = 0; // the client's side of the connection
 
     std::string header(const std::string& name) const; // first value, any case of the name
-    std::string svc() const;                            // the call's key, see TestServer
+    std::string svc() const;                           // the call's key, see TestServer
 };
 
 // What the server answers to one request.

@@ -1,33 +1,33 @@
 // First: its header names a member `emit`, which the Qt headers define away.
-#include "Monitoring/MonitoringManager.hpp"
 #include "AppController.hpp"
+#include "Monitoring/MonitoringManager.hpp"
 
 #include "App/AppServices.hpp"
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
-#include "App/Views/UnitCardScreens.hpp"
-#include "App/Views/UnitHistoryTab.hpp"
-#include "Commons/Views/KitText.hpp"
-#include "Units/Views/CustomFieldViewController.hpp"
-#include "Commons/Views/Theme.hpp"
-#include "Commons/Views/ActionSheetViewController.hpp"
-#include "Maps/TileSourceSettings.hpp"
-#include "Units/ItemActionList/ItemActionListType.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
-#include "Network/ImageManager.hpp"
+#include "App/Views/UnitCardScreens.hpp"
+#include "App/Views/UnitHistoryTab.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Maps/TileSourceSettings.hpp"
 #include "Network/DisplayConnectionManager.hpp"
+#include "Network/ImageManager.hpp"
 #include "Notifications/SoundManager.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
-#include "Commons/Views/MainWindow.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"
@@ -36,16 +36,16 @@
 #include "Session/TabLists.hpp"
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
+#include "Settings/FeaturesService.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmXJNotification.hpp"
-#include "Platform/Analytics/AnalyticsProvider.hpp"
-#include "Settings/FeaturesService.hpp"
 #include "Units/EditList/MonitoredListSaver.hpp"
+#include "Units/ItemActionList/ItemActionListType.hpp"
+#include "Units/Views/CustomFieldViewController.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
 #include "Units/Views/ObjectsListViewController.hpp"
-#include "Units/Views/WorkListScreens.hpp"
 #include "Units/Views/UnitDetailsRowCard.hpp"
-#include "Platform/DateFormatting.hpp"
+#include "Units/Views/WorkListScreens.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -132,9 +132,10 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         const auto custom = services_.config().customFieldConfiguration();
         TabScreen screen;
         screen.kind = kind;
-        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_, baseColor(window_));
-        screen.controller = std::make_shared<CustomFieldViewController>(custom ? std::optional(custom->value) : std::nullopt,
-                                                                        services_.config().isLocal());
+        screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_,
+                                 baseColor(window_));
+        screen.controller = std::make_shared<CustomFieldViewController>(
+            custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal());
         return screen;
     });
 }
@@ -178,7 +179,7 @@ void AppController::launch()
 
     navigation_ = std::make_shared<NavigationController>();
     maps_->factory().routes.showMapLayers = [weak = weak_from_this()](MapLayerType current,
-                                                                       std::function<void(MapLayerType)> select) {
+                                                                      std::function<void(MapLayerType)> select) {
         if (auto self = weak.lock())
             self->showMapLayers(current, std::move(select));
     };
@@ -356,7 +357,8 @@ void AppController::showLogin()
 
 void AppController::openTabOrderEditor()
 {
-    navigation_->pushViewController(makeNavigationMenuModule(services_.tabLists(), services_.appInfo(), services_.texts()), true);
+    navigation_->pushViewController(
+        makeNavigationMenuModule(services_.tabLists(), services_.appInfo(), services_.texts()), true);
 }
 
 void AppController::openAccountScreen()
@@ -367,8 +369,8 @@ void AppController::openAccountScreen()
 SignInScreensDependencies AppController::signInDependencies()
 {
     auto& s = services_;
-    SignInScreensDependencies d{s.loginManager(), s.keychain(),         s.logoutFacade(), s.session(),
-                                s.config(),       s.appInfo(),          s.signInMonitoring(), s.texts(),
+    SignInScreensDependencies d{s.loginManager(), s.keychain(), s.logoutFacade(),     s.session(),
+                                s.config(),       s.appInfo(),  s.signInMonitoring(), s.texts(),
                                 s.httpClient(),   s.mainQueue()};
     d.deviceName =
         QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName(), QSysInfo::prettyProductName()).toStdString();
@@ -399,8 +401,8 @@ SignInScreensDependencies AppController::signInDependencies()
 
 TabScreen AppController::makePlaceholderTab(TabContentType kind)
 {
-    const QString title =
-        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+    const QString title = QString::fromStdString(
+        services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_, baseColor(window_));
@@ -416,8 +418,9 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
                            }});
     }
     auto placeholder = std::make_shared<PlaceholderViewController>(
-        services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title, QStringLiteral("This tab's screen is not built yet."),
-        tabIcon(kind, *icons_, 64, baseColor(window_)), std::move(actions));
+        services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title,
+        QStringLiteral("This tab's screen is not built yet."), tabIcon(kind, *icons_, 64, baseColor(window_)),
+        std::move(actions));
     if (kind == TabContentType::notifications)
         screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
     screen.controller = std::move(placeholder);
@@ -457,7 +460,8 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
             spdlog::debug("unit card of {} asked for; no unit card screen is plugged in", unit.id);
     };
     auto* services = &services_;
-    dependencies.makeActionSheet = [services, actions, main](ItemActionListEntity item) -> std::shared_ptr<ViewController> {
+    dependencies.makeActionSheet = [services, actions,
+                                    main](ItemActionListEntity item) -> std::shared_ptr<ViewController> {
         ItemActionListDependencies sheet;
         sheet.mainQueue = main;
         sheet.actions = actions;
@@ -478,8 +482,8 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         return session->timeZoneOffsetChanged.connect(std::move(slot));
     };
 
-    const QString title =
-        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+    const QString title = QString::fromStdString(
+        services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
     TabScreen screen;
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_, baseColor(window_));
@@ -510,7 +514,8 @@ void AppController::showMapLayers(MapLayerType current, std::function<void(MapLa
 {
     // The platform's tiles and OpenStreetMap always; the keyed raster layers where the build
     // names their tile source.
-    std::vector<ItemActionListType> rows = {ItemActionListType::nexoltMapsLayer, ItemActionListType::openStreetMapLayer};
+    std::vector<ItemActionListType> rows = {ItemActionListType::nexoltMapsLayer,
+                                            ItemActionListType::openStreetMapLayer};
     const auto tiles = TileSourceSettings::fromConfig(services_.config().configDict().value_or(Json::object()));
     if (!tiles.googleTileBase.empty())
         rows.insert(rows.end(), {ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
@@ -539,14 +544,16 @@ TabScreen AppController::makeMapTab(TabContentType kind)
 {
     TabScreen screen;
     screen.kind = kind;
-    screen.item = tabBarItem(
-        kind,
-        QString::fromStdString(services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); })),
-        *icons_, baseColor(window_));
-    screen.controller = maps_->makeMapTab([weak = weak_from_this()](const Unit& unit) {
-        if (auto self = weak.lock(); self && self->openUnitCard)
-            self->openUnitCard(unit);
-    }).controller;
+    screen.item = tabBarItem(kind,
+                             QString::fromStdString(services_.tabLists().title(
+                                 kind, [this](std::string_view key) { return services_.texts().text(key); })),
+                             *icons_, baseColor(window_));
+    screen.controller = maps_
+                            ->makeMapTab([weak = weak_from_this()](const Unit& unit) {
+                                if (auto self = weak.lock(); self && self->openUnitCard)
+                                    self->openUnitCard(unit);
+                            })
+                            .controller;
     return screen;
 }
 

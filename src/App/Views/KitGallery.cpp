@@ -134,7 +134,8 @@ protected:
         if (root->isAncestorOf(QApplication::focusWidget()))
             return;
         for (QWidget* next = root->nextInFocusChain(); next && next != root; next = next->nextInFocusChain())
-            if (root->isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            if (root->isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+                (next->focusPolicy() & Qt::TabFocus)) {
                 next->setFocus(Qt::TabFocusReason);
                 return;
             }
@@ -278,7 +279,8 @@ void buildComponents(QWidget& page, ViewController&, Keep& keep, const KitGaller
     auto* marker = new ImageView;
     marker->setContentMode(ImageView::ContentMode::center);
     marker->setImage(overlayCentered(circle(namedQColor("green_1"), 18),
-                                     tinted(icon(resources, IconFontCode::ignition, Qt::black, 18), Qt::white), QPointF(18, 18)));
+                                     tinted(icon(resources, IconFontCode::ignition, Qt::black, 18), Qt::white),
+                                     QPointF(18, 18)));
     marker->setFixedSize(40, 40);
     auto* ring = new ImageView;
     ring->setContentMode(ImageView::ContentMode::center);
@@ -346,10 +348,11 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create notification", arrow, true});
     galleryCell<TitlePushTableViewCell>(*column, 44)->configure({"Create (disabled)", arrow, false});
     galleryCell<ItemsListTableViewCell>(*column, 52, texts)->configure({"Units", {"Truck 7", "Van 12"}, arrow});
-    galleryCell<TitleSubtitleTableViewCell>(*column, 52)->configure(
-        {"Visibility", IconImage{IconFontCode::editIcon, namedColor("dark_gray_1"), 12}, "", "", "3", "17", "Depot"});
-    galleryCell<ActionSheetTableViewCell>(*column, 44)->configure(
-        NameValueViewModel{"Inside the geofence", std::nullopt, ""});
+    galleryCell<TitleSubtitleTableViewCell>(*column, 52)
+        ->configure({"Visibility", IconImage{IconFontCode::editIcon, namedColor("dark_gray_1"), 12}, "", "", "3", "17",
+                     "Depot"});
+    galleryCell<ActionSheetTableViewCell>(*column, 44)
+        ->configure(NameValueViewModel{"Inside the geofence", std::nullopt, ""});
 
     auto* checkbox = galleryCell<CheckboxTableViewCell>(*column, CheckboxTableViewCell::heightForValues(3));
     checkbox->setup(QStringLiteral("GEOFENCE CONTROL"), {"Inside", "Outside", "Both"});
@@ -357,7 +360,8 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
 
     auto* range = galleryCell<DateTableViewCell>(*column, DateTableViewCell::preferredHeight);
     range->configure(QStringLiteral("Report period"), QStringLiteral("Jan 5, 2024"), QStringLiteral("10:00"),
-                     QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"), icon(resources, IconFontCode::calendar, themeColor(resources), 20),
+                     QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"),
+                     icon(resources, IconFontCode::calendar, themeColor(resources), 20),
                      icon(resources, IconFontCode::more, namedQColor("dark_gray_1"), 20));
     auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150, texts);
     fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
@@ -512,8 +516,11 @@ void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGa
          }},
         {QStringLiteral("Action sheet"),
          [sheetOwner, &texts](ViewController& owner) {
-             owner.present(std::make_shared<ActionSheetViewController>(
-                 texts, QStringList{QStringLiteral("Rename"), QStringLiteral("Share location"), text(texts, "CLOSE")}, sheetOwner),
+             owner.present(
+                 std::make_shared<ActionSheetViewController>(
+                     texts,
+                     QStringList{QStringLiteral("Rename"), QStringLiteral("Share location"), text(texts, "CLOSE")},
+                     sheetOwner),
                  false);
          }},
         {QStringLiteral("Date overlay"),

@@ -16,7 +16,12 @@ class ViewController;
 // The gallery of the kit: every control, cell, picker, panel and dialog the screens are built
 // from, on a few pages, so anyone can look at the kit (and try it from the keyboard) without a
 // server or an account: `nexolt-fleet --gallery [--palette dark] [--language ru]`.
-enum class KitGalleryPage { components, cells, pickers, dialogs };
+enum class KitGalleryPage {
+    components,
+    cells,
+    pickers,
+    dialogs
+};
 
 inline constexpr KitGalleryPage kitGalleryPages[] = {KitGalleryPage::components, KitGalleryPage::cells,
                                                      KitGalleryPage::pickers, KitGalleryPage::dialogs};

@@ -6,11 +6,11 @@
 #include "App/AppServices.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Maps/MapRenderer.hpp"
-#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "Models/Features.hpp"
 #include "Network/ImageCache.hpp"
 #include "Network/ImageManager.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/LocationManager.hpp"
@@ -28,8 +28,7 @@
 
 namespace fleet {
 
-MapsEnvironment::MapsEnvironment(AppServices& services)
-    : diskQueue_(std::make_shared<SerialQueue>("maps.tiles.disk"))
+MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_shared<SerialQueue>("maps.tiles.disk"))
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
@@ -46,7 +45,9 @@ MapsEnvironment::MapsEnvironment(AppServices& services)
         std::shared_ptr<const ActionFactory>(&services.actionFactory(), [](const ActionFactory*) {}),
         services.dataStorage(), s.sessionUser);
     const auto source = services.options().locationSource;
-    s.makeLocationProvider = [source]() -> std::shared_ptr<LocationProvider> { return LocationManager::create(source); };
+    s.makeLocationProvider = [source]() -> std::shared_ptr<LocationProvider> {
+        return LocationManager::create(source);
+    };
     s.renderer = services.renderer();
     s.canCreateGeofences = [&services] {
         const auto tabs = services.tabLists().tabBarItems();

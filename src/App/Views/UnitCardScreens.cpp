@@ -6,10 +6,10 @@
 #include "App/AppServices.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
-#include "History/DstTimeFacade.hpp"
-#include "History/UnitInfoHistoryModule.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
+#include "History/DstTimeFacade.hpp"
+#include "History/UnitInfoHistoryModule.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Models/Features.hpp"
 #include "Monitoring/UnitInfoService.hpp"
@@ -220,14 +220,16 @@ public:
         return map_;
     }
 
-    std::weak_ptr<UnitDetailsModuleInput> embedUnitDetailsModule(const Unit& unit, std::weak_ptr<UnitDetailsContainer> container) override
+    std::weak_ptr<UnitDetailsModuleInput> embedUnitDetailsModule(const Unit& unit,
+                                                                 std::weak_ptr<UnitDetailsContainer> container) override
     {
         auto card = card_.lock();
         auto screens = screens_.lock();
         if (!card || !screens)
             return {};
         auto* view = new UnitDetailsView(screens->texts());
-        auto module = configureUnitDetails(*view, unit, std::move(container), screens->cardServices(), screens->texts());
+        auto module =
+            configureUnitDetails(*view, unit, std::move(container), screens->cardServices(), screens->texts());
         module->updateView();
         module->observeSettings();
         view->isShowAdjustmentButtons = true;
@@ -237,7 +239,8 @@ public:
         return module;
     }
 
-    std::weak_ptr<UnitInfoDetailsModuleInput> showInfoTab(const Unit& unit, std::weak_ptr<UnitInfoBannerHost> host) override
+    std::weak_ptr<UnitInfoDetailsModuleInput> showInfoTab(const Unit& unit,
+                                                          std::weak_ptr<UnitInfoBannerHost> host) override
     {
         auto card = card_.lock();
         auto screens = screens_.lock();
@@ -303,7 +306,8 @@ public:
             navigation->popViewController(true);
             break;
         case UnitCardCloseAction::popToMainTabs:
-            navigation->setViewControllers({stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(mainTabs) + 1}, true);
+            navigation->setViewControllers({stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(mainTabs) + 1},
+                                           true);
             break;
         case UnitCardCloseAction::none:
             break;
@@ -324,7 +328,9 @@ public:
             if (auto screens = weak.lock())
                 screens->openRename(chosen);
         };
-        top->present(assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(), std::move(routes)), false);
+        top->present(
+            assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(), std::move(routes)),
+            false);
     }
 
 private:
@@ -345,7 +351,8 @@ private:
 
 class EditUnitRouter final : public EditUnitRouterInput {
 public:
-    EditUnitRouter(std::weak_ptr<ViewController> screen, std::function<std::shared_ptr<NavigationController>()> navigation)
+    EditUnitRouter(std::weak_ptr<ViewController> screen,
+                   std::function<std::shared_ptr<NavigationController>()> navigation)
         : screen_(std::move(screen)), navigation_(std::move(navigation))
     {
     }
@@ -412,7 +419,9 @@ UnitCardServices UnitCardScreens::cardServices() const
     d.iconUrl = [&session, &config, scale](const ItemImage& image) {
         return makeIconURLString(image, config.sdkUrl(), session.sessionId(), scale);
     };
-    d.observeServerTime = [&monitoring](std::function<void()> tick) { return monitoring.didUpdateServerTime.connect(std::move(tick)); };
+    d.observeServerTime = [&monitoring](std::function<void()> tick) {
+        return monitoring.didUpdateServerTime.connect(std::move(tick));
+    };
     d.storage = services_.dataStorage();
     d.languageCode = [&texts = services_.texts()] { return texts.languageCode(); };
     d.uses12HourClock = [] { return uses12HourClock(); };
@@ -468,7 +477,8 @@ std::shared_ptr<ViewController> UnitCardScreens::openUnitCard(const Unit& unit)
         return nullptr;
     auto card = std::make_shared<UnitInfoContainerViewController>(services_.texts());
     auto router = std::make_shared<UnitInfoContainerRouter>(weak_from_this(), maps_, card, navigation_);
-    auto presenter = makeUnitInfoContainerModule(card->weakAs<UnitInfoContainerViewInput>(), unit, router, containerDependencies());
+    auto presenter =
+        makeUnitInfoContainerModule(card->weakAs<UnitInfoContainerViewInput>(), unit, router, containerDependencies());
     card->output = presenter;
     services_.analytics().logEvent("path_unit_details", {});
     navigation->pushViewController(card, true);
@@ -483,7 +493,8 @@ std::shared_ptr<ViewController> UnitCardScreens::openRename(const Unit& unit)
     const Localization& texts = services_.texts();
     auto screen = std::make_shared<EditUnitViewController>(texts);
     auto router = std::make_shared<EditUnitRouter>(screen, navigation_);
-    auto presenter = std::make_shared<EditUnitPresenter>(unit, std::make_shared<EditUnitInteractor>(renameDependencies(), texts), router, texts);
+    auto presenter = std::make_shared<EditUnitPresenter>(
+        unit, std::make_shared<EditUnitInteractor>(renameDependencies(), texts), router, texts);
     presenter->view = screen->weakAs<EditUnitViewInput>();
     screen->output = presenter;
     navigation->pushViewController(screen, true);

@@ -28,7 +28,8 @@ class ViewController;
 // Main queue only; lives as long as the shell.
 class UnitCardScreens : public std::enable_shared_from_this<UnitCardScreens> {
 public:
-    UnitCardScreens(AppServices& services, MapsEnvironment& maps, std::function<std::shared_ptr<NavigationController>()> navigation);
+    UnitCardScreens(AppServices& services, MapsEnvironment& maps,
+                    std::function<std::shared_ptr<NavigationController>()> navigation);
 
     // What every small card (a list row, the card's own) is configured with.
     UnitCardServices cardServices() const;

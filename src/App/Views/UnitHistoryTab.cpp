@@ -21,7 +21,8 @@ UnitCardScreens::HistoryTabFactory unitHistoryTabFactory(AppServices& services)
         // The screen holds its drawing weakly; the card keeps it beside the screen.
         auto drawing = std::make_shared<HistoryMapOnModule>(std::move(map));
         UnitCardScreens::HistoryTab tab;
-        tab.module = configureUnitInfoHistory(*screen, unit, drawing, std::move(card), services.historyScreenDependencies());
+        tab.module =
+            configureUnitInfoHistory(*screen, unit, drawing, std::move(card), services.historyScreenDependencies());
         tab.screen = screen;
         tab.parts = drawing;
         return tab;

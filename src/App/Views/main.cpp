@@ -3,16 +3,16 @@
 #include "App/Views/AppController.hpp"
 #include "App/Views/KitGallery.hpp"
 #include "App/Views/SingleInstance.hpp"
+#include "Commons/Views/MainWindow.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Platform/Analytics/LoggingFacility.hpp"
 #include "Platform/AppPaths.hpp"
-#include "Commons/Views/Theme.hpp"
 #include "Platform/DispatchQueue.hpp"
-#include "Platform/PushSource.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/PushSource.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/Qt/IconFontLoader.hpp"
-#include "Commons/Views/MainWindow.hpp"
 #include "Platform/Qt/DesktopServices.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtLocationSource.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -26,8 +26,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -90,7 +90,7 @@ int showGallery(const QString& palette, const QString& language, const std::file
     const fleet::IconFontLoader icons;
     // Either palette is forced, whatever the desktop's own theme is.
     QApplication::setPalette(palette == QLatin1String("dark") ? fleet::darkDesktopPalette()
-                                                               : QApplication::style()->standardPalette());
+                                                              : QApplication::style()->standardPalette());
 
     fleet::MainWindow window(fleet::themeOf(*config));
     window.setWindowTitle(QString::fromStdString(texts.text("KIT_GALLERY")));
@@ -146,9 +146,8 @@ int main(int argc, char* argv[])
     const auto configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
                                                  : fleet::ConfigManager::resourceFolder() / "Config" / "config.json";
     if (parser.isSet(gallery))
-        return showGallery(parser.value(palette), parser.value(language), configFile, [&](fleet::MainWindow& window) {
-            scheduleScreenshot(parser, screenshot, delay, window);
-        });
+        return showGallery(parser.value(palette), parser.value(language), configFile,
+                           [&](fleet::MainWindow& window) { scheduleScreenshot(parser, screenshot, delay, window); });
 
     // The demo keeps its folders and saved account apart from the user's own.
     const bool isDemo = parser.isSet(demo);

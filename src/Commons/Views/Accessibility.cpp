@@ -199,8 +199,8 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
     if (className == QLatin1String("fleet::CollectionView"))
         return new KitAccessible(widget, QAccessible::List);
     // A plain view is a panel, unless the keyboard reaches it and a tap acts on it.
-    if (className == QLatin1String("fleet::View") && (widget->focusPolicy() & Qt::TabFocus)
-        && widget->findChild<TapGesture*>(QString(), Qt::FindDirectChildrenOnly))
+    if (className == QLatin1String("fleet::View") && (widget->focusPolicy() & Qt::TabFocus) &&
+        widget->findChild<TapGesture*>(QString(), Qt::FindDirectChildrenOnly))
         return new AccessibleTappable(widget);
     if (className == QLatin1String("fleet::HeaderView"))
         return new KitAccessible(widget, QAccessible::ToolBar,

@@ -1,7 +1,7 @@
 #include "ActionSheetTableViewCell.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 

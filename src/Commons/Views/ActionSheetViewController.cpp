@@ -1,7 +1,7 @@
 #include "ActionSheetViewController.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -67,11 +67,10 @@ void ActionSheetViewController::animateSheet(qreal height, qreal backdrop, int d
     QVariantAnimation* animation = progressAnimation(*view(), durationMs, QEasingCurve::OutCubic, [=, this](qreal t) {
         apply(fromHeight + (height - fromHeight) * t, fromBackdrop + (backdrop - fromBackdrop) * t);
     });
-    QObject::connect(animation, &QVariantAnimation::finished, view(),
-                     [completion = std::move(completion)] {
-                         if (completion)
-                             completion();
-                     });
+    QObject::connect(animation, &QVariantAnimation::finished, view(), [completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

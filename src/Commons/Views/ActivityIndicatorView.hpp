@@ -14,7 +14,10 @@ class Localization;
 class ActivityIndicatorView final : public QWidget {
     Q_OBJECT
 public:
-    enum class Style { medium, large };
+    enum class Style {
+        medium,
+        large
+    };
 
     explicit ActivityIndicatorView(const Localization& texts, Style style = Style::medium, QWidget* parent = nullptr);
 

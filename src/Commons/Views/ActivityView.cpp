@@ -10,7 +10,8 @@
 
 namespace fleet {
 
-ActivityView::ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent)
+ActivityView::ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth,
+                           QWidget* parent)
     : QWidget(parent), color(std::move(color)), spacing(spacing), lineWidth(lineWidth)
 {
     setAccessibleName(QString::fromStdString(texts.text("A11Y_LOADING")));

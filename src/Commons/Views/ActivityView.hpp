@@ -32,7 +32,8 @@ public:
     static constexpr int rotationDurationMs = 1000;
 
     // Without a colour the arcs take the theme colour, and follow it.
-    ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth, QWidget* parent = nullptr);
+    ActivityView(const Localization& texts, std::optional<QColor> color, qreal spacing, qreal lineWidth,
+                 QWidget* parent = nullptr);
 
     std::optional<QColor> color;
     qreal spacing;

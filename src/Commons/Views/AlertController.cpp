@@ -1,11 +1,11 @@
 #include "AlertController.hpp"
 
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
 #include "TableViewCell.hpp"
 #include "TextButton.hpp"
 #include "View.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
-#include "Platform/Qt/QtText.hpp"
 
 #include <algorithm>
 
@@ -39,12 +39,8 @@ void AlertAction::setEnabled(bool enabled)
 }
 
 AlertController::AlertController(QString title, QString message)
-    : titleFont(systemFont(17, QFont::DemiBold)),
-      titleColor(Qt::black),
-      messageFont(systemFont(13)),
-      messageColor(Qt::black),
-      title_(std::move(title)),
-      message_(std::move(message))
+    : titleFont(systemFont(17, QFont::DemiBold)), titleColor(Qt::black), messageFont(systemFont(13)),
+      messageColor(Qt::black), title_(std::move(title)), message_(std::move(message))
 {
     modalTransitionStyle = ModalTransitionStyle::crossDissolve;
 }
@@ -138,8 +134,8 @@ int AlertController::naturalHeight() const
     const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, wrapWidth, titleFont);
     const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, wrapWidth, messageFont);
     const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
-    return topMargin + titleHeight + (titleHeight && messageHeight ? textSpacing : 0) + messageHeight + bottomMargin
-        + buttonsHeight;
+    return topMargin + titleHeight + (titleHeight && messageHeight ? textSpacing : 0) + messageHeight + bottomMargin +
+           buttonsHeight;
 }
 
 void AlertController::layoutCard()

@@ -19,7 +19,11 @@ namespace fleet {
 // One button of an AlertController.
 class AlertAction {
 public:
-    enum class Style { defaultStyle, cancel, destructive };
+    enum class Style {
+        defaultStyle,
+        cancel,
+        destructive
+    };
 
     AlertAction(QString title, Style style, std::function<void(AlertAction&)> handler = {});
 

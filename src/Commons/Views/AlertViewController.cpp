@@ -1,7 +1,7 @@
 #include "AlertViewController.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QEvent>
 #include <QVariantAnimation>

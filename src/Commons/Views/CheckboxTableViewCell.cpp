@@ -1,7 +1,7 @@
 #include "CheckboxTableViewCell.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QVBoxLayout>
 

@@ -1,10 +1,10 @@
 #include "CheckboxView.hpp"
 
 #include "Gestures.hpp"
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 

@@ -1,10 +1,10 @@
 #include "ClickableAlertView.hpp"
 
+#include "Platform/Qt/QtColors.hpp"
+#include "Platform/Qt/QtText.hpp"
 #include "TableViewCell.hpp"
 #include "TextButton.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
-#include "Platform/Qt/QtText.hpp"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -31,8 +31,8 @@ QString linkifiedText(const QString& text)
         html += text.mid(last, match.capturedStart() - last).toHtmlEscaped();
         const QString address = match.captured();
         const QString href = address.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-            ? QStringLiteral("http://") + address
-            : address;
+                                 ? QStringLiteral("http://") + address
+                                 : address;
         html += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), address.toHtmlEscaped());
         last = match.capturedEnd();
     }

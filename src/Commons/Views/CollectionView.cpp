@@ -90,10 +90,11 @@ void CollectionView::setContentOffset(LayoutPoint offset, bool animated)
         return;
     }
     const LayoutPoint from = offset_;
-    QVariantAnimation* animation = progressAnimation(*this, settleDurationMs, QEasingCurve::OutCubic, [=, this](qreal t) {
-        offset_ = {from.x + (target.x - from.x) * t, from.y + (target.y - from.y) * t};
-        layoutItems();
-    });
+    QVariantAnimation* animation =
+        progressAnimation(*this, settleDurationMs, QEasingCurve::OutCubic, [=, this](qreal t) {
+            offset_ = {from.x + (target.x - from.x) * t, from.y + (target.y - from.y) * t};
+            layoutItems();
+        });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -224,8 +225,8 @@ void CollectionView::layoutItems()
             continue;
         const double w = attribute.size.width * attribute.scale;
         const double h = attribute.size.height * attribute.scale;
-        item->setGeometry(qRound(attribute.center.x - offset_.x - w / 2), qRound(attribute.center.y - offset_.y - h / 2),
-                          qRound(w), qRound(h));
+        item->setGeometry(qRound(attribute.center.x - offset_.x - w / 2),
+                          qRound(attribute.center.y - offset_.y - h / 2), qRound(w), qRound(h));
         setAlpha(*item, attribute.alpha);
         item->show();
         item->raise();

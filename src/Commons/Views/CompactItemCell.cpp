@@ -1,10 +1,10 @@
 #include "CompactItemCell.hpp"
 
 #include "ImageView.hpp"
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 
@@ -19,13 +19,8 @@ constexpr qreal checkSize = 12;
 } // namespace
 
 CompactItemCell::CompactItemCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent),
-      contentStackView(new QWidget),
-      overlay(new View),
-      iconImageView(new ImageView),
-      iconImageContentView(new View),
-      titleLabel(new QLabel),
-      selectionMark(new ImageView)
+    : TableViewCell(reuseIdentifier, parent), contentStackView(new QWidget), overlay(new View),
+      iconImageView(new ImageView), iconImageContentView(new View), titleLabel(new QLabel), selectionMark(new ImageView)
 {
     iconImageView->setContentMode(ImageView::ContentMode::scaleAspectFit);
     iconImageContentView->setBackgroundColor(namedQColor("light_gray_1"));
@@ -73,7 +68,7 @@ void CompactItemCell::updateSelection()
         } else {
             // The "checked_disabled" picture: the tick, half transparent.
             selectionMark->setImage(IconFontLoader().image(IconFontCode::check, QColor(255, 255, 255, 110),
-                                                                   std::nullopt, std::nullopt, checkSize));
+                                                           std::nullopt, std::nullopt, checkSize));
         }
     } else {
         selectionMark->setBorder(namedQColor(isEnabled ? "dark_gray_1" : "light_gray_3"), 1, markSide / 2.0);

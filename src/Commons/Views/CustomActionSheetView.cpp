@@ -1,9 +1,9 @@
 #include "CustomActionSheetView.hpp"
 
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 
@@ -49,8 +49,7 @@ void CustomActionSheetDelegateImpl::didSelectRow(TableView& tableView, IndexPath
 }
 
 CustomActionSheetView::CustomActionSheetView(const Localization& texts, QWidget* parent)
-    : View(parent),
-      dataSource(std::make_shared<CustomActionSheetDataSourceImpl>()),
+    : View(parent), dataSource(std::make_shared<CustomActionSheetDataSourceImpl>()),
       delegate(std::make_shared<CustomActionSheetDelegateImpl>())
 {
     auto* table = new TableView(TableView::Style::plain, this);

@@ -1,7 +1,7 @@
 #include "CustomButton.hpp"
 
-#include "Theme.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
 
 #include <QEvent>
 #include <QPainter>

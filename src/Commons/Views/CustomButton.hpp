@@ -29,7 +29,12 @@ protected:
 
 private:
     // The background as a state, so the theme's colour is the one of the window it is in.
-    enum class Fill { none, theme, pressed, disabled };
+    enum class Fill {
+        none,
+        theme,
+        pressed,
+        disabled
+    };
     Fill fill_ = Fill::none;
     qreal cornerRadius_ = 0;
 };

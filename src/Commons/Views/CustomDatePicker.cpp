@@ -1,9 +1,9 @@
 #include "CustomDatePicker.hpp"
 
-#include "TableViewCell.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "TableViewCell.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QBoxLayout>
 

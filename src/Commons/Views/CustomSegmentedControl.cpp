@@ -1,8 +1,8 @@
 #include "CustomSegmentedControl.hpp"
 
+#include "Platform/Qt/QtColors.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,9 +31,7 @@ void SegmentButton::paintEvent(QPaintEvent*)
 }
 
 CustomSegmentedControl::CustomSegmentedControl(QWidget* parent)
-    : View(parent),
-      noSelectorTextColor(namedQColor("dark_gray_2")),
-      buttonFont(systemFont(14))
+    : View(parent), noSelectorTextColor(namedQColor("dark_gray_2")), buttonFont(systemFont(14))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,8 @@
 #include "CustomSwitch.hpp"
 
-#include "Theme.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
 
 #include <QPainter>
 

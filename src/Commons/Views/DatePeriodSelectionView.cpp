@@ -1,9 +1,9 @@
 #include "DatePeriodSelectionView.hpp"
 
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <array>
 
@@ -14,9 +14,7 @@ constexpr std::array<const char*, 5> rowKeys{"TODAY", "YESTERDAY", "LOCATOR_1WEE
 } // namespace
 
 DatePeriodSelectionView::DatePeriodSelectionView(const Localization& texts, QWidget* parent)
-    : View(parent),
-      appearance{std::nullopt, namedQColor("dark_gray_5")},
-      self_(nonOwningHandle(this)), texts_(texts)
+    : View(parent), appearance{std::nullopt, namedQColor("dark_gray_5")}, self_(nonOwningHandle(this)), texts_(texts)
 {
     setBackgroundColor(Qt::white);
     auto* table = new TableView(TableView::Style::plain, this);
@@ -47,7 +45,8 @@ TableViewCell& DatePeriodSelectionView::cellForRow(TableView& table, IndexPath i
     cell.textLabel->setAlignment(Qt::AlignCenter);
     cell.textLabel->setText(QString::fromStdString(texts_.text(rowKeys[row])));
     cell.textLabel->setFont(systemFont(17, cancel ? QFont::DemiBold : QFont::Normal));
-    setTextColor(*cell.textLabel, cancel ? appearance.cancelButtonTitleColor.value_or(baseColor(table)) : appearance.textColor);
+    setTextColor(*cell.textLabel,
+                 cancel ? appearance.cancelButtonTitleColor.value_or(baseColor(table)) : appearance.textColor);
     return cell;
 }
 

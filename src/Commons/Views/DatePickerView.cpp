@@ -1,10 +1,10 @@
 #include "DatePickerView.hpp"
 
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -83,7 +83,8 @@ void DatePickerView::updatePickerMode()
     if (*mode == DatePickerMode::time)
         setTimeButtonTitle(QString::fromStdString(dateString(moment, "MMM d, yyyy", texts_.languageCode())));
     else
-        setTimeButtonTitle(QString::fromStdString(dateString(moment, uses12HourClock() ? "hh:mm a" : "HH:mm", texts_.languageCode())));
+        setTimeButtonTitle(
+            QString::fromStdString(dateString(moment, uses12HourClock() ? "hh:mm a" : "HH:mm", texts_.languageCode())));
 }
 
 void DatePickerView::setTimeButtonTitle(const QString& title)

@@ -1,9 +1,8 @@
 #include "DateTableViewCell.hpp"
 
 #include "Gestures.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
-
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 

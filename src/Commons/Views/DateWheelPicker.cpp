@@ -1,11 +1,11 @@
 #include "DateWheelPicker.hpp"
 
-#include "Theme.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -16,11 +16,8 @@
 namespace fleet {
 
 DateWheelPicker::DateWheelPicker(const Localization& texts, QWidget* parent)
-    : QWidget(parent),
-      date_(QDateTime::currentDateTimeUtc()),
-      timeZone_(QTimeZone::systemTimeZone()),
-      calendar_(new QCalendarWidget(this)),
-      timeEdit_(new QTimeEdit(this))
+    : QWidget(parent), date_(QDateTime::currentDateTimeUtc()), timeZone_(QTimeZone::systemTimeZone()),
+      calendar_(new QCalendarWidget(this)), timeEdit_(new QTimeEdit(this))
 {
     calendar_->setGridVisible(false);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -30,13 +27,14 @@ DateWheelPicker::DateWheelPicker(const Localization& texts, QWidget* parent)
     followTheme(*this, [this] {
         const Theme theme{baseColor(*this), activeColor(*this)};
         // The month's name is a plain title: no drop-down mark beside it.
-        calendar_->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background: white; }"
-                                                "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
-                                                "#qt_calendar_monthbutton { padding-right: 4px; }"
-                                                "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
-                                                "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
-                                                " selection-color: white; background: white; }")
-                                     .arg(namedQColor("dark_gray_5").name(), theme.base.name()));
+        calendar_->setStyleSheet(
+            QStringLiteral("#qt_calendar_navigationbar { background: white; }"
+                           "#qt_calendar_navigationbar QToolButton { color: %1; font-weight: 600; }"
+                           "#qt_calendar_monthbutton { padding-right: 4px; }"
+                           "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
+                           "QCalendarWidget QAbstractItemView { selection-background-color: %2;"
+                           " selection-color: white; background: white; }")
+                .arg(namedQColor("dark_gray_5").name(), theme.base.name()));
         // A widget with a style sheet takes no palette from its parent: the kit's goes on
         // directly, with the theme of the picker's own palette.
         applyKitPalette(*calendar_, theme);

@@ -1,7 +1,7 @@
 #include "DraggableView.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QVariantAnimation>
 
@@ -54,10 +54,11 @@ void DraggableView::setState(DraggableViewState requested, bool animated)
         return;
     }
     const qreal from = geometry().top();
-    QVariantAnimation* animation = progressAnimation(*this, snapDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
-        const qreal top = from + (y - from) * t;
-        updateFrame(QRectF(0, top, width, mainScreenSize().height() - top));
-    });
+    QVariantAnimation* animation =
+        progressAnimation(*this, snapDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
+            const qreal top = from + (y - from) * t;
+            updateFrame(QRectF(0, top, width, mainScreenSize().height() - top));
+        });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

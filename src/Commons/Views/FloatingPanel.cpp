@@ -1,8 +1,8 @@
 #include "FloatingPanel.hpp"
 
+#include "Platform/Qt/QtColors.hpp"
 #include "ScreenLayout.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QVariantAnimation>
 

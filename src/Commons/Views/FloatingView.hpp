@@ -21,7 +21,12 @@ class FloatingView final : public View {
     Q_OBJECT
 public:
     using FloatingViewPosition = fleet::FloatingViewPosition;
-    enum class Edge { top = 0, left = 1, right = 2, bottom = 3 };
+    enum class Edge {
+        top = 0,
+        left = 1,
+        right = 2,
+        bottom = 3
+    };
     static constexpr int springDurationMs = 300;
 
     FloatingView();

@@ -1,10 +1,10 @@
 #include "FromToTableViewCell.hpp"
 
 #include "Gestures.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -77,8 +77,8 @@ FromToTableViewCell::FromToTableViewCell(const Localization& texts, const QStrin
                                std::pair{toContentView.data(), toTextField.data()}}) {
         area->setFocusPolicy(Qt::TabFocus);
         installEventHandler(*area, [this, area](QEvent& event) {
-            const auto reason = event.type() == QEvent::FocusIn ? static_cast<QFocusEvent&>(event).reason()
-                                                                 : Qt::OtherFocusReason;
+            const auto reason =
+                event.type() == QEvent::FocusIn ? static_cast<QFocusEvent&>(event).reason() : Qt::OtherFocusReason;
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
                 area == fromContentView ? fromContentViewPressed() : toContentViewPressed();
             }
@@ -96,8 +96,8 @@ FromToTableViewCell::FromToTableViewCell(const Localization& texts, const QStrin
                 return false;
             for (QWidget* widget = area->previousInFocusChain(); widget && widget != area;
                  widget = widget->previousInFocusChain()) {
-                if (area->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible()
-                    || !widget->isEnabled())
+                if (area->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible() ||
+                    !widget->isEnabled())
                     continue;
                 widget->setFocus(Qt::BacktabFocusReason);
                 return true;

@@ -33,7 +33,8 @@ class FromToTableViewCell final : public TableViewCell {
 public:
     static constexpr const char* identifier = "FromToTableViewCell";
 
-    explicit FromToTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit FromToTableViewCell(const Localization& texts,
+                                 const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                  QWidget* parent = nullptr);
 
     QPointer<QLabel> fromTitleLabel;

@@ -70,9 +70,9 @@ bool LongPressGesture::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseMove:
         // Moving the finger away turns a long press into a drag.
-        if (timer_.isActive()
-            && (static_cast<QMouseEvent*>(event)->position().toPoint() - pressedAt_).manhattanLength()
-                >= QApplication::startDragDistance())
+        if (timer_.isActive() &&
+            (static_cast<QMouseEvent*>(event)->position().toPoint() - pressedAt_).manhattanLength() >=
+                QApplication::startDragDistance())
             timer_.stop();
         break;
     case QEvent::MouseButtonRelease:
@@ -138,7 +138,8 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        const bool escape =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         if (escape || event->type() == QEvent::ApplicationDeactivate) {
             // The cancel deletes this watcher: leave it to the event loop.
             QMetaObject::invokeMethod(parent(), onCancel_, Qt::QueuedConnection);

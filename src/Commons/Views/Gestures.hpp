@@ -82,7 +82,12 @@ private:
 class PanGesture final : public QObject {
     Q_OBJECT
 public:
-    enum class State { began, changed, ended, cancelled };
+    enum class State {
+        began,
+        changed,
+        ended,
+        cancelled
+    };
     struct Pan {
         State state = State::began;
         // From where the button went down, in points.

@@ -2,12 +2,12 @@
 
 #include "ImageDrawing.hpp"
 #include "PaddingLabel.hpp"
-#include "TableViewCell.hpp"
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "TableViewCell.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -99,22 +99,11 @@ QPixmap HeaderView::image(const QString& name, const QColor& color)
 }
 
 HeaderView::HeaderView(const Localization& texts, QWidget* parent)
-    : View(parent),
-      titleStackView(new QWidget),
-      titleLabel(new ElidedLabel(titleStackView)),
-      countLabel(new PaddingLabel),
-      backButton(iconButton()),
-      moreButton(iconButton()),
-      shareButton(iconButton()),
-      calendarButton(iconButton()),
-      notificationSettingsButton(iconButton()),
-      camerasSettingsButton(iconButton()),
-      addNotificationButton(iconButton()),
-      saveButton(iconButton()),
-      editButton(iconButton()),
-      trashButton(iconButton()),
-      crossButton(iconButton()),
-      cameraVisibilityButton(iconButton()),
+    : View(parent), titleStackView(new QWidget), titleLabel(new ElidedLabel(titleStackView)),
+      countLabel(new PaddingLabel), backButton(iconButton()), moreButton(iconButton()), shareButton(iconButton()),
+      calendarButton(iconButton()), notificationSettingsButton(iconButton()), camerasSettingsButton(iconButton()),
+      addNotificationButton(iconButton()), saveButton(iconButton()), editButton(iconButton()),
+      trashButton(iconButton()), crossButton(iconButton()), cameraVisibilityButton(iconButton()),
       checklistButton(iconButton())
 {
     setObjectName(QStringLiteral("HeaderView"));
@@ -181,7 +170,8 @@ void HeaderView::applyTheme()
              {backButton, IconFontCode::arrowLeft},
              {moreButton, IconFontCode::more},
              {shareButton, IconFontCode::shareIcon},
-             {calendarButton, calendarButton->isChecked() ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon},
+             {calendarButton,
+              calendarButton->isChecked() ? IconFontCode::calendarOnIcon : IconFontCode::calendarOffIcon},
              {notificationSettingsButton, IconFontCode::settings},
              {addNotificationButton, IconFontCode::addIcon},
              {saveButton, IconFontCode::check},

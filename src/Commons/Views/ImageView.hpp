@@ -10,7 +10,10 @@ namespace fleet {
 class ImageView final : public View {
     Q_OBJECT
 public:
-    enum class ContentMode { center, scaleAspectFit };
+    enum class ContentMode {
+        center,
+        scaleAspectFit
+    };
 
     explicit ImageView(QWidget* parent = nullptr);
 

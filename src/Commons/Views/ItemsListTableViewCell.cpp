@@ -1,13 +1,14 @@
 #include "ItemsListTableViewCell.hpp"
 
 #include "ImageDrawing.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 
-ItemsListTableViewCell::ItemsListTableViewCell(const Localization& texts, const QString& reuseIdentifier, QWidget* parent)
+ItemsListTableViewCell::ItemsListTableViewCell(const Localization& texts, const QString& reuseIdentifier,
+                                               QWidget* parent)
     : TableViewCell(reuseIdentifier, parent), texts_(texts)
 {
     setSelectionStyle(SelectionStyle::none);

@@ -20,7 +20,8 @@ class ItemsListTableViewCell final : public TableViewCell, public ConfigurableCe
 public:
     static constexpr const char* identifier = "ItemsListTableViewCell";
 
-    explicit ItemsListTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit ItemsListTableViewCell(const Localization& texts,
+                                    const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                     QWidget* parent = nullptr);
 
     QPointer<QLabel> titleLabel;

@@ -1,10 +1,10 @@
 #include "LoadingView.hpp"
 
-#include "Platform/Localization.hpp"
 #include "ActivityIndicatorView.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,10 +17,8 @@ constexpr int spacing = 25;
 } // namespace
 
 LoadingView::LoadingView(const Localization& texts, QWidget* parent)
-    : View(parent),
-      activityView(new ActivityIndicatorView(texts, ActivityIndicatorView::Style::large)),
-      titleLabel(new QLabel),
-      contentView(new QWidget(this))
+    : View(parent), activityView(new ActivityIndicatorView(texts, ActivityIndicatorView::Style::large)),
+      titleLabel(new QLabel), contentView(new QWidget(this))
 {
     setObjectName(QStringLiteral("LoadingView"));
     setBackgroundColor(namedQColor("white_with_alpha_50"));

@@ -50,8 +50,14 @@ public:
     void hideLoading() override;
 
 protected:
-    enum class Touches { blocked, kept };
-    enum class Thread { mainQueue, caller };
+    enum class Touches {
+        blocked,
+        kept
+    };
+    enum class Thread {
+        mainQueue,
+        caller
+    };
     // For screens whose loading keeps touches enabled or runs on the calling thread.
     void setLoading(bool loading, Touches touches, Thread thread);
 };

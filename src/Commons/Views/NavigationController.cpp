@@ -96,8 +96,7 @@ void NavigationController::popToRootViewController(bool animated)
         transition(from, stack_.front(), Direction::backward, animated, std::move(released));
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated)
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated)
 {
     if (isTransitioning()) {
         pending_.push_back([this, controllers, animated] { setViewControllers(controllers, animated); });

@@ -40,9 +40,12 @@ protected:
     void viewDidLoad() override;
 
 private:
-    enum class Direction { forward, backward };
-    void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
-                    Direction direction, bool animated, std::vector<std::shared_ptr<ViewController>> released);
+    enum class Direction {
+        forward,
+        backward
+    };
+    void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, Direction direction,
+                    bool animated, std::vector<std::shared_ptr<ViewController>> released);
     void adopt(const std::shared_ptr<ViewController>& controller);
     void runPending();
 

@@ -1,8 +1,8 @@
 #include "PopUpWithButton.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 

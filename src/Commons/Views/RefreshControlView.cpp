@@ -1,18 +1,17 @@
 #include "RefreshControlView.hpp"
 
-#include "Platform/Localization.hpp"
 #include "ActivityIndicatorView.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QHBoxLayout>
 
 namespace fleet {
 
 RefreshControlView::RefreshControlView(const Localization& texts, QWidget* parent)
-    : QWidget(parent),
-      contentView(new QWidget(this)),
+    : QWidget(parent), contentView(new QWidget(this)),
       activityIndicatorView(new ActivityIndicatorView(texts, ActivityIndicatorView::Style::medium)),
       messageLabel(new QLabel)
 {

@@ -1,7 +1,7 @@
 #include "ResultView.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QPropertyAnimation>
 

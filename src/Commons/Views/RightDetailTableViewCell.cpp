@@ -1,7 +1,7 @@
 #include "RightDetailTableViewCell.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "ViewHelpers.hpp"
 
 namespace fleet {
 

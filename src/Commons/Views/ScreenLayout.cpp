@@ -33,7 +33,8 @@ QRectF ScreenLayout::frameOf(const QWidget* widget, std::vector<const QWidget*>&
     for (const auto& [done, frame] : resolved_)
         if (done == widget)
             return frame;
-    auto entry = std::find_if(entries_.begin(), entries_.end(), [widget](const Entry& e) { return e.widget == widget; });
+    auto entry =
+        std::find_if(entries_.begin(), entries_.end(), [widget](const Entry& e) { return e.widget == widget; });
     // A widget the layout does not place, or a cycle of anchors: its frame as it stands.
     if (entry == entries_.end() || std::find(resolving.begin(), resolving.end(), widget) != resolving.end())
         return widget->geometry();

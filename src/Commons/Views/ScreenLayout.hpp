@@ -18,12 +18,12 @@ class ScreenLayout final : public QObject {
     Q_OBJECT
 public:
     struct Placement {
-        QPointer<QWidget> below;   // top = this widget's bottom (none: the root's top)
-        bool safeAreaTop = false;  // with no `below`: the safe-area top instead of the root's top
-        qreal top = 0;             // added to the top anchor
-        QPointer<QWidget> above;   // bottom = this widget's top (none: the root's bottom)
+        QPointer<QWidget> below;  // top = this widget's bottom (none: the root's top)
+        bool safeAreaTop = false; // with no `below`: the safe-area top instead of the root's top
+        qreal top = 0;            // added to the top anchor
+        QPointer<QWidget> above;  // bottom = this widget's top (none: the root's bottom)
         std::optional<qreal> height;
-        qreal bottom = 0;          // distance kept from the bottom anchor
+        qreal bottom = 0; // distance kept from the bottom anchor
         qreal leading = 0;
         qreal trailing = 0;
     };

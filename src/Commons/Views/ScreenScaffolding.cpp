@@ -1,10 +1,10 @@
 #include "ScreenScaffolding.hpp"
 
+#include "Platform/Qt/QtColors.hpp"
 #include "ScreenLayout.hpp"
 #include "Theme.hpp"
 #include "ViewController.hpp"
 #include "ViewHelpers.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QTimer>
 

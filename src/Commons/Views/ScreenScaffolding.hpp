@@ -89,8 +89,7 @@ public:
     // separators, added to the root view.
     void setupTableView(TableView::Style style) { tableView = scaffolding::makeTableView(screen(), style); }
     // Table from the header's bottom to the root's bottom.
-    void setupTableViewConstraints()
-        requires HasHeaderView<Screen>
+    void setupTableViewConstraints() requires HasHeaderView<Screen>
     {
         Screen& self = screen();
         scaffolding::placeBelow(self, tableView, self.headerView.data());
@@ -113,8 +112,7 @@ public:
     // The band in the theme colour that fills the status-bar area.
     void setupSafeAreaLayoutGuideView() { safeAreaLayoutGuideView = scaffolding::makeSafeAreaBand(screen()); }
     // Band from the root's top down to the header.
-    void setupSafeAreaLayoutGuideViewConstraints()
-        requires HasHeaderView<Screen>
+    void setupSafeAreaLayoutGuideViewConstraints() requires HasHeaderView<Screen>
     {
         Screen& self = screen();
         scaffolding::placeAbove(self, safeAreaLayoutGuideView, self.headerView.data());
@@ -140,8 +138,8 @@ public:
         Screen& self = screen();
         auto* header = scaffolding::makeHeaderView(self, texts);
         if constexpr (std::derived_from<Screen, HeaderViewDelegate>)
-            header->delegate = std::weak_ptr<HeaderViewDelegate>(
-                std::static_pointer_cast<Screen>(self.shared_from_this()));
+            header->delegate =
+                std::weak_ptr<HeaderViewDelegate>(std::static_pointer_cast<Screen>(self.shared_from_this()));
         headerView = header;
     }
     // Header across the root at the safe area's top, 44 high.
@@ -170,15 +168,13 @@ public:
         searchBar = bar;
     }
     // Search bar 8 below the header, 8 in from each side, 36 high.
-    void setupSearchBarConstraints()
-        requires HasHeaderView<Screen>
+    void setupSearchBarConstraints() requires HasHeaderView<Screen>
     {
         Screen& self = screen();
         scaffolding::placeSearchBar(self, searchBar, self.headerView.data());
     }
     // Table from 8 below the search bar to the root's bottom.
-    void pinTableViewBelowSearchBar()
-        requires HasTableView<Screen>
+    void pinTableViewBelowSearchBar() requires HasTableView<Screen>
     {
         Screen& self = screen();
         scaffolding::placeBelow(self, self.tableView, searchBar.data(), 8);

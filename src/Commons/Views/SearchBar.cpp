@@ -1,10 +1,10 @@
 #include "SearchBar.hpp"
 
 #include "ImageDrawing.hpp"
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QAction>
 #include <QEvent>
@@ -74,8 +74,8 @@ void SearchTextField::setClearButtonColor(const QColor& color)
         return;
     // The button's own picture, drawn again as a template in the colour.
     const QIcon original = clear->property("fleet.originalIcon").isValid()
-        ? clear->property("fleet.originalIcon").value<QIcon>()
-        : clear->icon();
+                               ? clear->property("fleet.originalIcon").value<QIcon>()
+                               : clear->icon();
     clear->setProperty("fleet.originalIcon", QVariant::fromValue(original));
     const QImage image = original.pixmap(QSize(iconSide, iconSide), devicePixelRatioF()).toImage();
     if (image.isNull())
@@ -98,8 +98,9 @@ SearchBar::SearchBar(const Localization& texts, QWidget* parent)
     setObjectName(QStringLiteral("SearchBar"));
     searchIcon_ = textField_->addAction(magnifier(searchIconColor_), QLineEdit::LeadingPosition);
     searchIcon_->setText(QString::fromStdString(texts_.text("SEARCH")));
-    connect(textField_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { tell([&](SearchBarDelegate& d) { d.searchBarTextDidChange(*this, text); }); });
+    connect(textField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        tell([&](SearchBarDelegate& d) { d.searchBarTextDidChange(*this, text); });
+    });
     connect(textField_, &QLineEdit::returnPressed, this,
             [this] { tell([&](SearchBarDelegate& d) { d.searchBarSearchButtonClicked(*this); }); });
     connect(textField_, &QLineEdit::editingFinished, this,

@@ -48,7 +48,11 @@ private:
 class SearchBar : public View {
     Q_OBJECT
 public:
-    enum class Style { standard, prominent, minimal };
+    enum class Style {
+        standard,
+        prominent,
+        minimal
+    };
 
     explicit SearchBar(const Localization& texts, QWidget* parent = nullptr);
 

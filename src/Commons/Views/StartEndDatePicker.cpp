@@ -1,9 +1,9 @@
 #include "StartEndDatePicker.hpp"
 
-#include "ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -72,9 +72,10 @@ void StartEndDatePicker::slide(qreal offset, qreal alpha, bool animated)
     }
     const qreal fromOffset = offset_;
     const qreal fromAlpha = alpha_;
-    QVariantAnimation* animation = progressAnimation(*this, slideDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
-        apply(fromOffset + (offset - fromOffset) * t, fromAlpha + (alpha - fromAlpha) * t);
-    });
+    QVariantAnimation* animation =
+        progressAnimation(*this, slideDurationMs, QEasingCurve::InOutQuad, [=, this](qreal t) {
+            apply(fromOffset + (offset - fromOffset) * t, fromAlpha + (alpha - fromAlpha) * t);
+        });
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,9 +1,9 @@
 #include "TableView.hpp"
 
 #include "Accessibility.hpp"
+#include "Platform/Qt/QtColors.hpp"
 #include "Theme.hpp"
 #include "View.hpp"
-#include "Platform/Qt/QtColors.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -115,8 +115,8 @@ void TableView::reloadData()
     rebuildGeometry();
     // The keyboard's row stays where it was while the new rows have it; a table that has the
     // focus starts at the first row.
-    if (currentRow_
-        && (currentRow_->section >= numberOfSections() || currentRow_->row >= numberOfRows(currentRow_->section)))
+    if (currentRow_ &&
+        (currentRow_->section >= numberOfSections() || currentRow_->row >= numberOfRows(currentRow_->section)))
         currentRow_.reset();
     if (!currentRow_ && hasFocus())
         currentRow_ = firstRow();
@@ -335,8 +335,8 @@ void TableView::layoutVisible()
         std::size_t row = first == tops.begin() ? 0 : static_cast<std::size_t>(first - tops.begin() - 1);
         for (; row + 1 < tops.size() && tops[row] < bottom; ++row)
             if (tops[row + 1] > top && tops[row + 1] > tops[row])
-                wanted.push_back({{s, static_cast<int>(row)}, QRectF(0, tops[row], viewport()->width(),
-                                                                      tops[row + 1] - tops[row])});
+                wanted.push_back(
+                    {{s, static_cast<int>(row)}, QRectF(0, tops[row], viewport()->width(), tops[row + 1] - tops[row])});
     }
     std::map<IndexPath, TableViewCell*> kept;
     for (const auto& [indexPath, rect] : wanted) {
@@ -447,8 +447,8 @@ void TableView::handleTap(QPoint viewportPoint)
 
 void TableView::chooseRow(IndexPath row)
 {
-    if (!allowsSelection_ || row.section < 0 || row.section >= numberOfSections() || row.row < 0
-        || row.row >= numberOfRows(row.section))
+    if (!allowsSelection_ || row.section < 0 || row.section >= numberOfSections() || row.row < 0 ||
+        row.row >= numberOfRows(row.section))
         return;
     const std::optional<IndexPath> indexPath = row;
     auto delegate = delegate_.lock();
@@ -638,8 +638,8 @@ void TableView::scrollContentsBy(int, int)
 
 void TableView::setCurrentRow(IndexPath indexPath)
 {
-    if (indexPath.section < 0 || indexPath.section >= numberOfSections() || indexPath.row < 0
-        || indexPath.row >= numberOfRows(indexPath.section))
+    if (indexPath.section < 0 || indexPath.section >= numberOfSections() || indexPath.row < 0 ||
+        indexPath.row >= numberOfRows(indexPath.section))
         return;
     currentRow_ = indexPath;
     scrollToRow(indexPath);
@@ -673,8 +673,8 @@ std::optional<IndexPath> TableView::rowAfter(IndexPath from, int steps) const
     const int direction = steps < 0 ? -1 : 1;
     for (int left = std::abs(steps); left > 0; --left) {
         IndexPath next{at.section, at.row + direction};
-        while (next.section >= 0 && next.section < numberOfSections()
-               && (next.row < 0 || next.row >= numberOfRows(next.section))) {
+        while (next.section >= 0 && next.section < numberOfSections() &&
+               (next.row < 0 || next.row >= numberOfRows(next.section))) {
             next.section += direction;
             if (next.section >= 0 && next.section < numberOfSections())
                 next.row = direction > 0 ? 0 : numberOfRows(next.section) - 1;
@@ -736,8 +736,8 @@ void TableView::keyPressEvent(QKeyEvent* event)
 void TableView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (!currentRow_ || currentRow_->section >= numberOfSections()
-        || currentRow_->row >= numberOfRows(currentRow_->section)) {
+    if (!currentRow_ || currentRow_->section >= numberOfSections() ||
+        currentRow_->row >= numberOfRows(currentRow_->section)) {
         currentRow_ = selected_.empty() ? firstRow() : std::optional(*selected_.begin());
     }
     if (event->reason() != Qt::MouseFocusReason && currentRow_)
@@ -760,8 +760,8 @@ void TableView::placeFocusFrame()
         followTheme(*frame, [frame] { frame->setBorder(baseColor(*frame), 2, 4); });
         focusFrame_ = frame;
     }
-    const bool shown = hasFocus() && currentRow_ && currentRow_->section < numberOfSections()
-        && currentRow_->row < numberOfRows(currentRow_->section);
+    const bool shown = hasFocus() && currentRow_ && currentRow_->section < numberOfSections() &&
+                       currentRow_->row < numberOfRows(currentRow_->section);
     if (!shown) {
         focusFrame_->hide();
         return;

@@ -60,8 +60,14 @@ public:
 class TableView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    enum class Style { plain, grouped };
-    enum class SeparatorStyle { none, singleLine };
+    enum class Style {
+        plain,
+        grouped
+    };
+    enum class SeparatorStyle {
+        none,
+        singleLine
+    };
     static constexpr qreal defaultRowHeight = 44;
 
     explicit TableView(Style style = Style::plain, QWidget* parent = nullptr);
@@ -231,4 +237,3 @@ private:
 };
 
 } // namespace fleet
-

@@ -126,9 +126,9 @@ void TableViewCell::paintEvent(QPaintEvent* event)
     if (tableSeparatorColor_.alpha() == 0)
         return;
     const qreal line = hairline(cellSeparatorThickness, *this);
-    painter.fillRect(QRectF(tableSeparatorInset_, height() - line,
-                            width() - tableSeparatorInset_ - tableSeparatorRightInset_, line),
-                     tableSeparatorColor_);
+    painter.fillRect(
+        QRectF(tableSeparatorInset_, height() - line, width() - tableSeparatorInset_ - tableSeparatorRightInset_, line),
+        tableSeparatorColor_);
 }
 
 BasicTableViewCell::BasicTableViewCell(const QString& reuseIdentifier, QWidget* parent)

@@ -25,7 +25,10 @@ public:
 
     // How a selected row shows: not at all (the frame's default: cells show selection in
     // their content), or with the platform's grey highlight behind the content.
-    enum class SelectionStyle { none, defaultStyle };
+    enum class SelectionStyle {
+        none,
+        defaultStyle
+    };
     SelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(SelectionStyle style);
     // Called when the cell is handed out again, before the data source fills it.

@@ -1,7 +1,7 @@
 #include "TextButton.hpp"
 
-#include "Theme.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Theme.hpp"
 
 #include <QPainter>
 

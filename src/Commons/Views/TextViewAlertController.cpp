@@ -1,9 +1,9 @@
 #include "TextViewAlertController.hpp"
 
-#include "Theme.hpp"
-#include "ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
+#include "Theme.hpp"
+#include "ViewHelpers.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -29,8 +29,8 @@ TextViewAlertController::TextViewAlertController(const QString& title, const QSt
     alertController->dimsBackground = false;
     auto cancel = std::make_shared<AlertAction>(cancelTitle.value_or(QString()), AlertAction::Style::cancel);
     // The confirm handler hands the text over while this screen exists.
-    auto confirm = std::make_shared<AlertAction>(
-        confirmTitle, AlertAction::Style::defaultStyle, [self = self_](AlertAction&) {
+    auto confirm =
+        std::make_shared<AlertAction>(confirmTitle, AlertAction::Style::defaultStyle, [self = self_](AlertAction&) {
             if (auto alert = std::static_pointer_cast<TextViewAlertController>(self->lock()))
                 if (alert->completion_)
                     alert->completion_(alert->textView()->toPlainText());

@@ -138,9 +138,9 @@ QPalette darkDesktopPalette()
     const QColor ink(0xF0, 0xF0, 0xF0);
     QPalette dark;
     for (const auto group : groups) {
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
-                                QPalette::ToolTipBase, QPalette::Light, QPalette::Midlight, QPalette::Mid,
-                                QPalette::Dark, QPalette::Shadow})
+        for (const auto role :
+             {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button, QPalette::ToolTipBase,
+              QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
             dark.setColor(group, role, surface);
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
                                 QPalette::BrightText, QPalette::HighlightedText, QPalette::PlaceholderText})

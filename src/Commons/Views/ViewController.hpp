@@ -65,7 +65,10 @@ public:
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
 
-    enum class ModalTransitionStyle { coverVertical, crossDissolve };
+    enum class ModalTransitionStyle {
+        coverVertical,
+        crossDissolve
+    };
     // How this controller comes and goes when presented: sliding up from the bottom and down
     // again, or fading in and out; both take 0.3 s.
     ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::coverVertical;

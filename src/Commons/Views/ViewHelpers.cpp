@@ -1,8 +1,8 @@
 #include "ViewHelpers.hpp"
 
+#include "Commons/Views/MainWindow.hpp"
 #include "ImageDrawing.hpp"
 #include "ViewController.hpp"
-#include "Commons/Views/MainWindow.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,10 +51,7 @@ public:
         object.installEventFilter(this);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return watched == parent() && handler_(*event);
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override { return watched == parent() && handler_(*event); }
 
 private:
     std::function<bool(QEvent&)> handler_;
@@ -62,16 +59,13 @@ private:
 
 bool isTextInput(const QWidget* widget)
 {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)
-        || qobject_cast<const QTextEdit*>(widget);
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget);
 }
 
 class DismissKeyboardFilter final : public QObject {
 public:
-    explicit DismissKeyboardFilter(QWidget& view) : QObject(&view), view_(view)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit DismissKeyboardFilter(QWidget& view) : QObject(&view), view_(view) { qApp->installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -155,8 +149,8 @@ void fillParent(QWidget* widget)
     if (!parent)
         return;
     // Found by name: the filter has no meta-object of its own for findChildren to tell it apart.
-    for (QObject* old : widget->findChildren<QObject*>(QString::fromLatin1(FillParentFilter::name),
-                                                       Qt::FindDirectChildrenOnly))
+    for (QObject* old :
+         widget->findChildren<QObject*>(QString::fromLatin1(FillParentFilter::name), Qt::FindDirectChildrenOnly))
         delete old;
     widget->setGeometry(parent->rect());
     new FillParentFilter(widget);

@@ -1,7 +1,7 @@
 #include "HistoryDatesStripView.hpp"
 
-#include "Commons/Views/ViewHelpers.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QAbstractListModel>

@@ -231,7 +231,8 @@ private:
     QImage icon(const std::optional<RowIcon>& icon, const std::optional<std::string>& colorName, double size,
                 const QColor& theme) const
     {
-        return icon ? historyRowIcon(*icon, colorName, size, list_.devicePixelRatioF(), theme, icons_, images_) : QImage();
+        return icon ? historyRowIcon(*icon, colorName, size, list_.devicePixelRatioF(), theme, icons_, images_)
+                    : QImage();
     }
 
     void paintTotal(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row,
@@ -301,7 +302,8 @@ private:
         const QRectF disc(iconCentre.x() - size / 2, iconCentre.y() - size / 2, size, size);
         painter.setPen(Qt::NoPen);
         const bool selectedIcon = row.selected && e.selectedIcon;
-        const QImage image = selectedIcon ? icon(e.selectedIcon, std::nullopt, size, theme) : icon(e.normalIcon, e.iconColor, size, theme);
+        const QImage image = selectedIcon ? icon(e.selectedIcon, std::nullopt, size, theme)
+                                          : icon(e.normalIcon, e.iconColor, size, theme);
         if (!image.isNull()) {
             // The connecting line stops at the icon, whose ring may leave gaps.
             painter.setBrush(rowBackground(e.backgroundColor(), theme));

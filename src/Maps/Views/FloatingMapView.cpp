@@ -24,7 +24,8 @@ FloatingMapView::FloatingMapView(QWidget* mapView, const IconFontProvider& icons
     closeButton_->setToolTip(tr("Close map"));
     closeButton_->setFixedSize(buttonSide, buttonSide);
     closeButton_->setAutoRaise(true);
-    const QImage glyph = icons.image(IconFontCode::cross, palette().color(QPalette::ButtonText), std::nullopt, std::nullopt, 18);
+    const QImage glyph =
+        icons.image(IconFontCode::cross, palette().color(QPalette::ButtonText), std::nullopt, std::nullopt, 18);
     if (!glyph.isNull())
         closeButton_->setIcon(QIcon(QPixmap::fromImage(glyph)));
     else

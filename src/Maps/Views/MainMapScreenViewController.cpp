@@ -1,8 +1,8 @@
 #include "Maps/Views/MainMapScreenViewController.hpp"
 
 #include "Commons/Views/Theme.hpp"
-#include "Maps/Views/LayoutRootView.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Maps/Views/LayoutRootView.hpp"
 #include "Platform/Colors.hpp"
 
 #include <QApplication>
@@ -190,26 +190,28 @@ std::weak_ptr<MapSearchModuleInput> MainMapScreenRouter::embedSearch(std::weak_p
     return search_;
 }
 
-std::weak_ptr<UnitsShortListModuleInput> MainMapScreenRouter::embedSearchList(std::weak_ptr<UnitsListModuleOutput> output)
+std::weak_ptr<UnitsShortListModuleInput>
+MainMapScreenRouter::embedSearchList(std::weak_ptr<UnitsListModuleOutput> output)
 {
     auto container = container_.lock();
     if (!container || !dependencies_.texts)
         return {};
-    auto list =
-        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), false, dependencies_.icons);
+    auto list = std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), false,
+                                                               dependencies_.icons);
     container->addListView(list);
     list->setHidden(true);
     return list;
 }
 
-void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models, std::weak_ptr<UnitsListModuleOutput> output)
+void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models,
+                                          std::weak_ptr<UnitsListModuleOutput> output)
 {
     auto container = container_.lock();
     if (!container || !dependencies_.texts)
         return;
     removeClusterList();
-    auto list =
-        std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true, dependencies_.icons);
+    auto list = std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true,
+                                                               dependencies_.icons);
     list->setViewModels(std::move(models));
     clusterList_ = list;
     container->addFullScreenChild(list);

@@ -85,7 +85,8 @@ struct MainMapScreenDependencies {
 
 class MainMapScreenRouter final : public MainMapScreenRouterInput {
 public:
-    MainMapScreenRouter(std::weak_ptr<MainMapScreenViewController> container, const MainMapScreenDependencies& dependencies);
+    MainMapScreenRouter(std::weak_ptr<MainMapScreenViewController> container,
+                        const MainMapScreenDependencies& dependencies);
 
     std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput> output) override;
     std::weak_ptr<MapSearchModuleInput> embedSearch(std::weak_ptr<MapSearchModuleOutput> output) override;

@@ -63,7 +63,8 @@ public:
     // set-up, placed in the container, and the host's settings applied. The container keeps
     // the view controller; keep the returned input weakly.
     static std::shared_ptr<MapsModuleInput> embed(const MapsModuleFactory& factory, MapsHost host,
-                                                  MapsContainer& container, std::weak_ptr<MapsModuleOutput> moduleOutput,
+                                                  MapsContainer& container,
+                                                  std::weak_ptr<MapsModuleOutput> moduleOutput,
                                                   std::optional<CameraPosition> camera = std::nullopt);
 
 private:

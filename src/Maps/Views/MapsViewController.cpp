@@ -51,7 +51,7 @@ public:
         update();
     }
     const QImage& image() const { return image_; }
-    double angle = 0;     // degrees the drawing is turned by
+    double angle = 0; // degrees the drawing is turned by
     double opacity = 1;
 
 protected:
@@ -138,7 +138,6 @@ void drawLayers(QPainter& painter, const QRectF& box)
     }
 }
 
-
 // The choices of a sheet, kept while it shows.
 class SheetChoices final : public ActionSheetViewControllerDelegate {
 public:
@@ -183,8 +182,8 @@ void MapsViewController::addControls()
     controlsAdded_ = true;
     QWidget* root = view();
     layerButton_ = new MapControlButton(
-        QStringLiteral("Map layers"), [](QPainter& p, const QRectF& box, const MapControlButton&) { drawLayers(p, box); },
-        root);
+        QStringLiteral("Map layers"),
+        [](QPainter& p, const QRectF& box, const MapControlButton&) { drawLayers(p, box); }, root);
     layerButton_->setHidden(layerHidden_);
     auto* compass = new MapControlButton(
         QStringLiteral("Turn the map north"),
@@ -202,8 +201,8 @@ void MapsViewController::addControls()
     zoomButtons_ = new QWidget(root);
     zoomButtons_->setAccessibleName(QStringLiteral("Zoom"));
     zoomInButton_ = new MapControlButton(
-        QStringLiteral("Zoom in"), [](QPainter& p, const QRectF& box, const MapControlButton&) { drawSign(p, box, true); },
-        zoomButtons_);
+        QStringLiteral("Zoom in"),
+        [](QPainter& p, const QRectF& box, const MapControlButton&) { drawSign(p, box, true); }, zoomButtons_);
     zoomOutButton_ = new MapControlButton(
         QStringLiteral("Zoom out"),
         [](QPainter& p, const QRectF& box, const MapControlButton&) { drawSign(p, box, false); }, zoomButtons_);
@@ -269,8 +268,9 @@ void MapsViewController::layOut()
     // The my-location button gives way where the zoom buttons would cover it.
     myLocationOverlaps_ = !zoomButtons_->isHidden() && zoomButtons_->y() < myLocationButton_->y() + controlSize;
     myLocationButton_->setHidden(!isShowsControls_ || myLocationOverlaps_);
-    for (QWidget* control : {static_cast<QWidget*>(layerButton_), static_cast<QWidget*>(compassButton_),
-                             static_cast<QWidget*>(myLocationButton_), zoomButtons_, static_cast<QWidget*>(addressLabel_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(layerButton_), static_cast<QWidget*>(compassButton_),
+          static_cast<QWidget*>(myLocationButton_), zoomButtons_, static_cast<QWidget*>(addressLabel_)})
         control->raise();
 }
 
@@ -284,8 +284,8 @@ void MapsViewController::createMap(MapType type, std::optional<CameraPosition> c
     if (mapView_)
         delete mapView_.data();
     QWidget* root = view();
-    mapView_ = new TileMapView(dependencies_.tileLoader, dependencies_.tileContext, *dependencies_.icons, *dependencies_.texts,
-                               dependencies_.style, root);
+    mapView_ = new TileMapView(dependencies_.tileLoader, dependencies_.tileContext, *dependencies_.icons,
+                               *dependencies_.texts, dependencies_.style, root);
     mapView_->setObjectName(QStringLiteral("mapView"));
     mapView_->setAccessibleName(QStringLiteral("Map"));
     if (dependencies_.iconLoader)
@@ -444,11 +444,12 @@ void MapsViewController::presentSheet(QStringList titles, std::vector<std::funct
 void MapsViewController::showLocationPermissionAlert()
 {
     auto alert = AlertFactory::makeAlert(QString(), text(*dependencies_.texts, "ENABLE_MONITORING"));
-    alert->addAction(std::make_shared<AlertAction>(text(*dependencies_.texts, "CANCEL"), AlertAction::Style::defaultStyle));
+    alert->addAction(
+        std::make_shared<AlertAction>(text(*dependencies_.texts, "CANCEL"), AlertAction::Style::defaultStyle));
     if (dependencies_.openLocationSettings)
-        alert->addAction(std::make_shared<AlertAction>(
-            text(*dependencies_.texts, "SETTINGS"), AlertAction::Style::defaultStyle,
-            [open = dependencies_.openLocationSettings](AlertAction&) { open(); }));
+        alert->addAction(
+            std::make_shared<AlertAction>(text(*dependencies_.texts, "SETTINGS"), AlertAction::Style::defaultStyle,
+                                          [open = dependencies_.openLocationSettings](AlertAction&) { open(); }));
     alert->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
     shownSheet_ = alert;
     present(alert, true);

@@ -126,7 +126,11 @@ public:
     // How far the map reaches beyond the view's top and bottom edges.
     int mapTopOffset() const { return mapTopOffset_; }
     int mapBottomOffset() const { return mapBottomOffset_; }
-    enum class LocationLook { off, decentered, active };
+    enum class LocationLook {
+        off,
+        decentered,
+        active
+    };
     LocationLook locationLook() const { return locationLook_; }
     // The sheet or alert shown last, for the tests.
     std::shared_ptr<ViewController> shownSheet() const { return shownSheet_.lock(); }

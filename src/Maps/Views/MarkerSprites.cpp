@@ -51,7 +51,8 @@ MarkerSprite trimmed(MarkerSprite sprite)
 // The caption in the base colour on a white halo of 1.5 points around its glyphs: the glyphs
 // drawn once in white, their alpha spread to the halo's reach, then the glyphs in colour on
 // top. Cheaper than stroking the outline of every glyph, which a large fleet would feel.
-QImage caption(const QString& text, const QFont& font, QSizeF size, double x, double baseline, qreal scale, QColor colour)
+QImage caption(const QString& text, const QFont& font, QSizeF size, double x, double baseline, qreal scale,
+               QColor colour)
 {
     QImage glyphs = canvas(size, scale);
     {
@@ -262,8 +263,8 @@ double MarkerSprites::unitReach(const MarkerViewModel& model, bool withTitle) co
     // size is drawn at its own, which is below 64 points.
     const double stateSide = stateSideOf(model);
     double reach = stateSide / 2 + 48;
-    const QSizeF state = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
-                                              : QSizeF(64, 64);
+    const QSizeF state =
+        model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height) : QSizeF(64, 64);
     reach = std::max(reach, std::hypot(state.width(), state.height()) / 2 + 2);
     const MarkerSize icon = model.iconImageSize.value_or(MarkerSize{36, 36});
     reach = std::max(reach, std::hypot(icon.width, icon.height) / 2 + 2);
@@ -327,7 +328,8 @@ UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, con
         return images;
     }
     // The default car: the units glyph in the base colour with a white outline.
-    const QImage shown = icon.isNull() ? icons_.image(IconFontCode::units, baseColor_, QColor(Qt::white), -8.0, 36) : icon;
+    const QImage shown =
+        icon.isNull() ? icons_.image(IconFontCode::units, baseColor_, QColor(Qt::white), -8.0, 36) : icon;
     const double reach = std::hypot(size.width, size.height) / 2 + 2;
     MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
     if (!shown.isNull()) {
@@ -337,7 +339,8 @@ UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, con
         painter.translate(sprite.anchor);
         painter.rotate(angle * 180 / std::numbers::pi);
         // Fitted into the box, keeping its proportions.
-        const QSizeF fitted = shown.deviceIndependentSize().scaled(QSizeF(size.width, size.height), Qt::KeepAspectRatio);
+        const QSizeF fitted =
+            shown.deviceIndependentSize().scaled(QSizeF(size.width, size.height), Qt::KeepAspectRatio);
         painter.drawImage(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), shown);
     }
     ++imagesDrawn_;

@@ -1,11 +1,11 @@
 #include "Maps/Views/TileMapView.hpp"
 
-#include "Network/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
+#include "Network/ImageManager.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
+#include "Platform/Localization.hpp"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -39,8 +39,8 @@ namespace {
 constexpr double keyboardPanFraction = 0.125;
 constexpr double keyboardRotation = 15;
 constexpr int parentLevels = 6;
-constexpr double inertiaFriction = 4.0;   // per second, exponential
-constexpr double inertiaMinSpeed = 30.0;  // logical pixels per second
+constexpr double inertiaFriction = 4.0;  // per second, exponential
+constexpr double inertiaMinSpeed = 30.0; // logical pixels per second
 constexpr double dragThreshold = 4.0;
 
 QImage decodeTile(const ImageData& data)
@@ -58,8 +58,8 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
     : QWidget(parent), loader_(std::move(loader)), context_(std::move(context)), style_(style),
       sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
-      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)), scaleLine_(new MapScaleLine(texts, this)),
-      painters_(new QThreadPool(this))
+      cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)),
+      scaleLine_(new MapScaleLine(texts, this)), painters_(new QThreadPool(this))
 {
     layerFiller_ = new QTimer(this);
     layerFiller_->setSingleShot(true);
@@ -295,7 +295,8 @@ void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
         if (old == modelIndex_.end() || old->second >= markerSprites_.size())
             continue;
         Sprite& sprite = markerSprites_[old->second];
-        if (sprite.scale != 0 && !sprite.drawnFrom.isImageDifferent(models[i]) && sprite.drawnFrom.title == models[i].title)
+        if (sprite.scale != 0 && !sprite.drawnFrom.isImageDifferent(models[i]) &&
+            sprite.drawnFrom.title == models[i].title)
             kept[i] = std::move(sprite);
     }
     markerSprites_ = std::move(kept);
@@ -328,7 +329,8 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
     MarkerViewModel& current = models_[index];
     const bool moved = current.latitude != model.latitude || current.longitude != model.longitude;
     Sprite& sprite = markerSprites_[index];
-    if (force || (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
+    if (force ||
+        (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
         sprite = {};
     current = model;
     unitPoints_[index] = unitPointOf(model);
@@ -472,7 +474,8 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
             });
         } else if (icon->second) {
             ++markerImageBuilds_;
-            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale), model, scale, titlesVisible_};
+            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale), model, scale,
+                    titlesVisible_};
             return kept.images;
         }
     }
@@ -550,7 +553,8 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
                 const int parts = 1 << level;
                 const double w = double(image->width()) / parts;
                 const double h = double(image->height()) / parts;
-                const QRectF source((visible.id.x - (parent.x << level)) * w, (visible.id.y - (parent.y << level)) * h, w, h);
+                const QRectF source((visible.id.x - (parent.x << level)) * w, (visible.id.y - (parent.y << level)) * h,
+                                    w, h);
                 painter.drawImage(rect, *image, source);
                 break;
             }
@@ -766,7 +770,8 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
         case 0:
             return images.caption.get();
         case 1:
-            return selectedUnit_ && models_[entry.index].id == *selectedUnit_ ? &sprites_.selectionSprite(scale) : nullptr;
+            return selectedUnit_ && models_[entry.index].id == *selectedUnit_ ? &sprites_.selectionSprite(scale)
+                                                                              : nullptr;
         case 2:
             return images.arrow.get();
         default:
@@ -808,8 +813,9 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         if (w == 0 || h == 0 || sprite.image.format() != QImage::Format_ARGB32_Premultiplied)
             return false;
         // Every image must lie within the reach its entry was found by.
-        const double reach = std::max({std::abs(pixel.x() / scale - entry.at.x), std::abs((pixel.x() + w) / scale - entry.at.x),
-                                       std::abs(pixel.y() / scale - entry.at.y), std::abs((pixel.y() + h) / scale - entry.at.y)});
+        const double reach =
+            std::max({std::abs(pixel.x() / scale - entry.at.x), std::abs((pixel.x() + w) / scale - entry.at.x),
+                      std::abs(pixel.y() / scale - entry.at.y), std::abs((pixel.y() + h) / scale - entry.at.y)});
         if (reach > entry.reach) {
             entry.reach = reach + 1;
             reachGrew = true;
@@ -845,8 +851,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
     // another unit's marker.
     for (LayerEntry& entry : layerEntries_)
         if (entry.kind != EntryKind::unit && nearBatch(entry))
-            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0); sprite && place(*sprite, entry) &&
-                                                                            entry.kind == EntryKind::cluster)
+            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0);
+                sprite && place(*sprite, entry) && entry.kind == EntryKind::cluster)
                 drawn(entry);
     for (LayerEntry& entry : layerEntries_)
         if (entry.kind == EntryKind::unit && nearBatch(entry))
@@ -900,7 +906,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         for (std::size_t j = from; j < to; ++j) {
             const Job& job = jobs[j];
             const std::uint64_t key = keys[job.list];
-            const int originX = int(std::int32_t(key >> 32)) * side, originY = int(std::int32_t(key & 0xFFFFFFFFu)) * side;
+            const int originX = int(std::int32_t(key >> 32)) * side,
+                      originY = int(std::int32_t(key & 0xFFFFFFFFu)) * side;
             for (int y = 0; y < side; ++y)
                 std::memset(job.bits + y * job.stride, 0, std::size_t(side) * 4);
             for (std::uint32_t p : lists[job.list]) {
@@ -909,15 +916,17 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 const int r0 = std::max(0, py), r1 = std::min(side, py + placement.height);
                 const int c0 = std::max(0, px), c1 = std::min(side, px + placement.width);
                 for (int y = r0; y < r1; ++y)
-                    blendSourceOver(reinterpret_cast<std::uint32_t*>(job.bits + y * job.stride) + c0,
-                                    reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
-                                        (c0 - px),
-                                    c1 - c0);
+                    blendSourceOver(
+                        reinterpret_cast<std::uint32_t*>(job.bits + y * job.stride) + c0,
+                        reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
+                            (c0 - px),
+                        c1 - c0);
             }
         }
     };
-    const std::size_t bands = std::clamp<std::size_t>(placements.size() / markersPerBand, 1,
-                                                      std::min<std::size_t>(std::size_t(paintThreads_), std::max<std::size_t>(1, jobs.size())));
+    const std::size_t bands = std::clamp<std::size_t>(
+        placements.size() / markersPerBand, 1,
+        std::min<std::size_t>(std::size_t(paintThreads_), std::max<std::size_t>(1, jobs.size())));
     for (std::size_t band = 1; band < bands; ++band)
         painters_->start([&paintTiles, &jobs, band, bands] {
             paintTiles(jobs.size() * band / bands, jobs.size() * (band + 1) / bands);
@@ -1229,7 +1238,8 @@ void TileMapView::handleTap(const QPointF& point)
             continue;
         MarkerTap tap;
         if (entry.kind == EntryKind::cluster) {
-            if (!rectOf(sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), layerScale_), entry).contains(inFrame))
+            if (!rectOf(sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), layerScale_), entry)
+                     .contains(inFrame))
                 continue;
             tap.clusterUnitIds = clusterMarkers_[entry.index].unitIds;
             tap.position = clusterMarkers_[entry.index].position;

@@ -144,7 +144,6 @@ public:
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }
 
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -167,13 +166,18 @@ private:
         bool reachWithTitle = false;
     };
     // One marker of the layer, in drawing order: pins, the notification, clusters, units.
-    enum class EntryKind : std::uint8_t { pin, notification, cluster, unit };
+    enum class EntryKind : std::uint8_t {
+        pin,
+        notification,
+        cluster,
+        unit
+    };
     struct LayerEntry {
         Point at;            // logical pixels of the layer's frame
         double reach;        // how far its images can reach from `at`, in logical pixels
         std::uint32_t index; // into the pins, the clusters or the models
         EntryKind kind;
-        bool drawn;          // on a tile drawn since the layout
+        bool drawn; // on a tile drawn since the layout
     };
     struct Placement {
         const uchar* bits; // the image's pixels, premultiplied
@@ -274,9 +278,9 @@ private:
     double layerBearing_ = 0;
     QSize layerViewport_;
     Point layerCentre_;
-    QPointF layerOffset_;  // where the frame's origin stands on the screen, logical pixels
-    QPoint layerShift_;    // the same in device pixels
-    QPoint layerHeading_;  // the last move of the frame, device pixels
+    QPointF layerOffset_; // where the frame's origin stands on the screen, logical pixels
+    QPoint layerShift_;   // the same in device pixels
+    QPoint layerHeading_; // the last move of the frame, device pixels
     QTimer* layerFiller_;
     std::size_t markerLayerRenders_ = 0;
     std::size_t markerLayerPixels_ = 0;

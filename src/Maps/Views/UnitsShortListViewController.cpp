@@ -69,8 +69,8 @@ private:
 };
 } // namespace
 
-std::shared_ptr<ClusterUnitListDisplayManager> ClusterUnitListDisplayManager::make(TableView& table, UnitIconLoader icons,
-                                                                                   QImage placeholder)
+std::shared_ptr<ClusterUnitListDisplayManager>
+ClusterUnitListDisplayManager::make(TableView& table, UnitIconLoader icons, QImage placeholder)
 {
     auto manager = std::shared_ptr<ClusterUnitListDisplayManager>(
         new ClusterUnitListDisplayManager(table, std::move(icons), std::move(placeholder)));
@@ -136,7 +136,8 @@ TableViewCell& ClusterUnitListDisplayManager::cellForRow(TableView& table, Index
             // The rows are drawn again once, after the turn that brought the icons.
             if (self->table_ && !std::exchange(self->reloadPending_, true))
                 QMetaObject::invokeMethod(
-                    self->table_, [weak] {
+                    self->table_,
+                    [weak] {
                         if (auto self = weak.lock(); self && self->table_) {
                             self->reloadPending_ = false;
                             self->table_->reloadData();

@@ -1,6 +1,5 @@
 #include "AnalyticsProvider.hpp"
 
-
 #include <array>
 #include <iomanip>
 #include <iostream>
@@ -14,12 +13,18 @@ namespace fleet {
 namespace {
 
 constexpr std::array<const char*, 24> pathEventNames = {
-    "path_unit_list", "path_map", "path_unit_details", "path_reports", "path_notifications", "path_geofences",
-    "path_statuses", "path_unitlist_changed", "path_unit_check_info", "path_unit_select_date",
-    "path_unit_select_event", "path_report_execute", "path_report_share", "path_notifications_filter",
-    "path_notifications_view", "path_notifications_settings", "path_notifications_new",
-    "path_notifications_switch", "path_notifications_edit", "path_geofences_new", "path_geofences_edit",
-    "path_geofences_visibility", "path_map_route", "path_video",
+    "path_unit_list",          "path_map",
+    "path_unit_details",       "path_reports",
+    "path_notifications",      "path_geofences",
+    "path_statuses",           "path_unitlist_changed",
+    "path_unit_check_info",    "path_unit_select_date",
+    "path_unit_select_event",  "path_report_execute",
+    "path_report_share",       "path_notifications_filter",
+    "path_notifications_view", "path_notifications_settings",
+    "path_notifications_new",  "path_notifications_switch",
+    "path_notifications_edit", "path_geofences_new",
+    "path_geofences_edit",     "path_geofences_visibility",
+    "path_map_route",          "path_video",
 };
 
 std::string describe(const AnalyticsParameters& parameters)

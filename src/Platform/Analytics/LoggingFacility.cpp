@@ -40,10 +40,9 @@ void LoggingFacility::setUp(const std::filesystem::path& folder)
     std::string fileError;
     try {
         std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>((folder / "fleet.log").string(), 0, 0,
-                                                                            false, static_cast<std::uint16_t>(maxLogFiles)));
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>(
+            (folder / "fleet.log").string(), 0, 0, false, static_cast<std::uint16_t>(maxLogFiles)));
     } catch (const std::exception& e) {
         fileError = e.what();
     }

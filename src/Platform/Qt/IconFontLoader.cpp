@@ -15,8 +15,7 @@
 namespace fleet {
 
 IconFontLoader::IconFontLoader(QString family, QString fontFile)
-    : family_(std::move(family))
-    , fontFile_(std::move(fontFile))
+    : family_(std::move(family)), fontFile_(std::move(fontFile))
 {
 }
 

@@ -6,8 +6,7 @@
 
 namespace fleet {
 
-QtLocationSource::QtLocationSource(QGeoPositionInfoSource* source)
-    : source_(source)
+QtLocationSource::QtLocationSource(QGeoPositionInfoSource* source) : source_(source)
 {
     if (!source_)
         return;
@@ -24,15 +23,14 @@ QtLocationSource::QtLocationSource(QGeoPositionInfoSource* source)
             QTimer::singleShot(burstWindow, this, &QtLocationSource::deliver);
         }
     });
-    connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, this,
-            [this](QGeoPositionInfoSource::Error error) {
-                if (error == QGeoPositionInfoSource::NoError)
-                    return;
-                if (error == QGeoPositionInfoSource::AccessError)
-                    status_ = LocationAuthorizationStatus::denied;
-                if (const auto delegate = delegate_.lock())
-                    delegate->didFail("positioning error " + std::to_string(static_cast<int>(error)));
-            });
+    connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
+        if (error == QGeoPositionInfoSource::NoError)
+            return;
+        if (error == QGeoPositionInfoSource::AccessError)
+            status_ = LocationAuthorizationStatus::denied;
+        if (const auto delegate = delegate_.lock())
+            delegate->didFail("positioning error " + std::to_string(static_cast<int>(error)));
+    });
 }
 
 QtLocationSource::~QtLocationSource() = default;

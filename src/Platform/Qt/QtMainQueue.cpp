@@ -24,8 +24,7 @@ void QtMainQueue::async(Task task)
 
 void QtMainQueue::asyncAfter(Clock::duration delay, Task task)
 {
-    const auto milliseconds =
-        std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Clock::duration::zero()));
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Clock::duration::zero()));
     QPointer<QObject> context = context_;
     // QTimer needs the event loop of its own thread, so the timer is started on main.
     async([context, milliseconds, task = std::move(task)]() mutable {

@@ -88,8 +88,7 @@ QString highlightedRichText(const std::vector<HighlightedPiece>& pieces, const Q
     QString html;
     for (const auto& piece : pieces) {
         html += QStringLiteral("<span style=\"%1\">%2</span>")
-                    .arg(piece.highlighted ? highlight : regular,
-                         QString::fromStdString(piece.text).toHtmlEscaped());
+                    .arg(piece.highlighted ? highlight : regular, QString::fromStdString(piece.text).toHtmlEscaped());
     }
     return html;
 }

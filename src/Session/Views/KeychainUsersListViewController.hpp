@@ -23,7 +23,8 @@ class KeychainUserCell final : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "KeychainUsersListViewController.cellReuseIdentifier";
-    explicit KeychainUserCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit KeychainUserCell(const Localization& texts,
+                              const QString& reuseIdentifier = QString::fromLatin1(identifier),
                               QWidget* parent = nullptr);
 
     QPointer<QLabel> titleLabel;

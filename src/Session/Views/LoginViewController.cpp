@@ -1,9 +1,9 @@
 #include "LoginViewController.hpp"
 
-#include "Commons/Views/KitText.hpp"
-#include "Platform/BundleInfo.hpp"
 #include "Commons/Views/AlertFactory.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/BundleInfo.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"

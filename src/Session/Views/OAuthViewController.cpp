@@ -214,7 +214,8 @@ void OAuthViewController::setupInitialState()
     });
 
     activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
-    followTheme(*activityView, [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
+    followTheme(*activityView,
+                [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
 
     timeout_ = new QTimer(root);
     timeout_->setSingleShot(true);

@@ -236,7 +236,8 @@ SignInScreens::LoginModule SignInScreens::makeLoginModule()
 {
     auto& d = dependencies_;
     auto screen = std::make_shared<LoginViewController>(d.texts);
-    LoginInteractorServices services{d.loginProvider, d.keychain, d.session, d.monitoring, d.config, d.texts, d.mainQueue};
+    LoginInteractorServices services{d.loginProvider, d.keychain, d.session,  d.monitoring,
+                                     d.config,        d.texts,    d.mainQueue};
     services.unsupportedText = d.unsupportedText;
     services.unsupportedSoonText = d.unsupportedSoonText;
     auto interactor = LoginInteractor::make(std::move(services));

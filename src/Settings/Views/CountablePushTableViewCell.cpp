@@ -1,9 +1,9 @@
 #include "CountablePushTableViewCell.hpp"
 
-#include "PushTableViewCell.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "PushTableViewCell.hpp"
 
 namespace fleet {
 

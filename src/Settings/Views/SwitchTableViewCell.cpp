@@ -1,10 +1,10 @@
 #include "SwitchTableViewCell.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
-#include "Platform/TextHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Platform/TextHelpers.hpp"
 
 #include <QTimer>
 

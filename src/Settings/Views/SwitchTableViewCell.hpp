@@ -39,7 +39,8 @@ public:
         std::optional<QColor> switchOnTintColorBackgroundColor; // the theme's base colour when unset
     };
 
-    explicit SwitchTableViewCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit SwitchTableViewCell(const Localization& texts,
+                                 const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                  QWidget* parent = nullptr);
 
     const Appearance appearance;

@@ -7,7 +7,8 @@ std::string compactUnitsList::countText(const std::string& unitsTitle, std::size
     return unitsTitle + ": " + std::to_string(rows);
 }
 
-SimpleUnitsListPresenter::SimpleUnitsListPresenter(std::vector<CompactUnitRow> rows, std::weak_ptr<UnitsListModuleOutput> output)
+SimpleUnitsListPresenter::SimpleUnitsListPresenter(std::vector<CompactUnitRow> rows,
+                                                   std::weak_ptr<UnitsListModuleOutput> output)
     : rows_(std::move(rows)), output_(std::move(output))
 {
 }
@@ -47,7 +48,8 @@ void SimpleUnitsListPresenter::didHide()
         output->didCloseUnitsList();
 }
 
-SearchUnitsListPresenter::SearchUnitsListPresenter(std::vector<CompactUnitRow> rows, std::weak_ptr<UnitsListModuleOutput> output)
+SearchUnitsListPresenter::SearchUnitsListPresenter(std::vector<CompactUnitRow> rows,
+                                                   std::weak_ptr<UnitsListModuleOutput> output)
     : rows_(std::move(rows)), output_(std::move(output))
 {
 }

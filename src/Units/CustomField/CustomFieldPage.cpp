@@ -8,7 +8,8 @@ namespace fleet {
 std::optional<std::string> customFieldPageUrl(const std::string& configured, bool isLocal)
 {
     std::string scheme = configured.substr(0, std::min<std::size_t>(configured.size(), 8));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::size_t hostStart = 0;
     if (scheme.rfind("https://", 0) == 0)
         hostStart = 8;

@@ -7,7 +7,8 @@
 
 namespace fleet {
 
-std::shared_ptr<EditListInteractor> EditListInteractor::make(std::shared_ptr<ItemsManagerProtocol> itemsManager, EditListKind kind,
+std::shared_ptr<EditListInteractor> EditListInteractor::make(std::shared_ptr<ItemsManagerProtocol> itemsManager,
+                                                             EditListKind kind,
                                                              std::shared_ptr<MonitoredListsProvider> lists,
                                                              std::chrono::milliseconds announcementTimeout)
 {
@@ -21,7 +22,8 @@ EditListInteractor::EditListInteractor(std::shared_ptr<ItemsManagerProtocol> ite
                                        std::shared_ptr<MonitoredListsProvider> lists,
                                        std::chrono::milliseconds announcementTimeout)
     : itemsManager_(std::move(itemsManager)), kind_(kind), lists_(std::move(lists)),
-      announcementTimeout_(announcementTimeout), workQueue_(std::make_shared<SerialQueue>("EditListInteractor.workQueue"))
+      announcementTimeout_(announcementTimeout),
+      workQueue_(std::make_shared<SerialQueue>("EditListInteractor.workQueue"))
 {
 }
 
@@ -107,7 +109,8 @@ void EditListInteractor::handleItems(std::vector<EditInfo> items, bool isUpdate)
     }
     std::vector<EditInfo> changed;
     for (auto& item : items) {
-        const auto held = std::find_if(allItems_.begin(), allItems_.end(), [&](const EditInfo& entry) { return entry.id == item.id; });
+        const auto held = std::find_if(allItems_.begin(), allItems_.end(),
+                                       [&](const EditInfo& entry) { return entry.id == item.id; });
         if (held == allItems_.end())
             continue;
         const bool differs = held->imageInfo != item.imageInfo || held->name != item.name;
@@ -160,7 +163,8 @@ void EditListInteractor::save(bool isMobile, std::vector<std::int64_t> ids)
             expected.insert(hosting.begin(), hosting.end());
         }
         self->itemsManager_->saveMonitoredItems(
-            isMobile, std::move(ids), [weak, generation, expected = std::move(expected)](const std::optional<EditListError>& error) {
+            isMobile, std::move(ids),
+            [weak, generation, expected = std::move(expected)](const std::optional<EditListError>& error) {
                 auto self = weak.lock();
                 if (!self)
                     return;

@@ -96,13 +96,15 @@ public:
 //
 // Threads: every field lives on the interactor's serial work queue; store deliveries, save
 // completions and monitoring's announcements hop there. The output is called there too.
-class EditListInteractor final : public EditListInteractorInput, public std::enable_shared_from_this<EditListInteractor> {
+class EditListInteractor final : public EditListInteractorInput,
+                                 public std::enable_shared_from_this<EditListInteractor> {
 public:
     static constexpr std::chrono::seconds defaultAnnouncementTimeout{60};
 
-    static std::shared_ptr<EditListInteractor> make(std::shared_ptr<ItemsManagerProtocol> itemsManager, EditListKind kind,
-                                                    std::shared_ptr<MonitoredListsProvider> lists,
-                                                    std::chrono::milliseconds announcementTimeout = defaultAnnouncementTimeout);
+    static std::shared_ptr<EditListInteractor>
+    make(std::shared_ptr<ItemsManagerProtocol> itemsManager, EditListKind kind,
+         std::shared_ptr<MonitoredListsProvider> lists,
+         std::chrono::milliseconds announcementTimeout = defaultAnnouncementTimeout);
     ~EditListInteractor() override;
 
     std::weak_ptr<EditListInteractorOutput> output;

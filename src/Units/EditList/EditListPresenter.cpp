@@ -39,12 +39,13 @@ bool holds(const std::vector<std::int64_t>& ids, std::int64_t id)
 }
 } // namespace
 
-EditListPresenter::EditListPresenter(std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<EditListInteractorInput> interactor,
-                                     std::shared_ptr<EditListRouterInput> router, std::string title, const Localization& texts,
-                                     std::shared_ptr<AnalyticsProvider> analytics)
-    : mainQueue_(std::move(mainQueue)), interactor_(std::move(interactor)), router_(std::move(router)), title_(std::move(title)),
-      texts_(texts), analytics_(std::move(analytics)), workQueue_(std::make_shared<SerialQueue>("EditListPresenter.workQueue")),
-      state_(std::make_unique<State>())
+EditListPresenter::EditListPresenter(std::shared_ptr<DispatchQueue> mainQueue,
+                                     std::shared_ptr<EditListInteractorInput> interactor,
+                                     std::shared_ptr<EditListRouterInput> router, std::string title,
+                                     const Localization& texts, std::shared_ptr<AnalyticsProvider> analytics)
+    : mainQueue_(std::move(mainQueue)), interactor_(std::move(interactor)), router_(std::move(router)),
+      title_(std::move(title)), texts_(texts), analytics_(std::move(analytics)),
+      workQueue_(std::make_shared<SerialQueue>("EditListPresenter.workQueue")), state_(std::make_unique<State>())
 {
 }
 

@@ -1,10 +1,10 @@
 #include "Units/EditList/ItemsManager.hpp"
 
+#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/StoredItemQueries.hpp"
-#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <set>
 
@@ -14,10 +14,12 @@ namespace {
 // The change handler both managers share: the whole list in name order first, then the
 // modified items of each change (indexes outside the list skipped).
 template <class T>
-std::function<void(const QueryCollectionChange<T>&)> editInfoHandler(
-    std::function<void(std::vector<EditInfo>, bool)> completion, void (*sortByName)(std::vector<T>&), std::function<void()> onError)
+std::function<void(const QueryCollectionChange<T>&)>
+editInfoHandler(std::function<void(std::vector<EditInfo>, bool)> completion, void (*sortByName)(std::vector<T>&),
+                std::function<void()> onError)
 {
-    return [completion = std::move(completion), sortByName, onError = std::move(onError)](const QueryCollectionChange<T>& change) {
+    return [completion = std::move(completion), sortByName,
+            onError = std::move(onError)](const QueryCollectionChange<T>& change) {
         using Kind = typename QueryCollectionChange<T>::Kind;
         std::vector<EditInfo> items;
         switch (change.kind) {
@@ -114,7 +116,8 @@ void UnitsEditManager::observeStoredItems(std::function<void(std::vector<EditInf
     observeInto<Unit>(
         observation_,
         [storage = dependencies_.storage](auto onChange, TokenHandler tokenHandler) {
-            observeUnitsOnStorageQueue(storage, std::nullopt, std::nullopt, std::move(onChange), std::move(tokenHandler));
+            observeUnitsOnStorageQueue(storage, std::nullopt, std::nullopt, std::move(onChange),
+                                       std::move(tokenHandler));
         },
         std::move(completion), sortUnitsByName);
 }
@@ -149,7 +152,8 @@ void GroupsEditManager::observeStoredItems(std::function<void(std::vector<EditIn
     observeInto<Group>(
         observation_,
         [storage = dependencies_.storage](auto onChange, TokenHandler tokenHandler) {
-            observeGroupsOnStorageQueue(storage, std::nullopt, std::nullopt, std::move(onChange), std::move(tokenHandler));
+            observeGroupsOnStorageQueue(storage, std::nullopt, std::nullopt, std::move(onChange),
+                                        std::move(tokenHandler));
         },
         std::move(completion), sortGroupsByName);
 }
@@ -169,7 +173,8 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
     auto storage = dependencies_.storage;
     if (!storage)
         return dispatchGroupsListSaveResultOnMain(*dependencies_.saver->mainQueue(),
-                                                  EditListError{EditListError::Kind::store, std::nullopt}, std::move(completion));
+                                                  EditListError{EditListError::Kind::store, std::nullopt},
+                                                  std::move(completion));
     std::weak_ptr<EditObservationSlot> weak = observation_;
     auto saver = dependencies_.saver;
     auto sessionUser = dependencies_.sessionUser;
@@ -185,8 +190,8 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
             if (!weak.lock())
                 return; // the manager is gone: nothing is saved
             if (!groups)
-                return dispatchGroupsListSaveResultOnMain(*saver->mainQueue(),
-                                                          EditListError{EditListError::Kind::store, std::nullopt}, completion);
+                return dispatchGroupsListSaveResultOnMain(
+                    *saver->mainQueue(), EditListError{EditListError::Kind::store, std::nullopt}, completion);
             const std::set<std::int64_t> wanted(ids.begin(), ids.end());
             std::map<std::int64_t, std::vector<std::int64_t>> unitIdsByGroupId;
             for (const auto& group : *groups)
@@ -202,8 +207,8 @@ std::vector<std::int64_t> GroupsEditManager::savedItemIds(bool isMobile) const
     if (!user)
         return {};
     std::vector<std::int64_t> ids;
-    for (const auto& [groupId, members] : user->parsedIdsProperty(isMobile ? "m_mongr" : "mongr").value_or(
-             std::map<std::int64_t, std::vector<std::int64_t>>{}))
+    for (const auto& [groupId, members] : user->parsedIdsProperty(isMobile ? "m_mongr" : "mongr")
+                                              .value_or(std::map<std::int64_t, std::vector<std::int64_t>>{}))
         ids.push_back(groupId);
     return ids;
 }

@@ -36,8 +36,8 @@ MonitoredListSaver::MonitoredListSaver(std::shared_ptr<const ActionFactory> acti
         throw std::invalid_argument("the list saver needs the main queue");
 }
 
-std::map<std::string, std::string> MonitoredListSaver::unitsListProperties(const User& user, const std::vector<std::int64_t>& ids,
-                                                                           bool isMobile)
+std::map<std::string, std::string>
+MonitoredListSaver::unitsListProperties(const User& user, const std::vector<std::int64_t>& ids, bool isMobile)
 {
     std::map<std::string, std::string> properties;
     switchProperty(user, isMobile, properties);
@@ -60,14 +60,16 @@ std::map<std::string, std::string> MonitoredListSaver::groupsListProperties(
     return properties;
 }
 
-void MonitoredListSaver::saveMonitoredUnits(const std::optional<User>& user, const std::vector<std::int64_t>& ids, bool isMobile,
-                                            ListSaveCompletion completion) const
+void MonitoredListSaver::saveMonitoredUnits(const std::optional<User>& user, const std::vector<std::int64_t>& ids,
+                                            bool isMobile, ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchUnitsListSaveResultOnMain(*mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
-    write(*user, unitsListProperties(*user, ids, isMobile), [main = mainQueue_, completion = std::move(completion)](const auto& error) {
-        dispatchUnitsListSaveResultOnMain(*main, error, completion);
-    });
+        return dispatchUnitsListSaveResultOnMain(
+            *mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, unitsListProperties(*user, ids, isMobile),
+          [main = mainQueue_, completion = std::move(completion)](const auto& error) {
+              dispatchUnitsListSaveResultOnMain(*main, error, completion);
+          });
 }
 
 void MonitoredListSaver::saveMonitoredGroups(const std::optional<User>& user,
@@ -75,13 +77,16 @@ void MonitoredListSaver::saveMonitoredGroups(const std::optional<User>& user,
                                              bool isMobile, ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchGroupsListSaveResultOnMain(*mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
-    write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile), [main = mainQueue_, completion = std::move(completion)](const auto& error) {
-        dispatchGroupsListSaveResultOnMain(*main, error, completion);
-    });
+        return dispatchGroupsListSaveResultOnMain(
+            *mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+    write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile),
+          [main = mainQueue_, completion = std::move(completion)](const auto& error) {
+              dispatchGroupsListSaveResultOnMain(*main, error, completion);
+          });
 }
 
-void MonitoredListSaver::write(const User& user, std::map<std::string, std::string> properties, ListSaveCompletion completion) const
+void MonitoredListSaver::write(const User& user, std::map<std::string, std::string> properties,
+                               ListSaveCompletion completion) const
 {
     if (properties.empty())
         return completion(std::nullopt);
@@ -110,7 +115,8 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
     const std::int64_t userId = user.id;
     auto batch = actions_->makeBatchAction(
         std::move(writes), BatchRequest::BatchRequestFlag::executeAll,
-        [saved, userId, storage = storage_, completion = std::move(completion)](const std::optional<NetworkRequestError>& failure) {
+        [saved, userId, storage = storage_,
+         completion = std::move(completion)](const std::optional<NetworkRequestError>& failure) {
             if (failure)
                 return completion(EditListError{EditListError::Kind::network, std::nullopt});
             std::map<std::string, std::string> values;
@@ -124,7 +130,8 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
             if (!service)
                 return completion(EditListError{EditListError::Kind::store, std::nullopt});
             service->updateItem(userId, std::move(values), [completion](bool committed) {
-                completion(committed ? std::nullopt : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
+                completion(committed ? std::nullopt
+                                     : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
             });
         });
     batch->execute();

@@ -37,14 +37,16 @@ public:
     // Without a user nothing is sent and the save fails with `notSignedIn`.
     void saveMonitoredUnits(const std::optional<User>& user, const std::vector<std::int64_t>& ids, bool isMobile,
                             ListSaveCompletion completion) const;
-    void saveMonitoredGroups(const std::optional<User>& user, const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId,
-                             bool isMobile, ListSaveCompletion completion) const;
+    void saveMonitoredGroups(const std::optional<User>& user,
+                             const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId, bool isMobile,
+                             ListSaveCompletion completion) const;
 
     // The property values a save writes, by name (exposed for the edit screens' checks).
-    static std::map<std::string, std::string> unitsListProperties(const User& user, const std::vector<std::int64_t>& ids,
-                                                                  bool isMobile);
-    static std::map<std::string, std::string> groupsListProperties(
-        const User& user, const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId, bool isMobile);
+    static std::map<std::string, std::string> unitsListProperties(const User& user,
+                                                                  const std::vector<std::int64_t>& ids, bool isMobile);
+    static std::map<std::string, std::string>
+    groupsListProperties(const User& user, const std::map<std::int64_t, std::vector<std::int64_t>>& unitIdsByGroupId,
+                         bool isMobile);
 
 private:
     void write(const User& user, std::map<std::string, std::string> properties, ListSaveCompletion completion) const;

@@ -17,7 +17,8 @@ Json searchItemsParams(const SearchItemsSpec& spec)
         search["propType"] = *spec.propType;
     if (spec.orLogic)
         search["or_logic"] = *spec.orLogic;
-    return {{"spec", search}, {"force", spec.force ? 1 : 0}, {"flags", spec.flags}, {"from", spec.from}, {"to", spec.to}};
+    return {
+        {"spec", search}, {"force", spec.force ? 1 : 0}, {"flags", spec.flags}, {"from", spec.from}, {"to", spec.to}};
 }
 
 std::shared_ptr<NetworkRequestAction> searchItems(const ActionFactory& actions, std::weak_ptr<DataStorage> storage,
@@ -29,7 +30,8 @@ std::shared_ptr<NetworkRequestAction> searchItems(const ActionFactory& actions, 
             completion(error);
     };
     return actions.makeAction(
-        "core/search_items", searchItemsParams(spec), [storage = std::move(storage), complete](const NetworkResult& result) {
+        "core/search_items", searchItemsParams(spec),
+        [storage = std::move(storage), complete](const NetworkResult& result) {
             if (result.errorIf())
                 return complete(EditListError{EditListError::Kind::network, std::nullopt});
             SearchParser parser;
@@ -40,7 +42,8 @@ std::shared_ptr<NetworkRequestAction> searchItems(const ActionFactory& actions, 
             if (!service)
                 return complete(EditListError{EditListError::Kind::store, std::nullopt});
             service->applyItemUpdates(std::move(parser.updates), [complete](bool committed) {
-                complete(committed ? std::nullopt : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
+                complete(committed ? std::nullopt
+                                   : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
             });
         });
 }

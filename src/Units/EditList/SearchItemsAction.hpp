@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Network/ActionFactory.hpp"
 #include "Models/ItemTypes.hpp"
+#include "Network/ActionFactory.hpp"
 #include "Units/EditList/EditListError.hpp"
 
 #include <cstdint>

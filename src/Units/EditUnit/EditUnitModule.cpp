@@ -17,9 +17,11 @@ std::size_t characterCount(const std::string& text)
 {
     if (text.empty())
         return 0;
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status))
         return static_cast<std::size_t>(unicode.countChar32());
     characters->setText(unicode);
@@ -29,7 +31,8 @@ std::size_t characterCount(const std::string& text)
     return count;
 }
 
-EditUnitNameTableCellModel::EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing, const Localization& texts)
+EditUnitNameTableCellModel::EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing,
+                                                       const Localization& texts)
     : unitName(unit.name), unit(unit), isAllowsEditing(isAllowsEditing), texts_(texts)
 {
 }
@@ -109,7 +112,8 @@ void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name
         if (!completion)
             return;
         if (queue)
-            queue->async([completion, stored = std::move(stored), error = std::move(error)] { completion(stored, error); });
+            queue->async(
+                [completion, stored = std::move(stored), error = std::move(error)] { completion(stored, error); });
         else
             completion(stored, error);
     };
@@ -119,30 +123,31 @@ void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name
         return;
     }
     dependencies_.actions
-        ->makeAction("item/update_name", Json{{"itemId", unitId}, {"name", name}},
-                     [weak = weak_from_this(), unitId, userId = user->id, finish, &texts = texts_](const NetworkResult& result) {
-                         auto reply = parseUpdateNameReply(result);
-                         if (!reply.isSuccess()) {
-                             finish(std::nullopt, reply.error().localizedDescription(texts));
-                             return;
-                         }
-                         auto self = weak.lock();
-                         const std::string& stored = reply.value();
-                         if (self) {
-                             if (self->dependencies_.storage)
-                                 self->dependencies_.storage->renameUnit(unitId, stored);
-                             if (self->dependencies_.pushStorage)
-                                 self->dependencies_.pushStorage->updateUnitName(userId, unitId, stored);
-                             if (self->dependencies_.logEvent)
-                                 self->dependencies_.logEvent("unit_change_name");
-                         }
-                         finish(stored, std::nullopt);
-                     })
+        ->makeAction(
+            "item/update_name", Json{{"itemId", unitId}, {"name", name}},
+            [weak = weak_from_this(), unitId, userId = user->id, finish, &texts = texts_](const NetworkResult& result) {
+                auto reply = parseUpdateNameReply(result);
+                if (!reply.isSuccess()) {
+                    finish(std::nullopt, reply.error().localizedDescription(texts));
+                    return;
+                }
+                auto self = weak.lock();
+                const std::string& stored = reply.value();
+                if (self) {
+                    if (self->dependencies_.storage)
+                        self->dependencies_.storage->renameUnit(unitId, stored);
+                    if (self->dependencies_.pushStorage)
+                        self->dependencies_.pushStorage->updateUnitName(userId, unitId, stored);
+                    if (self->dependencies_.logEvent)
+                        self->dependencies_.logEvent("unit_change_name");
+                }
+                finish(stored, std::nullopt);
+            })
         ->execute();
 }
 
-EditUnitPresenter::EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router,
-                                     const Localization& texts)
+EditUnitPresenter::EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor,
+                                     std::shared_ptr<EditUnitRouterInput> router, const Localization& texts)
     : unit_(std::move(unit)), interactor_(std::move(interactor)), router_(std::move(router)), texts_(texts)
 {
 }
@@ -186,26 +191,27 @@ void EditUnitPresenter::save()
         view->setSaveEnabled(false);
         view->showLoading();
     }
-    interactor_->updateName(unit_.id, *model_->unitName,
-                            [weak = weak_from_this()](std::optional<std::string> name, std::optional<std::string> error) {
-                                auto self = weak.lock();
-                                if (!self)
-                                    return;
-                                self->isSaving_ = false;
-                                auto view = self->view.lock();
-                                if (view)
-                                    view->hideLoading();
-                                if (name) {
-                                    if (self->router_)
-                                        self->router_->close();
-                                    return;
-                                }
-                                // The screen stays with what was typed, so the user can try again.
-                                if (view) {
-                                    view->showError(error.value_or(self->texts_.text("RENAME_FAILED")));
-                                    view->setSaveEnabled(self->model_->isSaveAllowed());
-                                }
-                            });
+    interactor_->updateName(
+        unit_.id, *model_->unitName,
+        [weak = weak_from_this()](std::optional<std::string> name, std::optional<std::string> error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->isSaving_ = false;
+            auto view = self->view.lock();
+            if (view)
+                view->hideLoading();
+            if (name) {
+                if (self->router_)
+                    self->router_->close();
+                return;
+            }
+            // The screen stays with what was typed, so the user can try again.
+            if (view) {
+                view->showError(error.value_or(self->texts_.text("RENAME_FAILED")));
+                view->setSaveEnabled(self->model_->isSaveAllowed());
+            }
+        });
 }
 
 void EditUnitPresenter::back()

@@ -126,8 +126,8 @@ private:
 class EditUnitPresenter final : public EditUnitViewOutput, public std::enable_shared_from_this<EditUnitPresenter> {
 public:
     // `texts` outlives the presenter.
-    EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor, std::shared_ptr<EditUnitRouterInput> router,
-                      const Localization& texts);
+    EditUnitPresenter(Unit unit, std::shared_ptr<EditUnitInteractor> interactor,
+                      std::shared_ptr<EditUnitRouterInput> router, const Localization& texts);
 
     std::weak_ptr<EditUnitViewInput> view;
     const std::shared_ptr<EditUnitNameTableCellModel>& model() const { return model_; }

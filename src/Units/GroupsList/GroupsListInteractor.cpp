@@ -1,8 +1,8 @@
 #include "Units/GroupsList/GroupsListInteractor.hpp"
 
+#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
-#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -32,7 +32,8 @@ std::shared_ptr<GroupsListInteractor> GroupsListInteractor::make(std::shared_ptr
     return interactor;
 }
 
-GroupsListInteractor::GroupsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage)
+GroupsListInteractor::GroupsListInteractor(std::shared_ptr<MonitoredListsProvider> lists,
+                                           std::weak_ptr<const DataStorage> storage)
     : lists_(std::move(lists)), storage_(std::move(storage)),
       workQueue_(std::make_shared<SerialQueue>("GroupsListInteractor.workQueue"))
 {

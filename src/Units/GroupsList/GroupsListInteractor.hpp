@@ -17,7 +17,11 @@ namespace fleet {
 class DataStorage;
 class MonitoredListsProvider;
 
-enum class LoadingState { notLoaded, loading, loaded };
+enum class LoadingState {
+    notLoaded,
+    loading,
+    loaded
+};
 
 // A monitored group with the units the user saved for it (not the group's own members), in
 // the saved order; saved ids whose units are not stored are left out.
@@ -45,7 +49,8 @@ public:
 //
 // Threads: every field lives on the interactor's serial work queue; store deliveries and
 // announcements hop there, and deliveries of a replaced observation are dropped.
-class GroupsListInteractor : public GroupsListInteractorInput, public std::enable_shared_from_this<GroupsListInteractor> {
+class GroupsListInteractor : public GroupsListInteractorInput,
+                             public std::enable_shared_from_this<GroupsListInteractor> {
 public:
     static std::shared_ptr<GroupsListInteractor> make(std::shared_ptr<MonitoredListsProvider> lists,
                                                       std::weak_ptr<const DataStorage> storage);

@@ -111,13 +111,16 @@ void GroupsListPresenter::showGroups()
         view->update(std::move(shown));
 }
 
-void GroupsListPresenter::didChangeGroups(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
-                                          const std::vector<GroupPair>& deleted)
+void GroupsListPresenter::didChangeGroups(const std::vector<GroupPair>& inserted,
+                                          const std::vector<GroupPair>& modified, const std::vector<GroupPair>& deleted)
 {
-    onMain([inserted, modified, deleted](GroupsListPresenter& self) { self.applyGroupChanges(inserted, modified, deleted); });
+    onMain([inserted, modified, deleted](GroupsListPresenter& self) {
+        self.applyGroupChanges(inserted, modified, deleted);
+    });
 }
 
-void GroupsListPresenter::applyGroupChanges(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
+void GroupsListPresenter::applyGroupChanges(const std::vector<GroupPair>& inserted,
+                                            const std::vector<GroupPair>& modified,
                                             const std::vector<GroupPair>& deleted)
 {
     for (const auto& pair : inserted)
@@ -150,10 +153,13 @@ void GroupsListPresenter::showAfterChanges(bool insertedOrDeleted, bool modified
 void GroupsListPresenter::didChangeUnits(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                                          const std::vector<GroupPair>& deleted)
 {
-    onMain([inserted, modified, deleted](GroupsListPresenter& self) { self.applyUnitChanges(inserted, modified, deleted); });
+    onMain([inserted, modified, deleted](GroupsListPresenter& self) {
+        self.applyUnitChanges(inserted, modified, deleted);
+    });
 }
 
-void GroupsListPresenter::applyUnitChanges(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
+void GroupsListPresenter::applyUnitChanges(const std::vector<GroupPair>& inserted,
+                                           const std::vector<GroupPair>& modified,
                                            const std::vector<GroupPair>& deleted)
 {
     for (const auto& pair : inserted)

@@ -30,16 +30,17 @@ std::string shortestDecimal(double value)
 
 std::optional<std::string_view> analyticsEventName(const ItemActionListEntity& item)
 {
-    return std::visit(Overloaded{
-                          [](const GroupActionItem&) -> std::optional<std::string_view> { return "group_menu"; },
-                          [](const Unit&) -> std::optional<std::string_view> { return "unit_menu"; },
-                          [](const Geofence&) -> std::optional<std::string_view> { return "geofence_menu"; },
-                          [](const GeofenceGroup&) -> std::optional<std::string_view> { return "geofences_group_menu"; },
-                          [](MapLayerType) -> std::optional<std::string_view> { return "map_layer"; },
-                          [](const OrientationActionItem&) -> std::optional<std::string_view> { return "report_orientation_menu"; },
-                          [](const auto&) -> std::optional<std::string_view> { return std::nullopt; },
-                      },
-                      item);
+    return std::visit(
+        Overloaded{
+            [](const GroupActionItem&) -> std::optional<std::string_view> { return "group_menu"; },
+            [](const Unit&) -> std::optional<std::string_view> { return "unit_menu"; },
+            [](const Geofence&) -> std::optional<std::string_view> { return "geofence_menu"; },
+            [](const GeofenceGroup&) -> std::optional<std::string_view> { return "geofences_group_menu"; },
+            [](MapLayerType) -> std::optional<std::string_view> { return "map_layer"; },
+            [](const OrientationActionItem&) -> std::optional<std::string_view> { return "report_orientation_menu"; },
+            [](const auto&) -> std::optional<std::string_view> { return std::nullopt; },
+        },
+        item);
 }
 
 std::vector<Unit> actionUnits(const ItemActionListEntity& item)

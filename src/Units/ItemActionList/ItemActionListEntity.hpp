@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Commons/TagModel.hpp"
-#include "Models/GeofenceGroup.hpp"
-#include "Models/MapLayerType.hpp"
 #include "Models/Geofence.hpp"
+#include "Models/GeofenceGroup.hpp"
 #include "Models/Group.hpp"
+#include "Models/MapLayerType.hpp"
 #include "Models/Unit.hpp"
 #include "Models/VideoSettings.hpp"
 
@@ -30,8 +30,8 @@ struct TagsActionItem {
 };
 struct OrientationActionItem {};
 
-using ItemActionListEntity = std::variant<GroupActionItem, Unit, Geofence, GeofenceGroup, MapLayerType, CamerasActionItem,
-                                          TagsActionItem, OrientationActionItem>;
+using ItemActionListEntity = std::variant<GroupActionItem, Unit, Geofence, GeofenceGroup, MapLayerType,
+                                          CamerasActionItem, TagsActionItem, OrientationActionItem>;
 
 // The analytics event of a choice on the sheet; none for cameras and tags.
 std::optional<std::string_view> analyticsEventName(const ItemActionListEntity& item);

@@ -12,26 +12,29 @@ namespace fleet {
 
 std::size_t usableCommandsCount(const Unit& unit)
 {
-    static constexpr std::array<std::string_view, 5> sentElsewhere{"send_position", "upload_sw", "download_msgs", "send_route",
-                                                                    "send_waypoints"};
+    static constexpr std::array<std::string_view, 5> sentElsewhere{"send_position", "upload_sw", "download_msgs",
+                                                                   "send_route", "send_waypoints"};
     if (!unit.commands)
         return 0;
-    return static_cast<std::size_t>(std::count_if(unit.commands->begin(), unit.commands->end(), [&](const Command& command) {
-        return command.name.rfind("__app__", 0) != 0 && (command.accessLevel & ~unit.uacl) == 0 &&
-               std::find(sentElsewhere.begin(), sentElsewhere.end(), command.commandType) == sentElsewhere.end();
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(unit.commands->begin(), unit.commands->end(), [&](const Command& command) {
+            return command.name.rfind("__app__", 0) != 0 && (command.accessLevel & ~unit.uacl) == 0 &&
+                   std::find(sentElsewhere.begin(), sentElsewhere.end(), command.commandType) == sentElsewhere.end();
+        }));
 }
 
 bool bindingApplies(const ReportTemplateBinding& binding, std::int64_t itemId, ItemTypes type,
                     const std::map<std::int64_t, std::vector<std::int64_t>>& groupUnitIds)
 {
-    if (!binding.bindedIds.empty() && std::find(binding.bindedIds.begin(), binding.bindedIds.end(), itemId) != binding.bindedIds.end())
+    if (!binding.bindedIds.empty() &&
+        std::find(binding.bindedIds.begin(), binding.bindedIds.end(), itemId) != binding.bindedIds.end())
         return true;
     if (binding.bindedIds.empty() && binding.type == type)
         return true;
     return std::any_of(binding.bindGr.begin(), binding.bindGr.end(), [&](std::int64_t groupId) {
         auto group = groupUnitIds.find(groupId);
-        return group != groupUnitIds.end() && std::find(group->second.begin(), group->second.end(), itemId) != group->second.end();
+        return group != groupUnitIds.end() &&
+               std::find(group->second.begin(), group->second.end(), itemId) != group->second.end();
     });
 }
 
@@ -53,7 +56,10 @@ bool isGeofenceVisible(const std::optional<User>& user, const Geofence& geofence
     return found->second == 3 || found->second == (inGroupsList ? 2 : 1);
 }
 
-ItemActionListInteractor::ItemActionListInteractor(ItemActionListDependencies dependencies) : dependencies_(std::move(dependencies)) {}
+ItemActionListInteractor::ItemActionListInteractor(ItemActionListDependencies dependencies)
+    : dependencies_(std::move(dependencies))
+{
+}
 
 bool ItemActionListInteractor::isLocatorAvailable() const
 {
@@ -75,7 +81,8 @@ bool ItemActionListInteractor::isReportRunning() const
     return dependencies_.isReportRunning && dependencies_.isReportRunning();
 }
 
-void ItemActionListInteractor::checkReportAvailability(std::int64_t itemId, ItemTypes type, std::function<void(bool)> completion) const
+void ItemActionListInteractor::checkReportAvailability(std::int64_t itemId, ItemTypes type,
+                                                       std::function<void(bool)> completion) const
 {
     auto deliver = [main = dependencies_.mainQueue, completion = std::move(completion)](bool available) {
         main->async([completion, available] { completion(available); });
@@ -117,10 +124,12 @@ void ItemActionListInteractor::createLocatorToken(std::vector<std::int64_t> unit
                                                   std::function<void(LocatorTokenResult)> completion)
 {
     std::weak_ptr<ItemActionListInteractor> weak = weak_from_this();
-    makeLocatorTokenAction(*dependencies_.actions, dependencies_.mainQueue, unitIds, duration, [weak, completion = std::move(completion)](LocatorTokenResult result) {
-        if (weak.lock() && completion)
-            completion(std::move(result));
-    })->execute();
+    makeLocatorTokenAction(*dependencies_.actions, dependencies_.mainQueue, unitIds, duration,
+                           [weak, completion = std::move(completion)](LocatorTokenResult result) {
+                               if (weak.lock() && completion)
+                                   completion(std::move(result));
+                           })
+        ->execute();
 }
 
 std::optional<std::string> ItemActionListInteractor::locatorLinkFor(const std::string& token) const

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Platform/ConfigManager.hpp"
-#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Models/ItemTypes.hpp"
 #include "Models/Resource.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
 #include "Network/ActionFactory.hpp"
-#include "Models/ItemTypes.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Settings/FeaturesService.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
 
@@ -81,7 +81,8 @@ public:
 
     // Asks for a token for the units and the duration; `completion` on main, not called
     // when the interactor is gone.
-    void createLocatorToken(std::vector<std::int64_t> unitIds, double duration, std::function<void(LocatorTokenResult)> completion);
+    void createLocatorToken(std::vector<std::int64_t> unitIds, double duration,
+                            std::function<void(LocatorTokenResult)> completion);
     // The link of a token, none when the base address is no web address.
     std::optional<std::string> locatorLinkFor(const std::string& token) const;
 

@@ -8,11 +8,12 @@ namespace fleet {
 
 using T = ItemActionListType;
 
-ItemActionListPresenter::ItemActionListPresenter(ItemActionListEntity item, std::shared_ptr<ItemActionListInteractor> interactor,
+ItemActionListPresenter::ItemActionListPresenter(ItemActionListEntity item,
+                                                 std::shared_ptr<ItemActionListInteractor> interactor,
                                                  std::shared_ptr<ItemActionListRouterInput> router,
                                                  const Localization& texts)
-    : item_(std::move(item)), units_(actionUnits(item_)), interactor_(std::move(interactor)), router_(std::move(router)),
-      texts_(texts)
+    : item_(std::move(item)), units_(actionUnits(item_)), interactor_(std::move(interactor)),
+      router_(std::move(router)), texts_(texts)
 {
 }
 
@@ -77,7 +78,8 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::buildRows() const
         rows = mapLayerRows(*layer);
     } else if (const auto* cameras = std::get_if<CamerasActionItem>(&item_)) {
         for (std::size_t i = 0; i < cameras->cameras.size(); ++i)
-            rows.push_back({T::playbackCamera, cameras->cameras[i].name, std::nullopt, true, i == cameras->selectedIndex});
+            rows.push_back(
+                {T::playbackCamera, cameras->cameras[i].name, std::nullopt, true, i == cameras->selectedIndex});
     } else if (const auto* tags = std::get_if<TagsActionItem>(&item_)) {
         for (std::size_t i = 0; i < tags->tags.size(); ++i)
             rows.push_back({T::tags, tags->tags[i].displayName, std::nullopt, true, i == tags->selectedIndex});
@@ -87,7 +89,8 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::buildRows() const
     return rows;
 }
 
-std::optional<ItemActionListViewModel> ItemActionListPresenter::unitRow(ItemActionListType type, std::size_t commandsCount) const
+std::optional<ItemActionListViewModel> ItemActionListPresenter::unitRow(ItemActionListType type,
+                                                                        std::size_t commandsCount) const
 {
     const bool isGroup = std::holds_alternative<GroupActionItem>(item_);
     switch (type) {
@@ -128,7 +131,8 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::geofenceRows(const
         canEdit = grants(account, editGeofencesRight);
         isVisible = isGeofenceVisible(interactor_->user(), geofence, true);
     } else if (fromList) {
-        canEdit = grants(account, editGeofencesRight) && grants(interactor_->resource(geofence.resourceId), editGeofencesRight);
+        canEdit = grants(account, editGeofencesRight) &&
+                  grants(interactor_->resource(geofence.resourceId), editGeofencesRight);
         isVisible = isGeofenceVisible(interactor_->user(), geofence, false);
     }
     // Notifications are offered only to an account known to allow them, and only where a
@@ -179,12 +183,13 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::mapLayerRows(MapLa
     std::vector<ItemActionListViewModel> rows;
     for (T type : {T::nexoltMapsLayer, T::openStreetMapLayer, T::googleDefaults, T::googleSatellite, T::googleTerrain,
                    T::googleHybrid, T::yandex}) {
-        if (type == T::openStreetMapLayer && !(dependencies.isOpenStreetMapAvailable && dependencies.isOpenStreetMapAvailable()))
+        if (type == T::openStreetMapLayer &&
+            !(dependencies.isOpenStreetMapAvailable && dependencies.isOpenStreetMapAvailable()))
             continue;
         if (type == T::yandex && !(dependencies.isYandexAvailable && dependencies.isYandexAvailable()))
             continue;
-        rows.push_back({type, texts_.text(itemActionListType::description(type, *dependencies.config)), std::nullopt, true,
-                        itemActionListType::mapLayer(type) == current});
+        rows.push_back({type, texts_.text(itemActionListType::description(type, *dependencies.config)), std::nullopt,
+                        true, itemActionListType::mapLayer(type) == current});
     }
     return rows;
 }
@@ -239,7 +244,8 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
         if (auto list = geofencesGroupsListModuleInput.lock())
             act(*list);
     };
-    auto groupsList = [](ItemActionListPresenter& self, const std::function<void(GeofencesGroupsListModuleInput&)>& act) {
+    auto groupsList = [](ItemActionListPresenter& self,
+                         const std::function<void(GeofencesGroupsListModuleInput&)>& act) {
         if (auto list = self.geofencesGroupsListModuleInput.lock())
             act(*list);
     };
@@ -249,7 +255,9 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
         if (unit)
             router_->openEditUnit(*unit);
         else if (geofencesGroup)
-            closeThen([group = *geofencesGroup, groupsList](auto& self) { groupsList(self, [&](auto& list) { list.editGroup(group); }); });
+            closeThen([group = *geofencesGroup, groupsList](auto& self) {
+                groupsList(self, [&](auto& list) { list.editGroup(group); });
+            });
         return;
     case T::sendCommand:
         router_->openCommands(units_);
@@ -281,7 +289,9 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
         return;
     case T::description:
         if (geofence)
-            closeThen([geofence = *geofence, eachList](auto&) { eachList([&](auto& list) { list.openDescription(geofence); }); });
+            closeThen([geofence = *geofence, eachList](auto&) {
+                eachList([&](auto& list) { list.openDescription(geofence); });
+            });
         return;
     case T::descriptionGeofencesGroup:
         if (geofencesGroup)
@@ -291,11 +301,15 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
         return;
     case T::editGeofence:
         if (geofence)
-            closeThen([geofence = *geofence, eachList](auto&) { eachList([&](auto& list) { list.editGeofence(geofence); }); });
+            closeThen([geofence = *geofence, eachList](auto&) {
+                eachList([&](auto& list) { list.editGeofence(geofence); });
+            });
         return;
     case T::copyGeofence:
         if (geofence)
-            closeThen([geofence = *geofence, eachList](auto&) { eachList([&](auto& list) { list.copyGeofence(geofence); }); });
+            closeThen([geofence = *geofence, eachList](auto&) {
+                eachList([&](auto& list) { list.copyGeofence(geofence); });
+            });
         return;
     case T::makeGeofenceVisible:
     case T::makeGeofenceInvisible:
@@ -307,13 +321,14 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
     case T::makeGeofencesGroupVisible:
     case T::makeGeofencesGroupInvisible:
         if (geofencesGroup)
-            closeThen([group = *geofencesGroup, groupsList, visible = chosen.type == T::makeGeofencesGroupVisible](auto& self) {
-                groupsList(self, [&](auto& list) { list.setGroupVisible(group, visible); });
-            });
+            closeThen([group = *geofencesGroup, groupsList, visible = chosen.type == T::makeGeofencesGroupVisible](
+                          auto& self) { groupsList(self, [&](auto& list) { list.setGroupVisible(group, visible); }); });
         return;
     case T::createGeofenceNotification:
         if (geofence)
-            closeThen([geofence = *geofence, eachList](auto&) { eachList([&](auto& list) { list.createNotification(geofence); }); });
+            closeThen([geofence = *geofence, eachList](auto&) {
+                eachList([&](auto& list) { list.createNotification(geofence); });
+            });
         return;
     case T::createGeofencesGroupNotification:
         if (geofencesGroup)
@@ -327,17 +342,18 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
         if ((isGeofence && !geofence) || (!isGeofence && !geofencesGroup))
             return;
         std::weak_ptr<ItemActionListPresenter> weak = weak_from_this();
-        sheet->showDeleteConfirmation(isGeofence ? "DELETE_GEOFENCE_ATTENTION" : "DELETE_GEOFENCES_GROUP_ATTENTION",
-                                      [weak, isGeofence, eachList, groupsList] {
-                                          auto self = weak.lock();
-                                          if (!self)
-                                              return;
-                                          self->router_->dismiss();
-                                          if (isGeofence)
-                                              eachList([&](auto& list) { list.deleteGeofence(std::get<Geofence>(self->item_)); });
-                                          else
-                                              groupsList(*self, [&](auto& list) { list.deleteGroup(std::get<GeofenceGroup>(self->item_)); });
-                                      });
+        sheet->showDeleteConfirmation(
+            isGeofence ? "DELETE_GEOFENCE_ATTENTION" : "DELETE_GEOFENCES_GROUP_ATTENTION",
+            [weak, isGeofence, eachList, groupsList] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->router_->dismiss();
+                if (isGeofence)
+                    eachList([&](auto& list) { list.deleteGeofence(std::get<Geofence>(self->item_)); });
+                else
+                    groupsList(*self, [&](auto& list) { list.deleteGroup(std::get<GeofenceGroup>(self->item_)); });
+            });
         return;
     }
     case T::portraitOrientation:

@@ -18,7 +18,8 @@ class Localization;
 //
 // Threads: the main queue only. Follow-ups that run later (closing animations,
 // confirmations, replies) hold the presenter weakly and do nothing once it is gone.
-class ItemActionListPresenter final : public ItemActionListViewOutput, public std::enable_shared_from_this<ItemActionListPresenter> {
+class ItemActionListPresenter final : public ItemActionListViewOutput,
+                                      public std::enable_shared_from_this<ItemActionListPresenter> {
 public:
     ItemActionListPresenter(ItemActionListEntity item, std::shared_ptr<ItemActionListInteractor> interactor,
                             std::shared_ptr<ItemActionListRouterInput> router, const Localization& texts);

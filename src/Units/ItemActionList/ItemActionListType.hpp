@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/IconFontCode.hpp"
-#include "Models/MapLayerType.hpp"
 #include "Base/RawValue.hpp"
+#include "Models/MapLayerType.hpp"
+#include "Platform/IconFontCode.hpp"
 
 #include <array>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Units/ItemActionList/LocatorShare.hpp"
 
-#include "Platform/ConfigManager.hpp"
 #include "Base/PercentEncoding.hpp"
 #include "Network/TolvarJsonError.hpp"
+#include "Platform/ConfigManager.hpp"
 #include "Platform/DispatchQueue.hpp"
 
 #include <spdlog/spdlog.h>
@@ -39,12 +39,8 @@ bool isShareableDuration(double seconds)
 
 Json locatorTokenParams(const std::vector<std::int64_t>& unitIds, double duration)
 {
-    return {{"callMode", "create"},
-            {"app", "locator"},
-            {"at", 0},
-            {"dur", duration},
-            {"fl", 256},
-            {"p", R"({"note":"","zones":0,"tracks":0})"},
+    return {{"callMode", "create"}, {"app", "locator"}, {"at", 0},
+            {"dur", duration},      {"fl", 256},        {"p", R"({"note":"","zones":0,"tracks":0})"},
             {"items", unitIds}};
 }
 
@@ -82,17 +78,18 @@ LocatorTokenResult readLocatorTokenReply(const NetworkResult& result)
     return LocatorTokenResult::success(token->get<std::string>());
 }
 
-std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, std::shared_ptr<DispatchQueue> mainQueue,
+std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions,
+                                                             std::shared_ptr<DispatchQueue> mainQueue,
                                                              const std::vector<std::int64_t>& unitIds, double duration,
                                                              std::function<void(LocatorTokenResult)> completion)
 {
-    return actions.makeAction("token/update", locatorTokenParams(unitIds, duration),
-                              [main = std::move(mainQueue), completion = std::move(completion)](const NetworkResult& result) {
-                                  if (!completion)
-                                      return;
-                                  main->async(
-                                      [completion, outcome = readLocatorTokenReply(result)] { completion(outcome); });
-                              });
+    return actions.makeAction(
+        "token/update", locatorTokenParams(unitIds, duration),
+        [main = std::move(mainQueue), completion = std::move(completion)](const NetworkResult& result) {
+            if (!completion)
+                return;
+            main->async([completion, outcome = readLocatorTokenReply(result)] { completion(outcome); });
+        });
 }
 
 std::string locatorLinkBase(const ConfigProvider& config, const std::optional<std::string>& storedBaseUrl)

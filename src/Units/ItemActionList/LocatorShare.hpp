@@ -45,7 +45,8 @@ using LocatorTokenResult = Result<std::string, LocatorTokenError>;
 LocatorTokenResult readLocatorTokenReply(const NetworkResult& result);
 
 // The token request; `completion` runs on `mainQueue`.
-std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions, std::shared_ptr<DispatchQueue> mainQueue,
+std::shared_ptr<NetworkRequestAction> makeLocatorTokenAction(const ActionFactory& actions,
+                                                             std::shared_ptr<DispatchQueue> mainQueue,
                                                              const std::vector<std::int64_t>& unitIds, double duration,
                                                              std::function<void(LocatorTokenResult)> completion);
 

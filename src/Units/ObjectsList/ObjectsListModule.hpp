@@ -40,7 +40,10 @@ public:
 };
 
 // The two segments of the tab; the index and the saved value share the numbers.
-enum class ObjectsListContent { units = 0, groups = 1 };
+enum class ObjectsListContent {
+    units = 0,
+    groups = 1
+};
 
 class ObjectsListViewInput {
 public:
@@ -56,7 +59,10 @@ public:
     virtual void setEmptyViewVisible(bool visible) = 0;
 };
 
-enum class EditListKind { units, groups };
+enum class EditListKind {
+    units,
+    groups
+};
 
 class ObjectsListRouterInput {
 public:
@@ -65,7 +71,8 @@ public:
     virtual void showUnitsList(std::weak_ptr<ObjectsListModuleOutput> output) = 0;
     virtual void showGroupsList(std::weak_ptr<ObjectsListModuleOutput> output) = 0;
     // The editing screen of the monitored list, pushed without animation.
-    virtual void openEditList(const std::string& title, EditListKind kind, std::weak_ptr<ObjectsListModuleOutput> output) = 0;
+    virtual void openEditList(const std::string& title, EditListKind kind,
+                              std::weak_ptr<ObjectsListModuleOutput> output) = 0;
 };
 
 // The work-list tab: a search bar, an edit button and the units/groups segments over one
@@ -77,8 +84,8 @@ public:
     static constexpr const char* tabIndexKey = "workingListTabIndex";
 
     // `texts` outlives the presenter.
-    ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults, const Localization& texts,
-                         std::shared_ptr<AnalyticsProvider> analytics);
+    ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults,
+                         const Localization& texts, std::shared_ptr<AnalyticsProvider> analytics);
 
     std::weak_ptr<ObjectsListViewInput> view;
 

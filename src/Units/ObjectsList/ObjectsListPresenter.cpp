@@ -9,7 +9,8 @@ namespace fleet {
 
 std::string searchPlaceholder(const Localization& localization, ObjectsListContent tab, std::size_t count)
 {
-    std::string format = localization.text(tab == ObjectsListContent::groups ? "SEARCH_THROUGH_GROUPS" : "SEARCH_THROUGH_OBJECTS");
+    std::string format =
+        localization.text(tab == ObjectsListContent::groups ? "SEARCH_THROUGH_GROUPS" : "SEARCH_THROUGH_OBJECTS");
     const std::string number = localizedString(static_cast<std::int64_t>(count), localization.languageCode());
     // The texts carry one argument, "%@"; a text without it gets the number after it.
     const auto at = format.find("%@");

@@ -78,7 +78,8 @@ std::string tripDistance(const Unit& unit, const Localization& texts)
     if (first == std::string::npos)
         return {};
     const auto end = text.find(' ', first);
-    return localizedNumber(text.substr(first, end == std::string::npos ? std::string::npos : end - first), texts.languageCode());
+    return localizedNumber(text.substr(first, end == std::string::npos ? std::string::npos : end - first),
+                           texts.languageCode());
 }
 
 std::optional<TripState> tripState(const Unit& unit)
@@ -188,9 +189,11 @@ UnitCardText durationText(std::int64_t seconds, const Localization& texts)
     seconds = std::max<std::int64_t>(0, seconds);
     std::string text;
     if (seconds < secondsPerDay)
-        text = std::to_string(seconds / 3600) + texts.text("h") + " " + std::to_string(seconds % 3600 / 60) + texts.text("min");
+        text = std::to_string(seconds / 3600) + texts.text("h") + " " + std::to_string(seconds % 3600 / 60) +
+               texts.text("min");
     else
-        text = std::to_string(seconds / secondsPerDay) + texts.text("d") + " " + std::to_string(seconds % secondsPerDay / 3600) + texts.text("h");
+        text = std::to_string(seconds / secondsPerDay) + texts.text("d") + " " +
+               std::to_string(seconds % secondsPerDay / 3600) + texts.text("h");
     return highlightedPieces(text, {HighlightElement::number});
 }
 

@@ -96,7 +96,8 @@ void UnitDetailsInteractor::didReceive(const ItemChange<Settings>& change)
             output->didChangeGeofencesAsAddresses(lastSettings_->isGeofencesAsAddresses);
         return;
     case ItemChange<Settings>::Kind::change:
-        if (!change.value || !lastSettings_ || lastSettings_->isGeofencesAsAddresses == change.value->isGeofencesAsAddresses)
+        if (!change.value || !lastSettings_ ||
+            lastSettings_->isGeofencesAsAddresses == change.value->isGeofencesAsAddresses)
             return;
         lastSettings_ = change.value;
         if (output)

@@ -27,8 +27,7 @@ std::optional<std::int64_t> positionSpeed(const Unit& unit)
 
 } // namespace
 
-UnitDetailsPresenter::UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor,
-                                           const Localization& texts)
+UnitDetailsPresenter::UnitDetailsPresenter(std::shared_ptr<UnitDetailsInteractor> interactor, const Localization& texts)
     : interactor_(std::move(interactor)), texts_(texts)
 {
 }
@@ -114,7 +113,8 @@ void UnitDetailsPresenter::updateDistance(UnitDetailsViewInput& view)
         view.setDistance(std::nullopt);
         return;
     }
-    view.setDistance(unitCard::distanceDisplayText(*text, unitCard::distanceMeasure(interactor_->userMeasureUnits(), texts_)));
+    view.setDistance(
+        unitCard::distanceDisplayText(*text, unitCard::distanceMeasure(interactor_->userMeasureUnits(), texts_)));
 }
 
 void UnitDetailsPresenter::updateTripInfo(UnitDetailsViewInput& view)
@@ -274,7 +274,8 @@ void UnitDetailsPresenter::expendedUpButtonPressed()
     if (!container)
         return;
     const DraggableViewState state = container->currentUnitDetailsViewState();
-    container->setUnitDetailsViewState(state == DraggableViewState::min ? DraggableViewState::midl : DraggableViewState::max, true);
+    container->setUnitDetailsViewState(
+        state == DraggableViewState::min ? DraggableViewState::midl : DraggableViewState::max, true);
 }
 
 void UnitDetailsPresenter::expendedOutButtonPressed()
@@ -283,7 +284,8 @@ void UnitDetailsPresenter::expendedOutButtonPressed()
     if (!container)
         return;
     const DraggableViewState state = container->currentUnitDetailsViewState();
-    container->setUnitDetailsViewState(state == DraggableViewState::max ? DraggableViewState::midl : DraggableViewState::min, true);
+    container->setUnitDetailsViewState(
+        state == DraggableViewState::max ? DraggableViewState::midl : DraggableViewState::min, true);
 }
 
 void UnitDetailsPresenter::unitIconPressed()

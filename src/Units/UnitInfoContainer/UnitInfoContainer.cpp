@@ -75,7 +75,8 @@ void UnitInfoContainerInteractor::observeUser()
         user->id, {User::Observed::customProps},
         [weak](const ItemChange<User>& change) {
             auto self = weak.lock();
-            if (self && change.value && (change.kind == ItemChange<User>::Kind::initial || change.kind == ItemChange<User>::Kind::change))
+            if (self && change.value &&
+                (change.kind == ItemChange<User>::Kind::initial || change.kind == ItemChange<User>::Kind::change))
                 self->didUpdateUser(*change.value);
         },
         [weak](DataStorageUpdateToken token) {
@@ -99,16 +100,17 @@ void UnitInfoContainerInteractor::didUpdateUser(const User& user)
     }
     if (!dependencies_.actions)
         return;
-    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::type(ItemTypes::unit), UpdateDataFlagsRequestMode::redefine,
-                                  0x200633, 100};
-    updateDataFlags(*dependencies_.actions, dependencies_.storage, spec,
-                    [weak = weak_from_this()](std::optional<std::vector<std::int64_t>> ids) {
-                        if (!ids)
-                            return;
-                        if (auto self = weak.lock())
-                            self->observeUnits(std::move(*ids));
-                    },
-                    "UnitInfoContainerInteractor")
+    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::type(ItemTypes::unit),
+                                  UpdateDataFlagsRequestMode::redefine, 0x200633, 100};
+    updateDataFlags(
+        *dependencies_.actions, dependencies_.storage, spec,
+        [weak = weak_from_this()](std::optional<std::vector<std::int64_t>> ids) {
+            if (!ids)
+                return;
+            if (auto self = weak.lock())
+                self->observeUnits(std::move(*ids));
+        },
+        "UnitInfoContainerInteractor")
         ->execute();
 }
 
@@ -183,7 +185,8 @@ void UnitInfoContainerInteractor::handleUnitsChange(const QueryCollectionChange<
                 continue;
             }
             if (units_) {
-                auto old = std::find_if(units_->begin(), units_->end(), [&](const Unit& u) { return u.id == modified.id; });
+                auto old =
+                    std::find_if(units_->begin(), units_->end(), [&](const Unit& u) { return u.id == modified.id; });
                 if (old != units_->end() && modified.markerDiffers(*old, user ? &*user : nullptr, serverTime))
                     changed.push_back(modified);
             }
@@ -191,7 +194,8 @@ void UnitInfoContainerInteractor::handleUnitsChange(const QueryCollectionChange<
         if (cardUnit) {
             unit_ = *cardUnit;
             changed.push_back(*cardUnit);
-        } else if (std::none_of(change.values.begin(), change.values.end(), [&](const Unit& u) { return u.id == unit_.id; })) {
+        } else if (std::none_of(change.values.begin(), change.values.end(),
+                                [&](const Unit& u) { return u.id == unit_.id; })) {
             // The unit left the followed set: its place and image are no longer known here.
             unit_.position.reset();
             unit_.imageInfo.reset();
@@ -211,12 +215,14 @@ UnitInfoContainerPresenter::UnitInfoContainerPresenter(std::shared_ptr<UnitInfoC
 {
 }
 
-std::shared_ptr<UnitInfoContainerPresenter> makeUnitInfoContainerModule(std::weak_ptr<UnitInfoContainerViewInput> view, Unit unit,
-                                                                        std::shared_ptr<UnitInfoContainerRouterInput> router,
-                                                                        UnitInfoContainerDependencies dependencies)
+std::shared_ptr<UnitInfoContainerPresenter>
+makeUnitInfoContainerModule(std::weak_ptr<UnitInfoContainerViewInput> view, Unit unit,
+                            std::shared_ptr<UnitInfoContainerRouterInput> router,
+                            UnitInfoContainerDependencies dependencies)
 {
     auto interactor = std::make_shared<UnitInfoContainerInteractor>(std::move(unit), dependencies);
-    auto presenter = std::make_shared<UnitInfoContainerPresenter>(interactor, std::move(router), std::move(dependencies));
+    auto presenter =
+        std::make_shared<UnitInfoContainerPresenter>(interactor, std::move(router), std::move(dependencies));
     presenter->view = std::move(view);
     interactor->output = presenter;
     return presenter;

@@ -2,10 +2,10 @@
 
 #include "Base/ObservationToken.hpp"
 #include "Commons/DraggableViewState.hpp"
-#include "Storage/StoreChanges.hpp"
 #include "Models/Unit.hpp"
 #include "Models/UnitInfoHistoryModuleInput.hpp"
 #include "Models/User.hpp"
+#include "Storage/StoreChanges.hpp"
 #include "Units/UnitDetails/UnitDetailsModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
@@ -28,13 +28,19 @@ class UserDefaults;
 // "EVENTS" tabs, and a panel over the map that holds the small card and the chosen tab.
 // Plain C++ protocols; the view, the router and the map are Qt parts given by the shell.
 
-enum class UnitInfoSegment : int { info = 0, history = 1 };
+enum class UnitInfoSegment : int {
+    info = 0,
+    history = 1
+};
 
 // Monitoring follows live updates on the map; an event mode shows a history event there, and
 // `canUpdateMap` says whether a move of the panel may frame that event again. Two modes are
 // equal when their kinds are.
 struct UnitInfoMode {
-    enum class Kind { monitoring, event };
+    enum class Kind {
+        monitoring,
+        event
+    };
     Kind kind = Kind::monitoring;
     bool canUpdateMap = false;
 
@@ -105,9 +111,11 @@ class UnitInfoContainerRouterInput {
 public:
     virtual ~UnitInfoContainerRouterInput() = default;
     virtual std::weak_ptr<UnitCardMap> embedMapsModule(std::weak_ptr<UnitCardMapOutput> output) = 0;
-    virtual std::weak_ptr<UnitDetailsModuleInput> embedUnitDetailsModule(const Unit& unit, std::weak_ptr<UnitDetailsContainer> container) = 0;
+    virtual std::weak_ptr<UnitDetailsModuleInput>
+    embedUnitDetailsModule(const Unit& unit, std::weak_ptr<UnitDetailsContainer> container) = 0;
     // Shows the tab, made the first time and kept for later visits.
-    virtual std::weak_ptr<UnitInfoDetailsModuleInput> showInfoTab(const Unit& unit, std::weak_ptr<UnitInfoBannerHost> host) = 0;
+    virtual std::weak_ptr<UnitInfoDetailsModuleInput> showInfoTab(const Unit& unit,
+                                                                  std::weak_ptr<UnitInfoBannerHost> host) = 0;
     virtual std::weak_ptr<UnitInfoHistoryModuleInput> showHistoryTab(const Unit& unit) = 0;
     virtual void showClusterList(const std::vector<Unit>& units) = 0;
     virtual void close() = 0;
@@ -116,7 +124,11 @@ public:
 
 // Where back leads: with two or more unit cards on the stack, to the main tabs; with one, to
 // the screen under it.
-enum class UnitCardCloseAction { popOne, popToMainTabs, none };
+enum class UnitCardCloseAction {
+    popOne,
+    popToMainTabs,
+    none
+};
 UnitCardCloseAction unitCardCloseAction(int unitCardsOnStack, bool hasMainTabs);
 
 // What the card reads and sends, filled by the composition root.
@@ -189,7 +201,8 @@ class UnitInfoContainerPresenter final : public UnitInfoContainerViewOutput,
                                          public std::enable_shared_from_this<UnitInfoContainerPresenter> {
 public:
     UnitInfoContainerPresenter(std::shared_ptr<UnitInfoContainerInteractor> interactor,
-                               std::shared_ptr<UnitInfoContainerRouterInput> router, UnitInfoContainerDependencies dependencies);
+                               std::shared_ptr<UnitInfoContainerRouterInput> router,
+                               UnitInfoContainerDependencies dependencies);
 
     std::weak_ptr<UnitInfoContainerViewInput> view;
 
@@ -244,8 +257,9 @@ private:
     UnitInfoMode mode_;
 };
 
-std::shared_ptr<UnitInfoContainerPresenter> makeUnitInfoContainerModule(std::weak_ptr<UnitInfoContainerViewInput> view, Unit unit,
-                                                                        std::shared_ptr<UnitInfoContainerRouterInput> router,
-                                                                        UnitInfoContainerDependencies dependencies);
+std::shared_ptr<UnitInfoContainerPresenter>
+makeUnitInfoContainerModule(std::weak_ptr<UnitInfoContainerViewInput> view, Unit unit,
+                            std::shared_ptr<UnitInfoContainerRouterInput> router,
+                            UnitInfoContainerDependencies dependencies);
 
 } // namespace fleet

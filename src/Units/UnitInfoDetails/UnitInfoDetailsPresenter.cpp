@@ -89,7 +89,8 @@ std::vector<ValueLink> detectValueLinks(const std::string& value)
 
 // ---- interactor --------------------------------------------------------------------------
 
-UnitInfoDetailsInteractor::UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies, const Localization& texts)
+UnitInfoDetailsInteractor::UnitInfoDetailsInteractor(Unit unit, UnitInfoDetailsDependencies dependencies,
+                                                     const Localization& texts)
     : unit_(std::move(unit)), dependencies_(std::move(dependencies)), texts_(texts)
 {
     if (dependencies_.makeUnitInfoService)
@@ -103,7 +104,8 @@ UnitInfoContext UnitInfoDetailsInteractor::context() const
         if (auto user = dependencies_.currentUser())
             context.userMeasureUnits = user->measureUnits;
     context.serverTime = dependencies_.serverTime ? dependencies_.serverTime() : 0;
-    context.isMessagesServiceEnabled = dependencies_.isMessagesServiceEnabled && dependencies_.isMessagesServiceEnabled();
+    context.isMessagesServiceEnabled =
+        dependencies_.isMessagesServiceEnabled && dependencies_.isMessagesServiceEnabled();
     return context;
 }
 
@@ -117,20 +119,23 @@ void UnitInfoDetailsInteractor::hop(std::function<void(UnitInfoDetailsInteractor
     });
 }
 
-void UnitInfoDetailsInteractor::sendFlags(std::int64_t unitId, int mode, std::uint64_t flags, std::function<void(bool ok)> completion)
+void UnitInfoDetailsInteractor::sendFlags(std::int64_t unitId, int mode, std::uint64_t flags,
+                                          std::function<void(bool ok)> completion)
 {
     if (!dependencies_.actions) {
         if (completion)
             completion(false);
         return;
     }
-    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::id(unitId), static_cast<UpdateDataFlagsRequestMode>(mode), flags, std::nullopt};
-    updateDataFlags(*dependencies_.actions, dependencies_.storage, spec,
-                    [completion = std::move(completion)](std::optional<std::vector<std::int64_t>> ids) {
-                        if (completion)
-                            completion(ids.has_value());
-                    },
-                    "UnitInfoDetailsInteractor")
+    ItemEventsManagementSpec spec{UpdateDataFlagsRequestInfo::id(unitId), static_cast<UpdateDataFlagsRequestMode>(mode),
+                                  flags, std::nullopt};
+    updateDataFlags(
+        *dependencies_.actions, dependencies_.storage, spec,
+        [completion = std::move(completion)](std::optional<std::vector<std::int64_t>> ids) {
+            if (completion)
+                completion(ids.has_value());
+        },
+        "UnitInfoDetailsInteractor")
         ->execute();
 }
 
@@ -138,34 +143,35 @@ void UnitInfoDetailsInteractor::subscribeToUnitData()
 {
     const std::uint64_t generation = ++generation_;
     const std::int64_t unitId = unit_.id;
-    sendFlags(unitId, static_cast<int>(UpdateDataFlagsRequestMode::add), detailFlags, [weak = weak_from_this(), generation](bool ok) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!ok) {
-            self->hop([generation](UnitInfoDetailsInteractor& me) {
-                if (!me.isCurrent(generation))
-                    return;
-                if (auto output = me.output.lock())
-                    output->didFailToLoad(me.texts_.text("UNIT_INFO_LOAD_FAILED"));
-            });
-            return;
-        }
-        // The reply's items are stored: the unit is read back from the store.
-        auto read = [self, generation](std::optional<Unit> stored) {
-            self->hop([generation, stored = std::move(stored)](UnitInfoDetailsInteractor& me) {
-                if (!me.isCurrent(generation))
-                    return;
-                if (stored && stored->id == me.unit_.id)
-                    me.unit_ = *stored;
-                me.loadTypeLibrary(generation);
-            });
-        };
-        if (self->dependencies_.storage)
-            self->dependencies_.storage->getUnit(self->unit_.id, read);
-        else
-            read(std::nullopt);
-    });
+    sendFlags(unitId, static_cast<int>(UpdateDataFlagsRequestMode::add), detailFlags,
+              [weak = weak_from_this(), generation](bool ok) {
+                  auto self = weak.lock();
+                  if (!self)
+                      return;
+                  if (!ok) {
+                      self->hop([generation](UnitInfoDetailsInteractor& me) {
+                          if (!me.isCurrent(generation))
+                              return;
+                          if (auto output = me.output.lock())
+                              output->didFailToLoad(me.texts_.text("UNIT_INFO_LOAD_FAILED"));
+                      });
+                      return;
+                  }
+                  // The reply's items are stored: the unit is read back from the store.
+                  auto read = [self, generation](std::optional<Unit> stored) {
+                      self->hop([generation, stored = std::move(stored)](UnitInfoDetailsInteractor& me) {
+                          if (!me.isCurrent(generation))
+                              return;
+                          if (stored && stored->id == me.unit_.id)
+                              me.unit_ = *stored;
+                          me.loadTypeLibrary(generation);
+                      });
+                  };
+                  if (self->dependencies_.storage)
+                      self->dependencies_.storage->getUnit(self->unit_.id, read);
+                  else
+                      read(std::nullopt);
+              });
 }
 
 void UnitInfoDetailsInteractor::loadTypeLibrary(std::uint64_t generation)
@@ -287,12 +293,14 @@ void UnitInfoDetailsInteractor::update(const Unit& unit)
 
 // ---- presenter ---------------------------------------------------------------------------
 
-UnitInfoDetailsPresenter::UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor, const Localization& texts)
+UnitInfoDetailsPresenter::UnitInfoDetailsPresenter(std::shared_ptr<UnitInfoDetailsInteractor> interactor,
+                                                   const Localization& texts)
     : interactor_(std::move(interactor)), texts_(texts)
 {
 }
 
-std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view, Unit unit,
+std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view,
+                                                                    Unit unit,
                                                                     std::weak_ptr<UnitInfoBannerHost> container,
                                                                     UnitInfoDetailsDependencies dependencies,
                                                                     const Localization& texts)

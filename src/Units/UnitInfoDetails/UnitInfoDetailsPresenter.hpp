@@ -115,7 +115,8 @@ private:
     const Localization& texts_;
 };
 
-std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view, Unit unit,
+std::shared_ptr<UnitInfoDetailsPresenter> makeUnitInfoDetailsModule(std::weak_ptr<UnitInfoDetailsViewInput> view,
+                                                                    Unit unit,
                                                                     std::weak_ptr<UnitInfoBannerHost> container,
                                                                     UnitInfoDetailsDependencies dependencies,
                                                                     const Localization& texts);

@@ -85,21 +85,25 @@ std::vector<UnitInfoCellModel> counterRows(const Unit& unit, const UnitInfoConte
     if (counter.distance) {
         double distance = *counter.distance;
         const bool userMetric = isMetric(context.userMeasureUnits);
-        const bool unitMetric = unit.measureUnits == MeasureUnitsType::si || unit.measureUnits == MeasureUnitsType::siGal;
+        const bool unitMetric =
+            unit.measureUnits == MeasureUnitsType::si || unit.measureUnits == MeasureUnitsType::siGal;
         if (userMetric && !unitMetric)
             distance *= kilometresPerMile;
         else if (!userMetric && unitMetric)
             distance /= kilometresPerMile;
         if (auto whole = wholeNumber(distance))
             rows.push_back(row(texts.text("MILEAGE_COUNTER"),
-                               localizedString(*whole, texts.languageCode()) + " " + texts.text(isImperialUser(context.userMeasureUnits) ? "MP" : "km")));
+                               localizedString(*whole, texts.languageCode()) + " " +
+                                   texts.text(isImperialUser(context.userMeasureUnits) ? "MP" : "km")));
     }
     if (counter.engineHours)
         if (auto whole = wholeNumber(*counter.engineHours))
-            rows.push_back(row(texts.text("ENGINE_HOURS_COUNTER"), localizedString(*whole, texts.languageCode()) + " " + texts.text("hours")));
+            rows.push_back(row(texts.text("ENGINE_HOURS_COUNTER"),
+                               localizedString(*whole, texts.languageCode()) + " " + texts.text("hours")));
     if (counter.gprsTrafficKBs)
         if (auto whole = wholeNumber(*counter.gprsTrafficKBs))
-            rows.push_back(row(texts.text("GPRS_TRAFFIC_COUNTER"), localizedString(*whole, texts.languageCode()) + " KB"));
+            rows.push_back(
+                row(texts.text("GPRS_TRAFFIC_COUNTER"), localizedString(*whole, texts.languageCode()) + " KB"));
     return rows;
 }
 
@@ -159,14 +163,16 @@ std::vector<UnitInfoCellModel> generalRows(const Unit& unit, const UnitInfoConte
     char number[64];
     std::snprintf(number, sizeof number, "%.2f", altitude);
     return {row(texts.text("SATELITES"), localizedString(satellites, texts.languageCode())),
-            row(texts.text("ALTITUDE"), localizedNumber(number, texts.languageCode()) + " " + texts.text(feet ? "FT" : "M"))};
+            row(texts.text("ALTITUDE"),
+                localizedNumber(number, texts.languageCode()) + " " + texts.text(feet ? "FT" : "M"))};
 }
 
 UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string>& hwName,
                                const std::optional<SensorTexts>& sensors, const UnitInfoContext& context,
                                const UnitInfoSections& previous, const Localization& texts)
 {
-    auto section = [&previous, &texts](const char* key, UnitInfoSectionCellType type, std::vector<UnitInfoCellModel> rows) {
+    auto section = [&previous, &texts](const char* key, UnitInfoSectionCellType type,
+                                       std::vector<UnitInfoCellModel> rows) {
         std::shared_ptr<UnitInfoSectionCellModel> model;
         for (const auto& old : previous)
             if (old->titleKey == key) {
@@ -220,9 +226,11 @@ UnitInfoSections buildSections(const Unit& unit, const std::optional<std::string
         section("", UnitInfoSectionCellType::unknown, generalRows(unit, context, texts)),
     };
     if (unit.uacl & unitInfoHardwareAccess)
-        sections.insert(sections.begin() + 3, section("HW", UnitInfoSectionCellType::hardware, hardwareRows(hwName, unit, texts)));
+        sections.insert(sections.begin() + 3,
+                        section("HW", UnitInfoSectionCellType::hardware, hardwareRows(hwName, unit, texts)));
     if (context.isMessagesServiceEnabled)
-        sections.insert(sections.begin() + 5, section("MESSAGE_PARAMS", UnitInfoSectionCellType::msgParams, messageParamRows(unit, context)));
+        sections.insert(sections.begin() + 5,
+                        section("MESSAGE_PARAMS", UnitInfoSectionCellType::msgParams, messageParamRows(unit, context)));
     std::erase_if(sections, [](const auto& s) { return s->unitModels.empty(); });
     return sections;
 }

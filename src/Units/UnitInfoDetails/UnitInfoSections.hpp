@@ -17,8 +17,16 @@ namespace fleet {
 
 class Localization;
 
-enum class UnitInfoSectionCellType { drivers, hardware, msgParams, unknown };
-enum class UnitInfoCellModelType { phoneNumber, unknown };
+enum class UnitInfoSectionCellType {
+    drivers,
+    hardware,
+    msgParams,
+    unknown
+};
+enum class UnitInfoCellModelType {
+    phoneNumber,
+    unknown
+};
 
 // One row of the information tab: a title on the left and a value on the right.
 struct UnitInfoCellModel {

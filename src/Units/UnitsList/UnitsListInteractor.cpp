@@ -1,7 +1,7 @@
 #include "Units/UnitsList/UnitsListInteractor.hpp"
 
-#include "Storage/StoredItemQueries.hpp"
 #include "Monitoring/MonitoredListsProvider.hpp"
+#include "Storage/StoredItemQueries.hpp"
 
 #include <spdlog/fmt/ranges.h>
 #include <spdlog/spdlog.h>
@@ -11,15 +11,17 @@
 namespace fleet {
 
 std::shared_ptr<UnitsListInteractor> UnitsListInteractor::make(std::shared_ptr<MonitoredListsProvider> lists,
-                                                               std::weak_ptr<const DataStorage> storage, Options options)
+                                                               std::weak_ptr<const DataStorage> storage,
+                                                               Options options)
 {
-    std::shared_ptr<UnitsListInteractor> interactor(new UnitsListInteractor(std::move(lists), std::move(storage), options));
+    std::shared_ptr<UnitsListInteractor> interactor(
+        new UnitsListInteractor(std::move(lists), std::move(storage), options));
     interactor->connect();
     return interactor;
 }
 
-UnitsListInteractor::UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage,
-                                         Options options)
+UnitsListInteractor::UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists,
+                                         std::weak_ptr<const DataStorage> storage, Options options)
     : lists_(std::move(lists)), storage_(std::move(storage)), options_(options),
       workQueue_(std::make_shared<SerialQueue>("UnitsListInteractor.workQueue"))
 {

@@ -56,7 +56,8 @@ public:
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
 
 private:
-    UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage, Options options);
+    UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage,
+                        Options options);
     void connect();
     void fetchUnits(const std::string& term);
     void observeUnits(std::vector<std::int64_t> ids, std::optional<std::string> term);

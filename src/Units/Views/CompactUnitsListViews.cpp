@@ -247,8 +247,8 @@ void SearchUnitsListViewController::setupInitialState()
     fillParent(table_);
     // A click below the rows: only a list without results asks to close.
     installEventHandler(*table_->viewport(), [this](QEvent& event) {
-        if (event.type() == QEvent::MouseButtonRelease && output
-            && !table_->indexPathForRow(static_cast<QMouseEvent&>(event).position().toPoint()))
+        if (event.type() == QEvent::MouseButtonRelease && output &&
+            !table_->indexPathForRow(static_cast<QMouseEvent&>(event).position().toPoint()))
             output->didTapEmptySpace();
         return false;
     });

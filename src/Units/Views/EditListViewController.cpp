@@ -196,7 +196,8 @@ void EditListViewController::setupInitialState()
 
     auto* find = new QShortcut(QKeySequence::Find, root);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(find, &QShortcut::activated, root, [this] { searchBar_->textField()->setFocus(Qt::ShortcutFocusReason); });
+    QObject::connect(find, &QShortcut::activated, root,
+                     [this] { searchBar_->textField()->setFocus(Qt::ShortcutFocusReason); });
     auto* saveKey = new QShortcut(QKeySequence::Save, root);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(saveKey, &QShortcut::activated, root, [this] { save_->click(); });
@@ -230,7 +231,8 @@ void EditListViewController::layout()
     syncRow_->setGeometry(0, editHeaderHeight, width, syncHeight);
     switch_->setGeometry(width - 16 - 51, (syncHeight - 31) / 2, 51, 31);
     syncLabel_->setGeometry(16, 0, std::max(0, switch_->x() - 8 - 16), syncHeight);
-    table_->setGeometry(0, editHeaderHeight + syncHeight + 1, width, std::max(0, root->height() - editHeaderHeight - syncHeight - 1));
+    table_->setGeometry(0, editHeaderHeight + syncHeight + 1, width,
+                        std::max(0, root->height() - editHeaderHeight - syncHeight - 1));
     header_->raise();
     if (error_) {
         error_->setGeometry(0, editHeaderHeight, width, error_->height());
@@ -280,7 +282,9 @@ void EditListViewController::updateSelectAll(bool isAllSelected, bool isEnabled)
         IconFontLoader icons;
         const QImage check = icons.image(IconFontCode::check, baseColor(*selectAll_), std::nullopt, std::nullopt, 12);
         if (!check.isNull())
-            image = overlayCentered(image, check, QPointF(image.width() / 2.0 / image.devicePixelRatio(), image.height() / 2.0 / image.devicePixelRatio()));
+            image = overlayCentered(image, check,
+                                    QPointF(image.width() / 2.0 / image.devicePixelRatio(),
+                                            image.height() / 2.0 / image.devicePixelRatio()));
     }
     selectAll_->setIcon(QIcon(QPixmap::fromImage(image)));
     selectAll_->setChecked(isAllSelected);

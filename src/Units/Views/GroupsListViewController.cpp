@@ -1,15 +1,15 @@
 #include "Units/Views/GroupsListViewController.hpp"
 
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
-#include "Commons/Views/Theme.hpp"
 #include "Units/Views/RowPress.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
-#include <QKeyEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace fleet {
@@ -20,11 +20,13 @@ constexpr qreal groupIconSize = 24;
 constexpr qreal moreWidth = 44;
 } // namespace
 
-GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons, const Localization& texts)
-    : TableViewCell(reuseIdentifier), icons_(icons), ring_(new QWidget(contentView())), icon_(new ImageView(contentView())),
+GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons,
+                                       const Localization& texts)
+    : TableViewCell(reuseIdentifier), icons_(icons), ring_(new QWidget(contentView())),
+      icon_(new ImageView(contentView())),
       name_(makeLabel(systemFont(15, QFont::DemiBold), namedQColor("dark_gray_5"), contentView())),
-      count_(makeLabel(systemFont(13), namedQColor("dark_gray_2"), contentView())), arrow_(new ImageView(contentView())),
-      more_(new QToolButton(contentView()))
+      count_(makeLabel(systemFont(13), namedQColor("dark_gray_2"), contentView())),
+      arrow_(new ImageView(contentView())), more_(new QToolButton(contentView()))
 {
     setSelectionStyle(SelectionStyle::none);
     contentView()->setAutoFillBackground(true);
@@ -38,7 +40,8 @@ GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const Ico
     arrow_->setContentMode(ImageView::ContentMode::scaleAspectFit);
     more_->setAutoRaise(true);
     more_->setFocusPolicy(Qt::NoFocus);
-    more_->setIcon(QIcon(QPixmap::fromImage(icons_.image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24))));
+    more_->setIcon(QIcon(QPixmap::fromImage(
+        icons_.image(IconFontCode::more, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24))));
     more_->setIconSize(QSize(24, 24));
     more_->setAccessibleName(QString::fromStdString(texts.text("A11Y_MORE_ACTIONS")));
     QObject::connect(more_, &QToolButton::clicked, this, [this] {
@@ -54,10 +57,12 @@ void GroupTableViewCell::fill(const GroupRowState& state)
     setAccessibleName(QString::fromStdString(state.name + ", " + state.countText));
     // The icon of the group is loaded by the image loader when there is one; a reused row
     // starts from the placeholder whatever it showed before.
-    icon_->setImage(icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, groupIconSize));
+    icon_->setImage(
+        icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, groupIconSize));
     expanded_ = state.isExpanded;
     arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(*this), std::nullopt, std::nullopt, 24)
-                               : icons_.image(IconFontCode::arrowBottom, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24));
+                               : icons_.image(IconFontCode::arrowBottom, namedQColor("dark_gray_1"), std::nullopt,
+                                              std::nullopt, 24));
     setTextColor(*name_, expanded_ ? baseColor(*this) : namedQColor("dark_gray_5"));
 }
 
@@ -66,14 +71,16 @@ void GroupTableViewCell::resizeEvent(QResizeEvent* event)
     TableViewCell::resizeEvent(event);
     const int width = contentView()->width();
     ring_->setGeometry(16, 12, static_cast<int>(ringSize), static_cast<int>(ringSize));
-    icon_->setGeometry(QRect(0, 0, static_cast<int>(groupIconSize), static_cast<int>(groupIconSize)).translated(ring_->geometry().center() - QPoint(11, 11)));
+    icon_->setGeometry(QRect(0, 0, static_cast<int>(groupIconSize), static_cast<int>(groupIconSize))
+                           .translated(ring_->geometry().center() - QPoint(11, 11)));
     more_->setGeometry(width - static_cast<int>(moreWidth), 0, static_cast<int>(moreWidth), contentView()->height());
     const int left = ring_->geometry().right() + 1 + 16;
     // A long name gives way to the arrow, which stays 16 points before the more button.
     const int arrowRoom = 24 + 8 + 16;
     const int nameWidth = std::max(0, std::min(name_->sizeHint().width(), more_->x() - left - arrowRoom));
     name_->setGeometry(left, 17, nameWidth, name_->sizeHint().height());
-    count_->setGeometry(left, name_->geometry().bottom() + 1 + 4, std::max(0, more_->x() - left - 16), count_->sizeHint().height());
+    count_->setGeometry(left, name_->geometry().bottom() + 1 + 4, std::max(0, more_->x() - left - 16),
+                        count_->sizeHint().height());
     arrow_->setGeometry(name_->geometry().right() + 1 + 8, name_->geometry().center().y() - 12, 24, 24);
 }
 
@@ -128,7 +135,8 @@ private:
 };
 
 GroupsListViewController::GroupsListViewController(const Localization& texts, UnitRowCardFactory cards)
-    : texts_(texts), cards_(cards ? std::move(cards) : PlaceholderUnitCard::factory(texts)), icons_(std::make_unique<IconFontLoader>())
+    : texts_(texts), cards_(cards ? std::move(cards) : PlaceholderUnitCard::factory(texts)),
+      icons_(std::make_unique<IconFontLoader>())
 {
 }
 
@@ -148,8 +156,9 @@ void GroupsListViewController::setupView()
         if (output)
             output->didBeginScrolling();
     });
-    table_->registerCell(GroupTableViewCell::reuseId,
-                         [icons = icons_.get(), texts = &texts_](const QString& id) { return new GroupTableViewCell(id, *icons, *texts); });
+    table_->registerCell(GroupTableViewCell::reuseId, [icons = icons_.get(), texts = &texts_](const QString& id) {
+        return new GroupTableViewCell(id, *icons, *texts);
+    });
     table_->registerCell(UnitTableViewCell::reuseId,
                          [cards = cards_](const QString& id) { return new UnitTableViewCell(id, cards); });
     source_ = std::make_shared<Source>(*this);
@@ -168,9 +177,11 @@ void GroupsListViewController::setupView()
         if (event.type() != QEvent::KeyPress)
             return false;
         auto& key = static_cast<QKeyEvent&>(event);
-        const bool menuKey = key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers().testFlag(Qt::ShiftModifier));
+        const bool menuKey =
+            key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers().testFlag(Qt::ShiftModifier));
         const auto current = table_->currentRow();
-        if (menuKey && current && current->row == 0 && output && static_cast<std::size_t>(current->section) < groups_.size()) {
+        if (menuKey && current && current->row == 0 && output &&
+            static_cast<std::size_t>(current->section) < groups_.size()) {
             output->didTapMore(groups_[static_cast<std::size_t>(current->section)]->group.id);
             return true;
         }

@@ -39,9 +39,9 @@ void ItemActionListRouter::openReport(const ReportObject& object)
         routes_.openReport(object);
 }
 
-std::shared_ptr<ItemActionListViewController> assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies,
-                                                                      const Localization& texts,
-                                                                      ItemActionListRoutes routes, ItemActionListCallers callers)
+std::shared_ptr<ItemActionListViewController>
+assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies, const Localization& texts,
+                       ItemActionListRoutes routes, ItemActionListCallers callers)
 {
     auto controller = std::make_shared<ItemActionListViewController>(texts);
     auto router = std::make_shared<ItemActionListRouter>(controller, std::move(routes));

@@ -43,8 +43,8 @@ struct ItemActionListCallers {
 
 // A wired sheet for the item; the caller presents it without animation.
 // `texts` outlives the sheet.
-std::shared_ptr<ItemActionListViewController> assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies,
-                                                                      const Localization& texts, ItemActionListRoutes routes,
-                                                                      ItemActionListCallers callers = {});
+std::shared_ptr<ItemActionListViewController>
+assembleItemActionList(ItemActionListEntity item, ItemActionListDependencies dependencies, const Localization& texts,
+                       ItemActionListRoutes routes, ItemActionListCallers callers = {});
 
 } // namespace fleet

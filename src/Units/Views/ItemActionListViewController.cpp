@@ -62,14 +62,18 @@ ItemActionsListTableViewCell::ItemActionsListTableViewCell(const Localization& t
 void ItemActionsListTableViewCell::configure(const ItemActionListViewModel& row)
 {
     enabled_ = row.isEnabled;
-    centred_ = row.type == ItemActionListType::portraitOrientation || row.type == ItemActionListType::landscapeOrientation;
+    centred_ =
+        row.type == ItemActionListType::portraitOrientation || row.type == ItemActionListType::landscapeOrientation;
     const bool destructive = itemActionListType::isDestructive(row.type);
-    const QColor titleColor = row.isEnabled ? namedQColor(itemActionListType::titleColorName(row.type)) : namedQColor("light_gray_4");
+    const QColor titleColor =
+        row.isEnabled ? namedQColor(itemActionListType::titleColorName(row.type)) : namedQColor("light_gray_4");
     titleLabel->setText(QString::fromStdString(row.title));
     setTextColor(*titleLabel, titleColor);
     titleLabel->setAlignment((centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     if (row.icon) {
-        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3") : destructive ? namedQColor("red_1") : baseColor(*this);
+        const QColor tint = !row.isEnabled ? namedQColor("light_gray_3")
+                            : destructive  ? namedQColor("red_1")
+                                           : baseColor(*this);
         iconImageView->setPixmap(glyph(*row.icon, tint, devicePixelRatioF()));
         iconImageView->show();
     } else {
@@ -91,7 +95,8 @@ void ItemActionsListTableViewCell::resizeEvent(QResizeEvent* event)
     const int h = height();
     const bool hasIcon = iconImageView && !iconImageView->isHidden();
     iconImageView->setGeometry(sideInset, (h - actionIconSize) / 2, actionIconSize, actionIconSize);
-    selectionImageView->setGeometry(width() - sideInset - actionIconSize, (h - actionIconSize) / 2, actionIconSize, actionIconSize);
+    selectionImageView->setGeometry(width() - sideInset - actionIconSize, (h - actionIconSize) / 2, actionIconSize,
+                                    actionIconSize);
     const int left = centred_ ? sideInset + actionIconSize + 16 : hasIcon ? sideInset + actionIconSize + 16 : sideInset;
     const int right = width() - sideInset - actionIconSize - 16;
     titleLabel->setGeometry(left, 0, std::max(0, right - left), h);
@@ -125,9 +130,9 @@ void ItemActionListViewController::setupInitialState()
     table->setSeparatorLeftInset(sideInset);
     table->setSeparatorRightInset(sideInset);
     table->setRowHeight(rowHeight);
-    table->registerCell(QString::fromLatin1(ItemActionsListTableViewCell::identifier), [this](const QString& identifier) {
-        return new ItemActionsListTableViewCell(texts_, identifier);
-    });
+    table->registerCell(
+        QString::fromLatin1(ItemActionsListTableViewCell::identifier),
+        [this](const QString& identifier) { return new ItemActionsListTableViewCell(texts_, identifier); });
     table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
     table->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
     table->setAccessibleName(text("ACTIONS"));
@@ -172,7 +177,8 @@ void ItemActionListViewController::apply(int height, qreal backdrop)
         tableView->setGeometry(0, root->height() - height, root->width(), height);
     if (timePicker) {
         const QSize size(std::min(root->width() - 32, 320), 260);
-        timePicker->setGeometry((root->width() - size.width()) / 2, (root->height() - size.height()) / 2, size.width(), size.height());
+        timePicker->setGeometry((root->width() - size.width()) / 2, (root->height() - size.height()) / 2, size.width(),
+                                size.height());
     }
     if (banner_)
         banner_->setGeometry(0, 0, root->width(), banner_->height());
@@ -222,7 +228,8 @@ void ItemActionListViewController::present(std::shared_ptr<ViewController> dialo
     ViewController::present(std::move(dialog), true);
 }
 
-void ItemActionListViewController::showDeleteConfirmation(const std::string& messageKey, std::function<void()> onConfirm)
+void ItemActionListViewController::showDeleteConfirmation(const std::string& messageKey,
+                                                          std::function<void()> onConfirm)
 {
     auto alert = AlertFactory::makeAlert(std::nullopt, text(messageKey));
     alert->addAction(std::make_shared<AlertAction>(text("CANCEL"), AlertAction::Style::cancel));
@@ -235,20 +242,23 @@ void ItemActionListViewController::showDeleteConfirmation(const std::string& mes
 
 void ItemActionListViewController::showLocationShareDurations()
 {
-    std::weak_ptr<ItemActionListViewController> weak = std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
     auto alert = AlertFactory::makeAlert(std::nullopt, text("LOCATOR_ALERT_TITLE"));
     auto preset = [&](const char* key, double seconds) {
-        alert->addAction(std::make_shared<AlertAction>(text(key), AlertAction::Style::defaultStyle, [weak, seconds](AlertAction&) {
-            if (auto self = weak.lock(); self && self->output)
-                self->output->shareLocation(seconds);
-        }));
+        alert->addAction(
+            std::make_shared<AlertAction>(text(key), AlertAction::Style::defaultStyle, [weak, seconds](AlertAction&) {
+                if (auto self = weak.lock(); self && self->output)
+                    self->output->shareLocation(seconds);
+            }));
     };
     preset("LOCATOR_1H", locatorDurationPresets[0]);
     preset("LOCATOR_3H", locatorDurationPresets[1]);
-    alert->addAction(std::make_shared<AlertAction>(text("LOCATOR_CUSTOM"), AlertAction::Style::defaultStyle, [weak](AlertAction&) {
-        if (auto self = weak.lock())
-            self->showTimePicker();
-    }));
+    alert->addAction(
+        std::make_shared<AlertAction>(text("LOCATOR_CUSTOM"), AlertAction::Style::defaultStyle, [weak](AlertAction&) {
+            if (auto self = weak.lock())
+                self->showTimePicker();
+        }));
     preset("LOCATOR_24H", locatorDurationPresets[2]);
     preset("LOCATOR_1WEEK", locatorDurationPresets[3]);
     alert->addAction(std::make_shared<AlertAction>(text("CANCEL"), AlertAction::Style::cancel, [weak](AlertAction&) {
@@ -262,7 +272,8 @@ void ItemActionListViewController::showTimePicker()
 {
     if (!timePicker)
         return;
-    std::weak_ptr<ItemActionListViewController> weak = std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
     timePicker->onDone = [weak](const QDateTime& picked) {
         if (auto self = weak.lock())
             self->timePickerDidSelect(picked.time().hour(), picked.time().minute());
@@ -288,10 +299,12 @@ void ItemActionListViewController::timePickerDidSelect(int hour, int minute)
 
 void ItemActionListViewController::showNavigators(std::vector<NavigatorLink> navigators)
 {
-    std::weak_ptr<ItemActionListViewController> weak = std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
     auto alert = AlertFactory::makeAlert(std::nullopt, text("SELECT_NAVIGATOR"));
     for (const auto& navigator : navigators)
-        alert->addAction(std::make_shared<AlertAction>(QString::fromStdString(navigator.title), AlertAction::Style::defaultStyle,
+        alert->addAction(std::make_shared<AlertAction>(QString::fromStdString(navigator.title),
+                                                       AlertAction::Style::defaultStyle,
                                                        [weak, url = navigator.url](AlertAction&) {
                                                            QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                                                            if (auto self = weak.lock(); self && self->output)
@@ -308,17 +321,19 @@ void ItemActionListViewController::share(const std::string& link)
 {
     if (timePicker)
         timePicker->hide();
-    std::weak_ptr<ItemActionListViewController> weak = std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
     const QString address = QString::fromStdString(link);
     auto alert = AlertFactory::makeAlert(text("SHARE_LOCATION"), address);
     auto finish = [weak] {
         if (auto self = weak.lock(); self && self->output)
             self->output->close();
     };
-    alert->addAction(std::make_shared<AlertAction>(text("COPY_LINK"), AlertAction::Style::defaultStyle, [address, finish](AlertAction&) {
-        QGuiApplication::clipboard()->setText(address);
-        finish();
-    }));
+    alert->addAction(std::make_shared<AlertAction>(text("COPY_LINK"), AlertAction::Style::defaultStyle,
+                                                   [address, finish](AlertAction&) {
+                                                       QGuiApplication::clipboard()->setText(address);
+                                                       finish();
+                                                   }));
     alert->addAction(std::make_shared<AlertAction>(text("OPEN_IN_BROWSER"), AlertAction::Style::defaultStyle,
                                                    [address, finish](AlertAction&) {
                                                        QDesktopServices::openUrl(QUrl(address));
@@ -334,13 +349,14 @@ void ItemActionListViewController::copyToClipboard(const std::string& copied)
     QGuiApplication::clipboard()->setText(QString::fromStdString(copied));
 }
 
-void ItemActionListViewController::showResultBanner(const std::string& message, bool isSuccess, std::function<void()> completion)
+void ItemActionListViewController::showResultBanner(const std::string& message, bool isSuccess,
+                                                    std::function<void()> completion)
 {
     if (banner_)
         banner_->deleteLater();
     auto* root = view();
-    auto* banner = new ResultView(QString::fromStdString(message), isSuccess ? ResultViewState::success : ResultViewState::error,
-                                  std::nullopt, 0, root);
+    auto* banner = new ResultView(QString::fromStdString(message),
+                                  isSuccess ? ResultViewState::success : ResultViewState::error, std::nullopt, 0, root);
     banner->setGeometry(0, 0, root->width(), banner->height());
     banner->show();
     banner->raise();
@@ -359,7 +375,8 @@ int ItemActionListViewController::numberOfRows(TableView&, int)
 
 TableViewCell& ItemActionListViewController::cellForRow(TableView& table, IndexPath indexPath)
 {
-    auto& cell = table.dequeue<ItemActionsListTableViewCell>(QString::fromLatin1(ItemActionsListTableViewCell::identifier), indexPath);
+    auto& cell = table.dequeue<ItemActionsListTableViewCell>(
+        QString::fromLatin1(ItemActionsListTableViewCell::identifier), indexPath);
     if (indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < rows_.size())
         cell.configure(rows_[static_cast<std::size_t>(indexPath.row)]);
     return cell;
@@ -383,7 +400,9 @@ QWidget* ItemActionListViewController::viewForHeader(TableView& table, int secti
     header->setBackgroundColor(Qt::white);
     auto* label = makeLabel(systemFont(13), namedQColor("dark_gray_2"), header);
     label->setText(text("Tags"));
-    onResize(*header, [header, label] { label->setGeometry(sideInset, 0, std::max(0, header->width() - 2 * sideInset), rowHeight); });
+    onResize(*header, [header, label] {
+        label->setGeometry(sideInset, 0, std::max(0, header->width() - 2 * sideInset), rowHeight);
+    });
     return header;
 }
 

@@ -1,7 +1,7 @@
 #include "Units/Views/ObjectsListViewController.hpp"
 
-#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
@@ -76,7 +76,8 @@ void ObjectsListViewController::setupInitialState()
         segments_->selectorTextColor = base;
         segments_->selectSegment(segments_->selectedIndex());
         IconFontLoader icons;
-        editButton_->setIcon(QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, active, std::nullopt, std::nullopt, 28))));
+        editButton_->setIcon(
+            QIcon(QPixmap::fromImage(icons.image(IconFontCode::edit, active, std::nullopt, std::nullopt, 28))));
         QPalette palette = root->palette();
         palette.setColor(QPalette::Window, base);
         root->setPalette(palette);

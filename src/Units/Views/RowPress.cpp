@@ -4,8 +4,8 @@
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace fleet {
 
@@ -48,8 +48,8 @@ bool RowPress::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseMove:
-        if (onViewport && pressedAt_
-            && (static_cast<QMouseEvent*>(event)->position().toPoint() - *pressedAt_).manhattanLength() > 8) {
+        if (onViewport && pressedAt_ &&
+            (static_cast<QMouseEvent*>(event)->position().toPoint() - *pressedAt_).manhattanLength() > 8) {
             hold_.stop();
             pressedAt_.reset();
         }
@@ -74,8 +74,8 @@ bool RowPress::eventFilter(QObject* watched, QEvent* event)
         if (onViewport)
             break;
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool menuKey = key->key() == Qt::Key_Menu
-            || (key->key() == Qt::Key_F10 && key->modifiers().testFlag(Qt::ShiftModifier));
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers().testFlag(Qt::ShiftModifier));
         if (menuKey) {
             if (!key->isAutoRepeat())
                 fire(table_.currentRow());

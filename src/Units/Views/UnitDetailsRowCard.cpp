@@ -2,7 +2,8 @@
 
 namespace fleet {
 
-UnitDetailsRowCard::UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services, const Localization& texts)
+UnitDetailsRowCard::UnitDetailsRowCard(QWidget* parent, std::shared_ptr<const UnitCardServices> services,
+                                       const Localization& texts)
     : view_(new UnitDetailsView(texts, parent)), services_(std::move(services)), texts_(texts)
 {
     view_->setIconLoader(services_->iconLoader);

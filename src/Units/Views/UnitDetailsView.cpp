@@ -323,7 +323,8 @@ void UnitDetailsView::setStartInfo(const std::optional<UnitCardText>& start)
 
 void UnitDetailsView::setDuration(const std::optional<UnitCardText>& duration)
 {
-    durationInfoView->set(duration ? glyph(IconFontCode::duration, baseColor(*this), glyphSide) : QPixmap(), duration.value_or(UnitCardText{}));
+    durationInfoView->set(duration ? glyph(IconFontCode::duration, baseColor(*this), glyphSide) : QPixmap(),
+                          duration.value_or(UnitCardText{}));
     durationInfoView->setVisible(duration.has_value());
     layoutParts();
     updateAccessibleText();
@@ -331,7 +332,8 @@ void UnitDetailsView::setDuration(const std::optional<UnitCardText>& duration)
 
 void UnitDetailsView::setDistance(const std::optional<UnitCardText>& distance)
 {
-    distanceInfoView->set(distance ? glyph(IconFontCode::path, baseColor(*this), glyphSide) : QPixmap(), distance.value_or(UnitCardText{}));
+    distanceInfoView->set(distance ? glyph(IconFontCode::path, baseColor(*this), glyphSide) : QPixmap(),
+                          distance.value_or(UnitCardText{}));
     distanceInfoView->setVisible(distance.has_value());
     layoutParts();
     updateAccessibleText();
@@ -387,8 +389,8 @@ void UnitDetailsView::applyIgnition()
         return;
     }
     const bool on = *isIgnition_;
-    ignitionImageView->setImage(
-        IconFontLoader().image(IconFontCode::ignition, namedQColor(on ? "green_1" : "dark_gray_2"), std::nullopt, std::nullopt, 12));
+    ignitionImageView->setImage(IconFontLoader().image(
+        IconFontCode::ignition, namedQColor(on ? "green_1" : "dark_gray_2"), std::nullopt, std::nullopt, 12));
     ignitionImageView->setBackgroundColor(namedQColor(on ? "light_green_1" : "light_gray_1"));
     ignitionImageView->show();
 }

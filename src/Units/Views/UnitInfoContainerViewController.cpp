@@ -125,11 +125,13 @@ void UnitInfoContainerViewController::setupViews()
 
     auto* up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), root);
     QObject::connect(up, &QShortcut::activated, root, [this] {
-        setUnitDetailsViewState(state_ == DraggableViewState::min ? DraggableViewState::midl : DraggableViewState::max, true);
+        setUnitDetailsViewState(state_ == DraggableViewState::min ? DraggableViewState::midl : DraggableViewState::max,
+                                true);
     });
     auto* down = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), root);
     QObject::connect(down, &QShortcut::activated, root, [this] {
-        setUnitDetailsViewState(state_ == DraggableViewState::max ? DraggableViewState::midl : DraggableViewState::min, true);
+        setUnitDetailsViewState(state_ == DraggableViewState::max ? DraggableViewState::midl : DraggableViewState::min,
+                                true);
     });
     closeOnEscape();
     root->setFocusPolicy(Qt::ClickFocus);
@@ -272,8 +274,8 @@ void UnitInfoContainerViewController::showResultBanner(const std::string& messag
     if (banner_)
         banner_->deleteLater();
     QWidget* root = view();
-    auto* banner = new ResultView(QString::fromStdString(message), isSuccess ? ResultViewState::success : ResultViewState::error,
-                                  std::nullopt, 0, root);
+    auto* banner = new ResultView(QString::fromStdString(message),
+                                  isSuccess ? ResultViewState::success : ResultViewState::error, std::nullopt, 0, root);
     banner->setGeometry(0, static_cast<int>(topYCoordinate()), root->width(), banner->height());
     banner->show();
     banner->raise();

@@ -60,7 +60,8 @@ void UnitInfoHeaderCell::updateExpandedState()
     const QColor title = isExpanded ? baseColor(*this) : namedQColor("dark_gray_5");
     setTextColor(*nameLabel, title);
     const QImage arrow = IconFontLoader().image(isExpanded ? IconFontCode::arrowTop : IconFontCode::arrowBottom,
-                                                isExpanded ? baseColor(*this) : namedQColor("dark_gray_1"), std::nullopt, std::nullopt, 24);
+                                                isExpanded ? baseColor(*this) : namedQColor("dark_gray_1"),
+                                                std::nullopt, std::nullopt, 24);
     dropDownImageView->setPixmap(arrow.isNull() ? QPixmap() : QPixmap::fromImage(arrow));
     setAccessibleName(nameLabel->text());
     setAccessibleDescription(text(texts_, isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));
@@ -73,7 +74,8 @@ void UnitInfoHeaderCell::resizeEvent(QResizeEvent* event)
     dropDownImageView->setGeometry(width() - 44, 0, 44, height());
 }
 
-UnitInfoDetailsCell::UnitInfoDetailsCell(const QString& reuseIdentifier, QWidget* parent) : TableViewCell(reuseIdentifier, parent)
+UnitInfoDetailsCell::UnitInfoDetailsCell(const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(reuseIdentifier, parent)
 {
     nameLabel = makeLabel(systemFont(14), namedQColor("dark_gray_5"), contentView());
     valueDisplayLabel = makeLabel(systemFont(14, QFont::DemiBold), namedQColor("dark_gray_5"), contentView());
@@ -183,10 +185,11 @@ void UnitInfoDetailsViewController::showPhoneActions(const std::string& title, c
 {
     auto alert = AlertFactory::makeAlert(QString::fromStdString(title), QString::fromStdString(phone));
     std::weak_ptr<UnitInfoDetailsViewOutput> weak = output;
-    alert->addAction(std::make_shared<AlertAction>(text(texts_, "CALL_ACTION"), AlertAction::Style::defaultStyle, [weak, phone](AlertAction&) {
-        if (auto out = weak.lock())
-            out->call(phone);
-    }));
+    alert->addAction(std::make_shared<AlertAction>(text(texts_, "CALL_ACTION"), AlertAction::Style::defaultStyle,
+                                                   [weak, phone](AlertAction&) {
+                                                       if (auto out = weak.lock())
+                                                           out->call(phone);
+                                                   }));
     alert->addAction(std::make_shared<AlertAction>(text(texts_, "COPY_NUMBER_ACTION"), AlertAction::Style::defaultStyle,
                                                    [weak, phone](AlertAction&) {
                                                        if (auto out = weak.lock())

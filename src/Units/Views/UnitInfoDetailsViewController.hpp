@@ -22,7 +22,8 @@ class UnitInfoHeaderCell final : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "UnitInfoDetailsDataDisplayManager.headerCellId";
-    explicit UnitInfoHeaderCell(const Localization& texts, const QString& reuseIdentifier = QString::fromLatin1(identifier),
+    explicit UnitInfoHeaderCell(const Localization& texts,
+                                const QString& reuseIdentifier = QString::fromLatin1(identifier),
                                 QWidget* parent = nullptr);
 
     QPointer<QLabel> nameLabel;
@@ -43,7 +44,8 @@ class UnitInfoDetailsCell final : public TableViewCell {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "UnitInfoDetailsDataDisplayManager.commonCellId";
-    explicit UnitInfoDetailsCell(const QString& reuseIdentifier = QString::fromLatin1(identifier), QWidget* parent = nullptr);
+    explicit UnitInfoDetailsCell(const QString& reuseIdentifier = QString::fromLatin1(identifier),
+                                 QWidget* parent = nullptr);
 
     QPointer<QLabel> nameLabel;
     QPointer<QLabel> valueDisplayLabel;

@@ -18,14 +18,16 @@ PlaceholderUnitCard::PlaceholderUnitCard(const Localization& texts, QWidget* par
 
 UnitRowCardFactory PlaceholderUnitCard::factory(const Localization& texts)
 {
-    return [&texts](QWidget* parent) -> std::unique_ptr<UnitRowCard> { return std::make_unique<PlaceholderUnitCard>(texts, parent); };
+    return [&texts](QWidget* parent) -> std::unique_ptr<UnitRowCard> {
+        return std::make_unique<PlaceholderUnitCard>(texts, parent);
+    };
 }
 
 void PlaceholderUnitCard::update(const Unit& unit)
 {
     // Units compare by id; the card compares what it draws.
-    if (hasUnit_ && unit.id == unit_.id && unit.name == unit_.name && unit.position == unit_.position
-        && unit.lastAddress == unit_.lastAddress && unit.hasData() == unit_.hasData())
+    if (hasUnit_ && unit.id == unit_.id && unit.name == unit_.name && unit.position == unit_.position &&
+        unit.lastAddress == unit_.lastAddress && unit.hasData() == unit_.hasData())
         return;
     // Another unit: nothing of the last one stays, its icon least of all.
     if (!hasUnit_ || unit.id != unit_.id)
@@ -69,8 +71,9 @@ void PlaceholderUnitCard::paintEvent(QPaintEvent*)
     painter.setPen(namedQColor("dark_gray_5"));
     painter.setFont(systemFont(15, QFont::DemiBold));
     const QFontMetrics nameMetrics(painter.font());
-    painter.drawText(QRectF(left, 14, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(QString::fromStdString(unit_.name), Qt::ElideRight, static_cast<int>(width)));
+    painter.drawText(
+        QRectF(left, 14, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(QString::fromStdString(unit_.name), Qt::ElideRight, static_cast<int>(width)));
     painter.setPen(namedQColor("dark_gray_2"));
     painter.setFont(systemFont(13));
     const QFontMetrics stateMetrics(painter.font());

@@ -52,7 +52,11 @@ public:
     TableView* tableView() const { return table_; }
     const UnitRows& rows() const { return rows_; }
     // How the last update reached the table (for tests and the benchmark).
-    enum class LastUpdate { none, inPlace, reload };
+    enum class LastUpdate {
+        none,
+        inPlace,
+        reload
+    };
     LastUpdate lastUpdate() const { return lastUpdate_; }
 
 protected:

@@ -104,7 +104,8 @@ public:
         displayer->embed(controller);
     }
 
-    void openEditList(const std::string& title, EditListKind kind, std::weak_ptr<ObjectsListModuleOutput> output) override
+    void openEditList(const std::string& title, EditListKind kind,
+                      std::weak_ptr<ObjectsListModuleOutput> output) override
     {
         auto navigation = dependencies_->navigation ? dependencies_->navigation() : nullptr;
         if (!navigation)
@@ -138,16 +139,18 @@ std::shared_ptr<ObjectsListViewController> makeWorkListTab(WorkListDependencies 
     auto shared = std::make_shared<const WorkListDependencies>(std::move(dependencies));
     auto controller = std::make_shared<ObjectsListViewController>(*shared->texts);
     auto router = std::make_shared<ObjectsListRouter>(shared, controller);
-    auto presenter = std::make_shared<ObjectsListPresenter>(router, *shared->defaults, *shared->texts, shared->analytics);
+    auto presenter =
+        std::make_shared<ObjectsListPresenter>(router, *shared->defaults, *shared->texts, shared->analytics);
     presenter->view = controller->weakAs<ObjectsListViewInput>();
     controller->output = presenter;
     if (shared->observeTimeZone)
-        controller->timeZoneToken = shared->observeTimeZone([weak = std::weak_ptr<ObjectsListPresenter>(presenter), main = shared->mainQueue] {
-            main->async([weak] {
-                if (auto presenter = weak.lock())
-                    presenter->timeZoneDidChange();
+        controller->timeZoneToken =
+            shared->observeTimeZone([weak = std::weak_ptr<ObjectsListPresenter>(presenter), main = shared->mainQueue] {
+                main->async([weak] {
+                    if (auto presenter = weak.lock())
+                        presenter->timeZoneDidChange();
+                });
             });
-        });
     return controller;
 }
 

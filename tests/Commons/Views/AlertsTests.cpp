@@ -78,9 +78,8 @@ TEST(AlertViewController, ButtonsStandInCallOrderEquallyWideWithHairlinesBetween
 TEST(AlertViewController, TwoButtonsHaveOneLineAndTheCardIsAtMostHalfTheScreen)
 {
     test::TestWindow host;
-    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Notice"), QString(300, QLatin1Char('w'))
-                                                                                     .replace(QStringLiteral("ww"),
-                                                                                              QStringLiteral("w ")));
+    auto alert = std::make_shared<AlertViewController>(
+        QStringLiteral("Notice"), QString(300, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")));
     alert->setButton(QStringLiteral("Later"));
     alert->setButton(QStringLiteral("Open"), [] {});
     host.present(alert, false);
@@ -297,8 +296,8 @@ TEST(TextViewAlertController, ATitleThatWrapsAtTheDrawnWidthShowsBothLines)
     const QFont font = AlertController(QString(), QString()).titleFont;
     const int drawnWidth = AlertController::textWidth(AlertController::alertWidth);
     QString title;
-    for (const QString& word : QStringLiteral("Tell us what you would like to see in the next version of the app")
-                                   .split(QLatin1Char(' '))) {
+    for (const QString& word :
+         QStringLiteral("Tell us what you would like to see in the next version of the app").split(QLatin1Char(' '))) {
         const QString longer = title.isEmpty() ? word : title + QLatin1Char(' ') + word;
         if (QFontMetrics(font).horizontalAdvance(longer) >= AlertController::alertWidth - 4)
             break;
@@ -308,8 +307,8 @@ TEST(TextViewAlertController, ATitleThatWrapsAtTheDrawnWidthShowsBothLines)
     ASSERT_EQ(textHeight(title, AlertController::alertWidth, font), QFontMetrics(font).lineSpacing())
         << "and fits one line of the card's whole width";
 
-    auto alert = std::make_shared<TextViewAlertController>(title, QStringLiteral("Send"), QStringLiteral("Cancel"),
-                                                           nullptr);
+    auto alert =
+        std::make_shared<TextViewAlertController>(title, QStringLiteral("Send"), QStringLiteral("Cancel"), nullptr);
     host.present(alert, false);
     test::spin(50);
     QLabel* label = alert->alertController->titleLabel();

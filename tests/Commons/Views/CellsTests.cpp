@@ -1,6 +1,5 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"
 #include "Commons/Views/ItemsListTableViewCell.hpp"
 #include "Commons/Views/NameValueTableViewCell.hpp"
@@ -8,6 +7,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <gtest/gtest.h>

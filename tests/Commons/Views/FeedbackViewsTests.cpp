@@ -1,6 +1,5 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
 #include "Commons/Views/ActivityView.hpp"
 #include "Commons/Views/LoadingView.hpp"
@@ -9,6 +8,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/SerialQueue.hpp"
 
@@ -37,8 +37,8 @@ protected:
 
 bool isLoading(LoadingScreen& screen)
 {
-    return screen.loadingView->isVisible() && screen.loadingView->activityView->isAnimating()
-        && screen.view()->testAttribute(Qt::WA_TransparentForMouseEvents);
+    return screen.loadingView->isVisible() && screen.loadingView->activityView->isAnimating() &&
+           screen.view()->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 TEST(LoadingView, ShowingTwiceEqualsOnceAndTouchesWaitForTheEnd)
@@ -197,8 +197,9 @@ TEST(ResultView, IsAsHighAsItsTextAndMarginsInTheColourOfItsState)
     ResultView wrapped(QStringLiteral("word ").repeated(40), ResultViewState::error);
     EXPECT_GT(wrapped.height(), 24 + wrapped.titleLabel->fontMetrics().height()) << "long text wraps";
 
-    for (auto [state, name] : {std::pair{ResultViewState::success, "green_1"}, std::pair{ResultViewState::info, "dark_gray_2"},
-                               std::pair{ResultViewState::error, "red_1"}}) {
+    for (auto [state, name] :
+         {std::pair{ResultViewState::success, "green_1"}, std::pair{ResultViewState::info, "dark_gray_2"},
+          std::pair{ResultViewState::error, "red_1"}}) {
         EXPECT_EQ(backgroundColorName(state), name);
         ResultView banner(QStringLiteral("x"), state);
         EXPECT_EQ(banner.layer().backgroundColor, namedQColor(name));

@@ -23,7 +23,9 @@
 namespace fleet::test {
 
 // A screen of the given content under a header.
-class GalleryPage final : public ViewController, public HeaderViewProtocol<GalleryPage>, public SafeAreaLayoutGuideViewProtocol<GalleryPage> {
+class GalleryPage final : public ViewController,
+                          public HeaderViewProtocol<GalleryPage>,
+                          public SafeAreaLayoutGuideViewProtocol<GalleryPage> {
 public:
     GalleryPage(QString title, std::function<void(QWidget&)> build) : title_(std::move(title)), build_(std::move(build))
     {

@@ -42,12 +42,10 @@ TEST_F(Header, AFreshHeaderShowsTheBackArrowAndAnEmptyTitleOnly)
     EXPECT_TRUE(header.backButton->isVisible());
     EXPECT_EQ(header.backButton->geometry(), QRect(0, 0, 36, 44));
     EXPECT_FALSE(header.backButton->image().isNull());
-    for (QAbstractButton* hidden :
-         std::initializer_list<QAbstractButton*>{header.moreButton, header.shareButton, header.calendarButton,
-                                                 header.notificationSettingsButton, header.camerasSettingsButton,
-                                                 header.addNotificationButton, header.saveButton, header.editButton,
-                                                 header.trashButton, header.crossButton, header.cameraVisibilityButton,
-                                                 header.checklistButton})
+    for (QAbstractButton* hidden : std::initializer_list<QAbstractButton*>{
+             header.moreButton, header.shareButton, header.calendarButton, header.notificationSettingsButton,
+             header.camerasSettingsButton, header.addNotificationButton, header.saveButton, header.editButton,
+             header.trashButton, header.crossButton, header.cameraVisibilityButton, header.checklistButton})
         EXPECT_FALSE(hidden->isVisible());
     EXPECT_TRUE(header.titleLabel->text().isEmpty());
     EXPECT_EQ(header.countLabel->parent(), nullptr) << "the badge is not in the view hierarchy";
@@ -135,7 +133,8 @@ TEST_F(Header, TheCalendarToggleStartsSelectedSoTheFirstTapDeselects)
     const QImage on = header.calendarButton->image().toImage();
     QTest::mouseClick(header.calendarButton, Qt::LeftButton);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect"}));
-    EXPECT_EQ(header.calendarButton->image().toImage(), HeaderView::glyph(IconFontCode::calendarOffIcon, activeColor(header)).toImage());
+    EXPECT_EQ(header.calendarButton->image().toImage(),
+              HeaderView::glyph(IconFontCode::calendarOffIcon, activeColor(header)).toImage());
     QTest::mouseClick(header.calendarButton, Qt::LeftButton);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect", "select"}));
     EXPECT_EQ(header.calendarButton->image().toImage(), on);

@@ -22,7 +22,9 @@ namespace fleet {
 namespace {
 
 // A screen of a field, a from/to cell, a checkbox list and a switch under a header.
-class FormScreen final : public ViewController, public HeaderViewProtocol<FormScreen>, public SafeAreaLayoutGuideViewProtocol<FormScreen> {
+class FormScreen final : public ViewController,
+                         public HeaderViewProtocol<FormScreen>,
+                         public SafeAreaLayoutGuideViewProtocol<FormScreen> {
 public:
     const Localization texts = test::appTexts();
     QLineEdit* before = nullptr;
@@ -128,8 +130,9 @@ TEST(Keyboard, EscapeClosesTheCardAlertAndTheDateOverlay)
     overlay->show();
     overlay->showPicker(false);
     QCalendarWidget* calendar = overlay->datePicker()->datePicker->calendar();
-    ASSERT_TRUE(test::waitFor([&] { return calendar->isAncestorOf(QApplication::focusWidget()) || calendar->hasFocus(); }))
-        << "the shown panel has the focus";
+    ASSERT_TRUE(test::waitFor([&] {
+        return calendar->isAncestorOf(QApplication::focusWidget()) || calendar->hasFocus();
+    })) << "the shown panel has the focus";
     const QDate before = calendar->selectedDate();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_EQ(calendar->selectedDate(), before.addDays(-1)) << "arrows pick the day";
@@ -150,10 +153,11 @@ TEST(Keyboard, EveryReachableControlHasAnAccessibleName)
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(accessible, nullptr);
         if (accessible->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed.push_back(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
-                              + widget->objectName());
+            unnamed.push_back(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                              widget->objectName());
     }
-    EXPECT_TRUE(unnamed.empty()) << QStringList(unnamed.begin(), unnamed.end()).join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(unnamed.empty())
+        << QStringList(unnamed.begin(), unnamed.end()).join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

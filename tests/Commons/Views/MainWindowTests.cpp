@@ -1,8 +1,8 @@
-#include "Platform/DispatchQueue.hpp"
 #include "BuildPaths.hpp"
-#include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -25,7 +25,8 @@ namespace {
 
 QString screenshotPath(const QString& name)
 {
-    return QString::fromStdString((fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
+    return QString::fromStdString(
+        (fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)

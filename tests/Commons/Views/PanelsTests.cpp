@@ -56,7 +56,10 @@ struct DraggableFixture {
         panel->setState(state, false);
         ASSERT_EQ(panel->state, state);
     }
-    bool settlesAt(int y) { return test::waitFor([&] { return top() == y; }); }
+    bool settlesAt(int y)
+    {
+        return test::waitFor([&] { return top() == y; });
+    }
 };
 
 TEST(DraggableView, ADragMovesThePanelHalfAsFarAsThePointer)
@@ -262,8 +265,8 @@ TEST(FloatingPanel, RestsAtTheLayoutsStopsAndSettlesAtAnOfferedOne)
     EXPECT_EQ(panel.state(), FloatingPanelState::full);
     ASSERT_TRUE(test::waitFor([&] { return panel.y() == 94; }));
 
-    panel.setPanelLayout(MyPanelLayout(FloatingPanelState::half, FloatingPanelPosition::bottom, std::nullopt, 300,
-                                       std::nullopt));
+    panel.setPanelLayout(
+        MyPanelLayout(FloatingPanelState::half, FloatingPanelPosition::bottom, std::nullopt, 300, std::nullopt));
     EXPECT_EQ(panel.state(), FloatingPanelState::half) << "full is no longer offered";
     EXPECT_EQ(panel.y(), 544);
     test::MouseDrag down(panel, grip());

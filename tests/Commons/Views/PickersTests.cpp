@@ -1,6 +1,5 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/CustomDatePicker.hpp"
 #include "Commons/Views/DatePeriodSelectionView.hpp"
 #include "Commons/Views/DatePickerView.hpp"
@@ -9,6 +8,7 @@
 #include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/StartEndDatePicker.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 #include "Platform/Qt/Screenshot.hpp"
@@ -138,7 +138,8 @@ TEST(DatePickerView, TheToggleAndTheTimeFieldShowTheTimeAlike)
     test::setUpViews();
     for (auto [device, expected] : {std::pair{"en_US", "03:05 PM"}, std::pair{"en_GB", "15:05"}}) {
         DeviceLocale clock(device);
-        for (const QLocale& wheelLocale : {QLocale::c(), QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("ru_RU"))}) {
+        for (const QLocale& wheelLocale :
+             {QLocale::c(), QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("ru_RU"))}) {
             SCOPED_TRACE(std::string(device) + " " + wheelLocale.name().toStdString());
             DatePickerView panel(texts);
             panel.datePicker->setPickerLocale(wheelLocale);
@@ -337,7 +338,9 @@ TEST(DatePeriodSelectionView, ReportsThePresetOrTheCancelOfATappedRow)
     list.show();
     (void)QTest::qWaitForWindowExposed(&list);
     TableView& table = *list.tableView;
-    const auto tap = [&table](int row) { QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(100, row * 64 + 30)); };
+    const auto tap = [&table](int row) {
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(100, row * 64 + 30));
+    };
     tap(1); // no delegate: only deselected
     EXPECT_FALSE(table.indexPathForSelectedRow());
 

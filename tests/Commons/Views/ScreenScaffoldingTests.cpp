@@ -1,10 +1,10 @@
 #include "ViewsTestSupport.hpp"
 
-#include "Platform/Localization.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ScreenScaffolding.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,9 @@ protected:
 };
 
 // A screen that lays out its own header and keeps only the top band.
-class BandScreen final : public ViewController, public SafeAreaLayoutGuideViewProtocol<BandScreen>, public TableViewProtocol<BandScreen> {
+class BandScreen final : public ViewController,
+                         public SafeAreaLayoutGuideViewProtocol<BandScreen>,
+                         public TableViewProtocol<BandScreen> {
 protected:
     void viewDidLoad() override
     {

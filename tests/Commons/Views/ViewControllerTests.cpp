@@ -1,10 +1,10 @@
 #include "ViewsTestSupport.hpp"
 
 #include "Commons/Views/CustomViewController.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewController.hpp"
-#include "Commons/Views/MainWindow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    std::shared_ptr<SampleScreen> screen(const std::string& name)
-    {
-        return std::make_shared<SampleScreen>(name, &log);
-    }
+    std::shared_ptr<SampleScreen> screen(const std::string& name) { return std::make_shared<SampleScreen>(name, &log); }
 
     Log log;
     MainWindow window{test::appTheme()};
@@ -149,7 +146,8 @@ TEST_F(ViewControllers, AnAnimatedPushSlidesInFromTheRightAndAPopWaitsForIt)
     EXPECT_LT(a->view()->x(), 0);
     navigation->popViewController(true);
     EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the pop waits for the push";
-    ASSERT_TRUE(test::waitFor([&] { return !navigation->isTransitioning() && navigation->viewControllers().size() == 1; }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return !navigation->isTransitioning() && navigation->viewControllers().size() == 1; }));
     ASSERT_TRUE(test::waitFor([&] { return !navigation->isTransitioning(); }));
     EXPECT_EQ(a->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(a->view()->isVisible());

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Commons/Views/ViewController.hpp"
+#include "AppTexts.hpp"
 #include "BuildPaths.hpp"
-#include "Platform/DispatchQueue.hpp"
-#include "Platform/Qt/AppFonts.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewController.hpp"
 #include "Platform/ConfigManager.hpp"
+#include "Platform/DispatchQueue.hpp"
+#include "Platform/Qt/AppFonts.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
-#include "AppTexts.hpp"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -26,7 +26,8 @@ namespace fleet::test {
 
 inline QString screenshotPath(const QString& name)
 {
-    return QString::fromStdString((fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
+    return QString::fromStdString(
+        (fleet::build::binaryFolder() / "screenshots" / (name.toStdString() + ".png")).string());
 }
 
 // The app's fonts, as the app has them.

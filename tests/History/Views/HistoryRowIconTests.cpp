@@ -73,7 +73,8 @@ TEST(HistoryRowIcon, EachRowDrawsTheImageItsViewModelNames)
     }
     // The total row's images, drawn 20 points large.
     for (const char* name : {"speed_total", "track_total", "parking_total", "total_ignition"})
-        EXPECT_EQ(historyRowIcon(RowIcon::ofImage(name), std::nullopt, 20, 2, theme, glyphs, images).size(), QSize(40, 40))
+        EXPECT_EQ(historyRowIcon(RowIcon::ofImage(name), std::nullopt, 20, 2, theme, glyphs, images).size(),
+                  QSize(40, 40))
             << name;
 }
 

@@ -1,13 +1,13 @@
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Maps/MapStrategy.hpp"
 
+#include "AppTexts.hpp"
 #include "Commons/Views/CompactItemCell.hpp"
 #include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewsTestSupport.hpp"
 #include "Maps/Views/MapSearchView.hpp"
 #include "Maps/Views/UnitsShortListViewController.hpp"
-#include "AppTexts.hpp"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -102,7 +102,8 @@ TEST_F(MapTabViewsTest, RowsShowNamesAndIconsAndAReusedRowShowsItsIconAreaAgain)
     EXPECT_FALSE(cell(2)->iconImageView->image().isNull());
 
     // The same cells now serve rows that all have icons: each shows its icon area again.
-    list->setViewModels({row(4, "https://host/icon.png"), row(5, "https://host/icon.png"), row(6, "https://host/broken.png")});
+    list->setViewModels(
+        {row(4, "https://host/icon.png"), row(5, "https://host/icon.png"), row(6, "https://host/broken.png")});
     QApplication::processEvents();
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(cell(i)->iconImageContentView->isHidden()) << i;
@@ -147,7 +148,8 @@ TEST_F(MapTabViewsTest, AClickReportsTheRowsUnitAndAPullFromTheTopAsksOnceToHide
 
     // The same with the mouse on the list, and Escape closes it too.
     QTest::mousePress(table->viewport(), Qt::LeftButton, {}, QPoint(100, 20));
-    QMouseEvent move(QEvent::MouseMove, QPointF(100, 90), QPointF(100, 90), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 90), QPointF(100, 90), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(table->viewport(), &move);
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(100, 90));
     EXPECT_EQ(output->closes, 3);

@@ -1,20 +1,20 @@
 #include "Maps/Views/TileMapView.hpp"
 
 #include "Commons/Views/ViewsTestSupport.hpp"
-#include "Network/ImageManager.hpp"
 #include "Maps/PixelBlend.hpp"
-#include "Platform/Qt/QtMainQueue.hpp"
 #include "Maps/PolylineDecoder.hpp"
-#include "Models/Geofence.hpp"
+#include "Maps/TileTestServer.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/GeofenceCircleView.hpp"
-#include "Maps/Views/MarkerSprites.hpp"
-#include "Maps/TileTestServer.hpp"
-#include "Platform/CurlHttpClient.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
-#include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Qt/Screenshot.hpp"
+#include "Maps/Views/MarkerSprites.hpp"
+#include "Models/Geofence.hpp"
+#include "Network/ImageManager.hpp"
 #include "Platform/AppPaths.hpp"
+#include "Platform/CurlHttpClient.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/Qt/Screenshot.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <QBuffer>
@@ -108,10 +108,12 @@ protected:
 
     bool waitForTiles()
     {
-        return test::waitFor([this] {
-            view_->repaint();
-            return view_->isLoaded() && view_->pendingTileCount() == 0;
-        }, 8000);
+        return test::waitFor(
+            [this] {
+                view_->repaint();
+                return view_->isLoaded() && view_->pendingTileCount() == 0;
+            },
+            8000);
     }
 
     // The whole map drawn offscreen at a density.
@@ -168,7 +170,10 @@ protected:
         std::vector<std::size_t> clusterSizes;
         std::vector<double> bearings;
         void didTapUnit(const MarkerViewModel& model) override { tappedUnits.push_back(model.id); }
-        void didTapCluster(const std::vector<MarkerViewModel>& models) override { clusterSizes.push_back(models.size()); }
+        void didTapCluster(const std::vector<MarkerViewModel>& models) override
+        {
+            clusterSizes.push_back(models.size());
+        }
         void bearingDidChange(double bearing) override { bearings.push_back(bearing); }
     } delegate_;
 };
@@ -254,15 +259,17 @@ TEST_F(TileMapViewTest, AHighDensityScreenAsksForDenseTiles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     QImage image(view_->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
-    ASSERT_TRUE(test::waitFor([&] {
-        QPainter painter(&image);
-        view_->render(painter);
-        const auto requests = server_.requests();
-        return view_->pendingTileCount() == 0 &&
-               std::any_of(requests.begin(), requests.end(), [](const test::TileTestServer::Request& request) {
-                   return request.query.find("density=3") != std::string::npos;
-               });
-    }, 30000)); // a bound for a loaded machine: the wait ends as soon as the tiles are in
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            QPainter painter(&image);
+            view_->render(painter);
+            const auto requests = server_.requests();
+            return view_->pendingTileCount() == 0 &&
+                   std::any_of(requests.begin(), requests.end(), [](const test::TileTestServer::Request& request) {
+                       return request.query.find("density=3") != std::string::npos;
+                   });
+        },
+        30000)); // a bound for a loaded machine: the wait ends as soon as the tiles are in
     QPainter painter(&image);
     view_->render(painter);
     painter.end();
@@ -277,10 +284,12 @@ TEST_F(TileMapViewTest, AFailingServerNeverLeavesTheViewWaiting)
     renderBase_ = server_.baseUrl() + "/broken";
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    ASSERT_TRUE(test::waitFor([&] {
-        view_->repaint();
-        return !server_.requests().empty() && view_->pendingTileCount() == 0;
-    }, 8000));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            view_->repaint();
+            return !server_.requests().empty() && view_->pendingTileCount() == 0;
+        },
+        8000));
     const std::size_t asked = server_.requests().size();
     for (int i = 0; i < 5; ++i)
         view_->repaint();
@@ -307,7 +316,8 @@ TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
     view_->repaint();
     EXPECT_EQ(view_->markerImageBuilds(), built);
 
-    models[0].stateImage = models[0].stateImage == MarkerImage::moving() ? MarkerImage::stopped() : MarkerImage::moving();
+    models[0].stateImage =
+        models[0].stateImage == MarkerImage::moving() ? MarkerImage::stopped() : MarkerImage::moving();
     models[1].title = "Renamed";
     view_->setViewModels(models);
     view_->repaint();
@@ -333,8 +343,10 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
 
     std::vector<std::int64_t>& tappedUnits = delegate_.tappedUnits;
     std::vector<std::size_t>& clusterSizes = delegate_.clusterSizes;
-    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
-    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {},
+                      view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {},
+                      view_->point({*group[0].latitude, *group[0].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, std::vector<std::int64_t>{1});
     EXPECT_EQ(clusterSizes, std::vector<std::size_t>{5});
 
@@ -343,7 +355,8 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     QTest::keyClick(view_.get(), Qt::Key_Right);
     view_->repaint();
     EXPECT_EQ(view_->markerLayerRenders(), layers);
-    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {},
+                      view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
     EXPECT_EQ(tappedUnits, (std::vector<std::int64_t>{1, 1}));
 
     std::vector<Coordinate> pressed;
@@ -405,7 +418,8 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
         int frames;
         double bearing;
     };
-    for (const Case& c : {Case{1.0, 8, 0, 60, 0}, Case{2.0, -6, 5, 70, 0}, Case{1.0, 0, -40, 12, 0}, Case{1.0, 7, 3, 40, 30}}) {
+    for (const Case& c :
+         {Case{1.0, 8, 0, 60, 0}, Case{2.0, -6, 5, 70, 0}, Case{1.0, 0, -40, 12, 0}, Case{1.0, 7, 3, 40, 30}}) {
         view_->setCameraPosition({{52.52, 13.40}, 12, c.bearing});
         view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.4, 8));
         view_->setSelectedUnit(7);
@@ -486,7 +500,8 @@ TEST(PixelBlend, MatchesThePaintersSourceOverToTheBit)
                 auto channel = [&] { return a == 0 ? 0 : byte(random) * a / 255; };
                 source.setPixel(x, y, qRgba(channel(), channel(), channel(), a));
                 const int b = byte(random) % 3 == 0 ? 255 : byte(random);
-                background.setPixel(x, y, qRgba(byte(random) * b / 255, byte(random) * b / 255, byte(random) * b / 255, b));
+                background.setPixel(x, y,
+                                    qRgba(byte(random) * b / 255, byte(random) * b / 255, byte(random) * b / 255, b));
             }
         QImage painted = background.copy();
         {
@@ -625,10 +640,12 @@ TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDe
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     view_->repaint();
     const std::size_t first = view_->markerImageBuilds();
-    ASSERT_TRUE(test::waitFor([&] {
-        view_->repaint();
-        return view_->markerImageBuilds() >= first + 2;
-    }, 8000));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            view_->repaint();
+            return view_->markerImageBuilds() >= first + 2;
+        },
+        8000));
     const QImage shot = view_->grab().toImage();
     shot.save(test::screenshotPath("map_unit_icons"));
     const QColor own = shot.pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint());
@@ -640,8 +657,9 @@ TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDe
     // Icons off again: the state images come back without another download.
     strategy_->markers().setIconsVisible(false);
     view_->repaint();
-    EXPECT_NE(QColor(view_->grab().toImage().pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint())),
-              QColor(0xFF, 0x00, 0xFF));
+    EXPECT_NE(
+        QColor(view_->grab().toImage().pixel(view_->point({*models[0].latitude, *models[0].longitude}).toPoint())),
+        QColor(0xFF, 0x00, 0xFF));
     strategy_.reset();
     view_.reset(); // before the manager it loads through
     std::error_code ignored;
@@ -714,13 +732,15 @@ TEST(MarkerSprites, EachEventPinShowsItsOwnImageStandingOnItsTip)
     };
     for (const qreal scale : {1.0, 2.0}) {
         for (const auto& c : cases) {
-            const auto model = MarkerViewModel::atCoordinate(52, 13, MarkerImage::resource(c.name), c.size,
-                                                             MarkerType::parking);
+            const auto model =
+                MarkerViewModel::atCoordinate(52, 13, MarkerImage::resource(c.name), c.size, MarkerType::parking);
             const auto& sprite = sprites.pinSprite(model, scale);
-            EXPECT_EQ(sprite.image.size(), QSize(static_cast<int>(c.size.width * scale), static_cast<int>(c.size.height * scale)))
+            EXPECT_EQ(sprite.image.size(),
+                      QSize(static_cast<int>(c.size.width * scale), static_cast<int>(c.size.height * scale)))
                 << c.name << " at " << scale << "x";
             EXPECT_EQ(sprite.anchor, QPointF(c.size.width / 2, c.size.height - 1)) << c.name;
-            const QColor seen = sprite.image.pixelColor(static_cast<int>(c.inHead.x() * scale), static_cast<int>(c.inHead.y() * scale));
+            const QColor seen =
+                sprite.image.pixelColor(static_cast<int>(c.inHead.x() * scale), static_cast<int>(c.inHead.y() * scale));
             EXPECT_LT(std::abs(seen.red() - c.colour.red()) + std::abs(seen.green() - c.colour.green()) +
                           std::abs(seen.blue() - c.colour.blue()),
                       40)

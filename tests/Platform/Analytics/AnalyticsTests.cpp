@@ -43,8 +43,7 @@ public:
 class AnalyticsTest : public ::testing::Test {
 protected:
     AnalyticsTest()
-        : first(std::make_shared<RecordingClient>()),
-          second(std::make_shared<RecordingClient>()),
+        : first(std::make_shared<RecordingClient>()), second(std::make_shared<RecordingClient>()),
           analytics(first, second, "KEY20CHARACTERS00000")
     {
     }
@@ -62,11 +61,12 @@ TEST_F(AnalyticsTest, ScreenEventsRunOneAtATimeInTheSecondClient)
     analytics.log(AnalyticsPathEvent::path_map);
     analytics.log(AnalyticsPathEvent::path_map_route);
     analytics.log(AnalyticsPathEvent::path_reports);
-    EXPECT_EQ(first->calls, (std::vector<Call>{
-                                {"event", "screen_view", {{"screen_name", "path_map"}, {"screen_class", "path_map"}}},
-                                {"event", "path_map_route", {}},
-                                {"event", "screen_view", {{"screen_name", "path_reports"}, {"screen_class", "path_reports"}}},
-                            }));
+    EXPECT_EQ(first->calls,
+              (std::vector<Call>{
+                  {"event", "screen_view", {{"screen_name", "path_map"}, {"screen_class", "path_map"}}},
+                  {"event", "path_map_route", {}},
+                  {"event", "screen_view", {{"screen_name", "path_reports"}, {"screen_class", "path_reports"}}},
+              }));
     EXPECT_EQ(second->calls, (std::vector<Call>{
                                  {"timed", "path_map", {}},
                                  {"event", "path_map_route", {}},

@@ -1,5 +1,5 @@
-#include "Platform/Qt/IconFontLoader.hpp"
 #include "BuildPaths.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ TEST(IconFontLoader, TheFontHoldsEveryGlyph)
     const QRawFont raw = QRawFont::fromFont(*font);
     for (int index = 0; index < static_cast<int>(IconFontCode::video); ++index) {
         const char32_t codePoint = *glyphCodePoint(static_cast<IconFontCode>(index));
-        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(codePoint))) << std::hex << static_cast<unsigned>(codePoint);
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(codePoint)))
+            << std::hex << static_cast<unsigned>(codePoint);
     }
     EXPECT_TRUE(raw.supportsCharacter(0xE8C0u));
     EXPECT_TRUE(raw.supportsCharacter(0xE8EAu));

@@ -65,7 +65,9 @@ public:
 // HTTPS and the real Secret Service; only the poll and the main tabs are stand-ins.
 class SignInViewsTest : public ::testing::Test {
 protected:
-    SignInViewsTest() : server(serverOptions()), secrets(uniqueSchemaName()), factory(std::make_shared<ForwardingRequestContext>(
+    SignInViewsTest()
+        : server(serverOptions()), secrets(uniqueSchemaName()),
+          factory(std::make_shared<ForwardingRequestContext>(
                       [this] { return config->sdkUrl(); },
                       [this] { return session ? session->sessionId() : std::nullopt; }),
                   performer()),
@@ -140,7 +142,8 @@ protected:
         installation.bundleIdentifier = bundleIdentifier;
         installation.deviceName = "desk";
         installation.userDefaults = defaults.get();
-        mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory, installation);
+        mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory,
+                                                         installation);
         logout = LogoutFacade::make(
             LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, mobileApps.get()});
         LoginServices services{*session, *config, *keychain, *logout, factory, *defaults, monitoring, cloud};
@@ -153,9 +156,8 @@ protected:
     void start(QSize size = {800, 600})
     {
         close();
-        SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session,
-                                               *config,  *appInfo,  poll,    texts,
-                                               http,     std::make_shared<QtMainQueue>()};
+        SignInScreensDependencies dependencies{*login,   *keychain, *logout, *session, *config,
+                                               *appInfo, poll,      texts,   http,     std::make_shared<QtMainQueue>()};
         dependencies.deviceName = "desk (Debian GNU/Linux 12)";
         dependencies.preferredLanguages = {"en-GB"};
         dependencies.webSettings.trustedCertificates =

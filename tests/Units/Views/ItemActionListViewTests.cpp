@@ -2,11 +2,11 @@
 
 #include "Commons/Views/AlertController.hpp"
 #include "Commons/Views/CustomDatePicker.hpp"
-#include "Platform/Localization.hpp"
 #include "Network/ItemUpdate.hpp"
-#include "Platform/Qt/Screenshot.hpp"
+#include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/Qt/Screenshot.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoreTestSupport.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
@@ -67,7 +67,9 @@ struct SheetFixture {
         dependencies.storage = storage;
         dependencies.config = config.get();
         dependencies.features = [] {
-            return Features{false, {{FeatureServiceRepresentation::locator, true}, {FeatureServiceRepresentation::reporttemplates, true}}};
+            return Features{
+                false,
+                {{FeatureServiceRepresentation::locator, true}, {FeatureServiceRepresentation::reporttemplates, true}}};
         };
         dependencies.tabBarItems = [] { return std::vector<TabContentType>{TabContentType::reports}; };
         dependencies.sessionUser = [this] { return user; };
@@ -75,10 +77,13 @@ struct SheetFixture {
         dependencies.isYandexAvailable = [] { return true; };
         ItemActionListRoutes routes;
         routes.openEditUnit = [this](const Unit& unit) { routed.push_back("edit " + std::to_string(unit.id)); };
-        routes.openCommands = [this](const std::vector<Unit>& units) { routed.push_back("commands " + std::to_string(units.size())); };
+        routes.openCommands = [this](const std::vector<Unit>& units) {
+            routed.push_back("commands " + std::to_string(units.size()));
+        };
         sheet = assembleItemActionList(std::move(item), dependencies, texts, routes, callers);
         host.present(sheet, false);
-        const int expected = ItemActionListViewController::sheetHeight(static_cast<int>(sheet->rows().size()), sheet->view()->height());
+        const int expected =
+            ItemActionListViewController::sheetHeight(static_cast<int>(sheet->rows().size()), sheet->view()->height());
         EXPECT_TRUE(test::waitFor([&] { return sheet->tableHeight() == expected && sheet->tableView->hasFocus(); }));
     }
     bool closed() const { return !host.root->presentedViewController(); }
@@ -193,7 +198,7 @@ TEST(ItemActionSheet, AGeofenceSheetOffersWhatTheRightsAllowAndAClickOnARowActs)
         types.push_back(row.type);
     // The geofence's own resource is the account: both grant editing.
     EXPECT_EQ(types, (std::vector<T>{T::description, T::editGeofence, T::copyGeofence, T::makeGeofenceVisible,
-                                      T::createGeofenceNotification, T::deleteGeofence}));
+                                     T::createGeofenceNotification, T::deleteGeofence}));
     auto* remove = f.cell(5);
     EXPECT_EQ(remove->titleLabel->palette().color(QPalette::WindowText), namedQColor("red_1"));
     EXPECT_FALSE(f.cell(2)->isRowEnabled()) << "a polygon cannot be copied";
@@ -228,8 +233,9 @@ TEST(ItemActionSheet, TheShareChoiceOffersThePresetsAndTheCustomPickerWaitsForAM
     std::vector<std::string> titles;
     for (const auto& action : alert->actions())
         titles.push_back(action->title().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{f.texts.text("LOCATOR_1H"), f.texts.text("LOCATOR_3H"), f.texts.text("LOCATOR_CUSTOM"),
-                                                 f.texts.text("LOCATOR_24H"), f.texts.text("LOCATOR_1WEEK"), f.texts.text("CANCEL")}));
+    EXPECT_EQ(titles, (std::vector<std::string>{f.texts.text("LOCATOR_1H"), f.texts.text("LOCATOR_3H"),
+                                                f.texts.text("LOCATOR_CUSTOM"), f.texts.text("LOCATOR_24H"),
+                                                f.texts.text("LOCATOR_1WEEK"), f.texts.text("CANCEL")}));
     alert->tap(alert->actions()[2]);
     ASSERT_TRUE(test::waitFor([&] { return f.sheet->timePicker->isVisible(); }));
     EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-sheet-time-picker"))));

@@ -123,8 +123,14 @@ public:
     std::vector<std::string> calls;
     void viewDidLoad() override { calls.push_back("load"); }
     void viewDidDisappear() override { calls.push_back("disappear"); }
-    void didSelectRow(int section, int row) override { calls.push_back("select " + std::to_string(section) + "," + std::to_string(row)); }
-    void didLongPressRow(int section, int row) override { calls.push_back("copy " + std::to_string(section) + "," + std::to_string(row)); }
+    void didSelectRow(int section, int row) override
+    {
+        calls.push_back("select " + std::to_string(section) + "," + std::to_string(row));
+    }
+    void didLongPressRow(int section, int row) override
+    {
+        calls.push_back("copy " + std::to_string(section) + "," + std::to_string(row));
+    }
     void call(const std::string&) override {}
     void copyNumber(const std::string&) override {}
     void didActivateLink(const std::string& url) override { calls.push_back("link " + url); }
@@ -159,7 +165,8 @@ TEST(UnitInfoTabView, RowsAreNamedAndTheKeyboardChoosesAndCopies)
     auto* row = dynamic_cast<UnitInfoDetailsCell*>(tab->tableView->cellForRow({0, 1}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->accessibleName(), "Ann");
-    EXPECT_TRUE(row->valueDisplayLabel->text().contains("href=\"tel:+442079460958\"")) << row->valueDisplayLabel->text().toStdString();
+    EXPECT_TRUE(row->valueDisplayLabel->text().contains("href=\"tel:+442079460958\""))
+        << row->valueDisplayLabel->text().toStdString();
     auto* last = dynamic_cast<UnitInfoDetailsCell*>(tab->tableView->cellForRow({1, 0}));
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->separator->isHidden()) << "the last row of the last section has no separator";
@@ -219,13 +226,13 @@ TEST(UnitCardPanel, DragsAndFlicksEndAtTheStops)
         DraggableViewState to;
     };
     const Case cases[] = {
-        {DraggableViewState::midl, -150, false, DraggableViewState::midl},  // 75 up: less than half way
-        {DraggableViewState::midl, -240, false, DraggableViewState::max},   // 120 up: past half way
-        {DraggableViewState::midl, 450, false, DraggableViewState::min},    // 225 down: past half way
-        {DraggableViewState::midl, 60, true, DraggableViewState::min},      // a fast flick down
+        {DraggableViewState::midl, -150, false, DraggableViewState::midl}, // 75 up: less than half way
+        {DraggableViewState::midl, -240, false, DraggableViewState::max},  // 120 up: past half way
+        {DraggableViewState::midl, 450, false, DraggableViewState::min},   // 225 down: past half way
+        {DraggableViewState::midl, 60, true, DraggableViewState::min},     // a fast flick down
         {DraggableViewState::max, 60, true, DraggableViewState::midl},
         {DraggableViewState::min, -60, true, DraggableViewState::midl},
-        {DraggableViewState::max, -60, true, DraggableViewState::max},      // already at the top
+        {DraggableViewState::max, -60, true, DraggableViewState::max}, // already at the top
     };
     for (const Case& c : cases) {
         card->setUnitDetailsViewState(c.from, false);
@@ -241,7 +248,11 @@ TEST(UnitCardPanel, DragsAndFlicksEndAtTheStops)
             card->endDrag(start + c.pointerMove, t + 800);
         }
         EXPECT_EQ(card->currentUnitDetailsViewState(), c.to) << static_cast<int>(c.from) << " " << c.pointerMove;
-        ASSERT_TRUE(test::waitFor([&] { return std::abs(card->panelTop() - (c.to == DraggableViewState::max ? top : c.to == DraggableViewState::min ? bottom : middle)) < 1; }));
+        ASSERT_TRUE(test::waitFor([&] {
+            return std::abs(card->panelTop() - (c.to == DraggableViewState::max   ? top
+                                                : c.to == DraggableViewState::min ? bottom
+                                                                                  : middle)) < 1;
+        }));
     }
     EXPECT_EQ(output->stored.back(), DraggableViewState::max) << "every rest position is reported for the next card";
 }

@@ -2,14 +2,14 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/CompactItemCell.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/Qt/Screenshot.hpp"
 #include "Units/Views/CompactUnitsListViews.hpp"
 #include "Units/Views/EditListViewController.hpp"
 #include "Units/Views/GroupsListViewController.hpp"
-#include "Units/Views/UnitsListViewController.hpp"
 #include "Units/Views/RowPress.hpp"
-#include "Platform/Qt/IconFontLoader.hpp"
-#include "Platform/Localization.hpp"
-#include "Platform/Qt/Screenshot.hpp"
+#include "Units/Views/UnitsListViewController.hpp"
 
 #include <QApplication>
 #include <QTest>
@@ -68,7 +68,8 @@ protected:
     TableView& table() const { return *screen->tableView(); }
     QPoint centreOfRow(int row) const { return table().cellForRow({0, row})->geometry().center(); }
 
-    std::shared_ptr<UnitsListViewController> screen = std::make_shared<UnitsListViewController>(texts(), UnitRowCardFactory());
+    std::shared_ptr<UnitsListViewController> screen =
+        std::make_shared<UnitsListViewController>(texts(), UnitRowCardFactory());
     std::shared_ptr<RecordingUnitsOutput> output = std::make_shared<RecordingUnitsOutput>();
 };
 
@@ -103,8 +104,9 @@ TEST_F(UnitsListViewTest, ASameSizedListRebindsTheRowsOnScreenInPlaceAndAnyOther
         const char* what;
         UnitRows rows;
     };
-    for (const Case& c : {Case{"one unit fewer", makeRows(9999, "Van")}, Case{"a row of another height", makeRows(10000, "Van", 3)},
-                          Case{"no units", makeRows(0, "Van")}}) {
+    for (const Case& c :
+         {Case{"one unit fewer", makeRows(9999, "Van")}, Case{"a row of another height", makeRows(10000, "Van", 3)},
+          Case{"no units", makeRows(0, "Van")}}) {
         screen->update(makeRows(10000, "Van"));
         screen->update(c.rows);
         EXPECT_EQ(screen->lastUpdate(), UnitsListViewController::LastUpdate::reload) << c.what;
@@ -292,10 +294,12 @@ TEST(CompactUnitsListViewTest, TheSheetRisesToAtMostFiveRowsAndAChosenRowIsRepor
         screen->view()->show();
         (void)QTest::qWaitForWindowExposed(screen->view());
         screen->output->show(std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->tableView()->height() == static_cast<int>(c.height); }, 3000)) << c.rows;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->tableView()->height() == static_cast<int>(c.height); }, 3000))
+            << c.rows;
         EXPECT_EQ(screen->countLabel()->text().toStdString(), "Units: " + std::to_string(c.rows));
         EXPECT_FALSE(screen->titleLabel()->isVisible());
-        EXPECT_TRUE(saveScreenshot(*screen->view(), test::screenshotPath(QString("compact-units-list-%1").arg(c.rows))));
+        EXPECT_TRUE(
+            saveScreenshot(*screen->view(), test::screenshotPath(QString("compact-units-list-%1").arg(c.rows))));
 
         // Enter on a row reports it; the sheet then lowers and the host hears of it once.
         QTest::keyClick(screen->tableView(), Qt::Key_Down);

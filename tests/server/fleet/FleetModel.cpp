@@ -43,7 +43,10 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b)
     return Random(a * 0x100000001B3ULL ^ b).next();
 }
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
 
 double distanceMetres(double lat1, double lon1, double lat2, double lon2)
 {
@@ -52,12 +55,18 @@ double distanceMetres(double lat1, double lon1, double lat2, double lon2)
     return std::sqrt(dLat * dLat + dLon * dLon);
 }
 
-double round6(double value) { return std::round(value * 1e6) / 1e6; }
-double round2(double value) { return std::round(value * 100) / 100; }
+double round6(double value)
+{
+    return std::round(value * 1e6) / 1e6;
+}
+double round2(double value)
+{
+    return std::round(value * 100) / 100;
+}
 
 const std::array<const char*, 5> kVehicleKinds{"Truck", "Van", "Car", "Bus", "Tractor"};
-const std::array<const char*, 8> kStreets{"Mill Road",   "Station Street", "Harbour Lane", "Oak Avenue",
-                                          "Market Square", "Bridge Street", "Park Road",   "Hill Lane"};
+const std::array<const char*, 8> kStreets{"Mill Road",     "Station Street", "Harbour Lane", "Oak Avenue",
+                                          "Market Square", "Bridge Street",  "Park Road",    "Hill Lane"};
 const std::array<const char*, 6> kTowns{"Northfield", "Easton", "Westbrook", "Southgate", "Lakeside", "Greenhill"};
 
 } // namespace
@@ -76,7 +85,8 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         Random r(mix(options_.seed, static_cast<std::uint64_t>(i) + 1));
         Unit u;
         char name[32];
-        std::snprintf(name, sizeof name, "%s %03d", kVehicleKinds[static_cast<std::size_t>(i) % kVehicleKinds.size()], i + 1);
+        std::snprintf(name, sizeof name, "%s %03d", kVehicleKinds[static_cast<std::size_t>(i) % kVehicleKinds.size()],
+                      i + 1);
         u.name = name;
         u.baseLat = centerLat_ + r.uniform(-spread, spread);
         u.baseLon = centerLon_ + r.uniform(-spread, spread) * 1.5;
@@ -124,8 +134,13 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
                   {"min", 0},
                   {"max", 19},
                   {"c", 0x8000A0FF + static_cast<std::uint32_t>(z * 0x1F3D) % 0xFFFF},
-                  {"b", {{"min_x", round6(lon - dLon)}, {"min_y", round6(lat - dLat)}, {"max_x", round6(lon + dLon)},
-                         {"max_y", round6(lat + dLat)}, {"cen_x", round6(lon)}, {"cen_y", round6(lat)}}}};
+                  {"b",
+                   {{"min_x", round6(lon - dLon)},
+                    {"min_y", round6(lat - dLat)},
+                    {"max_x", round6(lon + dLon)},
+                    {"max_y", round6(lat + dLat)},
+                    {"cen_x", round6(lon)},
+                    {"cen_y", round6(lat)}}}};
         if (z % 3 == 0) {
             zone["t"] = 2;
             zone["p"] = json::array({{{"x", round6(lon - dLon)}, {"y", round6(lat - dLat)}, {"r", 0}},
@@ -163,10 +178,14 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
 const char* FleetModel::className(ItemKind kind)
 {
     switch (kind) {
-    case ItemKind::unit: return "avl_unit";
-    case ItemKind::group: return "avl_unit_group";
-    case ItemKind::resource: return "avl_resource";
-    case ItemKind::user: return "user";
+    case ItemKind::unit:
+        return "avl_unit";
+    case ItemKind::group:
+        return "avl_unit_group";
+    case ItemKind::resource:
+        return "avl_resource";
+    case ItemKind::user:
+        return "user";
     }
     return "";
 }
@@ -181,7 +200,8 @@ std::optional<ItemKind> FleetModel::kindNamed(const std::string& name)
 
 json FleetModel::classes()
 {
-    return {{"user", 1}, {"avl_unit", 2}, {"avl_resource", 3}, {"avl_retranslator", 4}, {"avl_unit_group", 17}, {"avl_route", 19}};
+    return {{"user", 1},      {"avl_unit", 2}, {"avl_resource", 3}, {"avl_retranslator", 4}, {"avl_unit_group", 17},
+            {"avl_route", 19}};
 }
 
 std::optional<ItemKind> FleetModel::kindOf(std::int64_t id) const
@@ -209,8 +229,12 @@ std::vector<std::int64_t> FleetModel::idsOf(ItemKind kind) const
         for (const auto& group : groups_)
             ids.push_back(group.id);
         break;
-    case ItemKind::resource: ids.push_back(resourceId); break;
-    case ItemKind::user: ids.push_back(userId); break;
+    case ItemKind::resource:
+        ids.push_back(resourceId);
+        break;
+    case ItemKind::user:
+        ids.push_back(userId);
+        break;
     }
     return ids;
 }
@@ -220,15 +244,22 @@ std::string FleetModel::nameOf(std::int64_t id) const
     if (auto it = renamed_.find(id); it != renamed_.end())
         return it->second;
     switch (kindOf(id).value_or(ItemKind::user)) {
-    case ItemKind::unit: return unit(id).name;
-    case ItemKind::group: return groups_[static_cast<std::size_t>(id - firstGroupId)].name;
-    case ItemKind::resource: return "Demo account";
-    case ItemKind::user: return options_.userName;
+    case ItemKind::unit:
+        return unit(id).name;
+    case ItemKind::group:
+        return groups_[static_cast<std::size_t>(id - firstGroupId)].name;
+    case ItemKind::resource:
+        return "Demo account";
+    case ItemKind::user:
+        return options_.userName;
     }
     return {};
 }
 
-void FleetModel::rename(std::int64_t id, const std::string& name) { renamed_[id] = name; }
+void FleetModel::rename(std::int64_t id, const std::string& name)
+{
+    renamed_[id] = name;
+}
 
 void FleetModel::setCustomProperty(std::int64_t id, const std::string& name, const std::string& value)
 {
@@ -244,8 +275,14 @@ std::map<std::string, std::string> FleetModel::customProperties(std::int64_t id)
     return it == props_.end() ? std::map<std::string, std::string>{} : it->second;
 }
 
-bool FleetModel::neverReports(std::int64_t unitId) const { return unit(unitId).never; }
-bool FleetModel::isStale(std::int64_t unitId) const { return unit(unitId).stale; }
+bool FleetModel::neverReports(std::int64_t unitId) const
+{
+    return unit(unitId).never;
+}
+bool FleetModel::isStale(std::int64_t unitId) const
+{
+    return unit(unitId).stale;
+}
 
 double FleetModel::silentSince(const Unit& u) const
 {
@@ -289,7 +326,8 @@ TrackPoint FleetModel::pointAt(std::int64_t unitId, double t) const
     const double north = std::cos(angle) * u.direction;
     const double east = -std::sin(angle) * u.direction;
     p.course = (static_cast<int>(std::lround(std::atan2(east, north) * 180 / std::numbers::pi)) + 360) % 360;
-    p.speed = p.moving ? std::max(5, static_cast<int>(std::lround(u.speedMs * 3.6 + 8 * std::sin(t / 97.0 + index)))) : 0;
+    p.speed =
+        p.moving ? std::max(5, static_cast<int>(std::lround(u.speedMs * 3.6 + 8 * std::sin(t / 97.0 + index)))) : 0;
     p.altitude = std::round(120 + 30 * std::sin(angle));
     p.satellites = 7 + static_cast<int>((index + static_cast<std::size_t>(std::fabs(k))) % 6);
     p.mileageKm = u.mileage0 + travelled / 1000;
@@ -342,20 +380,22 @@ std::vector<TripInterval> FleetModel::intervals(std::int64_t unitId, double from
 
 json FleetModel::positionJson(const TrackPoint& p) const
 {
-    return {{"t", p.t}, {"y", p.lat}, {"x", p.lon}, {"z", p.altitude}, {"s", p.speed}, {"c", p.course}, {"sc", p.satellites}};
+    return {{"t", p.t},     {"y", p.lat},    {"x", p.lon},        {"z", p.altitude},
+            {"s", p.speed}, {"c", p.course}, {"sc", p.satellites}};
 }
 
 json FleetModel::parametersJson(const TrackPoint& p) const
 {
-    return {{"in1", p.moving ? 1 : 0}, {"fuel_lvl", p.fuel}, {"pwr_ext", p.moving ? 27.9 : 24.6},
-            {"gsm", 4}, {"hdop", 0.8}, {"speed", p.speed}};
+    return {
+        {"in1", p.moving ? 1 : 0}, {"fuel_lvl", p.fuel}, {"pwr_ext", p.moving ? 27.9 : 24.6}, {"gsm", 4}, {"hdop", 0.8},
+        {"speed", p.speed}};
 }
 
 json FleetModel::messageJson(std::int64_t unitId, double t) const
 {
     const auto p = pointAt(unitId, t);
-    return {{"t", t}, {"f", 1}, {"tp", "ud"}, {"pos", positionJson(p)}, {"i", p.moving ? 1 : 0},
-            {"o", 0}, {"lc", 0}, {"rt", 0}, {"p", parametersJson(p)}};
+    return {{"t", t}, {"f", 1},  {"tp", "ud"}, {"pos", positionJson(p)}, {"i", p.moving ? 1 : 0},
+            {"o", 0}, {"lc", 0}, {"rt", 0},    {"p", parametersJson(p)}};
 }
 
 json FleetModel::propsJson(std::int64_t id) const
@@ -430,8 +470,17 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
     if (dataFlags & flags::sensors) {
         auto sensor = [](int sid, const char* name, const char* type, const char* unitText, const char* param) {
             const json configuration{{"appear_in_popup", true}, {"pos", sid}};
-            return json{{"id", sid}, {"n", name}, {"t", type}, {"d", ""}, {"m", unitText}, {"p", param},
-                        {"f", 0}, {"c", configuration.dump()}, {"vt", 0}, {"vs", 0}, {"tbl", json::array()}};
+            return json{{"id", sid},
+                        {"n", name},
+                        {"t", type},
+                        {"d", ""},
+                        {"m", unitText},
+                        {"p", param},
+                        {"f", 0},
+                        {"c", configuration.dump()},
+                        {"vt", 0},
+                        {"vs", 0},
+                        {"tbl", json::array()}};
         };
         item["sens"] = {{"1", sensor(ignitionSensorId, "Ignition", "engine operation", "On/Off", "in1")},
                         {"2", sensor(fuelSensorId, "Fuel level", "fuel level", "l", "fuel_lvl")},
@@ -473,7 +522,10 @@ json FleetModel::sensorStates(std::int64_t unitId, double t) const
     const auto intervals = this->intervals(unitId, *last, *last);
     const double since = intervals.empty() ? *last : intervals.back().from;
     auto state = [&](double value, const std::string& text) {
-        return json{{"from", {{"t", since}}}, {"to", {{"t", *last}}}, {"value", value}, {"format", {{"value", text}, {"custom_value", ""}}}};
+        return json{{"from", {{"t", since}}},
+                    {"to", {{"t", *last}}},
+                    {"value", value},
+                    {"format", {{"value", text}, {"custom_value", ""}}}};
     };
     char fuel[32], power[32];
     std::snprintf(fuel, sizeof fuel, "%.1f l", p.fuel);
@@ -554,10 +606,14 @@ json FleetModel::userJson(std::uint64_t dataFlags) const
 json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) const
 {
     switch (kindOf(id).value_or(ItemKind::user)) {
-    case ItemKind::unit: return unitJson(id, dataFlags, t);
-    case ItemKind::group: return groupJson(groups_[static_cast<std::size_t>(id - firstGroupId)], dataFlags);
-    case ItemKind::resource: return resourceJson(dataFlags);
-    case ItemKind::user: return userJson(dataFlags);
+    case ItemKind::unit:
+        return unitJson(id, dataFlags, t);
+    case ItemKind::group:
+        return groupJson(groups_[static_cast<std::size_t>(id - firstGroupId)], dataFlags);
+    case ItemKind::resource:
+        return resourceJson(dataFlags);
+    case ItemKind::user:
+        return userJson(dataFlags);
     }
     return json::object();
 }
@@ -565,7 +621,8 @@ json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) co
 json FleetModel::hardwareTypes()
 {
     json types = json::array();
-    const char* names[] = {"Sim Tracker One", "Sim Tracker Two", "Sim Tracker Fleet", "Sim Tracker Cam", "Sim Tracker Lite"};
+    const char* names[] = {"Sim Tracker One", "Sim Tracker Two", "Sim Tracker Fleet", "Sim Tracker Cam",
+                           "Sim Tracker Lite"};
     for (int id = 1; id <= 5; ++id)
         types.push_back({{"id", id}, {"name", names[id - 1]}, {"uid2", 0}, {"hw_category", "auto"}});
     return types;
@@ -585,9 +642,15 @@ static json assignedTo(std::int64_t index, std::int64_t every, const std::string
     return reply;
 }
 
-json FleetModel::drivers(std::int64_t unitId) const { return assignedTo(unitId - firstUnitId, 3, "Driver", true); }
+json FleetModel::drivers(std::int64_t unitId) const
+{
+    return assignedTo(unitId - firstUnitId, 3, "Driver", true);
+}
 
-json FleetModel::trailers(std::int64_t unitId) const { return assignedTo(unitId - firstUnitId, 4, "Trailer", false); }
+json FleetModel::trailers(std::int64_t unitId) const
+{
+    return assignedTo(unitId - firstUnitId, 4, "Trailer", false);
+}
 
 std::vector<std::int64_t> FleetModel::zonesContaining(double lat, double lon) const
 {

@@ -29,7 +29,12 @@ inline constexpr std::uint64_t parameters = 0x200000; // prms
 inline constexpr std::uint64_t position = 0x400000;   // pos only
 } // namespace flags
 
-enum class ItemKind { unit, group, resource, user };
+enum class ItemKind {
+    unit,
+    group,
+    resource,
+    user
+};
 
 struct FleetOptions {
     int units = 50;

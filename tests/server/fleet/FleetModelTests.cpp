@@ -68,7 +68,8 @@ TEST(FleetModel, TracksAreContinuousAndParkedUnitsStayPut)
         const auto times = model.messageTimes(id, from, to, 100000);
         for (std::size_t i = 1; i < times.size(); ++i) {
             const auto a = model.pointAt(id, times[i - 1]), b = model.pointAt(id, times[i]);
-            const double metres = std::hypot((b.lat - a.lat) * 111320, (b.lon - a.lon) * 111320 * std::cos(a.lat * M_PI / 180));
+            const double metres =
+                std::hypot((b.lat - a.lat) * 111320, (b.lon - a.lon) * 111320 * std::cos(a.lat * M_PI / 180));
             // At most 25 m/s between two messages, and never a jump.
             EXPECT_LE(metres, 25.5 * (times[i] - times[i - 1]) + 1) << id << " at " << times[i];
             EXPECT_GE(b.mileageKm, a.mileageKm);

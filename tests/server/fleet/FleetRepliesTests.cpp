@@ -42,7 +42,8 @@ protected:
     }
     Json subscribe(const Json& type, const Json& data, std::uint64_t flags)
     {
-        return call("core/update_data_flags", {{"spec", Json::array({{{"type", type}, {"data", data}, {"mode", 1}, {"flags", flags}}})}});
+        return call("core/update_data_flags",
+                    {{"spec", Json::array({{{"type", type}, {"data", data}, {"mode", 1}, {"flags", flags}}})}});
     }
 
     FleetServer server_;
@@ -127,26 +128,38 @@ TEST_F(FleetRepliesTest, PollAndUpdateCheckReadAsEventsTripsAndIgnitions)
 TEST_F(FleetRepliesTest, SearchZonesAndMessagesReadAsTheAppExpects)
 {
     SearchParser search;
-    search.parse(call("core/search_items", {{"spec", {{"itemsType", "avl_unit"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
-                                            {"force", 1}, {"flags", 0x400011}, {"from", 0}, {"to", 0}}));
+    search.parse(
+        call("core/search_items",
+             {{"spec",
+               {{"itemsType", "avl_unit"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
+              {"force", 1},
+              {"flags", 0x400011},
+              {"from", 0},
+              {"to", 0}}));
     ASSERT_FALSE(search.error);
     EXPECT_EQ(search.updates.size(), 50u);
 
     GeozonesInfoParser zones(FleetModel::resourceId);
-    zones.parse(call("resource/get_zone_data", {{"itemId", FleetModel::resourceId}, {"col", Json::array()}, {"flags", 31}}));
+    zones.parse(
+        call("resource/get_zone_data", {{"itemId", FleetModel::resourceId}, {"col", Json::array()}, {"flags", 31}}));
     ASSERT_TRUE(zones.geofences);
     EXPECT_EQ(zones.geofences->size(), 8u);
 
     const double to = server_.now();
-    const auto messages = call("messages/load_interval",
-                               {{"itemId", FleetModel::firstUnitId}, {"timeFrom", to - 3600}, {"timeTo", to}, {"flags", 0}, {"flagsMask", 0xFF00}, {"loadCount", 100}});
+    const auto messages = call("messages/load_interval", {{"itemId", FleetModel::firstUnitId},
+                                                          {"timeFrom", to - 3600},
+                                                          {"timeTo", to},
+                                                          {"flags", 0},
+                                                          {"flagsMask", 0xFF00},
+                                                          {"loadCount", 100}});
     ASSERT_TRUE(messages["messages"].is_array());
     ASSERT_FALSE(messages["messages"].empty());
     for (const auto& message : messages["messages"])
         EXPECT_TRUE(MessageApiResponse::decode(message)) << message.dump();
 
     PropertyUpdateParser property;
-    property.parse(call("item/update_custom_property", {{"itemId", FleetModel::userId}, {"name", "m_mm"}, {"value", "0"}}));
+    property.parse(
+        call("item/update_custom_property", {{"itemId", FleetModel::userId}, {"name", "m_mm"}, {"value", "0"}}));
     ASSERT_TRUE(property.updatedProperty);
     EXPECT_EQ(property.updatedProperty->second, "0");
 }

@@ -4,19 +4,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <regex>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
 #include <httplib.h>
 #include <numbers>
 
-#include "server/FormEncoding.hpp"
 #include "Png.hpp"
 #include "TestCertificate.hpp"
+#include "server/FormEncoding.hpp"
 
 namespace fleet::sim {
 
@@ -50,7 +50,10 @@ std::string randomHex(std::size_t bytes)
     return out;
 }
 
-json error(int code) { return {{"error", code}}; }
+json error(int code)
+{
+    return {{"error", code}};
+}
 
 std::int64_t intParam(const json& params, const char* key, std::int64_t fallback = 0)
 {
@@ -110,7 +113,10 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
-json point(const TrackPoint& p) { return {{"t", p.t}, {"x", p.lon}, {"y", p.lat}}; }
+json point(const TrackPoint& p)
+{
+    return {{"t", p.t}, {"x", p.lon}, {"y", p.lat}};
+}
 
 const char* kHtmlStart = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Fleet server</title></head><body>";
 
@@ -119,12 +125,23 @@ std::string htmlEscape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -207,7 +224,10 @@ FleetServer::~FleetServer()
     wait();
 }
 
-void FleetServer::stop() { server_->stop(); }
+void FleetServer::stop()
+{
+    server_->stop();
+}
 
 void FleetServer::wait()
 {
@@ -220,13 +240,17 @@ std::string FleetServer::baseUrl() const
     return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-std::string FleetServer::certificatePem() const { return certificate_ ? certificate_->certificatePem() : std::string(); }
+std::string FleetServer::certificatePem() const
+{
+    return certificate_ ? certificate_->certificatePem() : std::string();
+}
 
 double FleetServer::clockLocked() const
 {
     if (options_.manualClock)
         return manualTime_;
-    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() + offset_);
+    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+                      offset_);
 }
 
 double FleetServer::now() const
@@ -303,12 +327,14 @@ bool FleetServer::applyFault(const std::vector<std::string>& ops, httplib::Respo
         return true;
     case Fault::Kind::drop:
         // The headers go out, then the connection closes before the promised body.
-        res.set_content_provider(1024, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        res.set_content_provider(1024, "application/json",
+                                 [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return true;
     case Fault::Kind::garbage:
         res.set_content("<html><body>502 Bad Gateway</body></html>\x01{\"tm\":", "text/html");
         return true;
-    case Fault::Kind::error: break;
+    case Fault::Kind::error:
+        break;
     }
     return false;
 }
@@ -328,7 +354,8 @@ FleetServer::Session* FleetServer::liveSession(const std::string& sid, double ti
 
 // httplib caps the form bodies it parses itself at 8 KiB and answers 413 above that, while a
 // batch of the app easily holds more; the body is therefore read raw, with the form type hidden.
-std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)> FleetServer::rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&))
+std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
+FleetServer::rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&))
 {
     return [this, handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         auto& request = const_cast<httplib::Request&>(req); // the server's own object, handed to us to read
@@ -358,8 +385,10 @@ void FleetServer::routes()
     server_->Get("/avl_evts", [this](const httplib::Request& req, httplib::Response& res) { poll(req, res); });
 
     auto landing = [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string(kHtmlStart) + "<h1>Fleet server</h1><p><a href=\"/oauth.html\">Sign in</a> (oauth.html)</p></body></html>",
-                        "text/html");
+        res.set_content(
+            std::string(kHtmlStart) +
+                "<h1>Fleet server</h1><p><a href=\"/oauth.html\">Sign in</a> (oauth.html)</p></body></html>",
+            "text/html");
     };
     server_->Get("/", landing);
     server_->Get("/oauth.html", landing);
@@ -368,8 +397,10 @@ void FleetServer::routes()
     server_->Get("/checker.html", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(kHtmlStart) + "<p>Signed in.</p></body></html>", "text/html");
     });
-    server_->Get(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
-    server_->Post(R"(.*/gis_geocode)", [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
+    server_->Get(R"(.*/gis_geocode)",
+                 [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
+    server_->Post(R"(.*/gis_geocode)",
+                  [this](const httplib::Request& req, httplib::Response& res) { geocode(req, res); });
     server_->Get(R"(.*/gis_render/(\d+)_(\d+)_(-?\d+)/(\d+)/tile\.png)",
                  [this](const httplib::Request& req, httplib::Response& res) { renderTile(req, res); });
     server_->Get(R"(/adfurl\d*/avl_render/(\d+)_(\d+)_(-?\d+)/([^/]+)\.png)",
@@ -507,8 +538,9 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
     if (svc == "unit/get_report_settings") {
         if (model_.kindOf(intParam(params, "itemId")) != ItemKind::unit)
             return error(7);
-        return {{"speedLimit", 90}, {"speedingMode", 0}, {"speedingMinDuration", 10}, {"speedingTolerance", 10},
-                {"mileageCoefficient", 1}, {"maxMessagesInterval", 3600}, {"dailyEngineHoursRate", 0}};
+        return {{"speedLimit", 90},         {"speedingMode", 0},       {"speedingMinDuration", 10},
+                {"speedingTolerance", 10},  {"mileageCoefficient", 1}, {"maxMessagesInterval", 3600},
+                {"dailyEngineHoursRate", 0}};
     }
     if (svc == "resource/get_unit_drivers" || svc == "resource/get_unit_trailers") {
         const auto unit = intParam(params, "unitId");
@@ -543,7 +575,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
 json FleetServer::signIn(const std::string& credential, bool byToken)
 {
     std::lock_guard lock(mutex_);
-    const bool valid = !credential.empty() && (byToken ? tokens_.count(credential) > 0 : credential == options_.authHash);
+    const bool valid =
+        !credential.empty() && (byToken ? tokens_.count(credential) > 0 : credential == options_.authHash);
     if (!valid)
         return error(8);
     const double time = clockLocked();
@@ -570,10 +603,21 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
             {"classes", FleetModel::classes()},
             // The services of an account with everything but video, under the names the client
             // reads, so that every tab but video shows.
-            {"features", {{"unlim", 1}, {"svcs", {{"avl_unit", 1}, {"avl_resource", 1}, {"reports", 1}, {"reporttemplates", 1},
-                                                 {"geofences", 1}, {"zones_library", 1}, {"notifications", 1},
-                                                 {"mobile_apps", 1}, {"monitoring_dashboard", 1}, {"unit_sensors", 1},
-                                                 {"messages", 1}, {"locator", 1}}}}}};
+            {"features",
+             {{"unlim", 1},
+              {"svcs",
+               {{"avl_unit", 1},
+                {"avl_resource", 1},
+                {"reports", 1},
+                {"reporttemplates", 1},
+                {"geofences", 1},
+                {"zones_library", 1},
+                {"notifications", 1},
+                {"mobile_apps", 1},
+                {"monitoring_dashboard", 1},
+                {"unit_sensors", 1},
+                {"messages", 1},
+                {"locator", 1}}}}}};
 }
 
 json FleetServer::updateDataFlags(Context& context, const json& params)
@@ -661,7 +705,7 @@ json FleetServer::searchItems(Context& context, const json& params)
     for (std::size_t i = from; i <= to && i < found.size(); ++i)
         items.push_back(model_.itemJson(found[i], dataFlags, context.now));
     return {{"searchSpec", spec}, {"dataFlags", dataFlags}, {"totalItemsCount", found.size()},
-            {"indexFrom", from}, {"indexTo", to}, {"items", items}};
+            {"indexFrom", from},  {"indexTo", to},          {"items", items}};
 }
 
 void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
@@ -744,9 +788,15 @@ json FleetServer::updateToken(Context& context, const json& params)
     if (mode == "create") {
         const auto token = randomHex(36);
         tokens_.insert(token);
-        return {{"h", token}, {"app", textParam(params, "app")}, {"at", intParam(params, "at")},
-                {"dur", intParam(params, "dur")}, {"fl", intParam(params, "fl")}, {"p", textParam(params, "p")},
-                {"items", params.contains("items") ? params["items"] : json::array()}, {"ct", context.now}, {"ll", 0}};
+        return {{"h", token},
+                {"app", textParam(params, "app")},
+                {"at", intParam(params, "at")},
+                {"dur", intParam(params, "dur")},
+                {"fl", intParam(params, "fl")},
+                {"p", textParam(params, "p")},
+                {"items", params.contains("items") ? params["items"] : json::array()},
+                {"ct", context.now},
+                {"ll", 0}};
     }
     return error(4);
 }
@@ -788,20 +838,23 @@ json FleetServer::checkUpdates(Context& context, const json&)
             const auto to = model_.pointAt(id, *last);
             const double km = to.mileageKm - from.mileageKm;
             const double hours = std::max(1.0, *last - current.from) / 3600;
-            changes.push_back({{"trips",
-                                {{"state", current.state},
-                                 {"from", point(from)},
-                                 {"to", point(to)},
-                                 {"distance", static_cast<std::uint64_t>(std::lround(km * 1000))},
-                                 {"max_speed", current.state == 1 ? to.speed + 6 : 0},
-                                 {"format", {{"distance", format("%.1f km", km)}, {"avg_speed", format("%.0f km/h", km / hours)}}}}}});
+            changes.push_back(
+                {{"trips",
+                  {{"state", current.state},
+                   {"from", point(from)},
+                   {"to", point(to)},
+                   {"distance", static_cast<std::uint64_t>(std::lround(km * 1000))},
+                   {"max_speed", current.state == 1 ? to.speed + 6 : 0},
+                   {"format",
+                    {{"distance", format("%.1f km", km)}, {"avg_speed", format("%.0f km/h", km / hours)}}}}}});
             seen.trip = current.state;
             seen.tripFrom = current.from;
         }
         const int ignition = current.state == 1 ? 1 : 0;
         if (ignition != seen.ignition) {
-            changes.push_back({{"ignition", {{std::to_string(FleetModel::ignitionSensorId),
-                                              {{"state", ignition}, {"from", {{"t", current.from}}}}}}}});
+            changes.push_back({{"ignition",
+                                {{std::to_string(FleetModel::ignitionSensorId),
+                                  {{"state", ignition}, {"from", {{"t", current.from}}}}}}}});
             seen.ignition = ignition;
         }
         if (!changes.empty())
@@ -834,7 +887,8 @@ json FleetServer::loadEvents(Context& context, const json& params)
                     types.push_back(detector["type"]);
         const std::string expr = selector["expr"];
         const auto amp = expr.find('&');
-        std::string ranges = expr.substr(0, amp), filter = amp == std::string::npos ? std::string() : expr.substr(amp + 1);
+        std::string ranges = expr.substr(0, amp),
+                    filter = amp == std::string::npos ? std::string() : expr.substr(amp + 1);
         if (ranges.rfind("trips{", 0) == 0) {
             filter = ranges;
             ranges.clear();
@@ -891,20 +945,32 @@ json FleetServer::loadEventTables(std::int64_t id, double from, double to, const
                 const auto b = model_.pointAt(id, interval.to);
                 const double km = b.mileageKm - a.mileageKm;
                 const double hours = std::max(1.0, interval.to - interval.from) / 3600;
-                entries.push_back({{"from", point(a)}, {"to", point(b)}, {"state", interval.state}, {"m", 0}, {"f", 0},
-                                   {"altitude", static_cast<int>(b.altitude)}, {"course", b.course},
-                                   {"curr_speed", b.speed}, {"avg_speed", static_cast<int>(std::lround(km / hours))},
-                                   {"max_speed", interval.state == 1 ? static_cast<int>(std::lround(km / hours)) + 9 : 0},
-                                   {"distance", static_cast<std::int64_t>(std::lround(km * 1000))},
-                                   {"odometer", static_cast<std::uint64_t>(std::lround(b.mileageKm * 1000))},
-                                   {"format", {{"distance", format("%.1f km", km)}, {"avg_speed", format("%.0f km/h", km / hours)}}}});
+                entries.push_back(
+                    {{"from", point(a)},
+                     {"to", point(b)},
+                     {"state", interval.state},
+                     {"m", 0},
+                     {"f", 0},
+                     {"altitude", static_cast<int>(b.altitude)},
+                     {"course", b.course},
+                     {"curr_speed", b.speed},
+                     {"avg_speed", static_cast<int>(std::lround(km / hours))},
+                     {"max_speed", interval.state == 1 ? static_cast<int>(std::lround(km / hours)) + 9 : 0},
+                     {"distance", static_cast<std::int64_t>(std::lround(km * 1000))},
+                     {"odometer", static_cast<std::uint64_t>(std::lround(b.mileageKm * 1000))},
+                     {"format",
+                      {{"distance", format("%.1f km", km)}, {"avg_speed", format("%.0f km/h", km / hours)}}}});
             }
             result[type] = {{"0", entries}};
         } else if (type == "ignition") {
             for (const auto& interval : intervals) {
                 const auto a = model_.pointAt(id, interval.from);
                 const auto b = model_.pointAt(id, interval.to);
-                entries.push_back({{"from", point(a)}, {"to", point(b)}, {"state", interval.state}, {"m", 0}, {"f", 0},
+                entries.push_back({{"from", point(a)},
+                                   {"to", point(b)},
+                                   {"state", interval.state},
+                                   {"m", 0},
+                                   {"f", 0},
                                    {"hours", (interval.to - interval.from) / 3600}});
             }
             result[type] = {{std::to_string(FleetModel::ignitionSensorId), entries}};
@@ -927,7 +993,8 @@ json FleetServer::loadInterval(Context&, const json& params)
         return error(4);
     const auto selected = static_cast<std::uint64_t>(intParam(params, "flags"));
     const auto mask = static_cast<std::uint64_t>(intParam(params, "flagsMask"));
-    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(intParam(params, "loadCount", 100000), 0, 100000));
+    const auto count =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(intParam(params, "loadCount", 100000), 0, 100000));
     json messages = json::array();
     constexpr std::uint64_t dataFlag = 0x1, eventFlag = 0x600;
     if ((dataFlag & mask) == (selected & mask))
@@ -939,10 +1006,16 @@ json FleetServer::loadInterval(Context&, const json& params)
             if (interval.state != 1 || interval.from < from || messages.size() >= count)
                 continue;
             const auto p = model_.pointAt(id, interval.from);
-            messages.push_back({{"t", interval.from}, {"f", eventFlag}, {"tp", "evt"}, {"x", p.lon}, {"y", p.lat},
-                                {"et", model_.nameOf(id) + " started moving"}, {"p", {{"ntf_name", "Movement"}}}});
+            messages.push_back({{"t", interval.from},
+                                {"f", eventFlag},
+                                {"tp", "evt"},
+                                {"x", p.lon},
+                                {"y", p.lat},
+                                {"et", model_.nameOf(id) + " started moving"},
+                                {"p", {{"ntf_name", "Movement"}}}});
         }
-        std::stable_sort(messages.begin(), messages.end(), [](const json& a, const json& b) { return a["t"] < b["t"]; });
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const json& a, const json& b) { return a["t"] < b["t"]; });
     }
     return {{"messages", messages}, {"count", messages.size()}};
 }
@@ -987,8 +1060,8 @@ json FleetServer::dstTime(const json& params)
     gmtime_r(&start, &a);
     gmtime_r(&end, &b);
     for (int year = a.tm_year + 1900; year <= b.tm_year + 1900; ++year) {
-        reply[std::to_string(static_cast<std::int64_t>(lastSunday(year, 2)))] = 1;  // March
-        reply[std::to_string(static_cast<std::int64_t>(lastSunday(year, 9)))] = 0;  // October
+        reply[std::to_string(static_cast<std::int64_t>(lastSunday(year, 2)))] = 1; // March
+        reply[std::to_string(static_cast<std::int64_t>(lastSunday(year, 9)))] = 0; // October
     }
     return reply;
 }
@@ -996,10 +1069,12 @@ json FleetServer::dstTime(const json& params)
 json FleetServer::zonesByPoint(const json& params)
 {
     const auto& spec = params.contains("spec") ? params["spec"] : json();
-    if (!spec.is_object() || !spec.contains("lat") || !spec.contains("lon") || !spec["lat"].is_number() || !spec["lon"].is_number())
+    if (!spec.is_object() || !spec.contains("lat") || !spec.contains("lon") || !spec["lat"].is_number() ||
+        !spec["lon"].is_number())
         return error(4);
     json reply = json::object();
-    if (spec.contains("zoneId") && spec["zoneId"].is_object() && spec["zoneId"].contains(std::to_string(FleetModel::resourceId))) {
+    if (spec.contains("zoneId") && spec["zoneId"].is_object() &&
+        spec["zoneId"].contains(std::to_string(FleetModel::resourceId))) {
         const auto inside = model_.zonesContaining(spec["lat"].get<double>(), spec["lon"].get<double>());
         if (!inside.empty())
             reply[std::to_string(FleetModel::resourceId)] = inside;
@@ -1031,7 +1106,8 @@ json FleetServer::zonesLayer(Context& context, const json& params)
         return error(4);
     context.session->layerZones.clear();
     for (const auto& entry : params["zones"]) {
-        if (intParam(entry, "resourceId") != FleetModel::resourceId || !entry.contains("zoneId") || !entry["zoneId"].is_array())
+        if (intParam(entry, "resourceId") != FleetModel::resourceId || !entry.contains("zoneId") ||
+            !entry["zoneId"].is_array())
             continue;
         for (const auto& zone : entry["zoneId"])
             if (zone.is_number_integer())
@@ -1047,9 +1123,12 @@ void FleetServer::loginPage(const httplib::Request& req, httplib::Response& res)
     const auto query = queryOf(req);
     auto field = [&query](const char* name) { return query.count(name) ? query.at(name) : std::string(); };
     std::string page = std::string(kHtmlStart) + "<h1>Sign in</h1><form method=\"post\" action=\"/login.html\">";
-    for (const char* hidden : {"client_id", "access_type", "redirect_uri", "activation_time", "duration", "flags", "lang"})
-        page += "<input type=\"hidden\" name=\"" + std::string(hidden) + "\" value=\"" + htmlEscape(field(hidden)) + "\">";
-    page += "<label>User <input name=\"user\" value=\"" + htmlEscape(field("user")) + "\"></label>"
+    for (const char* hidden :
+         {"client_id", "access_type", "redirect_uri", "activation_time", "duration", "flags", "lang"})
+        page +=
+            "<input type=\"hidden\" name=\"" + std::string(hidden) + "\" value=\"" + htmlEscape(field(hidden)) + "\">";
+    page += "<label>User <input name=\"user\" value=\"" + htmlEscape(field("user")) +
+            "\"></label>"
             "<label>Password <input type=\"password\" name=\"passw\"></label>"
             "<button type=\"submit\">Sign in</button></form></body></html>";
     res.set_content(page, "text/html");
@@ -1109,7 +1188,8 @@ void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
     }
     json addresses = json::array();
     for (const auto& c : coords) {
-        if (!c.is_object() || !c.contains("lat") || !c.contains("lon") || !c["lat"].is_number() || !c["lon"].is_number())
+        if (!c.is_object() || !c.contains("lat") || !c.contains("lon") || !c["lat"].is_number() ||
+            !c["lon"].is_number())
             addresses.push_back("");
         else
             addresses.push_back(model_.addressAt(c["lat"].get<double>(), c["lon"].get<double>()));
@@ -1170,7 +1250,8 @@ void FleetServer::zonesTile(const httplib::Request& req, httplib::Response& res)
         const auto& b = model_.geofences()[key]["b"];
         const auto [x0, y0] = project(b["max_y"].get<double>(), b["min_x"].get<double>());
         const auto [x1, y1] = project(b["min_y"].get<double>(), b["max_x"].get<double>());
-        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::max(1.0, (x1 - x0) / 2), ry = std::max(1.0, (y1 - y0) / 2);
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::max(1.0, (x1 - x0) / 2),
+                     ry = std::max(1.0, (y1 - y0) / 2);
         const bool circle = model_.geofences()[key]["t"] == 3;
         for (int py = std::max(0, static_cast<int>(y0)); py < std::min(256, static_cast<int>(y1) + 1); ++py)
             for (int px = std::max(0, static_cast<int>(x0)); px < std::min(256, static_cast<int>(x1) + 1); ++px) {
@@ -1246,12 +1327,16 @@ void FleetServer::controlRoutes()
 {
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
     server_->Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
-        json state{{"tm", now()}, {"units", model_.unitCount()}, {"groups", model_.groupCount()}, {"sessions", sessionCount()}};
+        json state{{"tm", now()},
+                   {"units", model_.unitCount()},
+                   {"groups", model_.groupCount()},
+                   {"sessions", sessionCount()}};
         res.set_content(state.dump(), "application/json");
     });
     server_->Post("/sim/clock", [this, body](const httplib::Request& req, httplib::Response& res) {
         const auto request = body(req);
-        if (!request.is_object() || !request.contains("advance") || !request["advance"].is_number() || request["advance"] < 0) {
+        if (!request.is_object() || !request.contains("advance") || !request["advance"].is_number() ||
+            request["advance"] < 0) {
             res.status = 400;
             return;
         }

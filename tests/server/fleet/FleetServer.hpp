@@ -45,8 +45,15 @@ struct ServerOptions {
 
 // A fault that the next matching requests meet.
 struct Fault {
-    enum class Kind { slow, fail, drop, garbage, error };
-    std::string op; // an operation ("core/search_items"), "avl_evts", "gis_geocode", "gis_render", "avl_render", "login.html" or "*"
+    enum class Kind {
+        slow,
+        fail,
+        drop,
+        garbage,
+        error
+    };
+    std::string op; // an operation ("core/search_items"), "avl_evts", "gis_geocode", "gis_render", "avl_render",
+                    // "login.html" or "*"
     Kind kind = Kind::fail;
     int delayMs = 2000;
     int status = 500;

@@ -26,7 +26,10 @@ namespace {
 using nlohmann::json;
 
 // Percent-encoding as the app writes its query items and form bodies.
-std::string encode(const std::string& text) { return test::percentEncode(text, "-._~!'()*"); }
+std::string encode(const std::string& text)
+{
+    return test::percentEncode(text, "-._~!'()*");
+}
 
 ServerOptions testOptions(int units = 50)
 {
@@ -39,7 +42,8 @@ ServerOptions testOptions(int units = 50)
 
 class FleetServerTest : public ::testing::Test {
 protected:
-    explicit FleetServerTest(ServerOptions options = testOptions()) : server_(options), client_("127.0.0.1", server_.port())
+    explicit FleetServerTest(ServerOptions options = testOptions())
+        : server_(options), client_("127.0.0.1", server_.port())
     {
         client_.set_read_timeout(30, 0);
     }
@@ -66,7 +70,9 @@ protected:
     }
     std::string signIn()
     {
-        auto reply = ajax("token/login", {{"token", "fleet-sim-demo-token"}, {"checkService", "tolvar_mobile_client"}, {"appName", "test"}}, "");
+        auto reply = ajax(
+            "token/login",
+            {{"token", "fleet-sim-demo-token"}, {"checkService", "tolvar_mobile_client"}, {"appName", "test"}}, "");
         EXPECT_TRUE(reply.contains("eid")) << reply.dump();
         return reply.value("eid", "");
     }
@@ -91,7 +97,9 @@ protected:
 
 TEST_F(FleetServerTest, SignInByTokenGivesTheSessionTheUserAndTheClasses)
 {
-    auto reply = ajax("token/login", {{"token", "fleet-sim-demo-token"}, {"checkService", "tolvar_mobile_client"}, {"appName", "x"}}, "");
+    auto reply =
+        ajax("token/login",
+             {{"token", "fleet-sim-demo-token"}, {"checkService", "tolvar_mobile_client"}, {"appName", "x"}}, "");
     ASSERT_TRUE(reply.is_object());
     EXPECT_TRUE(reply["eid"].is_string());
     EXPECT_EQ(reply["eid"].get<std::string>().size(), 32u);
@@ -122,7 +130,8 @@ TEST_F(FleetServerTest, WrongCredentialsAndSessionsAnswerTheirErrorCodes)
         EXPECT_EQ(ajax(c.svc, c.params, "0123456789abcdef0123456789abcdef"), c.expected) << c.svc;
     EXPECT_EQ(poll("nope"), (json{{"error", 1}}));
 
-    auto byHash = ajax("core/use_auth_hash", {{"authHash", "fleet-sim-demo-hash"}, {"operateAs", ""}, {"checkService", "x"}}, "");
+    auto byHash =
+        ajax("core/use_auth_hash", {{"authHash", "fleet-sim-demo-hash"}, {"operateAs", ""}, {"checkService", "x"}}, "");
     EXPECT_TRUE(byHash.contains("eid"));
     const auto sid = signIn();
     EXPECT_EQ(ajax("no/such_call", json::object(), sid), (json{{"error", 2}}));
@@ -135,8 +144,9 @@ TEST_F(FleetServerTest, WrongCredentialsAndSessionsAnswerTheirErrorCodes)
 TEST_F(FleetServerTest, LogoutBatchEndsTheSessionAndDeletesTheToken)
 {
     // A token of its own, from the web sign-in, so the fixture's token stays.
-    auto page = client_.Post("/login.html", "user=demo&passw=demo&redirect_uri=" + encode(server_.baseUrl() + "/checker.html"),
-                             "application/x-www-form-urlencoded");
+    auto page =
+        client_.Post("/login.html", "user=demo&passw=demo&redirect_uri=" + encode(server_.baseUrl() + "/checker.html"),
+                     "application/x-www-form-urlencoded");
     ASSERT_TRUE(page);
     ASSERT_EQ(page->status, 302);
     const auto location = page->get_header_value("Location");
@@ -154,7 +164,8 @@ TEST_F(FleetServerTest, LogoutBatchEndsTheSessionAndDeletesTheToken)
     EXPECT_EQ(poll(sid), (json{{"error", 1}}));
     // Calls after a logout in the same batch find no session.
     const auto second = ajax("token/login", {{"token", "fleet-sim-demo-token"}}, "")["eid"].get<std::string>();
-    EXPECT_EQ(batch(json::array({{{"svc", "core/logout"}}, {{"svc", "render/set_locale"}, {"params", json::object()}}}), second),
+    EXPECT_EQ(batch(json::array({{{"svc", "core/logout"}}, {{"svc", "render/set_locale"}, {"params", json::object()}}}),
+                    second),
               (json::array({{{"error", 0}}, {{"error", 1}}})));
     EXPECT_EQ(ajax("token/login", {{"token", token}}, ""), (json{{"error", 8}}));
 }
@@ -162,9 +173,11 @@ TEST_F(FleetServerTest, LogoutBatchEndsTheSessionAndDeletesTheToken)
 TEST_F(FleetServerTest, BatchAnswersCallByCallAndStopsOnErrorWhenAsked)
 {
     const auto sid = signIn();
-    const json calls = json::array({{{"svc", "core/set_session_property"}, {"params", {{"prop_name", "skip_nonactive_items"}, {"prop_value", "1"}}}},
-                                    {{"svc", "no/such_call"}},
-                                    {{"svc", "render/set_locale"}, {"params", {{"tzOffset", 3600}, {"language", "en"}, {"density", 1}}}}});
+    const json calls = json::array(
+        {{{"svc", "core/set_session_property"},
+          {"params", {{"prop_name", "skip_nonactive_items"}, {"prop_value", "1"}}}},
+         {{"svc", "no/such_call"}},
+         {{"svc", "render/set_locale"}, {"params", {{"tzOffset", 3600}, {"language", "en"}, {"density", 1}}}}});
     EXPECT_EQ(batch(calls, sid, 0), (json::array({json::object(), {{"error", 2}}, json::object()})));
     EXPECT_EQ(batch(calls, sid, 1), (json::array({json::object(), {{"error", 2}}})));
     EXPECT_EQ(batch(json::array(), sid, 0), json::array());
@@ -183,7 +196,8 @@ TEST_F(FleetServerTest, LargeBatchesAndPropertiesAreAccepted)
     json ids = json::array();
     for (int i = 0; i < 10000; ++i)
         ids.push_back(FleetModel::firstUnitId + i);
-    EXPECT_EQ(ajax("item/update_custom_property", {{"itemId", FleetModel::userId}, {"name", "m_monu"}, {"value", ids.dump()}}, sid)["v"],
+    EXPECT_EQ(ajax("item/update_custom_property",
+                   {{"itemId", FleetModel::userId}, {"name", "m_monu"}, {"value", ids.dump()}}, sid)["v"],
               ids.dump());
 }
 
@@ -202,7 +216,9 @@ TEST_F(FleetServerTest, SubscriptionsAnswerItemsWithTheirFlags)
     limited["spec"][0]["maxItems"] = 1;
     EXPECT_EQ(ajax("core/update_data_flags", limited, sid).size(), 1u);
 
-    auto monitored = ajax("core/update_data_flags", flagsSpec("col", {FleetModel::firstUnitId, FleetModel::firstUnitId + 1, 99}, 0, 0x200633), sid);
+    auto monitored =
+        ajax("core/update_data_flags",
+             flagsSpec("col", {FleetModel::firstUnitId, FleetModel::firstUnitId + 1, 99}, 0, 0x200633), sid);
     ASSERT_EQ(monitored.size(), 2u); // the unknown id is left out
     EXPECT_TRUE(monitored[0]["d"].contains("pos"));
     EXPECT_TRUE(monitored[0]["d"].contains("prms"));
@@ -254,12 +270,15 @@ TEST_F(FleetServerTest, PropertyWritesAndRenamesComeBackThroughThePoll)
     const auto sid = signIn();
     ajax("core/update_data_flags", flagsSpec("id", FleetModel::userId, 0, 0xA03), sid);
     ajax("core/update_data_flags", flagsSpec("id", FleetModel::firstUnitId, 0, 0x1), sid);
-    EXPECT_EQ(ajax("item/update_custom_property", {{"itemId", FleetModel::userId}, {"name", "m_monu"}, {"value", "[3001,3002]"}}, sid),
+    EXPECT_EQ(ajax("item/update_custom_property",
+                   {{"itemId", FleetModel::userId}, {"name", "m_monu"}, {"value", "[3001,3002]"}}, sid),
               (json{{"n", "m_monu"}, {"v", "[3001,3002]"}}));
-    EXPECT_EQ(ajax("item/update_name", {{"itemId", FleetModel::firstUnitId}, {"name", "Renamed"}}, sid), (json{{"nm", "Renamed"}}));
+    EXPECT_EQ(ajax("item/update_name", {{"itemId", FleetModel::firstUnitId}, {"name", "Renamed"}}, sid),
+              (json{{"nm", "Renamed"}}));
     const auto events = poll(sid)["events"];
-    EXPECT_EQ(events, (json::array({{{"i", FleetModel::userId}, {"t", "u"}, {"d", {{"prpu", {{"m_monu", "[3001,3002]"}}}}}},
-                                    {{"i", FleetModel::firstUnitId}, {"t", "u"}, {"d", {{"nm", "Renamed"}}}}})));
+    EXPECT_EQ(events,
+              (json::array({{{"i", FleetModel::userId}, {"t", "u"}, {"d", {{"prpu", {{"m_monu", "[3001,3002]"}}}}}},
+                            {{"i", FleetModel::firstUnitId}, {"t", "u"}, {"d", {{"nm", "Renamed"}}}}})));
     // The next sign-in sees the written state.
     auto again = ajax("token/login", {{"token", "fleet-sim-demo-token"}}, "");
     EXPECT_EQ(again["user"]["prp"]["m_monu"], "[3001,3002]");
@@ -269,10 +288,15 @@ TEST_F(FleetServerTest, SearchFindsSortsAndPagesItems)
 {
     const auto sid = signIn();
     auto search = [&](const std::string& type, const std::string& mask, int from, int to) {
-        return ajax("core/search_items",
-                    {{"spec", {{"itemsType", type}, {"propName", "sys_name"}, {"propValueMask", mask}, {"sortType", "sys_name"}}},
-                     {"force", 1}, {"flags", 0x400011}, {"from", from}, {"to", to}},
-                    sid);
+        return ajax(
+            "core/search_items",
+            {{"spec",
+              {{"itemsType", type}, {"propName", "sys_name"}, {"propValueMask", mask}, {"sortType", "sys_name"}}},
+             {"force", 1},
+             {"flags", 0x400011},
+             {"from", from},
+             {"to", to}},
+            sid);
     };
     auto all = search("avl_unit", "*", 0, 0);
     ASSERT_EQ(all["items"].size(), 50u);
@@ -311,19 +335,33 @@ TEST_F(FleetServerTest, HistoryCallsAnswerADayOfTripsMessagesAndTrack)
     const auto sid = signIn();
     const auto unit = FleetModel::firstUnitId;
     const double to = server_.now(), from = to - 86400;
-    const json load{{"itemId", unit}, {"ivalType", 1}, {"timeFrom", from}, {"timeTo", to}, {"measure", 0},
-                    {"detectors", json::array({{{"type", "trips"}, {"filter1", 0}}, {{"type", "lls"}, {"filter1", 0}}, {{"type", "ignition"}, {"filter1", 0}}})},
-                    {"selector", {{"type", "trips,lls,ignition"}, {"timeFrom", from}, {"timeTo", to}, {"detalization", 239}}}};
+    const json load{
+        {"itemId", unit},
+        {"ivalType", 1},
+        {"timeFrom", from},
+        {"timeTo", to},
+        {"measure", 0},
+        {"detectors", json::array({{{"type", "trips"}, {"filter1", 0}},
+                                   {{"type", "lls"}, {"filter1", 0}},
+                                   {{"type", "ignition"}, {"filter1", 0}}})},
+        {"selector", {{"type", "trips,lls,ignition"}, {"timeFrom", from}, {"timeTo", to}, {"detalization", 239}}}};
     const auto events = ajax("events/load", load, sid);
     const auto& trips = events["selector"]["trips"]["0"];
     ASSERT_GT(trips.size(), 4u);
-    for (const char* key : {"altitude", "avg_speed", "course", "curr_speed", "distance", "f", "format", "to", "from", "state", "m", "max_speed", "odometer"})
+    for (const char* key : {"altitude", "avg_speed", "course", "curr_speed", "distance", "f", "format", "to", "from",
+                            "state", "m", "max_speed", "odometer"})
         EXPECT_TRUE(trips[0].contains(key)) << key;
     EXPECT_TRUE(events["selector"]["lls"].contains("2"));
     EXPECT_EQ(events["selector"]["ignition"]["1"].size(), trips.size());
 
     const auto messages = ajax("messages/load_interval",
-                               {{"itemId", unit}, {"timeFrom", from}, {"timeTo", to}, {"flags", 0}, {"flagsMask", 0xFF00}, {"loadCount", 0xFFFFFFFF}}, sid);
+                               {{"itemId", unit},
+                                {"timeFrom", from},
+                                {"timeTo", to},
+                                {"flags", 0},
+                                {"flagsMask", 0xFF00},
+                                {"loadCount", 0xFFFFFFFF}},
+                               sid);
     ASSERT_GT(messages["messages"].size(), 100u);
     for (const auto& m : messages["messages"]) {
         EXPECT_GE(m["t"].get<double>(), from);
@@ -331,11 +369,18 @@ TEST_F(FleetServerTest, HistoryCallsAnswerADayOfTripsMessagesAndTrack)
         EXPECT_TRUE(m["pos"]["x"].is_number());
     }
     const auto notices = ajax("messages/load_interval",
-                              {{"itemId", unit}, {"timeFrom", from}, {"timeTo", to}, {"flags", 0x600}, {"flagsMask", 0xFF00}, {"loadCount", 0xFFFFFFFF}}, sid);
+                              {{"itemId", unit},
+                               {"timeFrom", from},
+                               {"timeTo", to},
+                               {"flags", 0x600},
+                               {"flagsMask", 0xFF00},
+                               {"loadCount", 0xFFFFFFFF}},
+                              sid);
     ASSERT_FALSE(notices["messages"].empty());
     EXPECT_EQ(notices["messages"][0]["tp"], "evt");
 
-    const auto track = ajax("messages/get_packed_messages", {{"itemId", unit}, {"timeFrom", from}, {"timeTo", to}}, sid);
+    const auto track =
+        ajax("messages/get_packed_messages", {{"itemId", unit}, {"timeFrom", from}, {"timeTo", to}}, sid);
     EXPECT_GT(track["messages"].get<std::string>().size(), 100u);
     const auto dst = ajax("user/get_dst_time", {{"timeFrom", 1735689600}, {"timeTo", 1767225599}}, sid);
     EXPECT_EQ(dst, (json{{"1743296400", 1}, {"1761440400", 0}})); // 30 March and 26 October 2025, 01:00 UTC
@@ -352,9 +397,18 @@ TEST_F(FleetServerTest, ADayStillRunningIsAnsweredWithWhatHasHappened)
         const double at = server_.now();
         for (int unit = 0; unit < 10; ++unit) {
             const auto id = FleetModel::firstUnitId + unit;
-            const json load{{"itemId", id}, {"ivalType", 1}, {"timeFrom", day - 86400}, {"timeTo", day + 86399}, {"measure", 0},
-                            {"detectors", json::array({{{"type", "trips"}, {"filter1", 0}}, {{"type", "ignition"}, {"filter1", 0}}})},
-                            {"selector", {{"type", "trips,ignition"}, {"timeFrom", day - 86400}, {"timeTo", day + 86399}, {"detalization", 239}}}};
+            const json load{{"itemId", id},
+                            {"ivalType", 1},
+                            {"timeFrom", day - 86400},
+                            {"timeTo", day + 86399},
+                            {"measure", 0},
+                            {"detectors", json::array({{{"type", "trips"}, {"filter1", 0}},
+                                                       {{"type", "ignition"}, {"filter1", 0}}})},
+                            {"selector",
+                             {{"type", "trips,ignition"},
+                              {"timeFrom", day - 86400},
+                              {"timeTo", day + 86399},
+                              {"detalization", 239}}}};
             const auto events = ajax("events/load", load, sid);
             double driven = 0;
             for (const auto& trip : events["selector"]["trips"]["0"]) {
@@ -375,34 +429,50 @@ TEST_F(FleetServerTest, UnitInfoCallsAnswerDriversTrailersDeviceAndSensors)
 {
     const auto sid = signIn();
     const auto unit = FleetModel::firstUnitId;
-    const auto replies = batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit}}}},
-                                            {{"svc", "resource/get_unit_trailers"}, {"params", {{"unitId", unit}}}},
-                                            {{"svc", "core/get_hw_types"}, {"params", {{"filterType", "id"}, {"filterValue", {"2"}}, {"includeType", true}}}},
-                                            {{"svc", "unit/get_events"}, {"params", {{"itemId", unit}, {"eventType", "ignition,sensors,lls"}, {"ivalType", 0}, {"measure", 0}, {"detalization", 39}}}}}),
-                               sid);
+    const auto replies =
+        batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit}}}},
+                           {{"svc", "resource/get_unit_trailers"}, {"params", {{"unitId", unit}}}},
+                           {{"svc", "core/get_hw_types"},
+                            {"params", {{"filterType", "id"}, {"filterValue", {"2"}}, {"includeType", true}}}},
+                           {{"svc", "unit/get_events"},
+                            {"params",
+                             {{"itemId", unit},
+                              {"eventType", "ignition,sensors,lls"},
+                              {"ivalType", 0},
+                              {"measure", 0},
+                              {"detalization", 39}}}}}),
+              sid);
     ASSERT_EQ(replies.size(), 4u);
     const auto& driver = replies[0][std::to_string(FleetModel::resourceId)][0];
     EXPECT_TRUE(driver["id"].is_string() && driver["nm"].is_string() && driver["ph"].is_string()) << driver.dump();
     EXPECT_TRUE(replies[1][std::to_string(FleetModel::resourceId)][0]["nm"].is_string());
-    EXPECT_EQ(replies[2], (json::array({{{"id", 2}, {"name", "Sim Tracker Two"}, {"uid2", 0}, {"hw_category", "auto"}}})));
+    EXPECT_EQ(replies[2],
+              (json::array({{{"id", 2}, {"name", "Sim Tracker Two"}, {"uid2", 0}, {"hw_category", "auto"}}})));
     const auto& sensors = replies[3]["sensors"];
     ASSERT_EQ(sensors.size(), 3u);
     EXPECT_GT(sensors["2"]["from"]["t"].get<double>(), 0);
     EXPECT_TRUE(sensors["2"]["format"]["value"].get<std::string>().find(" l") != std::string::npos);
-    EXPECT_TRUE(batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit + 1}}}}}), sid)[0].empty());
+    EXPECT_TRUE(batch(json::array({{{"svc", "resource/get_unit_drivers"}, {"params", {{"unitId", unit + 1}}}}}), sid)[0]
+                    .empty());
 }
 
 TEST_F(FleetServerTest, GeofencesGeocoderAndTilesAnswerForTheSession)
 {
     const auto sid = signIn();
-    const auto zones = ajax("resource/get_zone_data", {{"itemId", FleetModel::resourceId}, {"col", json::array()}, {"flags", 31}}, sid);
+    const auto zones = ajax("resource/get_zone_data",
+                            {{"itemId", FleetModel::resourceId}, {"col", json::array()}, {"flags", 31}}, sid);
     ASSERT_GE(zones.size(), 8u);
     const double lat = zones[0]["b"]["cen_y"], lon = zones[0]["b"]["cen_x"];
-    const auto hit = ajax("resource/get_zones_by_point",
-                          {{"spec", {{"lat", lat}, {"lon", lon}, {"zoneId", {{std::to_string(FleetModel::resourceId), json::array()}}}}}}, sid);
+    const auto hit = ajax(
+        "resource/get_zones_by_point",
+        {{"spec", {{"lat", lat}, {"lon", lon}, {"zoneId", {{std::to_string(FleetModel::resourceId), json::array()}}}}}},
+        sid);
     ASSERT_TRUE(hit.contains(std::to_string(FleetModel::resourceId)));
     EXPECT_NE(hit[std::to_string(FleetModel::resourceId)].dump().find(zones[0]["id"].dump()), std::string::npos);
-    EXPECT_EQ(ajax("resource/get_zone_data", {{"itemId", FleetModel::resourceId}, {"col", {zones[0]["id"]}}, {"flags", 31}}, sid).size(), 1u);
+    EXPECT_EQ(ajax("resource/get_zone_data",
+                   {{"itemId", FleetModel::resourceId}, {"col", {zones[0]["id"]}}, {"flags", 31}}, sid)
+                  .size(),
+              1u);
 
     const auto coords = json::array({{{"lat", lat}, {"lon", lon}}, {{"lat", lat + 0.1}, {"lon", lon}}}).dump();
     auto geocoded = client_.Get("/gis/127.0.0.1:1/gis_geocode?coords=" + encode(coords) + "&uid=1001&flags=1254621184");
@@ -417,8 +487,11 @@ TEST_F(FleetServerTest, GeofencesGeocoderAndTilesAnswerForTheSession)
     EXPECT_EQ(tile->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(client_.Get("/gis/gis_render/8_5_7/1001/tile.png?sid=wrong")->status, 403);
 
-    ajax("render/create_zones_layer", {{"layerName", "GeoLayer"}, {"flags", 1},
-                                       {"zones", json::array({{{"resourceId", FleetModel::resourceId}, {"zoneId", {zones[0]["id"]}}}})}}, sid);
+    ajax("render/create_zones_layer",
+         {{"layerName", "GeoLayer"},
+          {"flags", 1},
+          {"zones", json::array({{{"resourceId", FleetModel::resourceId}, {"zoneId", {zones[0]["id"]}}}})}},
+         sid);
     auto layer = client_.Get("/adfurl1/avl_render/1_1_0/" + sid + ".png");
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->status, 200);
@@ -427,8 +500,9 @@ TEST_F(FleetServerTest, GeofencesGeocoderAndTilesAnswerForTheSession)
 
 TEST_F(FleetServerTest, WebSignInHandsATokenToTheOwnCheckerPageOnly)
 {
-    auto page = client_.Get("/login.html?client_id=desk&access_type=-1&redirect_uri=" + encode(server_.baseUrl() + "/checker.html") +
-                            "&activation_time=0&duration=0&flags=3&lang=en&user=demo");
+    auto page = client_.Get(
+        "/login.html?client_id=desk&access_type=-1&redirect_uri=" + encode(server_.baseUrl() + "/checker.html") +
+        "&activation_time=0&duration=0&flags=3&lang=en&user=demo");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("name=\"passw\""), std::string::npos);
     EXPECT_NE(page->body.find(server_.baseUrl() + "/checker.html"), std::string::npos);
@@ -461,8 +535,13 @@ TEST_F(FleetServerTest, WebSignInHandsATokenToTheOwnCheckerPageOnly)
 TEST_F(FleetServerTest, FaultSwitchesBreakTheChosenOperationsOnly)
 {
     const auto sid = signIn();
-    const json search{{"spec", {{"itemsType", "avl_unit_group"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
-                      {"force", 1}, {"flags", 1}, {"from", 0}, {"to", 0}};
+    const json search{
+        {"spec",
+         {{"itemsType", "avl_unit_group"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
+        {"force", 1},
+        {"flags", 1},
+        {"from", 0},
+        {"to", 0}};
     auto post = [&](const std::string& svc, const json& params) {
         return client_.Post("/tolvar/ajax.html?sid=" + sid + "&svc=" + encode(svc), "params=" + encode(params.dump()),
                             "application/x-www-form-urlencoded");
@@ -486,7 +565,10 @@ TEST_F(FleetServerTest, FaultSwitchesBreakTheChosenOperationsOnly)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
     fault({{"op", "render/set_locale"}, {"kind", "error"}, {"code", 5}});
-    EXPECT_EQ(batch(json::array({{{"svc", "render/set_locale"}, {"params", json::object()}}, {{"svc", "core/set_session_property"}, {"params", {{"prop_name", "a"}, {"prop_value", "1"}}}}}), sid),
+    EXPECT_EQ(batch(json::array({{{"svc", "render/set_locale"}, {"params", json::object()}},
+                                 {{"svc", "core/set_session_property"},
+                                  {"params", {{"prop_name", "a"}, {"prop_value", "1"}}}}}),
+                    sid),
               (json::array({{{"error", 5}}, json::object()})));
     ASSERT_TRUE(client_.Delete("/sim/fault"));
     EXPECT_EQ(ajax("render/set_locale", json::object(), sid), json::object());
@@ -521,8 +603,9 @@ TEST(FleetServerTls, HttpsIsVerifiedAgainstTheCertificateMadeAtStart)
     httplib::SSLClient trusting("127.0.0.1", server.port());
     trusting.set_ca_cert_path(certificate.c_str());
     trusting.enable_server_certificate_verification(true);
-    auto reply = trusting.Post("/tolvar/ajax.html?svc=token%2Flogin", "params=" + encode(R"({"token":"fleet-sim-demo-token"})"),
-                               "application/x-www-form-urlencoded");
+    auto reply =
+        trusting.Post("/tolvar/ajax.html?svc=token%2Flogin", "params=" + encode(R"({"token":"fleet-sim-demo-token"})"),
+                      "application/x-www-form-urlencoded");
     ASSERT_TRUE(reply) << httplib::to_string(reply.error());
     EXPECT_TRUE(json::parse(reply->body).contains("eid"));
 
@@ -540,13 +623,15 @@ TEST(FleetServerScale, TenThousandUnitsPollWellWithinTheInterval)
     httplib::Client client("127.0.0.1", server.port());
     client.set_read_timeout(30, 0);
     auto post = [&](const std::string& path, const json& params) {
-        auto reply = client.Post(path, params.is_null() ? "" : "params=" + encode(params.dump()), "application/x-www-form-urlencoded");
+        auto reply = client.Post(path, params.is_null() ? "" : "params=" + encode(params.dump()),
+                                 "application/x-www-form-urlencoded");
         EXPECT_TRUE(reply);
         return reply ? json::parse(reply->body, nullptr, false) : json();
     };
     const std::string sid = post("/tolvar/ajax.html?svc=token%2Flogin", {{"token", "fleet-sim-demo-token"}})["eid"];
-    const auto subscribed = post("/tolvar/ajax.html?sid=" + sid + "&svc=core%2Fupdate_data_flags",
-                                 {{"spec", json::array({{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", 0x200633}}})}});
+    const auto subscribed =
+        post("/tolvar/ajax.html?sid=" + sid + "&svc=core%2Fupdate_data_flags",
+             {{"spec", json::array({{{"type", "type"}, {"data", "avl_unit"}, {"mode", 0}, {"flags", 0x200633}}})}});
     ASSERT_EQ(subscribed.size(), 10000u);
     std::chrono::steady_clock::duration slowest{};
     std::size_t events = 0;
@@ -581,8 +666,9 @@ TEST(FleetServerProgram, StartsOnAFreePortAndStopsOnSigterm)
     }
     ASSERT_GT(port, 0);
     httplib::Client client("127.0.0.1", port);
-    auto reply = client.Post("/tolvar/ajax.html?svc=core%2Fuse_auth_hash", "params=" + encode(R"({"authHash":"fleet-sim-demo-hash"})"),
-                             "application/x-www-form-urlencoded");
+    auto reply =
+        client.Post("/tolvar/ajax.html?svc=core%2Fuse_auth_hash",
+                    "params=" + encode(R"({"authHash":"fleet-sim-demo-hash"})"), "application/x-www-form-urlencoded");
     ASSERT_TRUE(reply);
     const auto login = json::parse(reply->body);
     const std::string sid = login["eid"];

@@ -119,9 +119,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.fleet.startTime == 0)
-        options.fleet.startTime = options.manualClock
-                                      ? 1767268800
-                                      : std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+        options.fleet.startTime =
+            options.manualClock
+                ? 1767268800
+                : std::floor(
+                      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 
     // Stop cleanly on SIGINT and SIGTERM: they are taken by sigwait on this thread only.
     sigset_t signals;
