@@ -146,6 +146,11 @@ function(fleet_unity_target target)
       set(batch_file ${unity_dir}/unity_${batch}.cpp)
       file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
       target_sources(${target} PRIVATE ${batch_file})
+      # GCC takes an included source for a header and warns at every type of its anonymous
+      # namespace that another type holds; in a batch that is the rule, not a fault.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${batch_file} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
       set(content "")
       math(EXPR batch "${batch} + 1")
     endif()
