@@ -17,18 +17,25 @@ struct HexCase {
 
 TEST(ColorCodeConverter, ReadsTheHashForms)
 {
+    // clang-format off
     const HexCase cases[] = {
-        {"#FFF", 0xFFFFFFFF},         {"#1A2", 0xFF11AA22}, {"#336699", 0xFF336699}, {"#80336699", 0x80336699},
-        {"#00ff0000", 0x00FF0000},    {"#12G456", 0xFF12}, // the scan stops at the first letter that is not a digit
-        {"##336699", 0xFF336699},                          // every "#" is dropped
-        {"336699", std::nullopt},                          // no "#"
-        {"#", std::nullopt},          {"", std::nullopt},   {"#G12", 0xFF}, // three characters get "FF" in front, so
-                                                                            // the scan finds digits
-        {"#GG112233", std::nullopt},                                        // no leading digit
-        {"# FFF", std::nullopt},                                            // no white space is skipped
-        {"#123456789", std::nullopt},                                       // more than 32 bits
-        {"#00000000FFF", 0xFFF},                                            // leading zeros are not bits
+        {"#FFF", 0xFFFFFFFF},
+        {"#1A2", 0xFF11AA22},
+        {"#336699", 0xFF336699},
+        {"#80336699", 0x80336699},
+        {"#00ff0000", 0x00FF0000},
+        {"#12G456", 0xFF12},          // the scan stops at the first letter that is not a digit
+        {"##336699", 0xFF336699},     // every "#" is dropped
+        {"336699", std::nullopt},     // no "#"
+        {"#", std::nullopt},
+        {"", std::nullopt},
+        {"#G12", 0xFF},               // three characters get "FF" in front, so the scan finds digits
+        {"#GG112233", std::nullopt},  // no leading digit
+        {"# FFF", std::nullopt},      // no white space is skipped
+        {"#123456789", std::nullopt}, // more than 32 bits
+        {"#00000000FFF", 0xFFF},      // leading zeros are not bits
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(ColorCodeConverter::colorCode(c.text), c.code) << c.text;
 }
