@@ -477,6 +477,66 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
     EXPECT_EQ(server.requests("/gis_geocode").size(), 3u);
 }
 
+TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpOfIt)
+{
+    // Six fuel events at three places; the second place lies in zone 7 of resource 50.
+    const std::vector<int> placeOfEvent = {0, 1, 0, 2, 1, 0};
+    storeItems({{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}, {50});
+    Json lls = Json::array();
+    for (std::size_t i = 0; i < placeOfEvent.size(); ++i) {
+        Json event = llsJson(dayStart + 60 + static_cast<double>(i) * 60);
+        event["from"]["y"] = 50 + placeOfEvent[i] * 0.001;
+        lls.push_back(event);
+    }
+    answerADay(platform, Json::array());
+    platform.on("events/load", [lls](const Json& params) {
+        if (params["selector"].contains("expr"))
+            return intervalsReply(Json::array(), true);
+        return dayReply(Json::array(), lls);
+    });
+    auto placeOf = [](double latitude) { return static_cast<int>(std::lround((latitude - 50) / 0.001)); };
+    platform.on("resource/get_zones_by_point", [placeOf](const Json& params) {
+        return placeOf(params["spec"]["lat"]) == 1 ? Json{{"50", Json::array({7})}} : Json::object();
+    });
+    platform.on("resource/get_zone_data", [](const Json& params) {
+        return Json::array({{{"n", "Zone 7"}, {"id", 7}, {"rid", params["itemId"]}}});
+    });
+    platform.onGeocode([placeOf](const Json& coords) {
+        Json texts = Json::array();
+        for (const auto& c : coords)
+            texts.push_back("Street " + std::to_string(placeOf(c["lat"])));
+        return ScriptedReply::json(texts);
+    });
+    const auto result = load(storedUnit(), true);
+
+    std::vector<int> zoneLookUps, geocoded;
+    for (const auto& params : paramsOf("resource/get_zones_by_point"))
+        zoneLookUps.push_back(placeOf(params["spec"]["lat"]));
+    for (const auto& request : server.requests("/gis_geocode"))
+        for (const auto& c : Json::parse(request.query.at("coords")))
+            geocoded.push_back(placeOf(c["lat"]));
+    EXPECT_EQ(zoneLookUps, (std::vector<int>{0, 1, 2})) << "each place once, in the order of its first event";
+    EXPECT_EQ(geocoded, (std::vector<int>{0, 1, 2}));
+
+    ASSERT_EQ(result.models.size(), 1u);
+    ASSERT_TRUE(result.models[0].events);
+    const auto& events = *result.models[0].events;
+    ASSERT_EQ(events.size(), placeOfEvent.size());
+    for (const auto& event : events) {
+        const auto from = event.from();
+        const int place = placeOf(from.y);
+        ASSERT_TRUE(from.address) << "place " << place;
+        if (place == 1) {
+            ASSERT_TRUE(from.address->geofences);
+            ASSERT_EQ(from.address->geofences->size(), 1u);
+            EXPECT_EQ(from.address->geofences->front().name, "Zone 7");
+            EXPECT_FALSE(from.address->address);
+        } else {
+            EXPECT_EQ(from.address->address, "Street " + std::to_string(place));
+        }
+    }
+}
+
 TEST_F(LoadingTest, TheTripInProgressOfTodayComesWithItsTrack)
 {
     storeItems(engineSensor);
