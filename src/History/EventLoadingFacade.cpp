@@ -576,6 +576,24 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
 {
     // The record's id is the requested day start.
     load->day = dayModel(model, static_cast<double>(model.id), load->to, load->session.context);
+    const bool empty = !load->day.events || load->day.events->empty();
+    if (!empty) {
+        // A parking starts where the trip before it ended, and fuel is filled at parkings: a
+        // busy day has far fewer places than events.
+        std::vector<GeocodePoint> starts;
+        starts.reserve(load->day.events->size());
+        for (const auto& event : *load->day.events) {
+            const auto from = event.from();
+            starts.push_back({from.y, from.x});
+        }
+        std::tie(load->points, load->placeOfEvent) = distinctPlaces(starts);
+        // The look-ups go out before the day is copied for its first hand-over; their answers
+        // change the day in later tasks of this queue, so the copy is the day without them.
+        if (load->geofencesAsAddresses)
+            lookUpGeofences(load);
+        else
+            geocodeChunks(load);
+    }
     {
         auto first = load->day;
         dependencies_.mainQueue->async([completion = load->completion, first = std::move(first)]() mutable {
@@ -583,35 +601,24 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
                 completion(std::move(first), std::nullopt);
         });
     }
-    if (!load->day.events || load->day.events->empty())
+    if (empty)
         return finish(load, load->day, std::nullopt, true);
+    if (!load->geofencesAsAddresses)
+        return;
 
-    // A parking starts where the trip before it ended, and fuel is filled at parkings: a busy
-    // day has far fewer places than events.
-    std::vector<GeocodePoint> starts;
-    starts.reserve(load->day.events->size());
-    for (const auto& event : *load->day.events) {
-        const auto from = event.from();
-        starts.push_back({from.y, from.x});
-    }
-    std::tie(load->points, load->placeOfEvent) = distinctPlaces(starts);
-    load->lookups = std::make_shared<DispatchGroup>();
-    if (load->geofencesAsAddresses)
-        lookUpGeofences(load);
     auto self = shared_from_this();
     load->lookups->notify(workQueue_, [self, load] {
         // Writes to the day's events happen on the work queue alone.
         auto& events = *load->day.events;
-        if (!load->zoneChunks.empty())
-            for (std::size_t e = 0; e < events.size(); ++e) {
-                const auto place = load->placeOfEvent[e];
-                const auto& geofences = load->zoneChunks[place / chunkSize]->geofences[place % chunkSize];
-                if (geofences.empty())
-                    continue;
-                auto from = events[e].from();
-                from.address = HistoryModel::Address{geofences, std::nullopt};
-                events[e].setFrom(from);
-            }
+        for (std::size_t e = 0; e < events.size(); ++e) {
+            const auto place = load->placeOfEvent[e];
+            const auto& geofences = load->zoneChunks[place / chunkSize]->geofences[place % chunkSize];
+            if (geofences.empty())
+                continue;
+            auto from = events[e].from();
+            from.address = HistoryModel::Address{geofences, std::nullopt};
+            events[e].setFrom(from);
+        }
         load->zoneChunks.clear();
         self->geocodeChunks(load);
     });
@@ -620,6 +627,7 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
 void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 {
     auto self = shared_from_this();
+    load->lookups = std::make_shared<DispatchGroup>();
     const auto& resourceIds = load->resourceIds;
     const auto& factory = *dependencies_.actionFactory;
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
