@@ -587,12 +587,13 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
             starts.push_back({from.y, from.x});
         }
         std::tie(load->points, load->placeOfEvent) = distinctPlaces(starts);
-        // The look-ups go out before the day is copied for its first hand-over; their answers
-        // change the day in later tasks of this queue, so the copy is the day without them.
+        // Both look-ups go out side by side, before the day is copied for its first hand-over:
+        // the geocoder is asked for every place, whatever its geofences. Their answers change
+        // the day in a later task of this queue, so the copy is the day without them.
+        load->lookups = std::make_shared<DispatchGroup>();
         if (load->geofencesAsAddresses)
             lookUpGeofences(load);
-        else
-            geocodeChunks(load);
+        geocodeChunks(load);
     }
     {
         auto first = load->day;
@@ -603,31 +604,37 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
     }
     if (empty)
         return finish(load, load->day, std::nullopt, true);
-    if (!load->geofencesAsAddresses)
-        return;
 
     auto self = shared_from_this();
     load->lookups->notify(workQueue_, [self, load] {
-        // Writes to the day's events happen on the work queue alone.
+        // Writes to the day's events happen on the work queue alone. Geofence names win over
+        // an address; a failed geocoder chunk leaves its events as they were.
         auto& events = *load->day.events;
         for (std::size_t e = 0; e < events.size(); ++e) {
             const auto place = load->placeOfEvent[e];
-            const auto& geofences = load->zoneChunks[place / chunkSize]->geofences[place % chunkSize];
-            if (geofences.empty())
-                continue;
+            const std::size_t chunk = place / chunkSize, i = place % chunkSize;
             auto from = events[e].from();
-            from.address = HistoryModel::Address{geofences, std::nullopt};
+            if (!load->zoneChunks.empty() && !load->zoneChunks[chunk]->geofences[i].empty()) {
+                from.address = HistoryModel::Address{load->zoneChunks[chunk]->geofences[i], std::nullopt};
+            } else if (from.address && from.address->geofences && !from.address->geofences->empty()) {
+                continue;
+            } else if (const auto& texts = load->addressChunks[chunk]; texts && !texts->empty()) {
+                from.address = HistoryModel::Address{
+                    std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
+            } else {
+                continue;
+            }
             events[e].setFrom(from);
         }
         load->zoneChunks.clear();
-        self->geocodeChunks(load);
+        load->addressChunks.clear();
+        self->finish(load, std::move(load->day), std::nullopt, true);
     });
 }
 
 void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 {
     auto self = shared_from_this();
-    load->lookups = std::make_shared<DispatchGroup>();
     const auto& resourceIds = load->resourceIds;
     const auto& factory = *dependencies_.actionFactory;
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
@@ -677,8 +684,7 @@ void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 
 void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
 {
-    auto self = shared_from_this();
-    auto group = std::make_shared<DispatchGroup>();
+    auto group = load->lookups;
     load->addressChunks.resize((load->points.size() + chunkSize - 1) / chunkSize);
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
         const std::size_t count = std::min(chunkSize, load->points.size() - start);
@@ -693,24 +699,6 @@ void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
                               })
             ->execute();
     }
-    group->notify(workQueue_, [self, load] {
-        auto& events = *load->day.events;
-        for (std::size_t e = 0; e < events.size(); ++e) {
-            const auto place = load->placeOfEvent[e];
-            const auto& texts = load->addressChunks[place / chunkSize];
-            if (!texts || texts->empty())
-                continue;
-            auto from = events[e].from();
-            if (from.address && from.address->geofences && !from.address->geofences->empty())
-                continue;
-            const std::size_t i = place % chunkSize;
-            from.address = HistoryModel::Address{
-                std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
-            events[e].setFrom(from);
-        }
-        load->addressChunks.clear();
-        self->finish(load, std::move(load->day), std::nullopt, true);
-    });
 }
 
 void EventLoadingFacade::finish(const std::shared_ptr<Load>& load, std::optional<HistoryTransferModel> model,

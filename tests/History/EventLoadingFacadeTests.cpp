@@ -477,9 +477,10 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
     EXPECT_EQ(server.requests("/gis_geocode").size(), 3u);
 }
 
-TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpOfIt)
+TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpAndTheGeocoderDoesNotWaitForZones)
 {
-    // Six fuel events at three places; the second place lies in zone 7 of resource 50.
+    // Six fuel events at three places; the second place lies in zone 7 of resource 50. Every
+    // batch is answered late, so a geocoder call that waited for the zones would come last.
     const std::vector<int> placeOfEvent = {0, 1, 0, 2, 1, 0};
     storeItems({{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}, {50});
     Json lls = Json::array();
@@ -507,7 +508,15 @@ TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpOfIt)
             texts.push_back("Street " + std::to_string(placeOf(c["lat"])));
         return ScriptedReply::json(texts);
     });
+    platform.delayBatches(std::chrono::milliseconds(100));
     const auto result = load(storedUnit(), true);
+
+    std::vector<std::string> order;
+    for (const auto& request : server.requests())
+        order.push_back(request.svc() == "core/batch" ? request.params["params"][0]["svc"].get<std::string>()
+                                                      : request.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"unit/get_report_settings", "events/load", "resource/get_zones_by_point",
+                                               "/gis_geocode", "resource/get_zone_data"}));
 
     std::vector<int> zoneLookUps, geocoded;
     for (const auto& params : paramsOf("resource/get_zones_by_point"))
