@@ -57,6 +57,25 @@ void answerADay(FakePlatform& platform, const Json& trips = dayTrips)
     });
 }
 
+const Json tankSensor = {{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}};
+
+// A day of fuel events alone, a minute apart, the n-th at the n-th latitude.
+void answerFuelAt(FakePlatform& platform, const std::vector<double>& latitudes)
+{
+    Json lls = Json::array();
+    for (std::size_t i = 0; i < latitudes.size(); ++i) {
+        Json event = llsJson(dayStart + 60 + static_cast<double>(i) * 60);
+        event["from"]["y"] = latitudes[i];
+        lls.push_back(event);
+    }
+    answerADay(platform, Json::array());
+    platform.on("events/load", [lls](const Json& params) {
+        if (params["selector"].contains("expr"))
+            return intervalsReply(Json::array(), true);
+        return dayReply(Json::array(), lls);
+    });
+}
+
 const Json* call(const Json& batch, const std::string& svc)
 {
     for (const auto& entry : batch)
@@ -383,19 +402,11 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
 {
     // 250 fuel events (and no trips); even points lie in geofences of resource 50, every
     // fifth also in one of resource 60; the zone data of zone 10 cannot be read.
-    storeItems({{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}, {50, 60});
-    Json lls = Json::array();
-    for (int i = 0; i < 250; ++i) {
-        Json event = llsJson(dayStart + 60 + i * 60);
-        event["from"]["y"] = 50 + i * 0.001;
-        lls.push_back(event);
-    }
-    answerADay(platform, Json::array());
-    platform.on("events/load", [lls](const Json& params) {
-        if (params["selector"].contains("expr"))
-            return intervalsReply(Json::array(), true);
-        return dayReply(Json::array(), lls);
-    });
+    storeItems(tankSensor, {50, 60});
+    std::vector<double> latitudes;
+    for (int i = 0; i < 250; ++i)
+        latitudes.push_back(50 + i * 0.001);
+    answerFuelAt(platform, latitudes);
     auto indexOf = [](const Json& spec) {
         return static_cast<int>(std::lround((spec["lat"].get<double>() - 50) / 0.001));
     };
@@ -482,19 +493,11 @@ TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpAndTheGeocoderDoesNotWaitForZo
     // Six fuel events at three places; the second place lies in zone 7 of resource 50. Every
     // batch is answered late, so a geocoder call that waited for the zones would come last.
     const std::vector<int> placeOfEvent = {0, 1, 0, 2, 1, 0};
-    storeItems({{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}, {50});
-    Json lls = Json::array();
-    for (std::size_t i = 0; i < placeOfEvent.size(); ++i) {
-        Json event = llsJson(dayStart + 60 + static_cast<double>(i) * 60);
-        event["from"]["y"] = 50 + placeOfEvent[i] * 0.001;
-        lls.push_back(event);
-    }
-    answerADay(platform, Json::array());
-    platform.on("events/load", [lls](const Json& params) {
-        if (params["selector"].contains("expr"))
-            return intervalsReply(Json::array(), true);
-        return dayReply(Json::array(), lls);
-    });
+    storeItems(tankSensor, {50});
+    std::vector<double> latitudes;
+    for (int place : placeOfEvent)
+        latitudes.push_back(50 + place * 0.001);
+    answerFuelAt(platform, latitudes);
     auto placeOf = [](double latitude) { return static_cast<int>(std::lround((latitude - 50) / 0.001)); };
     platform.on("resource/get_zones_by_point", [placeOf](const Json& params) {
         return placeOf(params["spec"]["lat"]) == 1 ? Json{{"50", Json::array({7})}} : Json::object();
