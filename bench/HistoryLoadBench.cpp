@@ -213,14 +213,23 @@ public:
         const auto svc = request->svc().value_or("");
         Reply reply;
         if (svc == "core/batch") {
-            std::string text = "[";
             const auto params = request->params().value_or(Json());
+            std::vector<const std::string*> parts;
+            std::size_t size = 2;
             for (const auto& entry : params["params"]) {
-                if (text.size() > 1)
-                    text += ',';
-                text += recording_->replyText(entry["svc"], entry["params"]);
+                parts.push_back(&recording_->replyText(entry["svc"], entry["params"]));
+                size += parts.back()->size() + 1;
             }
-            text += "]";
+            // Written once at its size, as a body of known length is received.
+            std::string text;
+            text.reserve(size);
+            text += '[';
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i > 0)
+                    text += ',';
+                text += *parts[i];
+            }
+            text += ']';
             reply = std::make_shared<const std::string>(std::move(text));
         } else if (svc.empty()) {
             // The geocoder: one address per point of the query.
