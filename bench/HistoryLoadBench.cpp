@@ -92,7 +92,8 @@ public:
                    std::to_string(params["detectors"].size());
         return svc + params.dump();
     }
-    std::string replyText(const std::string& svc, const Json& params)
+    // The recorded text stays where it is: the recording only grows.
+    const std::string& replyText(const std::string& svc, const Json& params)
     {
         const auto key = keyOf(svc, params);
         std::lock_guard lock(mutex_);
@@ -200,42 +201,57 @@ private:
 };
 
 // Answers every call from the recording, parsing the recorded text on a queue of its own as
-// the transport parses a body.
+// the transport parses a body. Each reply is copied once, as a transport receives a body, and
+// shared from there with the list of sent replies.
 class ReplayPerformer final : public NetworkRequestPerformerProtocol {
 public:
+    using Reply = std::shared_ptr<const std::string>;
+
     explicit ReplayPerformer(std::shared_ptr<Recording> recording) : recording_(std::move(recording)) {}
     void perform(std::shared_ptr<NetworkRequestProtocol> request) override
     {
         const auto svc = request->svc().value_or("");
-        std::string text;
+        Reply reply;
         if (svc == "core/batch") {
-            text = "[";
             const auto params = request->params().value_or(Json());
+            std::vector<const std::string*> parts;
+            std::size_t size = 2;
             for (const auto& entry : params["params"]) {
-                text += (text.size() > 1 ? "," : "") + recording_->replyText(entry["svc"], entry["params"]);
+                parts.push_back(&recording_->replyText(entry["svc"], entry["params"]));
+                size += parts.back()->size() + 1;
             }
-            text += "]";
+            // Written once at its size, as a body of known length is received.
+            std::string text;
+            text.reserve(size);
+            text += '[';
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i > 0)
+                    text += ',';
+                text += *parts[i];
+            }
+            text += ']';
+            reply = std::make_shared<const std::string>(std::move(text));
         } else if (svc.empty()) {
             // The geocoder: one address per point of the query.
             const auto query = request->serverSuffix();
             std::size_t points = 0;
             for (auto at = query.find("lat%22"); at != std::string::npos; at = query.find("lat%22", at + 1))
                 ++points;
-            text = recording_->replyText("gis_geocode", Json{{"n", points}});
+            reply = std::make_shared<const std::string>(recording_->replyText("gis_geocode", Json{{"n", points}}));
         } else {
-            text = recording_->replyText(svc, request->params().value_or(Json()));
+            reply = std::make_shared<const std::string>(recording_->replyText(svc, request->params().value_or(Json())));
         }
         {
             std::lock_guard lock(mutex_);
-            sent_.push_back(text);
+            sent_.push_back(reply);
         }
-        queue_.async([request, text = std::move(text)] {
-            request->completionHandler()(NetworkResult::success(Json::parse(text)));
+        queue_.async([request, reply = std::move(reply)] {
+            request->completionHandler()(NetworkResult::success(Json::parse(*reply)));
         });
     }
 
     // The reply bodies of the calls since the last take, as the transport received them.
-    std::vector<std::string> takeSent()
+    std::vector<Reply> takeSent()
     {
         std::lock_guard lock(mutex_);
         return std::exchange(sent_, {});
@@ -244,7 +260,7 @@ public:
 private:
     std::shared_ptr<Recording> recording_;
     std::mutex mutex_;
-    std::vector<std::string> sent_;
+    std::vector<Reply> sent_;
     SerialQueue queue_{"replay.performer"};
 };
 
@@ -327,7 +343,7 @@ int main(int argc, char** argv)
     const auto texts = performer->takeSent();
     std::size_t bytes = 0;
     for (const auto& text : texts)
-        bytes += text.size();
+        bytes += text->size();
 
     std::vector<double> parse, load, models, delivered, parseCpu, loadCpu;
     for (int run = 0; run < runs; ++run) {
@@ -335,7 +351,7 @@ int main(int argc, char** argv)
         double cpu = cpuMilliseconds();
         std::size_t sink = 0;
         for (const auto& text : texts)
-            sink += Json::parse(text).size();
+            sink += Json::parse(*text).size();
         parse.push_back(std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
         parseCpu.push_back(cpuMilliseconds() - cpu);
         if (sink == 0)
@@ -351,7 +367,7 @@ int main(int argc, char** argv)
     }
     // Diagnostics: the stages alone, on the first batch's record.
     {
-        const auto first = Json::parse(texts.front());
+        const auto first = Json::parse(*texts.front());
         std::vector<double> decodes, days, reads, modelsAlone;
         std::size_t dayEvents = 0;
         for (int run = 0; run < runs; ++run) {

@@ -12,7 +12,11 @@
 #include "Storage/DataStorage.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <numeric>
+#include <tuple>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -71,11 +75,39 @@ void keepIf(std::optional<std::vector<T>>& list, Keep keep)
     *list = std::move(kept);
 }
 
+// The distinct places among `points` in the order they first appear, and for each point the
+// index of its place. Places compare by their bits, a negative zero as zero, so that any
+// input orders the same way.
+std::pair<std::vector<GeocodePoint>, std::vector<std::size_t>> distinctPlaces(const std::vector<GeocodePoint>& points)
+{
+    auto keyOf = [&points](std::size_t i) {
+        auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value); };
+        return std::pair{bits(points[i].latitude), bits(points[i].longitude)};
+    };
+    std::vector<std::size_t> order(points.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Stable, so that a run of equal places starts with the place's first occurrence.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<std::size_t> firstOf(points.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        firstOf[order[k]] = k > 0 && keyOf(order[k]) == keyOf(order[k - 1]) ? firstOf[order[k - 1]] : order[k];
+    std::vector<GeocodePoint> places;
+    std::vector<std::size_t> placeOf(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (firstOf[i] == i) {
+            placeOf[i] = places.size();
+            places.push_back(points[i]);
+        } else {
+            placeOf[i] = placeOf[firstOf[i]];
+        }
+    }
+    return {std::move(places), std::move(placeOf)};
+}
+
 } // namespace
 
 // The look-up results of one chunk of points, indexed by the point's place in the chunk.
 struct EventLoadingFacade::ChunkZones {
-    std::size_t start = 0;
     std::vector<std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>> zones;
     std::vector<std::vector<Geofence>> geofences;
 };
@@ -105,7 +137,9 @@ struct EventLoadingFacade::Load {
 
     // The day under construction; its events change only on the work queue.
     HistoryTransferModel day;
+    // The distinct places of the events' starts, each looked up once, and each event's place.
     std::vector<GeocodePoint> points;
+    std::vector<std::size_t> placeOfEvent;
     std::shared_ptr<DispatchGroup> lookups;
     // Filled before the look-ups are sent; read on the work queue once they are all answered.
     std::vector<std::shared_ptr<ChunkZones>> zoneChunks;
@@ -542,6 +576,25 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
 {
     // The record's id is the requested day start.
     load->day = dayModel(model, static_cast<double>(model.id), load->to, load->session.context);
+    const bool empty = !load->day.events || load->day.events->empty();
+    if (!empty) {
+        // A parking starts where the trip before it ended, and fuel is filled at parkings: a
+        // busy day has far fewer places than events.
+        std::vector<GeocodePoint> starts;
+        starts.reserve(load->day.events->size());
+        for (const auto& event : *load->day.events) {
+            const auto from = event.from();
+            starts.push_back({from.y, from.x});
+        }
+        std::tie(load->points, load->placeOfEvent) = distinctPlaces(starts);
+        // Both look-ups go out side by side, before the day is copied for its first hand-over:
+        // the geocoder is asked for every place, whatever its geofences. Their answers change
+        // the day in a later task of this queue, so the copy is the day without them.
+        load->lookups = std::make_shared<DispatchGroup>();
+        if (load->geofencesAsAddresses)
+            lookUpGeofences(load);
+        geocodeChunks(load);
+    }
     {
         auto first = load->day;
         dependencies_.mainQueue->async([completion = load->completion, first = std::move(first)]() mutable {
@@ -549,32 +602,33 @@ void EventLoadingFacade::buildDay(const std::shared_ptr<Load>& load, const Histo
                 completion(std::move(first), std::nullopt);
         });
     }
-    if (!load->day.events || load->day.events->empty())
+    if (empty)
         return finish(load, load->day, std::nullopt, true);
 
-    load->points.reserve(load->day.events->size());
-    for (const auto& event : *load->day.events) {
-        const auto from = event.from();
-        load->points.push_back({from.y, from.x});
-    }
-    load->lookups = std::make_shared<DispatchGroup>();
-    if (load->geofencesAsAddresses)
-        lookUpGeofences(load);
     auto self = shared_from_this();
     load->lookups->notify(workQueue_, [self, load] {
-        // Writes to the day's events happen on the work queue alone.
+        // Writes to the day's events happen on the work queue alone. Geofence names win over
+        // an address; a failed geocoder chunk leaves its events as they were.
         auto& events = *load->day.events;
-        for (const auto& chunk : load->zoneChunks)
-            for (std::size_t i = 0; i < chunk->geofences.size(); ++i) {
-                if (chunk->geofences[i].empty())
-                    continue;
-                auto& event = events[chunk->start + i];
-                auto from = event.from();
-                from.address = HistoryModel::Address{std::move(chunk->geofences[i]), std::nullopt};
-                event.setFrom(from);
+        for (std::size_t e = 0; e < events.size(); ++e) {
+            const auto place = load->placeOfEvent[e];
+            const std::size_t chunk = place / chunkSize, i = place % chunkSize;
+            auto from = events[e].from();
+            if (!load->zoneChunks.empty() && !load->zoneChunks[chunk]->geofences[i].empty()) {
+                from.address = HistoryModel::Address{load->zoneChunks[chunk]->geofences[i], std::nullopt};
+            } else if (from.address && from.address->geofences && !from.address->geofences->empty()) {
+                continue;
+            } else if (const auto& texts = load->addressChunks[chunk]; texts && !texts->empty()) {
+                from.address = HistoryModel::Address{
+                    std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
+            } else {
+                continue;
             }
+            events[e].setFrom(from);
+        }
         load->zoneChunks.clear();
-        self->geocodeChunks(load);
+        load->addressChunks.clear();
+        self->finish(load, std::move(load->day), std::nullopt, true);
     });
 }
 
@@ -586,7 +640,6 @@ void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
         const std::size_t count = std::min(chunkSize, load->points.size() - start);
         auto chunk = std::make_shared<ChunkZones>();
-        chunk->start = start;
         chunk->zones.resize(count);
         chunk->geofences.resize(count);
         std::vector<std::shared_ptr<NetworkRequestAction>> actions;
@@ -631,8 +684,7 @@ void EventLoadingFacade::lookUpGeofences(const std::shared_ptr<Load>& load)
 
 void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
 {
-    auto self = shared_from_this();
-    auto group = std::make_shared<DispatchGroup>();
+    auto group = load->lookups;
     load->addressChunks.resize((load->points.size() + chunkSize - 1) / chunkSize);
     for (std::size_t start = 0; start < load->points.size(); start += chunkSize) {
         const std::size_t count = std::min(chunkSize, load->points.size() - start);
@@ -647,26 +699,6 @@ void EventLoadingFacade::geocodeChunks(const std::shared_ptr<Load>& load)
                               })
             ->execute();
     }
-    group->notify(workQueue_, [self, load] {
-        auto& events = *load->day.events;
-        for (std::size_t chunk = 0; chunk < load->addressChunks.size(); ++chunk) {
-            const auto& texts = load->addressChunks[chunk];
-            if (!texts || texts->empty())
-                continue;
-            const std::size_t start = chunk * chunkSize, count = std::min(chunkSize, events.size() - start);
-            for (std::size_t i = 0; i < count; ++i) {
-                auto& event = events[start + i];
-                auto from = event.from();
-                if (from.address && from.address->geofences && !from.address->geofences->empty())
-                    continue;
-                from.address = HistoryModel::Address{
-                    std::nullopt, i < texts->size() ? std::optional<std::string>((*texts)[i]) : std::nullopt};
-                event.setFrom(from);
-            }
-        }
-        load->addressChunks.clear();
-        self->finish(load, std::move(load->day), std::nullopt, true);
-    });
 }
 
 void EventLoadingFacade::finish(const std::shared_ptr<Load>& load, std::optional<HistoryTransferModel> model,

@@ -57,6 +57,25 @@ void answerADay(FakePlatform& platform, const Json& trips = dayTrips)
     });
 }
 
+const Json tankSensor = {{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}};
+
+// A day of fuel events alone, a minute apart, the n-th at the n-th latitude.
+void answerFuelAt(FakePlatform& platform, const std::vector<double>& latitudes)
+{
+    Json lls = Json::array();
+    for (std::size_t i = 0; i < latitudes.size(); ++i) {
+        Json event = llsJson(dayStart + 60 + static_cast<double>(i) * 60);
+        event["from"]["y"] = latitudes[i];
+        lls.push_back(event);
+    }
+    answerADay(platform, Json::array());
+    platform.on("events/load", [lls](const Json& params) {
+        if (params["selector"].contains("expr"))
+            return intervalsReply(Json::array(), true);
+        return dayReply(Json::array(), lls);
+    });
+}
+
 const Json* call(const Json& batch, const std::string& svc)
 {
     for (const auto& entry : batch)
@@ -383,19 +402,11 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
 {
     // 250 fuel events (and no trips); even points lie in geofences of resource 50, every
     // fifth also in one of resource 60; the zone data of zone 10 cannot be read.
-    storeItems({{"3", {{"id", 3}, {"n", "Tank"}, {"t", "fuel level"}, {"c", "{}"}}}}, {50, 60});
-    Json lls = Json::array();
-    for (int i = 0; i < 250; ++i) {
-        Json event = llsJson(dayStart + 60 + i * 60);
-        event["from"]["y"] = 50 + i * 0.001;
-        lls.push_back(event);
-    }
-    answerADay(platform, Json::array());
-    platform.on("events/load", [lls](const Json& params) {
-        if (params["selector"].contains("expr"))
-            return intervalsReply(Json::array(), true);
-        return dayReply(Json::array(), lls);
-    });
+    storeItems(tankSensor, {50, 60});
+    std::vector<double> latitudes;
+    for (int i = 0; i < 250; ++i)
+        latitudes.push_back(50 + i * 0.001);
+    answerFuelAt(platform, latitudes);
     auto indexOf = [](const Json& spec) {
         return static_cast<int>(std::lround((spec["lat"].get<double>() - 50) / 0.001));
     };
@@ -475,6 +486,67 @@ TEST_F(LoadingTest, LookUpsGoInChunksOfAHundredAndStayWithTheirOwnEvents)
     for (const auto& calls : batches())
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "resource/get_zones_by_point"), 0);
     EXPECT_EQ(server.requests("/gis_geocode").size(), 3u);
+}
+
+TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpAndTheGeocoderDoesNotWaitForZones)
+{
+    // Six fuel events at three places; the second place lies in zone 7 of resource 50. Every
+    // batch is answered late, so a geocoder call that waited for the zones would come last.
+    const std::vector<int> placeOfEvent = {0, 1, 0, 2, 1, 0};
+    storeItems(tankSensor, {50});
+    std::vector<double> latitudes;
+    for (int place : placeOfEvent)
+        latitudes.push_back(50 + place * 0.001);
+    answerFuelAt(platform, latitudes);
+    auto placeOf = [](double latitude) { return static_cast<int>(std::lround((latitude - 50) / 0.001)); };
+    platform.on("resource/get_zones_by_point", [placeOf](const Json& params) {
+        return placeOf(params["spec"]["lat"]) == 1 ? Json{{"50", Json::array({7})}} : Json::object();
+    });
+    platform.on("resource/get_zone_data", [](const Json& params) {
+        return Json::array({{{"n", "Zone 7"}, {"id", 7}, {"rid", params["itemId"]}}});
+    });
+    platform.onGeocode([placeOf](const Json& coords) {
+        Json texts = Json::array();
+        for (const auto& c : coords)
+            texts.push_back("Street " + std::to_string(placeOf(c["lat"])));
+        return ScriptedReply::json(texts);
+    });
+    platform.delayBatches(std::chrono::milliseconds(100));
+    const auto result = load(storedUnit(), true);
+
+    std::vector<std::string> order;
+    for (const auto& request : server.requests())
+        order.push_back(request.svc() == "core/batch" ? request.params["params"][0]["svc"].get<std::string>()
+                                                      : request.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"unit/get_report_settings", "events/load", "resource/get_zones_by_point",
+                                               "/gis_geocode", "resource/get_zone_data"}));
+
+    std::vector<int> zoneLookUps, geocoded;
+    for (const auto& params : paramsOf("resource/get_zones_by_point"))
+        zoneLookUps.push_back(placeOf(params["spec"]["lat"]));
+    for (const auto& request : server.requests("/gis_geocode"))
+        for (const auto& c : Json::parse(request.query.at("coords")))
+            geocoded.push_back(placeOf(c["lat"]));
+    EXPECT_EQ(zoneLookUps, (std::vector<int>{0, 1, 2})) << "each place once, in the order of its first event";
+    EXPECT_EQ(geocoded, (std::vector<int>{0, 1, 2}));
+
+    ASSERT_EQ(result.models.size(), 1u);
+    ASSERT_TRUE(result.models[0].events);
+    const auto& events = *result.models[0].events;
+    ASSERT_EQ(events.size(), placeOfEvent.size());
+    for (const auto& event : events) {
+        const auto from = event.from();
+        const int place = placeOf(from.y);
+        ASSERT_TRUE(from.address) << "place " << place;
+        if (place == 1) {
+            ASSERT_TRUE(from.address->geofences);
+            ASSERT_EQ(from.address->geofences->size(), 1u);
+            EXPECT_EQ(from.address->geofences->front().name, "Zone 7");
+            EXPECT_FALSE(from.address->address);
+        } else {
+            EXPECT_EQ(from.address->address, "Street " + std::to_string(place));
+        }
+    }
 }
 
 TEST_F(LoadingTest, TheTripInProgressOfTodayComesWithItsTrack)
