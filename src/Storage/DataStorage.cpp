@@ -192,7 +192,13 @@ const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& co
                                            bool mustBeStored) const
 {
     auto code = transaction.property("TypeMap", id, "typeCode");
-    const StoredItemKind* kind = code ? kindOf(json::int64(*code).value_or(0), codes) : nullptr;
+    return resolve(id, code ? &*code : nullptr, codes, transaction, mustBeStored);
+}
+
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const Json* typeCode, const ClassCodes& codes,
+                                           Transaction& transaction, bool mustBeStored) const
+{
+    const StoredItemKind* kind = typeCode ? kindOf(json::int64(*typeCode).value_or(0), codes) : nullptr;
     if (!kind || !kind->update || (mustBeStored && !transaction.contains(kind->className, id)))
         return nullptr;
     return kind;
@@ -276,13 +282,23 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
     write(
         [this, events = std::move(events)](Transaction& transaction) mutable {
             const auto codes = classCodes();
+            // The type codes of every item of the poll, read at once. An item that an earlier
+            // event deleted keeps its code here; its later updates are dropped below, and a
+            // second deletion finds no stored object.
+            std::vector<std::int64_t> ids;
+            ids.reserve(events.size());
+            for (const auto& event : events)
+                ids.push_back(event.id);
+            const auto typeCodes = transaction.properties("TypeMap", ids, "typeCode");
             std::vector<UpdateEntry> updates;
             // The entry that later data of an item merges into: its latest one.
             std::unordered_map<std::int64_t, std::size_t> latest;
             std::unordered_set<std::int64_t> deletions;
             for (auto& event : events) {
                 // An update finds out itself whether the item's object is stored.
-                auto kind = resolve(event.id, codes, transaction, event.type == EventUpdateType::delete_);
+                auto code = typeCodes.find(event.id);
+                auto kind = resolve(event.id, code == typeCodes.end() ? nullptr : &code->second, codes, transaction,
+                                    event.type == EventUpdateType::delete_);
                 if (!kind)
                     continue;
                 if (event.type == EventUpdateType::delete_) {

@@ -266,6 +266,9 @@ private:
     // none otherwise.
     const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction,
                                   bool mustBeStored = true) const;
+    // The same with the item's stored type code (none when it has no type-map row).
+    const StoredItemKind* resolve(std::int64_t id, const Json* typeCode, const ClassCodes& codes,
+                                  Transaction& transaction, bool mustBeStored) const;
     const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
     ClassCodes classCodes() const;
 

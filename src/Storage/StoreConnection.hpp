@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <functional>
 #include <set>
@@ -702,6 +703,50 @@ struct Store::Connection {
             return std::nullopt;
         Json parsed = json::readDocument(statement.text(0));
         return parsed.is_discarded() ? Json(nullptr) : parsed;
+    }
+
+    // The same for every listed integer key in one statement, by key; a key that no object
+    // has is left out. One statement spares a poll a look-up statement per item.
+    std::unordered_map<std::int64_t, Json> properties(std::string_view className, const std::vector<std::int64_t>& keys,
+                                                      std::string_view property)
+    {
+        const ObjectClass& cls = objectClass(className);
+        const std::string path = sqlJsonPath(property);
+        std::unordered_map<std::int64_t, Json> found;
+        if (keys.empty())
+            return found;
+        const std::string list = integerList(keys);
+        auto statement = statementOf("properties " + cls.name + " " + path, [&] {
+            std::string value = "json_quote(json_extract(body, ?))";
+            if (isColumn(cls, property))
+                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+            return "SELECT pk, " + value + " FROM " + sqlQuoted(cls.name) +
+                   " WHERE pk IN (SELECT value FROM json_each(?))";
+        });
+        statement.bind(path).bindStatic(list);
+        found.reserve(keys.size());
+        while (statement.step()) {
+            Json parsed = json::readDocument(statement.text(1));
+            found.insert_or_assign(statement.integer(0), parsed.is_discarded() ? Json(nullptr) : std::move(parsed));
+        }
+        return found;
+    }
+
+    // A JSON array of integers, for a statement's `json_each`.
+    static std::string integerList(const std::vector<std::int64_t>& values)
+    {
+        std::string list;
+        list.reserve(values.size() * 8 + 2);
+        list += '[';
+        for (std::int64_t value : values) {
+            if (list.size() > 1)
+                list += ',';
+            char digits[24];
+            auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            list.append(digits, end);
+        }
+        list += ']';
+        return list;
     }
 
     void remove(const std::string& className, std::int64_t oid)

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace fleet {
 
@@ -47,13 +48,57 @@ JsonText& JsonText::endArray()
 
 JsonText& JsonText::key(std::string_view name)
 {
-    value(name);
-    out_ += ':';
+    if (!quoted(name, ':'))
+        out_ += ':';
     first_ = true;
     return *this;
 }
 
+namespace {
+
+// The bytes that a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> mustEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+} // namespace
+
+bool JsonText::quoted(std::string_view text, char after)
+{
+    // Nearly every text (and every member name) needs no escape: it is written with one
+    // copy, its separator, quotes and `after` with it, rather than byte by byte.
+    for (char c : text)
+        if (mustEscape[static_cast<unsigned char>(c)]) {
+            escaped(text);
+            return false;
+        }
+    const bool comma = !first_;
+    first_ = false;
+    const std::size_t start = out_.size();
+    out_.resize(start + comma + text.size() + 2 + (after != 0));
+    char* at = out_.data() + start;
+    if (comma)
+        *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    if (after != 0)
+        *at = after;
+    return true;
+}
+
 JsonText& JsonText::value(std::string_view text)
+{
+    quoted(text, 0);
+    return *this;
+}
+
+void JsonText::escaped(std::string_view text)
 {
     separate();
     out_ += '"';
@@ -97,7 +142,6 @@ JsonText& JsonText::value(std::string_view text)
     }
     out_.append(text.data() + plain, text.size() - plain);
     out_ += '"';
-    return *this;
 }
 
 JsonText& JsonText::value(double number)
