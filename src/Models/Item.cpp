@@ -102,7 +102,12 @@ std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& obje
     auto configuration = json::read(object, "c", json::text);
     if (!id || !name || !type || !configuration)
         return std::nullopt;
-    return Sensor{key, *id, *name, *type, *configuration, json::read(object, "v", json::text).value_or("")};
+    return Sensor{key,
+                  *id,
+                  std::move(*name),
+                  std::move(*type),
+                  std::move(*configuration),
+                  json::read(object, "v", json::text).value_or("")};
 }
 
 MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)

@@ -455,6 +455,24 @@ struct Store::Connection {
         return readRow(cls, statement);
     }
 
+    // The rows of the listed object ids, read in one statement and handed to `each` in id
+    // order as they are read; ids that no row has are passed over. A delivery re-reads the
+    // rows a commit touched this way rather than with a statement per row.
+    template <class Ids, class Each>
+    void rows(const ObjectClass& cls, const Ids& oids, Each each)
+    {
+        if (oids.empty())
+            return;
+        const std::string list = integerList(oids);
+        auto statement = statementOf("by oids " + cls.name, [&] {
+            return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) +
+                   " WHERE oid IN (SELECT value FROM json_each(?)) ORDER BY oid";
+        });
+        statement.bindStatic(list);
+        while (statement.step())
+            each(readRow(cls, statement));
+    }
+
     bool exists(const ObjectClass& cls, std::int64_t oid)
     {
         auto statement = this->statement("SELECT 1 FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
@@ -733,7 +751,8 @@ struct Store::Connection {
     }
 
     // A JSON array of integers, for a statement's `json_each`.
-    static std::string integerList(const std::vector<std::int64_t>& values)
+    template <class Integers>
+    static std::string integerList(const Integers& values)
     {
         std::string list;
         list.reserve(values.size() * 8 + 2);
