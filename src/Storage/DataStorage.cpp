@@ -32,7 +32,8 @@ std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& fo
 }
 
 DataStorage::DataStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration)),
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)),
+      disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel)), configuration_(std::move(configuration)),
       kinds_(defaultStoredItemKinds())
 {
 }
@@ -317,13 +318,15 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                 for (auto& [key, value] : event.data->items())
                     updates[held->second].data[key] = std::move(value);
             }
-            // Deletions are written first; an update of a deleted item is dropped. Each entry's
-            // data is freed once applied, so that the next ones reuse its memory.
-            for (auto& entry : updates) {
+            // Deletions are written first; an update of a deleted item is dropped.
+            for (auto& entry : updates)
                 if (!deletions.contains(entry.id))
                     applyEntry(*entry.kind, entry.id, entry.data, transaction);
-                entry.data = Json();
-            }
+            // Freeing a poll's parsed data takes a good part of the time its writes take: it is
+            // freed on a thread of its own, so that neither the commit nor the operations queued
+            // behind it wait for that.
+            disposalQueue_->async(
+                [spent = std::make_shared<std::vector<UpdateEntry>>(std::move(updates))] { spent->clear(); });
         },
         std::move(completion));
 }
