@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,15 +73,19 @@ auto list(const Json& value, Reader reader) -> std::optional<std::vector<typenam
 // The member of an object that is itself an object whose every value passes `test`; null
 // otherwise. The tests below serve the common cases.
 template <class Test>
-const Json* objectOf(const Json& object, std::string_view key, Test test)
+const Json* objectOf(const Json* value, Test test)
 {
-    const Json* value = member(object, key);
     if (!value || !value->is_object())
         return nullptr;
     for (const Json& element : *value)
         if (!test(element))
             return nullptr;
     return value;
+}
+template <class Test>
+const Json* objectOf(const Json& object, std::string_view key, Test test)
+{
+    return objectOf(member(object, key), test);
 }
 inline bool anyValue(const Json&)
 {
@@ -99,6 +104,33 @@ template <class Reader>
 auto read(const Json& object, std::string_view key, Reader reader) -> decltype(reader(object))
 {
     if (const Json* value = member(object, key))
+        return reader(*value);
+    return std::nullopt;
+}
+
+// The members of an object named by `keys`, found in one pass over the object rather than
+// with a search for each, which pays when most of the keys are read: the value of keys[i]
+// at [i], null where the object has none (everywhere when the value is not an object).
+template <std::size_t N>
+std::array<const Json*, N> members(const Json& object, const std::array<std::string_view, N>& keys)
+{
+    std::array<const Json*, N> found{};
+    if (!object.is_object())
+        return found;
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>())
+        for (std::size_t i = 0; i < N; ++i)
+            if (name == keys[i]) {
+                found[i] = &value;
+                break;
+            }
+    return found;
+}
+
+// A value found with `members`, read; nothing when there is none.
+template <class Reader>
+auto read(const Json* value, Reader reader) -> decltype(reader(*value))
+{
+    if (value)
         return reader(*value);
     return std::nullopt;
 }

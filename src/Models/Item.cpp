@@ -82,27 +82,35 @@ std::optional<std::string> changedPropText(const Json& value)
 
 std::optional<Position> Position::fromJson(const Json& json)
 {
-    auto latitude = json::read(json, "y", json::number);
-    auto longitude = json::read(json, "x", json::number);
-    auto altitude = json::read(json, "z", json::number);
-    auto speed = json::read(json, "s", json::int64);
-    auto course = json::read(json, "c", json::int64);
-    auto satellites = json::read(json, "sc", json::int64);
+    const auto [y, x, z, s, c, sc, t, f] = json::members<8>(json, {"y", "x", "z", "s", "c", "sc", "t", "f"});
+    auto latitude = json::read(y, json::number);
+    auto longitude = json::read(x, json::number);
+    auto altitude = json::read(z, json::number);
+    auto speed = json::read(s, json::int64);
+    auto course = json::read(c, json::int64);
+    auto satellites = json::read(sc, json::int64);
     if (!latitude || !longitude || !altitude || !speed || !course || !satellites)
         return std::nullopt;
-    return Position{json::read(json, "t", json::number), *latitude, *longitude, *altitude, *speed, *course, *satellites,
-                    json::read(json, "f", json::uint64)};
+    return Position{json::read(t, json::number), *latitude, *longitude, *altitude, *speed, *course, *satellites,
+                    json::read(f, json::uint64)};
 }
 
 std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& object)
 {
-    auto id = json::read(object, "id", json::int64);
-    auto name = json::read(object, "n", json::text);
-    auto type = json::read(object, "t", json::text);
-    auto configuration = json::read(object, "c", json::text);
+    const auto [idValue, nameValue, typeValue, configurationValue, value] =
+        json::members<5>(object, {"id", "n", "t", "c", "v"});
+    auto id = json::read(idValue, json::int64);
+    auto name = json::read(nameValue, json::text);
+    auto type = json::read(typeValue, json::text);
+    auto configuration = json::read(configurationValue, json::text);
     if (!id || !name || !type || !configuration)
         return std::nullopt;
-    return Sensor{key, *id, *name, *type, *configuration, json::read(object, "v", json::text).value_or("")};
+    return Sensor{key,
+                  *id,
+                  std::move(*name),
+                  std::move(*type),
+                  std::move(*configuration),
+                  json::read(value, json::text).value_or("")};
 }
 
 MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)

@@ -32,7 +32,8 @@ std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& fo
 }
 
 DataStorage::DataStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration)),
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)),
+      disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel)), configuration_(std::move(configuration)),
       kinds_(defaultStoredItemKinds())
 {
 }
@@ -192,7 +193,13 @@ const StoredItemKind* DataStorage::resolve(std::int64_t id, const ClassCodes& co
                                            bool mustBeStored) const
 {
     auto code = transaction.property("TypeMap", id, "typeCode");
-    const StoredItemKind* kind = code ? kindOf(json::int64(*code).value_or(0), codes) : nullptr;
+    return resolve(id, code ? &*code : nullptr, codes, transaction, mustBeStored);
+}
+
+const StoredItemKind* DataStorage::resolve(std::int64_t id, const Json* typeCode, const ClassCodes& codes,
+                                           Transaction& transaction, bool mustBeStored) const
+{
+    const StoredItemKind* kind = typeCode ? kindOf(json::int64(*typeCode).value_or(0), codes) : nullptr;
     if (!kind || !kind->update || (mustBeStored && !transaction.contains(kind->className, id)))
         return nullptr;
     return kind;
@@ -276,13 +283,23 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
     write(
         [this, events = std::move(events)](Transaction& transaction) mutable {
             const auto codes = classCodes();
+            // The type codes of every item of the poll, read at once. An item that an earlier
+            // event deleted keeps its code here; its later updates are dropped below, and a
+            // second deletion finds no stored object.
+            std::vector<std::int64_t> ids;
+            ids.reserve(events.size());
+            for (const auto& event : events)
+                ids.push_back(event.id);
+            const auto typeCodes = transaction.properties("TypeMap", ids, "typeCode");
             std::vector<UpdateEntry> updates;
             // The entry that later data of an item merges into: its latest one.
             std::unordered_map<std::int64_t, std::size_t> latest;
             std::unordered_set<std::int64_t> deletions;
             for (auto& event : events) {
                 // An update finds out itself whether the item's object is stored.
-                auto kind = resolve(event.id, codes, transaction, event.type == EventUpdateType::delete_);
+                auto code = typeCodes.find(event.id);
+                auto kind = resolve(event.id, code == typeCodes.end() ? nullptr : &code->second, codes, transaction,
+                                    event.type == EventUpdateType::delete_);
                 if (!kind)
                     continue;
                 if (event.type == EventUpdateType::delete_) {
@@ -301,13 +318,15 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                 for (auto& [key, value] : event.data->items())
                     updates[held->second].data[key] = std::move(value);
             }
-            // Deletions are written first; an update of a deleted item is dropped. Each entry's
-            // data is freed once applied, so that the next ones reuse its memory.
-            for (auto& entry : updates) {
+            // Deletions are written first; an update of a deleted item is dropped.
+            for (auto& entry : updates)
                 if (!deletions.contains(entry.id))
                     applyEntry(*entry.kind, entry.id, entry.data, transaction);
-                entry.data = Json();
-            }
+            // Freeing a poll's parsed data takes a good part of the time its writes take: it is
+            // freed on a thread of its own, so that neither the commit nor the operations queued
+            // behind it wait for that.
+            disposalQueue_->async(
+                [spent = std::make_shared<std::vector<UpdateEntry>>(std::move(updates))] { spent->clear(); });
         },
         std::move(completion));
 }

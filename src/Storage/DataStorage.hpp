@@ -76,6 +76,7 @@ public:
     static constexpr std::int64_t schemaVersion = 13;
     static constexpr const char* ioQueueLabel = "tolvar.storage.io.queue";
     static constexpr const char* resultThreadLabel = "tolvar.storage.result.executing.thread";
+    static constexpr const char* disposalQueueLabel = "tolvar.storage.disposal.queue";
 
     // A service over the store file in `folder`, emptied on creation.
     static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder);
@@ -266,10 +267,15 @@ private:
     // none otherwise.
     const StoredItemKind* resolve(std::int64_t id, const ClassCodes& codes, Transaction& transaction,
                                   bool mustBeStored = true) const;
+    // The same with the item's stored type code (none when it has no type-map row).
+    const StoredItemKind* resolve(std::int64_t id, const Json* typeCode, const ClassCodes& codes,
+                                  Transaction& transaction, bool mustBeStored) const;
     const StoredItemKind* kindOf(std::int64_t typeCode, const ClassCodes& codes) const;
     ClassCodes classCodes() const;
 
     std::shared_ptr<SerialQueue> ioQueue_;
+    // Frees the data of applied polls, off the input/output queue.
+    std::shared_ptr<SerialQueue> disposalQueue_;
     StoreConfiguration configuration_;
     StoreConnectionPool connections_;
     mutable std::mutex kindsMutex_;

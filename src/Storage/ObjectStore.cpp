@@ -358,6 +358,12 @@ std::optional<Json> Transaction::property(std::string_view className, const Json
     return connection_.property(className, primaryKey, property);
 }
 
+std::unordered_map<std::int64_t, Json>
+Transaction::properties(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property)
+{
+    return connection_.properties(className, keys, property);
+}
+
 void Transaction::remove(const Object& object)
 {
     connection_.remove(object.className, object.oid);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace fleet {
@@ -249,6 +250,10 @@ public:
     // One property of the object with the primary key as stored (null when it has none);
     // none when no object has the key.
     std::optional<Json> property(std::string_view className, const Json& primaryKey, std::string_view property);
+    // The same property of every object whose integer primary key is listed, read in one
+    // statement, by key; keys that no object has are left out.
+    std::unordered_map<std::int64_t, Json> properties(std::string_view className, const std::vector<std::int64_t>& keys,
+                                                      std::string_view property);
     void remove(const Object& object);
     void removeAll(std::string_view className);
     void removeAll();

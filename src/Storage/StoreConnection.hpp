@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <functional>
 #include <set>
@@ -454,6 +455,24 @@ struct Store::Connection {
         return readRow(cls, statement);
     }
 
+    // The rows of the listed object ids, read in one statement and handed to `each` in id
+    // order as they are read; ids that no row has are passed over. A delivery re-reads the
+    // rows a commit touched this way rather than with a statement per row.
+    template <class Ids, class Each>
+    void rows(const ObjectClass& cls, const Ids& oids, Each each)
+    {
+        if (oids.empty())
+            return;
+        const std::string list = integerList(oids);
+        auto statement = statementOf("by oids " + cls.name, [&] {
+            return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) +
+                   " WHERE oid IN (SELECT value FROM json_each(?)) ORDER BY oid";
+        });
+        statement.bindStatic(list);
+        while (statement.step())
+            each(readRow(cls, statement));
+    }
+
     bool exists(const ObjectClass& cls, std::int64_t oid)
     {
         auto statement = this->statement("SELECT 1 FROM " + sqlQuoted(cls.name) + " WHERE oid = ?");
@@ -702,6 +721,51 @@ struct Store::Connection {
             return std::nullopt;
         Json parsed = json::readDocument(statement.text(0));
         return parsed.is_discarded() ? Json(nullptr) : parsed;
+    }
+
+    // The same for every listed integer key in one statement, by key; a key that no object
+    // has is left out. One statement spares a poll a look-up statement per item.
+    std::unordered_map<std::int64_t, Json> properties(std::string_view className, const std::vector<std::int64_t>& keys,
+                                                      std::string_view property)
+    {
+        const ObjectClass& cls = objectClass(className);
+        const std::string path = sqlJsonPath(property);
+        std::unordered_map<std::int64_t, Json> found;
+        if (keys.empty())
+            return found;
+        const std::string list = integerList(keys);
+        auto statement = statementOf("properties " + cls.name + " " + path, [&] {
+            std::string value = "json_quote(json_extract(body, ?))";
+            if (isColumn(cls, property))
+                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+            return "SELECT pk, " + value + " FROM " + sqlQuoted(cls.name) +
+                   " WHERE pk IN (SELECT value FROM json_each(?))";
+        });
+        statement.bind(path).bindStatic(list);
+        found.reserve(keys.size());
+        while (statement.step()) {
+            Json parsed = json::readDocument(statement.text(1));
+            found.insert_or_assign(statement.integer(0), parsed.is_discarded() ? Json(nullptr) : std::move(parsed));
+        }
+        return found;
+    }
+
+    // A JSON array of integers, for a statement's `json_each`.
+    template <class Integers>
+    static std::string integerList(const Integers& values)
+    {
+        std::string list;
+        list.reserve(values.size() * 8 + 2);
+        list += '[';
+        for (std::int64_t value : values) {
+            if (list.size() > 1)
+                list += ',';
+            char digits[24];
+            auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            list.append(digits, end);
+        }
+        list += ']';
+        return list;
     }
 
     void remove(const std::string& className, std::int64_t oid)

@@ -739,22 +739,19 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         observation.sortKeys.clear();
     }
     const ObjectClass& cls = *objectClass(observations.front()->className);
-    for (std::int64_t oid : touched.oids) {
-        auto row = connection.row(cls, oid);
-        if (!row)
-            continue;
-        const Object object{cls.name, oid, std::move(row->props)};
+    connection.rows(cls, touched.oids, [&](StoredRow&& row) {
+        const Object object{cls.name, row.oid, std::move(row.props)};
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
             if (!matches(object.props, observation.query))
                 continue;
-            passes[n].returning.push_back({oid, row->hash, sortKeysOf(object.props, observation.query)});
+            passes[n].returning.push_back({row.oid, row.hash, sortKeysOf(object.props, observation.query)});
             if (observation.onRead)
                 observation.onRead(object);
             else
                 passes[n].fresh.push_back(object);
         }
-    }
+    });
     std::vector<std::optional<CollectionChange>> changes;
     changes.reserve(observations.size());
     for (size_t n = 0; n < observations.size(); ++n) {

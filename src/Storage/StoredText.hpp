@@ -40,6 +40,10 @@ public:
 
 private:
     void separate();
+    // Writes the text as a JSON string, then `after` when it is not 0; false when the text
+    // needed escapes, and `after` is then left to the caller.
+    bool quoted(std::string_view text, char after);
+    void escaped(std::string_view text);
 
     std::string& out_;
     bool first_ = true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace fleet;
 
 TEST(JsonReading, IntegersOnlyFromIntegralNumbersInRange)
@@ -58,6 +60,21 @@ TEST(JsonReading, DoublesBooleansAndTexts)
     EXPECT_FALSE(json::read(object, "nm", json::text));
     EXPECT_FALSE(json::read(object, "missing", json::int64));
     EXPECT_EQ(json::member(Json::array(), "id"), nullptr);
+}
+
+// Decoders find the members they read in one pass: each key must give what a search for it
+// alone gives, also for keys that begin other keys and keys the object lacks.
+TEST(JsonReading, MembersFoundInOnePassAreThoseASearchFinds)
+{
+    const std::array<std::string_view, 5> keys = {"ph", "ph2", "p", "", "absent"};
+    for (const char* text :
+         {R"({"ph": 1, "ph2": "two", "p": null, "": [3], "phone": 4})", R"({"ph2": {}})", "{}", "[1, 2]", "7"}) {
+        const Json value = Json::parse(text);
+        const auto found = json::members(value, keys);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(found[i], json::member(value, keys[i])) << keys[i] << " in " << text;
+    }
+    EXPECT_EQ(json::read(static_cast<const Json*>(nullptr), json::int64), std::nullopt);
 }
 
 TEST(JsonReading, NumbersAndValuesAsText)

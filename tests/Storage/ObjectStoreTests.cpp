@@ -108,6 +108,41 @@ TEST_F(ObjectStoreTest, AddsReadsAndReplacesObjectsByPrimaryKey)
     EXPECT_EQ(store->objects("Thing").size(), 2u);
 }
 
+// The poll reads the type codes of all its items in one statement: what it reads must be
+// what reading each item's property alone gives, also for a property kept in a column.
+TEST_F(ObjectStoreTest, APropertyOfManyKeysReadsAsItDoesForEachKeyAlone)
+{
+    auto config = configuration();
+    config.schema.push_back({"Moving", "id", {"id", "name", "state"}, {}, {"state"}});
+    std::string error;
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        transaction.add("Moving", {{"id", 1}, {"name", "one"}, {"state", {{"x", 1}}}});
+        transaction.add("Moving", {{"id", 2}, {"name", "two"}});
+        transaction.add("Moving", {{"id", -4}, {"name", "q\"uote"}, {"state", 2.5}});
+        transaction.add("Moving", {{"id", 5}, {"state", nullptr}});
+        transaction.add("Tag", {{"key", "7"}});
+    }));
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        const std::vector<std::int64_t> keys = {1, 2, -4, 5, 99, 1};
+        for (const char* property : {"name", "state", "absent"}) {
+            const auto read = transaction.properties("Moving", keys, property);
+            EXPECT_EQ(read.size(), 4u) << property;
+            for (std::int64_t key : keys) {
+                auto alone = transaction.property("Moving", key, property);
+                auto found = read.find(key);
+                ASSERT_EQ(found != read.end(), alone.has_value()) << property << " of " << key;
+                if (alone)
+                    EXPECT_EQ(found->second, *alone) << property << " of " << key;
+            }
+        }
+        // Integer keys never match text keys of the same digits.
+        EXPECT_TRUE(transaction.properties("Tag", {7}, "key").empty());
+        EXPECT_TRUE(transaction.properties("Moving", {}, "name").empty());
+    }));
+}
+
 TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)
 {
     auto store = open();

@@ -350,6 +350,25 @@ TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
     EXPECT_EQ(storedCounterPatchText({}), "{}");
 }
 
+// Texts are searched for bytes to escape several at a time: a byte that needs an escape, or
+// one that only looks close to it, is written as the JSON writer writes it wherever it stands.
+TEST(StoredTextTest, EveryByteIsWrittenAsTheJsonWriterWritesItAtAnyPlaceInAText)
+{
+    const std::vector<std::string> bytes = {
+        "\"", "\\", std::string(1, '\0'), "\x1f", "\n", " ", "!", "#", "[", "]", "\x7f", "é", "☃"};
+    for (const auto& byte : bytes) {
+        for (std::size_t place = 0; place <= 17; ++place) {
+            std::string text(17, 'a');
+            text.insert(place, byte);
+            std::string value, member;
+            JsonText(value).value(text);
+            JsonText(member).beginObject().key("").value(text).key(text).value(std::int64_t{1}).endObject();
+            EXPECT_EQ(value, Json(text).dump()) << "byte " << static_cast<int>(byte[0]) << " at " << place;
+            EXPECT_EQ(member, (Json{{"", text}, {text, 1}}).dump()) << "byte " << static_cast<int>(byte[0]);
+        }
+    }
+}
+
 // Poll data that changes only the moving state takes the short path; what it stores reads
 // back as the whole record path stores it, and data that changes nothing notifies nobody.
 TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchangedDataNotifiesNobody)
