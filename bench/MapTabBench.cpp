@@ -168,8 +168,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "map_tab_bench: the main tabs did not open\n");
             return 1;
         }
-        QTest::qWait(500); // the push animation
         auto tabs = controller->mainTabViewController();
+        // The push of the tabs has ended: a tab chosen while it runs is not told it appeared.
+        if (!QTest::qWaitFor([&] { return tabs->isShownInWindow(); }, 30000)) {
+            std::fprintf(stderr, "map_tab_bench: the main tabs did not appear\n");
+            return 1;
+        }
         int index = -1;
         for (std::size_t i = 0; i < tabs->tabScreens().size(); ++i)
             if (tabs->tabScreens()[i].kind == TabContentType::map)
