@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             return 1;
         }
         auto tabs = controller->mainTabViewController();
-        // The push of the tabs has ended: a tab chosen while it runs is not told it appeared.
+        // The push of the tabs has ended, however long a loaded machine made it.
         if (!QTest::qWaitFor([&] { return tabs->isShownInWindow(); }, 30000)) {
             std::fprintf(stderr, "map_tab_bench: the main tabs did not appear\n");
             return 1;
