@@ -1,8 +1,10 @@
 // The map tab with a fleet of 10,000 monitored units: the whole app signed in to the simulated
 // fleet server, the map tab shown, and the main queue watched while polls move the units. It
 // prints the longest time one main-queue turn took while the poll's changes reached the
-// markers (the goal is 16 ms), the same without the turns that paint the window, and the
-// ratios of both to the goal. Run it offscreen with a session bus:
+// markers (the goal is 16 ms), the same without the turns that paint the window, the ratios
+// of both to the goal, and the five longest turns with the main thread's processor time in
+// each (far less than its wall time means the thread waited or was not scheduled). Run it
+// offscreen with a session bus:
 //   taskset -c 2-7 nice bash tools/headless.sh build/default/bench/map_tab_bench
 #include "Monitoring/MonitoringManager.hpp"
 
@@ -20,6 +22,8 @@
 #include "Session/KeychainManager.hpp"
 #include "Session/Session.hpp"
 
+#include "BenchClock.hpp"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -32,8 +36,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace fleet;
+using bench::threadMilliseconds;
 
 namespace {
 
@@ -50,6 +56,7 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadMilliseconds();
         const auto type = event->type();
         // Named before the call: the receiver may be gone after it (a timer that deletes it).
         const char* receiverClass = receiver->metaObject()->className();
@@ -65,6 +72,12 @@ public:
             }
             if (ms > 16)
                 ++overBudget;
+            longest.push_back(
+                {ms, threadMilliseconds() - cpuStart,
+                 paint ? std::string("paint") : std::string(receiverClass) + " event " + std::to_string(int(type))});
+            std::sort(longest.begin(), longest.end(), [](const Turn& a, const Turn& b) { return a.wallMs > b.wallMs; });
+            if (longest.size() > 5)
+                longest.pop_back();
             ++turns;
         }
         return handled;
@@ -73,6 +86,11 @@ public:
     double worst = 0, worstWithoutPaint = 0;
     std::string worstKind;
     std::size_t overBudget = 0, turns = 0;
+    struct Turn {
+        double wallMs, cpuMs;
+        std::string kind;
+    };
+    std::vector<Turn> longest; // the five longest, longest first
 
 private:
     int depth_ = 0;
@@ -150,8 +168,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "map_tab_bench: the main tabs did not open\n");
             return 1;
         }
-        QTest::qWait(500); // the push animation
         auto tabs = controller->mainTabViewController();
+        // The push of the tabs has ended, however long a loaded machine made it.
+        if (!QTest::qWaitFor([&] { return tabs->isShownInWindow(); }, 30000)) {
+            std::fprintf(stderr, "map_tab_bench: the main tabs did not appear\n");
+            return 1;
+        }
         int index = -1;
         for (std::size_t i = 0; i < tabs->tabScreens().size(); ++i)
             if (tabs->tabScreens()[i].kind == TabContentType::map)
@@ -201,6 +223,8 @@ int main(int argc, char** argv)
         std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
         std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n",
                     app.worstWithoutPaint, app.worstWithoutPaint / 16, app.worstKind.c_str());
+        for (const auto& turn : app.longest)
+            std::printf("  turn: %.1f ms wall, %.1f ms processor, %s\n", turn.wallMs, turn.cpuMs, turn.kind.c_str());
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
         controller.reset();

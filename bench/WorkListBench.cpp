@@ -55,6 +55,7 @@ public:
     void didSelect(const Unit&) override {}
     void didLongPress(const Unit&) override {}
     void didBeginScrolling() override {}
+    void viewDidShow() override {}
 };
 
 std::vector<Unit> fleetOf(int count, int poll, int changedEvery)

@@ -1,9 +1,13 @@
 #include "App/Views/SwipableTabBar.hpp"
 
+#include "App/Views/MainTabViewController.hpp"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace fleet {
@@ -115,6 +119,51 @@ TEST_F(SwipableTabBarTest, EveryControlHasAnAccessibleName)
     EXPECT_FALSE(bar.leftArrow()->accessibleName().isEmpty());
     EXPECT_FALSE(bar.rightArrow()->accessibleName().isEmpty());
     EXPECT_FALSE(bar.accessibleName().isEmpty());
+}
+
+// A screen that records what it is told of its appearance.
+class RecordingScreen final : public ViewController {
+public:
+    void viewWillAppear() override { calls.push_back("willAppear"); }
+    void viewDidAppear() override { calls.push_back("didAppear"); }
+    void viewWillDisappear() override { calls.push_back("willDisappear"); }
+    void viewDidDisappear() override { calls.push_back("didDisappear"); }
+    std::vector<std::string> calls;
+};
+
+// The tabs tell their screens when they come and go, also a tab chosen while the tabs
+// themselves come on screen (the push after signing in): the map hears that it appears.
+TEST(MainTabViewControllerTest, ATabChosenWhileTheTabsAppearIsToldItAppears)
+{
+    struct Case {
+        const char* what;
+        bool whileAppearing;
+        std::vector<std::string> first, second;
+    };
+    for (const Case& c : {Case{"chosen while the tabs appear",
+                               true,
+                               {"willAppear", "willDisappear", "didDisappear"},
+                               {"willAppear", "didAppear"}},
+                          Case{"chosen once they appeared",
+                               false,
+                               {"willAppear", "didAppear", "willDisappear", "didDisappear"},
+                               {"willAppear", "didAppear"}}}) {
+        auto tabs = std::make_shared<MainTabViewController>();
+        tabs->view();
+        tabs->setupInitialState();
+        auto first = std::make_shared<RecordingScreen>();
+        auto second = std::make_shared<RecordingScreen>();
+        tabs->setTabScreens({{first, nullptr, TabContentType::monitoring, items(1)[0]},
+                             {second, nullptr, TabContentType::map, items(2)[1]}});
+        tabs->viewWillAppear();
+        if (c.whileAppearing)
+            tabs->tabSelected(1);
+        tabs->viewDidAppear();
+        if (!c.whileAppearing)
+            tabs->tabSelected(1);
+        EXPECT_EQ(first->calls, c.first) << c.what;
+        EXPECT_EQ(second->calls, c.second) << c.what;
+    }
 }
 
 } // namespace

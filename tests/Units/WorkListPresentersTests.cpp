@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+
 namespace fleet {
 namespace {
 
@@ -194,8 +198,10 @@ public:
         this->rows = std::move(rows);
     }
     void reloadData() override { calls.add("reloadData"); }
+    bool isShown() const override { return shown; }
     Calls calls;
     UnitRows rows;
+    bool shown = true;
 };
 
 class FakeUnitsRouter final : public UnitsListRouterInput {
@@ -271,6 +277,75 @@ TEST(UnitsListPresenterTest, ListsReachTheViewOnTheMainQueueWithTheirCountAndSea
     // Row heights follow whether the unit has data to show.
     EXPECT_EQ(UnitRowModel::height(namedUnit(1, "a", true)), 105);
     EXPECT_EQ(UnitRowModel::height(namedUnit(1, "a", false)), 67);
+}
+
+// Another tab is up while polls come in: the list builds nothing until it is shown again,
+// then shows the newest list once; while shown, every list still reaches it.
+TEST(UnitsListPresenterTest, AHiddenListBuildsNothingUntilShownAndThenShowsTheNewestListOnce)
+{
+    auto main = std::make_shared<ManualQueue>();
+    auto view = std::make_shared<FakeUnitsListView>();
+    auto tab = std::make_shared<FakeTab>();
+    auto presenter = std::make_shared<UnitsListPresenter>(main, std::make_shared<ScriptedUnitsSource>(),
+                                                          std::make_shared<FakeUnitsRouter>());
+    presenter->view = view;
+    presenter->moduleOutput = tab;
+    presenter->viewIsReady();
+    // Runs what the work queue and the main queue have to do, both hops of a delivery.
+    auto settle = [&] {
+        for (int hop = 0; hop < 2; ++hop) {
+            presenter->workQueue()->sync([] {});
+            main->pump();
+        }
+    };
+    auto poll = [&](const std::string& prefix, std::size_t count) {
+        std::vector<Unit> units;
+        for (std::size_t i = 0; i < count; ++i)
+            units.push_back(namedUnit(std::int64_t(i + 1), prefix + " " + std::to_string(i + 1)));
+        std::thread interactor([&] { presenter->didLoad(units); });
+        interactor.join();
+        settle();
+    };
+    auto show = [&](bool shown) {
+        view->shown = shown;
+        if (shown)
+            presenter->viewDidShow();
+        settle();
+    };
+    auto updates = [&] { return std::count(view->calls.log.begin(), view->calls.log.end(), "update"); };
+    auto firstName = [&] { return view->rows && !view->rows->empty() ? view->rows->front().name : ""; };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::ptrdiff_t updates;
+        std::string firstName;
+        std::vector<std::size_t> counts;
+    };
+    const std::vector<Step> steps{
+        {"hidden from the start", [&] { show(false); }, 0, "", {}},
+        {"a poll while hidden", [&] { poll("Van", 3); }, 0, "", {}},
+        {"another poll while hidden", [&] { poll("Bus", 2); }, 0, "", {}},
+        {"shown: the newest list, once", [&] { show(true); }, 1, "Bus 1", {2}},
+        {"shown again with nothing new", [&] { show(true); }, 1, "Bus 1", {2}},
+        {"a poll while shown", [&] { poll("Car", 4); }, 2, "Car 1", {2, 4}},
+        {"hidden again, a poll",
+         [&] {
+             show(false);
+             poll("Tram", 5);
+         },
+         2,
+         "Car 1",
+         {2, 4}},
+        {"shown once more", [&] { show(true); }, 3, "Tram 1", {2, 4, 5}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(updates(), step.updates) << step.what;
+        EXPECT_EQ(firstName(), step.firstName) << step.what;
+        EXPECT_EQ(tab->counts, step.counts) << step.what;
+    }
+    EXPECT_EQ(view->calls.log.back(), "hideLoading");
 }
 
 // ---------------------------------------------------------------- the groups list

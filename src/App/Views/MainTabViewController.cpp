@@ -129,17 +129,20 @@ void MainTabViewController::showSelectedTab(int previousIndex)
     const auto& next = screens_[selectedIndex_].controller;
     if (selected_ == next && previousIndex == selectedIndex_)
         return;
-    if (selected_ && selected_ != next && appeared_)
+    // A tab chosen while the tabs come on screen is told it appears as well; it hears that it
+    // did with the tabs.
+    const bool onScreen = appeared_ || appearing_;
+    if (selected_ && selected_ != next && onScreen)
         selected_->viewWillDisappear();
     auto previous = selected_;
     selected_ = next;
     QWidget* screen = next->view();
     if (contentLayout_->indexOf(screen) < 0)
         contentLayout_->addWidget(screen);
-    if (appeared_)
+    if (onScreen)
         next->viewWillAppear();
     contentLayout_->setCurrentWidget(screen);
-    if (previous && previous != next && appeared_)
+    if (previous && previous != next && onScreen)
         previous->viewDidDisappear();
     if (appeared_)
         next->viewDidAppear();
@@ -182,12 +185,14 @@ bool MainTabViewController::isShownInWindow() const
 
 void MainTabViewController::viewWillAppear()
 {
+    appearing_ = true;
     if (selected_)
         selected_->viewWillAppear();
 }
 
 void MainTabViewController::viewDidAppear()
 {
+    appearing_ = false;
     appeared_ = true;
     // The keyboard starts in the tabs: on the selected tab's button.
     QWidget* focus = QApplication::focusWidget();
@@ -208,6 +213,7 @@ void MainTabViewController::viewWillDisappear()
 void MainTabViewController::viewDidDisappear()
 {
     appeared_ = false;
+    appearing_ = false;
     if (selected_)
         selected_->viewDidDisappear();
 }

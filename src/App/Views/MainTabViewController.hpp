@@ -73,6 +73,7 @@ private:
     std::shared_ptr<ViewController> selected_;
     int selectedIndex_ = 0;
     bool appeared_ = false;
+    bool appearing_ = false; // between viewWillAppear and viewDidAppear
     QWidget* contentView_ = nullptr;
     QStackedLayout* contentLayout_ = nullptr;
     SwipableTabBar* tabBar_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
@@ -170,6 +171,7 @@ void TileMapView::setAttribution(const QString& text)
 void TileMapView::invalidateTiles()
 {
     ++tileGeneration_;
+    ++tilesVersion_;
     tiles_.clear();
     pending_.clear();
     failed_.clear();
@@ -499,17 +501,77 @@ std::string TileMapView::memoryKey(const TileLayerSpec& layer, const TileId& til
 void TileMapView::render(QPainter& painter)
 {
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-    painter.fillRect(QRectF(0, 0, camera_.width(), camera_.height()), style_.background);
-    drawTiles(painter, scale);
+    drawBackdrop(painter, scale);
     drawPolylines(painter);
     drawMarkers(painter, scale);
     drawAttribution(painter);
 }
 
-void TileMapView::drawTiles(QPainter& painter, qreal scale)
+void TileMapView::setBackdropKept(bool kept)
 {
-    if (layers_.empty())
+    backdropKept_ = kept;
+    QWidget::update();
+}
+
+std::optional<QImage::Format> TileMapView::backdropFormat(QPainter& painter, qreal scale) const
+{
+    // Copied pixel for pixel only where the backdrop covers the device wholly, on whole
+    // device pixels, and in the device's own format; anything else is drawn directly.
+    if (!backdropKept_ || style_.background.alpha() != 255 || scale != std::round(scale) || !painter.device())
+        return std::nullopt;
+    QPaintDevice& device = *painter.device();
+    const qreal perPoint = device.devType() == QInternal::Widget ? 1 : device.devicePixelRatioF();
+    if (QSizeF(device.width(), device.height()) / perPoint != QSizeF(camera_.width(), camera_.height()))
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.m12() != 0 || transform.m21() != 0 || transform.m11() != transform.m22() ||
+        (transform.m11() != 1 && transform.m11() != scale) || transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy()))
+        return std::nullopt;
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image)
+        return std::nullopt;
+    const QImage::Format format = static_cast<const QImage*>(target)->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
+        return std::nullopt;
+    return format;
+}
+
+void TileMapView::drawBackdrop(QPainter& painter, qreal scale)
+{
+    const QRectF area(0, 0, camera_.width(), camera_.height());
+    std::vector<TilePass> passes = planTiles(scale);
+    const std::optional<QImage::Format> format = backdropFormat(painter, scale);
+    if (!format) {
+        painter.fillRect(area, style_.background);
+        drawTiles(painter, passes);
         return;
+    }
+    // Between two polls only the markers change: the tiles under them are copied, not
+    // scaled and filtered again.
+    Backdrop wanted{std::move(passes), (area.size() * scale).toSize(), scale, *format, tilesVersion_};
+    if (!(wanted == backdropOf_) || backdrop_.isNull()) {
+        if (backdrop_.size() != wanted.pixels || backdrop_.format() != wanted.format)
+            backdrop_ = QImage(wanted.pixels, wanted.format);
+        backdrop_.setDevicePixelRatio(scale);
+        QPainter canvas(&backdrop_);
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        canvas.fillRect(area, style_.background);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawTiles(canvas, wanted.passes);
+        canvas.end();
+        backdropOf_ = std::move(wanted);
+        ++backdropRenders_;
+    }
+    painter.drawImage(QPointF(0, 0), backdrop_);
+}
+
+std::vector<TileMapView::TilePass> TileMapView::planTiles(qreal scale)
+{
+    std::vector<TilePass> passes;
+    if (layers_.empty())
+        return passes;
     TileUrlContext context = context_ ? context_() : TileUrlContext{};
     context.screenScale = scale;
     const Point focus = camera_.focus();
@@ -525,11 +587,8 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
         const int z = camera_.tileZoom(layer.minZoom, layer.maxZoom, extra);
         const double n = std::exp2(z);
         const double side = world / n;
-        painter.save();
-        painter.translate(focus.x, focus.y);
-        painter.rotate(-camera_.bearing());
         const bool exact = std::abs(side - std::round(side)) < 1e-3 && std::fmod(camera_.bearing(), 90) == 0;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+        TilePass& pass = passes.emplace_back(TilePass{focus.x, focus.y, camera_.bearing(), !exact, {}});
         for (const VisibleTile& visible : camera_.visibleTiles(z)) {
             // Whole logical pixels on both edges keep neighbours free of seams.
             const double left = std::floor((visible.drawnX / n - centre.x) * world);
@@ -537,17 +596,18 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
             const double right = std::floor(((visible.drawnX + 1) / n - centre.x) * world);
             const double bottom = std::floor(((visible.id.y + 1) / n - centre.y) * world);
             const QRectF rect(left, top, right - left, bottom - top);
-            const std::string key = memoryKey(layer, visible.id, context);
+            std::string key = memoryKey(layer, visible.id, context);
             wanted.insert(key);
             if (const QImage* image = tiles_.find(key)) {
-                painter.drawImage(rect, *image);
+                pass.draws.push_back({rect, std::move(key), QRectF(), image});
                 continue;
             }
             complete = false;
             requestTile(layer, visible.id, key, context);
             for (int level = 1; level <= parentLevels && level <= visible.id.z; ++level) {
                 const TileId parent{visible.id.z - level, visible.id.x >> level, visible.id.y >> level};
-                const QImage* image = tiles_.find(memoryKey(layer, parent, context));
+                std::string parentKey = memoryKey(layer, parent, context);
+                const QImage* image = tiles_.find(parentKey);
                 if (!image)
                     continue;
                 const int parts = 1 << level;
@@ -555,11 +615,10 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
                 const double h = double(image->height()) / parts;
                 const QRectF source((visible.id.x - (parent.x << level)) * w, (visible.id.y - (parent.y << level)) * h,
                                     w, h);
-                painter.drawImage(rect, *image, source);
+                pass.draws.push_back({rect, std::move(parentKey), source, image});
                 break;
             }
         }
-        painter.restore();
     }
     if (loader_)
         loader_->prune([&](MapTileType type, const TileId& tile) {
@@ -571,6 +630,24 @@ void TileMapView::drawTiles(QPainter& painter, qreal scale)
     if (complete && !loadedOnce_) {
         loadedOnce_ = true;
         QTimer::singleShot(0, this, [this] { mapDidLoad.emit(); });
+    }
+    return passes;
+}
+
+void TileMapView::drawTiles(QPainter& painter, const std::vector<TilePass>& passes) const
+{
+    for (const TilePass& pass : passes) {
+        painter.save();
+        painter.translate(pass.focusX, pass.focusY);
+        painter.rotate(-pass.bearing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, pass.smooth);
+        for (const TileDraw& draw : pass.draws) {
+            if (draw.source.isEmpty())
+                painter.drawImage(draw.rect, *draw.image);
+            else
+                painter.drawImage(draw.rect, *draw.image, draw.source);
+        }
+        painter.restore();
     }
 }
 
@@ -619,6 +696,7 @@ void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId t
         return;
     }
     tiles_.insert(key, std::move(image));
+    ++tilesVersion_;
     QWidget::update();
 }
 

@@ -139,6 +139,11 @@ public:
 
     // Draws the whole map into the painter's device, as the widget shows it.
     void render(QPainter& painter);
+    // The background and the map's tiles are drawn once into an image kept for the next
+    // paints, as long as they would draw the same (on by default; off draws them every time).
+    void setBackdropKept(bool kept);
+    // How many times the kept image was drawn anew.
+    std::size_t backdropRenders() const { return backdropRenders_; }
     std::size_t decodedTileCount() const { return tiles_.size(); }
     std::size_t pendingTileCount() const { return pending_.size(); }
     bool isLoaded() const { return loadedOnce_; }
@@ -190,7 +195,46 @@ private:
         std::uint64_t usedAt = 0;
     };
 
-    void drawTiles(QPainter& painter, qreal scale);
+    // One image of a tile layer's pass: the tile's own or, while it loads, a part of an
+    // ancestor's; drawn in the pass's frame.
+    struct TileDraw {
+        QRectF rect;
+        std::string key;
+        QRectF source; // empty: the whole image
+        const QImage* image;
+        // Exact, unlike QRectF's own comparison: a kept image stands for these draws only.
+        bool operator==(const TileDraw& other) const
+        {
+            return sameRect(rect, other.rect) && sameRect(source, other.source) && key == other.key;
+        }
+        static bool sameRect(const QRectF& a, const QRectF& b)
+        {
+            return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+        }
+    };
+    struct TilePass {
+        double focusX, focusY;
+        double bearing;
+        bool smooth;
+        std::vector<TileDraw> draws;
+        bool operator==(const TilePass&) const = default;
+    };
+    // What the tiles of the frame draw: the same passes over the same tiles draw the same.
+    struct Backdrop {
+        std::vector<TilePass> passes;
+        QSize pixels;
+        qreal scale = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        std::uint64_t tilesVersion = 0;
+        bool operator==(const Backdrop&) const = default;
+    };
+    // The tiles of the frame, asking for those missing.
+    std::vector<TilePass> planTiles(qreal scale);
+    void drawTiles(QPainter& painter, const std::vector<TilePass>& passes) const;
+    void drawBackdrop(QPainter& painter, qreal scale);
+    // The format of the kept image that draws into the painter's device exactly as the
+    // painter would, or none.
+    std::optional<QImage::Format> backdropFormat(QPainter& painter, qreal scale) const;
     void drawMarkers(QPainter& painter, qreal scale);
     void drawPolylines(QPainter& painter);
     void layOutMarkerLayer(qreal scale);
@@ -229,6 +273,11 @@ private:
     std::unordered_set<std::string> pending_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> failed_;
     std::int64_t tileGeneration_ = 0;
+    std::uint64_t tilesVersion_ = 0; // a step for every change of the decoded tiles
+    bool backdropKept_ = true;
+    Backdrop backdropOf_; // what backdrop_ shows
+    QImage backdrop_;
+    std::size_t backdropRenders_ = 0;
     bool loadedOnce_ = false;
     QTimer* retryTimer_;
 

@@ -36,6 +36,8 @@ public:
     virtual void update(UnitRows rows) = 0;
     // Every row on screen is bound again.
     virtual void reloadData() = 0;
+    // Whether the list is on screen: its tab chosen and its window shown.
+    virtual bool isShown() const = 0;
 };
 
 // Shared by the units list and the groups list.
@@ -63,6 +65,8 @@ public:
     // Once per press (or right click, or the context-menu key) on a unit row.
     virtual void didLongPress(const Unit& unit) = 0;
     virtual void didBeginScrolling() = 0;
+    // The list came on screen: its tab was chosen or its window shown.
+    virtual void viewDidShow() = 0;
 };
 
 } // namespace fleet

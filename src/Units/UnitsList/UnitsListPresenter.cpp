@@ -2,6 +2,8 @@
 
 #include "Platform/SerialQueue.hpp"
 
+#include <utility>
+
 namespace fleet {
 
 UnitsListPresenter::UnitsListPresenter(std::shared_ptr<DispatchQueue> mainQueue,
@@ -82,19 +84,53 @@ void UnitsListPresenter::didLoad(const std::vector<Unit>& units)
         if (!self)
             return;
         auto rows = std::make_shared<const std::vector<Unit>>(std::move(units));
-        self->mainQueue_->async([weak, rows = std::move(rows)] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto view = self->view.lock();
-            if (view)
-                view->update(rows);
-            if (auto output = self->moduleOutput.lock())
-                output->didUpdateItemsCount(rows->size());
-            if (view)
-                view->hideLoading();
+        self->latest_ = rows;
+        self->mainQueue_->async([weak, rows = std::move(rows)]() mutable {
+            if (auto self = weak.lock())
+                self->present(std::move(rows));
         });
     });
+}
+
+void UnitsListPresenter::viewDidShow()
+{
+    if (!stale_)
+        return;
+    stale_ = false;
+    workQueue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || !self->latest_)
+            return;
+        self->mainQueue_->async([weak, rows = self->latest_]() mutable {
+            if (auto self = weak.lock())
+                self->present(std::move(rows));
+        });
+    });
+}
+
+void UnitsListPresenter::present(UnitRows rows)
+{
+    auto view = this->view.lock();
+    if (view && !view->isShown()) {
+        stale_ = true;
+        release(std::move(rows));
+        return;
+    }
+    stale_ = false;
+    auto previous = std::exchange(shown_, rows);
+    if (view)
+        view->update(rows);
+    if (auto output = moduleOutput.lock())
+        output->didUpdateItemsCount(rows->size());
+    if (view)
+        view->hideLoading();
+    release(std::move(previous));
+}
+
+void UnitsListPresenter::release(UnitRows rows)
+{
+    if (rows)
+        workQueue_->async([rows = std::move(rows)] {});
 }
 
 void UnitsListPresenter::didUpdateUnitsCount(std::size_t count)

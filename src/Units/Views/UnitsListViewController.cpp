@@ -70,6 +70,12 @@ void UnitsListViewController::viewDidLoad()
 {
     if (output)
         output->viewIsReady();
+    // A Show reaches the list whenever it comes on screen: its own show, its tab's, its window's.
+    installEventHandler(*view(), [this](QEvent& event) {
+        if (event.type() == QEvent::Show && output)
+            output->viewDidShow();
+        return false;
+    });
 }
 
 void UnitsListViewController::setupInitialState()
@@ -123,6 +129,11 @@ void UnitsListViewController::update(UnitRows rows)
         lastUpdate_ = LastUpdate::reload;
         table_->reloadData();
     }
+}
+
+bool UnitsListViewController::isShown() const
+{
+    return isViewLoaded() && const_cast<UnitsListViewController*>(this)->view()->isVisible();
 }
 
 void UnitsListViewController::reloadData()

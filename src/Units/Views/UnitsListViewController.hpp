@@ -48,6 +48,7 @@ public:
     void scrollToTop() override;
     void update(UnitRows rows) override;
     void reloadData() override;
+    bool isShown() const override;
 
     TableView* tableView() const { return table_; }
     const UnitRows& rows() const { return rows_; }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -439,6 +440,82 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
         EXPECT_TRUE(panned == fresh) << "scale " << c.scale << ", " << c.dx << " × " << c.dy << " a frame, bearing "
                                      << c.bearing;
     }
+}
+
+// Between two polls only the markers change, so the tiles are kept in an image and copied.
+// Whatever changed, the map shows what it shows with its tiles drawn afresh, at both densities.
+TEST_F(TileMapViewTest, TheKeptTilesShowWhatTheTilesDrawnAfreshShow)
+{
+    qreal scale = 1;
+    auto fresh = [&] {
+        view_->setBackdropKept(false);
+        const QImage image = rendered(scale);
+        view_->setBackdropKept(true);
+        return image;
+    };
+    // Shown once for its size, then hidden: the window paints nothing of its own, and only
+    // these drawings ask for tiles.
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->hide();
+    auto tilesArrived = [&] { return test::waitFor([&] { return view_->pendingTileCount() == 0; }, 8000); };
+    auto settle = [&] {
+        return test::waitFor(
+            [&] {
+                rendered(scale);
+                return view_->pendingTileCount() == 0;
+            },
+            8000);
+    };
+    auto fleet = fleetAround({52.52, 13.40}, 400, 0.2, 3);
+    auto zoomTo = [&](float zoom, double bearing) {
+        view_->setCameraPosition({view_->cameraPosition().center, zoom, bearing});
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool drawsAnew;
+    };
+    const std::vector<Step> steps{
+        {"a zoom between levels on a turned map", [&] { zoomTo(11.4f, 20); }, true},
+        {"the fleet comes", [&] { view_->setViewModels(fleet); }, false},
+        {"a unit moves",
+         [&] {
+             fleet[7].latitude = *fleet[7].latitude + 0.01;
+             view_->updateUnitMarker(fleet[7], false);
+         },
+         false},
+        {"a pan by one point",
+         [&] {
+             const auto next = view_->coordinate(QPointF(451, 300));
+             ASSERT_TRUE(next);
+             view_->setCameraPosition({*next, 11.4f, 20});
+         },
+         true},
+        {"a turn back north", [&] { zoomTo(11.4f, 0); }, true},
+        {"a zoom to a level whose tiles are still on their way", [&] { zoomTo(12.6f, 0); }, true},
+        {"those tiles arrived", [&] { ASSERT_TRUE(tilesArrived()); }, true},
+    };
+    for (const qreal density : {1.0, 2.0}) {
+        scale = density;
+        view_->setCameraPosition({{52.52, 13.40}, 11, 0});
+        ASSERT_TRUE(settle());
+        for (const Step& step : steps) {
+            step.act();
+            const std::size_t renders = view_->backdropRenders();
+            const QImage kept = rendered(scale);
+            EXPECT_EQ(view_->backdropRenders() - renders, step.drawsAnew ? 1u : 0u) << step.what << ", scale " << scale;
+            EXPECT_TRUE(kept == fresh()) << step.what << ", scale " << scale;
+        }
+    }
+    // The window's own paints copy the kept tiles too.
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    const std::size_t renders = view_->backdropRenders();
+    view_->setViewModels(fleetAround({52.52, 13.40}, 400, 0.2, 4));
+    view_->repaint();
+    EXPECT_EQ(view_->backdropRenders(), renders);
 }
 
 TEST_F(TileMapViewTest, DraggingPansAndTheWheelAndAPinchZoomAboutThePointer)

@@ -12,9 +12,12 @@
 #include "Units/Views/UnitsListViewController.hpp"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fleet {
 namespace {
@@ -49,8 +52,10 @@ public:
     void didSelect(const Unit& unit) override { selected.push_back(unit.id); }
     void didLongPress(const Unit& unit) override { pressed.push_back(unit.id); }
     void didBeginScrolling() override {}
+    void viewDidShow() override { ++shows; }
     std::vector<std::int64_t> selected;
     std::vector<std::int64_t> pressed;
+    int shows = 0;
 };
 
 class UnitsListViewTest : public ::testing::Test {
@@ -149,6 +154,44 @@ TEST_F(UnitsListViewTest, APressActsOnceAndEveryDesktopFormOfItReachesTheRowUnde
     QTest::keyClick(&table(), Qt::Key_Down);
     QTest::keyClick(&table(), Qt::Key_Return);
     EXPECT_EQ(output->selected, (std::vector<std::int64_t>{1, 2}));
+}
+
+// The list in one page of a stack, as the tabs hold it: it is shown with its page in a shown
+// window only, and says so each time it comes on screen.
+TEST(UnitsListShownTest, TheListIsShownWithItsPageInAShownWindowAndReportsEachArrival)
+{
+    test::setUpViews();
+    auto screen = std::make_shared<UnitsListViewController>(texts(), UnitRowCardFactory());
+    auto output = std::make_shared<RecordingUnitsOutput>();
+    output->view = screen;
+    screen->output = output;
+    QStackedWidget pages;
+    auto* other = new QWidget;
+    pages.addWidget(other);
+    pages.addWidget(screen->view());
+    pages.resize(420, 760);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown;
+        int shows;
+    };
+    const std::vector<Step> steps{
+        {"the window not shown yet", [] {}, false, 0},
+        {"the window shown on the other page", [&] { pages.show(); }, false, 0},
+        {"the list's page chosen", [&] { pages.setCurrentWidget(screen->view()); }, true, 1},
+        {"the other page chosen", [&] { pages.setCurrentWidget(other); }, false, 1},
+        {"the list's page chosen again", [&] { pages.setCurrentWidget(screen->view()); }, true, 2},
+        {"the window hidden", [&] { pages.hide(); }, false, 2},
+        {"the window shown again", [&] { pages.show(); }, true, 3},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(screen->isShown(), step.shown) << step.what;
+        EXPECT_EQ(output->shows, step.shows) << step.what;
+    }
 }
 
 class RecordingEditOutput final : public EditListViewOutput {
