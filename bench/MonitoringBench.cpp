@@ -1,3 +1,4 @@
+#include "BenchUnitData.hpp"
 #include "BuildPaths.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
 #include "Network/ItemUpdate.hpp"
@@ -20,29 +21,9 @@ constexpr std::int64_t fleetSize = 10000;
 // parameters, and the counters.
 Json unitEvent(std::int64_t id, int round)
 {
-    Json sensors = Json::object(), params = Json::object();
-    for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1},
-                                          {"n", "sensor " + std::to_string(i)},
-                                          {"t", "custom"},
-                                          {"c", "{}"},
-                                          {"v", std::to_string(round * i)}};
-        params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
-    }
-    Json data = {{"pos",
-                  {{"x", 37.6 + round * 1e-5},
-                   {"y", 55.7},
-                   {"z", 140},
-                   {"s", round % 90},
-                   {"c", 90},
-                   {"sc", 9},
-                   {"t", 1700000000 + round}}},
-                 {"lmsg", {{"t", 1700000000 + round}}},
-                 {"sens", sensors},
-                 {"prms", params},
-                 {"cnm", 1200.5 + round},
-                 {"cneh", 300.25 + round},
-                 {"cnkb", 4096 + round}};
+    Json data = bench::unitPollData(id, round);
+    data["cneh"] = 300.25 + round;
+    data["cnkb"] = 4096 + round;
     return {{"i", id}, {"t", "u"}, {"d", std::move(data)}};
 }
 

@@ -1,3 +1,4 @@
+#include "BenchUnitData.hpp"
 #include "BuildPaths.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
@@ -16,32 +17,9 @@ namespace {
 // parameters, counters.
 Json unitData(std::int64_t id, int round)
 {
-    Json sensors = Json::object(), params = Json::object();
-    for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1},
-                                          {"n", "sensor " + std::to_string(i)},
-                                          {"t", "custom"},
-                                          {"c", "{}"},
-                                          {"v", std::to_string(round * i)}};
-        params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
-    }
-    return {{"id", id},
-            {"nm", "Unit " + std::to_string(id)},
-            {"cls", 1},
-            {"uacl", 880239},
-            {"pos",
-             {{"x", 37.6 + round * 1e-5},
-              {"y", 55.7},
-              {"z", 140},
-              {"s", round % 90},
-              {"c", 90},
-              {"sc", 9},
-              {"t", 1700000000 + round}}},
-            {"lmsg", {{"t", 1700000000 + round}}},
-            {"sens", sensors},
-            {"prms", params},
-            {"cnm", 1200.5 + round},
-            {"netconn", 1}};
+    Json data = bench::unitPollData(id, round);
+    data.update({{"id", id}, {"nm", "Unit " + std::to_string(id)}, {"cls", 1}, {"uacl", 880239}, {"netconn", 1}});
+    return data;
 }
 
 std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t units)

@@ -5,6 +5,7 @@
 //
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
 
+#include "BenchUnitData.hpp"
 #include "BuildPaths.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ItemUpdate.hpp"
@@ -44,28 +45,9 @@ double median(std::vector<double> values)
 // parameters, counters and the connection state.
 Json unitData(std::int64_t id, int round)
 {
-    Json sensors = Json::object(), params = Json::object();
-    for (int i = 0; i < 12; ++i) {
-        sensors[std::to_string(i + 1)] = {{"id", i + 1},
-                                          {"n", "sensor " + std::to_string(i)},
-                                          {"t", "custom"},
-                                          {"c", "{}"},
-                                          {"v", std::to_string(round * i)}};
-        params["param" + std::to_string(i)] = {{"v", id + i + round}, {"at", 1700000000 + round}};
-    }
-    return {{"pos",
-             {{"x", 37.6 + round * 1e-5},
-              {"y", 55.7},
-              {"z", 140},
-              {"s", round % 90},
-              {"c", 90},
-              {"sc", 9},
-              {"t", 1700000000 + round}}},
-            {"lmsg", {{"t", 1700000000 + round}}},
-            {"sens", sensors},
-            {"prms", params},
-            {"cnm", 1200.5 + round},
-            {"netconn", 1}};
+    Json data = bench::unitPollData(id, round);
+    data["netconn"] = 1;
+    return data;
 }
 
 Json fullUnit(std::int64_t id)
