@@ -667,24 +667,30 @@ void TileMapView::requestTile(const TileLayerSpec& layer, const TileId& tile, co
     loader_->load(type, tile, context, [receiver, key, type, tile](Result<ImageData, TileLoadError> result) {
         QImage image = result.isSuccess() ? decodeTile(result.value()) : QImage();
         const bool undecodable = result.isSuccess() && image.isNull();
+        const bool cancelled = !result.isSuccess() && result.error() == TileLoadError::cancelled;
         auto strong = receiver.lock();
         if (!strong)
             return;
         Receiver* target = strong.get();
         QMetaObject::invokeMethod(
             target,
-            [target, key, type, tile, image = std::move(image), undecodable]() mutable {
+            [target, key, type, tile, image = std::move(image), undecodable, cancelled]() mutable {
                 if (target->view)
-                    target->view->tileArrived(key, type, tile, std::move(image), undecodable);
+                    target->view->tileArrived(key, type, tile, std::move(image), undecodable, cancelled);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool undecodable)
+void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool undecodable,
+                              bool cancelled)
 {
     if (!pending_.erase(key))
         return; // invalidated meanwhile
+    // A tile dropped while it was out of view has not failed: it is asked again as soon as a
+    // paint wants it, not after the failed tiles' wait.
+    if (cancelled)
+        return;
     if (image.isNull()) {
         if (undecodable && loader_ && context_)
             loader_->discard(type, tile, context_());

@@ -250,7 +250,8 @@ private:
     void drawAttribution(QPainter& painter);
     void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
                      const TileUrlContext& context);
-    void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool failed);
+    void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool undecodable,
+                     bool cancelled);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
     const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
     void applyZoomLimits();
