@@ -12,10 +12,15 @@ namespace fleet {
 namespace {
 
 // Names a tile without its address, for the bookkeeping and the log.
-std::string requestName(MapTileType type, const TileId& tile)
+// Names one tile as one address serves it: the same tile at another density, in another
+// language or for another user is another request, never one reply shared by both. The name
+// is logged, so it holds no session id.
+std::string requestName(MapTileType type, const TileId& tile, const TileUrlContext& context)
 {
-    return std::to_string(static_cast<int>(type)) + ":" + std::to_string(tile.z) + "/" + std::to_string(tile.x) + "/" +
-           std::to_string(tile.y);
+    if (auto key = tileCacheKey(type, tile, context))
+        return *key;
+    return std::to_string(static_cast<int>(type)) + ":" + std::to_string(tileDensity(context.screenScale)) + ":" +
+           std::to_string(tile.z) + "/" + std::to_string(tile.x) + "/" + std::to_string(tile.y);
 }
 
 } // namespace
@@ -26,6 +31,7 @@ struct TileLoader::State : std::enable_shared_from_this<TileLoader::State> {
         TileId tile;
         std::string url;
         std::optional<std::string> cacheKey;
+        std::string name;
     };
 
     HttpClient& http;
@@ -84,7 +90,7 @@ struct TileLoader::State : std::enable_shared_from_this<TileLoader::State> {
             while (!stopped && !queue.empty() && calls.size() + starting.size() < options.maxParallel) {
                 starting.push_back(std::move(queue.front()));
                 queue.pop_front();
-                calls.emplace(requestName(starting.back().type, starting.back().tile), HttpCall{});
+                calls.emplace(starting.back().name, HttpCall{});
             }
         }
         for (Job& job : starting)
@@ -93,7 +99,7 @@ struct TileLoader::State : std::enable_shared_from_this<TileLoader::State> {
 
     void send(Job job)
     {
-        const std::string name = requestName(job.type, job.tile);
+        const std::string name = job.name;
         HttpRequest request;
         request.url = job.url;
         request.timeout = options.timeout;
@@ -171,7 +177,7 @@ void TileLoader::load(MapTileType type, const TileId& tile, const TileUrlContext
 {
     auto& state = *state_;
     const std::string url = tileUrl(type, tile.x, tile.y, tile.z, context);
-    const std::string name = requestName(type, tile);
+    const std::string name = requestName(type, tile, context);
     if (url.empty()) {
         state.diskQueue->async([completion = std::move(completion)] {
             completion(Result<ImageData, TileLoadError>::failure(TileLoadError::noAddress));
@@ -196,7 +202,7 @@ void TileLoader::load(MapTileType type, const TileId& tile, const TileUrlContext
         if (completions.size() > 1)
             return; // already on its way
     }
-    State::Job job{type, tile, url, key};
+    State::Job job{type, tile, url, key, name};
     if (key && state.disk) {
         std::weak_ptr<State> weak = state_;
         state.diskQueue->async([weak, job = std::move(job), name]() mutable {
@@ -225,7 +231,7 @@ void TileLoader::prune(const std::function<bool(MapTileType, const TileId&)>& ke
                 ++it;
                 continue;
             }
-            dropped.push_back(state_->take(requestName(it->type, it->tile)));
+            dropped.push_back(state_->take(it->name));
             it = queue.erase(it);
         }
     }

@@ -139,6 +139,24 @@ TEST_F(TileLoaderTest, TheSameTileAskedTwiceTravelsOnce)
     EXPECT_TRUE(a.get_future().get().isSuccess());
     EXPECT_TRUE(b.get_future().get().isSuccess());
     EXPECT_EQ(server_.requests().size(), 1u);
+
+    // The same tile for a denser screen is another address: it travels on its own, even while
+    // the first is on its way, and each asker gets the reply to its own address.
+    server_.setResponder([](const test::TileTestServer::Request& request) {
+        std::this_thread::sleep_for(100ms);
+        return test::TileTestServer::Reply{200, request.query.substr(0, request.query.find('&'))};
+    });
+    TileUrlContext dense = context();
+    dense.screenScale = 2;
+    std::promise<Outcome> plain, sharp;
+    loader().load(MapTileType::nexolt, {4, 2, 2}, context(), [&](Outcome o) { plain.set_value(o); });
+    loader().load(MapTileType::nexolt, {4, 2, 2}, dense, [&](Outcome o) { sharp.set_value(o); });
+    const Outcome plainTile = plain.get_future().get(), sharpTile = sharp.get_future().get();
+    ASSERT_TRUE(plainTile.isSuccess());
+    ASSERT_TRUE(sharpTile.isSuccess());
+    EXPECT_EQ(*plainTile.value(), "density=1");
+    EXPECT_EQ(*sharpTile.value(), "density=3");
+    EXPECT_EQ(server_.requests().size(), 3u);
 }
 
 TEST_F(TileLoaderTest, GeofenceTilesAreNeverCached)

@@ -26,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -297,6 +299,38 @@ TEST_F(TileMapViewTest, AFailingServerNeverLeavesTheViewWaiting)
     test::spin(50);
     EXPECT_EQ(server_.requests().size(), asked); // asked again only after the retry delay
     EXPECT_EQ(view_->decodedTileCount(), 0u);
+}
+
+TEST_F(TileMapViewTest, TilesDroppedWhileOutOfViewLoadAsSoonAsTheViewIsBack)
+{
+    // The server holds its replies until the gate opens, so the loader's queue fills: six tiles
+    // go out and the rest of the view's tiles wait to be sent.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    server_.setResponder([gate, tile = light_](const test::TileTestServer::Request&) {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return test::TileTestServer::Reply{200, tile};
+    });
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    // Away and back: the waiting tiles leave the view and are dropped, then are wanted again.
+    view_->setCameraPosition({{-33.92, 18.42}, 11, 0});
+    view_->repaint();
+    view_->setCameraPosition({{52.52, 13.40}, 11, 0});
+    view_->repaint();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    // Well inside the 20 s a failed tile waits before it is asked again.
+    EXPECT_TRUE(waitForTiles());
 }
 
 TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
