@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -173,6 +174,75 @@ TEST_F(DataStorageTest, CreationAndDeleteAllEmptyTheStoreAndObserversSeeEveryDel
     for (const auto& cls : storeSchema())
         EXPECT_TRUE(storage->openStore()->objects(cls.name).empty()) << cls.name;
     DataStorage::resultThread()->sync([&] { token.reset(); });
+}
+
+// Commits that touch thousands of rows, then a few: each observation's values stay those of
+// a fresh read, in its order, whichever way they came in.
+TEST_F(DataStorageTest, CollectionObservationsKeepTheValuesOfAFreshReadAcrossLargeAndSmallCommits)
+{
+    auto storage = makeStorage();
+    const int count = 2100;
+    auto units = [&](auto name) {
+        std::vector<Json> objects;
+        for (int id = 1; id <= count; ++id)
+            objects.push_back({{"id", id}, {"name", name(id)}, {"position", {{"x", id}}}});
+        return objects;
+    };
+    put(*storage, "RlmUnit", units([](int id) { return "u" + std::to_string(id); }));
+
+    struct Observer {
+        Query query;
+        Received<std::vector<Json>> values;
+        DataStorageUpdateToken token;
+    };
+    Observer byName{Query().sortedBy("name")}, byId{Query()};
+    for (Observer* observer : {&byName, &byId}) {
+        Received<bool> registered;
+        storage->observeCollection<Json>(
+            "RlmUnit", observer->query, [](const Object& object, const Store&) { return object.props; },
+            [observer](const QueryCollectionChange<Json>& change) { observer->values.add(change.values); },
+            [&](DataStorageUpdateToken given) {
+                observer->token = std::move(given);
+                registered.add(static_cast<bool>(observer->token));
+            });
+        ASSERT_EQ(registered.waitFor(1), std::vector<bool>{true});
+    }
+    auto expectFresh = [&](size_t deliveries, const char* after) {
+        for (Observer* observer : {&byName, &byId}) {
+            auto delivered = observer->values.waitFor(deliveries);
+            ASSERT_EQ(delivered.size(), deliveries) << after;
+            std::vector<Json> fresh;
+            for (const auto& object : storage->openStore()->objects("RlmUnit", observer->query))
+                fresh.push_back(object.props);
+            // The first difference only: the whole results run to thousands of values.
+            const auto& values = delivered.back();
+            ASSERT_EQ(values.size(), fresh.size()) << after;
+            auto differ = std::mismatch(values.begin(), values.end(), fresh.begin());
+            EXPECT_TRUE(differ.first == values.end())
+                << after << ", at " << (differ.first - values.begin()) << ": " << differ.first->dump() << " delivered, "
+                << differ.second->dump() << " read";
+        }
+    };
+    expectFresh(1, "the start");
+
+    // Every unit renamed so that the name order turns round.
+    put(*storage, "RlmUnit", units([&](int id) { return "u" + std::to_string(count + 1 - id); }));
+    expectFresh(2, "renaming every unit");
+    // Every unit moved, the order kept.
+    auto moved = units([&](int id) { return "u" + std::to_string(count + 1 - id); });
+    for (auto& unit : moved)
+        unit["position"]["x"] = -unit["id"].get<int>();
+    put(*storage, "RlmUnit", moved);
+    expectFresh(3, "moving every unit");
+    // A few moved.
+    put(*storage, "RlmUnit",
+        {{{"id", 1}, {"name", "u" + std::to_string(count)}, {"position", {{"x", 0.5}}}},
+         {{"id", count}, {"name", "u1"}, {"position", {{"x", 7}}}}});
+    expectFresh(4, "moving two units");
+    DataStorage::resultThread()->sync([&] {
+        byName.token.reset();
+        byId.token.reset();
+    });
 }
 
 TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
