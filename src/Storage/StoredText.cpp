@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace fleet {
@@ -57,29 +56,14 @@ JsonText& JsonText::key(std::string_view name)
 
 namespace {
 
-// Whether any byte of the text must be escaped in a JSON string: a control character, a
-// quote or a backslash. Eight bytes are tested at a time, since nearly every text needs none.
-bool needsEscape(std::string_view text)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    // Bytes below `limit` (at most 0x80) and bytes equal to `byte`, as high bits: exact as to
-    // whether there are any.
-    auto below = [](std::uint64_t word, std::uint64_t limit) { return (word - ones * limit) & ~word & highs; };
-    auto equal = [&](std::uint64_t word, std::uint64_t byte) { return below(word ^ (ones * byte), 1); };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (below(word, 0x20) | equal(word, '"') | equal(word, '\\'))
-            return true;
-    }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == '"' || c == '\\')
-            return true;
-    }
-    return false;
-}
+// The bytes that a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> mustEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
 
 } // namespace
 
@@ -87,10 +71,11 @@ bool JsonText::quoted(std::string_view text, char after)
 {
     // Nearly every text (and every member name) needs no escape: it is written with one
     // copy, its separator, quotes and `after` with it, rather than byte by byte.
-    if (needsEscape(text)) {
-        escaped(text);
-        return false;
-    }
+    for (char c : text)
+        if (mustEscape[static_cast<unsigned char>(c)]) {
+            escaped(text);
+            return false;
+        }
     const bool comma = !first_;
     first_ = false;
     const std::size_t start = out_.size();
