@@ -77,8 +77,7 @@ void CollectionObservationUpdate(benchmark::State& state)
     DataStorageUpdateToken token;
     std::promise<void> registered;
     storage->observeCollection<Unit>(
-        "RlmUnit", Query().sortedBy("name"),
-        [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+        "RlmUnit", Query().sortedBy("name"), RlmUnit::readUnit,
         [&](const QueryCollectionChange<Unit>&) {
             std::lock_guard lock(mutex);
             ++updates;

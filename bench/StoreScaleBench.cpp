@@ -177,7 +177,7 @@ struct Watch {
         std::promise<void> registered;
         storage.observeCollection<Unit>(
             RlmUnit::className, std::move(query),
-            [](const Object& object, const Store& store) { return RlmUnit::toUnit(object, store); },
+            [](const ObjectRead& read, const Store& store) { return RlmUnit::readUnit(read, store); },
             [this](const QueryCollectionChange<Unit>& change) {
                 std::lock_guard lock(mutex);
                 ++updates;

@@ -243,11 +243,24 @@ public:
     bool writeSync(const std::function<void(Transaction&)>& body) const;
 
     // A collection observation on the result thread: `initial`, then an `update` after each
-    // commit that changes the query's result.
+    // commit that changes the query's result. A conversion of `ObjectRead`s may read the
+    // properties kept in columns of their own from their stored texts.
+    template <class T>
+    void
+    observeCollection(std::string className, Query query, std::function<T(const ObjectRead&, const Store&)> convert,
+                      std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler) const;
     template <class T>
     void observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
                            std::function<void(const QueryCollectionChange<T>&)> onChange,
-                           TokenHandler tokenHandler) const;
+                           TokenHandler tokenHandler) const
+    {
+        observeCollection<T>(std::move(className), std::move(query),
+                             std::function<T(const ObjectRead&, const Store&)>(
+                                 [convert = std::move(convert)](const ObjectRead& read, const Store& store) {
+                                     return convert(read.object(), store);
+                                 }),
+                             std::move(onChange), std::move(tokenHandler));
+    }
     // An object observation on the result thread. `find` locates the object, at the start and
     // after each change; no token when it finds nothing. `initial` follows the token at once.
     template <class T>
@@ -307,7 +320,7 @@ void DataStorage::read(std::function<Result(const Store&)> body, std::function<v
 
 template <class T>
 void DataStorage::observeCollection(std::string className, Query query,
-                                    std::function<T(const Object&, const Store&)> convert,
+                                    std::function<T(const ObjectRead&, const Store&)> convert,
                                     std::function<void(const QueryCollectionChange<T>&)> onChange,
                                     TokenHandler tokenHandler) const
 {
@@ -332,7 +345,12 @@ void DataStorage::observeCollection(std::string className, Query query,
             bool failed = false;
         };
         auto held = std::make_shared<Converted>();
-        auto onObject = [weak, convert, held](const Object& object) {
+        // Observations that convert with the same function share each object's conversion.
+        using Function = T (*)(const ObjectRead&, const Store&);
+        void (*sharing)() = nullptr;
+        if (const Function* function = convert.template target<Function>())
+            sharing = reinterpret_cast<void (*)()>(*function);
+        auto onObject = [weak, convert, held, sharing](const ObjectRead& object) {
             if (held->failed)
                 return;
             if (!held->store) {
@@ -343,7 +361,11 @@ void DataStorage::observeCollection(std::string className, Query query,
                     return;
                 }
             }
-            held->read.insert_or_assign(object.oid, convert(object, *held->store));
+            if (sharing)
+                held->read.insert_or_assign(object.oid(),
+                                            *object.shared<T>(sharing, [&] { return convert(object, *held->store); }));
+            else
+                held->read.insert_or_assign(object.oid(), convert(object, *held->store));
         };
         auto handler = [weak, convert, onChange, held](const CollectionChange& change) {
             held->store.reset();
@@ -372,7 +394,7 @@ void DataStorage::observeCollection(std::string className, Query query,
                 // The value of an object that the delivery brought, taken from what it brought.
                 auto brought = [&](std::int64_t id) -> std::optional<T> {
                     if (auto found = fresh.find(id); found != fresh.end()) {
-                        std::optional<T> value = convert(*found->second, *store);
+                        std::optional<T> value = convert(ObjectRead(*found->second), *store);
                         fresh.erase(found);
                         read.erase(id);
                         return value;

@@ -30,6 +30,36 @@ std::vector<std::int64_t> Object::ids(std::string_view property) const
     return ids;
 }
 
+std::optional<std::string_view> ObjectRead::columnText(std::string_view property) const
+{
+    if (whole_ || !cls_)
+        return std::nullopt;
+    auto column = std::find(cls_->columns.begin(), cls_->columns.end(), property);
+    if (column == cls_->columns.end())
+        return std::nullopt;
+    std::string_view text = (*texts_)[static_cast<std::size_t>(column - cls_->columns.begin())];
+    if (!text.data())
+        return std::nullopt;
+    return text;
+}
+
+Json ObjectRead::columnValue(std::string_view property) const
+{
+    auto text = columnText(property);
+    return text ? Store::Connection::columnValue(*cls_, *text) : Json(nullptr);
+}
+
+const Object& ObjectRead::object() const
+{
+    if (!whole_) {
+        for (std::size_t i = 0; i < cls_->columns.size(); ++i)
+            if ((*texts_)[i].data())
+                reading_->props[cls_->columns[i]] = Store::Connection::columnValue(*cls_, (*texts_)[i]);
+        whole_ = true;
+    }
+    return *object_;
+}
+
 Query& Query::where(std::string property, Compare compare, Json value)
 {
     terms.push_back({std::move(property), compare, std::move(value)});
@@ -292,7 +322,7 @@ ObservationToken Store::observe(std::string className, Query query,
 
 ObservationToken Store::observeChanges(std::string className, Query query,
                                        std::function<void(const CollectionChange&)> handler,
-                                       std::function<void(const Object&)> onObject)
+                                       std::function<void(const ObjectRead&)> onObject)
 {
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true,
                                       std::move(onObject));

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +93,57 @@ struct Object {
     const Json& operator[](std::string_view property) const;
     // The integers listed under `property` (the ids of a link list, for one).
     std::vector<std::int64_t> ids(std::string_view property) const;
+};
+
+// An object as a delivery read it: its document, and the stored texts of the properties that
+// its class keeps in columns of their own, not yet read into values. A conversion that reads
+// those texts itself builds no tree of them; `object()` gives the whole copy, reading them once.
+// Valid only during the call it is handed to.
+class ObjectRead {
+public:
+    // An object read whole.
+    explicit ObjectRead(const Object& whole) : object_(&whole), whole_(true) {}
+    // An object whose document is `document` (taken over) and whose column texts are `texts`,
+    // one per column of `cls` (null data: the column is empty).
+    ObjectRead(const ObjectClass& cls, Object& document, const std::vector<std::string_view>& texts)
+        : object_(&document), reading_(&document), cls_(&cls), texts_(&texts)
+    {
+    }
+
+    std::int64_t oid() const { return object_->oid; }
+    const std::string& className() const { return object_->className; }
+    // The object with at least the properties of its document. Those kept in columns of
+    // their own are there too once `object()` has been asked for.
+    const Object& document() const { return *object_; }
+    // The stored text of a property kept in a column of its own, when the column holds one and
+    // it has not been read into the object yet; none otherwise (the object then has it, if at all).
+    std::optional<std::string_view> columnText(std::string_view property) const;
+    // The value of that text (null without one); an unreadable text throws `StoreError`.
+    Json columnValue(std::string_view property) const;
+    // The whole object, with every property read.
+    const Object& object() const;
+
+    // A value made from the object once for all that ask with the same key, the function that
+    // makes it: observations that convert alike share one conversion of each object.
+    template <class T, class Make>
+    std::shared_ptr<const T> shared(void (*key)(), Make make) const
+    {
+        for (const auto& [kind, made, value] : shared_)
+            if (made == key && *kind == typeid(T))
+                return std::static_pointer_cast<const T>(value);
+        auto value = std::make_shared<const T>(make());
+        shared_.emplace_back(&typeid(T), key, value);
+        return value;
+    }
+
+private:
+    const Object* object_;
+    // The object that `object()` completes; none for an object read whole.
+    Object* reading_ = nullptr;
+    const ObjectClass* cls_ = nullptr;
+    const std::vector<std::string_view>* texts_ = nullptr;
+    mutable bool whole_ = false;
+    mutable std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<const void>>> shared_;
 };
 
 enum class Compare {
@@ -209,9 +262,10 @@ public:
     // touched objects for an update) goes to it as soon as it is read, before that delivery's
     // handler runs, and `objects` stays empty, so that a large result is never held whole. An
     // object may be handed on for a commit that then delivers nothing; it is as delivered before.
+    // The object handed on may leave the properties kept in columns of their own unread.
     ObservationToken observeChanges(std::string className, Query query,
                                     std::function<void(const CollectionChange&)> handler,
-                                    std::function<void(const Object&)> onObject = {});
+                                    std::function<void(const ObjectRead&)> onObject = {});
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;

@@ -1,5 +1,6 @@
 #include "Storage/RlmChildren.hpp"
 
+#include "Base/JsonFlat.hpp"
 #include "Storage/StoredRecord.hpp"
 
 #include <limits>
@@ -26,6 +27,115 @@ std::optional<std::uint64_t> unsignedMember(const Json& stored, std::string_view
 {
     const Json* value = json::member(stored, key);
     return value ? unsignedValue(*value) : std::nullopt;
+}
+
+// The same readers over a part read straight from its text: each member reads as the same
+// value of a tree would.
+std::string text(const json::FlatRecord& stored, std::string_view key)
+{
+    const std::string* value = stored.text(key);
+    return value ? *value : std::string();
+}
+
+template <class Reader>
+auto read(const json::FlatRecord& stored, std::string_view key, Reader reader) -> decltype(reader(Json()))
+{
+    const json::FlatRecord::Value* value = stored.find(key);
+    if (!value)
+        return std::nullopt;
+    return reader(value->json());
+}
+
+std::optional<std::string> optionalText(const json::FlatRecord& stored, std::string_view key)
+{
+    if (const std::string* value = stored.text(key))
+        return *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> optionalText(const Json& stored, std::string_view key)
+{
+    return json::read(stored, key, json::text);
+}
+
+template <class Reader>
+auto read(const Json& stored, std::string_view key, Reader reader) -> decltype(reader(stored))
+{
+    return json::read(stored, key, reader);
+}
+
+std::int64_t integer(const json::FlatRecord& stored, std::string_view key)
+{
+    return read(stored, key, json::int64).value_or(0);
+}
+
+double number(const json::FlatRecord& stored, std::string_view key)
+{
+    return read(stored, key, json::number).value_or(0);
+}
+
+std::optional<std::uint64_t> unsignedMember(const json::FlatRecord& stored, std::string_view key)
+{
+    return read(stored, key, unsignedValue);
+}
+
+template <class Stored>
+Position positionOf(const Stored& stored)
+{
+    return {read(stored, "positionChangeTime", json::number),
+            number(stored, "latitude"),
+            number(stored, "longitude"),
+            number(stored, "altitude"),
+            integer(stored, "speed"),
+            integer(stored, "course"),
+            integer(stored, "satellitesCount"),
+            unsignedMember(stored, "flags")};
+}
+
+template <class Stored>
+Counter counterOf(const Stored& stored)
+{
+    return {read(stored, "mileage", json::number), read(stored, "engineHours", json::number),
+            read(stored, "gprsTrafficKBs", json::number)};
+}
+
+template <class Stored>
+Sensor sensorOf(const Stored& stored)
+{
+    return {text(stored, "sequenceNumber"), integer(stored, "id"),         text(stored, "name"),
+            text(stored, "type"),           text(stored, "configuration"), text(stored, "value")};
+}
+
+template <class Stored>
+MessageParam paramOf(const Stored& stored)
+{
+    return {text(stored, "name"), optionalText(stored, "value"), read(stored, "time", json::number)};
+}
+
+template <class Convert>
+auto flatList(std::string_view text, Convert convert)
+    -> std::optional<std::vector<decltype(convert(std::declval<const json::FlatRecord&>()))>>
+{
+    std::vector<decltype(convert(std::declval<const json::FlatRecord&>()))> values;
+    if (!json::readFlatList(text, [&](const json::FlatRecord& record) {
+            values.push_back(convert(record));
+            return true;
+        }))
+        return std::nullopt;
+    return values;
+}
+
+template <class Convert>
+auto flatObject(std::string_view text, Convert convert)
+    -> std::optional<decltype(convert(std::declval<const json::FlatRecord&>()))>
+{
+    std::optional<decltype(convert(std::declval<const json::FlatRecord&>()))> value;
+    if (!json::readFlatObject(text, [&](const json::FlatRecord& record) {
+            value = convert(record);
+            return true;
+        }))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -57,14 +167,12 @@ Json RlmPosition::init(const Position& position)
 
 Position RlmPosition::toPosition(const Json& stored)
 {
-    return {json::read(stored, "positionChangeTime", json::number),
-            number(stored, "latitude"),
-            number(stored, "longitude"),
-            number(stored, "altitude"),
-            integer(stored, "speed"),
-            integer(stored, "course"),
-            integer(stored, "satellitesCount"),
-            unsignedMember(stored, "flags")};
+    return positionOf(stored);
+}
+
+std::optional<Position> RlmPosition::read(std::string_view text)
+{
+    return flatObject(text, positionOf<json::FlatRecord>);
 }
 
 Json RlmCounter::init(const Counter& counter)
@@ -76,8 +184,12 @@ Json RlmCounter::init(const Counter& counter)
 
 Counter RlmCounter::toCounter(const Json& stored)
 {
-    return {json::read(stored, "mileage", json::number), json::read(stored, "engineHours", json::number),
-            json::read(stored, "gprsTrafficKBs", json::number)};
+    return counterOf(stored);
+}
+
+std::optional<Counter> RlmCounter::read(std::string_view text)
+{
+    return flatObject(text, counterOf<json::FlatRecord>);
 }
 
 Json RlmSensor::init(const Sensor& sensor)
@@ -92,8 +204,12 @@ Json RlmSensor::init(const Sensor& sensor)
 
 Sensor RlmSensor::toSensor(const Json& stored)
 {
-    return {text(stored, "sequenceNumber"), integer(stored, "id"),         text(stored, "name"),
-            text(stored, "type"),           text(stored, "configuration"), text(stored, "value")};
+    return sensorOf(stored);
+}
+
+std::optional<std::vector<Sensor>> RlmSensor::readList(std::string_view text)
+{
+    return flatList(text, sensorOf<json::FlatRecord>);
 }
 
 Json RlmMessageParam::init(const MessageParam& param)
@@ -103,7 +219,12 @@ Json RlmMessageParam::init(const MessageParam& param)
 
 MessageParam RlmMessageParam::toParam(const Json& stored)
 {
-    return {text(stored, "name"), json::read(stored, "value", json::text), json::read(stored, "time", json::number)};
+    return paramOf(stored);
+}
+
+std::optional<std::vector<MessageParam>> RlmMessageParam::readList(std::string_view text)
+{
+    return flatList(text, paramOf<json::FlatRecord>);
 }
 
 Json RlmVPProp::init(const VPProp& prop)

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fleet {
@@ -23,22 +24,30 @@ struct RlmItemImage {
 struct RlmPosition {
     static Json init(const Position& position);
     static Position toPosition(const Json& stored);
+    // Read straight from the stored text of an object of plain members; none for any other
+    // text, which is then read as a tree.
+    static std::optional<Position> read(std::string_view text);
 };
 
 // The counter's distance is kept as "mileage".
 struct RlmCounter {
     static Json init(const Counter& counter);
     static Counter toCounter(const Json& stored);
+    static std::optional<Counter> read(std::string_view text);
 };
 
 struct RlmSensor {
     static Json init(const Sensor& sensor);
     static Sensor toSensor(const Json& stored);
+    // A stored list read straight from its text when it is a list of objects of plain members;
+    // none for any other text, which is then read as a tree.
+    static std::optional<std::vector<Sensor>> readList(std::string_view text);
 };
 
 struct RlmMessageParam {
     static Json init(const MessageParam& param);
     static MessageParam toParam(const Json& stored);
+    static std::optional<std::vector<MessageParam>> readList(std::string_view text);
 };
 
 struct RlmVPProp {

@@ -68,6 +68,64 @@ Counter withStoredCounters(Counter counter, const Json& stored)
     return counter;
 }
 
+// The unit field of a property of the moving state, which the store keeps in a column of its
+// own, from its stored value (null when the unit has none).
+void setMovingState(Unit& unit, std::string_view property, const Json& value)
+{
+    if (property == "position") {
+        unit.position = value.is_object() ? std::optional(RlmPosition::toPosition(value)) : std::nullopt;
+    } else if (property == "counter") {
+        unit.counter = value.is_object() ? std::optional(RlmCounter::toCounter(value)) : std::nullopt;
+    } else if (property == "sensors") {
+        unit.sensors = optionalList(value, RlmSensor::toSensor);
+    } else if (property == "messageParams") {
+        unit.messageParams = optionalList(value, RlmMessageParam::toParam);
+    } else if (property == "trip") {
+        unit.trip = value.is_object() ? std::optional(RlmTrip::toTrip(value)) : std::nullopt;
+    } else if (property == "ignitionState") {
+        unit.ignitionState.reset();
+        if (auto ignition = json::int64(value); ignition == 0 || ignition == 1)
+            unit.ignitionState = static_cast<IgnitionState>(*ignition);
+    } else if (property == "isConnected") {
+        unit.isConnected = json::boolean(value).value_or(false);
+    } else if (property == "lastUpdateTime") {
+        unit.lastUpdateTime = json::number(value);
+    } else if (property == "flags") {
+        unit.flags = unsignedValue(value);
+    }
+}
+
+// The same from the property's stored text, read straight from it where its shape allows;
+// false, with the unit as it was, when the text is left to be read as a value.
+bool setMovingStateFromText(Unit& unit, std::string_view property, std::string_view text)
+{
+    if (property == "sensors") {
+        auto sensors = RlmSensor::readList(text);
+        if (sensors)
+            unit.sensors = sensors->empty() ? std::nullopt : std::move(sensors);
+        return sensors.has_value();
+    }
+    if (property == "messageParams") {
+        auto params = RlmMessageParam::readList(text);
+        if (params)
+            unit.messageParams = params->empty() ? std::nullopt : std::move(params);
+        return params.has_value();
+    }
+    if (property == "position") {
+        auto position = RlmPosition::read(text);
+        if (position)
+            unit.position = position;
+        return position.has_value();
+    }
+    if (property == "counter") {
+        auto counter = RlmCounter::read(text);
+        if (counter)
+            unit.counter = counter;
+        return counter.has_value();
+    }
+    return false;
+}
+
 } // namespace
 
 NewObject RlmUnit::init(const Unit& unit)
@@ -116,8 +174,8 @@ Unit RlmUnit::toUnit(const Object& object, const Store& store)
     const Json& stored = object.props;
     Unit unit(json::read(stored, "id", json::int64).value_or(0));
     unit.name = json::read(stored, "name", json::text).value_or("");
-    unit.sensors = optionalList(object["sensors"], RlmSensor::toSensor);
-    unit.messageParams = optionalList(object["messageParams"], RlmMessageParam::toParam);
+    for (const auto& property : movingState)
+        setMovingState(unit, property, object[property]);
     if (auto props = customPropsList(object["customProps"]); !props.empty())
         unit.customProps = std::move(props);
     unit.vpProps = optionalList(object["vpProps"], RlmVPProp::toProp);
@@ -131,21 +189,10 @@ Unit RlmUnit::toUnit(const Object& object, const Store& store)
     }
     if (object["imageInfo"].is_object())
         unit.imageInfo = RlmItemImage::toImage(object["imageInfo"]);
-    if (object["position"].is_object())
-        unit.position = RlmPosition::toPosition(object["position"]);
-    if (object["counter"].is_object())
-        unit.counter = RlmCounter::toCounter(object["counter"]);
     unit.uacl = accessRights(object["uacl"]);
     unit.measureUnits = measureUnits(object["measureUnits"]);
-    unit.isConnected = json::read(stored, "isConnected", json::boolean).value_or(false);
-    unit.lastUpdateTime = json::read(stored, "lastUpdateTime", json::number);
-    unit.flags = unsignedValue(object["flags"]);
     unit.drivers = valuesOf(object["drivers"], RlmDriver::toDriver);
     unit.trailers = valuesOf(object["trailers"], RlmTrailer::toTrailer);
-    if (object["trip"].is_object())
-        unit.trip = RlmTrip::toTrip(object["trip"]);
-    if (auto ignition = json::read(stored, "ignitionState", json::int64); ignition == 0 || ignition == 1)
-        unit.ignitionState = static_cast<IgnitionState>(*ignition);
     unit.lastAddress = json::read(stored, "lastAddress", json::text);
     unit.hw = json::read(stored, "hwType", json::int64);
     unit.phone = json::read(stored, "phone", json::text);
@@ -154,6 +201,16 @@ Unit RlmUnit::toUnit(const Object& object, const Store& store)
     unit.fields = optionalList(object["fields"], RlmCustomField::toField);
     unit.adminFields = optionalList(object["adminFields"], RlmCustomField::toField);
     unit.profileFields = optionalList(object["profileFields"], RlmCustomField::toField);
+    return unit;
+}
+
+Unit RlmUnit::readUnit(const ObjectRead& read, const Store& store)
+{
+    // The document holds the moving state only where no column does.
+    Unit unit = toUnit(read.document(), store);
+    for (const auto& property : movingState)
+        if (auto text = read.columnText(property); text && !setMovingStateFromText(unit, property, *text))
+            setMovingState(unit, property, read.columnValue(property));
     return unit;
 }
 

@@ -4,6 +4,9 @@
 #include "Models/UnitUpdate.hpp"
 #include "Storage/StoredRecord.hpp"
 
+#include <array>
+#include <string_view>
+
 namespace fleet {
 
 // The stored unit, primary key `id`. Its parts (icon, position, counter, sensors, commands,
@@ -15,8 +18,16 @@ struct RlmUnit {
     // A new stored unit with every field of the unit but the three field lists and the
     // ignition state, which only later server data and state writes set.
     static NewObject init(const Unit& unit);
+    // The properties kept in columns of their own: the moving state, which every poll writes.
+    static constexpr std::array<std::string_view, 9> movingState = {"position",      "counter",        "sensors",
+                                                                    "messageParams", "trip",           "ignitionState",
+                                                                    "isConnected",   "lastUpdateTime", "flags"};
+
     // The unit of a stored one; the video settings are not stored.
     static Unit toUnit(const Object& object, const Store& store);
+    // The same of an object a delivery read, its moving state read straight from the stored
+    // texts where they allow, without a tree of them.
+    static Unit readUnit(const ObjectRead& read, const Store& store);
     // Applies a unit's item data (full or partial) in place and gives the children it
     // replaced. The caller writes the object and deletes them in the same transaction.
     static ReplacedChildren update(Object& object, const Json* data);

@@ -331,25 +331,47 @@ struct Store::Connection {
         return columns;
     }
 
-    // The row of a statement that selected `rowColumns`, from `first` on.
-    static StoredRow readRow(const ObjectClass& cls, const StoreStatement& statement, int first = 0)
+    // The value of a column's stored text, as the property reads back.
+    static Json columnValue(const ObjectClass& cls, std::string_view text)
+    {
+        Json value = json::readDocument(text);
+        if (value.is_discarded())
+            throw StoreError("a stored property of " + cls.name + " is not readable");
+        return value;
+    }
+
+    // The row of a statement that selected `rowColumns`, from `first` on, with its document read
+    // and the texts of its columns left as they are stored (null data for an empty column);
+    // the texts are valid until the statement steps again.
+    static StoredRow readRowTexts(const ObjectClass& cls, const StoreStatement& statement,
+                                  std::vector<std::string_view>& texts, int first = 0)
     {
         StoredRow row;
         row.oid = statement.integer(first);
         std::string_view body = statement.text(first + 1);
         row.hash = std::hash<std::string_view>()(body);
         row.props = parseStoredBody(body);
+        texts.assign(cls.columns.size(), std::string_view());
         for (size_t i = 0; i < cls.columns.size(); ++i) {
             const int index = first + 2 + static_cast<int>(i);
             if (statement.isNull(index))
                 continue;
-            std::string_view text = statement.text(index);
-            row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(text) + i);
-            Json value = json::readDocument(text);
-            if (value.is_discarded())
-                throw StoreError("a stored property of " + cls.name + " is not readable");
-            row.props[cls.columns[i]] = std::move(value);
+            texts[i] = statement.text(index);
+            if (!texts[i].data())
+                texts[i] = std::string_view("", 0);
+            row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(texts[i]) + i);
         }
+        return row;
+    }
+
+    // The row of a statement that selected `rowColumns`, from `first` on.
+    static StoredRow readRow(const ObjectClass& cls, const StoreStatement& statement, int first = 0)
+    {
+        std::vector<std::string_view> texts;
+        StoredRow row = readRowTexts(cls, statement, texts, first);
+        for (size_t i = 0; i < cls.columns.size(); ++i)
+            if (texts[i].data())
+                row.props[cls.columns[i]] = columnValue(cls, texts[i]);
         return row;
     }
 
@@ -455,11 +477,13 @@ struct Store::Connection {
         return readRow(cls, statement);
     }
 
-    // The rows of the listed object ids, read in one statement and handed to `each` in id
-    // order as they are read; ids that no row has are passed over. A delivery re-reads the
-    // rows a commit touched this way rather than with a statement per row.
+    // The rows of the listed object ids, read in one statement and handed to
+    // `each(const ObjectRead&, hash)` in id order as they are read, the texts of their columns
+    // left unread; ids that no row has are passed over. A delivery re-reads the rows a commit
+    // touched this way rather than with a statement per row, and reads only what its
+    // conversions ask for.
     template <class Ids, class Each>
-    void rows(const ObjectClass& cls, const Ids& oids, Each each)
+    void rowsRead(const ObjectClass& cls, const Ids& oids, Each each)
     {
         if (oids.empty())
             return;
@@ -469,8 +493,13 @@ struct Store::Connection {
                    " WHERE oid IN (SELECT value FROM json_each(?)) ORDER BY oid";
         });
         statement.bindStatic(list);
-        while (statement.step())
-            each(readRow(cls, statement));
+        std::vector<std::string_view> texts;
+        while (statement.step()) {
+            StoredRow row = readRowTexts(cls, statement, texts);
+            Object object{cls.name, row.oid, std::move(row.props)};
+            const ObjectRead read(cls, object, texts);
+            each(read, row.hash);
+        }
     }
 
     bool exists(const ObjectClass& cls, std::int64_t oid)

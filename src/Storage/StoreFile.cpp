@@ -23,7 +23,7 @@ struct StoreObservation {
     std::int64_t oid = 0; // an object observation when not 0
     bool changedOnly = false;
     std::function<void(const CollectionChange&)> onCollection;
-    std::function<void(const Object&)> onRead;
+    std::function<void(const ObjectRead&)> onRead;
     std::function<void(const ObjectChange&)> onObject;
     std::atomic<bool> cancelled{false};
     // Held while the handler runs and while the observation is cancelled, so that once the
@@ -406,7 +406,7 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
 
 ObservationToken StoreFile::observe(std::string className, Query query,
                                     std::function<void(const CollectionChange&)> handler, bool changedOnly,
-                                    std::function<void(const Object&)> onRead)
+                                    std::function<void(const ObjectRead&)> onRead)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
@@ -542,6 +542,18 @@ std::vector<Json> sortKeysOf(const Json& props, const Query& query)
     return keys;
 }
 
+// Whether a query's terms or sort name a property that the class keeps in a column of its own.
+bool namesAColumn(const ObjectClass& cls, const Query& query)
+{
+    for (const auto& term : query.terms)
+        if (isColumn(cls, term.property))
+            return true;
+    for (const auto& key : query.sort)
+        if (isColumn(cls, key.property))
+            return true;
+    return false;
+}
+
 // Whether (a, oidA) comes before (b, oidB) in the query's order; ties by store order.
 bool before(const Query& query, const std::vector<Json>& a, std::int64_t oidA, const std::vector<Json>& b,
             std::int64_t oidB)
@@ -576,7 +588,7 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
                 observation->className, observation->query, false, &observation->snapshot, [&](Object&& object) {
                     change.ids.push_back(object.oid);
                     observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
-                    observation->onRead(std::move(object));
+                    observation->onRead(ObjectRead(object));
                 });
         } else {
             change.objects =
@@ -698,7 +710,7 @@ StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects&
     connection.select(observation.className, observation.query, false, &rows, [&](Object&& object) {
         keys.push_back(sortKeysOf(object.props, observation.query));
         if (observation.onRead)
-            observation.onRead(object);
+            observation.onRead(ObjectRead(object));
         else
             fresh.push_back(std::move(object));
     });
@@ -739,17 +751,22 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         observation.sortKeys.clear();
     }
     const ObjectClass& cls = *objectClass(observations.front()->className);
-    connection.rows(cls, touched.oids, [&](StoredRow&& row) {
-        const Object object{cls.name, row.oid, std::move(row.props)};
+    // The properties kept in columns of their own are read only for the queries that name
+    // them and the observations that are handed whole objects.
+    std::vector<bool> namesColumns(observations.size());
+    for (size_t n = 0; n < observations.size(); ++n)
+        namesColumns[n] = namesAColumn(cls, observations[n]->query);
+    connection.rowsRead(cls, touched.oids, [&](const ObjectRead& read, std::size_t hash) {
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
-            if (!matches(object.props, observation.query))
+            const Json& props = namesColumns[n] ? read.object().props : read.document().props;
+            if (!matches(props, observation.query))
                 continue;
-            passes[n].returning.push_back({row.oid, row.hash, sortKeysOf(object.props, observation.query)});
+            passes[n].returning.push_back({read.oid(), hash, sortKeysOf(props, observation.query)});
             if (observation.onRead)
-                observation.onRead(object);
+                observation.onRead(read);
             else
-                passes[n].fresh.push_back(object);
+                passes[n].fresh.push_back(read.object());
         }
     });
     std::vector<std::optional<CollectionChange>> changes;

@@ -38,7 +38,7 @@ public:
 
     void didCommit(const TouchedClasses& touched);
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                             bool changedOnly, std::function<void(const Object&)> onObject = {});
+                             bool changedOnly, std::function<void(const ObjectRead&)> onObject = {});
     // Reads the object again through `connection` once registered, when one is given.
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler,
                              Store::Connection* connection);

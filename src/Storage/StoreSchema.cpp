@@ -1,5 +1,7 @@
 #include "Storage/StoreSchema.hpp"
 
+#include "Storage/RlmUnit.hpp"
+
 namespace fleet {
 
 const std::vector<ObjectClass>& storeSchema()
@@ -14,9 +16,7 @@ const std::vector<ObjectClass>& storeSchema()
           "uid",         "fields",         "adminFields", "profileFields", "measureUnits",
           "isConnected", "lastUpdateTime", "flags"},
          {{"lastGeofences", "RlmGeofence", true}},
-         // The moving state, which every poll writes.
-         {"position", "counter", "sensors", "messageParams", "trip", "ignitionState", "isConnected", "lastUpdateTime",
-          "flags"}},
+         {RlmUnit::movingState.begin(), RlmUnit::movingState.end()}},
         {"RlmDriver", std::nullopt, {"id", "name", "phone"}, {}},
         {"RlmTrailer", std::nullopt, {"id", "name"}, {}},
         {"RlmItemImage", std::nullopt, {}, {}},

@@ -111,9 +111,9 @@ private:
 
 template <class T>
 void observeItems(std::weak_ptr<const DataStorage> storage, const char* className,
-                  std::function<T(const Object&, const Store&)> convert, std::optional<std::vector<std::int64_t>> ids,
-                  std::optional<std::string> term, std::function<void(const QueryCollectionChange<T>&)> onChange,
-                  TokenHandler tokenHandler)
+                  std::function<T(const ObjectRead&, const Store&)> convert,
+                  std::optional<std::vector<std::int64_t>> ids, std::optional<std::string> term,
+                  std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler)
 {
     auto service = storage.lock();
     if (!service) {
@@ -167,7 +167,7 @@ void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::o
                                 std::function<void(const QueryCollectionChange<Unit>&)> onChange,
                                 TokenHandler tokenHandler)
 {
-    observeItems<Unit>(std::move(storage), RlmUnit::className, RlmUnit::toUnit, std::move(ids), std::move(term),
+    observeItems<Unit>(std::move(storage), RlmUnit::className, RlmUnit::readUnit, std::move(ids), std::move(term),
                        std::move(onChange), std::move(tokenHandler));
 }
 
@@ -178,8 +178,8 @@ void observeGroupsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::
 {
     observeItems<Group>(
         std::move(storage), RlmGroup::className,
-        [](const Object& object, const Store&) { return RlmGroup::toGroup(object); }, std::move(ids), std::move(term),
-        std::move(onChange), std::move(tokenHandler));
+        [](const ObjectRead& read, const Store&) { return RlmGroup::toGroup(read.object()); }, std::move(ids),
+        std::move(term), std::move(onChange), std::move(tokenHandler));
 }
 
 } // namespace fleet

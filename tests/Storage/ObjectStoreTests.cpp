@@ -712,9 +712,9 @@ TEST_F(ObjectStoreTest, ChangedOnlyObservationsOfOneClassEachGetTheirOwnResult)
                 store->observe("Thing", queries[n], [&w](const CollectionChange& change) { w.full.add(change); });
             w.changedToken = store->observeChanges(
                 "Thing", queries[n], [&w](const CollectionChange& change) { w.changed.add(change); },
-                [&w](const Object& object) {
+                [&w](const ObjectRead& object) {
                     std::lock_guard lock(w.mutex);
-                    w.handedOn.push_back(object.oid);
+                    w.handedOn.push_back(object.oid());
                 });
         }
     });

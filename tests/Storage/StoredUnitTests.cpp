@@ -8,13 +8,18 @@
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoredText.hpp"
 
+#include "Storage/StoreSchema.hpp"
 #include "StoreTestSupport.hpp"
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace fleet {
@@ -159,6 +164,143 @@ TEST_F(StoredRecordTest, AUnitKeepsEveryFieldButTheFieldListsAndTheIgnitionThrou
     EXPECT_TRUE(storage->openStore()
                     ->objects(RlmGeofence::className, Query().where("isRefersToResource", Compare::equal, true))
                     .empty());
+}
+
+// Every field that the moving state sets, written out in full, so that two units compare
+// field by field (units compare by id, parameters by name).
+std::string movingStateOf(const Unit& unit)
+{
+    std::string out;
+    auto add = [&](const auto& value) {
+        using V = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<V, std::string>)
+            out += "'" + value + "'";
+        else if constexpr (std::is_same_v<V, double>)
+            out += fmt::format("{:.17g}", value);
+        else
+            out += fmt::format("{}", value);
+        out += ' ';
+    };
+    auto optional = [&](const auto& value) {
+        if (value)
+            add(*value);
+        else
+            out += "- ";
+    };
+    if (unit.position) {
+        const Position& p = *unit.position;
+        optional(p.time);
+        add(p.latitude), add(p.longitude), add(p.altitude), add(p.speed), add(p.course), add(p.satellitesCount);
+        optional(p.flags);
+    }
+    out += "| ";
+    if (unit.counter)
+        optional(unit.counter->distance), optional(unit.counter->engineHours), optional(unit.counter->gprsTrafficKBs);
+    out += "| ";
+    if (unit.sensors)
+        for (const auto& sensor : *unit.sensors)
+            add(sensor.sequenceNumber), add(sensor.id), add(sensor.name), add(sensor.type), add(sensor.configuration),
+                add(sensor.value);
+    out += "| ";
+    if (unit.messageParams)
+        for (const auto& param : *unit.messageParams)
+            add(param.name), optional(param.value), optional(param.time);
+    out += "| ";
+    if (unit.trip)
+        add(static_cast<int>(unit.trip->state)), optional(unit.trip->timeFrom), add(unit.trip->maxSpeed);
+    out += "| ";
+    optional(unit.ignitionState ? std::optional<int>(static_cast<int>(*unit.ignitionState)) : std::nullopt);
+    add(unit.isConnected);
+    optional(unit.lastUpdateTime);
+    optional(unit.flags);
+    add(unit.name);
+    return out;
+}
+
+// A delivery reads a unit's moving state straight from the stored texts of its columns; it
+// must read every text as the tree of its value reads, whatever the text holds.
+TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
+{
+    struct Case {
+        const char* property;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"sensors",
+         R"([{"configuration":"{}","id":1,"name":"sensor 0","sequenceNumber":"1","type":"custom","value":"0"},)"
+         R"({"configuration":"","id":2,"name":"b","sequenceNumber":"2","type":"t","value":"12.5"}])"},
+        {"sensors", "[]"},
+        {"sensors", "null"},
+        {"sensors", "{}"},
+        {"sensors", R"([{"id":1,"id":2,"name":"first","name":"second"}])"},
+        {"sensors", R"([{"id":"7","name":5,"type":null,"value":true,"sequenceNumber":3}])"},
+        {"sensors", R"([{"id":3.0},{"id":3.5},{"id":-4},{"id":18446744073709551615},{"id":1e300}])"},
+        {"sensors", R"([{"name":{"nested":1}},{"id":2}])"},
+        {"sensors", R"([1,{"id":2},"three",null,[]])"},
+        {"sensors", R"([{"name":"\u00e9t\u00e9","value":"a\"b\\c\nd\/e"}])"},
+        {"sensors", "[{\"name\":\"\xd0\x93\xd1\x80\xd1\x83\xd0\xb7\xd0\xbe\xd0\xb2\xd0\xb8\xd0\xba\"}]"},
+        {"sensors", R"([{},{"unknown":1,"id":9}] )"},
+        {"messageParams", R"([{"name":"a","time":1700000000,"value":"1"},{"name":"b","time":null,"value":null}])"},
+        {"messageParams", R"([{"name":"c","time":"soon","value":5},{"time":1.5},{"name":"d","name":"e"}])"},
+        {"messageParams", R"([{"name":"f","value":[1]}])"},
+        {"position", R"({"altitude":140,"course":90,"flags":null,"latitude":55.7,"longitude":37.6,)"
+                     R"("positionChangeTime":1700000000,"satellitesCount":9,"speed":12})"},
+        {"position", R"({"latitude":55,"speed":5.0,"course":5.5,"flags":-1,"positionChangeTime":null})"},
+        {"position", R"({"flags":18446744073709551615,"satellitesCount":"9","latitude":"55"})"},
+        {"position", R"({"latitude":1,"latitude":2,"extra":{"a":[1]}})"},
+        {"position", "{}"},
+        {"position", "null"},
+        {"position", "[1,2]"},
+        {"position", "12"},
+        {"counter", R"({"engineHours":3.25,"gprsTrafficKBs":7,"mileage":1200.5})"},
+        {"counter", R"({"mileage":"far","engineHours":null})"},
+        {"counter", "\"text\""},
+        {"trip", R"({"state":1,"timeFrom":5,"maxSpeed":90})"},
+        {"ignitionState", "1"},
+        {"ignitionState", "2"},
+        {"isConnected", "true"},
+        {"isConnected", "1"},
+        {"lastUpdateTime", "1700000000.5"},
+        {"flags", "-1"},
+        {"flags", "\"7\""},
+    };
+    const ObjectClass& cls = *std::find_if(storeSchema().begin(), storeSchema().end(),
+                                           [](const ObjectClass& c) { return c.name == RlmUnit::className; });
+    auto store = storage->openStore();
+    // Each case alone, then every case of a property's column over a document that holds the
+    // property too: the column's text wins.
+    for (bool documentHoldsIt : {false, true}) {
+        for (const auto& [property, text] : cases) {
+            SCOPED_TRACE(std::string(property) + " " + text + (documentHoldsIt ? " over the document's" : ""));
+            Json document{{"id", 7}, {"name", "Truck"}};
+            if (documentHoldsIt)
+                document[property] = Json::parse(cases.front().text);
+            Object whole{RlmUnit::className, 1, document};
+            whole.props[property] = Json::parse(text);
+            Object read{RlmUnit::className, 1, document};
+            std::vector<std::string_view> texts(cls.columns.size());
+            auto column = std::find(cls.columns.begin(), cls.columns.end(), property);
+            ASSERT_NE(column, cls.columns.end());
+            texts[static_cast<std::size_t>(column - cls.columns.begin())] = text;
+            EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, read, texts), *store)),
+                      movingStateOf(RlmUnit::toUnit(whole, *store)));
+        }
+    }
+    // An empty column leaves the document's value; an unreadable text fails as a read of the
+    // whole object does.
+    Json document{{"id", 7}, {"name", "Truck"}, {"sensors", Json::parse(cases.front().text)}};
+    Object read{RlmUnit::className, 1, document};
+    std::vector<std::string_view> texts(cls.columns.size());
+    EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, read, texts), *store)),
+              movingStateOf(RlmUnit::toUnit(Object{RlmUnit::className, 1, document}, *store)));
+    for (const char* broken : {R"([{"id":1)", R"({"latitude":)", "[{\"name\":\"\xff\"}]"}) {
+        SCOPED_TRACE(broken);
+        texts.assign(cls.columns.size(), std::string_view());
+        texts[0] = broken;
+        const ObjectRead unreadable(cls, read, texts);
+        EXPECT_THROW(RlmUnit::readUnit(unreadable, *store), StoreError);
+        EXPECT_THROW(unreadable.object(), StoreError);
+    }
 }
 
 TEST_F(StoredRecordTest, AnEmptyUnitReadsBackWithNoListsButEmptyDriversAndTrailers)
