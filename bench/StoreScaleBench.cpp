@@ -177,7 +177,7 @@ struct Watch {
         std::promise<void> registered;
         storage.observeCollection<Unit>(
             RlmUnit::className, std::move(query),
-            [](const ObjectRead& read, const Store& store) { return RlmUnit::readUnit(read, store); },
+            RlmUnit::readUnit,
             [this](const QueryCollectionChange<Unit>& change) {
                 std::lock_guard lock(mutex);
                 ++updates;

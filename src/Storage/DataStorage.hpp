@@ -340,7 +340,8 @@ void DataStorage::observeCollection(std::string className, Query query,
         struct Converted {
             std::vector<std::int64_t> ids;
             std::vector<T> values;
-            std::unordered_map<std::int64_t, T> read;
+            // Shared with other observations that convert alike; the last holder moves it.
+            std::unordered_map<std::int64_t, std::shared_ptr<T>> read;
             std::unique_ptr<Store> store;
             bool failed = false;
         };
@@ -361,11 +362,9 @@ void DataStorage::observeCollection(std::string className, Query query,
                     return;
                 }
             }
-            if (sharing)
-                held->read.insert_or_assign(object.oid(),
-                                            *object.shared<T>(sharing, [&] { return convert(object, *held->store); }));
-            else
-                held->read.insert_or_assign(object.oid(), convert(object, *held->store));
+            held->read.insert_or_assign(
+                object.oid(), sharing ? object.shared<T>(sharing, [&] { return convert(object, *held->store); })
+                                      : std::make_shared<T>(convert(object, *held->store)));
         };
         auto handler = [weak, convert, onChange, held](const CollectionChange& change) {
             held->store.reset();
@@ -400,7 +399,8 @@ void DataStorage::observeCollection(std::string className, Query query,
                         return value;
                     }
                     if (auto taken = read.find(id); taken != read.end()) {
-                        std::optional<T> value = std::move(taken->second);
+                        std::optional<T> value =
+                            taken->second.use_count() == 1 ? std::move(*taken->second) : *taken->second;
                         read.erase(taken);
                         return value;
                     }

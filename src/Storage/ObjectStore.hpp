@@ -124,14 +124,15 @@ public:
     const Object& object() const;
 
     // A value made from the object once for all that ask with the same key, the function that
-    // makes it: observations that convert alike share one conversion of each object.
+    // makes it: observations that convert alike share one conversion of each object. Once the
+    // read is over, a holder of the last reference may move the value away.
     template <class T, class Make>
-    std::shared_ptr<const T> shared(void (*key)(), Make make) const
+    std::shared_ptr<T> shared(void (*key)(), Make make) const
     {
         for (const auto& [kind, made, value] : shared_)
             if (made == key && *kind == typeid(T))
-                return std::static_pointer_cast<const T>(value);
-        auto value = std::make_shared<const T>(make());
+                return std::static_pointer_cast<T>(value);
+        auto value = std::make_shared<T>(make());
         shared_.emplace_back(&typeid(T), key, value);
         return value;
     }
@@ -143,7 +144,7 @@ private:
     const ObjectClass* cls_ = nullptr;
     const std::vector<std::string_view>* texts_ = nullptr;
     mutable bool whole_ = false;
-    mutable std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<const void>>> shared_;
+    mutable std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<void>>> shared_;
 };
 
 enum class Compare {

@@ -3,6 +3,9 @@
 #include "Base/JsonFlat.hpp"
 #include "Storage/StoredRecord.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace fleet {
@@ -112,6 +115,200 @@ MessageParam paramOf(const Stored& stored)
     return {text(stored, "name"), optionalText(stored, "value"), read(stored, "time", json::number)};
 }
 
+// A reader of the very text that the store's writers give a list of parts: members in name
+// order, no spaces, texts without escapes. It gives up at anything else, which the general
+// readers then take, so that what it reads is what they would.
+class WrittenText {
+public:
+    explicit WrittenText(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool done() const { return p_ == end_; }
+    bool literal(std::string_view word)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+    // A text's characters up to its closing quote, its opening quote read.
+    bool text(std::string& out)
+    {
+        const char* start = p_;
+        while (p_ != end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.assign(start, p_);
+                ++p_;
+                return true;
+            }
+            if (c == '\\' || c < 0x20)
+                return false;
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const std::size_t length = json::detail::utf8Length(reinterpret_cast<const unsigned char*>(p_),
+                                                                reinterpret_cast<const unsigned char*>(end_));
+            if (length == 0)
+                return false;
+            p_ += length;
+        }
+        return false;
+    }
+    bool quotedText(std::string& out) { return literal("\"") && text(out); }
+    bool optionalText(std::optional<std::string>& out)
+    {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        return quotedText(out.emplace());
+    }
+    // A JSON number that is an integer: an int64 as the tree holds it; anything else gives up.
+    bool integer(std::int64_t& out)
+    {
+        std::string_view token;
+        return numberToken(token) && isIntegral(token) &&
+               std::from_chars(token.data(), token.data() + token.size(), out).ec == std::errc();
+    }
+    bool optionalInteger(std::optional<std::int64_t>& out)
+    {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        return integer(out.emplace());
+    }
+    // Any number, or null, as `json::number` reads its value.
+    bool optionalNumber(std::optional<double>& out)
+    {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        std::string_view token;
+        if (!numberToken(token))
+            return false;
+        const char* last = token.data() + token.size();
+        if (isIntegral(token)) {
+            std::int64_t value = 0;
+            if (std::from_chars(token.data(), last, value).ec != std::errc())
+                return false;
+            out = json::number(Json(value));
+            return true;
+        }
+        double value = 0;
+        auto [end, error] = std::from_chars(token.data(), last, value);
+        if (error != std::errc() || end != last || !std::isfinite(value))
+            return false;
+        out = value;
+        return true;
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isIntegral(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
+    // The characters of a number as JSON writes it.
+    bool numberToken(std::string_view& token)
+    {
+        const char* start = p_;
+        const char* q = p_;
+        if (q != end_ && *q == '-')
+            ++q;
+        if (q == end_ || !isDigit(*q))
+            return false;
+        if (*q == '0')
+            ++q;
+        else
+            while (q != end_ && isDigit(*q))
+                ++q;
+        if (q != end_ && *q == '.') {
+            if (++q == end_ || !isDigit(*q))
+                return false;
+            while (q != end_ && isDigit(*q))
+                ++q;
+        }
+        if (q != end_ && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q != end_ && (*q == '+' || *q == '-'))
+                ++q;
+            if (q == end_ || !isDigit(*q))
+                return false;
+            while (q != end_ && isDigit(*q))
+                ++q;
+        }
+        token = std::string_view(start, static_cast<std::size_t>(q - start));
+        p_ = q;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// A list of parts in the written form, each read by `read(text, part)`.
+template <class T, class Read>
+std::optional<std::vector<T>> writtenList(std::string_view stored, Read read)
+{
+    WrittenText text(stored);
+    std::vector<T> values;
+    // Every part starts with an object's first member: a quote after a brace can be met
+    // elsewhere only at the end of a text that ends with a brace. Units keep their lists long,
+    // so the lists are sized once, to their length.
+    std::size_t parts = 0;
+    for (auto at = stored.find("{\""); at != std::string_view::npos; at = stored.find("{\"", at + 2))
+        ++parts;
+    values.reserve(parts);
+    if (!text.literal("["))
+        return std::nullopt;
+    if (text.literal("]"))
+        return text.done() ? std::optional(std::move(values)) : std::nullopt;
+    while (true) {
+        if (!read(text, values.emplace_back()))
+            return std::nullopt;
+        if (text.literal(","))
+            continue;
+        if (text.literal("]") && text.done())
+            return values;
+        return std::nullopt;
+    }
+}
+
+bool writtenPosition(WrittenText& text, Position& position)
+{
+    std::optional<double> altitude, latitude, longitude;
+    std::optional<std::int64_t> flags;
+    const bool read = text.literal("{\"altitude\":") && text.optionalNumber(altitude) && text.literal(",\"course\":") &&
+                      text.integer(position.course) && text.literal(",\"flags\":") && text.optionalInteger(flags) &&
+                      text.literal(",\"latitude\":") && text.optionalNumber(latitude) &&
+                      text.literal(",\"longitude\":") && text.optionalNumber(longitude) &&
+                      text.literal(",\"positionChangeTime\":") && text.optionalNumber(position.time) &&
+                      text.literal(",\"satellitesCount\":") && text.integer(position.satellitesCount) &&
+                      text.literal(",\"speed\":") && text.integer(position.speed) && text.literal("}") && text.done();
+    position.altitude = altitude.value_or(0);
+    position.latitude = latitude.value_or(0);
+    position.longitude = longitude.value_or(0);
+    if (flags)
+        position.flags = unsignedValue(Json(*flags));
+    return read;
+}
+
+bool writtenSensor(WrittenText& text, Sensor& sensor)
+{
+    return text.literal("{\"configuration\":") && text.quotedText(sensor.configuration) && text.literal(",\"id\":") &&
+           text.integer(sensor.id) && text.literal(",\"name\":") && text.quotedText(sensor.name) &&
+           text.literal(",\"sequenceNumber\":") && text.quotedText(sensor.sequenceNumber) &&
+           text.literal(",\"type\":") && text.quotedText(sensor.type) && text.literal(",\"value\":") &&
+           text.quotedText(sensor.value) && text.literal("}");
+}
+
+bool writtenParam(WrittenText& text, MessageParam& param)
+{
+    return text.literal("{\"name\":") && text.quotedText(param.name) && text.literal(",\"time\":") &&
+           text.optionalNumber(param.time) && text.literal(",\"value\":") && text.optionalText(param.value) &&
+           text.literal("}");
+}
+
 template <class Convert>
 auto flatList(std::string_view text, Convert convert)
     -> std::optional<std::vector<decltype(convert(std::declval<const json::FlatRecord&>()))>>
@@ -172,6 +369,9 @@ Position RlmPosition::toPosition(const Json& stored)
 
 std::optional<Position> RlmPosition::read(std::string_view text)
 {
+    WrittenText written(text);
+    if (Position position; writtenPosition(written, position))
+        return position;
     return flatObject(text, positionOf<json::FlatRecord>);
 }
 
@@ -209,6 +409,8 @@ Sensor RlmSensor::toSensor(const Json& stored)
 
 std::optional<std::vector<Sensor>> RlmSensor::readList(std::string_view text)
 {
+    if (auto written = writtenList<Sensor>(text, writtenSensor))
+        return written;
     return flatList(text, sensorOf<json::FlatRecord>);
 }
 
@@ -224,6 +426,8 @@ MessageParam RlmMessageParam::toParam(const Json& stored)
 
 std::optional<std::vector<MessageParam>> RlmMessageParam::readList(std::string_view text)
 {
+    if (auto written = writtenList<MessageParam>(text, writtenParam))
+        return written;
     return flatList(text, paramOf<json::FlatRecord>);
 }
 
