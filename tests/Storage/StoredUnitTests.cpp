@@ -240,12 +240,27 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
         {"sensors", R"([{"name":"\u00e9t\u00e9","value":"a\"b\\c\nd\/e"}])"},
         {"sensors", "[{\"name\":\"\xd0\x93\xd1\x80\xd1\x83\xd0\xb7\xd0\xbe\xd0\xb2\xd0\xb8\xd0\xba\"}]"},
         {"sensors", R"([{},{"unknown":1,"id":9}] )"},
+        // The form the store writes, with what that form's own reader leaves to the others.
+        {"sensors", "[{\"configuration\":\"{\",\"id\":-3,\"name\":\"\xd0\x93\xd1\x80\",\"sequenceNumber\":\"\","
+                    "\"type\":\"t\",\"value\":\"v\"}]"},
+        {"sensors",
+         R"([{"configuration":"","id":18446744073709551615,"name":"a","sequenceNumber":"1","type":"t","value":"v"}])"},
+        {"sensors", R"([{"configuration":"","id":2.0,"name":"a","sequenceNumber":"1","type":"t","value":"a\"b"}])"},
+        {"sensors", R"([{"configuration":"","id":2,"name":"a","sequenceNumber":"1","type":"t","value":"v"},)"
+                    R"({"configuration":"","id":3,"name":"b","sequenceNumber":"2","type":"t","value":"w","more":1}])"},
+        {"messageParams", R"([{"name":"b","time":-0,"value":"2"}])"},
+        {"messageParams",
+         R"([{"name":"a","time":9007199254740993,"value":"1"},{"name":"b","time":-1.5e-3,"value":""}])"},
         {"messageParams", R"([{"name":"a","time":1700000000,"value":"1"},{"name":"b","time":null,"value":null}])"},
         {"messageParams", R"([{"name":"c","time":"soon","value":5},{"time":1.5},{"name":"d","name":"e"}])"},
         {"messageParams", R"([{"name":"f","value":[1]}])"},
         {"position", R"({"altitude":140,"course":90,"flags":null,"latitude":55.7,"longitude":37.6,)"
                      R"("positionChangeTime":1700000000,"satellitesCount":9,"speed":12})"},
         {"position", R"({"latitude":55,"speed":5.0,"course":5.5,"flags":-1,"positionChangeTime":null})"},
+        {"position", R"({"altitude":1.5,"course":-90,"flags":-1,"latitude":-55.25,"longitude":0,)"
+                     R"("positionChangeTime":null,"satellitesCount":0,"speed":0})"},
+        {"position", R"({"altitude":1.5,"course":90.5,"flags":7,"latitude":1,"longitude":2,)"
+                     R"("positionChangeTime":3,"satellitesCount":4,"speed":5})"},
         {"position", R"({"flags":18446744073709551615,"satellitesCount":"9","latitude":"55"})"},
         {"position", R"({"latitude":1,"latitude":2,"extra":{"a":[1]}})"},
         {"position", "{}"},
@@ -293,10 +308,24 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
     std::vector<std::string_view> texts(cls.columns.size());
     EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, read, texts), *store)),
               movingStateOf(RlmUnit::toUnit(Object{RlmUnit::className, 1, document}, *store)));
-    for (const char* broken : {R"([{"id":1)", R"({"latitude":)", "[{\"name\":\"\xff\"}]"}) {
-        SCOPED_TRACE(broken);
+    const std::vector<std::pair<const char*, const char*>> broken = {
+        {"position", R"({"latitude":)"},
+        {"position", R"({"altitude":01,"course":90,"flags":null,"latitude":1,"longitude":2,)"
+                     R"("positionChangeTime":3,"satellitesCount":4,"speed":5})"},
+        {"sensors", R"([{"id":1)"},
+        {"sensors", "[{\"name\":\"\xff\"}]"},
+        {"sensors", R"([{"configuration":"","id":01,"name":"a","sequenceNumber":"1","type":"t","value":"v"}])"},
+        {"sensors", "[{\"configuration\":\"\",\"id\":1,\"name\":\"\xc3\",\"sequenceNumber\":\"1\",\"type\":\"t\","
+                    "\"value\":\"v\"}]"},
+        {"messageParams", R"([{"name":"a","time":1.,"value":"1"}])"},
+        {"messageParams", R"([{"name":"a","time":1e400,"value":"1"}])"},
+        {"messageParams", R"([{"name":"a","time":1,"value":"1"}]x)"},
+    };
+    for (const auto& [property, text] : broken) {
+        SCOPED_TRACE(text);
         texts.assign(cls.columns.size(), std::string_view());
-        texts[0] = broken;
+        texts[static_cast<std::size_t>(std::find(cls.columns.begin(), cls.columns.end(), property) -
+                                       cls.columns.begin())] = text;
         const ObjectRead unreadable(cls, read, texts);
         EXPECT_THROW(RlmUnit::readUnit(unreadable, *store), StoreError);
         EXPECT_THROW(unreadable.object(), StoreError);
