@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fleet {
 
@@ -722,33 +723,27 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
                          Store::Connection& connection)
 {
     // Only the touched rows are read again: each leaves the result, and comes back at its
-    // place in the order when it still meets the query. The rows that still meet it are put
-    // in order among themselves and then merged into the kept ones in one pass, so that many
-    // touched rows cost no more than one pass over the result.
+    // place in the order when it still meets the query.
     struct Returning {
         std::int64_t oid;
         std::size_t hash;
         std::vector<Json> keys;
     };
     struct Pass {
-        std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
-        std::vector<std::vector<Json>> keptKeys;
+        // Where each touched row of the result was, by its object id.
+        std::unordered_map<std::int64_t, std::size_t> touchedAt;
         std::vector<Returning> returning;
         std::vector<Object> fresh;
     };
+    const std::unordered_set<std::int64_t> isTouched(touched.oids.begin(), touched.oids.end());
     std::vector<Pass> passes(observations.size());
     for (size_t n = 0; n < observations.size(); ++n) {
-        StoreObservation& observation = *observations[n];
+        const StoreObservation& observation = *observations[n];
         Pass& pass = passes[n];
-        pass.keptRows.reserve(observation.snapshot.size());
-        pass.keptKeys.reserve(observation.snapshot.size());
-        for (size_t i = 0; i < observation.snapshot.size(); ++i) {
-            if (touched.oids.count(observation.snapshot[i].first))
-                continue;
-            pass.keptRows.push_back(observation.snapshot[i]);
-            pass.keptKeys.push_back(std::move(observation.sortKeys[i]));
-        }
-        observation.sortKeys.clear();
+        pass.touchedAt.reserve(std::min(isTouched.size(), observation.snapshot.size()));
+        for (size_t i = 0; i < observation.snapshot.size(); ++i)
+            if (isTouched.count(observation.snapshot[i].first))
+                pass.touchedAt.emplace(observation.snapshot[i].first, i);
     }
     const ObjectClass& cls = *objectClass(observations.front()->className);
     // The properties kept in columns of their own are read only for the queries that name
@@ -774,27 +769,56 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
     for (size_t n = 0; n < observations.size(); ++n) {
         StoreObservation& observation = *observations[n];
         Pass& pass = passes[n];
+        // After most polls every touched row is still in the result with the sort keys it had,
+        // so that the order stands and only the rows' hashes change.
+        bool inPlace = pass.returning.size() == pass.touchedAt.size();
+        for (size_t i = 0; inPlace && i < pass.returning.size(); ++i) {
+            auto at = pass.touchedAt.find(pass.returning[i].oid);
+            inPlace = at != pass.touchedAt.end() && observation.sortKeys[at->second] == pass.returning[i].keys;
+        }
+        if (inPlace) {
+            auto rows = observation.snapshot;
+            for (const auto& row : pass.returning)
+                rows[pass.touchedAt.at(row.oid)].second = row.hash;
+            auto keys = std::move(observation.sortKeys);
+            changes.push_back(changeTo(observation, std::move(rows), std::move(keys), std::move(pass.fresh)));
+            continue;
+        }
+        // Otherwise the touched rows leave the result and come back at their places in the
+        // order: they are put in order among themselves and merged into the kept ones in one
+        // pass, so that many touched rows cost no more than one pass over the result.
+        std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
+        std::vector<std::vector<Json>> keptKeys;
+        keptRows.reserve(observation.snapshot.size());
+        keptKeys.reserve(observation.snapshot.size());
+        for (size_t i = 0; i < observation.snapshot.size(); ++i) {
+            if (pass.touchedAt.count(observation.snapshot[i].first))
+                continue;
+            keptRows.push_back(observation.snapshot[i]);
+            keptKeys.push_back(std::move(observation.sortKeys[i]));
+        }
+        observation.sortKeys.clear();
         std::sort(pass.returning.begin(), pass.returning.end(), [&](const Returning& a, const Returning& b) {
             return before(observation.query, a.keys, a.oid, b.keys, b.oid);
         });
         std::vector<std::pair<std::int64_t, std::size_t>> rows;
         std::vector<std::vector<Json>> keys;
-        rows.reserve(pass.keptRows.size() + pass.returning.size());
-        keys.reserve(pass.keptRows.size() + pass.returning.size());
+        rows.reserve(keptRows.size() + pass.returning.size());
+        keys.reserve(keptRows.size() + pass.returning.size());
         size_t kept = 0;
         for (auto& row : pass.returning) {
-            while (kept < pass.keptRows.size() &&
-                   before(observation.query, pass.keptKeys[kept], pass.keptRows[kept].first, row.keys, row.oid)) {
-                rows.push_back(pass.keptRows[kept]);
-                keys.push_back(std::move(pass.keptKeys[kept]));
+            while (kept < keptRows.size() &&
+                   before(observation.query, keptKeys[kept], keptRows[kept].first, row.keys, row.oid)) {
+                rows.push_back(keptRows[kept]);
+                keys.push_back(std::move(keptKeys[kept]));
                 ++kept;
             }
             rows.emplace_back(row.oid, row.hash);
             keys.push_back(std::move(row.keys));
         }
-        for (; kept < pass.keptRows.size(); ++kept) {
-            rows.push_back(pass.keptRows[kept]);
-            keys.push_back(std::move(pass.keptKeys[kept]));
+        for (; kept < keptRows.size(); ++kept) {
+            rows.push_back(keptRows[kept]);
+            keys.push_back(std::move(keptKeys[kept]));
         }
         changes.push_back(changeTo(observation, std::move(rows), std::move(keys), std::move(pass.fresh)));
     }
