@@ -77,7 +77,7 @@ void CollectionObservationUpdate(benchmark::State& state)
     DataStorageUpdateToken token;
     std::promise<void> registered;
     storage->observeCollection<Unit>(
-        "RlmUnit", Query().sortedBy("name"), RlmUnit::readUnit,
+        "RlmUnit", Query().sortedBy("name"), RlmUnit::readUnit, RlmUnit::readMovingState,
         [&](const QueryCollectionChange<Unit>&) {
             std::lock_guard lock(mutex);
             ++updates;

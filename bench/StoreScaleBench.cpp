@@ -176,8 +176,7 @@ struct Watch {
     {
         std::promise<void> registered;
         storage.observeCollection<Unit>(
-            RlmUnit::className, std::move(query),
-            RlmUnit::readUnit,
+            RlmUnit::className, std::move(query), RlmUnit::readUnit, RlmUnit::readMovingState,
             [this](const QueryCollectionChange<Unit>& change) {
                 std::lock_guard lock(mutex);
                 ++updates;

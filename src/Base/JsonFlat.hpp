@@ -105,7 +105,10 @@ class FlatReader : public EventTypes {
 public:
     FlatReader(bool list, Each& each) : list_(list), each_(each) {}
 
-    bool null() { return scalar(Kind::null, [](FlatRecord::Value&) {}); }
+    bool null()
+    {
+        return scalar(Kind::null, [](FlatRecord::Value&) {});
+    }
     bool boolean(bool flag)
     {
         return scalar(Kind::boolean, [&](FlatRecord::Value& value) { value.flag = flag; });

@@ -245,10 +245,21 @@ public:
     // A collection observation on the result thread: `initial`, then an `update` after each
     // commit that changes the query's result. A conversion of `ObjectRead`s may read the
     // properties kept in columns of their own from their stored texts.
+    // With `update`, the value of an object of which only properties kept in columns of their
+    // own were written since the last delivery is brought up to date in place from those.
     template <class T>
     void
     observeCollection(std::string className, Query query, std::function<T(const ObjectRead&, const Store&)> convert,
+                      std::function<void(T&, const ObjectRead&)> update,
                       std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler) const;
+    template <class T>
+    void
+    observeCollection(std::string className, Query query, std::function<T(const ObjectRead&, const Store&)> convert,
+                      std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler) const
+    {
+        observeCollection<T>(std::move(className), std::move(query), std::move(convert), {}, std::move(onChange),
+                             std::move(tokenHandler));
+    }
     template <class T>
     void observeCollection(std::string className, Query query, std::function<T(const Object&, const Store&)> convert,
                            std::function<void(const QueryCollectionChange<T>&)> onChange,
@@ -321,11 +332,12 @@ void DataStorage::read(std::function<Result(const Store&)> body, std::function<v
 template <class T>
 void DataStorage::observeCollection(std::string className, Query query,
                                     std::function<T(const ObjectRead&, const Store&)> convert,
+                                    std::function<void(T&, const ObjectRead&)> update,
                                     std::function<void(const QueryCollectionChange<T>&)> onChange,
                                     TokenHandler tokenHandler) const
 {
     resultThread()->async([weak = weak_from_this(), className = std::move(className), query = std::move(query),
-                           convert = std::move(convert), onChange = std::move(onChange),
+                           convert = std::move(convert), update = std::move(update), onChange = std::move(onChange),
                            tokenHandler = std::move(tokenHandler)] {
         auto self = weak.lock();
         std::unique_ptr<Store> store = self ? self->openStore() : nullptr;
@@ -351,9 +363,16 @@ void DataStorage::observeCollection(std::string className, Query query,
         void (*sharing)() = nullptr;
         if (const Function* function = convert.template target<Function>())
             sharing = reinterpret_cast<void (*)()>(*function);
-        auto onObject = [weak, convert, held, sharing](const ObjectRead& object) {
+        auto onObject = [weak, convert, update, held, sharing](const ObjectRead& object) {
             if (held->failed)
                 return;
+            // The value delivered last, brought up to date where it stands.
+            if (auto at = object.unchangedDocumentAt();
+                update && at && *at < held->ids.size() && held->ids[*at] == object.oid()) {
+                held->read.erase(object.oid());
+                update(held->values[*at], object);
+                return;
+            }
             if (!held->store) {
                 auto self = weak.lock();
                 held->store = self ? self->openStore() : nullptr;

@@ -30,9 +30,20 @@ std::vector<std::int64_t> Object::ids(std::string_view property) const
     return ids;
 }
 
+const Object& ObjectRead::document() const
+{
+    if (whole_)
+        return *whole_;
+    if (!parsed_) {
+        read_.props = parseStoredBody(body_);
+        parsed_ = true;
+    }
+    return read_;
+}
+
 std::optional<std::string_view> ObjectRead::columnText(std::string_view property) const
 {
-    if (whole_ || !cls_)
+    if (complete_ || !cls_)
         return std::nullopt;
     auto column = std::find(cls_->columns.begin(), cls_->columns.end(), property);
     if (column == cls_->columns.end())
@@ -51,13 +62,14 @@ Json ObjectRead::columnValue(std::string_view property) const
 
 const Object& ObjectRead::object() const
 {
-    if (!whole_) {
+    if (!complete_) {
+        document();
         for (std::size_t i = 0; i < cls_->columns.size(); ++i)
             if ((*texts_)[i].data())
-                reading_->props[cls_->columns[i]] = Store::Connection::columnValue(*cls_, (*texts_)[i]);
-        whole_ = true;
+                read_.props[cls_->columns[i]] = Store::Connection::columnValue(*cls_, (*texts_)[i]);
+        complete_ = true;
     }
-    return *object_;
+    return whole_ ? *whole_ : read_;
 }
 
 Query& Query::where(std::string property, Compare compare, Json value)

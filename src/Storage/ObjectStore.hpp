@@ -102,19 +102,23 @@ struct Object {
 class ObjectRead {
 public:
     // An object read whole.
-    explicit ObjectRead(const Object& whole) : object_(&whole), whole_(true) {}
-    // An object whose document is `document` (taken over) and whose column texts are `texts`,
-    // one per column of `cls` (null data: the column is empty).
-    ObjectRead(const ObjectClass& cls, Object& document, const std::vector<std::string_view>& texts)
-        : object_(&document), reading_(&document), cls_(&cls), texts_(&texts)
+    explicit ObjectRead(const Object& whole) : whole_(&whole), complete_(true) {}
+    // An object of `cls` whose document is the stored text `body`, read when first asked for,
+    // and whose column texts are `texts`, one per column (null data: the column is empty).
+    ObjectRead(const ObjectClass& cls, std::int64_t oid, std::string_view body,
+               const std::vector<std::string_view>& texts)
+        : cls_(&cls), body_(body), texts_(&texts)
     {
+        read_.className = cls.name;
+        read_.oid = oid;
     }
 
-    std::int64_t oid() const { return object_->oid; }
-    const std::string& className() const { return object_->className; }
+    std::int64_t oid() const { return whole_ ? whole_->oid : read_.oid; }
+    const std::string& className() const { return whole_ ? whole_->className : read_.className; }
     // The object with at least the properties of its document. Those kept in columns of
-    // their own are there too once `object()` has been asked for.
-    const Object& document() const { return *object_; }
+    // their own are there too once `object()` has been asked for. An unreadable document
+    // throws `StoreError`.
+    const Object& document() const;
     // The stored text of a property kept in a column of its own, when the column holds one and
     // it has not been read into the object yet; none otherwise (the object then has it, if at all).
     std::optional<std::string_view> columnText(std::string_view property) const;
@@ -122,6 +126,11 @@ public:
     Json columnValue(std::string_view property) const;
     // The whole object, with every property read.
     const Object& object() const;
+
+    // Where the object was in the result last delivered to the observation it is handed to,
+    // when nothing but properties kept in columns of their own has been written to it since:
+    // that observation's value of it needs only those. None otherwise.
+    std::optional<std::size_t> unchangedDocumentAt() const { return unchangedDocumentAt_; }
 
     // A value made from the object once for all that ask with the same key, the function that
     // makes it: observations that convert alike share one conversion of each object. Once the
@@ -138,12 +147,15 @@ public:
     }
 
 private:
-    const Object* object_;
-    // The object that `object()` completes; none for an object read whole.
-    Object* reading_ = nullptr;
+    friend class StoreFile;
+    const Object* whole_ = nullptr;
     const ObjectClass* cls_ = nullptr;
+    std::string_view body_;
     const std::vector<std::string_view>* texts_ = nullptr;
-    mutable bool whole_ = false;
+    mutable Object read_;
+    mutable bool parsed_ = false;
+    mutable bool complete_ = false;
+    mutable std::optional<std::size_t> unchangedDocumentAt_;
     mutable std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<void>>> shared_;
 };
 

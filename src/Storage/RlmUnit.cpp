@@ -208,10 +208,15 @@ Unit RlmUnit::readUnit(const ObjectRead& read, const Store& store)
 {
     // The document holds the moving state only where no column does.
     Unit unit = toUnit(read.document(), store);
+    readMovingState(unit, read);
+    return unit;
+}
+
+void RlmUnit::readMovingState(Unit& unit, const ObjectRead& read)
+{
     for (const auto& property : movingState)
         if (auto text = read.columnText(property); text && !setMovingStateFromText(unit, property, *text))
             setMovingState(unit, property, read.columnValue(property));
-    return unit;
 }
 
 ReplacedChildren RlmUnit::update(Object& object, const Json* data)

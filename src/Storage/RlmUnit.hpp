@@ -28,6 +28,8 @@ struct RlmUnit {
     // The same of an object a delivery read, its moving state read straight from the stored
     // texts where they allow, without a tree of them.
     static Unit readUnit(const ObjectRead& read, const Store& store);
+    // Sets the moving state of the unit from the columns of an object a delivery read.
+    static void readMovingState(Unit& unit, const ObjectRead& read);
     // Applies a unit's item data (full or partial) in place and gives the children it
     // replaced. The caller writes the object and deletes them in the same transaction.
     static ReplacedChildren update(Object& object, const Json* data);

@@ -268,11 +268,10 @@ struct Store::Connection {
 
     void execute(const std::string& sql) { executeSql(db, sql); }
 
-    void touch(const std::string& className, std::int64_t oid)
+    // With `onlyColumns`, the write changed only properties kept in columns of their own.
+    void touch(const std::string& className, std::int64_t oid, bool onlyColumns = false)
     {
-        auto& touched = changed[className];
-        if (!touched.all)
-            touched.oids.insert(oid);
+        changed[className].touch(oid, onlyColumns);
     }
     // Runs an UPDATE of rows of the class and touches each row it changes, as SQLite's update
     // hook names them. A RETURNING clause would name them too, but has SQLite fill and drop a
@@ -291,7 +290,7 @@ struct Store::Connection {
             if (operation != SQLITE_UPDATE || *given->className != table || given->failure)
                 return;
             try {
-                given->connection->touch(*given->className, oid);
+                given->connection->touch(*given->className, oid, true);
             } catch (...) {
                 given->failure = std::current_exception();
             }
@@ -313,6 +312,7 @@ struct Store::Connection {
         auto& touched = changed[className];
         touched.all = true;
         touched.oids.clear();
+        touched.columnsOnly.clear();
     }
 
     const ObjectClass& objectClass(std::string_view name) const
@@ -340,17 +340,14 @@ struct Store::Connection {
         return value;
     }
 
-    // The row of a statement that selected `rowColumns`, from `first` on, with its document read
-    // and the texts of its columns left as they are stored (null data for an empty column);
-    // the texts are valid until the statement steps again.
-    static StoredRow readRowTexts(const ObjectClass& cls, const StoreStatement& statement,
-                                  std::vector<std::string_view>& texts, int first = 0)
+    // The texts of the row of a statement that selected `rowColumns`, from `first` on: its
+    // document and its columns as they are stored (null data for an empty column), valid until
+    // the statement steps again, and a hash of the whole.
+    static std::size_t rowTexts(const ObjectClass& cls, const StoreStatement& statement, std::string_view& body,
+                                std::vector<std::string_view>& texts, int first = 0)
     {
-        StoredRow row;
-        row.oid = statement.integer(first);
-        std::string_view body = statement.text(first + 1);
-        row.hash = std::hash<std::string_view>()(body);
-        row.props = parseStoredBody(body);
+        body = statement.text(first + 1);
+        std::size_t hash = std::hash<std::string_view>()(body);
         texts.assign(cls.columns.size(), std::string_view());
         for (size_t i = 0; i < cls.columns.size(); ++i) {
             const int index = first + 2 + static_cast<int>(i);
@@ -359,16 +356,20 @@ struct Store::Connection {
             texts[i] = statement.text(index);
             if (!texts[i].data())
                 texts[i] = std::string_view("", 0);
-            row.hash = row.hash * 1000003u ^ (std::hash<std::string_view>()(texts[i]) + i);
+            hash = hash * 1000003u ^ (std::hash<std::string_view>()(texts[i]) + i);
         }
-        return row;
+        return hash;
     }
 
     // The row of a statement that selected `rowColumns`, from `first` on.
     static StoredRow readRow(const ObjectClass& cls, const StoreStatement& statement, int first = 0)
     {
+        std::string_view body;
         std::vector<std::string_view> texts;
-        StoredRow row = readRowTexts(cls, statement, texts, first);
+        StoredRow row;
+        row.oid = statement.integer(first);
+        row.hash = rowTexts(cls, statement, body, texts, first);
+        row.props = parseStoredBody(body);
         for (size_t i = 0; i < cls.columns.size(); ++i)
             if (texts[i].data())
                 row.props[cls.columns[i]] = columnValue(cls, texts[i]);
@@ -478,8 +479,8 @@ struct Store::Connection {
     }
 
     // The rows of the listed object ids, read in one statement and handed to
-    // `each(const ObjectRead&, hash)` in id order as they are read, the texts of their columns
-    // left unread; ids that no row has are passed over. A delivery re-reads the rows a commit
+    // `each(const ObjectRead&, hash)` in id order as they are read, their documents and the
+    // texts of their columns left unread; ids that no row has are passed over. A delivery re-reads the rows a commit
     // touched this way rather than with a statement per row, and reads only what its
     // conversions ask for.
     template <class Ids, class Each>
@@ -493,12 +494,12 @@ struct Store::Connection {
                    " WHERE oid IN (SELECT value FROM json_each(?)) ORDER BY oid";
         });
         statement.bindStatic(list);
+        std::string_view body;
         std::vector<std::string_view> texts;
         while (statement.step()) {
-            StoredRow row = readRowTexts(cls, statement, texts);
-            Object object{cls.name, row.oid, std::move(row.props)};
-            const ObjectRead read(cls, object, texts);
-            each(read, row.hash);
+            const std::size_t hash = rowTexts(cls, statement, body, texts);
+            const ObjectRead read(cls, statement.integer(0), body, texts);
+            each(read, hash);
         }
     }
 

@@ -623,17 +623,8 @@ void StoreFile::didCommit(const TouchedClasses& touched)
     std::lock_guard lock(mutex_);
     if (observations_.empty())
         return;
-    for (const auto& [className, objects] : touched) {
-        auto& pending = pending_[className];
-        if (pending.all)
-            continue;
-        if (objects.all) {
-            pending.all = true;
-            pending.oids.clear();
-        } else {
-            pending.oids.insert(objects.oids.begin(), objects.oids.end());
-        }
-    }
+    for (const auto& [className, objects] : touched)
+        pending_[className].merge(objects);
     if (std::exchange(scheduled_, true))
         return;
     resultQueue().async([this] { deliverChanges(); });
@@ -728,6 +719,8 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         std::int64_t oid;
         std::size_t hash;
         std::vector<Json> keys;
+        // The row's document is as it was: its keys are those the result holds for it.
+        bool keptKeys = false;
     };
     struct Pass {
         // Where each touched row of the result was, by its object id.
@@ -736,6 +729,7 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         std::vector<Object> fresh;
     };
     const std::unordered_set<std::int64_t> isTouched(touched.oids.begin(), touched.oids.end());
+    const std::unordered_set<std::int64_t> columnsOnly(touched.columnsOnly.begin(), touched.columnsOnly.end());
     std::vector<Pass> passes(observations.size());
     for (size_t n = 0; n < observations.size(); ++n) {
         const StoreObservation& observation = *observations[n];
@@ -752,16 +746,29 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
     for (size_t n = 0; n < observations.size(); ++n)
         namesColumns[n] = namesAColumn(cls, observations[n]->query);
     connection.rowsRead(cls, touched.oids, [&](const ObjectRead& read, std::size_t hash) {
+        const bool sameDocument = columnsOnly.count(read.oid()) > 0;
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
-            const Json& props = namesColumns[n] ? read.object().props : read.document().props;
-            if (!matches(props, observation.query))
-                continue;
-            passes[n].returning.push_back({read.oid(), hash, sortKeysOf(props, observation.query)});
+            Pass& pass = passes[n];
+            read.unchangedDocumentAt_.reset();
+            if (sameDocument && !namesColumns[n]) {
+                // The query reads the document alone, which is as it was: the row is in the
+                // result as before, or not at all, at the same place in its order.
+                auto at = pass.touchedAt.find(read.oid());
+                if (at == pass.touchedAt.end())
+                    continue;
+                pass.returning.push_back({read.oid(), hash, {}, true});
+                read.unchangedDocumentAt_ = at->second;
+            } else {
+                const Json& props = namesColumns[n] ? read.object().props : read.document().props;
+                if (!matches(props, observation.query))
+                    continue;
+                pass.returning.push_back({read.oid(), hash, sortKeysOf(props, observation.query)});
+            }
             if (observation.onRead)
                 observation.onRead(read);
             else
-                passes[n].fresh.push_back(read.object());
+                pass.fresh.push_back(read.object());
         }
     });
     std::vector<std::optional<CollectionChange>> changes;
@@ -774,7 +781,8 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         bool inPlace = pass.returning.size() == pass.touchedAt.size();
         for (size_t i = 0; inPlace && i < pass.returning.size(); ++i) {
             auto at = pass.touchedAt.find(pass.returning[i].oid);
-            inPlace = at != pass.touchedAt.end() && observation.sortKeys[at->second] == pass.returning[i].keys;
+            inPlace = at != pass.touchedAt.end() &&
+                      (pass.returning[i].keptKeys || observation.sortKeys[at->second] == pass.returning[i].keys);
         }
         if (inPlace) {
             auto rows = observation.snapshot;
@@ -787,6 +795,9 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         // Otherwise the touched rows leave the result and come back at their places in the
         // order: they are put in order among themselves and merged into the kept ones in one
         // pass, so that many touched rows cost no more than one pass over the result.
+        for (auto& row : pass.returning)
+            if (row.keptKeys)
+                row.keys = observation.sortKeys[pass.touchedAt.at(row.oid)];
         std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
         std::vector<std::vector<Json>> keptKeys;
         keptRows.reserve(observation.snapshot.size());

@@ -18,6 +18,34 @@ struct StoreObservation;
 struct TouchedObjects {
     bool all = false;
     std::set<std::int64_t> oids;
+    // Of those, the rows of which only properties kept in columns of their own were written:
+    // their documents are as they were.
+    std::set<std::int64_t> columnsOnly;
+
+    void touch(std::int64_t oid, bool onlyColumns = false)
+    {
+        if (all)
+            return;
+        if (oids.insert(oid).second) {
+            if (onlyColumns)
+                columnsOnly.insert(oid);
+        } else if (!onlyColumns) {
+            columnsOnly.erase(oid);
+        }
+    }
+    void merge(const TouchedObjects& other)
+    {
+        if (all)
+            return;
+        if (other.all) {
+            all = true;
+            oids.clear();
+            columnsOnly.clear();
+            return;
+        }
+        for (std::int64_t oid : other.oids)
+            touch(oid, other.columnsOnly.count(oid) > 0);
+    }
 };
 using TouchedClasses = std::map<std::string, TouchedObjects, std::less<>>;
 

@@ -112,8 +112,9 @@ private:
 template <class T>
 void observeItems(std::weak_ptr<const DataStorage> storage, const char* className,
                   std::function<T(const ObjectRead&, const Store&)> convert,
-                  std::optional<std::vector<std::int64_t>> ids, std::optional<std::string> term,
-                  std::function<void(const QueryCollectionChange<T>&)> onChange, TokenHandler tokenHandler)
+                  std::function<void(T&, const ObjectRead&)> update, std::optional<std::vector<std::int64_t>> ids,
+                  std::optional<std::string> term, std::function<void(const QueryCollectionChange<T>&)> onChange,
+                  TokenHandler tokenHandler)
 {
     auto service = storage.lock();
     if (!service) {
@@ -132,7 +133,8 @@ void observeItems(std::weak_ptr<const DataStorage> storage, const char* classNam
             onChange(filter->filter(change));
         };
     }
-    service->observeCollection<T>(className, std::move(query), std::move(convert), std::move(onChange),
+    service->observeCollection<T>(className, std::move(query), std::move(convert), std::move(update),
+                                  std::move(onChange),
                                   tokenHandler ? std::move(tokenHandler) : TokenHandler([](DataStorageUpdateToken) {}));
 }
 
@@ -167,8 +169,8 @@ void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::o
                                 std::function<void(const QueryCollectionChange<Unit>&)> onChange,
                                 TokenHandler tokenHandler)
 {
-    observeItems<Unit>(std::move(storage), RlmUnit::className, RlmUnit::readUnit, std::move(ids), std::move(term),
-                       std::move(onChange), std::move(tokenHandler));
+    observeItems<Unit>(std::move(storage), RlmUnit::className, RlmUnit::readUnit, RlmUnit::readMovingState,
+                       std::move(ids), std::move(term), std::move(onChange), std::move(tokenHandler));
 }
 
 void observeGroupsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,
@@ -178,7 +180,7 @@ void observeGroupsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::
 {
     observeItems<Group>(
         std::move(storage), RlmGroup::className,
-        [](const ObjectRead& read, const Store&) { return RlmGroup::toGroup(read.object()); }, std::move(ids),
+        [](const ObjectRead& read, const Store&) { return RlmGroup::toGroup(read.object()); }, {}, std::move(ids),
         std::move(term), std::move(onChange), std::move(tokenHandler));
 }
 

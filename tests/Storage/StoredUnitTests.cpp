@@ -9,6 +9,7 @@
 #include "Storage/StoredText.hpp"
 
 #include "Storage/StoreSchema.hpp"
+#include "Storage/StoredItemQueries.hpp"
 #include "StoreTestSupport.hpp"
 
 #include <fmt/format.h>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -282,6 +285,17 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
     const ObjectClass& cls = *std::find_if(storeSchema().begin(), storeSchema().end(),
                                            [](const ObjectClass& c) { return c.name == RlmUnit::className; });
     auto store = storage->openStore();
+    // A unit with every part of its moving state, from which a delivery that read only a
+    // column brings the value up to date.
+    const Json moving = {{"position", Json::parse(R"({"latitude":1,"longitude":2,"speed":3})")},
+                         {"counter", {{"mileage", 9}}},
+                         {"sensors", Json::parse(R"([{"id":5,"name":"old"}])")},
+                         {"messageParams", Json::parse(R"([{"name":"old","value":"v"}])")},
+                         {"trip", {{"state", 2}}},
+                         {"ignitionState", 0},
+                         {"isConnected", true},
+                         {"lastUpdateTime", 5},
+                         {"flags", 3}};
     // Each case alone, then every case of a property's column over a document that holds the
     // property too: the column's text wins.
     for (bool documentHoldsIt : {false, true}) {
@@ -292,21 +306,28 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
                 document[property] = Json::parse(cases.front().text);
             Object whole{RlmUnit::className, 1, document};
             whole.props[property] = Json::parse(text);
-            Object read{RlmUnit::className, 1, document};
+            const std::string body = document.dump();
             std::vector<std::string_view> texts(cls.columns.size());
             auto column = std::find(cls.columns.begin(), cls.columns.end(), property);
             ASSERT_NE(column, cls.columns.end());
             texts[static_cast<std::size_t>(column - cls.columns.begin())] = text;
-            EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, read, texts), *store)),
-                      movingStateOf(RlmUnit::toUnit(whole, *store)));
+            const ObjectRead read(cls, 1, body, texts);
+            EXPECT_EQ(movingStateOf(RlmUnit::readUnit(read, *store)), movingStateOf(RlmUnit::toUnit(whole, *store)));
+
+            Object before{RlmUnit::className, 1, document};
+            before.props.update(moving);
+            Unit updated = RlmUnit::toUnit(before, *store);
+            RlmUnit::readMovingState(updated, read);
+            before.props[property] = Json::parse(text);
+            EXPECT_EQ(movingStateOf(updated), movingStateOf(RlmUnit::toUnit(before, *store)));
         }
     }
     // An empty column leaves the document's value; an unreadable text fails as a read of the
     // whole object does.
     Json document{{"id", 7}, {"name", "Truck"}, {"sensors", Json::parse(cases.front().text)}};
-    Object read{RlmUnit::className, 1, document};
+    const std::string body = document.dump();
     std::vector<std::string_view> texts(cls.columns.size());
-    EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, read, texts), *store)),
+    EXPECT_EQ(movingStateOf(RlmUnit::readUnit(ObjectRead(cls, 1, body, texts), *store)),
               movingStateOf(RlmUnit::toUnit(Object{RlmUnit::className, 1, document}, *store)));
     const std::vector<std::pair<const char*, const char*>> broken = {
         {"position", R"({"latitude":)"},
@@ -326,10 +347,12 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
         texts.assign(cls.columns.size(), std::string_view());
         texts[static_cast<std::size_t>(std::find(cls.columns.begin(), cls.columns.end(), property) -
                                        cls.columns.begin())] = text;
-        const ObjectRead unreadable(cls, read, texts);
+        const ObjectRead unreadable(cls, 1, body, texts);
         EXPECT_THROW(RlmUnit::readUnit(unreadable, *store), StoreError);
         EXPECT_THROW(unreadable.object(), StoreError);
     }
+    const ObjectRead unreadableDocument(cls, 1, R"({"id":7,"name":)", texts);
+    EXPECT_THROW(RlmUnit::readUnit(unreadableDocument, *store), StoreError);
 }
 
 TEST_F(StoredRecordTest, AnEmptyUnitReadsBackWithNoListsButEmptyDriversAndTrailers)
@@ -602,6 +625,140 @@ TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchan
     DataStorage::resultThread()->sync([&] { token.reset(); });
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].value->counter->distance, 99);
+}
+
+// Units observed as the app observes them, through polls that move them, rename some and
+// delete one: after each write the delivered units are those a fresh read gives, whether a
+// unit's value was brought up to date from its moving state or read again whole.
+TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeletions)
+{
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
+    const int count = 60;
+    auto moving = [](int id, int round) {
+        Json sensors = Json::object();
+        for (int i = 1; i <= 3; ++i)
+            sensors[std::to_string(i)] = {{"id", i},
+                                          {"n", "s" + std::to_string(i)},
+                                          {"t", "t"},
+                                          {"c", "{}"},
+                                          {"v", std::to_string(id * round + i)}};
+        return Json{{"pos", {{"x", id + round * 0.5}, {"y", 55}, {"z", 1}, {"s", round}, {"c", 2}, {"sc", 3}}},
+                    {"lmsg", {{"t", 1700000000 + round}}},
+                    {"sens", sensors},
+                    {"prms", {{"p", {{"v", round}, {"at", 1700000000 + round}}}}},
+                    {"cnm", round * 10}};
+    };
+    std::vector<ItemUpdate> items;
+    for (int id = 1; id <= count; ++id) {
+        Json info = moving(id, 0);
+        info.update({{"id", id}, {"nm", "u" + std::to_string(id)}, {"cls", 1}, {"uacl", 1}});
+        items.push_back({id, info});
+    }
+    ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
+
+    struct Observer {
+        std::mutex mutex;
+        std::vector<Unit> values;
+        int deliveries = 0;
+        DataStorageUpdateToken token;
+    };
+    Observer byId, byName;
+    auto record = [](Observer& observer) {
+        return [&observer](const QueryCollectionChange<Unit>& change) {
+            std::lock_guard lock(observer.mutex);
+            observer.values = change.values;
+            ++observer.deliveries;
+        };
+    };
+    auto keep = [](Observer& observer, Received<bool>& registered) {
+        return [&observer, &registered](DataStorageUpdateToken given) {
+            observer.token = std::move(given);
+            registered.add(static_cast<bool>(observer.token));
+        };
+    };
+    Received<bool> registered;
+    observeUnitsOnStorageQueue(storage, std::nullopt, std::nullopt, record(byId), keep(byId, registered));
+    storage->observeCollection<Unit>(RlmUnit::className, Query().sortedBy("name"), RlmUnit::readUnit,
+                                     RlmUnit::readMovingState, record(byName), keep(byName, registered));
+    ASSERT_EQ(registered.waitFor(2), (std::vector<bool>{true, true}));
+
+    auto fresh = [&](bool byNameOrder) {
+        std::vector<std::string> states;
+        auto store = storage->openStore();
+        for (const auto& object :
+             store->objects(RlmUnit::className, byNameOrder ? Query().sortedBy("name") : Query().sortedBy("id")))
+            states.push_back(movingStateOf(RlmUnit::toUnit(object, *store)));
+        return states;
+    };
+    auto expectFresh = [&](const char* after) {
+        for (Observer* observer : {&byId, &byName}) {
+            const auto expected = fresh(observer == &byName);
+            std::vector<std::string> delivered;
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                {
+                    std::lock_guard lock(observer->mutex);
+                    delivered.clear();
+                    for (const auto& unit : observer->values)
+                        delivered.push_back(movingStateOf(unit));
+                }
+                if (delivered == expected)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(delivered, expected) << after << (observer == &byName ? ", by name" : ", by id");
+        }
+    };
+    expectFresh("the start");
+    auto poll = [&](std::vector<EventUpdate> events) {
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+    };
+    std::vector<EventUpdate> events;
+    for (int id = 1; id <= count; ++id)
+        events.push_back({id, EventUpdateType::update, moving(id, 1)});
+    poll(std::move(events));
+    expectFresh("moving every unit");
+
+    // Moved and renamed in one poll, the renames turning the name order round for some.
+    events.clear();
+    for (int id = 1; id <= count; ++id) {
+        Json data = moving(id, 2);
+        if (id % 3 == 0)
+            data["nm"] = "a" + std::to_string(count - id);
+        events.push_back({id, EventUpdateType::update, data});
+    }
+    poll(std::move(events));
+    expectFresh("moving every unit and renaming some");
+
+    // Written back to back, so that one delivery may follow both: a rename and a move of the
+    // same units, in either order.
+    for (int round = 3; round <= 6; ++round) {
+        std::vector<EventUpdate> renames, moves;
+        for (int id = round; id <= count; id += 7) {
+            renames.push_back({id, EventUpdateType::update, Json{{"nm", "b" + std::to_string(round * 100 + id)}}});
+            moves.push_back({id, EventUpdateType::update, moving(id, round)});
+        }
+        if (round % 2 == 0) {
+            storage->applyEventUpdates(std::move(renames));
+            poll(std::move(moves));
+        } else {
+            storage->applyEventUpdates(std::move(moves));
+            poll(std::move(renames));
+        }
+    }
+    expectFresh("renames and moves back to back");
+
+    // Moved, then renamed by data applied on its own, in one transaction.
+    poll({{9, EventUpdateType::update, moving(9, 8)},
+          {9, EventUpdateType::update, Json{{"mappsu", 1}, {"nm", "a renamed one"}}}});
+    expectFresh("a move and a rename in one transaction");
+
+    poll({{5, EventUpdateType::delete_, std::nullopt}, {6, EventUpdateType::update, moving(6, 9)}});
+    expectFresh("a deletion and a move");
+    DataStorage::resultThread()->sync([&] {
+        byId.token.reset();
+        byName.token.reset();
+    });
 }
 
 TEST_F(StoredRecordTest, FieldListsAreReplacedByTheirKeysAndSkipEntriesThatAreNoObjects)
