@@ -228,8 +228,8 @@ struct Store::Connection {
     sqlite3* db = nullptr;
     std::shared_ptr<StoreFile> file;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
-    // The SQL of `statementOf`, by shape.
-    std::unordered_map<std::string, std::string> shapes;
+    // The statements of `statementOf` (held by `statements`), by shape.
+    std::unordered_map<std::string, sqlite3_stmt*> shapes;
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
@@ -261,9 +261,12 @@ struct Store::Connection {
     StoreStatement statementOf(const std::string& shape, Build build)
     {
         auto found = shapes.find(shape);
-        if (found == shapes.end())
-            found = shapes.emplace(shape, build()).first;
-        return statement(found->second);
+        if (found == shapes.end()) {
+            const std::string sql = build();
+            statement(sql);
+            found = shapes.emplace(shape, statements.at(sql)).first;
+        }
+        return StoreStatement(db, found->second);
     }
 
     void execute(const std::string& sql) { executeSql(db, sql); }
@@ -672,13 +675,17 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
             return;
-        std::string shape = "columns " + cls.name;
+        // Two bytes a column: its place among the class's columns and whether it merges.
+        std::string shape;
+        shape.reserve(cls.name.size() + 9 + 2 * values.size());
+        shape += "columns ";
+        shape += cls.name;
+        shape += ' ';
         for (const auto& column : values) {
             auto found = std::find(cls.columns.begin(), cls.columns.end(), column.property);
             if (found == cls.columns.end())
                 throw StoreError(cls.name + "." + column.property + " is not kept in a column of its own");
-            shape += ' ';
-            shape += std::to_string(found - cls.columns.begin());
+            shape += static_cast<char>('0' + (found - cls.columns.begin()));
             shape += column.merge ? 'm' : 'v';
         }
         auto statement = statementOf(shape, [&] {
