@@ -695,8 +695,9 @@ struct Store::Connection {
                 if (column.merge) {
                     const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
                                             sqlJsonPath(column.property) + "'))";
-                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old +
-                            ") = 'object' THEN " + old + " ELSE '{}' END ELSE '{}' END, ?)";
+                    // A patch replaces a target that is no object by an empty one itself;
+                    // only a text that is not JSON (or none) must be kept from it.
+                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN " + old + " ELSE '{}' END, ?)";
                 }
                 set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
                 same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;

@@ -143,6 +143,68 @@ TEST_F(ObjectStoreTest, APropertyOfManyKeysReadsAsItDoesForEachKeyAlone)
     }));
 }
 
+// A merged column text patches the stored value: the members the patch leaves out keep theirs,
+// and a stored value that is no object, not JSON at all or absent counts as an empty object.
+TEST_F(ObjectStoreTest, AMergedColumnTextPatchesTheStoredValueWhateverItIs)
+{
+    auto config = configuration();
+    config.schema.push_back({"Moving", "id", {"id", "name", "state"}, {}, {"state"}});
+    struct Case {
+        const char* what;
+        Json stored;            // the value added, none for an object without it
+        const char* storedText; // written over the column afterwards, when set
+        const char* bodyText;   // written over the document afterwards, when set
+        Json expected;
+    };
+    const std::vector<Case> cases = {
+        {"an object", {{"a", 1}, {"b", 1}}, nullptr, nullptr, {{"a", 1}, {"b", 2}}},
+        {"the patched values", {{"a", 1}, {"b", 2}}, nullptr, nullptr, {{"a", 1}, {"b", 2}}},
+        {"null", nullptr, nullptr, nullptr, {{"b", 2}}},
+        {"a number", 5, nullptr, nullptr, {{"b", 2}}},
+        {"a list", Json::array({1}), nullptr, nullptr, {{"b", 2}}},
+        {"a text", "b", nullptr, nullptr, {{"b", 2}}},
+        {"no JSON", {{"a", 1}}, "{\"a\":", nullptr, {{"b", 2}}},
+        {"the document's", Json(), nullptr, R"({"id":7,"state":{"a":3}})", {{"a", 3}, {"b", 2}}},
+        {"nothing", Json(), nullptr, nullptr, {{"b", 2}}},
+    };
+    {
+        std::string error;
+        auto store = Store::open(config, &error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->write([&](Transaction& transaction) {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                Json props{{"id", static_cast<std::int64_t>(i)}};
+                if (!cases[i].stored.is_null() || std::string(cases[i].what) == "null")
+                    props["state"] = cases[i].stored;
+                transaction.add("Moving", props);
+            }
+        }));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = std::to_string(i);
+        if (cases[i].storedText)
+            execute(
+                config.file,
+                ("UPDATE Moving SET c_state = '" + std::string(cases[i].storedText) + "' WHERE pk = " + id).c_str());
+        if (cases[i].bodyText)
+            execute(config.file, ("UPDATE Moving SET c_state = NULL, body = '" + std::string(cases[i].bodyText) +
+                                  "' WHERE pk = " + id)
+                                     .c_str());
+    }
+    std::string error;
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            transaction.writeColumnTexts("Moving", static_cast<std::int64_t>(i), {{"state", R"({"b":2})", true}});
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto object = store->object("Moving", static_cast<std::int64_t>(i));
+        ASSERT_TRUE(object) << cases[i].what;
+        EXPECT_EQ((*object)["state"], cases[i].expected) << cases[i].what;
+    }
+}
+
 TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)
 {
     auto store = open();
