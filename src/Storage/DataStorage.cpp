@@ -18,7 +18,6 @@
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,7 +37,7 @@ DataStorage::DataStorage(StoreConfiguration configuration)
       disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel)), configuration_(std::move(configuration)),
       kinds_(defaultStoredItemKinds())
 {
-    const std::size_t helpers = PreparedWrites::helpersFor(std::thread::hardware_concurrency());
+    const std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
     for (std::size_t helper = 0; helper < helpers; ++helper)
         preparationQueues_.push_back(std::make_shared<SerialQueue>(preparationQueueLabel));
 }

@@ -1,10 +1,13 @@
 #include "Storage/PreparedWrites.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace fleet {
@@ -129,6 +132,15 @@ PreparedWrite& PreparedWrites::take(std::size_t index)
 std::size_t PreparedWrites::helpersFor(unsigned cores)
 {
     return cores <= 1 ? 0 : std::min<std::size_t>(3, cores - 1);
+}
+
+unsigned PreparedWrites::availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 } // namespace fleet

@@ -40,6 +40,9 @@ public:
     // How many helpers a machine's cores allow: one fewer than the cores, so that the writer
     // keeps one of its own, and at most three, beyond which the writer is the slower side.
     static std::size_t helpersFor(unsigned cores);
+    // The processors the calling thread may run on: a process pinned to a few has fewer than
+    // the machine.
+    static unsigned availableCores();
 
 private:
     struct State;

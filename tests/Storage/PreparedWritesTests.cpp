@@ -1,6 +1,8 @@
 #include "Storage/PreparedWrites.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fleet {
@@ -128,6 +131,16 @@ TEST(PreparedWritesTest, AMachineKeepsACoreForTheWriterAndHasAtMostThreeHelpers)
     const std::vector<std::pair<unsigned, std::size_t>> cases = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {15, 3}};
     for (const auto& [cores, helpers] : cases)
         EXPECT_EQ(PreparedWrites::helpersFor(cores), helpers) << cores << " cores";
+
+    // A thread pinned to one processor counts only that one, whatever the machine has.
+    std::thread([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+        EXPECT_EQ(PreparedWrites::availableCores(), 1u);
+    }).join();
+    EXPECT_GE(PreparedWrites::availableCores(), 1u);
 }
 
 } // namespace
