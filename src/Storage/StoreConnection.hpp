@@ -6,6 +6,7 @@
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
+#include "Storage/StoredText.hpp"
 
 #include <sqlite3.h>
 
@@ -154,6 +155,28 @@ inline int naturalCollation(void*, int lengthA, const void* a, int lengthB, cons
 {
     return compareNames(std::string_view(static_cast<const char*>(a), static_cast<size_t>(lengthA)),
                         std::string_view(static_cast<const char*>(b), static_cast<size_t>(lengthB)));
+}
+
+// flat_patch(target, patch): `patchedFlatObject` of two texts; null where it gives none, and
+// for a value that is no text.
+inline void flatPatch(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto text = [](sqlite3_value* value) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return std::string_view(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value)));
+    };
+    if (sqlite3_value_type(values[0]) != SQLITE_TEXT || sqlite3_value_type(values[1]) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        if (auto merged = patchedFlatObject(text(values[0]), text(values[1])))
+            sqlite3_result_text(context, merged->data(), static_cast<int>(merged->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_null(context);
+    } catch (const std::exception&) {
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 inline void executeSql(sqlite3* db, const std::string& sql)
@@ -696,19 +719,27 @@ struct Store::Connection {
                     const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
                                             sqlJsonPath(column.property) + "'))";
                     // A patch replaces a target that is no object by an empty one itself;
-                    // only a text that is not JSON (or none) must be kept from it.
-                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN " + old + " ELSE '{}' END, ?)";
+                    // only a text that is not JSON (or none) must be kept from it. Flat
+                    // objects, as the counters are, merge in far less time in code.
+                    value = "IFNULL(flat_patch(" + old + ", ?), json_patch(CASE WHEN json_valid(" + old + ") THEN " +
+                            old + " ELSE '{}' END, ?))";
                 }
                 set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
                 same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
             }
             return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")";
         });
-        for (const auto& column : values)
-            statement.bindStatic(column.text);
+        // A merged text is bound once for each of its two merges.
+        auto bindValues = [&] {
+            for (const auto& column : values) {
+                statement.bindStatic(column.text);
+                if (column.merge)
+                    statement.bindStatic(column.text);
+            }
+        };
+        bindValues();
         statement.bind(key);
-        for (const auto& column : values)
-            statement.bindStatic(column.text);
+        bindValues();
         runTouching(statement, cls.name);
     }
 
