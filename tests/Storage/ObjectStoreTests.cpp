@@ -1,6 +1,7 @@
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
+#include "Storage/StoredText.hpp"
 
 #include "StoreTestSupport.hpp"
 
@@ -203,6 +204,62 @@ TEST_F(ObjectStoreTest, AMergedColumnTextPatchesTheStoredValueWhateverItIs)
         ASSERT_TRUE(object) << cases[i].what;
         EXPECT_EQ((*object)["state"], cases[i].expected) << cases[i].what;
     }
+}
+
+// Flat objects merge in code as SQLite's own patch merges them, to the byte, so that a merged
+// counter that changes nothing is the very text stored; anything else is left to SQLite.
+TEST(StoredTextTest, AFlatPatchIsWrittenAsTheSqlPatchWritesItAndLeavesTheRestToIt)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT json_patch(?, ?)", -1, &statement, nullptr), SQLITE_OK);
+    auto sqlPatch = [&](const std::string& target, const std::string& patch) {
+        sqlite3_bind_text(statement, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, patch.data(), static_cast<int>(patch.size()), SQLITE_STATIC);
+        std::string merged;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            merged = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_reset(statement);
+        return merged;
+    };
+    const std::vector<std::pair<std::string, std::string>> merged = {
+        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1201.5})"},
+        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1200.5})"},
+        {R"({"engineHours":5,"mileage":1.0})", R"({"gprsTrafficKBs":7.0,"mileage":1e3})"},
+        {R"({})", R"({"a":1})"},
+        {R"({"a":1,"b":2})", R"({})"},
+        {R"({"a":1,"b":2,"c":3})", R"({"b":null,"d":null})"},
+        {R"( { "a" : -0.5E+2 , "b" : "x\"y\u00e9\n" } )", R"({ "b" : true , "c" : false })"},
+        {R"({"a":"é ☃"})", R"({"a":"☃ é","z":0})"},
+    };
+    for (const auto& [target, patch] : merged) {
+        auto flat = patchedFlatObject(target, patch);
+        ASSERT_TRUE(flat) << target << " + " << patch;
+        EXPECT_EQ(*flat, sqlPatch(target, patch)) << target << " + " << patch;
+    }
+    const std::vector<std::pair<std::string, std::string>> leftToSql = {
+        {R"({"a":{"b":1}})", R"({"a":1})"}, // a nested value
+        {R"({"a":1})", R"({"a":[1]})"},
+        {R"([1])", R"({"a":1})"}, // a target that is no object
+        {R"(5)", R"({"a":1})"},
+        {R"(null)", R"({"a":1})"},
+        {R"({"a":1})", R"(7)"},             // a patch that is no object
+        {R"({"a":1,"a":2})", R"({"a":3})"}, // a name twice
+        {R"({"\u0061":1})", R"({"a":2})"},  // a name written with an escape
+        {R"({"a":01})", R"({"a":1})"},      // text that is not JSON
+        {R"({"a":1.})", R"({"a":1})"},
+        {R"({"a":1,})", R"({"a":1})"},
+        {R"({"a":tru})", R"({"a":1})"},
+        {R"({"a":"x)", R"({"a":1})"},
+        {R"({"a":"\q"})", R"({"a":1})"},
+        {R"({"a":1} x)", R"({"a":1})"},
+        {"", R"({"a":1})"},
+    };
+    for (const auto& [target, patch] : leftToSql)
+        EXPECT_FALSE(patchedFlatObject(target, patch)) << target << " + " << patch;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)

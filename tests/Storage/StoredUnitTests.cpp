@@ -12,7 +12,6 @@
 #include "StoreTestSupport.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <limits>
 #include <thread>
@@ -323,174 +322,6 @@ TEST_F(StoredRecordTest, CountersLeftOutOfAnUpdateKeepTheirStoredValues)
     EXPECT_EQ(readUnit(1).counter, (Counter{100, 6, 7.5}));
 }
 
-// The poll writes a unit's moving state as text without building the stored parts; the
-// text must be the very one the whole record gets, or every poll would count as a change.
-TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
-{
-    const std::vector<Position> positions = {
-        {std::nullopt, 0, 0, 0, 0, 0, 0, std::nullopt},
-        {1700000001.0, 55.751244, -37.618423, 140.5, 90, 359, 12, 3},
-        {1e21, -0.0, 1e-7, 123456789.125, -5, 400, 0, 18446744073709551615ull},
-        {0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 2.5e-300, 9, 0, 1, 0},
-    };
-    for (const auto& position : positions)
-        EXPECT_EQ(storedPositionText(position), RlmPosition::init(position).dump());
-
-    const std::vector<Sensor> sensors = {
-        {"1", 1, "plain", "custom", "{}", "12.5"},
-        {"2", -9, "quote \" backslash \\ slash /", "tab\tnew\nline\rform\fback\b", "\x01\x1f\x7f", "ünïcödé ☃ 𝄞"},
-        {"", 0, "", "", "", ""},
-    };
-    EXPECT_EQ(storedSensorsText(sensors), listOf(sensors, RlmSensor::init).dump());
-    EXPECT_EQ(storedSensorsText({}), "[]");
-
-    const std::vector<MessageParam> params = {
-        {"pwr_ext", "12.8", 1700000000}, {"din", std::nullopt, std::nullopt}, {"x\"y", "", 0.5}};
-    EXPECT_EQ(storedMessageParamsText(params), listOf(params, RlmMessageParam::init).dump());
-
-    EXPECT_EQ(storedCounterPatchText({1200.5, std::nullopt, 7}), R"({"gprsTrafficKBs":7.0,"mileage":1200.5})");
-    EXPECT_EQ(storedCounterPatchText({}), "{}");
-}
-
-// Flat objects merge in code as SQLite's own patch merges them, to the byte, so that a merged
-// counter that changes nothing is the very text stored; anything else is left to SQLite.
-TEST(StoredTextTest, AFlatPatchIsWrittenAsTheSqlPatchWritesItAndLeavesTheRestToIt)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT json_patch(?, ?)", -1, &statement, nullptr), SQLITE_OK);
-    auto sqlPatch = [&](const std::string& target, const std::string& patch) {
-        sqlite3_bind_text(statement, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, patch.data(), static_cast<int>(patch.size()), SQLITE_STATIC);
-        std::string merged;
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-            merged = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_reset(statement);
-        return merged;
-    };
-    const std::vector<std::pair<std::string, std::string>> merged = {
-        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1201.5})"},
-        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1200.5})"},
-        {R"({"engineHours":5,"mileage":1.0})", R"({"gprsTrafficKBs":7.0,"mileage":1e3})"},
-        {R"({})", R"({"a":1})"},
-        {R"({"a":1,"b":2})", R"({})"},
-        {R"({"a":1,"b":2,"c":3})", R"({"b":null,"d":null})"},
-        {R"( { "a" : -0.5E+2 , "b" : "x\"y\u00e9\n" } )", R"({ "b" : true , "c" : false })"},
-        {R"({"a":"é ☃"})", R"({"a":"☃ é","z":0})"},
-    };
-    for (const auto& [target, patch] : merged) {
-        auto flat = patchedFlatObject(target, patch);
-        ASSERT_TRUE(flat) << target << " + " << patch;
-        EXPECT_EQ(*flat, sqlPatch(target, patch)) << target << " + " << patch;
-    }
-    const std::vector<std::pair<std::string, std::string>> leftToSql = {
-        {R"({"a":{"b":1}})", R"({"a":1})"}, // a nested value
-        {R"({"a":1})", R"({"a":[1]})"},
-        {R"([1])", R"({"a":1})"}, // a target that is no object
-        {R"(5)", R"({"a":1})"},
-        {R"(null)", R"({"a":1})"},
-        {R"({"a":1})", R"(7)"},             // a patch that is no object
-        {R"({"a":1,"a":2})", R"({"a":3})"}, // a name twice
-        {R"({"\u0061":1})", R"({"a":2})"},  // a name written with an escape
-        {R"({"a":01})", R"({"a":1})"},      // text that is not JSON
-        {R"({"a":1.})", R"({"a":1})"},
-        {R"({"a":1,})", R"({"a":1})"},
-        {R"({"a":tru})", R"({"a":1})"},
-        {R"({"a":"x)", R"({"a":1})"},
-        {R"({"a":"\q"})", R"({"a":1})"},
-        {R"({"a":1} x)", R"({"a":1})"},
-        {"", R"({"a":1})"},
-    };
-    for (const auto& [target, patch] : leftToSql)
-        EXPECT_FALSE(patchedFlatObject(target, patch)) << target << " + " << patch;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-}
-
-// Texts are searched for bytes to escape several at a time: a byte that needs an escape, or
-// one that only looks close to it, is written as the JSON writer writes it wherever it stands.
-TEST(StoredTextTest, EveryByteIsWrittenAsTheJsonWriterWritesItAtAnyPlaceInAText)
-{
-    const std::vector<std::string> bytes = {
-        "\"", "\\", std::string(1, '\0'), "\x1f", "\n", " ", "!", "#", "[", "]", "\x7f", "é", "☃"};
-    for (const auto& byte : bytes) {
-        for (std::size_t place = 0; place <= 17; ++place) {
-            std::string text(17, 'a');
-            text.insert(place, byte);
-            std::string value, member;
-            JsonText(value).value(text);
-            JsonText(member).beginObject().key("").value(text).key(text).value(std::int64_t{1}).endObject();
-            EXPECT_EQ(value, Json(text).dump()) << "byte " << static_cast<int>(byte[0]) << " at " << place;
-            EXPECT_EQ(member, (Json{{"", text}, {text, 1}}).dump()) << "byte " << static_cast<int>(byte[0]);
-        }
-    }
-}
-
-// Poll data that changes only the moving state takes the short path; what it stores reads
-// back as the whole record path stores it, and data that changes nothing notifies nobody.
-TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchangedDataNotifiesNobody)
-{
-    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
-    for (std::int64_t id : {7, 8}) {
-        Unit unit(id);
-        unit.counter = Counter{10, 20, 30};
-        store(RlmUnit::init(unit));
-        store({"TypeMap", Json{{"id", id}, {"typeCode", 1}}, {}});
-    }
-    const Json sensor{{"id", 3}, {"n", "fuel \"tank\""}, {"t", "fuel level"}, {"c", "{}"}, {"v", "41.5"}};
-    const std::vector<Json> updates = {
-        {{"pos", {{"x", 37.6}, {"y", 55.7}, {"z", 140}, {"s", 60}, {"c", 90}, {"sc", 9}, {"t", 1700000000}, {"f", 3}}},
-         {"lmsg", {{"t", 1700000001}}},
-         {"sens", {{"1", sensor}}},
-         {"prms", {{"pwr", {{"v", 12.5}, {"at", 1700000000}}}, {"din", 1}}},
-         {"cnm", 1200.5},
-         {"netconn", 1},
-         {"f", 5}},
-        {{"cneh", 7}}, // the other counters keep their values
-        {{"cnm", 1}, {"cnkb", 2.5}},
-        {{"tp", "ud"}, {"t", 1700000100}},
-        {{"pos", {{"x", 1}}}}, // a position that does not read leaves the stored one
-    };
-    for (const auto& data : updates) {
-        std::vector<EventUpdate> events{{7, EventUpdateType::update, data}};
-        ASSERT_TRUE(
-            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
-        updateUnit(8, data);
-        Unit live = readUnit(7), whole = readUnit(8);
-        EXPECT_EQ(live.position, whole.position) << data.dump();
-        EXPECT_EQ(live.counter, whole.counter) << data.dump();
-        EXPECT_EQ(live.sensors, whole.sensors) << data.dump();
-        EXPECT_EQ(live.messageParams, whole.messageParams) << data.dump();
-        EXPECT_EQ(live.lastUpdateTime, whole.lastUpdateTime) << data.dump();
-        EXPECT_EQ(live.flags, whole.flags) << data.dump();
-        EXPECT_EQ(live.isConnected, whole.isConnected) << data.dump();
-    }
-    EXPECT_EQ(readUnit(7).counter, (Counter{1, 7, 2.5}));
-
-    // The twin's record written whole, then the same data through the poll: nothing changes.
-    updateUnit(8, updates[0]);
-    Received<ItemChange<Unit>> changes;
-    DataStorageUpdateToken token;
-    Received<bool> registered;
-    storage->observeUnitObject(
-        8, {}, [&](const ItemChange<Unit>& change) { changes.add(change); },
-        [&](DataStorageUpdateToken given) {
-            token = std::move(given);
-            registered.add(true);
-        });
-    ASSERT_EQ(registered.waitFor(1).size(), 1u);
-    ASSERT_EQ(changes.waitFor(1).size(), 1u);
-    std::vector<EventUpdate> same{{8, EventUpdateType::update, updates[0]}};
-    ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(same), done); }));
-    std::vector<EventUpdate> moved{{8, EventUpdateType::update, Json{{"cnm", 99}}}};
-    ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(moved), done); }));
-    auto received = changes.waitFor(2);
-    DataStorage::resultThread()->sync([&] { token.reset(); });
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].value->counter->distance, 99);
-}
-
 // A poll's unit writes are built on helper threads ahead of the writer, chunk by chunk; over
 // several chunks, with awkward data, repeated and deleted items, what they store is what the
 // whole-record path stores for the same events applied one after the other.
@@ -581,6 +412,118 @@ TEST_F(StoredRecordTest, APollBuiltAheadOfTheWriterStoresWhatTheWholeRecordPathS
     EXPECT_FALSE(storedOf(*storage, 4));
     // Unit 70's moving state took its merged counters, then those of its entry of its own.
     EXPECT_EQ(storedOf(*storage, 70)->counter, (Counter{99, 20, 0.5}));
+}
+
+// The poll writes a unit's moving state as text without building the stored parts; the
+// text must be the very one the whole record gets, or every poll would count as a change.
+TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
+{
+    const std::vector<Position> positions = {
+        {std::nullopt, 0, 0, 0, 0, 0, 0, std::nullopt},
+        {1700000001.0, 55.751244, -37.618423, 140.5, 90, 359, 12, 3},
+        {1e21, -0.0, 1e-7, 123456789.125, -5, 400, 0, 18446744073709551615ull},
+        {0.1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 2.5e-300, 9, 0, 1, 0},
+    };
+    for (const auto& position : positions)
+        EXPECT_EQ(storedPositionText(position), RlmPosition::init(position).dump());
+
+    const std::vector<Sensor> sensors = {
+        {"1", 1, "plain", "custom", "{}", "12.5"},
+        {"2", -9, "quote \" backslash \\ slash /", "tab\tnew\nline\rform\fback\b", "\x01\x1f\x7f", "ünïcödé ☃ 𝄞"},
+        {"", 0, "", "", "", ""},
+    };
+    EXPECT_EQ(storedSensorsText(sensors), listOf(sensors, RlmSensor::init).dump());
+    EXPECT_EQ(storedSensorsText({}), "[]");
+
+    const std::vector<MessageParam> params = {
+        {"pwr_ext", "12.8", 1700000000}, {"din", std::nullopt, std::nullopt}, {"x\"y", "", 0.5}};
+    EXPECT_EQ(storedMessageParamsText(params), listOf(params, RlmMessageParam::init).dump());
+
+    EXPECT_EQ(storedCounterPatchText({1200.5, std::nullopt, 7}), R"({"gprsTrafficKBs":7.0,"mileage":1200.5})");
+    EXPECT_EQ(storedCounterPatchText({}), "{}");
+}
+
+// Texts are searched for bytes to escape several at a time: a byte that needs an escape, or
+// one that only looks close to it, is written as the JSON writer writes it wherever it stands.
+TEST(StoredTextTest, EveryByteIsWrittenAsTheJsonWriterWritesItAtAnyPlaceInAText)
+{
+    const std::vector<std::string> bytes = {
+        "\"", "\\", std::string(1, '\0'), "\x1f", "\n", " ", "!", "#", "[", "]", "\x7f", "é", "☃"};
+    for (const auto& byte : bytes) {
+        for (std::size_t place = 0; place <= 17; ++place) {
+            std::string text(17, 'a');
+            text.insert(place, byte);
+            std::string value, member;
+            JsonText(value).value(text);
+            JsonText(member).beginObject().key("").value(text).key(text).value(std::int64_t{1}).endObject();
+            EXPECT_EQ(value, Json(text).dump()) << "byte " << static_cast<int>(byte[0]) << " at " << place;
+            EXPECT_EQ(member, (Json{{"", text}, {text, 1}}).dump()) << "byte " << static_cast<int>(byte[0]);
+        }
+    }
+}
+
+// Poll data that changes only the moving state takes the short path; what it stores reads
+// back as the whole record path stores it, and data that changes nothing notifies nobody.
+TEST_F(StoredRecordTest, MovingStateFromThePollIsStoredAsTheWholeRecordAndUnchangedDataNotifiesNobody)
+{
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
+    for (std::int64_t id : {7, 8}) {
+        Unit unit(id);
+        unit.counter = Counter{10, 20, 30};
+        store(RlmUnit::init(unit));
+        store({"TypeMap", Json{{"id", id}, {"typeCode", 1}}, {}});
+    }
+    const Json sensor{{"id", 3}, {"n", "fuel \"tank\""}, {"t", "fuel level"}, {"c", "{}"}, {"v", "41.5"}};
+    const std::vector<Json> updates = {
+        {{"pos", {{"x", 37.6}, {"y", 55.7}, {"z", 140}, {"s", 60}, {"c", 90}, {"sc", 9}, {"t", 1700000000}, {"f", 3}}},
+         {"lmsg", {{"t", 1700000001}}},
+         {"sens", {{"1", sensor}}},
+         {"prms", {{"pwr", {{"v", 12.5}, {"at", 1700000000}}}, {"din", 1}}},
+         {"cnm", 1200.5},
+         {"netconn", 1},
+         {"f", 5}},
+        {{"cneh", 7}}, // the other counters keep their values
+        {{"cnm", 1}, {"cnkb", 2.5}},
+        {{"tp", "ud"}, {"t", 1700000100}},
+        {{"pos", {{"x", 1}}}}, // a position that does not read leaves the stored one
+    };
+    for (const auto& data : updates) {
+        std::vector<EventUpdate> events{{7, EventUpdateType::update, data}};
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+        updateUnit(8, data);
+        Unit live = readUnit(7), whole = readUnit(8);
+        EXPECT_EQ(live.position, whole.position) << data.dump();
+        EXPECT_EQ(live.counter, whole.counter) << data.dump();
+        EXPECT_EQ(live.sensors, whole.sensors) << data.dump();
+        EXPECT_EQ(live.messageParams, whole.messageParams) << data.dump();
+        EXPECT_EQ(live.lastUpdateTime, whole.lastUpdateTime) << data.dump();
+        EXPECT_EQ(live.flags, whole.flags) << data.dump();
+        EXPECT_EQ(live.isConnected, whole.isConnected) << data.dump();
+    }
+    EXPECT_EQ(readUnit(7).counter, (Counter{1, 7, 2.5}));
+
+    // The twin's record written whole, then the same data through the poll: nothing changes.
+    updateUnit(8, updates[0]);
+    Received<ItemChange<Unit>> changes;
+    DataStorageUpdateToken token;
+    Received<bool> registered;
+    storage->observeUnitObject(
+        8, {}, [&](const ItemChange<Unit>& change) { changes.add(change); },
+        [&](DataStorageUpdateToken given) {
+            token = std::move(given);
+            registered.add(true);
+        });
+    ASSERT_EQ(registered.waitFor(1).size(), 1u);
+    ASSERT_EQ(changes.waitFor(1).size(), 1u);
+    std::vector<EventUpdate> same{{8, EventUpdateType::update, updates[0]}};
+    ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(same), done); }));
+    std::vector<EventUpdate> moved{{8, EventUpdateType::update, Json{{"cnm", 99}}}};
+    ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(moved), done); }));
+    auto received = changes.waitFor(2);
+    DataStorage::resultThread()->sync([&] { token.reset(); });
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].value->counter->distance, 99);
 }
 
 TEST_F(StoredRecordTest, FieldListsAreReplacedByTheirKeysAndSkipEntriesThatAreNoObjects)
