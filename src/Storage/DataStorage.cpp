@@ -2,6 +2,7 @@
 
 #include "Network/ItemUpdate.hpp"
 
+#include "Storage/PreparedWrites.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmCommandTemplate.hpp"
 #include "Storage/RlmGeofence.hpp"
@@ -36,6 +37,9 @@ DataStorage::DataStorage(StoreConfiguration configuration)
       disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel)), configuration_(std::move(configuration)),
       kinds_(defaultStoredItemKinds())
 {
+    const std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
+    for (std::size_t helper = 0; helper < helpers; ++helper)
+        preparationQueues_.push_back(std::make_shared<SerialQueue>(preparationQueueLabel));
 }
 
 namespace {
@@ -76,9 +80,8 @@ ReplacedChildren updated(Object& object, const Json& data, Transaction& transact
 StoredItemKinds defaultStoredItemKinds()
 {
     StoredItemKinds kinds;
-    kinds[ItemTypes::unit] = {
-        RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>,
-        [](std::int64_t id, const Json& data, Transaction& transaction) { RlmUnit::apply(transaction, id, data); }};
+    kinds[ItemTypes::unit] = {RlmUnit::className, storedFrom(Unit::fromJson, RlmUnit::init), updated<RlmUnit>,
+                              RlmUnit::prepare};
     kinds[ItemTypes::unitGroup] = {RlmGroup::className, storedFrom(Group::fromJson, RlmGroup::init), updated<RlmGroup>};
     kinds[ItemTypes::resource] = {RlmResource::className, storedFrom(Resource::fromJson, RlmResource::init),
                                   updated<RlmResource>};
@@ -219,8 +222,9 @@ void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transa
 // item build on each other; the children it replaced are deleted in the same transaction.
 void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction)
 {
-    if (kind.apply) {
-        kind.apply(id, data, transaction);
+    if (kind.prepare) {
+        if (auto write = kind.prepare(id, data))
+            write(transaction);
         return;
     }
     if (auto object = transaction.object(kind.className, id))
@@ -319,14 +323,34 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                     updates[held->second].data[key] = std::move(value);
             }
             // Deletions are written first; an update of a deleted item is dropped.
-            for (auto& entry : updates)
-                if (!deletions.contains(entry.id))
-                    applyEntry(*entry.kind, entry.id, entry.data, transaction);
-            // Freeing a poll's parsed data takes a good part of the time its writes take: it is
-            // freed on a thread of its own, so that neither the commit nor the operations queued
-            // behind it wait for that.
-            disposalQueue_->async(
-                [spent = std::make_shared<std::vector<UpdateEntry>>(std::move(updates))] { spent->clear(); });
+            std::erase_if(updates, [&](const UpdateEntry& entry) { return deletions.contains(entry.id); });
+            // Every entry is final now: the writes of those whose kind builds them from the data
+            // alone are built ahead of the writer, the others are applied when their turn comes.
+            PreparedWrites writes(
+                updates.size(),
+                [&updates](std::size_t index) -> PreparedWrite {
+                    const UpdateEntry& entry = updates[index];
+                    if (entry.kind->prepare)
+                        return entry.kind->prepare(entry.id, entry.data);
+                    return [&entry](Transaction& transaction) {
+                        applyEntry(*entry.kind, entry.id, entry.data, transaction);
+                    };
+                },
+                preparationQueues_);
+            for (std::size_t index = 0; index < updates.size(); ++index)
+                if (const auto& write = writes.take(index))
+                    write(transaction);
+            // Freeing a poll's parsed data and its writes takes a good part of the time the writes
+            // take: they are freed on a thread of their own, so that neither the commit nor the
+            // operations queued behind it wait for that.
+            struct Spent {
+                std::vector<UpdateEntry> updates;
+                PreparedWrites writes;
+            };
+            disposalQueue_->async([spent = std::make_shared<Spent>(Spent{std::move(updates), std::move(writes)})] {
+                spent->updates.clear();
+                spent->writes = PreparedWrites();
+            });
         },
         std::move(completion));
 }

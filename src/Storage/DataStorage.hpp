@@ -41,9 +41,11 @@ struct StoredItemKind {
     // replaced; the service writes the object and deletes them in the same transaction.
     // Empty for kinds that server data never updates in place.
     std::function<ReplacedChildren(Object& object, const Json& data, Transaction& transaction)> update;
-    // When set, applies server data to the stored object of the id in place of `update`,
-    // reading the object only when it must.
-    std::function<void(std::int64_t id, const Json& data, Transaction& transaction)> apply;
+    // When set, builds from server data the write that applies it to the stored object of the
+    // id in place of `update`, reading the object only when it must (empty when the data
+    // changes nothing). It reads nothing but the data, so a poll builds its writes on other
+    // threads while the transaction writes the ones already built.
+    std::function<PreparedWrite(std::int64_t id, const Json& data)> prepare;
 };
 
 // The stored kind of each item kind; items of a kind that is not listed are not stored.
@@ -77,6 +79,7 @@ public:
     static constexpr const char* ioQueueLabel = "tolvar.storage.io.queue";
     static constexpr const char* resultThreadLabel = "tolvar.storage.result.executing.thread";
     static constexpr const char* disposalQueueLabel = "tolvar.storage.disposal.queue";
+    static constexpr const char* preparationQueueLabel = "tolvar.storage.preparation.queue";
 
     // A service over the store file in `folder`, emptied on creation.
     static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder);
@@ -305,6 +308,8 @@ private:
     mutable std::mutex kindsMutex_;
     StoredItemKinds kinds_;
     ClassCodeMap classCodeMap_;
+    // Build a poll's writes ahead of its transaction on the input/output queue (`PreparedWrites`).
+    std::vector<std::shared_ptr<SerialQueue>> preparationQueues_;
 };
 
 // Opens the store of the configuration on the calling thread, as the storage services do: a

@@ -220,6 +220,10 @@ std::unique_ptr<Store> Store::open(const StoreConfiguration& configuration, std:
             throw StoreError(connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
         sqlite3_busy_timeout(connection->db, configuration.busyTimeoutMilliseconds);
         sqlite3_create_collation_v2(connection->db, "name_order", SQLITE_UTF8, nullptr, naturalCollation, nullptr);
+        if (sqlite3_create_function_v2(connection->db, "flat_patch", 2,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, flatPatch,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw StoreError(sqlite3_errmsg(connection->db));
         connection->execute("PRAGMA synchronous = NORMAL");
         // In place of the automatic checkpoint, which would copy a large write's log back
         // inside its commit.

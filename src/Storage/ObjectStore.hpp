@@ -262,9 +262,10 @@ public:
     bool write(const std::function<void(Transaction&)>& body, bool notify = true);
     // The page cache of a connection that writes, in KiB: a poll rewrites the moving state of
     // every unit in one transaction, and a cache that holds its pages spares spilling them to
-    // the log before the commit and reading them back. Connections that only read keep the
-    // small default cache.
-    static constexpr int writeCacheKibibytes = 32768;
+    // the log before the commit and reading them back; the pages 10,000 units dirty are some
+    // 27 MB, and those the next poll reads first (its items' type codes) must stay in it too.
+    // Connections that only read keep the small default cache.
+    static constexpr int writeCacheKibibytes = 65536;
 
     // Observations; call these on the configuration's result queue. The collection's
     // `initial` follows on that queue; an object observation starts from the copy given.

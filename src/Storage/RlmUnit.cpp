@@ -228,13 +228,20 @@ ReplacedChildren RlmUnit::update(Object& object, const Json* data)
 
 void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
 {
+    if (auto write = prepare(id, data))
+        write(transaction);
+}
+
+PreparedWrite RlmUnit::prepare(std::int64_t id, const Json& data)
+{
     if (!data.is_object())
-        return;
-    const UnitUpdate update = UnitUpdate::decode(data);
+        return {};
+    UnitUpdate update = UnitUpdate::decode(data);
     if (!update.isLiveStateOnly()) {
-        if (auto object = transaction.object(className, id))
-            commitUpdate(transaction, *object, apply(*object, update));
-        return;
+        return [id, update = std::move(update)](Transaction& transaction) {
+            if (auto object = transaction.object(className, id))
+                commitUpdate(transaction, *object, apply(*object, update));
+        };
     }
     // The same values as the whole-record path writes, property by property, written as
     // text straight from the decoded update; the counters the data leaves out keep their
@@ -262,7 +269,11 @@ void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
         values.push_back({"counter", storedCounterPatchText(update.counter), true});
     if (update.isConnected)
         values.push_back({"isConnected", *update.isConnected ? "true" : "false"});
-    transaction.writeColumnTexts(className, id, values);
+    if (values.empty())
+        return {};
+    return [id, values = std::move(values)](Transaction& transaction) {
+        transaction.writeColumnTexts(className, id, values);
+    };
 }
 
 ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)

@@ -38,6 +38,9 @@ struct RlmUnit {
     // only the moving state is written without reading the unit, any other data to the unit
     // read and written whole. Nothing when no unit has the id.
     static void apply(Transaction& transaction, std::int64_t id, const Json& data);
+    // The same write built from the data alone, so that it can be built on any thread ahead
+    // of the transaction it runs in; empty when the data changes nothing.
+    static PreparedWrite prepare(std::int64_t id, const Json& data);
 };
 
 } // namespace fleet

@@ -6,6 +6,7 @@
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
+#include "Storage/StoredText.hpp"
 
 #include <sqlite3.h>
 
@@ -156,6 +157,28 @@ inline int naturalCollation(void*, int lengthA, const void* a, int lengthB, cons
                         std::string_view(static_cast<const char*>(b), static_cast<size_t>(lengthB)));
 }
 
+// flat_patch(target, patch): `patchedFlatObject` of two texts; null where it gives none, and
+// for a value that is no text.
+inline void flatPatch(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto text = [](sqlite3_value* value) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return std::string_view(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value)));
+    };
+    if (sqlite3_value_type(values[0]) != SQLITE_TEXT || sqlite3_value_type(values[1]) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        if (auto merged = patchedFlatObject(text(values[0]), text(values[1])))
+            sqlite3_result_text(context, merged->data(), static_cast<int>(merged->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_null(context);
+    } catch (const std::exception&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
 inline void executeSql(sqlite3* db, const std::string& sql)
 {
     char* message = nullptr;
@@ -228,8 +251,8 @@ struct Store::Connection {
     sqlite3* db = nullptr;
     std::shared_ptr<StoreFile> file;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
-    // The SQL of `statementOf`, by shape.
-    std::unordered_map<std::string, std::string> shapes;
+    // The statements of `statementOf` (held by `statements`), by shape.
+    std::unordered_map<std::string, sqlite3_stmt*> shapes;
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
@@ -261,9 +284,12 @@ struct Store::Connection {
     StoreStatement statementOf(const std::string& shape, Build build)
     {
         auto found = shapes.find(shape);
-        if (found == shapes.end())
-            found = shapes.emplace(shape, build()).first;
-        return statement(found->second);
+        if (found == shapes.end()) {
+            const std::string sql = build();
+            statement(sql);
+            found = shapes.emplace(shape, statements.at(sql)).first;
+        }
+        return StoreStatement(db, found->second);
     }
 
     void execute(const std::string& sql) { executeSql(db, sql); }
@@ -702,13 +728,17 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
             return;
-        std::string shape = "columns " + cls.name;
+        // Two bytes a column: its place among the class's columns and whether it merges.
+        std::string shape;
+        shape.reserve(cls.name.size() + 9 + 2 * values.size());
+        shape += "columns ";
+        shape += cls.name;
+        shape += ' ';
         for (const auto& column : values) {
             auto found = std::find(cls.columns.begin(), cls.columns.end(), column.property);
             if (found == cls.columns.end())
                 throw StoreError(cls.name + "." + column.property + " is not kept in a column of its own");
-            shape += ' ';
-            shape += std::to_string(found - cls.columns.begin());
+            shape += static_cast<char>('0' + (found - cls.columns.begin()));
             shape += column.merge ? 'm' : 'v';
         }
         auto statement = statementOf(shape, [&] {
@@ -718,19 +748,28 @@ struct Store::Connection {
                 if (column.merge) {
                     const std::string old = "IFNULL(" + sqlColumn(column.property) + ", json_extract(body, '" +
                                             sqlJsonPath(column.property) + "'))";
-                    value = "json_patch(CASE WHEN json_valid(" + old + ") THEN CASE WHEN json_type(" + old +
-                            ") = 'object' THEN " + old + " ELSE '{}' END ELSE '{}' END, ?)";
+                    // A patch replaces a target that is no object by an empty one itself;
+                    // only a text that is not JSON (or none) must be kept from it. Flat
+                    // objects, as the counters are, merge in far less time in code.
+                    value = "IFNULL(flat_patch(" + old + ", ?), json_patch(CASE WHEN json_valid(" + old + ") THEN " +
+                            old + " ELSE '{}' END, ?))";
                 }
                 set += (set.empty() ? "" : ", ") + sqlColumn(column.property) + " = " + value;
                 same += (same.empty() ? "" : " AND ") + sqlColumn(column.property) + " IS " + value;
             }
             return "UPDATE " + sqlQuoted(cls.name) + " SET " + set + " WHERE pk = ? AND NOT (" + same + ")";
         });
-        for (const auto& column : values)
-            statement.bindStatic(column.text);
+        // A merged text is bound once for each of its two merges.
+        auto bindValues = [&] {
+            for (const auto& column : values) {
+                statement.bindStatic(column.text);
+                if (column.merge)
+                    statement.bindStatic(column.text);
+            }
+        };
+        bindValues();
         statement.bind(key);
-        for (const auto& column : values)
-            statement.bindStatic(column.text);
+        bindValues();
         runTouching(statement, cls.name);
     }
 

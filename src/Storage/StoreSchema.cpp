@@ -32,7 +32,8 @@ const std::vector<ObjectClass>& storeSchema()
         {"RlmKeyValue", std::nullopt, {"key", "value"}, {}},
         {"RlmStringKeyValue", std::nullopt, {"key", "value"}, {}},
         {"RlmGroup", "id", {"id", "name", "uacl", "imageInfo", "customProps", "unitIds"}, {}},
-        {"TypeMap", "id", {"id", "typeCode"}, {}},
+        // Every poll reads the type code of each of its items.
+        {"TypeMap", "id", {"id", "typeCode"}, {}, {"typeCode"}},
         {"RlmSettings",
          "id",
          {"id", "name", "email", "mapLayer", "isTrafficJams", "isUnitIcons", "isUnitNames", "isGroupUnits",

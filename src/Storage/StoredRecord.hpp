@@ -4,6 +4,7 @@
 #include "Storage/ObjectStore.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ void appendReplaced(ReplacedChildren& replaced, ReplacedChildren more);
 // Writes the updated owner, then deletes the replaced children that are objects of their
 // own, each once.
 void commitUpdate(Transaction& transaction, const Object& owner, const ReplacedChildren& replaced);
+
+// A write built ahead of the transaction it is run in.
+using PreparedWrite = std::function<void(Transaction&)>;
 
 // Access rights: the store keeps signed 64-bit values, so a mask above the largest of them
 // (the all-rights value among them) is kept as that largest value.

@@ -2,7 +2,9 @@
 
 #include "Storage/StoredRecord.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -266,6 +268,184 @@ std::string storedCounterPatchText(const Counter& counter)
     if (counter.distance)
         text.key("mileage").value(*counter.distance);
     text.endObject();
+    return out;
+}
+
+namespace {
+
+// A member of a flat object: its name's text with the quotes and its value's text, both as written.
+struct FlatMember {
+    std::string_view name;
+    std::string_view value;
+};
+
+class FlatObjectReader {
+public:
+    explicit FlatObjectReader(std::string_view text) : text_(text) {}
+
+    // The members in their order; none when the text is not a flat object as a whole.
+    std::optional<std::vector<FlatMember>> members()
+    {
+        std::vector<FlatMember> members;
+        skipSpace();
+        if (!take('{'))
+            return std::nullopt;
+        skipSpace();
+        if (!take('}')) {
+            do {
+                skipSpace();
+                auto name = string();
+                skipSpace();
+                if (!name || !take(':'))
+                    return std::nullopt;
+                skipSpace();
+                auto value = scalar();
+                if (!value)
+                    return std::nullopt;
+                members.push_back({*name, *value});
+                skipSpace();
+            } while (take(','));
+            if (!take('}'))
+                return std::nullopt;
+        }
+        skipSpace();
+        if (at_ != text_.size())
+            return std::nullopt;
+        return members;
+    }
+
+private:
+    bool take(char c)
+    {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    void skipSpace()
+    {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+    bool digits()
+    {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            ++at_;
+        return at_ > start;
+    }
+    // A string with its quotes; escapes are checked, not read.
+    std::optional<std::string_view> string()
+    {
+        const std::size_t start = at_;
+        if (!take('"'))
+            return std::nullopt;
+        while (at_ < text_.size()) {
+            const unsigned char c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '"')
+                return text_.substr(start, at_ - start);
+            if (c < 0x20)
+                return std::nullopt;
+            if (c == '\\') {
+                if (at_ >= text_.size())
+                    return std::nullopt;
+                const char escape = text_[at_++];
+                if (escape == 'u') {
+                    for (int i = 0; i < 4; ++i, ++at_)
+                        if (at_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_])))
+                            return std::nullopt;
+                } else if (std::strchr("\"\\/bfnrt", escape) == nullptr || escape == 0) {
+                    return std::nullopt;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string_view> scalar()
+    {
+        const std::size_t start = at_;
+        if (at_ >= text_.size())
+            return std::nullopt;
+        const char c = text_[at_];
+        if (c == '"')
+            return string();
+        for (std::string_view word : {"true", "false", "null"})
+            if (text_.substr(at_, word.size()) == word) {
+                at_ += word.size();
+                return text_.substr(start, word.size());
+            }
+        // A number as JSON writes one: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+        take('-');
+        if (take('0')) {
+        } else if (at_ < text_.size() && text_[at_] >= '1' && text_[at_] <= '9') {
+            digits();
+        } else {
+            return std::nullopt;
+        }
+        if (take('.') && !digits())
+            return std::nullopt;
+        if (take('e') || take('E')) {
+            if (!take('+'))
+                take('-');
+            if (!digits())
+                return std::nullopt;
+        }
+        return text_.substr(start, at_ - start);
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+bool hasDuplicateNames(const std::vector<FlatMember>& members)
+{
+    for (std::size_t i = 0; i < members.size(); ++i)
+        for (std::size_t j = i + 1; j < members.size(); ++j)
+            if (members[i].name == members[j].name)
+                return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> patchedFlatObject(std::string_view target, std::string_view patch)
+{
+    auto stored = FlatObjectReader(target).members();
+    auto changes = FlatObjectReader(patch).members();
+    // Names with escapes may name one member in two ways; they are left to the general patch.
+    auto plain = [](const std::vector<FlatMember>& members) {
+        return std::none_of(members.begin(), members.end(),
+                            [](const FlatMember& member) { return member.name.find('\\') != std::string_view::npos; });
+    };
+    if (!stored || !changes || !plain(*stored) || !plain(*changes) || hasDuplicateNames(*stored) ||
+        hasDuplicateNames(*changes))
+        return std::nullopt;
+    std::vector<FlatMember> merged = std::move(*stored);
+    for (const auto& change : *changes) {
+        auto found = std::find_if(merged.begin(), merged.end(),
+                                  [&](const FlatMember& member) { return member.name == change.name; });
+        if (change.value == "null") {
+            if (found != merged.end())
+                merged.erase(found);
+        } else if (found != merged.end()) {
+            found->value = change.value;
+        } else {
+            merged.push_back(change);
+        }
+    }
+    std::string out;
+    out.reserve(target.size() + patch.size());
+    out += '{';
+    for (const auto& member : merged) {
+        if (out.size() > 1)
+            out += ',';
+        out += member.name;
+        out += ':';
+        out += member.value;
+    }
+    out += '}';
     return out;
 }
 

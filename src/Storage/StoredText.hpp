@@ -57,4 +57,11 @@ std::string storedMessageParamsText(const std::vector<MessageParam>& params);
 // Only the counters that are given: the stored counter keeps the others.
 std::string storedCounterPatchText(const Counter& counter);
 
+// The merge patch of a JSON object by another, written as SQLite's json_patch writes it
+// (members in the target's order, new ones after them, a null in the patch removing one,
+// every value's text as it was), for objects whose values are all plain: none for anything
+// else, which the caller leaves to json_patch. Merging a poll's counters this way takes a
+// fraction of the time the general patch takes.
+std::optional<std::string> patchedFlatObject(std::string_view target, std::string_view patch);
+
 } // namespace fleet

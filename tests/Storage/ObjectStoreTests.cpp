@@ -1,6 +1,7 @@
 #include "Storage/ObjectStore.hpp"
 #include "Storage/StoreFile.hpp"
 #include "Storage/StoredNameOrder.hpp"
+#include "Storage/StoredText.hpp"
 
 #include "StoreTestSupport.hpp"
 
@@ -141,6 +142,124 @@ TEST_F(ObjectStoreTest, APropertyOfManyKeysReadsAsItDoesForEachKeyAlone)
         EXPECT_TRUE(transaction.properties("Tag", {7}, "key").empty());
         EXPECT_TRUE(transaction.properties("Moving", {}, "name").empty());
     }));
+}
+
+// A merged column text patches the stored value: the members the patch leaves out keep theirs,
+// and a stored value that is no object, not JSON at all or absent counts as an empty object.
+TEST_F(ObjectStoreTest, AMergedColumnTextPatchesTheStoredValueWhateverItIs)
+{
+    auto config = configuration();
+    config.schema.push_back({"Moving", "id", {"id", "name", "state"}, {}, {"state"}});
+    struct Case {
+        const char* what;
+        Json stored;            // the value added, none for an object without it
+        const char* storedText; // written over the column afterwards, when set
+        const char* bodyText;   // written over the document afterwards, when set
+        Json expected;
+    };
+    const std::vector<Case> cases = {
+        {"an object", {{"a", 1}, {"b", 1}}, nullptr, nullptr, {{"a", 1}, {"b", 2}}},
+        {"the patched values", {{"a", 1}, {"b", 2}}, nullptr, nullptr, {{"a", 1}, {"b", 2}}},
+        {"null", nullptr, nullptr, nullptr, {{"b", 2}}},
+        {"a number", 5, nullptr, nullptr, {{"b", 2}}},
+        {"a list", Json::array({1}), nullptr, nullptr, {{"b", 2}}},
+        {"a text", "b", nullptr, nullptr, {{"b", 2}}},
+        {"no JSON", {{"a", 1}}, "{\"a\":", nullptr, {{"b", 2}}},
+        {"the document's", Json(), nullptr, R"({"id":7,"state":{"a":3}})", {{"a", 3}, {"b", 2}}},
+        {"nothing", Json(), nullptr, nullptr, {{"b", 2}}},
+    };
+    {
+        std::string error;
+        auto store = Store::open(config, &error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->write([&](Transaction& transaction) {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                Json props{{"id", static_cast<std::int64_t>(i)}};
+                if (!cases[i].stored.is_null() || std::string(cases[i].what) == "null")
+                    props["state"] = cases[i].stored;
+                transaction.add("Moving", props);
+            }
+        }));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = std::to_string(i);
+        if (cases[i].storedText)
+            execute(
+                config.file,
+                ("UPDATE Moving SET c_state = '" + std::string(cases[i].storedText) + "' WHERE pk = " + id).c_str());
+        if (cases[i].bodyText)
+            execute(config.file, ("UPDATE Moving SET c_state = NULL, body = '" + std::string(cases[i].bodyText) +
+                                  "' WHERE pk = " + id)
+                                     .c_str());
+    }
+    std::string error;
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            transaction.writeColumnTexts("Moving", static_cast<std::int64_t>(i), {{"state", R"({"b":2})", true}});
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto object = store->object("Moving", static_cast<std::int64_t>(i));
+        ASSERT_TRUE(object) << cases[i].what;
+        EXPECT_EQ((*object)["state"], cases[i].expected) << cases[i].what;
+    }
+}
+
+// Flat objects merge in code as SQLite's own patch merges them, to the byte, so that a merged
+// counter that changes nothing is the very text stored; anything else is left to SQLite.
+TEST(StoredTextTest, AFlatPatchIsWrittenAsTheSqlPatchWritesItAndLeavesTheRestToIt)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT json_patch(?, ?)", -1, &statement, nullptr), SQLITE_OK);
+    auto sqlPatch = [&](const std::string& target, const std::string& patch) {
+        sqlite3_bind_text(statement, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, patch.data(), static_cast<int>(patch.size()), SQLITE_STATIC);
+        std::string merged;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            merged = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_reset(statement);
+        return merged;
+    };
+    const std::vector<std::pair<std::string, std::string>> merged = {
+        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1201.5})"},
+        {R"({"engineHours":null,"gprsTrafficKBs":null,"mileage":1200.5})", R"({"mileage":1200.5})"},
+        {R"({"engineHours":5,"mileage":1.0})", R"({"gprsTrafficKBs":7.0,"mileage":1e3})"},
+        {R"({})", R"({"a":1})"},
+        {R"({"a":1,"b":2})", R"({})"},
+        {R"({"a":1,"b":2,"c":3})", R"({"b":null,"d":null})"},
+        {R"( { "a" : -0.5E+2 , "b" : "x\"y\u00e9\n" } )", R"({ "b" : true , "c" : false })"},
+        {R"({"a":"é ☃"})", R"({"a":"☃ é","z":0})"},
+    };
+    for (const auto& [target, patch] : merged) {
+        auto flat = patchedFlatObject(target, patch);
+        ASSERT_TRUE(flat) << target << " + " << patch;
+        EXPECT_EQ(*flat, sqlPatch(target, patch)) << target << " + " << patch;
+    }
+    const std::vector<std::pair<std::string, std::string>> leftToSql = {
+        {R"({"a":{"b":1}})", R"({"a":1})"}, // a nested value
+        {R"({"a":1})", R"({"a":[1]})"},
+        {R"([1])", R"({"a":1})"}, // a target that is no object
+        {R"(5)", R"({"a":1})"},
+        {R"(null)", R"({"a":1})"},
+        {R"({"a":1})", R"(7)"},             // a patch that is no object
+        {R"({"a":1,"a":2})", R"({"a":3})"}, // a name twice
+        {R"({"\u0061":1})", R"({"a":2})"},  // a name written with an escape
+        {R"({"a":01})", R"({"a":1})"},      // text that is not JSON
+        {R"({"a":1.})", R"({"a":1})"},
+        {R"({"a":1,})", R"({"a":1})"},
+        {R"({"a":tru})", R"({"a":1})"},
+        {R"({"a":"x)", R"({"a":1})"},
+        {R"({"a":"\q"})", R"({"a":1})"},
+        {R"({"a":1} x)", R"({"a":1})"},
+        {"", R"({"a":1})"},
+    };
+    for (const auto& [target, patch] : leftToSql)
+        EXPECT_FALSE(patchedFlatObject(target, patch)) << target << " + " << patch;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)

@@ -1,5 +1,6 @@
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/PreparedWrites.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmGeofence.hpp"
 #include "Storage/RlmGeofenceGroup.hpp"
@@ -513,6 +514,98 @@ TEST_F(StoredRecordTest, CountersLeftOutOfAnUpdateKeepTheirStoredValues)
     EXPECT_EQ(readUnit(1).counter, (Counter{100, 5, 7.5}));
     updateUnit(1, {{"cneh", 6}});
     EXPECT_EQ(readUnit(1).counter, (Counter{100, 6, 7.5}));
+}
+
+// A poll's unit writes are built on helper threads ahead of the writer, chunk by chunk; over
+// several chunks, with awkward data, repeated and deleted items, what they store is what the
+// whole-record path stores for the same events applied one after the other.
+TEST_F(StoredRecordTest, APollBuiltAheadOfTheWriterStoresWhatTheWholeRecordPathStores)
+{
+    test::TemporaryFolder twinFolder;
+    auto twin = DataStorage::create(twinFolder.path());
+    StoredItemKinds kinds = defaultStoredItemKinds();
+    kinds[ItemTypes::unit].prepare = {};
+    twin->setStoredItemKinds(std::move(kinds));
+
+    const std::int64_t units = 3 * static_cast<std::int64_t>(PreparedWrites::chunkSize) + 10;
+    for (auto* service : {storage.get(), twin.get()}) {
+        service->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
+        ASSERT_TRUE(service->writeSync([&](Transaction& transaction) {
+            for (std::int64_t id = 1; id <= units; ++id) {
+                Unit unit(id);
+                unit.name = "Unit " + std::to_string(id);
+                if (id % 3 != 0)
+                    unit.counter = Counter{10, id % 2 == 0 ? std::optional<double>(20) : std::nullopt, 30};
+                insert(transaction, RlmUnit::init(unit));
+                insert(transaction, {"TypeMap", Json{{"id", id}, {"typeCode", 1}}, {}});
+            }
+        }));
+    }
+
+    const Json sensor{{"id", 3}, {"n", "fuel \"tank\""}, {"t", "fuel level"}, {"c", "{}"}, {"v", "41.5"}};
+    const std::vector<Json> data = {
+        {{"pos", {{"x", 37.6}, {"y", 55.7}, {"z", 140}, {"s", 60}, {"c", 90}, {"sc", 9}, {"t", 1700000000}, {"f", 3}}},
+         {"lmsg", {{"t", 1700000001}, {"pos", {{"x", 1.5}, {"y", 2.5}, {"t", 1700000001}}}}},
+         {"sens", {{"1", sensor}, {"2", "no sensor"}}},
+         {"prms", {{"pwr", {{"v", 12.5}, {"at", 1700000000}}}, {"din", 1}}},
+         {"cnm", 1200.5},
+         {"netconn", 1},
+         {"f", 5}},
+        {{"cneh", 7}},                     // the other counters keep their values
+        {{"cnm", 1}, {"cnkb", 2.5}},       // and so does this one's
+        {{"cnm", "far"}, {"netconn", 0}},  // a counter that does not read
+        {{"tp", "ud"}, {"t", 1700000100}}, // an update record's time
+        {{"pos", {{"x", 1}}}},             // a position that does not read
+        {{"sens", Json::object()}, {"prms", Json::object()}},
+        {{"nm", "renamed"}, {"cneh", 3}}, // not moving state only: the whole record
+        Json::object(),
+        Json("not an object"),
+    };
+    std::vector<EventUpdate> events;
+    for (std::int64_t id = 1; id <= units; ++id) {
+        events.push_back({id, EventUpdateType::update, data[static_cast<std::size_t>(id) % data.size()]});
+        // Later data of an item merges into its entry; data with "mappsu" is an entry of its own,
+        // applied after the ones before it.
+        if (id % 5 == 0)
+            events.push_back({id, EventUpdateType::update, Json{{"cnkb", 0.5}, {"netconn", 1}}});
+        if (id % 7 == 0)
+            events.push_back({id, EventUpdateType::update, Json{{"mappsu", Json::array()}, {"cnm", 99}}});
+    }
+    events.push_back({3, EventUpdateType::delete_, std::nullopt});
+    events.push_back({4, EventUpdateType::update, Json{{"nm", "after a deletion"}}});
+    events.push_back({4, EventUpdateType::delete_, std::nullopt});
+    events.push_back({units + 1, EventUpdateType::update, data[0]}); // an item the store does not know
+
+    for (auto* service : {storage.get(), twin.get()}) {
+        auto copy = events;
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { service->applyEventUpdates(std::move(copy), done); }));
+    }
+    const auto paramFields = [](const MessageParam& param) { return std::tuple(param.name, param.value, param.time); };
+    auto storedOf = [](DataStorage& service, std::int64_t id) -> std::optional<Unit> {
+        auto opened = service.openStore();
+        auto object = opened->object(RlmUnit::className, id);
+        if (!object)
+            return std::nullopt;
+        return RlmUnit::toUnit(*object, *opened);
+    };
+    for (std::int64_t id = 1; id <= units + 1; ++id) {
+        const auto built = storedOf(*storage, id), whole = storedOf(*twin, id);
+        ASSERT_EQ(built.has_value(), whole.has_value()) << id;
+        if (!built)
+            continue;
+        EXPECT_EQ(built->name, whole->name) << id;
+        EXPECT_EQ(built->position, whole->position) << id;
+        EXPECT_EQ(built->counter, whole->counter) << id;
+        EXPECT_EQ(built->sensors, whole->sensors) << id;
+        EXPECT_EQ(projected(built->messageParams, paramFields), projected(whole->messageParams, paramFields)) << id;
+        EXPECT_EQ(built->lastUpdateTime, whole->lastUpdateTime) << id;
+        EXPECT_EQ(built->flags, whole->flags) << id;
+        EXPECT_EQ(built->isConnected, whole->isConnected) << id;
+    }
+    EXPECT_FALSE(storedOf(*storage, 3));
+    EXPECT_FALSE(storedOf(*storage, 4));
+    // Unit 70's moving state took its merged counters, then those of its entry of its own.
+    EXPECT_EQ(storedOf(*storage, 70)->counter, (Counter{99, 20, 0.5}));
 }
 
 // The poll writes a unit's moving state as text without building the stored parts; the
