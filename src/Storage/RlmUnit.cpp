@@ -95,6 +95,29 @@ void setMovingState(Unit& unit, std::string_view property, const Json& value)
     }
 }
 
+// The field of a property of the moving state copied from another unit.
+void copyMovingState(Unit& unit, const Unit& from, std::string_view property)
+{
+    if (property == "position")
+        unit.position = from.position;
+    else if (property == "counter")
+        unit.counter = from.counter;
+    else if (property == "sensors")
+        unit.sensors = from.sensors;
+    else if (property == "messageParams")
+        unit.messageParams = from.messageParams;
+    else if (property == "trip")
+        unit.trip = from.trip;
+    else if (property == "ignitionState")
+        unit.ignitionState = from.ignitionState;
+    else if (property == "isConnected")
+        unit.isConnected = from.isConnected;
+    else if (property == "lastUpdateTime")
+        unit.lastUpdateTime = from.lastUpdateTime;
+    else if (property == "flags")
+        unit.flags = from.flags;
+}
+
 // The same from the property's stored text, read straight from it where its shape allows;
 // false, with the unit as it was, when the text is left to be read as a value.
 bool setMovingStateFromText(Unit& unit, std::string_view property, std::string_view text)
@@ -214,9 +237,27 @@ Unit RlmUnit::readUnit(const ObjectRead& read, const Store& store)
 
 void RlmUnit::readMovingState(Unit& unit, const ObjectRead& read)
 {
-    for (const auto& property : movingState)
-        if (auto text = read.columnText(property); text && !setMovingStateFromText(unit, property, *text))
-            setMovingState(unit, property, read.columnValue(property));
+    // Read once for every observation of the object: each takes a copy into its own value,
+    // which reuses the lists the value already holds.
+    struct Read {
+        Unit unit{0};
+        std::array<bool, movingState.size()> present{};
+    };
+    auto state = read.shared<Read>(reinterpret_cast<void (*)()>(&RlmUnit::readMovingState), [&] {
+        Read fresh;
+        for (std::size_t i = 0; i < movingState.size(); ++i) {
+            auto text = read.columnText(movingState[i]);
+            if (!text)
+                continue;
+            fresh.present[i] = true;
+            if (!setMovingStateFromText(fresh.unit, movingState[i], *text))
+                setMovingState(fresh.unit, movingState[i], read.columnValue(movingState[i]));
+        }
+        return fresh;
+    });
+    for (std::size_t i = 0; i < movingState.size(); ++i)
+        if (state->present[i])
+            copyMovingState(unit, state->unit, movingState[i]);
 }
 
 ReplacedChildren RlmUnit::update(Object& object, const Json* data)
