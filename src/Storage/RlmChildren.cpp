@@ -252,13 +252,6 @@ std::optional<std::vector<T>> writtenList(std::string_view stored, Read read)
 {
     WrittenText text(stored);
     std::vector<T> values;
-    // Every part starts with an object's first member: a quote after a brace can be met
-    // elsewhere only at the end of a text that ends with a brace. Units keep their lists long,
-    // so the lists are sized once, to their length.
-    std::size_t parts = 0;
-    for (auto at = stored.find("{\""); at != std::string_view::npos; at = stored.find("{\"", at + 2))
-        ++parts;
-    values.reserve(parts);
     if (!text.literal("["))
         return std::nullopt;
     if (text.literal("]"))
