@@ -197,6 +197,13 @@ public:
             out = json::number(Json(value));
             return true;
         }
+        // A whole number that the writer gave a fraction of zeros (times are) is that integer:
+        // below 2^53 every integer is a double exactly. Zero keeps its sign only in the
+        // general reading.
+        if (auto whole = wholeWithZeroFraction(token); whole && *whole != 0) {
+            out = static_cast<double>(*whole);
+            return true;
+        }
         double value = 0;
         auto [end, error] = std::from_chars(token.data(), last, value);
         if (error != std::errc() || end != last || !std::isfinite(value))
@@ -208,6 +215,19 @@ public:
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isIntegral(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
+    // The integer of a number token such as "1700000000.0", of at most 15 digits; none for any other.
+    static std::optional<std::int64_t> wholeWithZeroFraction(std::string_view token)
+    {
+        const std::size_t dot = token.find('.');
+        const std::size_t digits = dot - (token.front() == '-' ? 1 : 0);
+        if (dot == std::string_view::npos || digits > 15 ||
+            token.find_first_not_of('0', dot + 1) != std::string_view::npos)
+            return std::nullopt;
+        std::int64_t whole = 0;
+        if (std::from_chars(token.data(), token.data() + dot, whole).ec != std::errc())
+            return std::nullopt;
+        return whole;
+    }
     // The characters of a number as JSON writes it.
     bool numberToken(std::string_view& token)
     {

@@ -255,6 +255,11 @@ TEST_F(StoredRecordTest, AUnitReadFromItsStoredTextsEqualsTheUnitOfItsValues)
         {"messageParams", R"([{"name":"b","time":-0,"value":"2"}])"},
         {"messageParams",
          R"([{"name":"a","time":9007199254740993,"value":"1"},{"name":"b","time":-1.5e-3,"value":""}])"},
+        {"messageParams",
+         R"([{"name":"a","time":1700000001.0,"value":"1"},{"name":"b","time":-0.0,"value":"2"},)"
+         R"({"name":"c","time":-12.000,"value":"3"},{"name":"d","time":123456789012345.0,"value":"4"},)"
+         R"({"name":"e","time":1234567890123456789.0,"value":"5"},{"name":"f","time":0.0,"value":"6"},)"
+         R"({"name":"g","time":2.50,"value":"7"}])"},
         {"messageParams", R"([{"name":"a","time":1700000000,"value":"1"},{"name":"b","time":null,"value":null}])"},
         {"messageParams", R"([{"name":"c","time":"soon","value":5},{"time":1.5},{"name":"d","name":"e"}])"},
         {"messageParams", R"([{"name":"f","value":[1]}])"},
