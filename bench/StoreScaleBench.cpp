@@ -248,12 +248,20 @@ void run(std::int64_t units)
             throw std::runtime_error("the poll was not committed");
         apply.push_back(millisecondsSince(start));
     }
+    std::vector<double> queuedRead;
     for (int round = runs + 1; round <= 2 * runs; ++round) {
         const std::string bytes = pollReply(units, round);
         auto start = Clock::now();
         if (!applyEvents(*storage, parsedPoll(bytes)))
             throw std::runtime_error("the poll was not committed");
         pipeline.push_back(millisecondsSince(start));
+        // Whatever the screens ask of the store right after a poll waits for what the poll's
+        // operation still does once committed.
+        start = Clock::now();
+        std::promise<void> read;
+        storage->read<int>([](const Store&) { return 0; }, [&](int) { read.set_value(); });
+        read.get_future().get();
+        queuedRead.push_back(millisecondsSince(start));
     }
 
     // Two collection observations of every unit, as the map and the unit list hold them.
@@ -301,6 +309,7 @@ void run(std::int64_t units)
     std::printf("  the poll's bytes read into events      %9.1f   %.2fx the bare parse\n", parseMs, parseMs / bareMs);
     std::printf("  read + apply                           %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs,
                 pipelineMs / bareMs);
+    std::printf("  a read queued as that poll commits     %9.1f\n", median(queuedRead));
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
     std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n",
                 median(deliverThousand), median(deliverThousand) / median(writeThousand));

@@ -18,6 +18,8 @@
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -237,6 +239,16 @@ struct UpdateEntry {
     Json data;
 };
 
+// Freeing a batch's data, its writes and what is left of the batch handed in takes a good
+// part of the time the writes take: they are freed on a thread of their own, so that neither
+// the commit nor the operations queued behind it wait for that.
+template <class... Spent>
+void disposeOn(SerialQueue& queue, Spent&&... spent)
+{
+    queue.async(
+        [held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable { held.reset(); });
+}
+
 } // namespace
 
 void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletion completion)
@@ -278,6 +290,7 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 insert(transaction, std::move(object));
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
+            disposeOn(*disposalQueue_, std::move(updates), std::move(items));
         },
         std::move(completion));
 }
@@ -340,17 +353,7 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
             for (std::size_t index = 0; index < updates.size(); ++index)
                 if (const auto& write = writes.take(index))
                     write(transaction);
-            // Freeing a poll's parsed data and its writes takes a good part of the time the writes
-            // take: they are freed on a thread of their own, so that neither the commit nor the
-            // operations queued behind it wait for that.
-            struct Spent {
-                std::vector<UpdateEntry> updates;
-                PreparedWrites writes;
-            };
-            disposalQueue_->async([spent = std::make_shared<Spent>(Spent{std::move(updates), std::move(writes)})] {
-                spent->updates.clear();
-                spent->writes = PreparedWrites();
-            });
+            disposeOn(*disposalQueue_, std::move(updates), std::move(writes), std::move(events));
         },
         std::move(completion));
 }
