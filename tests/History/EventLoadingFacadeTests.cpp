@@ -9,6 +9,7 @@
 #include <future>
 #include <set>
 #include <tuple>
+#include <utility>
 
 using namespace fleet;
 using namespace fleet::test;
@@ -518,6 +519,11 @@ TEST_F(LoadingTest, EventsAtOnePlaceShareOneLookUpAndTheGeocoderDoesNotWaitForZo
     for (const auto& request : server.requests())
         order.push_back(request.svc() == "core/batch" ? request.params["params"][0]["svc"].get<std::string>()
                                                       : request.path);
+    // The zone look-up and the geocoder call go out together, so either may reach the server
+    // first; the zones' data waits for the late answer of the look-up.
+    ASSERT_EQ(order.size(), 5u);
+    if (order[2] == "/gis_geocode")
+        std::swap(order[2], order[3]);
     EXPECT_EQ(order, (std::vector<std::string>{"unit/get_report_settings", "events/load", "resource/get_zones_by_point",
                                                "/gis_geocode", "resource/get_zone_data"}));
 
