@@ -264,7 +264,16 @@ protected:
         session = std::make_unique<Session>(std::move(given));
         storage->setClassCodeMap([this] { return session->classCodeMap(); });
     }
-    ~SessionStoresTest() override { session.reset(); }
+    ~SessionStoresTest() override
+    {
+        // A write the session queued may still be waiting on the store's queue: it asks for the
+        // class codes, which must not reach a session that is gone.
+        std::promise<void> drained;
+        storage->performOnIOQueue([&](std::shared_ptr<const DataStorage>) { drained.set_value(); });
+        drained.get_future().wait();
+        storage->setClassCodeMap({});
+        session.reset();
+    }
     Settings settingsOf(const User& user) const
     {
         Settings::Environment environment;
