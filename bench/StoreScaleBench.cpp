@@ -311,10 +311,10 @@ void run(std::int64_t units)
                 pipelineMs / bareMs);
     std::printf("  a read queued as that poll commits     %9.1f\n", median(queuedRead));
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
-    std::printf("  ... its delivery to an observation     %9.1f   %.2fx its write (goal <= 1x)\n",
+    std::printf("  ... its delivery to both observations  %9.1f   %.2fx its write (goal <= 1x)\n",
                 median(deliverThousand), median(deliverThousand) / median(writeThousand));
     std::printf("  write of 1 changed unit                %9.2f\n", median(writeOne));
-    std::printf("  ... its delivery to an observation     %9.2f   %.4fx the whole write (goal < 0.01x)\n",
+    std::printf("  ... its delivery to both observations  %9.2f   %.4fx the whole write (goal < 0.01x)\n",
                 median(deliverOne), median(deliverOne) / applyMs);
     std::filesystem::remove_all(folder);
 }
