@@ -8,6 +8,7 @@
 
 #include "Base/Json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -117,6 +118,39 @@ namespace detail {
 inline bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the number in the JSON grammar, -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?,
+// that starts at `p`; null when none starts there.
+inline const char* numberEnd(const char* p, const char* end)
+{
+    auto digits = [&] {
+        const char* start = p;
+        while (p != end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != start;
+    };
+    if (p != end && *p == '-')
+        ++p;
+    if (p == end || *p < '0' || *p > '9')
+        return nullptr;
+    if (*p == '0')
+        ++p;
+    else
+        digits();
+    if (p != end && *p == '.') {
+        ++p;
+        if (!digits())
+            return nullptr;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digits())
+            return nullptr;
+    }
+    return p;
 }
 
 inline bool isContinuation(unsigned char c)
@@ -339,30 +373,13 @@ private:
     bool number()
     {
         const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative)
-            ++p_;
-        if (p_ == end_ || *p_ < '0' || *p_ > '9')
+        const char* stop = numberEnd(p_, end_);
+        if (!stop)
             return false;
-        if (*p_ == '0')
-            ++p_;
-        else
-            skipDigits();
-        bool integral = true;
-        if (p_ != end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
-            if (!skipDigits())
-                return false;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-                ++p_;
-            if (!skipDigits())
-                return false;
-        }
+        p_ = stop;
+        const bool negative = *start == '-';
+        const bool integral =
+            std::find_if(start, stop, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == stop;
         if (integral) {
             if (negative) {
                 std::int64_t value = 0;
@@ -382,15 +399,6 @@ private:
     }
 
     bool whole(std::from_chars_result result) const { return result.ec == std::errc() && result.ptr == p_; }
-
-    // At least one digit.
-    bool skipDigits()
-    {
-        const char* start = p_;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-            ++p_;
-        return p_ != start;
-    }
 
     const char* p_;
     const char* end_;

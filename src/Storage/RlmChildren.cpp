@@ -213,7 +213,6 @@ public:
     }
 
 private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isIntegral(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
     // The integer of a number token such as "1700000000.0", of at most 15 digits; none for any other.
     static std::optional<std::int64_t> wholeWithZeroFraction(std::string_view token)
@@ -231,34 +230,11 @@ private:
     // The characters of a number as JSON writes it.
     bool numberToken(std::string_view& token)
     {
-        const char* start = p_;
-        const char* q = p_;
-        if (q != end_ && *q == '-')
-            ++q;
-        if (q == end_ || !isDigit(*q))
+        const char* stop = json::detail::numberEnd(p_, end_);
+        if (!stop)
             return false;
-        if (*q == '0')
-            ++q;
-        else
-            while (q != end_ && isDigit(*q))
-                ++q;
-        if (q != end_ && *q == '.') {
-            if (++q == end_ || !isDigit(*q))
-                return false;
-            while (q != end_ && isDigit(*q))
-                ++q;
-        }
-        if (q != end_ && (*q == 'e' || *q == 'E')) {
-            ++q;
-            if (q != end_ && (*q == '+' || *q == '-'))
-                ++q;
-            if (q == end_ || !isDigit(*q))
-                return false;
-            while (q != end_ && isDigit(*q))
-                ++q;
-        }
-        token = std::string_view(start, static_cast<std::size_t>(q - start));
-        p_ = q;
+        token = std::string_view(p_, static_cast<std::size_t>(stop - p_));
+        p_ = stop;
         return true;
     }
 

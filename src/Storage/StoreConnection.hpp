@@ -506,9 +506,9 @@ struct Store::Connection {
 
     // The rows of the listed object ids, read in one statement and handed to
     // `each(const ObjectRead&, hash)` in id order as they are read, their documents and the
-    // texts of their columns left unread; ids that no row has are passed over. A delivery re-reads the rows a commit
-    // touched this way rather than with a statement per row, and reads only what its
-    // conversions ask for.
+    // texts of their columns left unread; ids that no row has are passed over. A delivery
+    // re-reads the rows a commit touched this way rather than with a statement per row, and
+    // reads only what its conversions ask for.
     template <class Ids, class Each>
     void rowsRead(const ObjectClass& cls, const Ids& oids, Each each)
     {

@@ -1,5 +1,6 @@
 #include "Storage/StoredText.hpp"
 
+#include "Base/JsonScan.hpp"
 #include "Storage/StoredRecord.hpp"
 
 #include <algorithm>
@@ -329,13 +330,6 @@ private:
                (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
-    bool digits()
-    {
-        const std::size_t start = at_;
-        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
-            ++at_;
-        return at_ > start;
-    }
     // A string with its quotes; escapes are checked, not read.
     std::optional<std::string_view> string()
     {
@@ -376,22 +370,11 @@ private:
                 at_ += word.size();
                 return text_.substr(start, word.size());
             }
-        // A number as JSON writes one: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-        take('-');
-        if (take('0')) {
-        } else if (at_ < text_.size() && text_[at_] >= '1' && text_[at_] <= '9') {
-            digits();
-        } else {
+        const char* begin = text_.data() + at_;
+        const char* stop = json::detail::numberEnd(begin, text_.data() + text_.size());
+        if (!stop)
             return std::nullopt;
-        }
-        if (take('.') && !digits())
-            return std::nullopt;
-        if (take('e') || take('E')) {
-            if (!take('+'))
-                take('-');
-            if (!digits())
-                return std::nullopt;
-        }
+        at_ += static_cast<std::size_t>(stop - begin);
         return text_.substr(start, at_ - start);
     }
 
