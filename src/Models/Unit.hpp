@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/SharedOptional.hpp"
 #include "Models/Geofence.hpp"
 #include "Models/Item.hpp"
 #include "Models/Trip.hpp"
@@ -93,9 +94,10 @@ public:
     std::string name;
     std::optional<ItemImage> imageInfo;
     std::optional<Position> position;
-    std::optional<std::vector<Sensor>> sensors;
+    // Shared by the snapshots of one reading: every screen holds its own copy of a unit.
+    SharedOptional<std::vector<Sensor>> sensors;
     std::optional<Counter> counter;
-    std::optional<std::vector<MessageParam>> messageParams;
+    SharedOptional<std::vector<MessageParam>> messageParams;
     std::optional<std::vector<CustomProp>> customProps;
     std::optional<std::vector<VPProp>> vpProps;
     std::optional<std::vector<Command>> commands;

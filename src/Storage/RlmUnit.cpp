@@ -9,8 +9,9 @@
 namespace fleet {
 namespace {
 
-template <class T, class Convert>
-Json storedList(const std::optional<std::vector<T>>& values, Convert convert)
+// Of an optional list, shared or not.
+template <class List, class Convert>
+Json storedList(const List& values, Convert convert)
 {
     return values ? listOf(*values, convert) : Json::array();
 }
@@ -237,8 +238,8 @@ Unit RlmUnit::readUnit(const ObjectRead& read, const Store& store)
 
 void RlmUnit::readMovingState(Unit& unit, const ObjectRead& read)
 {
-    // Read once for every observation of the object: each takes a copy into its own value,
-    // which reuses the lists the value already holds.
+    // Read once for every observation of the object: each takes a copy into its own value, in
+    // which the long lists are shared with the reading.
     struct Read {
         Unit unit{0};
         std::array<bool, movingState.size()> present{};

@@ -23,9 +23,9 @@ NetworkResult ok(const Json& reply)
 Unit unitWithFuelSensors(std::vector<std::pair<std::int64_t, std::string>> sensors)
 {
     Unit unit(1);
-    unit.sensors.emplace();
+    auto& list = unit.sensors.emplace();
     for (auto& [id, configuration] : sensors)
-        unit.sensors->push_back(Sensor{std::to_string(id), id, "Tank", "fuel level", configuration, ""});
+        list.push_back(Sensor{std::to_string(id), id, "Tank", "fuel level", configuration, ""});
     return unit;
 }
 

@@ -229,6 +229,35 @@ TEST(Unit, CopyKeepsOnlyTheSharedFields)
     EXPECT_FALSE(copy.fields);
 }
 
+// Snapshots of one unit share its long lists, so a change made to one of them must not reach the
+// others, whichever way it is made.
+TEST(Unit, SnapshotsShareTheirListsUntilOneOfThemChanges)
+{
+    const Unit unit = unitFrom(fullUnit);
+    ASSERT_TRUE(unit.sensors);
+    const auto sensors = *unit.sensors;
+
+    Unit updated = unit;
+    EXPECT_TRUE(updated.sensors.sharesWith(unit.sensors));
+    UnitUpdate change;
+    change.changedSensor = UnitUpdate::SensorChange{"1", Sensor{"1", 1, "Fuel", "fuel level", "{}", "99"}};
+    updated.apply(change);
+    EXPECT_EQ(updated.sensors->back().value, "99");
+
+    Unit edited = unit;
+    edited.sensors.edit().front().value = "55";
+    Unit cleared = unit;
+    cleared.sensors.reset();
+
+    EXPECT_EQ(*unit.sensors, sensors);
+    EXPECT_EQ(edited.sensors->front().value, "55");
+    EXPECT_FALSE(cleared.sensors);
+    // A list no one else holds is changed where it is.
+    const auto* list = &*edited.sensors;
+    edited.sensors.edit().front().value = "56";
+    EXPECT_EQ(&*edited.sensors, list);
+}
+
 TEST(Unit, DataAndOutdatedPosition)
 {
     Unit unit(1);

@@ -63,9 +63,10 @@ protected:
 };
 
 // The list's entries as the projection gives them; none without a list.
-template <class T, class Project>
-auto projected(const std::optional<std::vector<T>>& list, Project project)
+template <class List, class Project>
+auto projected(const List& list, Project project)
 {
+    using T = typename List::value_type::value_type;
     std::optional<std::vector<decltype(project(std::declval<const T&>()))>> values;
     if (list) {
         values.emplace();
