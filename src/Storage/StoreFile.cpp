@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace fleet {
 
@@ -722,22 +722,35 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         // The row's document is as it was: its keys are those the result holds for it.
         bool keptKeys = false;
     };
+    // Ids are kept sorted and looked up by halving: for the thousands of rows of a poll that
+    // costs less to build, to ask and to free than hash sets do.
+    using Place = std::pair<std::int64_t, std::size_t>;
     struct Pass {
-        // Where each touched row of the result was, by its object id.
-        std::unordered_map<std::int64_t, std::size_t> touchedAt;
+        // Where each touched row of the result was, by its object id, sorted by id.
+        std::vector<Place> touchedAt;
         std::vector<Returning> returning;
         std::vector<Object> fresh;
+
+        std::optional<std::size_t> placeOf(std::int64_t oid) const
+        {
+            auto at = std::lower_bound(touchedAt.begin(), touchedAt.end(), Place{oid, 0},
+                                       [](const Place& a, const Place& b) { return a.first < b.first; });
+            if (at == touchedAt.end() || at->first != oid)
+                return std::nullopt;
+            return at->second;
+        }
     };
-    const std::unordered_set<std::int64_t> isTouched(touched.oids.begin(), touched.oids.end());
-    const std::unordered_set<std::int64_t> columnsOnly(touched.columnsOnly.begin(), touched.columnsOnly.end());
+    const std::vector<std::int64_t> touchedIds(touched.oids.begin(), touched.oids.end());
+    const std::vector<std::int64_t> columnsOnly(touched.columnsOnly.begin(), touched.columnsOnly.end());
     std::vector<Pass> passes(observations.size());
     for (size_t n = 0; n < observations.size(); ++n) {
         const StoreObservation& observation = *observations[n];
         Pass& pass = passes[n];
-        pass.touchedAt.reserve(std::min(isTouched.size(), observation.snapshot.size()));
+        pass.touchedAt.reserve(std::min(touchedIds.size(), observation.snapshot.size()));
         for (size_t i = 0; i < observation.snapshot.size(); ++i)
-            if (isTouched.count(observation.snapshot[i].first))
-                pass.touchedAt.emplace(observation.snapshot[i].first, i);
+            if (std::binary_search(touchedIds.begin(), touchedIds.end(), observation.snapshot[i].first))
+                pass.touchedAt.emplace_back(observation.snapshot[i].first, i);
+        std::sort(pass.touchedAt.begin(), pass.touchedAt.end());
     }
     const ObjectClass& cls = *objectClass(observations.front()->className);
     // The properties kept in columns of their own are read only for the queries that name
@@ -746,7 +759,7 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
     for (size_t n = 0; n < observations.size(); ++n)
         namesColumns[n] = namesAColumn(cls, observations[n]->query);
     connection.rowsRead(cls, touched.oids, [&](const ObjectRead& read, std::size_t hash) {
-        const bool sameDocument = columnsOnly.count(read.oid()) > 0;
+        const bool sameDocument = std::binary_search(columnsOnly.begin(), columnsOnly.end(), read.oid());
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
             Pass& pass = passes[n];
@@ -754,11 +767,11 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
             if (sameDocument && !namesColumns[n]) {
                 // The query reads the document alone, which is as it was: the row is in the
                 // result as before, or not at all, at the same place in its order.
-                auto at = pass.touchedAt.find(read.oid());
-                if (at == pass.touchedAt.end())
+                auto at = pass.placeOf(read.oid());
+                if (!at)
                     continue;
                 pass.returning.push_back({read.oid(), hash, {}, true});
-                read.unchangedDocumentAt_ = at->second;
+                read.unchangedDocumentAt_ = *at;
             } else {
                 const Json& props = namesColumns[n] ? read.object().props : read.document().props;
                 if (!matches(props, observation.query))
@@ -780,14 +793,13 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         // so that the order stands and only the rows' hashes change.
         bool inPlace = pass.returning.size() == pass.touchedAt.size();
         for (size_t i = 0; inPlace && i < pass.returning.size(); ++i) {
-            auto at = pass.touchedAt.find(pass.returning[i].oid);
-            inPlace = at != pass.touchedAt.end() &&
-                      (pass.returning[i].keptKeys || observation.sortKeys[at->second] == pass.returning[i].keys);
+            auto at = pass.placeOf(pass.returning[i].oid);
+            inPlace = at && (pass.returning[i].keptKeys || observation.sortKeys[*at] == pass.returning[i].keys);
         }
         if (inPlace) {
             auto rows = observation.snapshot;
             for (const auto& row : pass.returning)
-                rows[pass.touchedAt.at(row.oid)].second = row.hash;
+                rows[*pass.placeOf(row.oid)].second = row.hash;
             auto keys = std::move(observation.sortKeys);
             changes.push_back(changeTo(observation, std::move(rows), std::move(keys), std::move(pass.fresh)));
             continue;
@@ -797,13 +809,13 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
         // pass, so that many touched rows cost no more than one pass over the result.
         for (auto& row : pass.returning)
             if (row.keptKeys)
-                row.keys = observation.sortKeys[pass.touchedAt.at(row.oid)];
+                row.keys = observation.sortKeys[*pass.placeOf(row.oid)];
         std::vector<std::pair<std::int64_t, std::size_t>> keptRows;
         std::vector<std::vector<Json>> keptKeys;
         keptRows.reserve(observation.snapshot.size());
         keptKeys.reserve(observation.snapshot.size());
         for (size_t i = 0; i < observation.snapshot.size(); ++i) {
-            if (pass.touchedAt.count(observation.snapshot[i].first))
+            if (pass.placeOf(observation.snapshot[i].first))
                 continue;
             keptRows.push_back(observation.snapshot[i]);
             keptKeys.push_back(std::move(observation.sortKeys[i]));
