@@ -320,11 +320,13 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
         return false;
     }
     connection_->inTransaction = false;
+    for (auto& [className, objects] : connection_->changed)
+        objects.settle();
     if (notify && !connection_->changed.empty())
         connection_->file->didCommit(connection_->changed);
     std::size_t written = 0;
     for (const auto& [className, objects] : connection_->changed)
-        written += objects.all ? StoreFile::largeBatch : objects.oids.size();
+        written += objects.all() ? StoreFile::largeBatch : objects.size();
     connection_->changed.clear();
     connection_->file->releaseFreedMemory(written, true);
     return true;

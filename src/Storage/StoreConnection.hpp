@@ -333,13 +333,7 @@ struct Store::Connection {
         if (touching.failure)
             std::rethrow_exception(touching.failure);
     }
-    void touchAll(const std::string& className)
-    {
-        auto& touched = changed[className];
-        touched.all = true;
-        touched.oids.clear();
-        touched.columnsOnly.clear();
-    }
+    void touchAll(const std::string& className) { changed[className].touchAll(); }
 
     const ObjectClass& objectClass(std::string_view name) const
     {

@@ -447,7 +447,7 @@ ObservationToken StoreFile::observe(const Object& object, std::function<void(con
         observation->hash = row->hash;
     observation->initialised = true;
     if (connection && (!row || row->props != object.props))
-        didCommit({{object.className, TouchedObjects{false, {object.oid}}}});
+        didCommit({{object.className, TouchedObjects(object.oid)}});
     return token;
 }
 
@@ -618,6 +618,38 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
     releaseFreedMemory(observation->snapshot.size(), false);
 }
 
+void TouchedObjects::settle()
+{
+    if (settled_)
+        return;
+    std::sort(touched_.begin(), touched_.end(), [](const Touch& a, const Touch& b) { return a.oid < b.oid; });
+    std::size_t kept = 0;
+    for (const Touch& touch : touched_) {
+        if (kept > 0 && touched_[kept - 1].oid == touch.oid)
+            touched_[kept - 1].onlyColumns = touched_[kept - 1].onlyColumns && touch.onlyColumns;
+        else
+            touched_[kept++] = touch;
+    }
+    touched_.resize(kept);
+    settled_ = true;
+}
+
+std::vector<std::int64_t> TouchedObjects::oids() const
+{
+    std::vector<std::int64_t> ids;
+    ids.reserve(touched_.size());
+    for (const Touch& touch : touched_)
+        ids.push_back(touch.oid);
+    return ids;
+}
+
+const TouchedObjects::Touch* TouchedObjects::find(std::int64_t oid) const
+{
+    auto at = std::lower_bound(touched_.begin(), touched_.end(), oid,
+                               [](const Touch& touch, std::int64_t id) { return touch.oid < id; });
+    return at != touched_.end() && at->oid == oid ? &*at : nullptr;
+}
+
 void StoreFile::didCommit(const TouchedClasses& touched)
 {
     std::lock_guard lock(mutex_);
@@ -693,7 +725,7 @@ StoreFile::updateCollection(StoreObservation& observation, const TouchedObjects&
                                 {},
                                 {}};
     }
-    if (!touched.all)
+    if (!touched.all())
         return std::move(updateTouched({&observation}, touched, connection).front());
     // Every row may have changed: the result is read again whole.
     std::vector<std::pair<std::int64_t, std::size_t>> rows;
@@ -740,8 +772,7 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
             return at->second;
         }
     };
-    const std::vector<std::int64_t> touchedIds(touched.oids.begin(), touched.oids.end());
-    const std::vector<std::int64_t> columnsOnly(touched.columnsOnly.begin(), touched.columnsOnly.end());
+    const std::vector<std::int64_t> touchedIds = touched.oids();
     std::vector<Pass> passes(observations.size());
     for (size_t n = 0; n < observations.size(); ++n) {
         const StoreObservation& observation = *observations[n];
@@ -758,8 +789,8 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
     std::vector<bool> namesColumns(observations.size());
     for (size_t n = 0; n < observations.size(); ++n)
         namesColumns[n] = namesAColumn(cls, observations[n]->query);
-    connection.rowsRead(cls, touched.oids, [&](const ObjectRead& read, std::size_t hash) {
-        const bool sameDocument = std::binary_search(columnsOnly.begin(), columnsOnly.end(), read.oid());
+    connection.rowsRead(cls, touchedIds, [&](const ObjectRead& read, std::size_t hash) {
+        const bool sameDocument = touched.columnsOnly(read.oid());
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
             Pass& pass = passes[n];
@@ -863,7 +894,7 @@ void StoreFile::deliverChanges()
             if (found == touched.end())
                 continue;
             // An object observation is read again only when its object was touched.
-            if (observation->oid && !found->second.all && !found->second.oids.count(observation->oid))
+            if (observation->oid && !found->second.all() && !found->second.contains(observation->oid))
                 continue;
             observations.push_back(observation);
         }
@@ -900,7 +931,7 @@ void StoreFile::deliverChanges()
     // of those rows.
     std::map<std::string, std::vector<StoreObservation*>> sharing;
     for (const auto& observation : observations)
-        if (observation->oid == 0 && observation->changedOnly && !touched[observation->className].all)
+        if (observation->oid == 0 && observation->changedOnly && !touched[observation->className].all())
             sharing[observation->className].push_back(observation.get());
     std::unordered_map<StoreObservation*, std::optional<CollectionChange>> shared;
     for (auto& [className, group] : sharing) {
@@ -986,7 +1017,7 @@ void StoreFile::deliverChanges()
     }
     std::size_t read = 0;
     for (const auto& [className, objects] : touched)
-        read += objects.all ? largeBatch : objects.oids.size();
+        read += objects.all() ? largeBatch : objects.size();
     deliveries.clear();
     releaseFreedMemory(read, true);
 }

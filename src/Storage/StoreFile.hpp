@@ -5,7 +5,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <set>
 
 struct sqlite3;
 
@@ -14,38 +13,68 @@ namespace fleet {
 struct StoreObservation;
 
 // What one write transaction touched, by class: the ids of the objects it added, changed or
-// deleted, or every object of the class.
-struct TouchedObjects {
-    bool all = false;
-    std::set<std::int64_t> oids;
-    // Of those, the rows of which only properties kept in columns of their own were written:
-    // their documents are as they were.
-    std::set<std::int64_t> columnsOnly;
+// deleted, or every object of the class. A poll touches thousands of rows one by one, so the
+// ids are listed as they come and put in order once, by `settle()`, rather than kept in a tree.
+class TouchedObjects {
+public:
+    TouchedObjects() = default;
+    explicit TouchedObjects(std::int64_t oid) { touch(oid); }
 
+    bool all() const { return all_; }
+    void touchAll()
+    {
+        all_ = true;
+        touched_.clear();
+        settled_ = true;
+    }
+    // With `onlyColumns`, the write changed only properties kept in columns of their own. The row
+    // keeps that mark only when every write to it had it.
     void touch(std::int64_t oid, bool onlyColumns = false)
     {
-        if (all)
+        if (all_)
             return;
-        if (oids.insert(oid).second) {
-            if (onlyColumns)
-                columnsOnly.insert(oid);
-        } else if (!onlyColumns) {
-            columnsOnly.erase(oid);
-        }
+        settled_ = settled_ && (touched_.empty() || touched_.back().oid < oid);
+        touched_.push_back({oid, onlyColumns});
     }
     void merge(const TouchedObjects& other)
     {
-        if (all)
+        if (all_)
             return;
-        if (other.all) {
-            all = true;
-            oids.clear();
-            columnsOnly.clear();
+        if (other.all_) {
+            touchAll();
             return;
         }
-        for (std::int64_t oid : other.oids)
-            touch(oid, other.columnsOnly.count(oid) > 0);
+        settled_ = settled_ && other.settled_ &&
+                   (touched_.empty() || other.touched_.empty() || touched_.back().oid < other.touched_.front().oid);
+        touched_.insert(touched_.end(), other.touched_.begin(), other.touched_.end());
+        settle();
     }
+    // Puts the ids in order, each once; the asking below needs that.
+    void settle();
+
+    // The ids in order, each once.
+    std::vector<std::int64_t> oids() const;
+    std::size_t size() const { return touched_.size(); }
+    bool empty() const { return touched_.empty(); }
+    bool contains(std::int64_t oid) const { return find(oid) != nullptr; }
+    // Whether only properties kept in columns of their own were written to the row: its document
+    // is as it was.
+    bool columnsOnly(std::int64_t oid) const
+    {
+        const Touch* touch = find(oid);
+        return touch && touch->onlyColumns;
+    }
+
+private:
+    struct Touch {
+        std::int64_t oid;
+        bool onlyColumns;
+    };
+    const Touch* find(std::int64_t oid) const;
+
+    bool all_ = false;
+    bool settled_ = true;
+    std::vector<Touch> touched_;
 };
 using TouchedClasses = std::map<std::string, TouchedObjects, std::less<>>;
 
