@@ -244,10 +244,11 @@ private:
 
 // A list of parts in the written form, each read by `read(text, part)`.
 template <class T, class Read>
-std::optional<std::vector<T>> writtenList(std::string_view stored, Read read)
+std::optional<std::vector<T>> writtenList(std::string_view stored, Read read, std::size_t expected)
 {
     WrittenText text(stored);
     std::vector<T> values;
+    values.reserve(expected);
     if (!text.literal("["))
         return std::nullopt;
     if (text.literal("]"))
@@ -396,9 +397,9 @@ Sensor RlmSensor::toSensor(const Json& stored)
     return sensorOf(stored);
 }
 
-std::optional<std::vector<Sensor>> RlmSensor::readList(std::string_view text)
+std::optional<std::vector<Sensor>> RlmSensor::readList(std::string_view text, std::size_t expected)
 {
-    if (auto written = writtenList<Sensor>(text, writtenSensor))
+    if (auto written = writtenList<Sensor>(text, writtenSensor, expected))
         return written;
     return flatList(text, sensorOf<json::FlatRecord>);
 }
@@ -413,9 +414,9 @@ MessageParam RlmMessageParam::toParam(const Json& stored)
     return paramOf(stored);
 }
 
-std::optional<std::vector<MessageParam>> RlmMessageParam::readList(std::string_view text)
+std::optional<std::vector<MessageParam>> RlmMessageParam::readList(std::string_view text, std::size_t expected)
 {
-    if (auto written = writtenList<MessageParam>(text, writtenParam))
+    if (auto written = writtenList<MessageParam>(text, writtenParam, expected))
         return written;
     return flatList(text, paramOf<json::FlatRecord>);
 }

@@ -40,14 +40,15 @@ struct RlmSensor {
     static Json init(const Sensor& sensor);
     static Sensor toSensor(const Json& stored);
     // A stored list read straight from its text when it is a list of objects of plain members;
-    // none for any other text, which is then read as a tree.
-    static std::optional<std::vector<Sensor>> readList(std::string_view text);
+    // none for any other text, which is then read as a tree. Room is made for `expected`
+    // entries first, as many as the list last held, say.
+    static std::optional<std::vector<Sensor>> readList(std::string_view text, std::size_t expected = 0);
 };
 
 struct RlmMessageParam {
     static Json init(const MessageParam& param);
     static MessageParam toParam(const Json& stored);
-    static std::optional<std::vector<MessageParam>> readList(std::string_view text);
+    static std::optional<std::vector<MessageParam>> readList(std::string_view text, std::size_t expected = 0);
 };
 
 struct RlmVPProp {

@@ -120,17 +120,18 @@ void copyMovingState(Unit& unit, const Unit& from, std::string_view property)
 }
 
 // The same from the property's stored text, read straight from it where its shape allows;
-// false, with the unit as it was, when the text is left to be read as a value.
-bool setMovingStateFromText(Unit& unit, std::string_view property, std::string_view text)
+// false, with the unit as it was, when the text is left to be read as a value. `before` is the
+// unit as last read, whose lists tell how long the new ones are likely to be.
+bool setMovingStateFromText(Unit& unit, std::string_view property, std::string_view text, const Unit& before)
 {
     if (property == "sensors") {
-        auto sensors = RlmSensor::readList(text);
+        auto sensors = RlmSensor::readList(text, before.sensors ? before.sensors->size() : 0);
         if (sensors)
             unit.sensors = sensors->empty() ? std::nullopt : std::move(sensors);
         return sensors.has_value();
     }
     if (property == "messageParams") {
-        auto params = RlmMessageParam::readList(text);
+        auto params = RlmMessageParam::readList(text, before.messageParams ? before.messageParams->size() : 0);
         if (params)
             unit.messageParams = params->empty() ? std::nullopt : std::move(params);
         return params.has_value();
@@ -251,7 +252,7 @@ void RlmUnit::readMovingState(Unit& unit, const ObjectRead& read)
             if (!text)
                 continue;
             fresh.present[i] = true;
-            if (!setMovingStateFromText(fresh.unit, movingState[i], *text))
+            if (!setMovingStateFromText(fresh.unit, movingState[i], *text, unit))
                 setMovingState(fresh.unit, movingState[i], read.columnValue(movingState[i]));
         }
         return fresh;
