@@ -32,14 +32,7 @@ public:
 
     const T& operator*() const { return *value_; }
     const T* operator->() const { return value_.get(); }
-    const T& value() const
-    {
-        if (!value_)
-            throw std::bad_optional_access();
-        return *value_;
-    }
     T value_or(T otherwise) const { return value_ ? *value_ : std::move(otherwise); }
-    std::optional<T> toOptional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
 
     void reset() noexcept { value_.reset(); }
     template <class... Args>
