@@ -153,7 +153,7 @@ void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion 
 bool DataStorage::writeSync(const std::function<void(Transaction&)>& body) const
 {
     auto store = openStore();
-    return store && store->write(body);
+    return store && Store::writeAndClose(std::move(store), body);
 }
 
 void DataStorage::deleteAll(WriteCompletion completion)

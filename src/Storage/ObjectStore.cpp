@@ -139,7 +139,8 @@ struct StoreConnectionPool::State {
         return taken;
     }
 
-    void give(std::unique_ptr<Store::Connection> connection)
+    // Kept for `thread`, the thread that opened it.
+    void give(std::unique_ptr<Store::Connection> connection, std::thread::id thread)
     {
         // Only a connection at rest is kept: no transaction and no statement running.
         if (connection->inTransaction || !sqlite3_get_autocommit(connection->db) || anyBusy(connection->db))
@@ -150,7 +151,6 @@ struct StoreConnectionPool::State {
         std::unique_ptr<Store::Connection> evicted;
         std::lock_guard lock(mutex);
         forgetInherited();
-        const auto thread = std::this_thread::get_id();
         std::size_t ofThread = 0;
         for (const auto& entry : idle)
             ofThread += entry.thread == thread ? 1 : 0;
@@ -243,9 +243,9 @@ Store::Store(std::unique_ptr<Connection> connection, std::weak_ptr<StoreConnecti
 
 Store::~Store()
 {
-    // A store is closed on the thread that opened it; elsewhere its connection is closed.
-    if (auto pool = pool_.lock(); pool && connection_ && thread_ == std::this_thread::get_id())
-        pool->give(std::move(connection_));
+    // A store is closed on the thread that opened it, or lent; elsewhere its connection is closed.
+    if (auto pool = pool_.lock(); pool && connection_ && (lent_ || thread_ == std::this_thread::get_id()))
+        pool->give(std::move(connection_), thread_);
 }
 
 namespace {
@@ -290,6 +290,29 @@ std::vector<Object> Store::linked(const Object& owner, std::string_view property
 
 bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
 {
+    return write(body, notify, nullptr);
+}
+
+bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void(Transaction&)>& body)
+{
+    TouchedClasses touched;
+    const bool committed = store->write(body, true, &touched);
+    if (touched.empty())
+        return committed;
+    auto file = store->connection_->file;
+    // Only a pooled connection of this thread is lent; any other store is closed.
+    if (store->pool_.expired() || store->thread_ != std::this_thread::get_id()) {
+        store.reset();
+        file->didCommit(touched);
+        return committed;
+    }
+    store->lent_ = true;
+    file->didCommit(touched, std::move(store));
+    return committed;
+}
+
+bool Store::write(const std::function<void(Transaction&)>& body, bool notify, TouchedClasses* committed)
+{
     if (connection_->inTransaction) {
         spdlog::error("store write failed: a write transaction is already open on this connection");
         return false;
@@ -322,11 +345,15 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
     connection_->inTransaction = false;
     for (auto& [className, objects] : connection_->changed)
         objects.settle();
-    if (notify && !connection_->changed.empty())
-        connection_->file->didCommit(connection_->changed);
     std::size_t written = 0;
     for (const auto& [className, objects] : connection_->changed)
         written += objects.all() ? StoreFile::largeBatch : objects.size();
+    if (notify && !connection_->changed.empty()) {
+        if (committed)
+            *committed = std::move(connection_->changed);
+        else
+            connection_->file->didCommit(connection_->changed);
+    }
     connection_->changed.clear();
     connection_->file->releaseFreedMemory(written, true);
     return true;

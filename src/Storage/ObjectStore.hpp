@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,7 @@ struct StoreError : std::runtime_error {
 };
 
 class Transaction;
+class TouchedObjects;
 
 // The JSON text of a property kept in a column of its own, for `Transaction::writeColumnTexts`.
 struct ColumnText {
@@ -260,6 +262,10 @@ public:
     // or of the database) rolls back, is logged at error level and gives false. After a commit
     // that changed something, every observation of the file is notified unless `notify` is false.
     bool write(const std::function<void(Transaction&)>& body, bool notify = true);
+    // The same, then closes the store. Its connection, with the pages the write left in its
+    // cache, goes to the delivery of the commit's changes first, which so reads the touched
+    // rows without reading them from the file again; it then goes back to the pool.
+    static bool writeAndClose(std::unique_ptr<Store> store, const std::function<void(Transaction&)>& body);
     // The page cache of a connection that writes, in KiB: a poll rewrites the moving state of
     // every unit in one transaction, and a cache that holds its pages spares spilling them to
     // the log before the commit and reading them back; the pages 10,000 units dirty are some
@@ -290,9 +296,15 @@ private:
     static std::unique_ptr<Store> open(const StoreConfiguration& configuration, std::string* error,
                                        const std::shared_ptr<StoreConnectionPool::State>& pool);
     Store(std::unique_ptr<Connection> connection, std::weak_ptr<StoreConnectionPool::State> pool);
+    // With `committed`, the changes of the commit go to it rather than to the observations.
+    bool write(const std::function<void(Transaction&)>& body, bool notify,
+               std::map<std::string, TouchedObjects, std::less<>>* committed);
     std::unique_ptr<Connection> connection_;
     std::weak_ptr<StoreConnectionPool::State> pool_;
     std::thread::id thread_;
+    // Lent to another thread, which closes it: the connection goes back to the pool of the
+    // thread that opened it all the same.
+    bool lent_ = false;
 };
 
 // The writing side of one open transaction. Every failure throws `StoreError`.

@@ -650,13 +650,17 @@ const TouchedObjects::Touch* TouchedObjects::find(std::int64_t oid) const
     return at != touched_.end() && at->oid == oid ? &*at : nullptr;
 }
 
-void StoreFile::didCommit(const TouchedClasses& touched)
+void StoreFile::didCommit(const TouchedClasses& touched, std::unique_ptr<Store> writer)
 {
     std::lock_guard lock(mutex_);
     if (observations_.empty())
         return;
     for (const auto& [className, objects] : touched)
         pending_[className].merge(objects);
+    // A forked child has none of its parent's threads to deliver, and the store lent it holds is
+    // its parent's, which it must neither use nor close.
+    if (writer && ::getpid() == process_)
+        lent_.swap(writer);
     if (std::exchange(scheduled_, true))
         return;
     resultQueue().async([this] { deliverChanges(); });
@@ -883,9 +887,11 @@ void StoreFile::deliverChanges()
 {
     TouchedClasses touched;
     std::vector<std::shared_ptr<StoreObservation>> observations;
+    std::unique_ptr<Store> store;
     {
         std::lock_guard lock(mutex_);
         touched.swap(pending_);
+        store.swap(lent_);
         scheduled_ = false;
         for (const auto& observation : observations_) {
             if (!observation->initialised || observation->cancelled)
@@ -909,7 +915,9 @@ void StoreFile::deliverChanges()
     };
     std::vector<Delivery> deliveries;
     std::string error;
-    auto store = deliveryConnections_.open(configuration_, &error);
+    // A store lent from before the file was prepared again reads the file it replaced.
+    if (!store || store->connection_->generation != generation())
+        store = deliveryConnections_.open(configuration_, &error);
     Store::Connection* connection = store ? store->connection_.get() : nullptr;
     bool reading = false;
     try {

@@ -93,7 +93,8 @@ public:
     std::uint64_t generation() const { return generation_.load(); }
     const std::vector<ObjectClass>& schema() const { return configuration_.schema; }
 
-    void didCommit(const TouchedClasses& touched);
+    // With the store that committed, lent to the delivery of the changes (`Store::writeAndClose`).
+    void didCommit(const TouchedClasses& touched, std::unique_ptr<Store> writer = nullptr);
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
                              bool changedOnly, std::function<void(const ObjectRead&)> onObject = {});
     // Reads the object again through `connection` once registered, when one is given.
@@ -155,6 +156,9 @@ private:
     std::atomic<std::int64_t> pageSize_{pageBytes};
     // The connections that deliver observations.
     StoreConnectionPool deliveryConnections_;
+    // The store of the latest commit, lent to the delivery that follows it: its cache holds
+    // the pages of the rows the commit touched, which the delivery reads again.
+    std::unique_ptr<Store> lent_;
     std::atomic<bool> checkpointScheduled_{false};
     // The largest recurring batch after which memory was handed back (`releaseFreedMemory`).
     std::atomic<std::size_t> largestReleased_{0};

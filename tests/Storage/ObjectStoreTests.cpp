@@ -740,6 +740,85 @@ TEST_F(ObjectStoreTest, KeptConnectionsLetGoOfTheFileWhenThePoolCloses)
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
 }
 
+TEST_F(ObjectStoreTest, AWritersConnectionLentToTheDeliveryReadsWhatLaterCommitsWrote)
+{
+    auto other = open();
+    ASSERT_TRUE(other->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "-"}}); }));
+    Received<std::string> read;
+    Received<CollectionChange> changes;
+    ObservationToken token;
+    results()->sync([&] {
+        token = other->observeChanges(
+            "Thing", Query(), [&](const CollectionChange& change) { changes.add(change); },
+            [&](const ObjectRead& object) { read.add(object.object()["name"].get<std::string>()); });
+    });
+    ASSERT_EQ(changes.waitFor(1).size(), 1u);
+
+    // The deliveries wait until every write below has committed: the first writer's connection
+    // is lent, then the second's takes its place, and a commit of another connection follows.
+    std::promise<void> writing;
+    results()->async([done = writing.get_future().share()] { done.wait(); });
+    StoreConnectionPool pool;
+    for (const char* name : {"a", "b"}) {
+        ASSERT_TRUE(Store::writeAndClose(pool.open(configuration()), [&](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", name}});
+        }));
+    }
+    ASSERT_TRUE(other->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 1}, {"name", "c"}}); }));
+    writing.set_value();
+
+    ASSERT_EQ(changes.waitFor(2).size(), 2u);
+    EXPECT_EQ(read.values(), (std::vector<std::string>{"-", "c"}));
+    EXPECT_EQ(changes.values()[1].modifications, std::vector<int>{0});
+    // The kept connections are lent again, one write after another.
+    for (const char* name : {"d", "e", "f"}) {
+        const std::size_t count = changes.values().size() + 1;
+        ASSERT_TRUE(Store::writeAndClose(pool.open(configuration()), [&](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", name}});
+        }));
+        ASSERT_EQ(changes.waitFor(count).size(), count);
+        EXPECT_EQ(read.values().back(), name);
+    }
+    token.reset();
+}
+
+TEST_F(ObjectStoreTest, AConnectionLentToTheDeliveryNeverReadsAFileThatWasReplacedSince)
+{
+    auto config = configuration();
+    StoreConnectionPool pool;
+    ASSERT_TRUE(Store::writeAndClose(pool.open(config), [](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "old"}});
+    }));
+    Received<std::string> read;
+    ObservationToken token;
+    results()->sync([&] {
+        token = pool.open(config)->observeChanges(
+            "Thing", Query(), [](const CollectionChange&) {},
+            [&](const ObjectRead& object) { read.add(object.object()["name"].get<std::string>()); });
+    });
+    ASSERT_EQ(read.waitFor(1).size(), 1u);
+    {
+        auto other = open("other.db");
+        ASSERT_TRUE(other->write([](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 1}, {"name", "new"}});
+        }));
+    }
+    // The file is replaced after the commit and before its delivery, which reads the new one.
+    std::promise<void> replacing;
+    results()->async([done = replacing.get_future().share()] { done.wait(); });
+    ASSERT_TRUE(Store::writeAndClose(pool.open(config), [](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "written"}});
+    }));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(config.file.string() + suffix);
+    std::filesystem::rename(configuration("other.db").file, config.file);
+    ASSERT_TRUE(pool.open(config));
+    replacing.set_value();
+    ASSERT_EQ(read.waitFor(2).size(), 2u);
+    EXPECT_EQ(read.values()[1], "new");
+    token.reset();
+}
+
 TEST_F(ObjectStoreTest, AfterResetReturnsOnAnotherThreadTheHandlerNeverRunsAgain)
 {
     auto store = open();
