@@ -55,7 +55,6 @@ public:
     // The ids in order, each once.
     std::vector<std::int64_t> oids() const;
     std::size_t size() const { return touched_.size(); }
-    bool empty() const { return touched_.empty(); }
     bool contains(std::int64_t oid) const { return find(oid) != nullptr; }
     // Whether only properties kept in columns of their own were written to the row: its document
     // is as it was.
