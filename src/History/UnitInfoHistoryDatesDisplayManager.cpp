@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -117,7 +118,7 @@ void UnitInfoHistoryDatesDisplayManager::didSelect(DateIndexPath indexPath)
 {
     log(AnalyticsPathEvent::path_unit_select_date);
     displayIndexPath_ = top_ = bottom_ = indexPath;
-    pending_ = Pending::none;
+    dropPending();
     if (view_) {
         view_->reloadData();
         view_->scrollToCentre(indexPath, true);
@@ -140,7 +141,7 @@ void UnitInfoHistoryDatesDisplayManager::didSelect(DateIndexPath indexPath)
 void UnitInfoHistoryDatesDisplayManager::resetSelection()
 {
     displayIndexPath_ = top_ = bottom_ = {};
-    pending_ = Pending::none;
+    dropPending();
     didSelect({});
 }
 
@@ -148,8 +149,7 @@ double UnitInfoHistoryDatesDisplayManager::nextTopDate()
 {
     updateStartDateIfNeeded();
     const int item = top_.item + 1;
-    pending_ = Pending::top;
-    pendingIndexPath_ = {item, 0};
+    replacePending(Pending::top, {item, 0});
     return unixDayStart(item);
 }
 
@@ -157,9 +157,27 @@ double UnitInfoHistoryDatesDisplayManager::nextBottomDate()
 {
     updateStartDateIfNeeded();
     const int item = std::max(bottom_.item - 1, 0);
-    pending_ = Pending::bottom;
-    pendingIndexPath_ = {item, 0};
+    replacePending(Pending::bottom, {item, 0});
     return unixDayStart(item);
+}
+
+void UnitInfoHistoryDatesDisplayManager::replacePending(Pending end, DateIndexPath indexPath)
+{
+    replaced_ = pending_;
+    replacedIndexPath_ = pendingIndexPath_;
+    pending_ = end;
+    pendingIndexPath_ = indexPath;
+}
+
+void UnitInfoHistoryDatesDisplayManager::dropPending()
+{
+    pending_ = replaced_ = Pending::none;
+}
+
+void UnitInfoHistoryDatesDisplayManager::withdrawRequestedDate()
+{
+    pending_ = std::exchange(replaced_, Pending::none);
+    pendingIndexPath_ = replacedIndexPath_;
 }
 
 void UnitInfoHistoryDatesDisplayManager::commitRequestedDate()
@@ -188,7 +206,7 @@ void UnitInfoHistoryDatesDisplayManager::updateStartDateIfNeeded()
             break;
         }
     displayIndexPath_ = top_ = bottom_ = {index, 0};
-    pending_ = Pending::none;
+    dropPending();
     if (view_) {
         view_->reloadData();
         view_->scrollToCentre(displayIndexPath_, true);

@@ -103,6 +103,9 @@ public:
     double nextTopDate();
     double nextBottomDate();
     void commitRequestedDate();
+    // The last request for an older or newer day was dropped: the extension it asked for is
+    // taken back, and the one it replaced (a load still running) is pending again.
+    void withdrawRequestedDate();
     void updateStartDateIfNeeded();
     void makeDates();
     void selectDate(std::uint64_t localDayStart);
@@ -123,6 +126,9 @@ private:
     double dstOffset(double unixTime) const { return clock_.dst ? clock_.dst->dstOffset(unixTime) : 0; }
     double gmtOffset() const { return clock_.gmtOffset ? clock_.gmtOffset() : 0; }
     void log(AnalyticsPathEvent event) const;
+    // A new pending extension; the one it replaces comes back if the new one is withdrawn.
+    void replacePending(Pending end, DateIndexPath indexPath);
+    void dropPending();
 
     DatesStripView* view_;
     DatesDisplayManagerMode mode_;
@@ -132,6 +138,8 @@ private:
     std::vector<DateViewModel> dates_;
     Pending pending_ = Pending::none;
     DateIndexPath pendingIndexPath_;
+    Pending replaced_ = Pending::none;
+    DateIndexPath replacedIndexPath_;
     DateIndexPath top_;
     DateIndexPath bottom_;
     DateIndexPath displayIndexPath_;

@@ -102,8 +102,14 @@ void UnitInfoHistoryPresenter::loadDidEnd()
 
 void UnitInfoHistoryPresenter::loadWasDropped(HistoryLoadIndicator indicator)
 {
-    if (auto v = view.lock())
-        v->stopLoading(indicator);
+    auto v = view.lock();
+    if (!v)
+        return;
+    // An older or newer day asked of the strip was never loaded: the running load's day must
+    // not confirm it, or that day would be skipped.
+    if (indicator != HistoryLoadIndicator::loadingView)
+        v->datesDisplayManager().withdrawRequestedDate();
+    v->stopLoading(indicator);
 }
 
 void UnitInfoHistoryPresenter::didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow)

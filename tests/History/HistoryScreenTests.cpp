@@ -541,6 +541,34 @@ TEST_F(HistoryScreenTest, EveryDroppedRequestEndsOnlyTheIndicatorItStarted)
     EXPECT_FALSE(view->loading);
 }
 
+TEST_F(HistoryScreenTest, ADroppedRequestForAnOlderDayTakesBackItsPlaceOnTheStrip)
+{
+    answerDays(Json::array({dayTrip(dayStart + 3600, dayStart + 7200)}));
+    platform.delayBatches(std::chrono::milliseconds(300));
+    makeScreen(Unit(unitId));
+    auto& strip = view->strip;
+    const double yesterday = strip.unixDayStart(1);
+    // Page Up while today loads: the view asks the strip for the older day, as it does.
+    view->loading = true;
+    presenter->load(false, dayStart, dayEnd, HistoryLoadIndicator::loadingView);
+    view->top = true;
+    const double asked = strip.nextTopDate();
+    ASSERT_EQ(asked, yesterday);
+    presenter->load(false, asked, asked + 86399, HistoryLoadIndicator::top);
+    pumpUntil([&] { return called("stopLoading"); });
+    ASSERT_EQ(view->list.numberOfSections(), 1);
+
+    // Today's arrival does not count yesterday as loaded: the next Page Up asks for it again.
+    EXPECT_EQ(strip.topLastSelectedIndexPath().item, 0);
+    EXPECT_EQ(strip.nextTopDate(), yesterday) << "yesterday would be skipped";
+
+    // A request dropped while another one's extension is pending gives that one back.
+    strip.nextBottomDate();
+    strip.withdrawRequestedDate();
+    strip.commitRequestedDate();
+    EXPECT_EQ(strip.topLastSelectedIndexPath().item, 1);
+}
+
 TEST_F(HistoryScreenTest, AFailedOrEmptyLoadEndsEveryIndicator)
 {
     makeScreen(Unit(unitId));
