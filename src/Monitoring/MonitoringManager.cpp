@@ -5,6 +5,7 @@
 
 #include "Platform/DispatchGroup.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/UserObservation.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -96,7 +97,8 @@ bool MonitoringManager::isPolling() const
 void MonitoringManager::stopMonitoring()
 {
     std::unique_ptr<RepeatingTimer> timer;
-    DataStorageUpdateToken userToken, templatesToken;
+    DataStorageUpdateToken templatesToken;
+    std::shared_ptr<UserObserver> userObserver;
     {
         std::lock_guard lock(mutex_);
         ++generation_;
@@ -107,7 +109,7 @@ void MonitoringManager::stopMonitoring()
             timer->suspend();
         templatesToken = std::move(reportTemplatesToken_);
         user_.reset();
-        userToken = std::move(userToken_);
+        userObserver = std::move(userObserver_);
         monitoredUnitIds_.clear();
         monitoredGroupIds_.clear();
         monitoredResourceIds_.clear();
@@ -118,7 +120,7 @@ void MonitoringManager::stopMonitoring()
     // Released outside the lock: ending an observation waits for the store's thread.
     timer.reset();
     templatesToken.reset();
-    userToken.reset();
+    userObserver.reset();
     didUpdateUnitsList.emit({});
     unitsListChanged_.emit({});
     didUpdateGroupsList.emit({});
@@ -300,19 +302,24 @@ void MonitoringManager::completeSessionStart(const User& user, std::uint64_t gen
     if (!isCurrent(generation))
         return;
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
-    dependencies_.storage->observeUserObject(
-        user.id, {User::Observed::customProps},
-        [weak, generation](const ItemChange<User>& change) {
-            // Only a change of the custom properties: the observation reports others with no keys.
-            if (change.kind != ItemChange<User>::Kind::change || change.keys.empty() || !change.value)
-                return;
-            if (auto self = weak.lock())
-                self->storedUserDidChange(*change.value, generation);
-        },
-        [weak, generation](DataStorageUpdateToken token) {
-            if (auto self = weak.lock())
-                self->keepToken(&MonitoringManager::userToken_, std::move(token), generation);
-        });
+    // An observer per session: the one of a stopped session is let go, and its observation
+    // with it, also when its token arrives later.
+    auto observer = makeUserObserver([weak, generation](const ItemChange<User>& change) {
+        // Only a change of the custom properties: the observation reports others with no keys.
+        if (change.kind != ItemChange<User>::Kind::change || change.keys.empty() || !change.value)
+            return;
+        if (auto self = weak.lock())
+            self->storedUserDidChange(*change.value, generation);
+    });
+    std::shared_ptr<UserObserver> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+        replaced = std::exchange(userObserver_, observer);
+    }
+    replaced.reset();
+    observeOnDataStorageThread(*dependencies_.storage, user.id, {User::Observed::customProps}, observer);
     if (auto resource = dependencies_.storage->getResourceSync(user.bact))
         ensureStoredPushMessages(*resource);
     observeReportTemplates();

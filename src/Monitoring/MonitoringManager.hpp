@@ -26,6 +26,7 @@
 namespace fleet {
 
 class DataStorage;
+class UserObserver;
 
 // What the monitoring service works with, given by the composition root.
 struct MonitoringDependencies {
@@ -198,7 +199,7 @@ private:
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<MonitoringListType> type_;
     std::optional<User> user_;
-    DataStorageUpdateToken userToken_;
+    std::shared_ptr<UserObserver> userObserver_;
     DataStorageUpdateToken reportTemplatesToken_;
     std::set<std::int64_t> monitoredUnitIds_;
     std::set<std::int64_t> monitoredGroupIds_;

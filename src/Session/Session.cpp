@@ -8,6 +8,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
+#include "Storage/UserObservation.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,13 @@ Session::Session(SessionServices services)
       timeZoneOffset_(services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset()),
       workQueue_(std::make_shared<SerialQueue>("Session.workQueue")), self_(std::make_shared<Session*>(this))
 {
+    userObserver_ =
+        makeUserObserver([weak = std::weak_ptr<Session*>(self_), queue = workQueue_](const ItemChange<User>& change) {
+            queue->async([weak, change] {
+                if (auto self = weak.lock())
+                    (*self)->userDidChange(change);
+            });
+        });
 }
 
 Session::~Session()
@@ -28,7 +36,7 @@ Session::~Session()
     // No change is handled once the session is gone: the observation ends, and a change
     // already handed to the work queue finds no session.
     self_.reset();
-    userToken_.reset();
+    userObserver_.reset();
     workQueue_->sync([] {});
 }
 
@@ -271,22 +279,7 @@ void Session::observeUser()
     const auto signedIn = user();
     if (!services_.storage || !signedIn)
         return;
-    std::weak_ptr<Session*> weak = self_;
-    services_.storage->observeUserObject(
-        signedIn->id, {},
-        [weak, queue = workQueue_](const ItemChange<User>& change) {
-            queue->async([weak, change] {
-                if (auto self = weak.lock())
-                    (*self)->userDidChange(change);
-            });
-        },
-        [weak](DataStorageUpdateToken token) {
-            if (auto self = weak.lock()) {
-                DataStorageUpdateToken old;
-                std::lock_guard lock((*self)->mutex_);
-                old = std::exchange((*self)->userToken_, std::move(token));
-            }
-        });
+    observeOnDataStorageThread(*services_.storage, signedIn->id, {}, userObserver_);
 }
 
 void Session::userDidChange(const ItemChange<User>& change)
@@ -423,7 +416,6 @@ void Session::runAnalytics(const User& user, std::optional<std::size_t> monitore
 
 void Session::clear()
 {
-    DataStorageUpdateToken observation;
     {
         std::lock_guard lock(mutex_);
         sessionId_.reset();
@@ -434,8 +426,8 @@ void Session::clear()
         serverTime_ = 0;
         timeZoneValue_ = 0;
         wsdkVersion_.clear();
-        observation = std::move(userToken_);
     }
+    userObserver_->stopObservingUser();
     gisUrlHelper_.reset();
 }
 

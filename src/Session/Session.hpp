@@ -25,6 +25,7 @@ class DataStorage;
 class PushStorage;
 class SerialQueue;
 class UserDefaults;
+class UserObserver;
 
 // What the session writes to besides itself. Each may be missing, and then its step is
 // left out (a bare record, as the request layer's fallback uses).
@@ -139,7 +140,8 @@ private:
     // What the user observation's handler holds of the session: cleared first when the
     // session goes away.
     std::shared_ptr<Session*> self_;
-    DataStorageUpdateToken userToken_;
+    // Holds the observation of the stored user; made with the session, it goes with it.
+    std::shared_ptr<UserObserver> userObserver_;
 };
 
 } // namespace fleet

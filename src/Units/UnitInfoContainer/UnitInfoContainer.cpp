@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
+#include "Storage/UserObservation.hpp"
 
 #include <algorithm>
 
@@ -70,22 +71,19 @@ void UnitInfoContainerInteractor::observeUser()
     const auto user = dependencies_.currentUser();
     if (!user)
         return;
-    auto weak = weak_from_this();
-    dependencies_.storage->observeUserObject(
-        user->id, {User::Observed::customProps},
-        [weak](const ItemChange<User>& change) {
-            auto self = weak.lock();
-            if (self && change.value &&
-                (change.kind == ItemChange<User>::Kind::initial || change.kind == ItemChange<User>::Kind::change))
-                self->didUpdateUser(*change.value);
-        },
-        [weak](DataStorageUpdateToken token) {
-            if (auto self = weak.lock()) {
-                std::unique_lock lock(self->mutex_);
-                ObservationToken previous = std::exchange(self->userToken_, std::move(token));
-                lock.unlock();
-            }
-        });
+    std::shared_ptr<UserObserver> observer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!userObserver_)
+            userObserver_ = makeUserObserver([weak = weak_from_this()](const ItemChange<User>& change) {
+                auto self = weak.lock();
+                if (self && change.value &&
+                    (change.kind == ItemChange<User>::Kind::initial || change.kind == ItemChange<User>::Kind::change))
+                    self->didUpdateUser(*change.value);
+            });
+        observer = userObserver_;
+    }
+    observeOnDataStorageThread(*dependencies_.storage, user->id, {User::Observed::customProps}, observer);
 }
 
 void UnitInfoContainerInteractor::didUpdateUser(const User& user)

@@ -23,6 +23,7 @@ class ActionFactory;
 class DataStorage;
 class DispatchQueue;
 class UserDefaults;
+class UserObserver;
 
 // The unit card screen: the map behind, the header with the unit's name, the "INFO" and
 // "EVENTS" tabs, and a panel over the map that holds the small card and the chosen tab.
@@ -187,7 +188,7 @@ private:
     mutable std::mutex mutex_;
     Unit unit_;
     std::optional<std::vector<Unit>> units_;
-    ObservationToken userToken_;
+    std::shared_ptr<UserObserver> userObserver_;
     ObservationToken unitsToken_;
     std::uint64_t unitsGeneration_ = 0;
 };
