@@ -6,6 +6,7 @@
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Units/Views/UnitInfoContainerViewController.hpp"
 
 #include <map>
 
@@ -122,6 +123,23 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
     QTest::keyClick(list->tableView(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->children().empty(); }, 3000));
     EXPECT_FALSE(map()->compassButton()->isHidden());
+
+    // Open again, a click on its first unit opens that unit's card.
+    map()->strategy()->markers().handleMarkerTap(tap);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->children().empty(); }, 3000));
+    list = std::dynamic_pointer_cast<UnitsShortListViewController>(screen->children().back());
+    ASSERT_TRUE(list);
+    QTest::qWait(400);
+    const std::string first = list->displayManager()->viewModels.front().title.value_or("");
+    TableViewCell* row = list->tableView()->cellForRow({0, 0});
+    ASSERT_TRUE(row);
+    list.reset();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    std::shared_ptr<UnitInfoContainerViewController> card;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; }, 5000))
+        << "no card opened";
+    EXPECT_EQ(card->headerView->titleLabel->text().toStdString(), first);
 }
 
 TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)

@@ -440,8 +440,11 @@ void TableView::handleTap(QPoint viewportPoint)
         return;
     if (const auto indexPath = indexPathForRow(viewportPoint)) {
         currentRow_ = *indexPath;
+        // The row's action may close the screen that holds the table: then nothing is left to frame.
+        const QPointer<TableView> alive(this);
         chooseRow(*indexPath);
-        placeFocusFrame();
+        if (alive)
+            placeFocusFrame();
     }
 }
 
@@ -466,8 +469,12 @@ void TableView::chooseRow(IndexPath row)
     selectRow(*indexPath);
     if (!delegate)
         return;
-    for (const IndexPath& old : deselected)
+    const QPointer<TableView> alive(this);
+    for (const IndexPath& old : deselected) {
         delegate->didDeselectRow(*this, old);
+        if (!alive)
+            return;
+    }
     delegate->didSelectRow(*this, *indexPath);
 }
 

@@ -131,7 +131,9 @@ public:
     std::optional<IndexPath> currentRow() const { return currentRow_; }
     void setCurrentRow(IndexPath indexPath);
     // Chooses the row as a tap on it does: selects it (or in a multiple selection toggles it)
-    // and tells the delegate.
+    // and tells the delegate. The delegate may delete the table (a sheet's row that closes the
+    // sheet): nothing of the table runs after it then, whether the choice came from a click,
+    // a key or assistive technology.
     void chooseRow(IndexPath indexPath);
 
     void setSeparatorStyle(SeparatorStyle style);

@@ -224,6 +224,58 @@ TEST_F(Tables, ArrowsMoveTheCurrentRowAcrossSectionsAndEnterOrSpaceChooseIt)
     EXPECT_FALSE(table.cellForRow({0, 0})->isSelected());
 }
 
+// A sheet's row whose action closes the sheet deletes the table from inside its own choice.
+TEST(TablesClosedByTheirRow, AChoiceThatDeletesTheTableLeavesNothingOfItToRun)
+{
+    test::setUpViews();
+    // Deletes the table as soon as a row is chosen, as the sheet's router does.
+    struct Closing final : TableViewDataSource, TableViewDelegate {
+        QPointer<TableView> table;
+        int numberOfRows(TableView&, int) override { return 3; }
+        TableViewCell& cellForRow(TableView& tableView, IndexPath indexPath) override
+        {
+            return tableView.dequeue<TextCell>(QStringLiteral("text"), indexPath);
+        }
+        void didSelectRow(TableView&, IndexPath) override { delete table.data(); }
+    };
+    enum class Way {
+        clickOnACellsChild,
+        clickOnTheViewport,
+        returnKey
+    };
+    for (const Way way : {Way::clickOnACellsChild, Way::clickOnTheViewport, Way::returnKey}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        QWidget window;
+        window.resize(390, 440);
+        auto rows = std::make_shared<Closing>();
+        auto* table = new TableView(TableView::Style::plain, &window);
+        table->registerCell<TextCell>(QStringLiteral("text"));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->resize(390, 440);
+        rows->table = table;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        table->reloadData();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        table->setFocus(Qt::TabFocusReason);
+        switch (way) {
+        case Way::clickOnACellsChild:
+            QTest::mouseClick(static_cast<TextCell*>(table->cellForRow({0, 1}))->label, Qt::LeftButton);
+            break;
+        case Way::clickOnTheViewport:
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 44 + 5));
+            break;
+        case Way::returnKey:
+            QTest::keyClick(table, Qt::Key_Return);
+            break;
+        }
+        EXPECT_TRUE(rows->table.isNull());
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Tables, EachRowIsNamedByWhatItShows)
 {
     rows->rowsPerSection = {30};

@@ -1,0 +1,176 @@
+// A unit's action sheet as a user reaches it, from its card and from the units list, with the
+// real router: each row chosen by a mouse click as well as by the keyboard. A row whose action
+// closes the sheet takes the sheet's table with it, so nothing of the table may run after it.
+#include "AppEndToEndFixture.hpp"
+
+#include "App/Views/MapsEnvironment.hpp"
+#include "App/Views/UnitCardScreens.hpp"
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/TableView.hpp"
+#include "Maps/Views/MainMapScreenViewController.hpp"
+#include "Units/Views/EditUnitViewController.hpp"
+#include "Units/Views/ItemActionListViewController.hpp"
+#include "Units/Views/ObjectsListViewController.hpp"
+#include "Units/Views/UnitInfoContainerViewController.hpp"
+#include "Units/Views/UnitsListViewController.hpp"
+
+namespace fleet::test {
+namespace {
+
+class RowActionsEndToEndTest : public AppEndToEndTest {
+protected:
+    std::shared_ptr<UnitInfoContainerViewController> card() const
+    {
+        return std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
+    }
+    std::shared_ptr<UnitsListViewController> unitsList() const
+    {
+        const int index = tabIndex(TabContentType::monitoring);
+        if (index < 0)
+            return nullptr;
+        auto tab = std::dynamic_pointer_cast<ObjectsListViewController>(
+            mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tab ? std::dynamic_pointer_cast<UnitsListViewController>(tab->embedded()) : nullptr;
+    }
+    // The sheet over the top screen once its rows have risen.
+    std::shared_ptr<ItemActionListViewController> risenSheet() const
+    {
+        std::shared_ptr<ItemActionListViewController> sheet;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+                return sheet && !sheet->rows().empty() && sheet->tableView &&
+                       sheet->tableHeight() == ItemActionListViewController::sheetHeight(
+                                                   static_cast<int>(sheet->rows().size()), sheet->view()->height());
+            },
+            5000))
+            << "the action sheet did not rise";
+        return sheet;
+    }
+    static int rowOf(const ItemActionListViewController& sheet, ItemActionListType type)
+    {
+        const auto& rows = sheet.rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].type == type)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Chooses the row as a user does: a left click on its cell, or the arrows and Return. The
+    // test lets go of the sheet first, so that the window holds it as it holds a user's.
+    void choose(std::shared_ptr<ItemActionListViewController> sheet, int row, bool byMouse)
+    {
+        TableView* table = sheet->tableView;
+        sheet.reset();
+        if (byMouse) {
+            TableViewCell* cell = table->cellForRow({0, row});
+            ASSERT_TRUE(cell);
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+            return;
+        }
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Return);
+    }
+    std::shared_ptr<EditUnitViewController> renameScreen() const
+    {
+        std::shared_ptr<EditUnitViewController> rename;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000))
+            << "the rename screen did not open";
+        return rename;
+    }
+};
+
+TEST_F(RowActionsEndToEndTest, RenameFromTheCardsSheetByMouseAndByKeys)
+{
+    signIn();
+    std::optional<Unit> unit;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (unit = services->dataStorage()->getUnitSync(3001)).has_value(); }, 20000));
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "by mouse" : "by keys");
+        controller->unitCards().openUnitCard(*unit);
+        settle();
+        auto screen = card();
+        ASSERT_TRUE(screen);
+        QTest::mouseClick(screen->headerView->moreButton, Qt::LeftButton);
+        auto sheet = risenSheet();
+        ASSERT_TRUE(sheet);
+        const int rename = rowOf(*sheet, ItemActionListType::edit);
+        ASSERT_GE(rename, 0);
+        choose(std::move(sheet), rename, byMouse);
+        auto edit = renameScreen();
+        ASSERT_TRUE(edit);
+        settle();
+        EXPECT_EQ(edit->nameTextField->text().toStdString(), unit->name);
+        controller->navigation()->setViewControllers({mainTabs()}, false);
+        settle();
+    }
+}
+
+TEST_F(RowActionsEndToEndTest, TheUnitsListsSheetClosesOnAChoiceByMouseAndByKeys)
+{
+    signIn();
+    const int index = tabIndex(TabContentType::monitoring);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return unitsList() && unitsList()->rows()->size() == 50; }, 30000));
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "by mouse" : "by keys");
+        auto* table = unitsList()->tableView();
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, table->cellForRow({0, 0})->geometry().center());
+        auto sheet = risenSheet();
+        ASSERT_TRUE(sheet);
+        const int rename = rowOf(*sheet, ItemActionListType::edit);
+        ASSERT_GE(rename, 0);
+        choose(std::move(sheet), rename, byMouse);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
+        settle();
+    }
+}
+
+TEST_F(RowActionsEndToEndTest, TheMapsLayerSheetTakesAClickAndKeys)
+{
+    signIn();
+    const int index = tabIndex(TabContentType::map);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+    QApplication::processEvents();
+    auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(screen);
+    auto map = [&] { return static_cast<MapsViewController*>(screen->mapsController().get()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map() && map()->strategy(); }, 10000));
+
+    // The layer sheet: the second row by a click, then the first by keys.
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "by mouse" : "by keys");
+        const MapLayerType before = map()->strategy()->appliedLayer();
+        QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
+        QPointer<TableView> rows;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
+                if (sheet && sheet->actionSheetViewHeight() == sheet->titles.size() * CustomActionSheetView::rowHeight)
+                    rows = sheet->actionSheetView->tableView;
+                return !rows.isNull();
+            },
+            3000));
+        const int row = before == MapLayerType::osm ? 0 : 1;
+        if (byMouse) {
+            TableViewCell* cell = rows->cellForRow({0, row});
+            ASSERT_TRUE(cell);
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        } else {
+            rows->setFocus();
+            rows->setCurrentRow({0, row});
+            QTest::keyClick(rows, Qt::Key_Return);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() != before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000));
+    }
+}
+
+} // namespace
+} // namespace fleet::test
