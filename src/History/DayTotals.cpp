@@ -17,8 +17,6 @@ namespace DayTotals {
 
 namespace {
 
-constexpr double day = 86400;
-
 // Rounded up to a whole minute, keeping the fraction: 82799.5 gives 82800.5.
 double roundedUpToMinute(double seconds)
 {
@@ -27,6 +25,14 @@ double roundedUpToMinute(double seconds)
     const auto whole = static_cast<std::int64_t>(seconds);
     const std::int64_t rest = whole % 60;
     return rest > 0 ? seconds + static_cast<double>(60 - rest) : seconds;
+}
+
+// The record's day: from its start (the requested day's local midnight) to the next local
+// midnight, an hour more or less on the days the clocks change.
+LocalDay recordDay(const HistoryModel& history, const HistoryContext& context)
+{
+    const double start = static_cast<double>(history.id);
+    return {start, context.dayOf(start).end};
 }
 
 template <class Visit>
@@ -60,11 +66,12 @@ double totalTripDistance(const HistoryModel& history, const HistoryContext& cont
     return total;
 }
 
-double totalTripDuration(const HistoryModel& history)
+double totalTripDuration(const HistoryModel& history, const HistoryContext& context)
 {
-    // The day is half open, so a trip over the whole day counts all of its 86400 seconds.
-    const double dayStart = static_cast<double>(history.id);
-    const double dayEnd = dayStart + day;
+    // The day is half open, so a trip over the whole day counts all of its seconds.
+    const auto span = recordDay(history, context);
+    const double dayStart = span.start;
+    const double dayEnd = span.end;
     std::vector<std::pair<double, double>> driven;
     forTripsWithLast(history.trips, history.lastTrip, [&](const HistoryModel::Trip& trip) {
         const double start = std::max(trip.from.t, dayStart);
@@ -87,11 +94,12 @@ double totalTripDuration(const HistoryModel& history)
 
 double totalParkingDuration(const HistoryModel& history, const HistoryContext& context)
 {
-    const double tripTime = totalTripDuration(history);
-    const double dayStart = static_cast<double>(history.id);
-    double parking = day - tripTime;
-    if (context.isSameLocalDay(dayStart, context.serverTime))
-        parking = (context.localTime(context.serverTime) - context.localTime(dayStart)) - tripTime;
+    const double tripTime = totalTripDuration(history, context);
+    const auto span = recordDay(history, context);
+    // Seconds gone by, not the clock's reading: on the day the clocks change they differ.
+    double parking = span.length() - tripTime;
+    if (context.isSameLocalDay(span.start, context.serverTime))
+        parking = (context.serverTime - span.start) - tripTime;
     return roundedUpToMinute(parking);
 }
 
@@ -100,8 +108,9 @@ std::vector<HistoryModel::Ignition> ignitionsInDay(const HistoryModel& history, 
     std::vector<HistoryModel::Ignition> result;
     if (!history.ignition)
         return result;
-    const double dayStart = context.localTime(static_cast<double>(history.id));
-    const double dayEnd = context.localTime(static_cast<double>(history.id) + day - 1);
+    const auto span = recordDay(history, context);
+    const double dayStart = context.localTime(span.start);
+    const double dayEnd = context.localTime(span.last());
     for (const auto& interval : *history.ignition) {
         const double start = context.localTime(interval.from.t);
         const double end = start + (interval.to.t - interval.from.t);
@@ -141,9 +150,9 @@ std::vector<std::pair<double, std::string>> totalIgnitionsDurations(const Histor
     if (sensors.size() > 3)
         sensors.resize(3);
     std::vector<std::pair<double, std::string>> result;
-    const double dayStart = static_cast<double>(history.id);
+    const auto span = recordDay(history, context);
     for (const auto sensor : sensors) {
-        auto [name, duration] = ignitionSummary(history, sensor, dayStart + day, dayStart, context);
+        auto [name, duration] = ignitionSummary(history, sensor, span.end, span.start, context);
         result.emplace_back(duration, std::move(name));
     }
     return result;

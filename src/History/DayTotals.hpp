@@ -10,15 +10,16 @@
 
 namespace fleet {
 
-// The totals of one history day, whose record's `id` is the day's start in Unix seconds.
-// Read-only computations on the record.
+// The totals of one history day, whose record's `id` is the day's start in Unix seconds; the
+// day runs to the next local midnight (`HistoryContext::dayOf`). Read-only computations on the
+// record.
 namespace DayTotals {
 
 // Distance of `tripsInDay` and the trip in progress, in km, or in miles for `us` and `ip`.
 double totalTripDistance(const HistoryModel& history, const HistoryContext& context);
-// Seconds of `trips` and the trip in progress inside the day [id, id + 86400), each second
-// counted once however many trips cover it.
-double totalTripDuration(const HistoryModel& history);
+// Seconds of `trips` and the trip in progress inside the day, each second counted once however
+// many trips cover it.
+double totalTripDuration(const HistoryModel& history, const HistoryContext& context);
 // The rest of the day (up to now on the current day), rounded up to a whole minute.
 double totalParkingDuration(const HistoryModel& history, const HistoryContext& context);
 // The ignition intervals that meet the server-local day, in the record's order.

@@ -29,7 +29,6 @@ using HistoryTrip = HistoryModel::Trip;
 using Interval = HistoryRequests::Interval;
 using HistoryRequests::wholeSeconds;
 
-constexpr double daySeconds = 86400;
 constexpr std::size_t chunkSize = 100;
 constexpr std::uint64_t unitDetailFlags = 0xF0339B;
 constexpr std::uint64_t monitoringFlags = 0x200633;
@@ -239,8 +238,8 @@ void EventLoadingFacade::sendFirstBatch(const std::shared_ptr<Load>& load)
     }
     load->group->enter();
     actions.push_back(HistoryRequests::makeEventsLoadAction(
-        factory, load->unit.id, wholeSeconds(load->from - daySeconds), wholeSeconds(load->to), 1,
-        {"trips", "lls", "ignition"}, 239, load->measure,
+        factory, load->unit.id, wholeSeconds(load->session.context.dayOf(load->from - 1).start), wholeSeconds(load->to),
+        1, {"trips", "lls", "ignition"}, 239, load->measure,
         [self, load](Result<HistoryModel, NetworkServiceError> result) {
             if (const auto* error = result.errorIf()) {
                 load->failWith(*error);
@@ -398,8 +397,8 @@ void EventLoadingFacade::processFirstBatch(const std::shared_ptr<Load>& load)
         record->ignition = std::move(load->namedIgnitions);
         record->notificationEvents = std::move(load->notifications);
     }
-    // The reply's record starts a day before the period.
-    record->id += static_cast<std::uint64_t>(daySeconds);
+    // The reply's record starts a day before the period; the day is the period's.
+    record->id = wholeSeconds(load->from);
     attachCurrentTrip(load, separatePreviousDay(std::move(*record), load->from));
 }
 
@@ -470,7 +469,8 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
     auto self = shared_from_this();
     const auto& factory = *dependencies_.actionFactory;
     const auto& context = load->session.context;
-    const double a = load->from - daySeconds, b = load->to, d = a + daySeconds;
+    // The day before, the day itself [d, b], and the day after: each as long as its own clock says.
+    const double a = context.dayOf(load->from - 1).start, b = load->to, d = load->from;
     const auto settings = reportSettings();
     const std::int64_t speedLimit = settings ? settings->speedLimit : 0;
     const std::int64_t minDuration = settings ? settings->speedingMinDuration : 0;
@@ -508,8 +508,9 @@ void EventLoadingFacade::loadDayDetails(const std::shared_ptr<Load>& load, Histo
         })));
     group->enter();
     actions.push_back(HistoryRequests::makeEventsLoadAction(
-        factory, load->unit.id, wholeSeconds(b + 1), wholeSeconds(b + daySeconds), 1, {"trips", "ignition"}, 51,
-        load->measure, apply([](const Result<HistoryModel, NetworkServiceError>& reply, HistoryModel& model) {
+        factory, load->unit.id, wholeSeconds(b + 1), wholeSeconds(context.dayOf(b + 1).last()), 1,
+        {"trips", "ignition"}, 51, load->measure,
+        apply([](const Result<HistoryModel, NetworkServiceError>& reply, HistoryModel& model) {
             if (const auto* error = reply.errorIf())
                 FollowUpHandlers::applyNextDayDetails(std::nullopt, *error, model);
             else
@@ -565,7 +566,7 @@ HistoryTransferModel EventLoadingFacade::dayModel(const HistoryModel& model, dou
     summary.id = wholeSeconds(dayStart);
     summary.totalTripDistance = DayTotals::totalTripDistance(model, context);
     summary.totalParkingDuration = DayTotals::totalParkingDuration(model, context);
-    summary.totalTripDuration = DayTotals::totalTripDuration(model);
+    summary.totalTripDuration = DayTotals::totalTripDuration(model, context);
     summary.state = moving ? TotalEvent::State::track : TotalEvent::State::ignition;
     summary.totalIgnitionsDurations = DayTotals::totalIgnitionsDurations(model, context);
     day.events = std::move(events);

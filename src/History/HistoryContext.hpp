@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DstTimeFacade.hpp"
+#include "LocalDay.hpp"
 #include "Models/Item.hpp"
 
 #include <memory>
@@ -26,6 +27,8 @@ struct HistoryContext {
     double dstOffset(double unixTime) const { return dst ? dst->dstOffset(unixTime) : 0; }
     // The server-local wall time of a Unix time: each time shifted by its own shift.
     double localTime(double unixTime) const { return unixTime + gmtOffset + dstOffset(unixTime); }
+    // The server-local calendar day that holds a Unix time.
+    LocalDay dayOf(double unixTime) const { return LocalDay::containing(unixTime, gmtOffset, dst.get()); }
     // Whether two Unix times fall on one server-local calendar day.
     bool isSameLocalDay(double first, double second) const;
 };

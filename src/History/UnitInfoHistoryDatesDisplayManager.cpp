@@ -1,5 +1,6 @@
 #include "UnitInfoHistoryDatesDisplayManager.hpp"
 
+#include "LocalDay.hpp"
 #include "Platform/DateFormatting.hpp"
 
 #include <chrono>
@@ -44,12 +45,7 @@ double UnitInfoHistoryDatesDisplayManager::todayLocalDayStart() const
 
 double UnitInfoHistoryDatesDisplayManager::unixTimeOfLocalDay(double localDayStart) const
 {
-    // The shift belongs to the Unix time being sought; two rounds settle it on either side of
-    // a clock change.
-    const double standard = localDayStart - gmtOffset();
-    double unix = standard - dstOffset(standard);
-    unix = standard - dstOffset(unix);
-    return unix;
+    return unixTimeOfLocalTime(localDayStart, gmtOffset(), clock_.dst.get());
 }
 
 double UnitInfoHistoryDatesDisplayManager::unixDayStart(int item) const

@@ -44,18 +44,69 @@ TEST(DayTotals, TripAndParkingTimes)
     };
     for (const auto& c : cases) {
         const auto model = dayWithTrips(c.trips);
-        EXPECT_EQ(DayTotals::totalTripDuration(model), c.tripTime) << c.name;
+        EXPECT_EQ(DayTotals::totalTripDuration(model, context(c.now)), c.tripTime) << c.name;
         EXPECT_EQ(DayTotals::totalParkingDuration(model, context(c.now)), c.parkingTime) << c.name;
     }
+}
+
+TEST(DayTotals, TheDaysTheClocksChangeHaveTheirOwnLength)
+{
+    // Central Europe in 2025: the spring day lasts 23 hours, the autumn day 25.
+    const FixedDst europe(1743296400, 1761440399);
+    constexpr double spring = 1743289200, springEnd = 1743372000;
+    constexpr double autumn = 1761429600, autumnEnd = 1761519600;
+    struct Case {
+        const char* name;
+        double day;
+        std::vector<std::pair<double, double>> trips;
+        double now;
+        double tripTime;
+        double parkingTime;
+    };
+    const Case cases[] = {
+        {"spring, no trips", spring, {}, pastNow, 0, 23 * 3600},
+        {"spring, a trip over the whole day", spring, {{spring - 60, springEnd + 60}}, pastNow, 23 * 3600, 0},
+        {"autumn, a trip over the whole day", autumn, {{autumn - 60, autumnEnd + 60}}, pastNow, 25 * 3600, 0},
+        {"autumn, a trip in the day's last hour",
+         autumn,
+         {{autumnEnd - 3000, autumnEnd - 600}},
+         pastNow,
+         2400,
+         25 * 3600 - 2400},
+        // 10:00 on the clock is nine hours after midnight.
+        {"spring, today at ten", spring, {{spring + 3600, spring + 5400}}, spring + 9 * 3600, 1800, 9 * 3600 - 1800},
+    };
+    for (const auto& c : cases) {
+        HistoryModel model;
+        model.id = static_cast<std::uint64_t>(c.day);
+        model.trips.emplace();
+        for (auto [from, to] : c.trips)
+            model.trips->push_back(trip(from, to));
+        auto local = context(c.now, 3600);
+        local.dst = std::shared_ptr<const DstOffsetSource>(&europe, [](const DstOffsetSource*) {});
+        EXPECT_EQ(DayTotals::totalTripDuration(model, local), c.tripTime) << c.name;
+        EXPECT_EQ(DayTotals::totalParkingDuration(model, local), c.parkingTime) << c.name;
+    }
+
+    // The autumn day's last hour is the day's own for the ignition too.
+    HistoryModel model;
+    model.id = static_cast<std::uint64_t>(autumn);
+    model.ignition = std::vector{ignition(5, autumnEnd - 3000, autumnEnd - 600)};
+    auto local = context(pastNow, 3600);
+    local.dst = std::shared_ptr<const DstOffsetSource>(&europe, [](const DstOffsetSource*) {});
+    EXPECT_EQ(DayTotals::ignitionsInDay(model, local).size(), 1u);
+    EXPECT_EQ(DayTotals::totalIgnitionsDurations(model, local),
+              (std::vector<std::pair<double, std::string>>{{2400, "Unknown"}}));
 }
 
 TEST(DayTotals, TheTripInProgressCountsOnce)
 {
     auto model = dayWithTrips({{day + 100, day + 1100}});
     model.lastTrip = trip(day + 100, day + 1100);
-    EXPECT_EQ(DayTotals::totalTripDuration(model), 1000) << "the live trip listed among the trips counts once";
+    EXPECT_EQ(DayTotals::totalTripDuration(model, context(pastNow)), 1000)
+        << "the live trip listed among the trips counts once";
     model.lastTrip = trip(day + 2000, day + 2500);
-    EXPECT_EQ(DayTotals::totalTripDuration(model), 1500);
+    EXPECT_EQ(DayTotals::totalTripDuration(model, context(pastNow)), 1500);
 }
 
 TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
@@ -85,7 +136,7 @@ TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
         auto model = dayWithTrips(c.trips);
         if (c.lastTrip)
             model.lastTrip = trip(c.lastTrip->first, c.lastTrip->second);
-        const double tripTime = DayTotals::totalTripDuration(model);
+        const double tripTime = DayTotals::totalTripDuration(model, context(now));
         EXPECT_EQ(tripTime, c.tripTime) << c.name;
         const double parking = DayTotals::totalParkingDuration(model, context(now));
         EXPECT_GE(parking, 0) << c.name;

@@ -245,6 +245,47 @@ TEST_F(LoadingTest, TheSpeedFilterFollowsTheSettingsAndTheServer)
     }
 }
 
+TEST_F(LoadingTest, ADayOfAClockChangeAndItsNeighboursRunMidnightToMidnight)
+{
+    // Central Europe in 2025: summer time from 30 March 01:00 to 26 October 01:00 UTC.
+    const auto europe = std::make_shared<FixedDst>(1743296400, 1761440399);
+    struct Case {
+        const char* name;
+        double from, previous, next, nextLast;
+    };
+    const Case cases[] = {
+        {"the spring day", 1743289200, 1743202800, 1743372000, 1743458399},
+        {"the day before the autumn day", 1761343200, 1761256800, 1761429600, 1761519599},
+        {"the autumn day", 1761429600, 1761343200, 1761519600, 1761605999},
+        {"the day after it", 1761519600, 1761429600, 1761606000, 1761692399},
+    };
+    storeItems(engineSensor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One trip from the day before to the day after: the day is driven all through.
+        answerADay(platform, Json::array({dayTrip(c.from - 600, c.next + 600)}));
+        session->set([&](HistorySessionValues& values) {
+            values.context = context(c.next + 10 * 86400, 3600);
+            values.context.dst = europe;
+        });
+        server.clear();
+        const auto result = load(storedUnit(), false, c.from, c.next - 1);
+        const auto asked = paramsOf("events/load");
+        ASSERT_EQ(asked.size(), 5u);
+        EXPECT_EQ(asked[0]["timeFrom"], c.previous) << "the whole day before, by its own clock";
+        EXPECT_EQ(asked[0]["timeTo"], c.next - 1);
+        const auto& nextDay = asked[2];
+        ASSERT_EQ(nextDay["selector"]["detalization"], 51);
+        EXPECT_EQ(nextDay["timeFrom"], c.next) << "the day after";
+        EXPECT_EQ(nextDay["timeTo"], c.nextLast);
+        EXPECT_EQ(asked[3]["timeFrom"], c.previous) << "the speed filter";
+        ASSERT_EQ(result.models.size(), 1u);
+        const auto& totals = result.models[0].totalEvent;
+        EXPECT_EQ(totals.totalTripDuration, c.next - c.from);
+        EXPECT_EQ(totals.totalParkingDuration, 0);
+    }
+}
+
 TEST_F(LoadingTest, EveryRequestGetsOneAnswerWhileALoadRuns)
 {
     storeItems(engineSensor);

@@ -151,11 +151,15 @@ TEST(DatesStrip, EveryPagedDayStartsAtItsOwnLocalMidnight)
     HistoryContext context;
     context.gmtOffset = clock.gmtOffset;
     context.dst = clock.dst;
+    double newer = strip.unixDayStart(0);
     for (int i = 0; i < 20; ++i) {
         const double from = strip.nextTopDate();
         strip.commitRequestedDate();
-        // Each day asked for begins at the local midnight the chip stands for.
+        // Each day asked for begins at the local midnight the chip stands for and ends where
+        // the newer one begins: the day of the change lasts 25 hours.
         ASSERT_EQ(context.localTime(from), static_cast<double>(strip.dates()[i + 1].id)) << i;
+        ASSERT_EQ(context.dayOf(from).end, newer) << i;
+        newer = from;
     }
     EXPECT_EQ(strip.unixDayStart(0) - strip.unixDayStart(15), 15 * 86400.0 + 3600);
 }

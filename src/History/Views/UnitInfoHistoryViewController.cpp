@@ -106,8 +106,10 @@ void UnitInfoHistoryViewController::showDatePicker()
 
 void UnitInfoHistoryViewController::load(bool reset, double from, HistoryLoadIndicator indicator)
 {
+    // The day runs to the next local midnight: an hour more or less on a clock change.
+    const auto day = clock_.context ? clock_.context().dayOf(from) : LocalDay{from, from + daySeconds};
     if (output)
-        output->load(reset, from, from + daySeconds - 1, indicator);
+        output->load(reset, from, day.last(), indicator);
 }
 
 void UnitInfoHistoryViewController::loadInitialDay()
