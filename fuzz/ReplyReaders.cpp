@@ -22,6 +22,7 @@
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Notifications/NotificationReplies.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Session/AccountInfo.hpp"
@@ -290,6 +291,15 @@ const std::vector<ReplyReader>& replyReaders()
         {"parseTypeLibraryReply",
          [](const Json& reply) { (void)unitInfo::parseTypeLibraryReply(NetworkResult::success(reply)); }},
         {"parseUpdateNameReply", [](const Json& reply) { (void)parseUpdateNameReply(NetworkResult::success(reply)); }},
+        {"notificationReplies",
+         [](const Json& reply) {
+             std::optional<NetworkServiceError> error;
+             (void)notificationReplies::readNotificationsSearchReply(reply, error);
+             (void)notificationReplies::readNotificationSaveReply(reply);
+             (void)notificationReplies::readNotificationDeleteReply(reply, 7);
+             (void)notificationReplies::readNotificationEnableReply(reply, 7);
+             (void)notificationReplies::readNotificationDataReply(reply, error);
+         }},
         {"detectValueLinks",
          [](const Json& reply) {
              if (reply.is_string())
