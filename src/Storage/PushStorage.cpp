@@ -87,8 +87,44 @@ bool PushStorage::syncUserNotifications(const std::vector<UserNotification>& not
         false);
 }
 
+namespace {
+
+// A message written by `saveMessages`, and whether the store held it before.
+struct SavedMessage {
+    XJNotification notification;
+    bool isNew = false;
+};
+
+// Writes the records of received messages in one write: a record whose stored twin the user
+// removed is passed over, one stored before keeps the twin's read flag. Nothing when the store
+// is gone, cannot be opened or the write was not committed.
+std::vector<SavedMessage> saveMessages(const std::shared_ptr<const PushStorage>& self, std::vector<Json> records)
+{
+    std::vector<SavedMessage> saved;
+    std::unique_ptr<Store> store = self && !records.empty() ? self->openStore() : nullptr;
+    if (!store)
+        return saved;
+    const bool written = store->write([&](Transaction& transaction) {
+        saved.clear();
+        for (auto& record : records) {
+            auto stored = transaction.object(RlmXJNotification::className, record["uniqueId"]);
+            if (stored && json::read(stored->props, "isRemoved", json::boolean).value_or(false))
+                continue;
+            if (stored)
+                record["readed"] = json::read(stored->props, "readed", json::boolean).value_or(false);
+            const Object object = transaction.add(RlmXJNotification::className, std::move(record));
+            saved.push_back({RlmXJNotification::toNotification(object, nullptr), !stored});
+        }
+    });
+    if (!written)
+        saved.clear();
+    return saved;
+}
+
+} // namespace
+
 void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context,
-                                    std::function<void()> completion)
+                                    std::function<void(std::vector<XJNotification>)> completion)
 {
     performOnIOQueue([events = std::move(events), context = std::move(context),
                       completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
@@ -97,21 +133,79 @@ void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordC
             if (event.type == EventUpdateType::message && event.data)
                 if (auto record = RlmXJNotification::fromMessage(*event.data, context))
                     records.push_back(std::move(*record));
-        std::unique_ptr<Store> store = self && !records.empty() ? self->openStore() : nullptr;
+        std::vector<XJNotification> firstStored;
+        for (auto& message : saveMessages(self, std::move(records)))
+            if (message.isNew)
+                firstStored.push_back(std::move(message.notification));
+        if (completion)
+            completion(std::move(firstStored));
+    });
+}
+
+void PushStorage::saveLoadedMessages(std::vector<Json> messages, PushRecordContext context,
+                                     std::function<void(std::vector<XJNotification>)> completion)
+{
+    performOnIOQueue([messages = std::move(messages), context = std::move(context),
+                      completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
+        std::vector<Json> records;
+        for (const auto& message : messages)
+            if (auto record = RlmXJNotification::fromMessage(message, context))
+                records.push_back(std::move(*record));
+        std::vector<XJNotification> stored;
+        for (auto& message : saveMessages(self, std::move(records)))
+            stored.push_back(std::move(message.notification));
+        if (completion)
+            completion(std::move(stored));
+    });
+}
+
+void PushStorage::markRemoved(std::vector<XJNotification> notifications, std::function<void()> completion) const
+{
+    performOnIOQueue([notifications = std::move(notifications),
+                      completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
+        std::unique_ptr<Store> store = self && !notifications.empty() ? self->openStore() : nullptr;
         if (store) {
             store->write([&](Transaction& transaction) {
-                for (auto& record : records) {
-                    auto stored = transaction.object(RlmXJNotification::className, record["uniqueId"]);
-                    if (stored && json::read(stored->props, "isRemoved", json::boolean).value_or(false))
+                for (const auto& notification : notifications) {
+                    auto stored = transaction.object(RlmXJNotification::className, notification.uniqueId);
+                    if (!stored)
                         continue;
-                    if (stored)
-                        record["readed"] = json::read(stored->props, "readed", json::boolean).value_or(false);
-                    transaction.add(RlmXJNotification::className, std::move(record));
+                    stored->props["isRemoved"] = true;
+                    transaction.update(*stored);
                 }
             });
         }
         if (completion)
             completion();
+    });
+}
+
+bool PushStorage::markAllRead(std::int64_t userId, const std::optional<std::string>& name,
+                              const PushRecordContext& context) const
+{
+    auto store = openStore();
+    if (!store)
+        return false;
+    Query query = notificationQuery(userId, false, context);
+    if (name)
+        query.where("name", Compare::equal, *name);
+    return store->write([&](Transaction& transaction) {
+        for (auto& object : transaction.objects(RlmXJNotification::className, query)) {
+            object.props["readed"] = true;
+            transaction.update(object);
+        }
+    });
+}
+
+bool PushStorage::trimNotifications(std::int64_t userId, std::size_t keeping, const PushRecordContext& context) const
+{
+    auto store = openStore();
+    if (!store)
+        return false;
+    return store->write([&](Transaction& transaction) {
+        const auto objects = transaction.objects(RlmXJNotification::className, notificationQuery(userId, {}, context));
+        for (std::size_t i = 0; i + keeping < objects.size(); ++i)
+            transaction.remove(objects[i]);
     });
 }
 

@@ -50,9 +50,20 @@ public:
 
     // Stores the message events of one poll as received messages, in one write on the
     // input/output queue: events of other kinds, and messages the user removed, are passed over;
-    // a message stored before keeps its read flag. `completion`, when given, runs there after it.
+    // a message stored before keeps its read flag. `completion`, when given, runs there after it
+    // with the messages that were stored for the first time (none when nothing was committed).
     void saveEventMessages(std::vector<EventUpdate> events, PushRecordContext context,
-                           std::function<void()> completion = {});
+                           std::function<void(std::vector<XJNotification> firstStored)> completion = {});
+    // Stores the messages of a "messages/load_last" or "messages/load_interval" reply for the
+    // signed-in user, in one write on the input/output queue, as the poll's are: messages that
+    // do not read and those the user removed are passed over, and a message stored before keeps
+    // its read flag. `completion` runs there, always, with the written messages in reply order
+    // (none when nothing was committed).
+    void saveLoadedMessages(std::vector<Json> messages, PushRecordContext context,
+                            std::function<void(std::vector<XJNotification> stored)> completion);
+    // Marks the stored twins of the messages removed, in one write on the input/output queue;
+    // messages not stored are passed over. The records stay, so that the messages never return.
+    void markRemoved(std::vector<XJNotification> notifications, std::function<void()> completion = {}) const;
 
     // Stores one received push message on the input/output queue: a record built from the
     // payload replaces a stored one with the same id, keeping only its removed mark (a
@@ -61,6 +72,16 @@ public:
     // user, or the store cannot be opened or written (then nothing is written).
     void saveReceivedPush(Json payload, PushRecordContext context,
                           std::function<void(std::optional<XJNotification>)> completion) const;
+
+    // Marks the user's unread messages read (on-premise builds: of the server in use only),
+    // those of the rule `name` only when one is given, in one write on the caller's thread.
+    // False when it was not committed.
+    bool markAllRead(std::int64_t userId, const std::optional<std::string>& name,
+                     const PushRecordContext& context) const;
+    // Deletes the user's oldest messages (by time, then id) beyond `keeping`, in one write on the
+    // caller's thread; removed messages and other users' are neither counted nor deleted. False
+    // when it was not committed.
+    bool trimNotifications(std::int64_t userId, std::size_t keeping, const PushRecordContext& context) const;
 
     // The user's messages that are not removed (on-premise builds: of the server in use only),
     // only read or only unread ones when `readed` is given, sorted by time and then id.
@@ -73,12 +94,12 @@ public:
                               std::function<void(const QueryCollectionChange<XJNotification>&)> onChange,
                               std::function<void(ObservationToken)> tokenHandler) const;
 
-    // Runs `task` on the input/output queue; the queue outlives the store, so `task` runs
-    // also when the store is gone and finds `self` empty.
     // Gives the user's stored messages of the unit its new name, on the input/output queue;
     // the completion (when given) runs there after the write.
     void updateUnitName(std::int64_t userId, std::int64_t unitId, std::string name,
                         std::function<void()> completion = {}) const;
+    // Runs `task` on the input/output queue; the queue outlives the store, so `task` runs
+    // also when the store is gone and finds `self` empty.
     void performOnIOQueue(std::function<void(std::shared_ptr<const PushStorage> self)> task) const;
 
 private:
