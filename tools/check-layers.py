@@ -45,6 +45,7 @@ import tempfile
 FEATURE_DEPENDENCIES = {
     "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),
+    "Notifications": ("Maps",),  # the event position of a message
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
 }

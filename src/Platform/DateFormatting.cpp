@@ -214,6 +214,18 @@ std::string dateString(double unixTime, std::string_view format, std::string_vie
     return toUtf8(text);
 }
 
+std::string mediumDatePattern(std::string_view localeIdentifier)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale(localeIdentifier)));
+    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format.get());
+    if (!simple)
+        return "d MMM y";
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return pattern.isEmpty() ? std::string("d MMM y") : toUtf8(pattern);
+}
+
 bool isSameDay(double firstUnixTime, double secondUnixTime)
 {
     return std::floor(firstUnixTime / 86400.0) == std::floor(secondUnixTime / 86400.0);

@@ -33,6 +33,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The locale's pattern of a medium-style date without a time ("MMM d, y" in "en"), for a
+// DateFormatter; "d MMM y" when the locale gives none.
+std::string mediumDatePattern(std::string_view localeIdentifier);
+
 // Whether both times fall on one calendar day at GMT+0.
 bool isSameDay(double firstUnixTime, double secondUnixTime);
 
