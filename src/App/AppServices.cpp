@@ -307,9 +307,12 @@ AppServices::AppServices(AppServicesOptions options)
     installation.deviceName = "desktop";
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
+    installation.sdkUrl = [config = config_.get()] { return config->sdkUrl(); };
+    installation.pushPlatform = options_.build.pushPlatform;
+    installation.pushServiceType = options_.build.pushServiceType;
     installation.userDefaults = defaults_.get();
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
-                                                      installation);
+                                                      storage_, installation);
 
     logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_,
                                                 location_.get(), mobileApps_.get()});

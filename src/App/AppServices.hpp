@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AppPaths.hpp"
+#include "Platform/BuildSettings.hpp"
 #include "Platform/ConfigManager.hpp"
 
 #include <filesystem>
@@ -70,6 +71,8 @@ struct AppServicesOptions {
     // The Secret Service schema of the saved accounts; tests give each run its own.
     std::string secretSchema;
     std::string bundleIdentifier = "com.nexolt.fleet";
+    // The settings the build was made with; tests point the remote services at their own.
+    BuildSettings build = BuildSettings::ofThisBuild();
     std::string appVersion = "0.1.0";
     double pollInterval = 10;
     // The main queue the screens run on; services hop to it for their views.

@@ -34,7 +34,7 @@ bool PushTokenRegistration::setPushToken(const std::optional<std::string>& token
         return false;
     if (!isAuthorizedNotifications || !isNotificationsEnabledInAppSettings)
         return false;
-    auto actions = mobileApps_.deletionActions();
+    auto actions = mobileApps_.removeRegistrationActions();
     if (auto registration = mobileApps_.mobileAppAction(true))
         actions.push_back(std::move(registration));
     if (actions.empty())

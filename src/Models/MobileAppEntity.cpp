@@ -52,8 +52,11 @@ bool textMemberEquals(const Json& object, std::string_view key, std::string_view
 
 bool MobileAppEntity::isCurrentDevice(const AppInstallation& installation) const
 {
-    return installation.displayName && canonicallyEqual(name, *installation.displayName) &&
-           installation.bundleIdentifier && textMemberEquals(as, "appid", *installation.bundleIdentifier) &&
+    // A build without a display name or identifier registers empty texts for them, so its own
+    // entries are found by the same empty texts.
+    const auto appId = json::read(as, "appid", json::text);
+    return canonicallyEqual(name, installation.displayName.value_or("")) &&
+           canonicallyEqual(appId.value_or(""), installation.bundleIdentifier.value_or("")) &&
            textMemberEquals(as, "device", installation.deviceName);
 }
 

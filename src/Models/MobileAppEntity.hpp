@@ -3,6 +3,7 @@
 #include "Models/Item.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,15 @@ struct AppInstallation {
     // The device's name, a blank and the model in parentheses.
     std::string deviceName;
     std::string systemVersion;
-    // The configuration's on-premise switch and server address: an on-premise registration
-    // names its server by `serverUrlHash`.
+    // The push platform ("pl") and push service ("type") the registration names: settings of
+    // the build.
+    std::string pushPlatform;
+    std::string pushServiceType;
+    // The configuration's on-premise switch, and its server address as it is when a
+    // registration is made (each sign-in sets it): an on-premise registration names its server
+    // by `serverUrlHash` of it.
     bool isLocal = false;
-    std::string sdkUrl;
+    std::function<std::string()> sdkUrl;
     // Where the push token and the user's notification sound are kept; without it there is
     // no token and the sound is the default one.
     const UserDefaults* userDefaults = nullptr;
@@ -59,7 +65,8 @@ struct MobileAppEntity {
     // "user/update_mobile_app" with the seven members; "itemId" as decimal text.
     PropItem propItem() const;
 
-    // This app on this device.
+    // This app on this device: the app's name and identifier (an absent one as an empty
+    // text) and the device's description.
     bool isCurrentDevice(const AppInstallation& installation) const;
     // This installation with its current push token, for that user.
     bool isCurrentInstallation(const User& user, const AppInstallation& installation) const;

@@ -263,12 +263,13 @@ MobileAppEntity User::makeMobileAppEntity(const AppInstallation& installation,
     app.uid = defaults ? defaults->string(std::string(pushTokenDefaultsKey)).value_or("") : "";
     app.e = "";
     auto sound = defaults ? defaults->string(notificationSoundDefaultsKey(sessionUserName)) : std::nullopt;
-    app.cp = {{"un", name}, {"ui", id}, {"sl", 1}, {"sn", sound.value_or("arpeggio.mp3")}, {"pl", "ios"}};
+    app.cp = {
+        {"un", name}, {"ui", id}, {"sl", 1}, {"sn", sound.value_or("arpeggio.mp3")}, {"pl", installation.pushPlatform}};
     if (installation.isLocal)
-        app.cp["uh"] = serverUrlHash(installation.sdkUrl);
+        app.cp["uh"] = serverUrlHash(installation.sdkUrl ? installation.sdkUrl() : std::string());
     app.as = {{"appid", installation.bundleIdentifier.value_or("")},
               {"device", installation.deviceName},
-              {"type", "fcm"},
+              {"type", installation.pushServiceType},
               {"version", installation.systemVersion}};
     app.itemId = id;
     return app;

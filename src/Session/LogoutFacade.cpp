@@ -74,7 +74,8 @@ void LogoutFacade::logout(std::optional<User> user, bool deleteToken, Completion
             std::shared_ptr<NetworkRequestAction> unregistration;
             if (self->services_.mobileApps)
                 unregistration = self->services_.mobileApps->mobileAppAction(
-                    false, [weak = std::weak_ptr<LogoutFacade>(self), deleteToken, completion](const NetworkResult&) {
+                    false, [weak = std::weak_ptr<LogoutFacade>(self), deleteToken,
+                            completion](const std::optional<PropItemError>&) {
                         // Its result is not examined: the logout goes on either way.
                         if (auto facade = weak.lock())
                             facade->workQueue_->async(

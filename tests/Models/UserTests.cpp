@@ -268,7 +268,15 @@ using MobileAppEntityTest = AppLanguageTest;
 TEST_F(MobileAppEntityTest, ThisInstallationAmongTheUsersRegistrations)
 {
     UserDefaults& defaults = this->defaults();
-    AppInstallation installation{"Fleet", "com.example.fleet", "desk (PC)", "12", false, "https://host", &defaults};
+    AppInstallation installation;
+    installation.displayName = "Fleet";
+    installation.bundleIdentifier = "com.example.fleet";
+    installation.deviceName = "desk (PC)";
+    installation.systemVersion = "12";
+    installation.pushPlatform = "ios";
+    installation.pushServiceType = "fcm";
+    installation.sdkUrl = [] { return std::string("https://host"); };
+    installation.userDefaults = &defaults;
     User user(7);
     user.name = "ann";
 

@@ -176,7 +176,7 @@ protected:
         installation.deviceName = "desk";
         installation.userDefaults = defaults.get();
         mobileApps = std::make_unique<MobileAppsService>([session = session.get()] { return session->user(); }, factory,
-                                                         installation);
+                                                         std::weak_ptr<DataStorage>(), installation);
 
         logout = LogoutFacade::make(
             LogoutServices{*session, factory, monitoring, *keychain, nullptr, nullptr, mobileApps.get()});
