@@ -166,7 +166,6 @@ void tripRow(const HistoryTrip& trip, EventViewModel& row, RowTexts& texts)
         titles.push_back(glyphEntry(IconFontCode::maxSpeed, texts.integer(trip.max_speed) + speedUnit(texts)));
         row.normalIcon = RowIcon::ofImage("speed_normal");
         row.selectedIcon = RowIcon::ofImage("speed_active");
-        row.type = EventType::trip;
         return;
     }
     row.subtitle = addressSubtitle(trip.from.address, hasCoordinates(trip.from), settings.texts);
@@ -174,7 +173,6 @@ void tripRow(const HistoryTrip& trip, EventViewModel& row, RowTexts& texts)
     row.selectedIcon = RowIcon::ofImage("parking_active");
     if (trip.ignition)
         titles.push_back(glyphEntry(IconFontCode::ignitionSmall, texts.duration(trip.ignition->hours)));
-    row.type = EventType::parking;
     row.isSelectable = hasCoordinates(trip.from);
 }
 
@@ -198,6 +196,23 @@ std::optional<EventType> eventType(std::string_view raw)
     for (std::size_t i = 0; i < eventTypeNames.size(); ++i)
         if (eventTypeNames[i] == raw)
             return static_cast<EventType>(i);
+    return std::nullopt;
+}
+
+std::optional<EventType> rowType(const EventProtocol& event)
+{
+    if (const auto* trip = event.as<HistoryTrip>())
+        return trip->state == TripState::trip ? EventType::trip : EventType::parking;
+    if (const auto* lls = event.as<HistoryModel::Lls>())
+        return lls->filled > 0 ? EventType::fuelFilling : EventType::fuelTheft;
+    if (event.as<HistoryModel::Speeding>())
+        return EventType::speeding;
+    if (event.as<HistoryModel::Ignition>())
+        return EventType::ignition;
+    if (event.as<HistoryModel::NotificationEvent>())
+        return EventType::notification;
+    if (event.as<TotalEvent>())
+        return EventType::total;
     return std::nullopt;
 }
 
@@ -263,8 +278,12 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
     const auto& settings = texts.settings;
     const double t = event.fromTime();
     const auto time = timeText(t, texts);
+    const auto type = rowType(event);
+    if (!type || *type == EventType::total)
+        return std::nullopt;
     EventViewModel row;
     row.id = eventIdOfTime(t);
+    row.type = *type;
     row.titles = std::vector<TitleEntry>{};
     if (showsTime) {
         row.leftDetailTitle = time.clock;
@@ -282,7 +301,6 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         row.isSelectable = hasCoordinates(lls->from);
         row.sensorId = event.eventId();
         const bool filling = lls->filled > 0;
-        row.type = filling ? EventType::fuelFilling : EventType::fuelTheft;
         row.normalIcon = RowIcon::ofImage(filling ? "fuel filling_normal" : "fuel theft _normal");
         row.selectedIcon = RowIcon::ofImage(filling ? "fuel filling_active" : "fuel theft_active");
     } else if (const auto* speeding = event.as<HistoryModel::Speeding>()) {
@@ -295,7 +313,6 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         titles.push_back(excess);
         row.normalIcon = limitIcon("ic_90_normal", texts.integer(speeding->limit), "dark_gray_5");
         row.selectedIcon = limitIcon("ic_90_active", texts.integer(speeding->limit), "white");
-        row.type = EventType::speeding;
     } else if (const auto* ignition = event.as<HistoryModel::Ignition>()) {
         if (ignition->to.t != openEventEnd && ignition->from.t != 0)
             titles.push_back(glyphEntry(IconFontCode::duration, texts.duration(ignition->to.t - ignition->from.t)));
@@ -303,7 +320,6 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         row.selectedIcon = RowIcon::ofImage("ic_ignition_active");
         row.subtitle = plainText(ignition->name.value_or(""));
         row.isSelectable = hasCoordinates(ignition->from);
-        row.type = EventType::ignition;
     } else if (const auto* notification = event.as<HistoryModel::NotificationEvent>()) {
         row.iconColor = "orange_1";
         using Form = HistoryModel::NotificationEvent::ImageForm;
@@ -318,7 +334,6 @@ std::optional<EventViewModel> makeRow(const EventProtocol& event, bool showsTime
         row.isSelectable =
             notification->longitude && *notification->longitude != 0 && notification->latitude.value_or(0) != 0;
         row.collapseState = EventViewModel::CollapseState::off;
-        row.type = EventType::notification;
     } else {
         return std::nullopt;
     }

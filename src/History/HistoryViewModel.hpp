@@ -34,6 +34,10 @@ enum class EventType {
 // "FUEL_EXPENSE", "IGNITION", "NOTIFICATION"; exactly these texts read back.
 std::string_view rawValue(EventType type);
 std::optional<EventType> eventType(std::string_view rawValue);
+// The kind of the row that shows an event; none for an event without a row (a counter). A
+// row and its event are found again by id and kind together: a speeding may start in the
+// same second as its trip.
+std::optional<EventType> rowType(const EventProtocol& event);
 
 // What a view draws as an icon: a glyph of the icon font in the theme colour, or a named
 // image, optionally with a text (a speed limit) drawn over its centre.

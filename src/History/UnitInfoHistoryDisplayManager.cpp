@@ -198,7 +198,7 @@ void UnitInfoHistoryDisplayManager::didSelect(HistoryIndexPath indexPath)
     const auto event = visible_[static_cast<std::size_t>(indexPath.section)][static_cast<std::size_t>(indexPath.row)];
     lastSelectedEvent = std::make_pair(day, event);
     if (delegate)
-        delegate->didSelect(day, event, indexPath.row == 0);
+        delegate->didSelect(day, event);
 }
 
 void UnitInfoHistoryDisplayManager::didDeselect(HistoryIndexPath indexPath)

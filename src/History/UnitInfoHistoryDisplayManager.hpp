@@ -36,7 +36,7 @@ public:
     virtual void loadNextDay() = 0;
     // The local day start of the day now at the top of the list.
     virtual void selectDate(std::uint64_t localDayStart) = 0;
-    virtual void didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow) = 0;
+    virtual void didSelect(const HistoryViewModel& history, const EventViewModel& event) = 0;
 };
 
 // The loaded days of the history list, a section per day: the total row first, then the

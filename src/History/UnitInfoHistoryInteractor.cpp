@@ -197,14 +197,14 @@ void UnitInfoHistoryInteractor::append(HistoryTransferModel day)
 }
 
 std::pair<std::optional<EventProtocol>, std::optional<EventProtocol>>
-UnitInfoHistoryInteractor::event(std::uint64_t dayId, std::uint64_t eventId, bool isTotal) const
+UnitInfoHistoryInteractor::event(std::uint64_t dayId, std::uint64_t eventId, EventType type) const
 {
     const auto day = std::find_if(transferModels_.begin(), transferModels_.end(), [dayId](const auto& candidate) {
         return eventIdOfTime(candidate.fromTime) == dayId;
     });
     if (day == transferModels_.end())
         return {std::nullopt, std::nullopt};
-    if (isTotal) {
+    if (type == EventType::total) {
         if (day->events && day->totalEvent.state == TotalEvent::State::track) {
             auto events = *day->events;
             std::stable_sort(events.begin(), events.end(), [](const EventProtocol& a, const EventProtocol& b) {
@@ -221,9 +221,9 @@ UnitInfoHistoryInteractor::event(std::uint64_t dayId, std::uint64_t eventId, boo
         return {std::nullopt, EventProtocol(day->totalEvent)};
     }
     for (const auto& event : day->allEvents())
-        if (event.eventId() == eventId && !event.as<TotalEvent>())
+        if (event.eventId() == eventId && rowType(event) == type)
             return {std::nullopt, event};
-    if (!day->events)
+    if (!day->events || type != EventType::speeding)
         return {std::nullopt, std::nullopt};
     // The speeding children: searched in every trip the rows give children to (a trip or a
     // stop, not a parking), so that each child shown can be found.

@@ -2,6 +2,7 @@
 
 #include "EventLoadingFacade.hpp"
 #include "HistoryTransferModel.hpp"
+#include "HistoryViewModel.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
 #include "UnitInfoHistoryModule.hpp"
@@ -79,9 +80,10 @@ public:
 
     void loadSensorsIfNeeded();
     void checkHourFormat();
-    // The event of a row, and its parent (a speeding's trip) or none.
+    // The event of a row, found by the row's id and kind, and its parent (a speeding's trip)
+    // or none. The kind tells the total row, whatever its place in the day.
     std::pair<std::optional<EventProtocol>, std::optional<EventProtocol>>
-    event(std::uint64_t dayId, std::uint64_t eventId, bool isTotal) const;
+    event(std::uint64_t dayId, std::uint64_t eventId, EventType type) const;
     void loadTrack(std::int64_t itemId, double from, double to);
     void loadTracks(std::vector<HistoryTrackRequest> requests,
                     std::function<void(std::vector<std::optional<std::string>>, bool failed)> completion);

@@ -112,9 +112,9 @@ void UnitInfoHistoryPresenter::loadWasDropped(HistoryLoadIndicator indicator)
     v->stopLoading(indicator);
 }
 
-void UnitInfoHistoryPresenter::didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow)
+void UnitInfoHistoryPresenter::didSelect(const HistoryViewModel& history, const EventViewModel& event)
 {
-    auto [parent, found] = interactor->event(history.id, event.id, isFirstRow);
+    auto [parent, found] = interactor->event(history.id, event.id, event.type);
     if (!found)
         return;
     lastSelectedEvent_ = SelectedEvent{parent, *found};

@@ -17,7 +17,7 @@ class UnitInfoHistoryViewOutput {
 public:
     virtual ~UnitInfoHistoryViewOutput() = default;
     virtual void viewIsReady() = 0;
-    virtual void didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow) = 0;
+    virtual void didSelect(const HistoryViewModel& history, const EventViewModel& event) = 0;
     // The app became active again (the device's clock style may have changed meanwhile).
     virtual void applicationDidBecomeActive() = 0;
     // The day loads the screen asks for, each with the indicator it started.
@@ -57,7 +57,7 @@ public:
 
     // UnitInfoHistoryViewOutput
     void viewIsReady() override;
-    void didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow) override;
+    void didSelect(const HistoryViewModel& history, const EventViewModel& event) override;
     void applicationDidBecomeActive() override;
     void load(bool reset, double from, double to, HistoryLoadIndicator indicator) override;
 

@@ -187,13 +187,13 @@ class ListHost final : public UnitInfoHistoryDisplayManagerDelegate {
 public:
     void loadNextDay() override { ++nextDays; }
     void selectDate(std::uint64_t localDayStart) override { dates.push_back(localDayStart); }
-    void didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow) override
+    void didSelect(const HistoryViewModel& history, const EventViewModel& event) override
     {
-        selected.emplace_back(history.id, event.id, isFirstRow);
+        selected.emplace_back(history.id, event.id, event.type);
     }
     int nextDays = 0;
     std::vector<std::uint64_t> dates;
-    std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> selected;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, EventType>> selected;
 };
 
 EventViewModel row(std::uint64_t id, EventType type, std::vector<EventViewModel> children = {})
@@ -302,9 +302,10 @@ TEST(HistoryList, FoldsKeepsTheSelectionAndPagesPastTheEnd)
     EXPECT_FALSE(f.list.willSelect({0, 4})) << "a row that may not be chosen";
     ASSERT_TRUE(f.list.willSelect({0, 2}));
     f.list.didSelect({0, 2});
-    EXPECT_EQ(f.host.selected, (std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>>{{100, 21, false}}));
+    EXPECT_EQ(f.host.selected,
+              (std::vector<std::tuple<std::uint64_t, std::uint64_t, EventType>>{{100, 21, EventType::speeding}}));
     f.list.didSelect({0, 0});
-    EXPECT_EQ(std::get<2>(f.host.selected.back()), true);
+    EXPECT_EQ(std::get<2>(f.host.selected.back()), EventType::total);
     // Choosing another row takes the look from the last one first; a reload keeps it.
     f.list.willSelect({0, 3});
     EXPECT_EQ(f.table.looks.back(), std::make_pair(HistoryIndexPath{0, 0}, false));
@@ -634,12 +635,12 @@ TEST_F(HistoryScreenTest, EachKindOfRowIsDrawnOnTheMapItsOwnWay)
     presenter->interactor->append(day);
     HistoryViewModel history;
     history.id = static_cast<std::uint64_t>(dayStart);
-    auto select = [&](std::uint64_t id, EventType type, bool total = false) {
+    auto select = [&](std::uint64_t id, EventType type) {
         map->drawn.clear();
         EventViewModel event;
         event.id = id;
         event.type = type;
-        presenter->didSelect(history, event, total);
+        presenter->didSelect(history, event);
         return map->drawn;
     };
     const auto at = [](double t) { return static_cast<std::uint64_t>(t); };
@@ -659,7 +660,7 @@ TEST_F(HistoryScreenTest, EachKindOfRowIsDrawnOnTheMapItsOwnWay)
     EXPECT_EQ(select(at(dayStart + 9500), EventType::speeding),
               (Drawn{"clear", "track stop-track highlighted speeding-track"}));
     // The day's total: the trips' tracks by start time, without trips that have none.
-    EXPECT_EQ(select(history.id, EventType::total, true), (Drawn{"clear", "tracks trip-track|stop-track"}));
+    EXPECT_EQ(select(history.id, EventType::total), (Drawn{"clear", "tracks trip-track|stop-track"}));
     EXPECT_EQ(select(12345, EventType::trip), Drawn{}) << "a row of no loaded event";
     EXPECT_EQ(logged.size(), 8u);
     EXPECT_EQ(container->shown, 8);
@@ -669,10 +670,84 @@ TEST_F(HistoryScreenTest, EachKindOfRowIsDrawnOnTheMapItsOwnWay)
     auto quiet = day;
     quiet.totalEvent.state = TotalEvent::State::ignition;
     presenter->interactor->append(quiet);
-    EXPECT_EQ(select(history.id, EventType::total, true), Drawn{});
+    EXPECT_EQ(select(history.id, EventType::total), Drawn{});
     EXPECT_EQ(container->shown, 9);
     presenter->showLastSelectedEvent();
     EXPECT_EQ(map->drawn, Drawn{}) << "the last selection was that total";
+}
+
+// The list's choices reach the presenter, as the history screen passes them on.
+class ListToPresenter final : public UnitInfoHistoryDisplayManagerDelegate {
+public:
+    explicit ListToPresenter(UnitInfoHistoryPresenter& presenter) : presenter_(presenter) {}
+    void loadNextDay() override {}
+    void selectDate(std::uint64_t) override {}
+    void didSelect(const HistoryViewModel& history, const EventViewModel& event) override
+    {
+        presenter_.didSelect(history, event);
+    }
+
+private:
+    UnitInfoHistoryPresenter& presenter_;
+};
+
+TEST_F(HistoryScreenTest, AChosenRowIsFoundByItsKindWhereverItStands)
+{
+    makeScreen(Unit(unitId));
+    ListToPresenter forward(*presenter);
+    view->list.delegate = &forward;
+    auto choose = [&](HistoryIndexPath at) {
+        map->drawn.clear();
+        ASSERT_TRUE(view->list.willSelect(at));
+        view->list.didSelect(at);
+    };
+    auto show = [&](const HistoryTransferModel& day) {
+        view->list.clear();
+        presenter->interactor->setUnit(Unit(unitId));
+        presenter->interactor->append(day);
+        presenter->show(day);
+    };
+
+    // A day of notifications alone has no total row: its first row is a notification.
+    HistoryTransferModel notifications;
+    notifications.fromTime = dayStart;
+    notifications.totalEvent.state = TotalEvent::State::ignition;
+    HistoryModel::NotificationEvent speed;
+    speed.timeInterval = dayStart + 20000;
+    speed.avlTriggerTypeString = "speed";
+    speed.latitude = 53.9;
+    speed.longitude = 27.5;
+    notifications.events = std::vector<EventProtocol>{speed};
+    show(notifications);
+    ASSERT_EQ(view->list.numberOfRows(0), 1);
+    choose({0, 0});
+    EXPECT_EQ(map->drawn, (std::vector<std::string>{"clear", "pin pin_speed_notification 53.900000,27.500000 fuel"}));
+    ASSERT_TRUE(presenter->lastSelectedEvent());
+    EXPECT_TRUE(presenter->lastSelectedEvent()->second.as<HistoryModel::NotificationEvent>());
+
+    // A speeding from the first second of its trip: its row, unfolded under the trip's, is
+    // the speeding's.
+    auto model = decodeOrDie({{"id", 0},
+                              {"trips", {tripJson(dayStart + 3600, dayStart + 7200, 1)}},
+                              {"speedings", {speedingJson(dayStart + 3600, dayStart + 3900)}}});
+    auto trip = model.trips->front();
+    trip.track = "trip-track";
+    auto speeding = model.speedings->front();
+    speeding.track = "speeding-track";
+    trip.speedings = std::vector<HistoryModel::Speeding>{speeding};
+    HistoryTransferModel driven;
+    driven.fromTime = dayStart;
+    driven.totalEvent.state = TotalEvent::State::track;
+    driven.events = std::vector<EventProtocol>{trip};
+    show(driven);
+    view->list.toggleCollapseState({0, 1});
+    ASSERT_EQ(view->list.row({0, 2}).event.type, EventType::speeding);
+    choose({0, 2});
+    EXPECT_EQ(map->drawn, (std::vector<std::string>{"clear", "track trip-track highlighted speeding-track"}));
+    choose({0, 1});
+    EXPECT_EQ(map->drawn, (std::vector<std::string>{"clear", "track trip-track"})) << "and the trip's is the trip's";
+    EXPECT_EQ(view->list.indexPath(view->list.lastSelectedEvent->first, view->list.lastSelectedEvent->second),
+              (HistoryIndexPath{0, 1}));
 }
 
 TEST_F(HistoryScreenTest, ASpeedingWithoutItsTracksAsksForBothInOneBatch)
@@ -690,7 +765,7 @@ TEST_F(HistoryScreenTest, ASpeedingWithoutItsTracksAsksForBothInOneBatch)
     EventViewModel speeding;
     speeding.id = static_cast<std::uint64_t>(dayStart + 9500);
     speeding.type = EventType::speeding;
-    presenter->didSelect(history, speeding, false);
+    presenter->didSelect(history, speeding);
     EXPECT_TRUE(view->loading);
     pumpUntil([&] { return map->drawn.size() == 2; });
 

@@ -202,11 +202,10 @@ void UnitInfoHistoryViewController::selectDate(std::uint64_t localDayStart)
     datesDisplayManager_->selectDate(localDayStart);
 }
 
-void UnitInfoHistoryViewController::didSelect(const HistoryViewModel& history, const EventViewModel& event,
-                                              bool isFirstRow)
+void UnitInfoHistoryViewController::didSelect(const HistoryViewModel& history, const EventViewModel& event)
 {
     if (output)
-        output->didSelect(history, event, isFirstRow);
+        output->didSelect(history, event);
 }
 
 std::shared_ptr<UnitInfoHistoryModuleInput>

@@ -57,7 +57,7 @@ public:
     // UnitInfoHistoryDisplayManagerDelegate
     void loadNextDay() override;
     void selectDate(std::uint64_t localDayStart) override;
-    void didSelect(const HistoryViewModel& history, const EventViewModel& event, bool isFirstRow) override;
+    void didSelect(const HistoryViewModel& history, const EventViewModel& event) override;
 
     // UnitInfoHistoryDatesDisplayManagerDelegate
     void datesDisplayManagerDidSelectDate(double unixDayStart) override;
