@@ -7,6 +7,7 @@
 #include "History/EventLoadingFacade.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
 #include "Maps/MapRenderer.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/MonitoringProvider.hpp"
 #include "Monitoring/UnitInfoService.hpp"
@@ -292,6 +293,7 @@ AppServices::AppServices(AppServicesOptions options)
             current->render(user);
     };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
+    liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue});
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 

@@ -33,6 +33,7 @@ class ImageCacheHandler;
 class ImageManager;
 class KeychainManager;
 class LanguageManager;
+class LiveFleet;
 class Localization;
 class LibsecretStore;
 class LocationManager;
@@ -124,6 +125,8 @@ public:
     MonitoringManager& monitoring() const { return *monitoring_; }
     // The monitored lists the units and groups screens follow (the monitoring service).
     std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
+    // The session's one live fleet: every screen that shows units reads its snapshot.
+    const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
     // The poll as the login module starts, suspends and stops it and hears its errors.
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
+    std::shared_ptr<LiveFleet> liveFleet_;
     // Closed first at the end: its replies and queued look-ups outlive the services.
     std::shared_ptr<UnitPlaceLookup> placeLookup_;
     std::shared_ptr<MapRenderer> renderer_;

@@ -3,7 +3,9 @@
 #include "Base/RawValue.hpp"
 #include "Platform/ObservationToken.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,53 @@ std::optional<Key> changeKey(std::string_view property)
         return std::nullopt;
     }
 }
+
+// A set of the change keys of an observed model (an enumeration numbered from 0), held as bits:
+// what changed of one object in one transaction, merged cheaply over many objects.
+template <class Key>
+requires std::is_enum_v<Key>
+class ChangeKeySet {
+public:
+    constexpr ChangeKeySet() = default;
+    constexpr ChangeKeySet(std::initializer_list<Key> keys)
+    {
+        for (Key key : keys)
+            insert(key);
+    }
+    static constexpr ChangeKeySet all()
+    {
+        ChangeKeySet set;
+        for (Key key : allCases<Key>())
+            set.insert(key);
+        return set;
+    }
+
+    constexpr void insert(Key key) { bits_ |= bit(key); }
+    constexpr bool contains(Key key) const { return (bits_ & bit(key)) != 0; }
+    constexpr bool empty() const { return bits_ == 0; }
+    // Whether the two sets share a key.
+    constexpr bool intersects(ChangeKeySet other) const { return (bits_ & other.bits_) != 0; }
+    constexpr ChangeKeySet& operator|=(ChangeKeySet other)
+    {
+        bits_ |= other.bits_;
+        return *this;
+    }
+    friend constexpr ChangeKeySet operator|(ChangeKeySet a, ChangeKeySet b) { return a |= b; }
+    friend constexpr bool operator==(ChangeKeySet, ChangeKeySet) = default;
+    // The keys in declaration order.
+    std::vector<Key> keys() const
+    {
+        std::vector<Key> list;
+        for (Key key : allCases<Key>())
+            if (contains(key))
+                list.push_back(key);
+        return list;
+    }
+
+private:
+    static constexpr std::uint64_t bit(Key key) { return std::uint64_t{1} << static_cast<unsigned>(key); }
+    std::uint64_t bits_ = 0;
+};
 
 template <class T>
 struct ItemChange {

@@ -1,0 +1,410 @@
+#include "Monitoring/LiveFleet.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
+#include "Network/ItemUpdate.hpp"
+#include "Platform/ManualQueue.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/StoreTestSupport.hpp"
+#include "Storage/StoredItemQueries.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+namespace fleet {
+namespace {
+
+using namespace std::chrono_literals;
+using K = Unit::Observed;
+
+TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Unit&)> edit;
+        UnitKeys keys;
+        bool differs;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Unit&) {}, {}, false},
+        {"name", [](Unit& u) { u.name = "Other"; }, {K::name}, true},
+        {"position", [](Unit& u) { u.position->latitude += 0.001; }, {K::position}, true},
+        {"position time", [](Unit& u) { u.position->time = 2000; }, {K::position}, true},
+        {"a sensor's value", [](Unit& u) { u.sensors.edit()[0].value = "9"; }, {K::sensors}, true},
+        // A parameter is equal to another of its name; its value still counts as a change.
+        {"a parameter's value", [](Unit& u) { u.messageParams.edit()[0].value = "2"; }, {K::messageParams}, true},
+        {"a command's parameters", [](Unit& u) { (*u.commands)[0].params = "x"; }, {K::commands}, true},
+        {"the trip's end", [](Unit& u) { u.trip->timeTo = 99; }, {K::trip}, true},
+        {"ignition", [](Unit& u) { u.ignitionState = IgnitionState::on; }, {K::ignitionState}, true},
+        {"address", [](Unit& u) { u.lastAddress = "Street 2"; }, {K::lastAddress}, true},
+        {"icon",
+         [](Unit& u) {
+             u.imageInfo = ItemImage{"/other.png", std::nullopt};
+         },
+         {K::imageInfo},
+         true},
+        {"moved and renamed",
+         [](Unit& u) {
+             u.name = "Moved";
+             u.position->longitude = 1;
+         },
+         {K::name, K::position},
+         true},
+        {"connection only", [](Unit& u) { u.isConnected = !u.isConnected; }, {}, true},
+        {"update time only", [](Unit& u) { u.lastUpdateTime = 5; }, {}, true},
+        {"drivers only",
+         [](Unit& u) {
+             u.drivers = std::vector<Driver>{{"1", "", "Ann"}};
+         },
+         {},
+         true},
+    };
+    Unit base(1);
+    base.name = "Cab";
+    base.position = Position{1000, 52.5, 13.4, 0, 10, 90, 7, std::nullopt};
+    base.sensors = std::vector<Sensor>{{"1", 1, "Fuel", "fuel", "", "5"}};
+    base.messageParams = std::vector<MessageParam>{{"pwr", "1", 1000}};
+    base.commands = std::vector<Command>{{"stop", 1, "", "", ""}};
+    base.trip = Trip{};
+    base.trip->unitId = 1;
+    base.trip->state = TripState::trip;
+    base.trip->timeFrom = 10;
+    base.lastAddress = "Street 1";
+    for (const auto& c : cases) {
+        Unit edited = base;
+        c.edit(edited);
+        const auto difference = compareUnits(base, edited);
+        EXPECT_EQ(difference.keys, c.keys) << c.what;
+        EXPECT_EQ(difference.differs, c.differs) << c.what;
+    }
+}
+
+// The monitoring service as far as the fleet follows it.
+struct FakeLists : MonitoredListsProvider {
+    std::set<std::int64_t> units, groups;
+    Signal<std::vector<std::int64_t>> unitsList, groupsList;
+    Signal<> stop;
+    // Runs after the current list was read and before it is returned.
+    std::function<void()> afterRead;
+    std::optional<MonitoringListType> type() const override { return MonitoringListType::units; }
+    void setType(MonitoringListType) override {}
+    std::optional<User> user() const override { return std::nullopt; }
+    std::set<std::int64_t> monitoredUnitIds() const override
+    {
+        auto read = units;
+        if (afterRead)
+            afterRead();
+        return read;
+    }
+    std::set<std::int64_t> monitoredGroupIds() const override { return groups; }
+    void switchListType(MonitoringListType, std::function<void()> completion) override { completion(); }
+    void setMonitoredItems(std::set<std::int64_t>, std::set<std::int64_t>, std::function<void()> completion) override
+    {
+        completion();
+    }
+    ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
+    {
+        return unitsList.connect(std::move(slot));
+    }
+    ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
+    {
+        return groupsList.connect(std::move(slot));
+    }
+    ObservationToken observeStopMonitoring(std::function<void()> slot) override
+    {
+        return stop.connect(std::move(slot));
+    }
+};
+
+std::vector<std::int64_t> idsOf(const std::vector<FleetUnit>& units)
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& unit : units)
+        ids.push_back(unit->id);
+    return ids;
+}
+
+struct Delivery {
+    std::shared_ptr<const FleetSnapshot> snapshot;
+    FleetChange change;
+};
+
+class LiveFleetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        storage->setClassCodeMap([] {
+            return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}, {2, ItemTypes::unitGroup}};
+        });
+        apply({unit(1, "Cab", 52.1), unit(2, "Bus", 52.2), unit(3, "Abacus", 52.3)});
+        lists->units = {1, 2, 3};
+    }
+    void TearDown() override
+    {
+        subscription.reset();
+        fleet.reset();
+        DataStorage::resultThread()->sync([] {});
+    }
+    void start()
+    {
+        fleet = LiveFleet::make({lists, storage, queue});
+        subscription = fleet->subscribe([this](const auto& snapshot, const FleetChange& change) {
+            deliveries.push_back({snapshot, change});
+        });
+    }
+    void apply(std::vector<ItemUpdate> items)
+    {
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) { storage->applyItemUpdates(std::move(items), done); }));
+    }
+    void poll(std::vector<EventUpdate> events)
+    {
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
+    }
+    static Json position(double latitude, double time = 1000)
+    {
+        return {{"t", time}, {"y", latitude}, {"x", 13.4}, {"z", 0}, {"s", 0}, {"c", 0}, {"sc", 0}};
+    }
+    static ItemUpdate unit(std::int64_t id, std::string name, double latitude)
+    {
+        return {id, Json{{"nm", std::move(name)}, {"cls", 1}, {"pos", position(latitude)}}};
+    }
+    static EventUpdate moved(std::int64_t id, double latitude, double time)
+    {
+        return {id, EventUpdateType::update, Json{{"pos", position(latitude, time)}, {"lmsg", {{"t", time}}}}};
+    }
+    bool waitFor(std::size_t count)
+    {
+        return queue->pumpUntil([&] { return deliveries.size() >= count; }, 5s);
+    }
+
+    test::TemporaryFolder folder;
+    std::shared_ptr<DataStorage> storage = DataStorage::create(folder.path());
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeLists> lists = std::make_shared<FakeLists>();
+    std::shared_ptr<LiveFleet> fleet;
+    FleetSubscription subscription;
+    std::vector<Delivery> deliveries;
+};
+
+TEST_F(LiveFleetTest, PublishesTheMonitoredUnitsByNameThenEachTransactionsChangeWithItsKeys)
+{
+    start();
+    ASSERT_TRUE(waitFor(1));
+    const auto first = deliveries[0].snapshot;
+    EXPECT_TRUE(first->isLoaded());
+    EXPECT_EQ(idsOf(first->units()), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(deliveries[0].change.addedUnits, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(first->unitPosition(1), 2u);
+    EXPECT_EQ(first->unit(2)->name, "Bus");
+    EXPECT_EQ(first->unit(9), nullptr);
+    EXPECT_EQ(fleet->snapshot(), first);
+
+    poll({moved(2, 52.25, 1010)});
+    ASSERT_TRUE(waitFor(2));
+    const auto& change = deliveries[1].change;
+    ASSERT_EQ(change.changedUnits.size(), 1u);
+    EXPECT_EQ(change.changedUnits[0].id, 2);
+    EXPECT_TRUE(change.changedUnits[0].keys.contains(K::position));
+    EXPECT_FALSE(change.changedUnits[0].keys.contains(K::name));
+    EXPECT_FALSE(change.unitsReordered);
+    const auto second = deliveries[1].snapshot;
+    EXPECT_DOUBLE_EQ(second->unit(2)->position->latitude, 52.25);
+    // The snapshot before keeps its values, and the units that did not change are shared.
+    EXPECT_DOUBLE_EQ(first->unit(2)->position->latitude, 52.2);
+    EXPECT_EQ(second->sharedUnit(1), first->sharedUnit(1));
+    EXPECT_EQ(second->sharedUnit(3), first->sharedUnit(3));
+
+    // A rename reorders the list.
+    apply({unit(3, "Zebra", 52.3)});
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_TRUE(deliveries[2].change.unitsReordered);
+    EXPECT_TRUE(deliveries[2].change.unitKeys.contains(K::name));
+    EXPECT_EQ(idsOf(deliveries[2].snapshot->units()), (std::vector<std::int64_t>{2, 1, 3}));
+    queue->pumpFor(100ms);
+    EXPECT_EQ(deliveries.size(), 3u);
+    EXPECT_EQ(fleet->observationCount(), 1u);
+}
+
+TEST_F(LiveFleetTest, UnitsJoiningLeavingTheStoreOrTheListReachTheFleetAndTheEndOfMonitoringEmptiesIt)
+{
+    start();
+    ASSERT_TRUE(waitFor(1));
+    // A monitored unit that is not stored yet joins once it is.
+    lists->unitsList.emit({1, 2, 3, 4});
+    queue->pumpFor(200ms);
+    EXPECT_EQ(deliveries.size(), 1u);
+    apply({unit(4, "Dumper", 52.4)});
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(deliveries[1].change.addedUnits, std::vector<std::int64_t>{4});
+    EXPECT_EQ(idsOf(deliveries[1].snapshot->units()), (std::vector<std::int64_t>{3, 2, 1, 4}));
+    // A stored unit goes away.
+    apply({ItemUpdate{2, std::nullopt}});
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_EQ(deliveries[2].change.removedUnits, std::vector<std::int64_t>{2});
+    // The same ids in another order change nothing; a shorter list drops a unit.
+    lists->unitsList.emit({4, 3, 2, 1});
+    lists->unitsList.emit({1, 3});
+    ASSERT_TRUE(waitFor(4));
+    EXPECT_EQ(deliveries[3].change.removedUnits, std::vector<std::int64_t>{4});
+    EXPECT_EQ(fleet->observationCount(), 3u);
+
+    lists->stop.emit();
+    ASSERT_TRUE(waitFor(5));
+    EXPECT_FALSE(deliveries[4].snapshot->isLoaded());
+    EXPECT_TRUE(deliveries[4].snapshot->units().empty());
+    EXPECT_EQ(deliveries[4].change.removedUnits, (std::vector<std::int64_t>{1, 3}));
+    apply({unit(1, "Cab", 52.9)});
+    queue->pumpFor(200ms);
+    EXPECT_EQ(deliveries.size(), 5u);
+}
+
+TEST_F(LiveFleetTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheOneObserved)
+{
+    // Built while sign-in is still subscribing: the list read is the empty one, and the
+    // subscribed one is announced before the read one would be observed.
+    lists->units.clear();
+    lists->afterRead = [&] {
+        lists->afterRead = nullptr;
+        lists->units = {1, 2};
+        lists->unitsList.emit({1, 2});
+    };
+    start();
+    ASSERT_TRUE(waitFor(1));
+    queue->pumpFor(200ms);
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(idsOf(deliveries[0].snapshot->units()), (std::vector<std::int64_t>{2, 1}));
+}
+
+TEST_F(LiveFleetTest, ADeliveryOfAReplacedObservationIsDropped)
+{
+    start();
+    ASSERT_TRUE(waitFor(1));
+    // Two lists in a row: the first one's observation may deliver after the second began.
+    lists->unitsList.emit({1});
+    lists->unitsList.emit({2, 3});
+    queue->pumpFor(300ms);
+    ASSERT_GE(deliveries.size(), 2u);
+    EXPECT_EQ(idsOf(deliveries.back().snapshot->units()), (std::vector<std::int64_t>{3, 2}));
+    for (std::size_t k = 1; k < deliveries.size(); ++k)
+        EXPECT_FALSE(deliveries[k].snapshot->unit(1) && deliveries[k].snapshot->unitCount() == 1) << k;
+}
+
+TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed)
+{
+    start();
+    ASSERT_TRUE(waitFor(1));
+    std::vector<Delivery> hidden;
+    auto screen = fleet->subscribe(
+        [&](const auto& snapshot, const FleetChange& change) {
+            hidden.push_back({snapshot, change});
+        },
+        false);
+    EXPECT_EQ(screen.snapshot(), deliveries[0].snapshot);
+    poll({moved(1, 52.15, 1010)});
+    poll({moved(2, 52.25, 1010)});
+    apply({unit(3, "Zebra", 52.3)});
+    ASSERT_TRUE(waitFor(4));
+    EXPECT_TRUE(hidden.empty());
+
+    screen.resume();
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].snapshot, fleet->snapshot());
+    std::vector<std::int64_t> changed;
+    for (const auto& unit : hidden[0].change.changedUnits)
+        changed.push_back(unit.id);
+    EXPECT_EQ(changed, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_TRUE(hidden[0].change.unitsReordered);
+    EXPECT_EQ(hidden[0].change.unitKeys, (UnitKeys{K::name, K::position}));
+    // Resumed again with nothing new: no delivery.
+    screen.pause();
+    screen.resume();
+    EXPECT_EQ(hidden.size(), 1u);
+    poll({moved(1, 52.16, 1020)});
+    ASSERT_TRUE(queue->pumpUntil([&] { return hidden.size() == 2; }, 5s));
+    EXPECT_EQ(hidden[1].change.changedUnits.size(), 1u);
+}
+
+TEST_F(LiveFleetTest, MonitoredGroupsArePublishedByNameWithTheirKeys)
+{
+    apply({{10, Json{{"nm", "Zulu"}, {"cls", 2}, {"u", {1, 2}}}}, {11, Json{{"nm", "Alpha"}, {"cls", 2}, {"u", {3}}}}});
+    lists->groups = {10, 11};
+    start();
+    ASSERT_TRUE(
+        queue->pumpUntil([&] { return !deliveries.empty() && deliveries.back().snapshot->groups().size() == 2; }, 5s));
+    const auto snapshot = deliveries.back().snapshot;
+    EXPECT_EQ(snapshot->groups()[0]->id, 11);
+    EXPECT_EQ(snapshot->group(10)->unitIds, (std::vector<std::int64_t>{1, 2}));
+    const auto count = deliveries.size();
+    apply({{10, Json{{"nm", "Zulu"}, {"cls", 2}, {"u", {1, 2, 3}}}}});
+    ASSERT_TRUE(waitFor(count + 1));
+    const auto& change = deliveries.back().change;
+    ASSERT_EQ(change.changedGroups.size(), 1u);
+    EXPECT_EQ(change.changedGroups[0].keys, GroupKeys{Group::Observed::unitIds});
+    EXPECT_TRUE(change.changedUnits.empty());
+}
+
+// Commits large and small, by item data and by the poll's moving state: after each one the
+// published snapshot holds what a fresh read of the store gives, in the one name order, and
+// its change is the one between the two snapshots.
+TEST_F(LiveFleetTest, TheSnapshotKeepsTheValuesOfAFreshReadAcrossLargeAndSmallCommits)
+{
+    const std::int64_t count = 1500;
+    std::vector<ItemUpdate> all;
+    for (std::int64_t id = 1; id <= count; ++id)
+        all.push_back(unit(id, "Unit " + std::to_string(id), 50 + double(id) * 0.001));
+    apply(all);
+    for (std::int64_t id = 1; id <= count; ++id)
+        lists->units.insert(id);
+    start();
+    ASSERT_TRUE(waitFor(1));
+
+    auto expectFresh = [&](const char* after) {
+        queue->pumpFor(50ms);
+        const auto snapshot = fleet->snapshot();
+        std::vector<std::int64_t> ids(lists->units.begin(), lists->units.end());
+        test::Received<std::vector<Unit>> read;
+        storage->getUnits(ids, [&](std::vector<Unit> units) { read.add(std::move(units)); });
+        auto fresh = read.waitFor(1).at(0);
+        sortUnitsByName(fresh);
+        ASSERT_EQ(snapshot->unitCount(), fresh.size()) << after;
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const Unit& held = *snapshot->units()[k];
+            ASSERT_EQ(held.id, fresh[k].id) << after << ", at " << k;
+            ASSERT_FALSE(compareUnits(fresh[k], held).differs) << after << ", unit " << held.id;
+        }
+        // Each delivery's change is the one between its snapshot and the one before.
+        for (std::size_t k = 1; k < deliveries.size(); ++k) {
+            const auto expected = fleetChange(*deliveries[k - 1].snapshot, *deliveries[k].snapshot);
+            ASSERT_EQ(deliveries[k].change.changedUnits, expected.changedUnits) << after << ", delivery " << k;
+            ASSERT_EQ(deliveries[k].change.addedUnits, expected.addedUnits) << after;
+            ASSERT_EQ(deliveries[k].change.removedUnits, expected.removedUnits) << after;
+            ASSERT_EQ(deliveries[k].change.unitsReordered, expected.unitsReordered) << after;
+        }
+    };
+    expectFresh("the start");
+
+    std::mt19937 random(7);
+    std::vector<EventUpdate> everyone;
+    for (std::int64_t id = 1; id <= count; ++id)
+        everyone.push_back(moved(id, 40 + double(random() % 1000) * 0.01, 1010));
+    poll(everyone);
+    ASSERT_TRUE(waitFor(2));
+    expectFresh("moving every unit");
+
+    std::vector<ItemUpdate> renamed;
+    for (std::int64_t id = 1; id <= count; id += 3)
+        renamed.push_back(unit(id, "Renamed " + std::to_string(count - id), 51));
+    apply(renamed);
+    ASSERT_TRUE(waitFor(3));
+    expectFresh("renaming a third");
+
+    poll({moved(5, 1, 1020), moved(count, 2, 1020), {7, EventUpdateType::delete_, std::nullopt}});
+    ASSERT_TRUE(waitFor(4));
+    expectFresh("moving two and deleting one");
+    EXPECT_EQ(deliveries[3].change.changedUnits.size(), 2u);
+    EXPECT_EQ(deliveries[3].change.removedUnits, std::vector<std::int64_t>{7});
+}
+
+} // namespace
+} // namespace fleet
