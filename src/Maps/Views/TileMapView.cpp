@@ -19,6 +19,8 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -1137,6 +1139,11 @@ void TileMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     render(painter);
+    // The first drawing of a new number of units, for the whole app's measurements.
+    if (models_.size() != shownUnitsLogged_) {
+        shownUnitsLogged_ = models_.size();
+        spdlog::info("map: {} units shown", shownUnitsLogged_);
+    }
 }
 
 void TileMapView::resizeEvent(QResizeEvent* event)

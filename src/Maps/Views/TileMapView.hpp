@@ -348,6 +348,8 @@ private:
     MapScaleLine* scaleLine_;
     QThreadPool* painters_;
     int paintThreads_ = 1;
+    // The number of unit markers the log last said were shown.
+    std::size_t shownUnitsLogged_ = 0;
 };
 
 } // namespace fleet

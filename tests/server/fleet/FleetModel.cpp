@@ -172,6 +172,8 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         zoneKeys.push_back(std::to_string(resourceId) + "_" + std::to_string(z));
     user["zlst"] = zoneKeys.dump();
     user["us_lang"] = "en";
+    if (options_.groupUnits)
+        user["m_gu"] = "1";
     props_[resourceId]["company"] = "Demo Logistics";
 }
 

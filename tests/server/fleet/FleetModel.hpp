@@ -42,6 +42,7 @@ struct FleetOptions {
     // Server time at start: the moment from which stale units have been silent for days.
     double startTime = 1767268800; // 2026-01-01 12:00 UTC
     int monitored = 50;            // units on the user's saved monitored list
+    bool groupUnits = false;       // the user's map setting that groups nearby units ("m_gu")
     std::string userName = "demo";
 };
 

@@ -19,6 +19,7 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --units N             units in the fleet, 1 to 10000 (default 50)
   --seed N              seed of the fleet's tracks (default 1)
   --monitored N         units on the user's saved monitored list (default 50)
+  --group-units         the user's map groups nearby units into clusters
   --tls                 serve HTTPS with a certificate made at start
   --cert-out FILE       with --tls: write that certificate (never its key) to FILE
   --cert FILE --key FILE  with --tls: use this certificate and key instead
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
             options.fleet.seed = static_cast<std::uint64_t>(number(0, 9223372036854775807LL));
         else if (arg == "--monitored")
             options.fleet.monitored = static_cast<int>(number(0, fleet::sim::FleetModel::maxUnits));
+        else if (arg == "--group-units")
+            options.fleet.groupUnits = true;
         else if (arg == "--tls")
             options.tls = true;
         else if (arg == "--cert-out")

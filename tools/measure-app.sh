@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Measures the whole app on a live simulated fleet: it starts the app in demo mode on a virtual
+# X display (Xvfb) against the simulated fleet server with the given number of units, all of them
+# monitored and grouped on the map, waits until the map shows them and the app settles, then
+# reads the app's processor time, resident memory and threads from /proc over the given time.
+#
+#   bash tools/measure-app.sh [--units N] [--seconds S] [--settle S] [--no-build] [--tabs]
+#
+# --units N     fleet size, all monitored (default 10000)
+# --seconds S   how long the processor time is counted (default 100)
+# --settle S    how long after the map shows the units the count starts (default 30)
+# --no-build    use build/default as it is
+# --tabs        open every tab once (Ctrl+1 … Ctrl+9) before counting, back on the map
+#
+# It prints the time from the sign-in reply to the map showing the units, the processor time
+# as a share of one core, the peak and final resident memory and the thread count.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+units=10000
+seconds=100
+settle=30
+build=1
+tabs=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --units) units="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --settle) settle="$2"; shift 2 ;;
+    --no-build) build=0; shift ;;
+    --tabs) tabs=1; shift ;;
+    *) echo "measure-app: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$build" = 1 ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j"${JOBS:-4}" --target nexolt-fleet fleet-sim-server >/dev/null
+fi
+app=build/default/bin/nexolt-fleet
+server=build/default/bin/fleet-sim-server
+for program in "$app" "$server"; do
+  [ -x "$program" ] || { echo "measure-app: $program is not built" >&2; exit 1; }
+done
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "measure-app: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
+done
+
+RT=$(mktemp -d)
+chmod 700 "$RT"
+export XDG_RUNTIME_DIR="$RT" XDG_DATA_HOME="$RT/data" XDG_CACHE_HOME="$RT/cache" \
+       XDG_CONFIG_HOME="$RT/config" XDG_STATE_HOME="$RT/state" HOME="$RT/home"
+mkdir -p "$HOME"
+XVFB_PID=""
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$RT"
+}
+trap cleanup EXIT
+
+# A display of its own: Xvfb picks a free number and writes it to the pipe.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$RT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+read -r -t 10 display <&3 || { echo "measure-app: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+
+# The demo starts the simulated server through this, with the fleet asked for.
+cat >"$RT/sim-server" <<EOF
+#!/bin/sh
+exec "$(pwd)/$server" --units $units --monitored $units --group-units "\$@"
+EOF
+chmod +x "$RT/sim-server"
+export FLEET_SIM_SERVER="$RT/sim-server"
+
+# The map tab first, so that the app opens on it (the simulated server's user is 1001).
+mkdir -p "$XDG_CONFIG_HOME/nexolt-fleet-demo"
+echo '{"AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$XDG_CONFIG_HOME/nexolt-fleet-demo/user-defaults.json"
+
+export UNITS="$units" SECONDS_COUNTED="$seconds" SETTLE="$settle" TABS="$tabs" APP="$(pwd)/$app"
+export FLEET_KEYRING_PASSWORD="measure-keyring"
+dbus-run-session -- bash -c '
+set -euo pipefail
+printf %s "$FLEET_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >"$XDG_RUNTIME_DIR/keyring.env"
+unset FLEET_KEYRING_PASSWORD
+log="$XDG_RUNTIME_DIR/app.log"
+"$APP" --demo >"$log" 2>&1 &
+pid=$!
+trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
+
+ticks=$(getconf CLK_TCK)
+cpu() { awk "{ print \$14 + \$15 }" "/proc/$pid/stat"; }
+rss() { awk "/^VmRSS/ { print \$2 }" "/proc/$pid/status"; }
+hwm() { awk "/^VmHWM/ { print \$2 }" "/proc/$pid/status"; }
+threads() { awk "/^Threads/ { print \$2 }" "/proc/$pid/status"; }
+# The app logs to standard error or, where a journal runs, there; always to its own files.
+logs() { cat "$log" "$XDG_STATE_HOME"/*/logs/*.log 2>/dev/null || true; }
+stamp() { date -d "$(logs | sed -n "s/^\[\([0-9-]* [0-9:.]*\)\].*$1.*/\1/p" | head -1)" +%s.%N 2>/dev/null; }
+
+# The sign-in reply and the first drawing of the whole fleet, from the app log. Should the app
+# not open on the map tab, it is found by its shortcut.
+mapTab=""
+for _ in $(seq 240); do
+  kill -0 $pid 2>/dev/null || { echo "measure-app: the app ended"; tail -20 "$log"; exit 1; }
+  logs | grep -q "map: $UNITS units shown" && break
+  if [ -z "$mapTab" ] && logs | grep -q "tab shown: Map"; then
+    mapTab=1
+    window=$(xdotool search --onlyvisible --name "Nexolt Fleet" | head -1)
+  elif [ -z "$mapTab" ] && logs | grep -q "tab shown"; then
+    window=$(xdotool search --onlyvisible --name "Nexolt Fleet" | head -1)
+    for key in 1 2 3 4 5 6 7 8 9; do
+      xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$key"
+      sleep 1
+      if logs | grep "tab shown" | tail -1 | grep -q "tab shown: Map"; then mapTab=$key; break; fi
+    done
+    [ -n "$mapTab" ] || { echo "measure-app: no map tab found"; exit 1; }
+  fi
+  sleep 0.5
+done
+logs | grep -q "map: $UNITS units shown" || { echo "measure-app: the map never showed $UNITS units"; logs | grep -v "Sending request" | tail -40; exit 1; }
+signed=$(stamp "Login success")
+shown=$(stamp "map: $UNITS units shown")
+sleep "$SETTLE"
+if [ "$TABS" = 1 ]; then
+  for key in 1 2 3 4 5 6 7 8 9; do xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$key"; sleep 2; done
+  xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$mapTab"; sleep 5
+fi
+start=$(cpu); startThreads=$(threads); peakThreads=$startThreads
+begin=$(date +%s.%N)
+for _ in $(seq "$SECONDS_COUNTED"); do
+  sleep 1
+  now=$(threads); [ "$now" -gt "$peakThreads" ] && peakThreads=$now
+done
+end=$(date +%s.%N)
+used=$(( $(cpu) - start ))
+awk -v used="$used" -v ticks="$ticks" -v begin="$begin" -v end="$end" -v signed="$signed" -v shown="$shown" \
+    -v rss="$(rss)" -v hwm="$(hwm)" -v threads="$peakThreads" -v units="$UNITS" "BEGIN {
+  printf \"units %d\n\", units
+  if (signed != \"\" && shown != \"\") printf \"sign-in reply to map showing units: %.1f s\n\", shown - signed
+  printf \"processor: %.2f %% of one core over %.0f s\n\", 100 * used / ticks / (end - begin), end - begin
+  printf \"resident: %.0f MB now, %.0f MB peak\n\", rss / 1024, hwm / 1024
+  printf \"threads: %d\n\", threads
+}"
+'
