@@ -8,7 +8,13 @@ RT=$(mktemp -d)
 chmod 700 "$RT"
 export XDG_RUNTIME_DIR="$RT" XDG_DATA_HOME="$RT/data" XDG_CACHE_HOME="$RT/cache" \
        XDG_CONFIG_HOME="$RT/config" XDG_STATE_HOME="$RT/state"
-export QT_QPA_PLATFORM=offscreen
+# One screen of a desktop's size (the offscreen default is 800×600, smaller than the windows
+# the tests open); FLEET_SCREEN_SCALE=2 makes it a 200 % screen.
+cat >"$RT/screen.json" <<JSON
+{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": ${FLEET_SCREEN_SCALE:-1}}]}
+JSON
+export QT_QPA_PLATFORM="offscreen:configfile=$RT/screen.json"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 
