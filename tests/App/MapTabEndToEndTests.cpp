@@ -173,10 +173,19 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
             return sheet != nullptr;
         },
         3000));
-    shoot("map-tab-layer-sheet-1280x800.png", {1280, 800});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->menu() && sheet->menu()->isVisible(); }, 3000));
+    QWidget* button = map()->layerSelectionButton();
+    EXPECT_EQ(sheet->menu()->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())))
+        << "the menu hangs under the button";
+    const auto rows = sheet->menu()->rowActions();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_TRUE(rows[before == MapLayerType::osm ? 1 : 0]->isChecked()) << "the layer shown is ticked";
+    shoot("map-tab-layer-menu-1280x800.png", {1280, 800});
     // The second row is OpenStreetMap, the first the platform's own tiles.
     const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;
-    sheet->didSelectAction(chosen == MapLayerType::osm ? 1 : 0);
+    if (chosen == MapLayerType::osm)
+        QTest::keyClick(sheet->menu(), Qt::Key_Down);
+    QTest::keyClick(sheet->menu(), Qt::Key_Return);
     sheet.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == chosen; }, 10000));
     // The same kind of map: its view stays.

@@ -92,20 +92,25 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     screen->customSegmentedControl(*screen->segmentedControl, 0);
     EXPECT_EQ(services->userDefaults().integer("lastInfoTabIndex"), 0);
 
-    // Rename from the more button's sheet.
-    screen->didPressMoreButton(*screen->headerView);
+    // Rename from the more button's menu, which hangs under the button.
+    QTest::mouseClick(screen->headerView->moreButton, Qt::LeftButton);
     std::shared_ptr<ItemActionListViewController> sheet;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-            return sheet && !sheet->rows().empty();
+            return sheet && sheet->menu() && sheet->menu()->isVisible();
         },
         5000));
+    QWidget* more = screen->headerView->moreButton;
+    EXPECT_EQ(sheet->menu()->geometry().top(), more->mapToGlobal(QPoint(0, more->height())).y());
+    shoot("unit-card-more-menu.png", {1280, 800});
     const auto& rows = sheet->rows();
     auto edit =
         std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.type == ItemActionListType::edit; });
     ASSERT_NE(edit, rows.end());
-    sheet->output->didSelect(*edit);
+    QAction* editRow = sheet->menu()->rowActions()[std::size_t(edit - rows.begin())];
+    QTest::mouseClick(sheet->menu(), Qt::LeftButton, {}, sheet->menu()->actionGeometry(editRow).center());
+    sheet.reset();
     std::shared_ptr<EditUnitViewController> rename;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000));

@@ -118,11 +118,20 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     const QRect firstRow = table->cellForRow({0, 0})->geometry();
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, firstRow.center());
     ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() != nullptr; }, 5000));
-    EXPECT_TRUE(std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController()));
-    QTest::qWait(400);
-    shoot("unit-lists-unit-sheet.png", {1280, 800});
-    top()->dismiss(false);
+    auto sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+    ASSERT_TRUE(sheet);
+    // At a desktop's width, a menu at the pointer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->menu() && sheet->menu()->isVisible(); }, 5000));
+    const QPoint pressed = table->viewport()->mapToGlobal(firstRow.center());
+    const QRect screenArea = window->screen()->geometry();
+    EXPECT_EQ(sheet->menu()->geometry().top(), pressed.y());
+    EXPECT_EQ(sheet->menu()->geometry().left(), std::min(pressed.x(), screenArea.right() + 1 - sheet->menu()->width()))
+        << "at the pointer, as far as the screen allows";
+    shoot("unit-lists-unit-menu.png", {1280, 800});
+    QTest::keyClick(sheet->menu(), Qt::Key_Escape);
+    sheet.reset();
     ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
+    activate();
 
     // The groups segment: no group is monitored yet.
     tab->segmentedControl()->buttons()[1]->click();

@@ -490,26 +490,6 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
     screen.controller = fleet::makeWorkListTab(std::move(dependencies));
     return screen;
 }
-namespace {
-// The layer sheet's choice, kept while the sheet shows.
-class LayerChoice final : public ActionSheetViewControllerDelegate {
-public:
-    LayerChoice(std::vector<MapLayerType> layers, std::function<void(MapLayerType)> select)
-        : layers_(std::move(layers)), select_(std::move(select))
-    {
-    }
-    void actionSheetDidSelectAction(int index) override
-    {
-        if (index >= 0 && std::size_t(index) < layers_.size() && select_)
-            select_(layers_[std::size_t(index)]);
-    }
-
-private:
-    std::vector<MapLayerType> layers_;
-    std::function<void(MapLayerType)> select_;
-};
-} // namespace
-
 void AppController::showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select)
 {
     // The platform's tiles and OpenStreetMap always; the keyed raster layers where the build
@@ -520,24 +500,24 @@ void AppController::showMapLayers(MapLayerType current, std::function<void(MapLa
     if (!tiles.googleTileBase.empty())
         rows.insert(rows.end(), {ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
                                  ItemActionListType::googleTerrain, ItemActionListType::googleHybrid});
-    QStringList titles;
-    std::vector<MapLayerType> layers;
+    std::vector<ChoiceRow> choices;
+    auto chosen = std::make_shared<std::function<void(MapLayerType)>>(std::move(select));
     for (auto row : rows) {
         const auto layer = itemActionListType::mapLayer(row);
         if (!layer)
             continue;
-        QString title = text(services_.texts(), itemActionListType::description(row, services_.config()));
-        if (*layer == current)
-            title = QStringLiteral("✓ ") + title;
-        titles << title;
-        layers.push_back(*layer);
+        ChoiceRow choice;
+        choice.title = text(services_.texts(), itemActionListType::description(row, services_.config()));
+        choice.isChecked = *layer == current;
+        choice.action = [chosen, layer = *layer] {
+            if (*chosen)
+                (*chosen)(layer);
+        };
+        choices.push_back(std::move(choice));
     }
-    titles << text(services_.texts(), "CANCEL");
-    layerChoice_ = std::make_shared<LayerChoice>(std::move(layers), std::move(select));
-    auto sheet = std::make_shared<ActionSheetViewController>(services_.texts(), titles, layerChoice_);
-    sheet->view()->setAccessibleName(QStringLiteral("Map layers"));
     if (auto top = navigation_ ? navigation_->topViewController() : nullptr)
-        top->present(sheet, false);
+        if (auto sheet = ActionSheetViewController::showChoices(*top, services_.texts(), std::move(choices)))
+            sheet->view()->setAccessibleName(QStringLiteral("Map layers"));
 }
 
 TabScreen AppController::makeMapTab(TabContentType kind)

@@ -23,7 +23,6 @@ class PushSource;
 class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
-class ActionSheetViewControllerDelegate;
 class MapsEnvironment;
 class UnitCardScreens;
 class NavigationController;
@@ -133,7 +132,6 @@ private:
     std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
     std::shared_ptr<UnitCardScreens> unitCards_;
-    std::shared_ptr<ActionSheetViewControllerDelegate> layerChoice_;
 };
 
 } // namespace fleet

@@ -481,20 +481,13 @@ private:
     const Localization& texts_;
 };
 
-class SheetChoice final : public ActionSheetViewControllerDelegate {
-public:
-    void actionSheetDidSelectAction(int) override {}
-};
-
-void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGalleryResources& resources)
+void buildDialogs(QWidget& page, ViewController& screen, Keep&, const KitGalleryResources& resources)
 {
     const Localization& texts = resources.texts;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     std::weak_ptr<ViewController> weak = screen.weak_from_this();
-    auto sheetOwner = std::make_shared<SheetChoice>();
-    keep.push_back(sheetOwner);
     auto* overlay = new StartEndDatePicker(texts, screen.view());
     overlay->hide();
 
@@ -515,13 +508,11 @@ void buildDialogs(QWidget& page, ViewController& screen, Keep& keep, const KitGa
                  text(texts, "CLOSE"), [](const std::optional<QString>&) {}));
          }},
         {QStringLiteral("Action sheet"),
-         [sheetOwner, &texts](ViewController& owner) {
-             owner.present(
-                 std::make_shared<ActionSheetViewController>(
-                     texts,
-                     QStringList{QStringLiteral("Rename"), QStringLiteral("Share location"), text(texts, "CLOSE")},
-                     sheetOwner),
-                 false);
+         [&texts](ViewController& owner) {
+             ChoiceRow remove{QStringLiteral("Delete"), {}};
+             remove.isDestructive = true;
+             ActionSheetViewController::showChoices(
+                 owner, texts, {{QStringLiteral("Rename"), {}}, {QStringLiteral("Share location"), {}}, remove});
          }},
         {QStringLiteral("Date overlay"),
          [overlay](ViewController& owner) {

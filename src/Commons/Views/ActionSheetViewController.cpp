@@ -1,18 +1,79 @@
 #include "ActionSheetViewController.hpp"
 
+#include "KitText.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "ViewHelpers.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 
 namespace fleet {
 
+namespace {
+
+// The rows' actions of showChoices. The sheet tells its owner before it dismisses itself;
+// an action runs a turn later, once the sheet has gone, so that it may present another.
+class RowActions final : public ActionSheetViewControllerDelegate {
+public:
+    explicit RowActions(std::vector<std::function<void()>> actions) : actions_(std::move(actions)) {}
+    void actionSheetDidSelectAction(int index) override
+    {
+        if (index < 0 || std::size_t(index) >= actions_.size() || !actions_[std::size_t(index)])
+            return;
+        QMetaObject::invokeMethod(qApp, actions_[std::size_t(index)], Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<std::function<void()>> actions_;
+};
+
+} // namespace
+
 ActionSheetViewController::ActionSheetViewController(const Localization& texts, QStringList titles,
                                                      std::weak_ptr<ActionSheetViewControllerDelegate> delegate)
     : titles(std::move(titles)), delegate(std::move(delegate)), texts_(texts)
 {
+}
+
+std::shared_ptr<ActionSheetViewController>
+ActionSheetViewController::showChoices(ViewController& owner, const Localization& texts, std::vector<ChoiceRow> rows,
+                                       std::optional<ChoiceAnchor> anchor, QString title)
+{
+    if (owner.presentedViewController())
+        return nullptr;
+    QStringList titles;
+    std::vector<std::function<void()>> actions;
+    std::set<int> destructive;
+    std::set<int> disabled;
+    for (auto& row : rows) {
+        const int index = static_cast<int>(titles.size());
+        // The phone's sheet has no check mark of its own: the title carries it.
+        titles << (row.isChecked ? QStringLiteral("\u2713 ") + row.title : row.title);
+        if (row.isDestructive)
+            destructive.insert(index);
+        if (!row.isEnabled)
+            disabled.insert(index);
+        actions.push_back(std::move(row.action));
+    }
+    titles << text(texts, "CANCEL");
+    auto rowActions = std::make_shared<RowActions>(std::move(actions));
+    auto sheet = std::make_shared<ActionSheetViewController>(texts, std::move(titles), rowActions);
+    sheet->ownedDelegate_ = std::move(rowActions);
+    sheet->rows_ = std::move(rows);
+    sheet->destructiveRows = std::move(destructive);
+    sheet->disabledRows_ = std::move(disabled);
+    sheet->anchor = std::move(anchor);
+    sheet->menuTitle_ = std::move(title);
+    owner.present(sheet, false);
+    return sheet;
+}
+
+ActionSheetViewController::~ActionSheetViewController()
+{
+    if (menu_)
+        menu_->closeQuietly();
 }
 
 void ActionSheetViewController::loadView()
@@ -26,6 +87,8 @@ void ActionSheetViewController::viewDidLoad()
     root->setBackgroundColor(Qt::transparent);
     auto source = std::make_shared<CustomActionSheetDataSourceImpl>();
     source->titles = titles;
+    source->destructiveRows = destructiveRows;
+    source->disabledRows = disabledRows_;
     auto* sheet = new CustomActionSheetView(texts_, root);
     sheet->actionSheetViewDelegate = weakAs<CustomActionSheetViewDelegate>();
     sheet->setDataSource(source);
@@ -40,9 +103,67 @@ void ActionSheetViewController::viewDidLoad()
     closeOnEscape();
 }
 
+void ActionSheetViewController::viewWillAppear()
+{
+    menuForm_ = isDesktopWidth(*view());
+    if (!menuForm_)
+        return;
+    if (!anchor)
+        anchor = ChoiceAnchor::lastInput(*view());
+    // The menu is a window of its own: the sheet's view stays clear and lets every click
+    // through to the screen under it.
+    view()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (actionSheetView)
+        actionSheetView->hide();
+}
+
 void ActionSheetViewController::viewDidAppear()
 {
-    showActionSheet();
+    if (menuForm_)
+        openMenu();
+    else
+        showActionSheet();
+}
+
+void ActionSheetViewController::openMenu()
+{
+    std::vector<ChoiceRow> rows;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    const int count = static_cast<int>(titles.size());
+    for (int index = 0; index < count; ++index) {
+        const bool isCancel = index == count - 1;
+        ChoiceRow row;
+        if (!isCancel && std::size_t(index) < rows_.size()) {
+            row = rows_[std::size_t(index)];
+            row.action = {};
+        } else {
+            row.title = titles[index];
+            row.isDestructive = destructiveRows.count(index) > 0;
+            row.isEnabled = !disabledRows_.count(index);
+        }
+        row.startsSection = isCancel && count > 1;
+        row.action = [weak, index, isCancel] {
+            auto self = std::static_pointer_cast<ActionSheetViewController>(weak.lock());
+            if (!self || self->closing_)
+                return;
+            self->closing_ = true;
+            if (isCancel)
+                self->dismissActionSheet();
+            else
+                self->didSelectAction(index);
+        };
+        rows.push_back(std::move(row));
+    }
+    auto* menu = new ChoiceMenu(*view(), menuTitle_, std::move(rows));
+    menu->onDismiss = [weak] {
+        auto self = std::static_pointer_cast<ActionSheetViewController>(weak.lock());
+        if (!self || self->closing_)
+            return;
+        self->closing_ = true;
+        self->dismiss(false);
+    };
+    menu_ = menu;
+    menu->open(*anchor);
 }
 
 void ActionSheetViewController::apply(qreal height, qreal backdrop)
@@ -109,6 +230,13 @@ void ActionSheetViewController::touchEnded(QPointF location)
 
 void ActionSheetViewController::cancelFromKeyboard()
 {
+    if (menuForm_) {
+        if (menu_)
+            menu_->closeQuietly();
+        closing_ = true;
+        dismiss(false);
+        return;
+    }
     std::weak_ptr<ViewController> weak = weak_from_this();
     hideActionSheet([weak] {
         if (auto controller = weak.lock())

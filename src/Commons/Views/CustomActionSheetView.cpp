@@ -21,7 +21,11 @@ TableViewCell& CustomActionSheetDataSourceImpl::cellForRow(TableView& tableView,
     label->setFont(systemFont(15));
     label->setText(indexPath.row < titles.size() ? titles[indexPath.row] : QString());
     const bool last = indexPath.row == tableView.numberOfRows(indexPath.section) - 1;
-    setTextColor(*label, last ? baseColor(tableView) : namedQColor("dark_gray_5"));
+    const QColor color = disabledRows.count(indexPath.row)      ? namedQColor("light_gray_4")
+                         : destructiveRows.count(indexPath.row) ? namedQColor("red_1")
+                         : last                                 ? baseColor(tableView)
+                                                                : namedQColor("dark_gray_5");
+    setTextColor(*label, color);
     return cell;
 }
 
@@ -30,6 +34,8 @@ void CustomActionSheetDelegateImpl::didSelectRow(TableView& tableView, IndexPath
     tableView.deselectRow(indexPath);
     const int rows = tableView.numberOfRows(indexPath.section);
     if (!delegate)
+        return;
+    if (auto* sheet = delegate.data(); sheet->dataSource && sheet->dataSource->disabledRows.count(indexPath.row))
         return;
     auto owner = delegate->sheetOwner();
     if (!owner)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace fleet {
 
@@ -35,12 +36,16 @@ public:
 class CustomActionSheetDataSourceProtocol : public TableViewDataSource {
 public:
     QStringList titles;
+    // Rows drawn in red, and rows greyed that cannot be chosen (indices in the titles).
+    std::set<int> destructiveRows;
+    std::set<int> disabledRows;
 };
 
 class CustomActionSheetDelegateProtocol : public TableViewDelegate {};
 
 // The rows of the sheet: one section, every title centred in 15 pt, "dark_gray_5" but the
-// last (the cancel row), which is in the theme colour.
+// last (the cancel row), which is in the theme colour, a destructive row ("red_1") and a
+// disabled one ("light_gray_4").
 class CustomActionSheetDataSourceImpl final : public CustomActionSheetDataSourceProtocol {
 public:
     static constexpr const char* reuseIdentifier = "CustomActionSheetCell";

@@ -5,6 +5,8 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace fleet {
@@ -19,6 +21,25 @@ MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent
     root->setAutoFillBackground(true);
     setCentralWidget(root);
     resize(defaultWidth, defaultHeight);
+    // Presses reach the widget under the pointer, not the window: the window watches them
+    // on their way.
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (type == QEvent::KeyPress) {
+        lastInput_.isPointer = false;
+        return false;
+    }
+    lastInput_ = {true, static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), widget};
+    return false;
 }
 
 MainWindow::~MainWindow()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
 
 #include <memory>
 
@@ -24,7 +26,21 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
     const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
 
+    // How the user acted last in this window: a press of a mouse button (where, on the
+    // screen, and on which widget) or a key. A choice that comes back from a presenter opens
+    // where that was.
+    struct LastInput {
+        bool isPointer = false;
+        QPoint globalPosition;
+        QPointer<QWidget> pressed;
+    };
+    const LastInput& lastInput() const { return lastInput_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    LastInput lastInput_;
     std::shared_ptr<ViewController> root_;
 };
 

@@ -9,7 +9,7 @@ namespace fleet {
 
 namespace {
 constexpr int verticalMargin = 12;
-constexpr int sideMargin = 16;
+constexpr int bannerSideMargin = 16;
 constexpr int bannerHeight = 44;
 } // namespace
 
@@ -32,7 +32,7 @@ ResultView::ResultView(const QString& message, ResultViewState state, std::optio
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     titleLabel = label;
     const int width = mainScreenSize().width();
-    const int textWidth = std::max(0, width - 2 * sideMargin);
+    const int textWidth = std::max(0, width - 2 * bannerSideMargin);
     label->setText(message);
     const int textHeight = message.isEmpty() ? 0 : label->heightForWidth(textWidth);
     const qreal natural = additionalTopInset + verticalMargin + textHeight + verticalMargin;
@@ -50,7 +50,7 @@ void ResultView::resizeEvent(QResizeEvent* event)
 void ResultView::layoutLabel()
 {
     const int top = qRound(additionalTopInset) + verticalMargin;
-    titleLabel->setGeometry(sideMargin, top, std::max(0, width() - 2 * sideMargin),
+    titleLabel->setGeometry(bannerSideMargin, top, std::max(0, width() - 2 * bannerSideMargin),
                             std::max(0, height() - top - verticalMargin));
 }
 

@@ -137,7 +137,8 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     auto finish = [weak = std::weak_ptr(controller), completion = std::move(completion)] {
         if (auto presented = weak.lock()) {
             presented->viewDidAppear();
-            if (QWidget* shown = presented->view_.data(); shown && presented->presentingViewController())
+            if (QWidget* shown = presented->view_.data();
+                shown && presented->presentingViewController() && presented->takesFocusWhenPresented())
                 focusInto(*shown);
         }
         if (completion)

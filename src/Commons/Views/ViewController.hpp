@@ -82,6 +82,11 @@ public:
     // Dismisses the controller this one presented, or this one when it presented nothing.
     void dismiss(bool animated = true, std::function<void()> completion = {});
 
+    // Whether presenting this controller moves the focus into it (the default). A controller
+    // that shows itself in a window of its own (a menu, a dialog) leaves the focus to that
+    // window, and the focus stays where it was in the window under it.
+    virtual bool takesFocusWhenPresented() const { return true; }
+
     // Escape on a controller that asked for it (closeOnEscape()), the focus anywhere in it: the
     // cancel of a sheet or an alert. By default the controller is dismissed.
     virtual void cancelFromKeyboard();

@@ -138,20 +138,6 @@ void drawLayers(QPainter& painter, const QRectF& box)
     }
 }
 
-// The choices of a sheet, kept while it shows.
-class SheetChoices final : public ActionSheetViewControllerDelegate {
-public:
-    explicit SheetChoices(std::vector<std::function<void()>> actions) : actions_(std::move(actions)) {}
-    void actionSheetDidSelectAction(int index) override
-    {
-        if (index >= 0 && std::size_t(index) < actions_.size() && actions_[std::size_t(index)])
-            actions_[std::size_t(index)]();
-    }
-
-private:
-    std::vector<std::function<void()>> actions_;
-};
-
 } // namespace
 
 MapsViewController::MapsViewController(MapsViewDependencies dependencies) : dependencies_(std::move(dependencies)) {}
@@ -432,13 +418,13 @@ void MapsViewController::invalidateTiles()
 void MapsViewController::presentSheet(QStringList titles, std::vector<std::function<void()>> actions,
                                       const QString& message)
 {
-    (void)message;
-    titles.push_back(text(*dependencies_.texts, "CANCEL"));
-    // The sheet holds its delegate weakly: the choices live here until the next sheet.
-    sheetChoices_ = std::make_shared<SheetChoices>(std::move(actions));
-    auto sheet = std::make_shared<ActionSheetViewController>(*dependencies_.texts, titles, sheetChoices_);
-    shownSheet_ = sheet;
-    present(sheet, false);
+    std::vector<ChoiceRow> rows;
+    for (qsizetype index = 0; index < titles.size(); ++index)
+        rows.push_back({titles[index], std::size_t(index) < actions.size() ? actions[std::size_t(index)] : nullptr});
+    // A long press opens its choice where it was pressed.
+    if (auto sheet =
+            ActionSheetViewController::showChoices(*this, *dependencies_.texts, std::move(rows), std::nullopt, message))
+        shownSheet_ = sheet;
 }
 
 void MapsViewController::showLocationPermissionAlert()

@@ -22,7 +22,6 @@ class QVariantAnimation;
 
 namespace fleet {
 
-class ActionSheetViewControllerDelegate;
 class IconFontProvider;
 class Localization;
 class MarkerImageScale;
@@ -172,7 +171,6 @@ private:
     MapPadding controlsPadding_;
     LocationLook locationLook_ = LocationLook::off;
     std::weak_ptr<ViewController> shownSheet_;
-    std::shared_ptr<ActionSheetViewControllerDelegate> sheetChoices_;
     std::unique_ptr<MarkerImageScale> ownScale_;
 };
 

@@ -165,6 +165,8 @@ void ItemActionListViewController::setRows(std::vector<ItemActionListViewModel> 
         tableView->reloadData();
     if (tableHeight_ > 0 && view())
         apply(sheetHeight(static_cast<int>(rows_.size()), view()->height()), backdrop_);
+    if (menuForm_ && menu_ && menuShowsRows_)
+        menu_->setRows(menuRows());
 }
 
 void ItemActionListViewController::apply(int height, qreal backdrop)
@@ -201,8 +203,87 @@ void ItemActionListViewController::animateTo(int height, qreal backdrop, std::fu
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+ItemActionListViewController::~ItemActionListViewController()
+{
+    if (menu_)
+        menu_->closeQuietly();
+}
+
+void ItemActionListViewController::viewWillAppear()
+{
+    menuForm_ = isDesktopWidth(*view());
+    if (!menuForm_)
+        return;
+    if (!anchor)
+        anchor = ChoiceAnchor::lastInput(*view());
+    if (tableView)
+        tableView->hide();
+    setCatchesClicks(false);
+}
+
+void ItemActionListViewController::setCatchesClicks(bool catches)
+{
+    view()->setAttribute(Qt::WA_TransparentForMouseEvents, !catches);
+}
+
+std::vector<ChoiceRow> ItemActionListViewController::menuRows()
+{
+    std::vector<ChoiceRow> rows;
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    const qreal scale = view()->devicePixelRatioF();
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const auto& model = rows_[index];
+        ChoiceRow row;
+        row.title = QString::fromStdString(model.title);
+        row.isEnabled = model.isEnabled;
+        row.isChecked = model.isSelected;
+        row.isDestructive = itemActionListType::isDestructive(model.type);
+        if (model.icon)
+            row.icon = QIcon(glyph(*model.icon, row.isDestructive ? namedQColor("red_1") : baseColor(*view()), scale));
+        // The presenter's answer to the choice (another choice, a banner, a dialog, the close)
+        // comes once the menu has gone.
+        row.action = [weak, model] {
+            if (auto self = weak.lock(); self && self->output)
+                self->output->didSelect(model);
+        };
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void ItemActionListViewController::openMenu(QString title, std::vector<ChoiceRow> rows, bool cancelRow)
+{
+    std::weak_ptr<ItemActionListViewController> weak =
+        std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    auto closeSheet = [weak] {
+        if (auto self = weak.lock(); self && self->output)
+            self->output->close();
+    };
+    if (cancelRow) {
+        ChoiceRow cancel;
+        cancel.title = text("CANCEL");
+        cancel.action = closeSheet;
+        cancel.startsSection = true;
+        rows.push_back(std::move(cancel));
+    }
+    if (menu_)
+        menu_->closeQuietly();
+    auto* menu = new ChoiceMenu(*view(), std::move(title), std::move(rows));
+    menu->onDismiss = closeSheet;
+    menuShowsRows_ = false;
+    menu_ = menu;
+    menu->open(*anchor);
+}
+
 void ItemActionListViewController::viewDidAppear()
 {
+    if (menuForm_) {
+        const bool tags = !rows_.empty() && rows_.front().type == ItemActionListType::tags;
+        openMenu(tags ? text("Tags") : QString(), menuRows(), false);
+        menuShowsRows_ = true;
+        return;
+    }
     animateTo(sheetHeight(static_cast<int>(rows_.size()), view()->height()), 1, [this] {
         if (tableView) {
             tableView->setFocus(Qt::OtherFocusReason);
@@ -214,6 +295,16 @@ void ItemActionListViewController::viewDidAppear()
 
 void ItemActionListViewController::close(std::function<void()> completion)
 {
+    if (menuForm_) {
+        if (menu_)
+            menu_->closeQuietly();
+        if (timePicker)
+            timePicker->hide();
+        setCatchesClicks(false);
+        if (completion)
+            QMetaObject::invokeMethod(view(), std::move(completion), Qt::QueuedConnection);
+        return;
+    }
     animateTo(0, 0, std::move(completion));
 }
 
@@ -244,6 +335,25 @@ void ItemActionListViewController::showLocationShareDurations()
 {
     std::weak_ptr<ItemActionListViewController> weak =
         std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    if (menuForm_) {
+        std::vector<ChoiceRow> rows;
+        auto preset = [&](const char* key, double seconds) {
+            rows.push_back({text(key), [weak, seconds] {
+                                if (auto self = weak.lock(); self && self->output)
+                                    self->output->shareLocation(seconds);
+                            }});
+        };
+        preset("LOCATOR_1H", locatorDurationPresets[0]);
+        preset("LOCATOR_3H", locatorDurationPresets[1]);
+        rows.push_back({text("LOCATOR_CUSTOM"), [weak] {
+                            if (auto self = weak.lock())
+                                self->showTimePicker();
+                        }});
+        preset("LOCATOR_24H", locatorDurationPresets[2]);
+        preset("LOCATOR_1WEEK", locatorDurationPresets[3]);
+        openMenu(text("LOCATOR_ALERT_TITLE"), std::move(rows), true);
+        return;
+    }
     auto alert = AlertFactory::makeAlert(std::nullopt, text("LOCATOR_ALERT_TITLE"));
     auto preset = [&](const char* key, double seconds) {
         alert->addAction(
@@ -279,9 +389,18 @@ void ItemActionListViewController::showTimePicker()
             self->timePickerDidSelect(picked.time().hour(), picked.time().minute());
     };
     timePicker->onCancel = [weak] {
-        if (auto self = weak.lock(); self && self->timePicker)
-            self->timePicker->hide();
+        auto self = weak.lock();
+        if (!self || !self->timePicker)
+            return;
+        self->timePicker->hide();
+        // In the menu form nothing is left on screen: the sheet ends with the picker.
+        if (self->menuForm_ && self->output)
+            self->output->close();
     };
+    if (menuForm_) {
+        setCatchesClicks(true);
+        apply(0, 1);
+    }
     apply(tableHeight_, backdrop_);
     timePicker->show();
     timePicker->raise();
@@ -301,6 +420,17 @@ void ItemActionListViewController::showNavigators(std::vector<NavigatorLink> nav
 {
     std::weak_ptr<ItemActionListViewController> weak =
         std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
+    if (menuForm_) {
+        std::vector<ChoiceRow> rows;
+        for (const auto& navigator : navigators)
+            rows.push_back({QString::fromStdString(navigator.title), [weak, url = navigator.url] {
+                                QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                                if (auto self = weak.lock(); self && self->output)
+                                    self->output->close();
+                            }});
+        openMenu(text("SELECT_NAVIGATOR"), std::move(rows), true);
+        return;
+    }
     auto alert = AlertFactory::makeAlert(std::nullopt, text("SELECT_NAVIGATOR"));
     for (const auto& navigator : navigators)
         alert->addAction(std::make_shared<AlertAction>(QString::fromStdString(navigator.title),

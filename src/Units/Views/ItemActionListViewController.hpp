@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/TableViewCell.hpp"
 #include "Commons/Views/ViewController.hpp"
@@ -54,6 +55,11 @@ private:
 // rows, or Escape, closes it; the arrow keys move between rows, Return or Space chooses one.
 // It never dismisses itself: its presenter does.
 //
+// Presented in a window of a desktop's width (isDesktopWidth) the same rows open as a
+// ChoiceMenu at the anchor instead (by default where the user acted last), and so do the
+// share durations and the navigators that follow from them; the screen under it stays
+// clear and usable. Closing the menu without a choice closes the sheet.
+//
 // Present it without animation over the screen that opens it; its own animation shows it.
 class ItemActionListViewController final : public ViewController,
                                            public ItemActionListViewInput,
@@ -64,6 +70,7 @@ public:
     static constexpr int animationMs = 200;
 
     explicit ItemActionListViewController(const Localization& texts) : texts_(texts) {}
+    ~ItemActionListViewController() override;
     static constexpr int topLimit = 20;
     static constexpr int bannerMs = 2000;
 
@@ -72,6 +79,11 @@ public:
     QPointer<TableView> tableView;
     QPointer<CustomDatePicker> timePicker;
     const std::vector<ItemActionListViewModel>& rows() const { return rows_; }
+    // Where the menu form opens; unset, where the user acted last. Set before presenting.
+    std::optional<ChoiceAnchor> anchor;
+    bool isMenuForm() const { return menuForm_; }
+    // The open menu of the menu form: the rows, the durations or the navigators.
+    QPointer<ChoiceMenu> menu() const { return menu_; }
     // The table's height as the sheet shows it now.
     int tableHeight() const { return tableHeight_; }
     // The height the rows take when shown in a view of the given height.
@@ -93,8 +105,10 @@ public:
     void showTimePicker();
     void timePickerDidSelect(int hour, int minute);
 
+    void viewWillAppear() override;
     void viewDidAppear() override;
     void cancelFromKeyboard() override;
+    bool takesFocusWhenPresented() const override { return !menuForm_; }
 
     // TableViewDataSource, TableViewDelegate
     int numberOfRows(TableView& tableView, int section) override;
@@ -113,12 +127,20 @@ private:
     void apply(int height, qreal backdrop);
     void present(std::shared_ptr<ViewController> dialog);
     QString text(std::string_view key) const;
+    // The menu form: the rows, or another choice at the same place.
+    void openMenu(QString title, std::vector<ChoiceRow> rows, bool cancelRow);
+    std::vector<ChoiceRow> menuRows();
+    // Whether the sheet's view takes clicks (a picker or a banner over it) or lets them through.
+    void setCatchesClicks(bool catches);
 
     std::vector<ItemActionListViewModel> rows_;
     int tableHeight_ = 0;
     qreal backdrop_ = 0;
     QPointer<QVariantAnimation> animation_;
     QPointer<ResultView> banner_;
+    bool menuForm_ = false;
+    QPointer<ChoiceMenu> menu_;
+    bool menuShowsRows_ = false;
     const Localization& texts_;
 };
 

@@ -1,6 +1,7 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/AlertController.hpp"
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/CustomDatePicker.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/Localization.hpp"
@@ -35,8 +36,14 @@ public:
     std::vector<std::int64_t> edited;
 };
 
-// The sheet over a real store, shown in a phone-sized window.
+// The sheet over a real store, shown in a phone-sized window or one of a desktop's width.
 struct SheetFixture {
+    explicit SheetFixture(QSize size = {MainWindow::defaultWidth, MainWindow::defaultHeight}) : host(size)
+    {
+        host.window.move(0, 0);
+        init();
+    }
+
     const Localization texts = test::appTexts();
     test::TestWindow host;
     test::TemporaryFolder folder;
@@ -46,7 +53,7 @@ struct SheetFixture {
     std::vector<std::string> routed;
     std::shared_ptr<ItemActionListViewController> sheet;
 
-    SheetFixture()
+    void init()
     {
         const auto file = folder.path() / "config.json";
         std::ofstream(file) << R"({"login_url":"https://hosting.example"})";
@@ -82,11 +89,23 @@ struct SheetFixture {
         };
         sheet = assembleItemActionList(std::move(item), dependencies, texts, routes, callers);
         host.present(sheet, false);
+        if (isDesktopWidth(host.window)) {
+            EXPECT_TRUE(test::waitFor([&] { return menu() && menu()->isVisible(); }));
+            return;
+        }
         const int expected =
             ItemActionListViewController::sheetHeight(static_cast<int>(sheet->rows().size()), sheet->view()->height());
         EXPECT_TRUE(test::waitFor([&] { return sheet->tableHeight() == expected && sheet->tableView->hasFocus(); }));
     }
     bool closed() const { return !host.root->presentedViewController(); }
+    ChoiceMenu* menu() const { return sheet ? sheet->menu().data() : nullptr; }
+    std::vector<std::string> menuTitles() const
+    {
+        std::vector<std::string> titles;
+        for (QAction* action : menu()->rowActions())
+            titles.push_back(action->text().toStdString());
+        return titles;
+    }
     ItemActionsListTableViewCell* cell(int row) const
     {
         return static_cast<ItemActionsListTableViewCell*>(sheet->tableView->cellForRow({0, row}));
@@ -113,6 +132,96 @@ Unit locatedUnit()
     block.commandType = "block_engine";
     unit.commands = std::vector<Command>{block};
     return unit;
+}
+
+const QSize desktop{760, 560};
+
+TEST(ItemActionMenu, AtDesktopWidthTheUnitsRowsOpenAsAMenuThatTheKeysDrive)
+{
+    SheetFixture f(desktop);
+    QTest::mouseClick(f.host.root->view(), Qt::RightButton, {}, QPoint(200, 150));
+    f.show(locatedUnit());
+    ASSERT_TRUE(f.sheet->isMenuForm());
+    EXPECT_EQ(f.menu()->geometry().topLeft(), f.host.root->view()->mapToGlobal(QPoint(200, 150)))
+        << "at the right click";
+    std::vector<std::string> titles;
+    for (const auto& row : f.sheet->rows())
+        titles.push_back(row.title);
+    EXPECT_EQ(f.menuTitles(), titles) << "the sheet's rows in its order";
+    const auto actions = f.menu()->rowActions();
+    EXPECT_FALSE(actions[5]->isEnabled()) << "no binding covers the unit";
+    EXPECT_FALSE(actions[0]->icon().isNull());
+    EXPECT_EQ(f.menu()->activeAction(), actions[0]);
+    EXPECT_FALSE(f.sheet->tableView->isVisible());
+    EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-menu-unit"))));
+
+    // Down to "Copy coordinates", Return: the text is copied, the banner shows over the window,
+    // then the sheet closes.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f.menu(), Qt::Key_Down);
+    QTest::keyClick(f.menu(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::clipboard()->text() == QStringLiteral("53.9,27.0"); }));
+    EXPECT_FALSE(f.closed()) << "the banner first";
+    EXPECT_TRUE(test::waitFor([&] { return f.closed(); }, 4000));
+
+    // Escape closes it without a choice.
+    f.show(locatedUnit());
+    QTest::keyClick(f.menu(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return f.closed(); }));
+    EXPECT_TRUE(f.routed.empty());
+}
+
+TEST(ItemActionMenu, AClickOnAGeofencesRowActsAndItsDeleteRowIsRed)
+{
+    SheetFixture f(desktop);
+    auto list = std::make_shared<AnyGeofencesList>();
+    Geofence depot("Depot", 5, 100);
+    depot.type = GeofenceType::polygon;
+    f.show(depot, {list, {}, {}});
+    const auto actions = f.menu()->rowActions();
+    ASSERT_EQ(actions.size(), 6u);
+    EXPECT_FALSE(actions[2]->isEnabled()) << "a polygon cannot be copied";
+    const QImage image = f.menu()->grab().toImage();
+    const QRect remove = f.menu()->actionGeometry(actions[5]);
+    int red = 0;
+    for (int y = remove.top(); y <= remove.bottom(); ++y)
+        for (int x = remove.left(); x <= remove.right(); ++x)
+            red += image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio()) == namedQColor("red_1");
+    EXPECT_GT(red, 10);
+    EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-menu-geofence"))));
+    QTest::mouseClick(f.menu(), Qt::LeftButton, {}, f.menu()->actionGeometry(actions[1]).center());
+    EXPECT_TRUE(test::waitFor([&] { return f.closed(); }));
+    EXPECT_EQ(list->edited, (std::vector<std::int64_t>{5}));
+}
+
+TEST(ItemActionMenu, SharingOpensTheDurationsAsAMenuAtTheSamePlaceAndThePickerEndsTheSheet)
+{
+    SheetFixture f(desktop);
+    f.show(locatedUnit());
+    const QPoint at = f.menu()->geometry().topLeft();
+    QTest::keyClick(f.menu(), Qt::Key_Down);
+    QTest::keyClick(f.menu(), Qt::Key_Down);
+    ASSERT_EQ(f.menu()->activeAction()->text().toStdString(), f.texts.text("SHARE_LOCATION"));
+    QPointer<ChoiceMenu> rows = f.menu();
+    QTest::keyClick(f.menu(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return f.menu() && f.menu() != rows && f.menu()->isVisible(); }));
+    EXPECT_EQ(f.menuTitles(), (std::vector<std::string>{f.texts.text("LOCATOR_1H"), f.texts.text("LOCATOR_3H"),
+                                                        f.texts.text("LOCATOR_CUSTOM"), f.texts.text("LOCATOR_24H"),
+                                                        f.texts.text("LOCATOR_1WEEK"), f.texts.text("CANCEL")}));
+    EXPECT_EQ(f.menu()->geometry().topLeft(), at);
+    EXPECT_FALSE(f.sheet->presentedViewController()) << "no alert over the window";
+    EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-menu-share"))));
+    QTest::mouseClick(f.menu(), Qt::LeftButton, {}, f.menu()->actionGeometry(f.menu()->rowActions()[2]).center());
+    ASSERT_TRUE(test::waitFor([&] { return f.sheet->timePicker->isVisible(); }));
+    EXPECT_FALSE(f.closed());
+    // The offscreen platform leaves no window active once a popup has gone; a desktop's
+    // window manager gives the window back its activation.
+    f.host.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.host.window));
+    ASSERT_TRUE(test::waitFor([&] { return f.sheet->timePicker->isAncestorOf(QApplication::focusWidget()); }))
+        << "the picker has the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return f.closed(); }));
 }
 
 TEST(ItemActionSheet, TheSheetIsAsHighAsItsRowsUpToTwentyPointsBelowTheTop)
