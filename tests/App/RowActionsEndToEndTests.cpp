@@ -1,11 +1,13 @@
 // A unit's action sheet as a user reaches it, from its card and from the units list, with the
 // real router: each row chosen by a mouse click as well as by the keyboard. A row whose action
-// closes the sheet takes the sheet's table with it, so nothing of the table may run after it.
+// closes the sheet takes the sheet (and the menu it shows at this width) with it, so nothing of
+// either may run after it.
 #include "AppEndToEndFixture.hpp"
 
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
@@ -32,19 +34,18 @@ protected:
             mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
         return tab ? std::dynamic_pointer_cast<UnitsListViewController>(tab->embedded()) : nullptr;
     }
-    // The sheet over the top screen once its rows have risen.
+    // The sheet over the top screen once its rows are shown: at this window's width, as a
+    // menu.
     std::shared_ptr<ItemActionListViewController> risenSheet() const
     {
         std::shared_ptr<ItemActionListViewController> sheet;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-                return sheet && !sheet->rows().empty() && sheet->tableView &&
-                       sheet->tableHeight() == ItemActionListViewController::sheetHeight(
-                                                   static_cast<int>(sheet->rows().size()), sheet->view()->height());
+                return sheet && !sheet->rows().empty() && sheet->menu() && sheet->menu()->isVisible();
             },
             5000))
-            << "the action sheet did not rise";
+            << "the action menu did not open";
         return sheet;
     }
     static int rowOf(const ItemActionListViewController& sheet, ItemActionListType type)
@@ -55,23 +56,26 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    // Chooses the row as a user does: a left click on its cell, or the arrows and Return. The
-    // test lets go of the sheet first, so that the window holds it as it holds a user's.
-    void choose(std::shared_ptr<ItemActionListViewController> sheet, int row, bool byMouse)
+    // Chooses the row as a user does: a left click on it, or the arrows and Return. The test
+    // lets go of the sheet first, so that the window holds it as it holds a user's.
+    static void choose(QPointer<ChoiceMenu> menu, int row, bool byMouse)
     {
-        TableView* table = sheet->tableView;
-        sheet.reset();
+        ASSERT_TRUE(menu);
+        QAction* action = menu->rowActions()[static_cast<std::size_t>(row)];
         if (byMouse) {
-            TableViewCell* cell = table->cellForRow({0, row});
-            ASSERT_TRUE(cell);
-            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
             return;
         }
-        table->setFocus();
-        QTest::keyClick(table, Qt::Key_Home);
         for (int i = 0; i < row; ++i)
-            QTest::keyClick(table, Qt::Key_Down);
-        QTest::keyClick(table, Qt::Key_Return);
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+    static void choose(std::shared_ptr<ItemActionListViewController> sheet, int row, bool byMouse)
+    {
+        QPointer<ChoiceMenu> menu = sheet->menu();
+        sheet.reset();
+        choose(menu, row, byMouse);
     }
     std::shared_ptr<EditUnitViewController> renameScreen() const
     {
@@ -148,25 +152,16 @@ TEST_F(RowActionsEndToEndTest, TheMapsLayerSheetTakesAClickAndKeys)
         SCOPED_TRACE(byMouse ? "by mouse" : "by keys");
         const MapLayerType before = map()->strategy()->appliedLayer();
         QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
-        QPointer<TableView> rows;
+        QPointer<ChoiceMenu> menu;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 auto sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
-                if (sheet && sheet->actionSheetViewHeight() == sheet->titles.size() * CustomActionSheetView::rowHeight)
-                    rows = sheet->actionSheetView->tableView;
-                return !rows.isNull();
+                if (sheet && sheet->menu() && sheet->menu()->isVisible())
+                    menu = sheet->menu();
+                return !menu.isNull();
             },
             3000));
-        const int row = before == MapLayerType::osm ? 0 : 1;
-        if (byMouse) {
-            TableViewCell* cell = rows->cellForRow({0, row});
-            ASSERT_TRUE(cell);
-            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
-        } else {
-            rows->setFocus();
-            rows->setCurrentRow({0, row});
-            QTest::keyClick(rows, Qt::Key_Return);
-        }
+        choose(menu, before == MapLayerType::osm ? 0 : 1, byMouse);
         ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() != before; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000));
     }
