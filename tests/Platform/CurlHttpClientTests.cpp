@@ -11,7 +11,19 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
+#include <malloc.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLEET_HAS_ASAN 1
+#endif
+#endif
+#ifndef FLEET_HAS_ASAN
+#define FLEET_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || FLEET_HAS_ASAN
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace fleet;
 using namespace fleet::test;
@@ -74,12 +86,48 @@ HttpErrorKind kindOf(const HttpResult& result)
     return result.isSuccess() ? HttpErrorKind::other : result.error().kind;
 }
 
-long peakMemoryKiB()
+// The bytes the allocator has handed out and not had back. The resident size would count the
+// sanitizers' shadow and their quarantine of freed blocks as well, so that one bound could not
+// mean the same in both builds.
+std::size_t heapInUse()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+#if defined(__SANITIZE_ADDRESS__) || FLEET_HAS_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
+
+// The most the heap held above its level at the start, sampled every millisecond while it lives.
+class HeapGrowth {
+public:
+    HeapGrowth()
+        : start_(heapInUse()), sampler_([this] {
+              while (!stop_) {
+                  const std::size_t now = heapInUse();
+                  if (now > peak_)
+                      peak_ = now;
+                  std::this_thread::sleep_for(1ms);
+              }
+          })
+    {
+    }
+    ~HeapGrowth() { stopSampling(); }
+    std::size_t stopSampling()
+    {
+        stop_ = true;
+        if (sampler_.joinable())
+            sampler_.join();
+        return peak_ > start_ ? peak_ - start_ : 0;
+    }
+
+private:
+    const std::size_t start_;
+    std::atomic<std::size_t> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread sampler_;
+};
 
 } // namespace
 
@@ -188,14 +236,14 @@ TEST_F(CurlHttpClientTest, RepliesOverTheLimitFailWithTooLarge)
 TEST_F(CurlHttpClientTest, AGibibyteIsCutOffAtTheLimitWithoutItsMemory)
 {
     server.script("/huge", {ScriptedReply::generated(1ull << 30, true)});
-    const long before = peakMemoryKiB();
+    HeapGrowth growth;
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     client.send(get(server.baseUrl() + "/huge", 4 << 20), outcome.handler());
     EXPECT_EQ(kindOf(outcome.wait()), HttpErrorKind::tooLarge);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     // The body is kept while it grows up to the limit, no more.
-    EXPECT_LT(peakMemoryKiB() - before, 32 * 1024);
+    EXPECT_LT(growth.stopSampling(), 32u << 20);
     EXPECT_EQ(HttpRequest().maxResponseBytes, 32u << 20) << "the default limit";
 }
 

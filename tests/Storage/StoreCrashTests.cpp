@@ -3,12 +3,15 @@
 
 #include "StoreTestSupport.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -16,43 +19,60 @@
 namespace fleet {
 namespace {
 
-constexpr std::int64_t unitsPerBatch = 50;
+constexpr std::int64_t unitsPerBatch = 50; // as store_crash_writer writes them
 constexpr std::int64_t batchMarks = 1000000;
+constexpr auto deadline = std::chrono::seconds(60);
 
-// The writer: units stored once, then poll batches, each in one transaction that also stores
-// the batch's mark; after each commit the batch number goes to `channel`. Never returns.
-[[noreturn]] void writePolls(const StoreConfiguration& configuration, int channel)
+// Starts the writer program beside this test's; its end of the channel is `channel`. Between
+// fork and exec the child makes only calls that are safe in a copy of a process with threads.
+pid_t startWriter(const std::filesystem::path& folder, int channel)
 {
-    auto store = Store::open(configuration);
-    if (!store)
-        _exit(2);
-    bool stored = store->write([](Transaction& transaction) {
-        for (std::int64_t id = 1; id <= unitsPerBatch; ++id)
-            transaction.add(RlmUnit::className,
-                            {{"id", id}, {"name", "Unit " + std::to_string(id)}, {"sensors", Json::array()}});
-    });
-    if (!stored)
-        _exit(3);
-    for (std::int32_t batch = 1;; ++batch) {
-        bool committed = store->write([batch](Transaction& transaction) {
-            for (std::int64_t id = 1; id <= unitsPerBatch; ++id) {
-                Json sensors = Json::object();
-                for (int i = 1; i <= 12; ++i)
-                    sensors[std::to_string(i)] = {
-                        {"id", i}, {"n", "s"}, {"t", "custom"}, {"c", "{}"}, {"v", std::to_string(batch)}};
-                RlmUnit::apply(
-                    transaction, id,
-                    {{"pos", {{"x", 1}, {"y", 2}, {"z", 0}, {"s", batch % 90}, {"c", 0}, {"sc", 9}, {"t", batch}}},
-                     {"lmsg", {{"t", batch}}},
-                     {"sens", sensors},
-                     {"cnm", batch}});
-            }
-            transaction.add("TypeMap", {{"id", batchMarks + batch}, {"typeCode", batch}});
-        });
-        if (!committed)
-            _exit(4);
-        if (write(channel, &batch, sizeof batch) != static_cast<ssize_t>(sizeof batch))
-            _exit(5);
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "store_crash_writer").string();
+    const std::string folderArgument = folder.string();
+    const std::string channelArgument = std::to_string(channel);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folderArgument.c_str()),
+                               const_cast<char*>(channelArgument.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        fcntl(channel, F_SETFD, 0); // kept across exec
+        execv(program.c_str(), arguments);
+        _exit(127);
+    }
+    return child;
+}
+
+// The next batch number the writer reported, or none once it closed its end or when nothing
+// came before the deadline.
+std::optional<std::int32_t> nextBatch(int channel, std::chrono::steady_clock::time_point until)
+{
+    std::int32_t batch = 0;
+    std::size_t got = 0;
+    while (got < sizeof batch) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{channel, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+        const ssize_t n = read(channel, reinterpret_cast<char*>(&batch) + got, sizeof batch - got);
+        if (n <= 0)
+            return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    return batch;
+}
+
+// The writer's status once it has ended, or none if it was still running at the deadline.
+std::optional<int> exitStatus(pid_t child, std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 || std::chrono::steady_clock::now() > until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -73,29 +93,26 @@ TEST(StoreCrashTest, AWriterKilledAtAnyPointOfItsPollWritesLosesNothingCommitted
     int killedWithCommits = 0;
     for (int run = 0; run < 100; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        auto configuration = DataStorage::makeConfiguration(folder.path() / std::to_string(run));
+        const auto runFolder = folder.path() / std::to_string(run);
+        auto configuration = DataStorage::makeConfiguration(runFolder);
         std::filesystem::create_directories(configuration.file.parent_path());
         int channel[2];
-        ASSERT_EQ(pipe(channel), 0);
-        pid_t writer = fork();
+        ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0);
+        const pid_t writer = startWriter(runFolder, channel[1]);
         ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            close(channel[0]);
-            writePolls(configuration, channel[1]);
-        }
         close(channel[1]);
         // Killed at a random point once the polls have begun.
         std::set<std::int32_t> reported;
-        std::int32_t batch = 0;
-        if (read(channel[0], &batch, sizeof batch) == static_cast<ssize_t>(sizeof batch))
-            reported.insert(batch);
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        if (auto batch = nextBatch(channel[0], until))
+            reported.insert(*batch);
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
         kill(writer, SIGKILL);
-        int status = 0;
-        waitpid(writer, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own with " << WEXITSTATUS(status);
-        while (read(channel[0], &batch, sizeof batch) == static_cast<ssize_t>(sizeof batch))
-            reported.insert(batch);
+        const std::optional<int> status = exitStatus(writer, until);
+        ASSERT_TRUE(status) << "the writer outlived its kill";
+        ASSERT_TRUE(WIFSIGNALED(*status)) << "the writer ended on its own with " << WEXITSTATUS(*status);
+        while (auto batch = nextBatch(channel[0], until))
+            reported.insert(*batch);
         close(channel[0]);
         if (!std::filesystem::exists(configuration.file))
             continue;

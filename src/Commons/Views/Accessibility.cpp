@@ -183,6 +183,11 @@ private:
 
 QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* object)
 {
+    // Qt asks about every object, those of libraries built without run-time type information
+    // too (the web view's); a call on one of them is one the sanitizers cannot check, so only
+    // the kit's own classes are touched.
+    if (!className.startsWith(QLatin1String("fleet::")))
+        return nullptr;
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);

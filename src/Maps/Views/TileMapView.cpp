@@ -1286,7 +1286,10 @@ void TileMapView::wheelEvent(QWheelEvent* event)
 
 bool TileMapView::event(QEvent* event)
 {
-    if (!gesturesEnabled_ && (event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture))
+    // The type comes first: the children the constructor's initialisers make send ChildAdded
+    // here before the members declared after them are set.
+    const bool gesture = event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture;
+    if (!gesture || !gesturesEnabled_)
         return QWidget::event(event);
     if (event->type() == QEvent::Gesture) {
         // A pinch on a touch screen zooms about the middle of the fingers.

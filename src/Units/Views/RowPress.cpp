@@ -10,7 +10,7 @@
 namespace fleet {
 
 RowPress::RowPress(TableView& table, std::function<void(IndexPath)> onPress)
-    : QObject(&table), table_(table), onPress_(std::move(onPress))
+    : QObject(&table), table_(table), viewport_(table.viewport()), onPress_(std::move(onPress))
 {
     hold_.setSingleShot(true);
     hold_.setInterval(holdMs);
@@ -33,7 +33,7 @@ void RowPress::fire(std::optional<IndexPath> row)
 
 bool RowPress::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onViewport = watched == table_.viewport();
+    const bool onViewport = watched == viewport_;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (!onViewport)

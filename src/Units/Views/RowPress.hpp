@@ -28,6 +28,9 @@ private:
     void fire(std::optional<IndexPath> row);
 
     TableView& table_;
+    // Compared by address only: the filter still sees the viewport's events while the table is
+    // inside ~QWidget, when a call on the table is no longer a call on a TableView.
+    const QObject* viewport_;
     std::function<void(IndexPath)> onPress_;
     QTimer hold_;
     std::optional<QPoint> pressedAt_;
