@@ -37,23 +37,26 @@ LocalDay recordDay(const HistoryModel& history, const HistoryContext& context)
 
 template <class Visit>
 void forTripsWithLast(const std::optional<std::vector<HistoryModel::Trip>>& trips,
-                      const std::optional<HistoryModel::Trip>& lastTrip, Visit visit)
+                      const std::optional<HistoryModel::Trip>& lastTrip, double dayStart, Visit visit)
 {
     if (trips)
         for (const auto& trip : *trips)
-            visit(trip);
-    if (addsLastTrip(trips, lastTrip))
+            if (!isTripInProgress(trip, lastTrip, dayStart))
+                visit(trip);
+    if (lastTrip)
         visit(*lastTrip);
 }
 
 } // namespace
 
-bool addsLastTrip(const std::optional<std::vector<HistoryModel::Trip>>& trips,
-                  const std::optional<HistoryModel::Trip>& lastTrip)
+bool isTripInProgress(const HistoryModel::Trip& listed, const std::optional<HistoryModel::Trip>& lastTrip,
+                      double dayStart)
 {
     if (!lastTrip)
         return false;
-    return !trips || std::none_of(trips->begin(), trips->end(), [&](const auto& trip) { return trip == *lastTrip; });
+    const auto start = eventIdOfTime(listed.from.t);
+    return start == eventIdOfTime(lastTrip->from.t) ||
+           (lastTrip->from.t < dayStart && start == eventIdOfTime(dayStart));
 }
 
 double totalTripDistance(const HistoryModel& history, const HistoryContext& context)
@@ -61,7 +64,7 @@ double totalTripDistance(const HistoryModel& history, const HistoryContext& cont
     const bool imperial = context.measureUnits == MeasureUnitsType::us || context.measureUnits == MeasureUnitsType::ip;
     const double divisor = imperial ? 5280 : 1000;
     double total = 0;
-    forTripsWithLast(history.tripsInDay, history.lastTrip,
+    forTripsWithLast(history.tripsInDay, history.lastTrip, static_cast<double>(history.id),
                      [&](const HistoryModel::Trip& trip) { total += static_cast<double>(trip.distance) / divisor; });
     return total;
 }
@@ -73,7 +76,7 @@ double totalTripDuration(const HistoryModel& history, const HistoryContext& cont
     const double dayStart = span.start;
     const double dayEnd = span.end;
     std::vector<std::pair<double, double>> driven;
-    forTripsWithLast(history.trips, history.lastTrip, [&](const HistoryModel::Trip& trip) {
+    forTripsWithLast(history.trips, history.lastTrip, dayStart, [&](const HistoryModel::Trip& trip) {
         const double start = std::max(trip.from.t, dayStart);
         const double end = std::min(trip.to.t, dayEnd);
         if (end > start)

@@ -31,10 +31,12 @@ std::pair<std::string, double> ignitionSummary(const HistoryModel& history, std:
 std::vector<std::pair<double, std::string>> totalIgnitionsDurations(const HistoryModel& history,
                                                                     const HistoryContext& context);
 
-// The trip in progress, unless a listed trip has its start and end already: the server may
-// list the live trip among the day's trips too, and it must not count twice.
-bool addsLastTrip(const std::optional<std::vector<HistoryModel::Trip>>& trips,
-                  const std::optional<HistoryModel::Trip>& lastTrip);
+// Whether a listed trip is the trip in progress: the server may list the live trip among the
+// day's trips too, ending at its last message rather than now. It starts in the same second,
+// or at `dayStart` in a list cut there. The trip in progress stands for it, once: it ends now
+// and carries its track.
+bool isTripInProgress(const HistoryModel::Trip& listed, const std::optional<HistoryModel::Trip>& lastTrip,
+                      double dayStart);
 
 } // namespace DayTotals
 

@@ -230,7 +230,7 @@ std::optional<std::size_t> EventFormatter::insertionIndex(const std::vector<Even
 std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Model& history, double from, double to,
                                                                        const HistoryContext& context)
 {
-    // 1. Collect. The trip in progress is left out when the day's trips list it already.
+    // 1. Collect. The trip in progress stands for its copy among the day's trips: one row.
     // Events are large: the list is made once at its final size, not grown.
     // Room for the parkings too: one before each trip, and at most three at the day's edges.
     const std::size_t trips = orEmpty(history.trips).size() + 1;
@@ -241,11 +241,13 @@ std::optional<std::vector<EventProtocol>> EventFormatter::formatEvents(const Mod
         for (const auto& element : orEmpty(list))
             events.emplace_back(element);
     };
-    append(history.trips);
+    for (const auto& trip : orEmpty(history.trips))
+        if (!DayTotals::isTripInProgress(trip, history.lastTrip, from))
+            events.emplace_back(trip);
     append(history.lls);
     append(history.speedings);
     append(history.notificationEvents);
-    if (DayTotals::addsLastTrip(history.trips, history.lastTrip))
+    if (history.lastTrip)
         events.emplace_back(*history.lastTrip);
     if (std::none_of(events.begin(), events.end(), isTrip))
         for (auto& interval : DayTotals::ignitionsInDay(history, context))

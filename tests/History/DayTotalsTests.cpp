@@ -107,6 +107,26 @@ TEST(DayTotals, TheTripInProgressCountsOnce)
         << "the live trip listed among the trips counts once";
     model.lastTrip = trip(day + 2000, day + 2500);
     EXPECT_EQ(DayTotals::totalTripDuration(model, context(pastNow)), 1500);
+
+    // Its distance too, listed up to its last message or, begun the day before, cut at the
+    // day's start in the day's own list.
+    struct Case {
+        const char* name;
+        HistoryModel::Trip listed, live;
+    };
+    const Case cases[] = {
+        {"up to its last message", trip(day + 100, day + 1000, 1, 2000), trip(day + 100, day + 1100, 1, 2500)},
+        {"cut at the day's start", trip(day, day + 600, 1, 3000), trip(day - 600, day + 900, 1, 5000)},
+    };
+    for (const auto& c : cases) {
+        HistoryModel listed;
+        listed.id = static_cast<std::uint64_t>(day);
+        listed.tripsInDay = std::vector{trip(day + 5000, day + 6000, 1, 1000), c.listed};
+        listed.lastTrip = c.live;
+        EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(listed, context(pastNow)),
+                         1 + static_cast<double>(c.live.distance) / 1000)
+            << c.name;
+    }
 }
 
 TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)

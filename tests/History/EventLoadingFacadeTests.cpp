@@ -1,6 +1,8 @@
 #include "LoadingSupport.hpp"
 
+#include "AppTexts.hpp"
 #include "History/HistoryRequests.hpp"
+#include "History/HistoryViewModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -644,6 +646,50 @@ TEST_F(LoadingTest, TheTripInProgressOfTodayComesWithItsTrack)
             EXPECT_EQ(track, (Json{{"itemId", unitId}, {"timeFrom", dayStart + 30000}, {"timeTo", 0.0}}));
         }
     }
+}
+
+TEST_F(LoadingTest, TheTripInProgressListedUpToItsLastMessageIsOneRow)
+{
+    // The day's lists carry the live trip as well, ending at its last message a little
+    // before the server's now.
+    storeItems(engineSensor);
+    answerADay(platform,
+               Json::array({dayTrip(dayStart + 3600, dayStart + 7200), dayTrip(dayStart + 30000, dayStart + 35000)}));
+    platform.on("messages/get_packed_messages", [](const Json&) { return Json{{"messages", "packed-live"}}; });
+    session->set([](HistorySessionValues& values) { values.context.serverTime = dayStart + 36000; });
+    fleet::Trip live;
+    live.unitId = unitId;
+    live.state = TripState::trip;
+    live.timeFrom = static_cast<std::int64_t>(dayStart + 30000);
+    live.fromX = 27.5;
+    live.fromY = 53.9;
+    live.distance = 4200;
+    live.formatDistance = "4.2 km";
+    std::promise<void> stored;
+    storage->updateTripsAndIgnition({live}, {}, [&](bool) { stored.set_value(); });
+    stored.get_future().wait_for(std::chrono::seconds(5));
+    const auto result = load(storedUnit());
+
+    ASSERT_EQ(result.models.size(), 1u);
+    const auto& day = result.models[0];
+    std::vector<HistoryModel::Trip> driven;
+    for (const auto& event : *day.events)
+        if (const auto* trip = event.as<HistoryModel::Trip>(); trip && trip->state == TripState::trip)
+            driven.push_back(*trip);
+    ASSERT_EQ(driven.size(), 2u) << "the trip in progress shows once";
+    EXPECT_EQ(driven[1].to.t, dayStart + 36000) << "up to now";
+    EXPECT_EQ(driven[1].track, "packed-live");
+    EXPECT_DOUBLE_EQ(day.totalEvent.totalTripDistance, 1 + 4.2) << "its distance counts once";
+    EXPECT_EQ(day.totalEvent.totalTripDuration, 3600 + 6000);
+
+    // Each row of the day is found again by its id and kind alone.
+    const Localization texts = appTexts();
+    HistoryRowSettings settings(texts);
+    settings.context = session->current().context;
+    const HistoryViewModel rows(day, MeasureUnitsType::si, settings);
+    std::set<std::pair<std::uint64_t, EventType>> seen;
+    for (const auto& row : rows.visibleEventViewModels())
+        EXPECT_TRUE(seen.emplace(row.id, row.type).second) << "two rows " << row.id << " " << rawValue(row.type);
 }
 
 TEST_F(LoadingTest, TracksArriveInRequestOrder)
