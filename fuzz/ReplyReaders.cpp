@@ -10,6 +10,7 @@
 #include "History/HistoryReplies.hpp"
 #include "Maps/PolylineDecoder.hpp"
 #include "Maps/TileSourceSettings.hpp"
+#include "Models/AccountInfo.hpp"
 #include "Models/Group.hpp"
 #include "Models/Resource.hpp"
 #include "Models/SensorsParser.hpp"
@@ -17,7 +18,9 @@
 #include "Models/User.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
 #include "Monitoring/ReportTemplateBindings.hpp"
+#include "Network/AccountDataRequest.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/CustomPropertyRequest.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
@@ -25,7 +28,6 @@
 #include "Notifications/NotificationReplies.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
-#include "Session/AccountInfo.hpp"
 #include "Session/IdnUrl.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LocalVersion.hpp"
@@ -299,6 +301,14 @@ const std::vector<ReplyReader>& replyReaders()
              (void)notificationReplies::readNotificationDeleteReply(reply, 7);
              (void)notificationReplies::readNotificationEnableReply(reply, 7);
              (void)notificationReplies::readNotificationDataReply(reply, error);
+         }},
+        {"readUpdatedProperty", [](const Json& reply) { (void)readUpdatedProperty(NetworkResult::success(reply)); }},
+        {"readAccountData", [](const Json& reply) { (void)readAccountData(NetworkResult::success(reply)); }},
+        {"GeofenceGroup",
+         [](const Json& reply) {
+             if (auto group = GeofenceGroup::fromJson(reply))
+                 (void)GeofenceGroup::decoded(group->encoded());
+             (void)GeofenceGroup::decoded(reply);
          }},
         {"detectValueLinks",
          [](const Json& reply) {

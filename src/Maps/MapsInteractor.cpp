@@ -3,6 +3,7 @@
 #include "Maps/MapRenderer.hpp"
 #include "Maps/MapTileType.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/CustomPropertyRequest.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/LocationManager.hpp"
 #include "Storage/DataStorage.hpp"
@@ -333,15 +334,12 @@ public:
         auto confirmed = std::make_shared<Confirmed>();
         std::vector<std::shared_ptr<NetworkRequestAction>> writes;
         for (const auto& [name, value] : properties)
-            writes.push_back(actions_->makeAction(
-                "item/update_custom_property", Json{{"itemId", user->id}, {"name", name}, {"value", value}},
-                [confirmed](const NetworkResult& result) {
-                    ActionFactory::parsePropertyUpdateResult(result, [confirmed](const auto& property) {
-                        if (!property)
-                            return;
+            writes.push_back(
+                updateCustomProperty(*actions_, user->id, name, value, [confirmed](const CustomPropertyResult& result) {
+                    if (const auto* stored = result.valueIf()) {
                         std::lock_guard lock(confirmed->mutex);
-                        confirmed->values[property->first] = property->second;
-                    });
+                        confirmed->values[stored->name] = stored->value;
+                    }
                 }));
         const std::int64_t userId = user->id;
         actions_

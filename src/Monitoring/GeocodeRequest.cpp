@@ -2,6 +2,7 @@
 
 #include "Base/PercentEncoding.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/ReplyParsers.hpp"
 
 #include <charconv>
 #include <sstream>
@@ -139,19 +140,11 @@ std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> z
 
 std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId)
 {
-    if (result.errorIf() || !result.value().is_array())
+    if (result.errorIf())
         return std::nullopt;
-    std::vector<Geofence> geofences;
-    for (const auto& zone : result.value()) {
-        if (!zone.is_object())
-            continue;
-        Json withResource = zone;
-        if (!withResource.contains("rid"))
-            withResource["rid"] = resourceId;
-        if (auto geofence = Geofence::fromJson(withResource))
-            geofences.push_back(std::move(*geofence));
-    }
-    return geofences;
+    GeozonesInfoParser parser(resourceId);
+    parser.parse(result.value());
+    return std::move(parser.geofences);
 }
 
 } // namespace fleet

@@ -66,8 +66,9 @@ std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& fa
 // element's order; none when the element is not an object of lists of integers.
 std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>
 zonesOfPoint(const NetworkResult& result);
-// The geofences of one "get_zone_data" reply: the zones that read, in reply order; none when
-// the call failed or the reply is no list.
+// The geofences of one "get_zone_data" reply, read by `GeozonesInfoParser`: the zones that read,
+// in reply order, each of the given resource; none when the call failed, the server reported an
+// error or the reply is not a list of objects.
 std::optional<std::vector<Geofence>> zoneData(const NetworkResult& result, std::int64_t resourceId);
 
 } // namespace fleet

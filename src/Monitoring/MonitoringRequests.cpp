@@ -3,6 +3,7 @@
 #include "Base/RawValue.hpp"
 #include "EventPollReader.hpp"
 #include "LiveState.hpp"
+#include "Models/ZoneVisibility.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -219,27 +220,13 @@ std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& f
                               ignoringReply(std::move(completion)));
 }
 
-std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId,
-                                                           std::string name, std::string value,
-                                                           PropertyWriteCompletion completion)
-{
-    return factory.makeAction("item/update_custom_property",
-                              Json{{"itemId", itemId}, {"name", std::move(name)}, {"value", std::move(value)}},
-                              [completion = std::move(completion)](const NetworkResult& result) {
-                                  ActionFactory::parsePropertyUpdateResult(result, [&](const auto& property) {
-                                      if (completion)
-                                          completion(property);
-                                  });
-                              });
-}
-
 std::vector<std::string> zonesLayerKeys(const User& user)
 {
     std::vector<std::string> keys;
     if (auto entries = user.zoneVisibilityEntries()) {
         const bool modeZero = user.zonesVisibilityMode() == std::int64_t{0};
         for (const auto& [key, flags] : *entries)
-            if (modeZero ? (flags == 2 || flags == 3) : (flags == 1 || flags == 3))
+            if (modeZero ? zoneVisibility::isShownInGroups(flags) : zoneVisibility::isShownAlone(flags))
                 keys.push_back(key);
         return keys;
     }

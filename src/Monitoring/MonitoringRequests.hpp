@@ -2,6 +2,7 @@
 
 #include "Models/User.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/CustomPropertyRequest.hpp" // the monitored lists are custom properties
 #include "Network/ItemEventsManagementSpec.hpp"
 
 #include <cstdint>
@@ -69,12 +70,6 @@ std::shared_ptr<NetworkRequestAction> updateUnits(const ActionFactory& factory, 
 std::shared_ptr<NetworkRequestAction> updateUnitsRemoving(const ActionFactory& factory,
                                                           const std::vector<std::int64_t>& removing,
                                                           std::function<void()> completion = {});
-// The saved property's name and value, or none for a failure of any kind.
-using PropertyWriteCompletion = std::function<void(const std::optional<std::pair<std::string, std::string>>&)>;
-// "item/update_custom_property" {"itemId", "name", "value"}.
-std::shared_ptr<NetworkRequestAction> updateCustomProperty(const ActionFactory& factory, std::int64_t itemId,
-                                                           std::string name, std::string value,
-                                                           PropertyWriteCompletion completion = {});
 
 // The geofence render layer of the session.
 inline constexpr const char* geofenceLayerName = "GeoLayer";

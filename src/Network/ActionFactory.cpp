@@ -100,21 +100,6 @@ void ActionFactory::parseEventsResult(
     });
 }
 
-void ActionFactory::parsePropertyUpdateResult(
-    const NetworkResult& result,
-    const std::function<void(const std::optional<std::pair<std::string, std::string>>&)>& completion)
-{
-    if (!completion)
-        return;
-    if (result.errorIf())
-        return completion(std::nullopt);
-    PropertyUpdateParser parser;
-    parser.parse(result.value());
-    if (parser.error)
-        return completion(std::nullopt);
-    completion(parser.updatedProperty);
-}
-
 void ActionFactory::completeWithSuccess(
     const std::function<void(const std::optional<NetworkRequestError>&)>& completion)
 {

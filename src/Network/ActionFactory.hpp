@@ -64,11 +64,6 @@ public:
     static void
     parseEventsResult(const NetworkResult& result,
                       const std::function<void(const Result<EventsReply, NetworkServiceError>&)>& completion);
-    // "item/update_custom_property", on the performer's queue: the property's name and
-    // value, or nothing for a failure of any kind.
-    static void parsePropertyUpdateResult(
-        const NetworkResult& result,
-        const std::function<void(const std::optional<std::pair<std::string, std::string>>&)>& completion);
 
     // The completion adapters; each does nothing without a completion.
     static void completeWithSuccess(const std::function<void(const std::optional<NetworkRequestError>&)>& completion);

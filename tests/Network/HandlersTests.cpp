@@ -1,4 +1,6 @@
+#include "Network/AccountDataRequest.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/CustomPropertyRequest.hpp"
 #include "Platform/ManualQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -85,21 +87,60 @@ TEST_F(HandlersTest, EventPollAndCheckUpdatesHandOverTheParsedValues)
     EXPECT_EQ(main->pump(), 0u) << "only the service error handler hops to main";
 }
 
-TEST_F(HandlersTest, PropertyUpdateGivesNothingForAnyFailure)
+namespace {
+
+// A failure's kind and server code, or the success as "ok".
+template <class Value>
+std::string outcome(const Result<Value, NetworkServiceError>& result)
 {
-    std::optional<std::pair<std::string, std::string>> property;
-    bool called = false;
-    auto completion = [&](const auto& value) {
-        called = true;
-        property = value;
+    if (result.isSuccess())
+        return "ok";
+    const auto& error = result.error();
+    std::string text = std::to_string(static_cast<int>(error.kind));
+    if (error.underlying)
+        if (const auto* code = std::get_if<TolvarJsonError>(&*error.underlying))
+            text += ":" + std::to_string(tolvarJsonError::errorCode(*code));
+    return text;
+}
+
+const std::string networkError = std::to_string(static_cast<int>(NetworkServiceError::Kind::networkError));
+const std::string unexpected = std::to_string(static_cast<int>(NetworkServiceError::Kind::unexpectedNetworkResponse));
+const std::string inResponse = std::to_string(static_cast<int>(NetworkServiceError::Kind::errorInResponse));
+
+} // namespace
+
+TEST_F(HandlersTest, AStoredPropertyIsTheOnlySuccessOfAPropertyWrite)
+{
+    const std::vector<std::pair<NetworkResult, std::string>> cases = {
+        {NetworkResult::success({{"n", "znsvlist"}, {"v", R"({"e":{}})"}}), "ok"},
+        {NetworkResult::success({{"n", "m_monu"}, {"v", ""}}), "ok"},
+        {NetworkResult::success({{"error", 7}}), inResponse + ":7"},
+        {NetworkResult::success({{"error", 0}}), inResponse + ":0"},
+        {NetworkResult::success({{"n", "znsvlist"}}), unexpected},
+        {NetworkResult::success({{"n", "a"}, {"v", 1}}), unexpected},
+        {NetworkResult::success(Json::array({"n", "v"})), unexpected},
+        {NetworkResult::success(Json::binary({'<'})), unexpected},
+        {transportFailure, networkError},
     };
-    ActionFactory::parsePropertyUpdateResult(NetworkResult::success({{"n", "a"}, {"v", "b"}}), completion);
-    EXPECT_EQ(property, std::make_pair(std::string("a"), std::string("b")));
-    for (const auto& result :
-         {transportFailure, NetworkResult::success({{"error", 4}}), NetworkResult::success(Json::object())}) {
-        called = false;
-        ActionFactory::parsePropertyUpdateResult(result, completion);
-        EXPECT_TRUE(called);
-        EXPECT_FALSE(property);
-    }
+    for (const auto& [result, expected] : cases)
+        EXPECT_EQ(outcome(readUpdatedProperty(result)), expected) << (result.valueIf() ? result.value().dump() : "");
+    EXPECT_EQ(readUpdatedProperty(NetworkResult::success({{"n", "znsvlist"}, {"v", "x"}})).value(),
+              (UpdatedProperty{"znsvlist", "x"}));
+}
+
+TEST_F(HandlersTest, AccountDataIsAnyObjectButAnErrorReply)
+{
+    const std::vector<std::pair<NetworkResult, std::string>> cases = {
+        {NetworkResult::success(Json::object()), "ok"},
+        {NetworkResult::success({{"plan", 1}, {"enabled", "yes"}}), "ok"},
+        {NetworkResult::success({{"error", 7}}), inResponse + ":7"},
+        {NetworkResult::success(Json::array()), unexpected},
+        {NetworkResult::success(Json::binary({'<', 'h'})), unexpected},
+        {NetworkResult::success(nullptr), unexpected},
+        {transportFailure, networkError},
+    };
+    for (const auto& [result, expected] : cases)
+        EXPECT_EQ(outcome(readAccountData(result)), expected) << (result.valueIf() ? result.value().dump() : "");
+    // Everything that does not read keeps its default, so an empty reply is an account of defaults.
+    EXPECT_EQ(readAccountData(NetworkResult::success(Json::object())).value(), AccountInfo{});
 }

@@ -110,8 +110,8 @@ TEST_F(StoredResourceTest, KeepsEveryFieldThroughTheStoreButRightsBeyondTheLarge
     ASSERT_EQ(back.geofenceGroups.size(), 2u);
     auto group = resource->geofenceGroups[0];
     group.description = "";
-    EXPECT_EQ(back.geofenceGroups[0], group);
-    EXPECT_EQ(back.geofenceGroups[1], resource->geofenceGroups[1]);
+    EXPECT_EQ(back.geofenceGroups[0].encoded(), group.encoded());
+    EXPECT_EQ(back.geofenceGroups[1].encoded(), resource->geofenceGroups[1].encoded());
 
     auto opened = open();
     for (const auto& geofence : opened->objects("RlmGeofence"))

@@ -1,5 +1,6 @@
 #include "Units/EditList/MonitoredListSaver.hpp"
 
+#include "Network/CustomPropertyRequest.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -100,16 +101,13 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
     std::vector<std::shared_ptr<NetworkRequestAction>> writes;
     for (const auto& [name, value] : properties) {
         spdlog::debug("Saving the user property {}", name);
-        writes.push_back(actions_->makeAction(
-            "item/update_custom_property", Json{{"itemId", user.id}, {"name", name}, {"value", value}},
-            [saved](const NetworkResult& result) {
-                ActionFactory::parsePropertyUpdateResult(result, [saved](const auto& property) {
-                    std::lock_guard lock(saved->mutex);
-                    if (property)
-                        saved->values[property->first] = property->second;
-                    else
-                        saved->isComplete = false;
-                });
+        writes.push_back(
+            updateCustomProperty(*actions_, user.id, name, value, [saved](const CustomPropertyResult& result) {
+                std::lock_guard lock(saved->mutex);
+                if (const auto* stored = result.valueIf())
+                    saved->values[stored->name] = stored->value;
+                else
+                    saved->isComplete = false;
             }));
     }
     const std::int64_t userId = user.id;

@@ -1,5 +1,6 @@
 #include "Units/ItemActionList/ItemActionListInteractor.hpp"
 
+#include "Models/ZoneVisibility.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGroup.hpp"
@@ -50,10 +51,10 @@ bool isGeofenceVisible(const std::optional<User>& user, const Geofence& geofence
     const auto entries = user->zoneVisibilityEntries();
     if (!entries)
         return false;
-    auto found = entries->find(std::to_string(geofence.resourceId) + "_" + std::to_string(geofence.id));
+    auto found = entries->find(zoneVisibility::key(geofence.resourceId, geofence.id));
     if (found == entries->end())
         return false;
-    return found->second == 3 || found->second == (inGroupsList ? 2 : 1);
+    return inGroupsList ? zoneVisibility::isShownInGroups(found->second) : zoneVisibility::isShownAlone(found->second);
 }
 
 ItemActionListInteractor::ItemActionListInteractor(ItemActionListDependencies dependencies)

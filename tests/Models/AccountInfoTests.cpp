@@ -1,4 +1,4 @@
-#include "Session/AccountInfo.hpp"
+#include "Models/AccountInfo.hpp"
 
 #include <gtest/gtest.h>
 
