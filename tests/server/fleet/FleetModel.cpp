@@ -157,6 +157,11 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         }
         geofences_[std::to_string(z)] = std::move(zone);
     }
+    json members = json::array();
+    for (const auto& [key, zone] : geofences_.items())
+        if (zone["id"].get<int>() % 2 == 0)
+            members.push_back(zone["id"]);
+    geofenceGroups_["1"] = {{"id", 1}, {"n", "Customer sites"}, {"d", ""}, {"zns", members}};
 
     auto& user = props_[userId];
     user["tz"] = "3600";
@@ -571,13 +576,8 @@ json FleetModel::resourceJson(std::uint64_t dataFlags) const
         item["prp"] = propsJson(resourceId);
     if (dataFlags & flags::sensors)
         item["zl"] = geofences_;
-    if (dataFlags & flags::counters) {
-        json members = json::array();
-        for (const auto& [key, zone] : geofences_.items())
-            if (zone["id"].get<int>() % 2 == 0)
-                members.push_back(zone["id"]);
-        item["zg"] = {{"1", {{"id", 1}, {"n", "Customer sites"}, {"d", ""}, {"zns", members}}}};
-    }
+    if (dataFlags & flags::counters)
+        item["zg"] = geofenceGroups_;
     if (dataFlags & flags::lastMessage)
         item["rep"] = {{"1", {{"id", 1}, {"n", "Trips"}, {"ct", "avl_unit"}, {"c", 518230}}},
                        {"2", {{"id", 2}, {"n", "Fuel"}, {"ct", "avl_unit"}, {"c", 224411}}},

@@ -121,6 +121,9 @@ public:
     nlohmann::json trailers(std::int64_t unitId) const;
 
     const nlohmann::json& geofences() const { return geofences_; } // "zl": id → zone
+    nlohmann::json& geofences() { return geofences_; }
+    const nlohmann::json& geofenceGroups() const { return geofenceGroups_; } // "zg": id → group
+    nlohmann::json& geofenceGroups() { return geofenceGroups_; }
     std::vector<std::int64_t> zonesContaining(double lat, double lon) const;
     std::string addressAt(double lat, double lon) const;
 
@@ -159,6 +162,7 @@ private:
     std::vector<Unit> units_;
     std::vector<Group> groups_;
     nlohmann::json geofences_ = nlohmann::json::object();
+    nlohmann::json geofenceGroups_ = nlohmann::json::object();
     std::map<std::int64_t, std::string> renamed_;
     std::map<std::int64_t, std::map<std::string, std::string>> props_;
 };

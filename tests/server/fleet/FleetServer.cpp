@@ -521,6 +521,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return zoneData(params);
     if (svc == "render/create_zones_layer")
         return zonesLayer(context, params);
+    if (auto reply = geofenceCall(svc, params))
+        return *reply;
     if (svc == "core/logout") {
         sessions_.erase(context.session->sid);
         context.session = nullptr;

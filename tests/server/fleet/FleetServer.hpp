@@ -146,6 +146,10 @@ private:
     nlohmann::json zonesByPoint(const nlohmann::json& params);
     nlohmann::json zoneData(const nlohmann::json& params);
     nlohmann::json zonesLayer(Context& context, const nlohmann::json& params);
+    // The geofence writes and the account data (FleetGeofences.cpp); none for another operation.
+    std::optional<nlohmann::json> geofenceCall(const std::string& svc, const nlohmann::json& params);
+    nlohmann::json updateZone(const nlohmann::json& params);
+    nlohmann::json updateZonesGroup(const nlohmann::json& params);
     void broadcast(std::int64_t itemId, std::uint64_t neededFlag, const nlohmann::json& data);
     Session* liveSession(const std::string& sid, double time);
 
