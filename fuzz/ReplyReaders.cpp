@@ -3,6 +3,7 @@
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
+#include "Geofences/GeofenceRequests.hpp"
 #include "History/DayTotals.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "History/EventFormatter.hpp"
@@ -309,6 +310,21 @@ const std::vector<ReplyReader>& replyReaders()
              if (auto group = GeofenceGroup::fromJson(reply))
                  (void)GeofenceGroup::decoded(group->encoded());
              (void)GeofenceGroup::decoded(reply);
+         }},
+        {"zoneReplies",
+         [](const Json& reply) {
+             const auto result = NetworkResult::success(reply);
+             (void)zoneReplies::zone(result, 1);
+             (void)zoneReplies::zoneDeleted(result, 1);
+             (void)zoneReplies::group(result, 1);
+             (void)zoneReplies::groupDeleted(result);
+             (void)zoneReplies::search(result);
+             // The zone data read goes back out under an update, a copy and a description.
+             if (const auto data = zoneReplies::zoneData(result); data.isSuccess()) {
+                 (void)zoneParams::update(data.value(), ZoneChange{});
+                 (void)zoneParams::copy(data.value(), 1, 1, std::nullopt).dump();
+                 (void)zoneParams::description(data.value(), 1, 1, "d");
+             }
          }},
         {"detectValueLinks",
          [](const Json& reply) {

@@ -3,6 +3,9 @@
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
 #include "App/PushHandler.hpp"
+#include "Geofences/AddGeofenceInteractor.hpp"
+#include "Geofences/GeofenceRequests.hpp"
+#include "Geofences/GeofenceVisibility.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "History/EventLoadingFacade.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
@@ -294,6 +297,23 @@ AppServices::AppServices(AppServicesOptions options)
     };
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue});
+    geofenceRequests_ = std::make_shared<GeofenceRequests>(actions_, options_.mainQueue);
+    const auto sessionUser = [session = session_.get()] { return session->user(); };
+    GeofenceVisibilityDependencies visibility;
+    visibility.actions = actions_;
+    visibility.storage = storage_;
+    visibility.mainQueue = options_.mainQueue;
+    visibility.sessionUser = sessionUser;
+    geofenceVisibility_ = GeofenceVisibility::make(std::move(visibility));
+    geofenceSave_ = std::make_unique<AddGeofenceDependencies>();
+    geofenceSave_->requests = geofenceRequests_;
+    geofenceSave_->storage = storage_;
+    geofenceSave_->sessionUser = sessionUser;
+    geofenceSave_->geocoder = geocoder;
+    geofenceSave_->renderLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)] {
+        if (auto current = renderer.lock())
+            current->render();
+    };
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
@@ -373,6 +393,11 @@ UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() c
     dependencies.defaults = defaults_.get();
     dependencies.hourFormatDefault = "HH:mm";
     return dependencies;
+}
+
+std::shared_ptr<AddGeofenceInteractor> AppServices::makeAddGeofenceInteractor() const
+{
+    return AddGeofenceInteractor::make(*geofenceSave_);
 }
 
 LocationProvider& AppServices::location() const

@@ -13,6 +13,8 @@
 namespace fleet {
 
 class ActionFactory;
+class AddGeofenceInteractor;
+struct AddGeofenceDependencies;
 class AutoLockService;
 class PowerSource;
 class PushHandler;
@@ -28,6 +30,8 @@ class DataStorage;
 class DisplayConnectionManager;
 class DispatchQueue;
 class FeaturesService;
+class GeofenceRequests;
+class GeofenceVisibility;
 class HttpClient;
 class ImageCacheHandler;
 class ImageManager;
@@ -129,6 +133,12 @@ public:
     const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
+    // The geofence and geofence-group calls; their completions run on the main queue.
+    const std::shared_ptr<GeofenceRequests>& geofenceRequests() const { return geofenceRequests_; }
+    // Which geofences the user shows ("znsvlist"), read and changed by the geofence screens.
+    const std::shared_ptr<GeofenceVisibility>& geofenceVisibility() const { return geofenceVisibility_; }
+    // A save service of its own for each geofence editor.
+    std::shared_ptr<AddGeofenceInteractor> makeAddGeofenceInteractor() const;
     // The poll as the login module starts, suspends and stops it and hears its errors.
     SignInMonitoring& signInMonitoring() const { return *signInMonitoring_; }
     const std::shared_ptr<HttpClient>& httpClient() const { return http_; }
@@ -201,6 +211,9 @@ private:
     // Closed first at the end: its replies and queued look-ups outlive the services.
     std::shared_ptr<UnitPlaceLookup> placeLookup_;
     std::shared_ptr<MapRenderer> renderer_;
+    std::shared_ptr<GeofenceRequests> geofenceRequests_;
+    std::shared_ptr<GeofenceVisibility> geofenceVisibility_;
+    std::unique_ptr<AddGeofenceDependencies> geofenceSave_;
     std::unique_ptr<MonitoringProvider> monitoringStart_;
     std::unique_ptr<SignInMonitoring> signInMonitoring_;
     std::unique_ptr<AppInfo> appInfo_;
