@@ -22,6 +22,8 @@ PKGS=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus dbus-user-session gnome-keyring pulseaudio
+  # the locale sources a test builds a decimal-comma locale from
+  locales
   # validating the installed desktop entry and software-centre description
   desktop-file-utils appstream
 )

@@ -29,6 +29,7 @@
 #include "Platform/Localization.hpp"
 #include "Platform/LocationManager.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
+#include "Platform/SchemeHandlers.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
@@ -42,6 +43,7 @@
 #include "Settings/CloudReportService.hpp"
 #include "Settings/FeaturesService.hpp"
 #include "Settings/MobileAppsService.hpp"
+#include "Settings/NavigationApps.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/MigratorToVersion2.hpp"
 #include "Storage/PushStorage.hpp"
@@ -255,6 +257,9 @@ AppServices::AppServices(AppServicesOptions options)
                                              : std::make_unique<LibsecretStore>(options_.secretSchema);
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
     features_ = std::make_unique<FeaturesService>();
+    navigationApps_ = std::make_unique<const NavigationApps>(
+        NavigationApps::WebHosts{options_.build.appleMapsWebHost, options_.build.streetViewWebHost},
+        [handlers = SchemeHandlers::fromProcessEnvironment()] { return handlers.handledSchemes(); });
     cloudReport_ = std::make_unique<LogCloudReportService>();
 
     MonitoringDependencies monitoring;

@@ -46,6 +46,7 @@ class LocationSource;
 class LoginManager;
 class LogoutFacade;
 class MobileAppsService;
+class NavigationApps;
 class MapRenderer;
 class MonitoringManager;
 class MonitoringProvider;
@@ -145,6 +146,8 @@ public:
     AppInfo& appInfo() const { return *appInfo_; }
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
+    // The navigation apps the desktop can hand a destination to.
+    const NavigationApps& navigationApps() const { return *navigationApps_; }
     LanguageManager& languageManager() const { return *language_; }
     // The texts of the app language, decided at launch; whatever shows or returns text is
     // given this one.
@@ -205,6 +208,7 @@ private:
     std::unique_ptr<LibsecretStore> secrets_;
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;
+    std::unique_ptr<const NavigationApps> navigationApps_;
     std::unique_ptr<CloudReportService> cloudReport_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<LiveFleet> liveFleet_;

@@ -28,7 +28,7 @@ public:
         confirm = std::move(onConfirm);
     }
     void showLocationShareDurations() override { calls.push_back("durations"); }
-    void showNavigators(std::vector<NavigatorLink> given) override
+    void showNavigators(std::vector<NavigationAppLink> given) override
     {
         calls.push_back("navigators");
         navigators = std::move(given);
@@ -45,7 +45,7 @@ public:
     std::vector<ItemActionListViewModel> rows;
     std::vector<std::string> calls;
     std::function<void()> confirm;
-    std::vector<NavigatorLink> navigators;
+    std::vector<NavigationAppLink> navigators;
 };
 
 class RecordingRouter final : public ItemActionListRouterInput {
@@ -141,6 +141,10 @@ protected:
         dependencies.isOpenStreetMapAvailable = [] { return true; };
         dependencies.isYandexAvailable = [this] { return yandex; };
         dependencies.analytics = analytics;
+        dependencies.navigationApps = [this](double latitude, double longitude) {
+            return NavigationApps({"maps.apple.com", "www.google.com"}, [this] { return handledSchemes; })
+                .navigationURLs(latitude, longitude);
+        };
         interactor = std::make_shared<ItemActionListInteractor>(dependencies);
         auto presenter = std::make_shared<ItemActionListPresenter>(std::move(item), interactor, router, texts);
         presenter->view = sheet;
@@ -190,6 +194,7 @@ protected:
     std::optional<std::string> storedBaseUrl;
     bool reportRunning = false;
     bool yandex = true;
+    std::set<std::string> handledSchemes;
     std::shared_ptr<ItemActionListInteractor> interactor;
     std::shared_ptr<RecordingSheet> sheet = std::make_shared<RecordingSheet>();
     std::shared_ptr<RecordingRouter> router = std::make_shared<RecordingRouter>();
@@ -378,6 +383,20 @@ TEST_F(ItemActionListTest, TheLayerSheetSelectsTheCurrentLayerAndOffersYandexOnl
     ASSERT_EQ(sheet->rows.size(), 6u);
     for (const auto& row : sheet->rows)
         EXPECT_FALSE(row.isSelected);
+}
+
+TEST_F(ItemActionListTest, OpeningTheLocationOffersTheAppsTheDesktopCanOpenForTheUnitsPlace)
+{
+    handledSchemes = {"waze"};
+    auto presenter = shown(unitAt(1, std::pair{53.9, 27.0}));
+    ASSERT_TRUE(rowOf(T::openLocation).isEnabled);
+    presenter->didSelect(rowOf(T::openLocation));
+    std::vector<std::string> titles;
+    for (const auto& link : sheet->navigators)
+        titles.push_back(link.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Apple Maps", "Waze", "Street View"}));
+    ASSERT_EQ(sheet->navigators.size(), 3u);
+    EXPECT_EQ(sheet->navigators[1].url, "waze://?ll=53.900000,27.000000&navigate=yes");
 }
 
 TEST_F(ItemActionListTest, ChoicesLogTheirEventsAndCarryOutTheirActions)

@@ -37,6 +37,7 @@
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
 #include "Settings/FeaturesService.hpp"
+#include "Settings/NavigationApps.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmXJNotification.hpp"
 #include "Units/EditList/MonitoredListSaver.hpp"
@@ -475,6 +476,9 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         sheet.isOpenStreetMapAvailable = [] { return true; };
         sheet.isYandexAvailable = [] { return false; };
         sheet.analytics = services->sharedAnalytics();
+        sheet.navigationApps = [services](double latitude, double longitude) {
+            return services->navigationApps().navigationURLs(latitude, longitude);
+        };
         return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), {});
     };
     dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());

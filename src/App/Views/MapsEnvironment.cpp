@@ -20,9 +20,12 @@
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"
 #include "Settings/FeaturesService.hpp"
+#include "Settings/NavigationApps.hpp"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -49,6 +52,10 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
         return LocationManager::create(source);
     };
     s.renderer = services.renderer();
+    const NavigationApps& navigation = services.navigationApps();
+    s.navigatorCount = [&navigation](double longitude, double latitude) {
+        return navigation.navigationURLs(latitude, longitude).size();
+    };
     s.canCreateGeofences = [&services] {
         const auto tabs = services.tabLists().tabBarItems();
         return services.features().isEnabled(FeatureServiceRepresentation::geofences) &&
@@ -109,6 +116,13 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     v.iconLoader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
     ImageCacheHandler& images = services.imageCacheHandler();
     v.clearImageMemory = [&images] { images.clearMemory(); };
+    v.navigators = [&navigation](double longitude, double latitude) {
+        std::vector<NavigatorAction> actions;
+        for (auto& link : navigation.navigationURLs(latitude, longitude))
+            actions.push_back({QString::fromStdString(link.title),
+                               [url = QString::fromStdString(link.url)] { QDesktopServices::openUrl(QUrl(url)); }});
+        return actions;
+    };
 
     mapTab_.maps = &factory_;
     mapTab_.texts = &services.texts();

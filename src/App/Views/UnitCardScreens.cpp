@@ -23,6 +23,7 @@
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"
 #include "Settings/FeaturesService.hpp"
+#include "Settings/NavigationApps.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsPresenter.hpp"
@@ -467,6 +468,9 @@ ItemActionListDependencies UnitCardScreens::actionListDependencies() const
     TabLists& tabs = services_.tabLists();
     d.tabBarItems = [&tabs] { return tabs.tabBarItems(); };
     d.sessionUser = [&session] { return session.user(); };
+    d.navigationApps = [&apps = services_.navigationApps()](double latitude, double longitude) {
+        return apps.navigationURLs(latitude, longitude);
+    };
     return d;
 }
 

@@ -45,7 +45,7 @@ struct MapsViewDependencies {
     TileMapView::IconLoader iconLoader;
     // Frees the image cache's memory when a map leaves the screen.
     std::function<void()> clearImageMemory;
-    // The navigator apps for a place (longitude, latitude); none on most desktops.
+    // The navigation apps for a place (longitude, latitude), in the order they are offered.
     std::function<std::vector<NavigatorAction>(double, double)> navigators;
     // Opens the desktop's settings for location access; none hides the alert's button.
     std::function<void()> openLocationSettings;

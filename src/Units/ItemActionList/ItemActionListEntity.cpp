@@ -57,16 +57,4 @@ std::string coordinatesText(double latitude, double longitude)
     return shortestDecimal(latitude) + "," + shortestDecimal(longitude);
 }
 
-std::vector<NavigatorLink> navigatorLinks(double latitude, double longitude)
-{
-    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180)
-        return {};
-    const std::string lat = shortestDecimal(latitude), lon = shortestDecimal(longitude);
-    return {
-        {"Google Maps", "https://www.google.com/maps/search/?api=1&query=" + lat + "," + lon},
-        {"Yandex.Maps", "https://yandex.ru/maps/?pt=" + lon + "," + lat + "&z=16&l=map"},
-        {"Street View", "https://www.google.com/maps/@?api=1&map_action=pano&viewpoint=" + lat + "," + lon},
-    };
-}
-
 } // namespace fleet

@@ -43,12 +43,4 @@ std::vector<Unit> actionUnits(const ItemActionListEntity& item);
 // fractional part.
 std::string coordinatesText(double latitude, double longitude);
 
-// A place a navigator can show, as the desktop opens it: a web address.
-struct NavigatorLink {
-    std::string title;
-    std::string url;
-};
-// The navigators that have a web address for a coordinate, in their order.
-std::vector<NavigatorLink> navigatorLinks(double latitude, double longitude);
-
 } // namespace fleet

@@ -82,6 +82,12 @@ bool ItemActionListInteractor::isReportRunning() const
     return dependencies_.isReportRunning && dependencies_.isReportRunning();
 }
 
+std::vector<NavigationAppLink> ItemActionListInteractor::navigationApps(double latitude, double longitude) const
+{
+    return dependencies_.navigationApps ? dependencies_.navigationApps(latitude, longitude)
+                                        : std::vector<NavigationAppLink>();
+}
+
 void ItemActionListInteractor::checkReportAvailability(std::int64_t itemId, ItemTypes type,
                                                        std::function<void(bool)> completion) const
 {

@@ -8,6 +8,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Settings/FeaturesService.hpp"
+#include "Settings/NavigationApps.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
 
 #include <cstdint>
@@ -40,6 +41,8 @@ struct ItemActionListDependencies {
     std::function<bool()> isOpenStreetMapAvailable;
     std::function<bool()> isYandexAvailable;
     std::shared_ptr<AnalyticsProvider> analytics;
+    // The navigation apps for a latitude and longitude; unset offers none.
+    std::function<std::vector<NavigationAppLink>(double, double)> navigationApps;
 };
 
 // The unit's commands that the sheet counts: not the app's own ("__app__…"), within the
@@ -72,6 +75,8 @@ public:
     // The "reporttemplates" service is on and the reports tab is shown.
     bool isReportsFeatureAvailable() const;
     bool isReportRunning() const;
+    // The navigation apps that can take the place, in their order.
+    std::vector<NavigationAppLink> navigationApps(double latitude, double longitude) const;
     // Reads the bindings and groups on the store's input/output queue; `completion` on main.
     void checkReportAvailability(std::int64_t itemId, ItemTypes type, std::function<void(bool)> completion) const;
 

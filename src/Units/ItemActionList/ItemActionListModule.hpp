@@ -2,6 +2,7 @@
 
 #include "Commons/TagModel.hpp"
 #include "Models/MapLayerType.hpp"
+#include "Settings/NavigationApps.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/ItemActionList/ItemActionListEntity.hpp"
 #include "Units/ItemActionList/ItemActionListType.hpp"
@@ -27,7 +28,7 @@ public:
     virtual void showDeleteConfirmation(const std::string& messageKey, std::function<void()> onConfirm) = 0;
     virtual void showLocationShareDurations() = 0;
     // The "SELECT_NAVIGATOR" choice; opening one, or Cancel, ends with the presenter's close().
-    virtual void showNavigators(std::vector<NavigatorLink> navigators) = 0;
+    virtual void showNavigators(std::vector<NavigationAppLink> navigators) = 0;
     // The share dialog of the link ("Copy link", "Open in browser"); when it ends, whatever
     // was chosen, the presenter's close().
     virtual void share(const std::string& link) = 0;

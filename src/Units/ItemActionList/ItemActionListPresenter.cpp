@@ -105,7 +105,8 @@ std::optional<ItemActionListViewModel> ItemActionListPresenter::unitRow(ItemActi
             return std::nullopt;
         bool canOpen = false;
         for (const auto& unit : units_)
-            if (unit.position && !navigatorLinks(unit.position->latitude, unit.position->longitude).empty())
+            if (unit.position &&
+                !interactor_->navigationApps(unit.position->latitude, unit.position->longitude).empty())
                 canOpen = true;
         return row(type, canOpen);
     }
@@ -272,7 +273,7 @@ void ItemActionListPresenter::didSelect(const ItemActionListViewModel& chosen)
     }
     case T::openLocation:
         if (const Unit* located = firstUnitWithPosition(); located && unit) {
-            auto navigators = navigatorLinks(located->position->latitude, located->position->longitude);
+            auto navigators = interactor_->navigationApps(located->position->latitude, located->position->longitude);
             if (!navigators.empty())
                 sheet->showNavigators(std::move(navigators));
         }

@@ -416,7 +416,7 @@ void ItemActionListViewController::timePickerDidSelect(int hour, int minute)
     output->shareLocation(duration);
 }
 
-void ItemActionListViewController::showNavigators(std::vector<NavigatorLink> navigators)
+void ItemActionListViewController::showNavigators(std::vector<NavigationAppLink> navigators)
 {
     std::weak_ptr<ItemActionListViewController> weak =
         std::static_pointer_cast<ItemActionListViewController>(shared_from_this());

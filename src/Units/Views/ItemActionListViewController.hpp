@@ -95,7 +95,7 @@ public:
     void close(std::function<void()> completion) override;
     void showDeleteConfirmation(const std::string& messageKey, std::function<void()> onConfirm) override;
     void showLocationShareDurations() override;
-    void showNavigators(std::vector<NavigatorLink> navigators) override;
+    void showNavigators(std::vector<NavigationAppLink> navigators) override;
     void share(const std::string& link) override;
     void copyToClipboard(const std::string& text) override;
     void showResultBanner(const std::string& text, bool isSuccess, std::function<void()> completion) override;
