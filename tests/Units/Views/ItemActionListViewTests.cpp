@@ -82,6 +82,10 @@ struct SheetFixture {
         dependencies.sessionUser = [this] { return user; };
         dependencies.isOpenStreetMapAvailable = [] { return true; };
         dependencies.isYandexAvailable = [] { return true; };
+        // The desktop's web links, as on a machine without navigation apps.
+        dependencies.navigationApps = [](double latitude, double longitude) {
+            return NavigationApps({"maps.apple.com", "www.google.com"}, {}).navigationURLs(latitude, longitude);
+        };
         ItemActionListRoutes routes;
         routes.openEditUnit = [this](const Unit& unit) { routed.push_back("edit " + std::to_string(unit.id)); };
         routes.openCommands = [this](const std::vector<Unit>& units) {
