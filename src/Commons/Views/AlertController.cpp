@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 
 namespace fleet {
 
@@ -128,9 +129,9 @@ void AlertController::viewDidLoad()
     layoutCardContent();
 }
 
-int AlertController::naturalHeight() const
+int AlertController::naturalHeight(int cardWidth) const
 {
-    const int wrapWidth = AlertController::textWidth(alertWidth);
+    const int wrapWidth = AlertController::textWidth(cardWidth);
     const int titleHeight = title_.isEmpty() ? 0 : textHeight(title_, wrapWidth, titleFont);
     const int messageHeight = message_.isEmpty() ? 0 : textHeight(message_, wrapWidth, messageFont);
     const int buttonsHeight = buttons_ ? buttons_->sizeHint().height() : 0;
@@ -143,9 +144,13 @@ void AlertController::layoutCard()
     // Placed by this alert only while it is in its own view; a screen that embeds it places it.
     if (!card_ || card_->parentWidget() != view())
         return;
+    if (isPresentedAsDialog()) {
+        card_->setGeometry(view()->rect());
+        return;
+    }
     const int available = std::max(0, view()->height() - 2 * screenMargin);
     const bool fixed = card_->minimumHeight() == card_->maximumHeight();
-    const int height = fixed ? card_->height() : std::min(naturalHeight(), available);
+    const int height = fixed ? card_->height() : std::min(naturalHeight(alertWidth), available);
     card_->setGeometry((view()->width() - alertWidth) / 2, (view()->height() - height) / 2, alertWidth, height);
 }
 
@@ -184,6 +189,23 @@ void AlertController::close()
     if (card_ && card_->parentWidget())
         if (ViewController* host = ViewController::owning(card_->parentWidget()); host && host != this)
             host->dismiss(true);
+}
+
+std::optional<QSize> AlertController::dialogSize()
+{
+    view();
+    const QSize screen = view()->screen() ? view()->screen()->availableSize() : QSize(dialogWidth, 600);
+    return QSize(dialogWidth, std::min(naturalHeight(dialogWidth), screen.height() * 3 / 4));
+}
+
+void AlertController::viewWillAppear()
+{
+    if (!isPresentedAsDialog() || !card_)
+        return;
+    // The dialog's own frame stands for the card's rounded edge and the dimmed screen.
+    static_cast<View*>(view())->setBackgroundColor(Qt::white);
+    card_->setCornerRadius(0);
+    layoutCard();
 }
 
 void AlertController::cancelFromKeyboard()

@@ -47,9 +47,13 @@ private:
 // and then runs the button's handler; Escape taps the cancel button. It fades in and out.
 //
 // An alert can also be embedded in another screen's view; a tap then closes that screen.
+//
+// In a window of a desktop's width it is a dialog of its own instead, modal to the window:
+// the card, dialogWidth wide and as high as its content, with no dimmed screen behind it.
 class AlertController : public ViewController {
 public:
     static constexpr int alertWidth = 270;
+    static constexpr int dialogWidth = 360;
     static constexpr int buttonHeight = 44;
     // The title and the message are drawn this far in from the card's sides.
     static constexpr int textSideMargin = 16;
@@ -88,13 +92,15 @@ public:
 
     // Escape taps the cancel button; an alert without one stays.
     void cancelFromKeyboard() override;
+    std::optional<QSize> dialogSize() override;
+    void viewWillAppear() override;
 
 protected:
     void loadView() override;
     void viewDidLoad() override;
 
 private:
-    int naturalHeight() const;
+    int naturalHeight(int cardWidth) const;
     void layoutCard();
     void layoutCardContent();
     void close();

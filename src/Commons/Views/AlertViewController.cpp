@@ -56,16 +56,33 @@ void AlertViewController::layoutCard()
     if (!alertView)
         return;
     QWidget* root = view();
+    if (isPresentedAsDialog()) {
+        alertView->setGeometry(root->rect());
+        return;
+    }
     const int width = std::max(0, root->width() - 2 * sideInset);
     const int maximum = mainScreenSize().height() / 2;
     const int height = std::min(alertView->naturalHeight(width), maximum);
     alertView->setGeometry(sideInset, (root->height() - height) / 2, width, height);
 }
 
+std::optional<QSize> AlertViewController::dialogSize()
+{
+    view();
+    if (!alertView)
+        return std::nullopt;
+    return QSize(dialogWidth, std::min(alertView->naturalHeight(dialogWidth), mainScreenSize().height() * 3 / 4));
+}
+
 void AlertViewController::viewDidAppear()
 {
     if (!alertView)
         return;
+    if (isPresentedAsDialog()) {
+        setAlpha(*alertView, 1);
+        layoutCard();
+        return;
+    }
     auto* root = static_cast<View*>(view());
     const QColor dimmed = namedQColor("dark_gray_5_with_alpha_50");
     auto* fade = alphaAnimation(*alertView, 1, fadeDurationMs);
@@ -79,6 +96,10 @@ void AlertViewController::hideAlert()
 {
     if (!alertView)
         return;
+    if (isPresentedAsDialog()) {
+        dismiss(false);
+        return;
+    }
     auto* root = static_cast<View*>(view());
     const QColor from = root->layer().backgroundColor;
     auto* fade = alphaAnimation(*alertView, 0, fadeDurationMs);

@@ -15,11 +15,15 @@ namespace fleet {
 // action; a button set without one fades the alert out over 0.3 s and then dismisses it,
 // while a given action runs alone and is expected to dismiss the alert itself.
 //
+// In a window of a desktop's width it is a dialog of its own, modal to the window, dialogWidth
+// wide: the card without the fade or the dimmed screen.
+//
 // Calling order: create, setButton() once per button, then present.
 class AlertViewController final : public ViewController, public ClickableAlertViewDelegate {
 public:
     static constexpr int fadeDurationMs = 300;
     static constexpr int sideInset = 54;
+    static constexpr int dialogWidth = 400;
 
     AlertViewController(std::optional<QString> title, std::optional<QString> message);
 
@@ -34,6 +38,7 @@ public:
     void hideAlert();
 
     void viewDidAppear() override;
+    std::optional<QSize> dialogSize() override;
     // Escape fades the alert out as a button without an action does.
     void cancelFromKeyboard() override { hideAlert(); }
 

@@ -211,6 +211,22 @@ void TextViewAlertController::textViewDidChangeSelection()
     }
 }
 
+std::optional<QSize> TextViewAlertController::dialogSize()
+{
+    view();
+    return QSize(AlertController::alertWidth, qRound(alertHeight_.value_or(0)));
+}
+
+void TextViewAlertController::viewWillAppear()
+{
+    if (!isPresentedAsDialog())
+        return;
+    backgroundView()->hide();
+    static_cast<View*>(view())->setBackgroundColor(Qt::white);
+    if (View* card = alertController->alertView())
+        card->setCornerRadius(0);
+}
+
 void TextViewAlertController::cancelFromKeyboard()
 {
     alertController->cancelFromKeyboard();

@@ -16,7 +16,9 @@ namespace fleet {
 // stays disabled while the text is empty (blanks count as text) and hands the text to the
 // completion; cancel reports nothing; either closes the alert. Return leaves a line break and
 // ends the editing. It fades in and out, and keeps its alert 10 points above an on-screen
-// keyboard while one shows (a desktop without one keeps the alert centred).
+// keyboard while one shows (a desktop without one keeps the alert centred). In a window of a
+// desktop's width the alert is a dialog of its own, modal to the window, without the dimmed
+// screen.
 class TextViewAlertController final : public ViewController {
 public:
     static constexpr int keyboardAnimationMs = 330;
@@ -49,6 +51,8 @@ public:
 
     // Escape is the alert's cancel: nothing is reported.
     void cancelFromKeyboard() override;
+    std::optional<QSize> dialogSize() override;
+    void viewWillAppear() override;
 
 protected:
     void loadView() override;

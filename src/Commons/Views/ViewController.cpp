@@ -4,7 +4,11 @@
 #include "Theme.hpp"
 #include "ViewHelpers.hpp"
 
+#include "ChoiceMenu.hpp"
+
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -126,9 +130,14 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     if (!controller || presented_)
         return;
     QWidget* host = modalHost(view());
+    QWidget* modal = controller->view();
+    if (isDesktopWidth(*host))
+        if (auto size = controller->dialogSize()) {
+            presentAsDialog(std::move(controller), *size, std::move(completion));
+            return;
+        }
     presented_ = controller;
     controller->presenting_ = weak_from_this();
-    QWidget* modal = controller->view();
     modal->setParent(host);
     fillParent(modal);
     controller->viewWillAppear();
@@ -164,6 +173,62 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+namespace {
+
+// A presented controller's dialog: Escape and the window's close button ask the controller
+// to cancel, which dismisses it (or not: an alert without a cancel button stays).
+class PresentedDialog final : public QDialog {
+public:
+    PresentedDialog(QWidget* window, std::weak_ptr<ViewController> controller)
+        : QDialog(window), controller_(std::move(controller))
+    {
+    }
+    void reject() override
+    {
+        if (auto controller = controller_.lock())
+            controller->cancelFromKeyboard();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        reject();
+    }
+
+private:
+    std::weak_ptr<ViewController> controller_;
+};
+
+} // namespace
+
+void ViewController::presentAsDialog(std::shared_ptr<ViewController> controller, QSize size,
+                                     std::function<void()> completion)
+{
+    QWidget* window = view()->window();
+    presented_ = controller;
+    controller->presenting_ = weak_from_this();
+    auto* dialog = new PresentedDialog(window, controller);
+    // A dialog is a window of its own and inherits nothing: it takes the kit's palette of
+    // the window it belongs to.
+    dialog->setPalette(window->palette());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(window->windowTitle());
+    dialog->setFixedSize(size);
+    controller->dialog_ = dialog;
+    QWidget* modal = controller->view();
+    modal->setParent(dialog);
+    fillParent(modal);
+    controller->viewWillAppear();
+    modal->show();
+    dialog->show();
+    controller->viewDidAppear();
+    if (controller->presentingViewController() && controller->takesFocusWhenPresented())
+        focusInto(*modal);
+    if (completion)
+        completion();
+}
+
 void ViewController::dismiss(bool animated, std::function<void()> completion)
 {
     if (!presented_) {
@@ -180,12 +245,20 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     auto finish = [dismissed, completion = std::move(completion)]() mutable {
         if (QWidget* modal = dismissed->view_.data())
             modal->hide();
+        if (QPointer<QWidget> dialog = dismissed->dialog_) {
+            // The view is the controller's: it leaves the dialog before the dialog goes.
+            if (QWidget* modal = dismissed->view_.data())
+                modal->setParent(nullptr);
+            dismissed->dialog_.clear();
+            dialog->hide();
+            dialog->deleteLater();
+        }
         dismissed->viewDidDisappear();
         if (completion)
             completion();
     };
     QWidget* modal = dismissed->view_.data();
-    if (!animated || !modal || !modal->parentWidget()) {
+    if (!animated || !modal || !modal->parentWidget() || dismissed->dialog_) {
         finish();
         return;
     }

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QPointer>
+#include <QSize>
 
 class QWidget;
 
@@ -82,6 +84,15 @@ public:
     // Dismisses the controller this one presented, or this one when it presented nothing.
     void dismiss(bool animated = true, std::function<void()> completion = {});
 
+    // The size of the dialog a desktop shows this controller as, or none (the default): a
+    // controller that has one (an alert, a prompt) is presented, in a window of a desktop's
+    // width (isDesktopWidth), as a dialog of its own of that size, modal to the window, with
+    // no dimmed backdrop and no animation; its view fills the dialog. Escape or the dialog's
+    // close button is its cancelFromKeyboard(); its dismissal closes the dialog.
+    virtual std::optional<QSize> dialogSize() { return std::nullopt; }
+    // Whether this controller is shown now as such a dialog (set before viewWillAppear()).
+    bool isPresentedAsDialog() const { return !dialog_.isNull(); }
+
     // Whether presenting this controller moves the focus into it (the default). A controller
     // that shows itself in a window of its own (a menu, a dialog) leaves the focus to that
     // window, and the focus stays where it was in the window under it.
@@ -119,7 +130,10 @@ protected:
 private:
     friend class NavigationController;
 
+    void presentAsDialog(std::shared_ptr<ViewController> controller, QSize size, std::function<void()> completion);
+
     QPointer<QWidget> view_;
+    QPointer<QWidget> dialog_;
     bool loading_ = false;
     std::weak_ptr<NavigationController> navigationController_;
     std::weak_ptr<ViewController> presenting_;

@@ -1,5 +1,6 @@
 #include "Units/Views/UnitInfoDetailsViewController.hpp"
 
+#include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Gestures.hpp"
 #include "Commons/Views/KitText.hpp"
@@ -183,6 +184,22 @@ void UnitInfoDetailsViewController::showError(const std::string& message)
 
 void UnitInfoDetailsViewController::showPhoneActions(const std::string& title, const std::string& phone)
 {
+    std::weak_ptr<UnitInfoDetailsViewOutput> weakOutput = output;
+    if (isDesktopWidth(*view())) {
+        // A list of actions: a menu at the row, headed by the number.
+        std::vector<ChoiceRow> rows;
+        rows.emplace_back(text(texts_, "CALL_ACTION"), [weakOutput, phone] {
+            if (auto out = weakOutput.lock())
+                out->call(phone);
+        });
+        rows.emplace_back(text(texts_, "COPY_NUMBER_ACTION"), [weakOutput, phone] {
+            if (auto out = weakOutput.lock())
+                out->copyNumber(phone);
+        });
+        ActionSheetViewController::showChoices(*this, texts_, std::move(rows), std::nullopt,
+                                               QString::fromStdString(title + ": " + phone));
+        return;
+    }
     auto alert = AlertFactory::makeAlert(QString::fromStdString(title), QString::fromStdString(phone));
     std::weak_ptr<UnitInfoDetailsViewOutput> weak = output;
     alert->addAction(std::make_shared<AlertAction>(text(texts_, "CALL_ACTION"), AlertAction::Style::defaultStyle,

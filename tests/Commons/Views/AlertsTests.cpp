@@ -3,6 +3,7 @@
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/AlertInputValidator.hpp"
 #include "Commons/Views/AlertViewController.hpp"
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/PopUpWithButton.hpp"
 #include "Commons/Views/TableViewCell.hpp"
 #include "Commons/Views/TextButton.hpp"
@@ -317,6 +318,93 @@ TEST(TextViewAlertController, ATitleThatWrapsAtTheDrawnWidthShowsBothLines)
     EXPECT_GE(label->height(), 2 * QFontMetrics(font).lineSpacing() - 2);
     EXPECT_GE(alert->textView()->y(), label->geometry().bottom()) << "the text view starts below the title";
     EXPECT_TRUE(saveScreenshot(host.window, test::screenshotPath(QStringLiteral("text-view-alert-wrapped-title"))));
+}
+
+// At a desktop's width every kind of alert is a dialog of its own over the window, modal to
+// it: the window stays undimmed, Escape is the alert's cancel and the dismissal closes the
+// dialog.
+TEST(AlertDialogs, AtDesktopWidthEachAlertIsAWindowModalDialogThatEscapeCancels)
+{
+    struct Made {
+        std::shared_ptr<ViewController> alert;
+        std::function<bool()> cancelled;
+    };
+    const struct {
+        const char* name;
+        std::function<Made()> make;
+    } kinds[] = {
+        {"message",
+         [] {
+             auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the geofence?"),
+                                                  QStringLiteral("It goes from every unit's list as well."));
+             auto cancelled = std::make_shared<bool>(false);
+             alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel,
+                                                            [cancelled](AlertAction&) { *cancelled = true; }));
+             alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive));
+             return Made{alert, [cancelled] { return *cancelled; }};
+         }},
+        {"text field",
+         [] {
+             auto sent = std::make_shared<bool>(false);
+             auto alert = std::make_shared<TextViewAlertController>(
+                 QStringLiteral("What could be better?"), QStringLiteral("Send"), QStringLiteral("Cancel"),
+                 [sent](const std::optional<QString>& text) { *sent = text.has_value(); });
+             return Made{alert, [sent] { return !*sent; }};
+         }},
+        {"card",
+         [] {
+             auto alert = std::make_shared<AlertViewController>(
+                 QStringLiteral("New message"), QStringLiteral("Truck 7 left the geofence Depot at 10:42."));
+             alert->setButton(QStringLiteral("Close"));
+             return Made{alert, [] { return true; }};
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        test::TestWindow host(QSize(760, 560));
+        Made made = kind.make();
+        host.present(made.alert);
+        QWidget* dialog = made.alert->view()->window();
+        ASSERT_NE(dialog, &host.window) << "a window of its own";
+        EXPECT_TRUE(made.alert->isPresentedAsDialog());
+        EXPECT_EQ(dialog->parentWidget(), &host.window);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(made.alert->view()->size(), dialog->size());
+        EXPECT_LT(dialog->width(), host.window.width());
+        EXPECT_EQ(test::pixelAt(host.window, QPoint(5, 5)), QColor(Qt::white)) << "the window is not dimmed";
+        EXPECT_TRUE(saveScreenshot(
+            host.window,
+            test::screenshotPath(QStringLiteral("alert-dialog-") + QString::fromLatin1(kind.name).replace(' ', '-'))));
+        QPointer<QWidget> shown = dialog;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+        // The dialog goes on a later turn (QTest's wait runs deferred deletions).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController() && shown.isNull(); }));
+        EXPECT_TRUE(made.cancelled());
+        EXPECT_FALSE(made.alert->isPresentedAsDialog());
+    }
+}
+
+TEST(AlertDialogs, AButtonClosesTheDialogAtOnceAndAnAlertWithoutCancelStaysOnEscape)
+{
+    test::TestWindow host(QSize(760, 560));
+    int taps = 0;
+    auto alert = AlertFactory::makeAlert(std::nullopt, QStringLiteral("Grouping will be turned on."));
+    auto ok = std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::defaultStyle,
+                                            [&taps](AlertAction&) { ++taps; });
+    alert->addAction(ok);
+    host.present(alert);
+    QPointer<QWidget> dialog = alert->view()->window();
+    ASSERT_NE(dialog.data(), &host.window);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close(); // the window's own close button
+    test::spin(50);
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "no cancel button: it stays";
+    QTest::mouseClick(alert->button(*ok), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible()) << "gone at once: a second click finds no button";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(host.root->presentedViewController());
 }
 
 TEST(PopUpWithButton, TheButtonRunsItsActionAndTheBannerGrowsWithItsMessage)
