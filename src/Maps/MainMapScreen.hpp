@@ -2,6 +2,7 @@
 
 #include "Maps/MapsModule.hpp"
 #include "Models/Unit.hpp"
+#include "Monitoring/LiveFleet.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -71,11 +72,10 @@ public:
 class MainMapScreenInteractorOutput {
 public:
     virtual ~MainMapScreenInteractorOutput() = default;
-    // The whole list of units on the map, in name order.
-    virtual void didUpdate(std::vector<Unit> units) = 0;
-    // Units whose markers must be drawn again.
-    virtual void didUpdateChanged(std::vector<Unit> changedUnits) = 0;
-    virtual void showSearchResults(std::vector<Unit> units) = 0;
+    // The live fleet changed (or, shown again, changed while the tab was hidden).
+    virtual void fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) = 0;
+    // The units whose names hold the term, in name order.
+    virtual void showSearchResults(std::vector<FleetUnit> units) = 0;
     virtual void didSelect(const Unit& unit) = 0;
 };
 
@@ -83,6 +83,8 @@ class MainMapScreenInteractorInput {
 public:
     virtual ~MainMapScreenInteractorInput() = default;
     virtual void startObservingUnits() = 0;
+    // Only a shown tab follows the fleet; shown again, it hears at once what changed meanwhile.
+    virtual void setShown(bool shown) = 0;
     virtual void selectUnit(std::int64_t id) = 0;
     virtual void search(const std::string& term) = 0;
     // The search ended: the term is forgotten.

@@ -17,14 +17,15 @@ std::vector<std::size_t> markerBatchSizes(std::size_t count)
 }
 
 MainMapScreenPresenter::MainMapScreenPresenter(std::shared_ptr<DispatchQueue> mainQueue, MarkerMaker makeMarker,
-                                               std::function<void(const std::string&)> logScreen)
-    : mainQueue_(std::move(mainQueue)), makeMarker_(std::move(makeMarker)), logScreen_(std::move(logScreen))
+                                               MarkerDiffers differs, std::function<void(const std::string&)> logScreen)
+    : mainQueue_(std::move(mainQueue)), makeMarker_(std::move(makeMarker)), differs_(std::move(differs)),
+      logScreen_(std::move(logScreen))
 {
 }
 
-std::vector<MarkerViewModel> MainMapScreenPresenter::markers(const std::vector<Unit>& units) const
+std::vector<MarkerViewModel> MainMapScreenPresenter::markers(std::span<const FleetUnit> units) const
 {
-    return makeMarker_ ? makeMarker_(std::span<const Unit>(units)) : std::vector<MarkerViewModel>{};
+    return makeMarker_ ? makeMarker_(units) : std::vector<MarkerViewModel>{};
 }
 
 void MainMapScreenPresenter::viewIsReady()
@@ -44,65 +45,84 @@ void MainMapScreenPresenter::viewWillAppear()
     isScreenAppear_ = true;
     mainQueue_->async([weak = weak_from_this()] {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->isScreenAppear_)
             return;
         if (self->logScreen_)
             self->logScreen_("path_map");
-        auto map = self->mapsModule_.lock();
-        if (!map)
-            return;
-        auto models = self->markers(self->units_);
-        if (self->wasMapCleared_) {
-            map->update(std::move(models));
-        } else {
-            map->withStrategy([&models](MapStrategy& strategy) {
-                for (const auto& model : models)
-                    strategy.markers().updateUnitMarker(model, true);
-            });
-        }
-        map->withStrategy([](MapStrategy& strategy) { strategy.markers().regroup(); });
+        // Shown again, the tab hears at once what changed while it was hidden.
+        if (self->interactor_)
+            self->interactor_->setShown(true);
+        if (self->drawn_ != self->snapshot_ || self->wasMapCleared_)
+            self->redraw(nullptr);
+        if (auto map = self->mapsModule_.lock())
+            map->withStrategy([](MapStrategy& strategy) { strategy.markers().regroup(); });
     });
 }
 
 void MainMapScreenPresenter::viewDidDisappear()
 {
     isScreenAppear_ = false;
+    // A hidden tab does no work: the fleet is not followed until it is shown again.
+    if (interactor_)
+        interactor_->setShown(false);
     cleanUp(true);
 }
 
-void MainMapScreenPresenter::didUpdate(std::vector<Unit> units)
+void MainMapScreenPresenter::fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot,
+                                            const FleetChange& change)
 {
-    units_ = std::move(units);
-    indexOf_.clear();
-    for (std::size_t i = 0; i < units_.size(); ++i)
-        indexOf_.emplace(units_[i].id, i);
+    const bool fromDrawn = snapshot_ == drawn_;
+    snapshot_ = snapshot;
+    if (isScreenAppear_)
+        redraw(fromDrawn ? &change : nullptr);
+}
+
+void MainMapScreenPresenter::redraw(const FleetChange* change)
+{
+    if (!mapsModule_.lock() || (!drawn_ && !snapshot_->isLoaded()))
+        return;
+    if (!drawn_ || wasMapCleared_)
+        return drawAll(!drawn_);
+    std::optional<FleetChange> computed;
+    if (!change) {
+        computed = fleetChange(*drawn_, *snapshot_);
+        change = &*computed;
+    }
+    // Units that joined or left change the list itself.
+    if (!change->addedUnits.empty() || !change->removedUnits.empty())
+        return drawAll(true);
+    std::vector<FleetUnit> changed;
+    for (const auto& unit : change->changedUnits) {
+        const Unit* before = drawn_->unit(unit.id);
+        auto now = snapshot_->sharedUnit(unit.id);
+        if (before && now && (now->name != before->name || !differs_ || differs_(*now, *before)))
+            changed.push_back(std::move(now));
+    }
+    drawn_ = snapshot_;
+    drawChanged(std::move(changed));
+}
+
+void MainMapScreenPresenter::drawAll(bool fitCamera)
+{
     auto map = mapsModule_.lock();
     if (!map)
         return;
-    map->update(markers(units_));
+    drawn_ = snapshot_;
+    wasMapCleared_ = false;
+    map->update(markers(snapshot_->units()));
     const bool follow = map->userMonitoringState() != UserMonitoringState::off;
-    map->withStrategy([follow](MapStrategy& strategy) {
+    map->withStrategy([fit = fitCamera && !follow](MapStrategy& strategy) {
         strategy.markers().regroup();
-        if (!follow)
+        if (fit)
             strategy.markers().fitCameraToUnits();
     });
 }
 
-void MainMapScreenPresenter::didUpdateChanged(std::vector<Unit> changedUnits)
+void MainMapScreenPresenter::drawChanged(std::vector<FleetUnit> changedUnits)
 {
     if (changedUnits.empty())
         return;
-    auto changed = std::make_shared<std::vector<Unit>>();
-    changed->reserve(changedUnits.size());
-    for (auto& unit : changedUnits) {
-        auto at = indexOf_.find(unit.id);
-        if (at == indexOf_.end())
-            continue; // a unit the map does not hold
-        units_[at->second] = unit;
-        changed->push_back(std::move(unit));
-    }
-    if (!isScreenAppear_ || changed->empty())
-        return;
+    auto changed = std::make_shared<const std::vector<FleetUnit>>(std::move(changedUnits));
     // Spread over at most ten turns of the main queue, 0.1 s apart, so that no turn holds it
     // long; the clusters are rebuilt once, after the last batch.
     const auto sizes = markerBatchSizes(changed->size());
@@ -122,12 +142,12 @@ void MainMapScreenPresenter::didUpdateChanged(std::vector<Unit> changedUnits)
     }
 }
 
-void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<Unit>> changed, std::size_t begin,
+void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<FleetUnit>> changed, std::size_t begin,
                                       std::size_t end, std::shared_ptr<std::size_t> remaining)
 {
     if (auto map = mapsModule_.lock())
         map->withStrategy([&](MapStrategy& strategy) {
-            for (const auto& model : makeMarker_(std::span<const Unit>(changed->data() + begin, end - begin)))
+            for (const auto& model : markers(std::span<const FleetUnit>(changed->data() + begin, end - begin)))
                 strategy.markers().updateUnitMarker(model, false);
         });
     if (--*remaining > 0)
@@ -142,7 +162,7 @@ void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<Unit>> c
     });
 }
 
-void MainMapScreenPresenter::showSearchResults(std::vector<Unit> units)
+void MainMapScreenPresenter::showSearchResults(std::vector<FleetUnit> units)
 {
     if (auto list = searchList_.lock())
         list->setViewModels(markers(units));
@@ -194,7 +214,7 @@ void MainMapScreenPresenter::cleanUp(bool disappearing)
     if (!disappearing)
         return;
     // A large fleet's markers are dropped while the tab is hidden and made again in one go.
-    if (units_.size() > clearingThreshold) {
+    if (snapshot_->unitCount() > clearingThreshold) {
         if (auto map = mapsModule_.lock())
             map->clearDrawnObjects();
         wasMapCleared_ = true;

@@ -6,15 +6,14 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <unordered_map>
 
 namespace fleet {
 
 class DispatchQueue;
 
-// The map tab's decisions: it keeps the units on the map, turns them into markers for the
-// embedded map, redraws the markers of changed units in small batches, opens the search and
-// cluster lists and the unit card. Main queue only.
+// The map tab's decisions: it turns the live fleet's units into markers for the embedded map,
+// redraws the markers of changed units in small batches, opens the search and cluster lists
+// and the unit card. It holds the fleet's snapshot, never a copy of its units. Main queue only.
 class MainMapScreenPresenter final : public MapsModuleOutput,
                                      public MapSearchModuleOutput,
                                      public UnitsListModuleOutput,
@@ -22,12 +21,14 @@ class MainMapScreenPresenter final : public MapsModuleOutput,
                                      public std::enable_shared_from_this<MainMapScreenPresenter> {
 public:
     // The markers of units, made in one go (the session is read once per call).
-    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const Unit>)>;
+    using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const FleetUnit>)>;
+    // Whether a unit's marker must be drawn again (`now` against the unit drawn before).
+    using MarkerDiffers = std::function<bool(const Unit& now, const Unit& drawn)>;
     // With more units than this the markers are dropped while the tab is hidden.
     static constexpr std::size_t clearingThreshold = 700;
     static constexpr std::chrono::milliseconds batchInterval{100};
 
-    MainMapScreenPresenter(std::shared_ptr<DispatchQueue> mainQueue, MarkerMaker makeMarker,
+    MainMapScreenPresenter(std::shared_ptr<DispatchQueue> mainQueue, MarkerMaker makeMarker, MarkerDiffers differs = {},
                            std::function<void(const std::string&)> logScreen = {});
 
     void setView(std::weak_ptr<MainMapScreenViewInput> view) { view_ = std::move(view); }
@@ -43,9 +44,8 @@ public:
     void viewDidDisappear();
 
     // MainMapScreenInteractorOutput
-    void didUpdate(std::vector<Unit> units) override;
-    void didUpdateChanged(std::vector<Unit> changedUnits) override;
-    void showSearchResults(std::vector<Unit> units) override;
+    void fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) override;
+    void showSearchResults(std::vector<FleetUnit> units) override;
     // MapsModuleOutput (and the interactor's choice from a list)
     void didSelect(const Unit& unit) override;
     void didTapCluster(const std::vector<MarkerViewModel>& models) override;
@@ -57,7 +57,8 @@ public:
     void search(const std::string& term) override;
     void searchDidEnd() override;
 
-    const std::vector<Unit>& units() const { return units_; }
+    // The units on the map, in name order: the fleet's snapshot last heard.
+    const std::vector<FleetUnit>& units() const { return snapshot_->units(); }
     bool isScreenAppear() const { return isScreenAppear_; }
     bool wasMapCleared() const { return wasMapCleared_; }
     std::weak_ptr<MapsModuleInput> mapsModule() const { return mapsModule_; }
@@ -65,12 +66,18 @@ public:
 private:
     void cleanUp(bool disappearing);
     void setMapControlsVisible(bool visible);
-    std::vector<MarkerViewModel> markers(const std::vector<Unit>& units) const;
-    void runBatch(std::shared_ptr<const std::vector<Unit>> changed, std::size_t begin, std::size_t end,
+    std::vector<MarkerViewModel> markers(std::span<const FleetUnit> units) const;
+    // Brings the map from the snapshot it shows to the one last heard; with the change between
+    // the two when it is known.
+    void redraw(const FleetChange* change);
+    void drawAll(bool fitCamera);
+    void drawChanged(std::vector<FleetUnit> changed);
+    void runBatch(std::shared_ptr<const std::vector<FleetUnit>> changed, std::size_t begin, std::size_t end,
                   std::shared_ptr<std::size_t> remaining);
 
     std::shared_ptr<DispatchQueue> mainQueue_;
     MarkerMaker makeMarker_;
+    MarkerDiffers differs_;
     std::function<void(const std::string&)> logScreen_;
     std::weak_ptr<MainMapScreenViewInput> view_;
     std::shared_ptr<MainMapScreenInteractorInput> interactor_;
@@ -81,8 +88,9 @@ private:
 
     bool isScreenAppear_ = false;
     bool wasMapCleared_ = false;
-    std::vector<Unit> units_;
-    std::unordered_map<std::int64_t, std::size_t> indexOf_;
+    std::shared_ptr<const FleetSnapshot> snapshot_ = std::make_shared<FleetSnapshot>();
+    // The snapshot whose units the map shows; none before the first drawing.
+    std::shared_ptr<const FleetSnapshot> drawn_;
 };
 
 } // namespace fleet

@@ -49,7 +49,7 @@ struct MapsModuleServices {
     // The marker of a unit, for the session's user and server time.
     std::function<MarkerViewModel(const Unit&)> makeMarker;
     // The same for many units, the session read once.
-    std::function<std::vector<MarkerViewModel>(std::span<const Unit>)> makeMarkers;
+    std::function<std::vector<MarkerViewModel>(std::span<const std::shared_ptr<const Unit>>)> makeMarkers;
     // The navigator apps that can show a route to a place (longitude, latitude).
     std::function<std::size_t(double, double)> navigatorCount;
     // Makes a geofence (resource, zone) visible for the user, then rebuilds the layer.

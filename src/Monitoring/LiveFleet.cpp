@@ -206,6 +206,19 @@ struct FleetSnapshotBuilder {
     }
 };
 
+std::shared_ptr<const FleetSnapshot> FleetSnapshot::of(std::vector<FleetUnit> units, std::vector<FleetGroup> groups,
+                                                       std::uint64_t version)
+{
+    const FleetSnapshot empty;
+    auto snapshot = std::make_shared<FleetSnapshot>();
+    FleetChange change;
+    FleetSnapshotBuilder::takeUnits(std::move(units), empty, *snapshot, change);
+    FleetSnapshot withUnits = *snapshot;
+    FleetSnapshotBuilder::takeGroups(std::move(groups), withUnits, *snapshot, change);
+    snapshot->version_ = version;
+    return snapshot;
+}
+
 const Unit* FleetSnapshot::unit(std::int64_t id) const
 {
     return findById(unitsById_, id);

@@ -33,6 +33,9 @@ class FleetSnapshot {
 public:
     // The empty fleet, not loaded.
     FleetSnapshot() = default;
+    // A loaded snapshot of these units and groups, in any order (presenters' tests, benchmarks).
+    static std::shared_ptr<const FleetSnapshot> of(std::vector<FleetUnit> units, std::vector<FleetGroup> groups = {},
+                                                   std::uint64_t version = 1);
 
     // Counts up with every snapshot the fleet publishes.
     std::uint64_t version() const { return version_; }

@@ -1,7 +1,8 @@
 #include "Maps/FakeMapSurface.hpp"
 #include "Maps/MainMapScreenInteractor.hpp"
 #include "Maps/MainMapScreenPresenter.hpp"
-#include "Monitoring/MonitoredListsProvider.hpp"
+#include "Monitoring/FakeMonitoredLists.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Platform/SteppedQueue.hpp"
@@ -138,6 +139,7 @@ struct FakeRouter : MainMapScreenRouterInput {
 struct FakeInteractor : MainMapScreenInteractorInput {
     std::vector<std::string> calls;
     void startObservingUnits() override { calls.push_back("observe"); }
+    void setShown(bool shown) override { calls.push_back(shown ? "shown" : "hidden"); }
     void selectUnit(std::int64_t id) override { calls.push_back("select " + std::to_string(id)); }
     void search(const std::string& term) override { calls.push_back("search " + term); }
     void clearSearch() override { calls.push_back("clearSearch"); }
@@ -152,10 +154,10 @@ class MainMapScreenPresenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const Unit> units) {
+        presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const FleetUnit> units) {
             std::vector<MarkerViewModel> models;
             for (const auto& unit : units)
-                models.push_back(markerOf(unit));
+                models.push_back(markerOf(*unit));
             return models;
         });
         presenter->setView(screen);
@@ -163,7 +165,19 @@ protected:
         presenter->setRouter(router);
         presenter->viewIsReady();
         router->map->now = [queue = queue] { return queue->elapsed(); };
+        heard = std::make_shared<FleetSnapshot>();
     }
+    // The fleet publishes these units: the presenter hears the change from the last ones.
+    void hear(const std::vector<Unit>& units)
+    {
+        std::vector<FleetUnit> shared;
+        for (const auto& unit : units)
+            shared.push_back(std::make_shared<const Unit>(unit));
+        auto next = FleetSnapshot::of(std::move(shared), {}, heard->version() + 1);
+        presenter->fleetDidChange(next, fleetChange(*heard, *next));
+        heard = next;
+    }
+    std::shared_ptr<const FleetSnapshot> heard;
     std::shared_ptr<test::SteppedQueue> queue = std::make_shared<test::SteppedQueue>();
     std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
     std::shared_ptr<FakeInteractor> interactor = std::make_shared<FakeInteractor>();
@@ -192,7 +206,7 @@ TEST(MarkerBatchSizes, CutsTheChangedUnitsIntoAtMostTenBatches)
 TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApartThenRegroupOnce)
 {
     presenter->viewWillAppear();
-    presenter->didUpdate(fleetOf(25));
+    hear(fleetOf(25));
     queue->pump();
     auto& map = *router->map;
     map.uses.clear();
@@ -200,7 +214,7 @@ TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApart
     auto moved = fleetOf(25);
     for (auto& unit : moved)
         unit.position->latitude += 0.01;
-    presenter->didUpdateChanged(moved);
+    hear(moved);
     queue->pumpFor(1200ms);
     // Nine batches of up to three markers, 0.1 s apart, then one regrouping.
     ASSERT_EQ(map.uses.size(), 10u);
@@ -213,17 +227,31 @@ TEST_F(MainMapScreenPresenterTest, ChangedUnitsMoveInBatchesATenthOfASecondApart
     EXPECT_EQ(map.map.markers().viewModels()[24].latitude, moved[24].position->latitude);
 }
 
-TEST_F(MainMapScreenPresenterTest, WhileHiddenOnlyTheHeldUnitsFollowAndUnknownUnitsAreIgnored)
+TEST_F(MainMapScreenPresenterTest, AHiddenTabDrawsNothingAndShownAgainDrawsOnlyWhatChanged)
 {
-    presenter->didUpdate(fleetOf(3));
-    router->map->uses.clear();
+    auto& map = *router->map;
+    hear(fleetOf(3));
+    EXPECT_EQ(map.fullUpdates, 0);
+    presenter->viewWillAppear();
+    queue->pump();
+    EXPECT_EQ(map.fullUpdates, 1);
+    presenter->viewDidDisappear();
+    EXPECT_EQ(interactor->calls.back(), "hidden");
+    map.uses.clear();
     auto moved = fleetOf(3);
     moved[1].name = "Renamed";
-    presenter->didUpdateChanged({moved[1], unitAt(99, "Stranger")});
+    hear(moved);
     queue->pumpFor(300ms);
-    EXPECT_TRUE(router->map->uses.empty());
-    EXPECT_EQ(presenter->units()[1].name, "Renamed");
-    EXPECT_EQ(presenter->units().size(), 3u);
+    EXPECT_TRUE(map.uses.empty());
+    presenter->viewWillAppear();
+    queue->pumpFor(300ms);
+    EXPECT_EQ(interactor->calls.back(), "shown");
+    EXPECT_EQ(map.fullUpdates, 1);
+    const auto& models = map.map.markers().viewModels();
+    auto renamed = std::find_if(models.begin(), models.end(), [](const auto& model) { return model.id == 2; });
+    ASSERT_NE(renamed, models.end());
+    EXPECT_EQ(renamed->title, "Renamed");
+    EXPECT_EQ(presenter->units()[0]->name, "Renamed");
 }
 
 TEST_F(MainMapScreenPresenterTest, ALargeFleetsMarkersAreDroppedWhileTheTabIsHidden)
@@ -236,7 +264,7 @@ TEST_F(MainMapScreenPresenterTest, ALargeFleetsMarkersAreDroppedWhileTheTabIsHid
         SetUp();
         auto& map = *router->map;
         presenter->viewWillAppear();
-        presenter->didUpdate(fleetOf(c.units));
+        hear(fleetOf(c.units));
         queue->pump();
         // Closing a list never clears the markers.
         presenter->didCloseUnitsList();
@@ -261,7 +289,7 @@ TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndFo
     EXPECT_TRUE(router->map->hideFlag);
     presenter->search("a");
     presenter->search("ab");
-    presenter->showSearchResults({unitAt(2, "Cab")});
+    presenter->showSearchResults({std::make_shared<const Unit>(unitAt(2, "Cab"))});
     ASSERT_EQ(router->list->models.size(), 1u);
     EXPECT_EQ(router->list->models[0].id, 2);
     presenter->searchDidEnd();
@@ -285,55 +313,27 @@ TEST_F(MainMapScreenPresenterTest, AChosenUnitEndsTheSearchBeforeItsCardOpens)
     EXPECT_EQ(screen->endings, 1);
 }
 
-// The interactor over a real store.
-
-struct FakeLists : MonitoredListsProvider {
-    std::set<std::int64_t> units;
-    Signal<std::vector<std::int64_t>> unitsList;
-    Signal<> stop;
-    // Runs after the current list was read and before it is returned.
-    std::function<void()> afterRead;
-    std::optional<MonitoringListType> type() const override { return MonitoringListType::units; }
-    void setType(MonitoringListType) override {}
-    std::optional<User> user() const override { return std::nullopt; }
-    std::set<std::int64_t> monitoredUnitIds() const override
-    {
-        auto read = units;
-        if (afterRead)
-            afterRead();
-        return read;
-    }
-    std::set<std::int64_t> monitoredGroupIds() const override { return {}; }
-    void switchListType(MonitoringListType, std::function<void()> completion) override { completion(); }
-    void setMonitoredItems(std::set<std::int64_t>, std::set<std::int64_t>, std::function<void()> completion) override
-    {
-        completion();
-    }
-    ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
-    {
-        return unitsList.connect(std::move(slot));
-    }
-    ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)>) override { return {}; }
-    ObservationToken observeStopMonitoring(std::function<void()> slot) override
-    {
-        return stop.connect(std::move(slot));
-    }
-};
+// The interactor over the live fleet of a real store.
 
 struct RecordingOutput : MainMapScreenInteractorOutput {
-    std::vector<std::vector<Unit>> full, changed, results;
+    std::vector<std::shared_ptr<const FleetSnapshot>> snapshots;
+    std::vector<FleetChange> changes;
+    std::vector<std::vector<FleetUnit>> results;
     std::vector<std::int64_t> selected;
-    void didUpdate(std::vector<Unit> units) override { full.push_back(std::move(units)); }
-    void didUpdateChanged(std::vector<Unit> units) override { changed.push_back(std::move(units)); }
-    void showSearchResults(std::vector<Unit> units) override { results.push_back(std::move(units)); }
+    void fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) override
+    {
+        snapshots.push_back(snapshot);
+        changes.push_back(change);
+    }
+    void showSearchResults(std::vector<FleetUnit> units) override { results.push_back(std::move(units)); }
     void didSelect(const Unit& unit) override { selected.push_back(unit.id); }
 };
 
-std::vector<std::int64_t> idsOf(const std::vector<Unit>& units)
+std::vector<std::int64_t> idsOf(const std::vector<FleetUnit>& units)
 {
     std::vector<std::int64_t> ids;
     for (const auto& unit : units)
-        ids.push_back(unit.id);
+        ids.push_back(unit->id);
     return ids;
 }
 
@@ -344,12 +344,16 @@ protected:
         storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
         apply({unit(1, "Cab", 52.1), unit(2, "Bus", 52.2), unit(3, "Abacus", 52.3)});
         lists->units = {1, 2, 3};
-        interactor = MainMapScreenInteractor::make(lists, storage, queue, [](const Unit& now, const Unit& held) {
-            return now.position && held.position && now.position->latitude != held.position->latitude;
-        });
+        fleet = LiveFleet::make({lists, storage, queue});
+        ASSERT_TRUE(queue->pumpUntil([&] { return fleet->snapshot()->isLoaded(); }, 5s));
+        interactor = MainMapScreenInteractor::make(fleet);
         interactor->setOutput(output);
-        interactor->startObservingUnits();
-        ASSERT_TRUE(wait([&] { return output->full.size() == 1; }));
+    }
+    void TearDown() override
+    {
+        interactor.reset();
+        fleet.reset();
+        DataStorage::resultThread()->sync([] {});
     }
     void apply(std::vector<ItemUpdate> items)
     {
@@ -367,123 +371,63 @@ protected:
     test::TemporaryFolder folder;
     std::shared_ptr<DataStorage> storage = DataStorage::create(folder.path());
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
-    std::shared_ptr<FakeLists> lists = std::make_shared<FakeLists>();
+    std::shared_ptr<test::FakeMonitoredLists> lists = std::make_shared<test::FakeMonitoredLists>();
+    std::shared_ptr<LiveFleet> fleet;
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
     std::shared_ptr<MainMapScreenInteractor> interactor;
 };
 
-TEST_F(MainMapScreenInteractorTest, TheMonitoredUnitsReachTheMapByNameAndMovesAsChangedUnits)
+TEST_F(MainMapScreenInteractorTest, TheTabFollowsTheFleetOnlyWhileShownAndShownAgainHearsTheCurrentFleetAtOnce)
 {
-    EXPECT_EQ(idsOf(output->full[0]), (std::vector<std::int64_t>{3, 2, 1}));
+    interactor->startObservingUnits();
+    ASSERT_EQ(output->snapshots.size(), 1u);
+    EXPECT_EQ(idsOf(output->snapshots[0]->units()), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(output->changes[0].addedUnits, (std::vector<std::int64_t>{1, 2, 3}));
+    // Not shown yet: the fleet moves on without the tab.
     apply({unit(2, "Bus", 52.25)});
-    ASSERT_TRUE(wait([&] { return output->changed.size() == 1; }));
-    EXPECT_EQ(idsOf(output->changed[0]), (std::vector<std::int64_t>{2}));
-    EXPECT_EQ(output->full.size(), 1u);
-}
-
-TEST_F(MainMapScreenInteractorTest, UnitsAddedToOrDeletedFromTheStoreReachTheMap)
-{
-    // A monitored unit that was not stored yet arrives.
-    // (Its first delivery holds the same three units, so nothing changes yet.)
-    lists->unitsList.emit({1, 2, 3, 4});
-    queue->pumpFor(200ms);
-    EXPECT_EQ(output->full.size(), 1u);
     apply({unit(4, "Dumper", 52.4)});
-    ASSERT_TRUE(wait([&] { return output->full.size() == 2; }));
-    EXPECT_EQ(idsOf(output->full[1]), (std::vector<std::int64_t>{3, 2, 1, 4}));
-    // A stored unit goes away.
-    apply({ItemUpdate{2, std::nullopt}});
-    ASSERT_TRUE(wait([&] { return output->full.size() == 3; }));
-    EXPECT_EQ(idsOf(output->full[2]), (std::vector<std::int64_t>{3, 1, 4}));
-}
-
-TEST_F(MainMapScreenInteractorTest, AFirstDeliveryOfTheSameUnitsRedrawsTheOnesThatChanged)
-{
-    // Renamed and moved while no observation ran: the next one's first delivery brings them.
-    interactor->stopMonitoring();
-    apply({unit(1, "Cab two", 52.1), unit(3, "Abacus", 52.35)});
-    lists->unitsList.emit({3, 2, 1});
-    ASSERT_TRUE(wait([&] { return output->changed.size() == 1; }));
-    auto ids = idsOf(output->changed[0]);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3}));
-    EXPECT_EQ(output->full.size(), 1u);
-}
-
-TEST_F(MainMapScreenInteractorTest, TheSameIdsInTheHeldOrderStartNoObservationAnotherOrderStartsOne)
-{
-    const auto started = interactor->observationCount();
-    lists->unitsList.emit({3, 2, 1}); // the held (name) order
+    lists->unitsList.emit({1, 2, 3, 4});
+    ASSERT_TRUE(wait([&] { return fleet->snapshot()->unitCount() == 4; }));
     queue->pumpFor(100ms);
-    EXPECT_EQ(interactor->observationCount(), started);
-    lists->unitsList.emit({1, 2, 3});
+    EXPECT_EQ(output->snapshots.size(), 1u);
+    EXPECT_FALSE(interactor->isFollowing());
+
+    interactor->setShown(true);
+    ASSERT_EQ(output->snapshots.size(), 2u);
+    EXPECT_EQ(output->snapshots[1], fleet->snapshot());
+    EXPECT_EQ(output->changes[1].addedUnits, std::vector<std::int64_t>{4});
+    ASSERT_EQ(output->changes[1].changedUnits.size(), 1u);
+    EXPECT_EQ(output->changes[1].changedUnits[0].id, 2);
+    apply({unit(1, "Cab", 52.15)});
+    ASSERT_TRUE(wait([&] { return output->snapshots.size() == 3; }));
+    EXPECT_EQ(output->changes[2].changedUnits.size(), 1u);
+    interactor->setShown(false);
+    apply({unit(1, "Cab", 52.16)});
     queue->pumpFor(200ms);
-    EXPECT_EQ(interactor->observationCount(), started + 1);
-    EXPECT_EQ(output->full.size(), 1u);
-    EXPECT_TRUE(output->changed.empty());
+    EXPECT_EQ(output->snapshots.size(), 3u);
 }
 
-TEST_F(MainMapScreenInteractorTest, SearchLooksThroughTheHeldUnitsAndNeverNarrowsTheMap)
+TEST_F(MainMapScreenInteractorTest, SearchLooksThroughTheFleetsUnitsAndChoosesAmongThem)
 {
+    interactor->startObservingUnits();
+    interactor->setShown(true);
     interactor->search("a");
-    interactor->search("ab");
+    interactor->search("AB");
     interactor->search("");
-    ASSERT_TRUE(wait([&] { return output->results.size() == 3; }));
+    ASSERT_EQ(output->results.size(), 3u);
     EXPECT_EQ(idsOf(output->results[0]), (std::vector<std::int64_t>{3, 1}));
     EXPECT_EQ(idsOf(output->results[1]), (std::vector<std::int64_t>{3, 1}));
     EXPECT_TRUE(output->results[2].empty());
-    // A term typed before the monitored list changes does not filter the map's units.
+    // A term typed before the monitored list changes does not narrow what the map hears.
     interactor->search("cab");
     lists->unitsList.emit({1, 2});
-    ASSERT_TRUE(wait([&] { return output->full.size() == 2; }));
-    EXPECT_EQ(idsOf(output->full[1]), (std::vector<std::int64_t>{2, 1}));
+    ASSERT_TRUE(wait([&] { return output->snapshots.back()->unitCount() == 2; }));
+    EXPECT_EQ(idsOf(output->snapshots.back()->units()), (std::vector<std::int64_t>{2, 1}));
     interactor->clearSearch();
     EXPECT_EQ(interactor->currentTerm(), "");
     interactor->selectUnit(2);
     interactor->selectUnit(42);
-    ASSERT_TRUE(wait([&] { return !output->selected.empty(); }));
-    queue->pumpFor(50ms);
     EXPECT_EQ(output->selected, (std::vector<std::int64_t>{2}));
-}
-
-TEST_F(MainMapScreenInteractorTest, TheEndOfMonitoringEndsTheObservation)
-{
-    lists->stop.emit();
-    apply({unit(2, "Bus", 52.9)});
-    queue->pumpFor(300ms);
-    EXPECT_TRUE(output->changed.empty());
-}
-
-TEST_F(MainMapScreenInteractorTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheOneObserved)
-{
-    // The tab opens while sign-in is still subscribing: the list it reads is the empty one,
-    // and the subscribed list is announced before the read one is observed.
-    auto later = std::make_shared<FakeLists>();
-    auto seen = std::make_shared<RecordingOutput>();
-    later->afterRead = [&] {
-        later->units = {1, 2, 3};
-        later->unitsList.emit({1, 2, 3});
-    };
-    auto second = MainMapScreenInteractor::make(later, storage, queue, {});
-    second->setOutput(seen);
-    second->startObservingUnits();
-    ASSERT_TRUE(wait([&] { return seen->full.size() == 1; }));
-    EXPECT_EQ(idsOf(seen->full[0]), (std::vector<std::int64_t>{3, 2, 1}));
-
-    // So is an end of monitoring heard while the list is read.
-    auto ended = std::make_shared<FakeLists>();
-    auto none = std::make_shared<RecordingOutput>();
-    ended->units = {1, 2, 3};
-    ended->afterRead = [&] {
-        ended->units.clear();
-        ended->stop.emit();
-    };
-    auto third = MainMapScreenInteractor::make(ended, storage, queue, {});
-    third->setOutput(none);
-    third->startObservingUnits();
-    queue->pumpFor(300ms);
-    EXPECT_TRUE(none->full.empty());
-    EXPECT_EQ(third->observationCount(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "Monitoring/FakeMonitoredLists.hpp"
 #include "Monitoring/LiveFleet.hpp"
-#include "Monitoring/MonitoredListsProvider.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Storage/DataStorage.hpp"
@@ -79,43 +79,6 @@ TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
     }
 }
 
-// The monitoring service as far as the fleet follows it.
-struct FakeLists : MonitoredListsProvider {
-    std::set<std::int64_t> units, groups;
-    Signal<std::vector<std::int64_t>> unitsList, groupsList;
-    Signal<> stop;
-    // Runs after the current list was read and before it is returned.
-    std::function<void()> afterRead;
-    std::optional<MonitoringListType> type() const override { return MonitoringListType::units; }
-    void setType(MonitoringListType) override {}
-    std::optional<User> user() const override { return std::nullopt; }
-    std::set<std::int64_t> monitoredUnitIds() const override
-    {
-        auto read = units;
-        if (afterRead)
-            afterRead();
-        return read;
-    }
-    std::set<std::int64_t> monitoredGroupIds() const override { return groups; }
-    void switchListType(MonitoringListType, std::function<void()> completion) override { completion(); }
-    void setMonitoredItems(std::set<std::int64_t>, std::set<std::int64_t>, std::function<void()> completion) override
-    {
-        completion();
-    }
-    ObservationToken observeUnitsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
-    {
-        return unitsList.connect(std::move(slot));
-    }
-    ObservationToken observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override
-    {
-        return groupsList.connect(std::move(slot));
-    }
-    ObservationToken observeStopMonitoring(std::function<void()> slot) override
-    {
-        return stop.connect(std::move(slot));
-    }
-};
-
 std::vector<std::int64_t> idsOf(const std::vector<FleetUnit>& units)
 {
     std::vector<std::int64_t> ids;
@@ -181,7 +144,7 @@ protected:
     test::TemporaryFolder folder;
     std::shared_ptr<DataStorage> storage = DataStorage::create(folder.path());
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
-    std::shared_ptr<FakeLists> lists = std::make_shared<FakeLists>();
+    std::shared_ptr<test::FakeMonitoredLists> lists = std::make_shared<test::FakeMonitoredLists>();
     std::shared_ptr<LiveFleet> fleet;
     FleetSubscription subscription;
     std::vector<Delivery> deliveries;

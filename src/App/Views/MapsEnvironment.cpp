@@ -65,22 +65,29 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     s.canAutomaticallyChangeSettings = [&info] { return info.canAutomaticallyChangeSettingsOnMap(); };
     s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
     ConfigManager& config = services.config();
-    s.makeMarkers = [&session, &config, screenScale](std::span<const Unit> units) {
-        const auto user = session.user();
+    // The session as markers show it, read once for every marker of a call.
+    auto markerContext = [&session, &config, screenScale](std::optional<User>& user) {
+        user = session.user();
         MarkerContext context;
         context.sessionUser = user ? &*user : nullptr;
         context.serverTime = session.serverTime();
         context.sdkUrl = config.sdkUrl();
         context.sessionId = session.sessionId();
         context.screenScale = screenScale;
+        return context;
+    };
+    s.makeMarkers = [markerContext](std::span<const FleetUnit> units) {
+        std::optional<User> user;
+        const auto context = markerContext(user);
         std::vector<MarkerViewModel> models;
         models.reserve(units.size());
         for (const auto& unit : units)
-            models.push_back(MarkerViewModel::fromUnit(unit, context));
+            models.push_back(MarkerViewModel::fromUnit(*unit, context));
         return models;
     };
-    s.makeMarker = [makeMarkers = s.makeMarkers](const Unit& unit) {
-        return makeMarkers(std::span<const Unit>(&unit, 1)).front();
+    s.makeMarker = [markerContext](const Unit& unit) {
+        std::optional<User> user;
+        return MarkerViewModel::fromUnit(unit, markerContext(user));
     };
 
     auto& v = factory_.view;
@@ -126,8 +133,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
 
     mapTab_.maps = &factory_;
     mapTab_.texts = &services.texts();
-    mapTab_.lists = services.monitoredLists();
-    mapTab_.storage = services.dataStorage();
+    mapTab_.fleet = services.liveFleet();
     mapTab_.mainQueue = services.mainQueue();
     mapTab_.markerDiffers = [&session](const Unit& now, const Unit& held) {
         const auto user = session.user();

@@ -240,9 +240,8 @@ MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
     auto presenter = std::make_shared<MainMapScreenPresenter>(
         dependencies.mainQueue,
         dependencies.maps ? dependencies.maps->services.makeMarkers : MainMapScreenPresenter::MarkerMaker{},
-        dependencies.logScreen);
-    auto interactor = MainMapScreenInteractor::make(dependencies.lists, dependencies.storage, dependencies.mainQueue,
-                                                    dependencies.markerDiffers);
+        dependencies.markerDiffers, dependencies.logScreen);
+    auto interactor = MainMapScreenInteractor::make(dependencies.fleet);
     interactor->setOutput(presenter);
     presenter->setView(controller->weakAs<MainMapScreenViewInput>());
     presenter->setInteractor(interactor);

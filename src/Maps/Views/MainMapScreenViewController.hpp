@@ -19,7 +19,7 @@
 namespace fleet {
 
 class Localization;
-class MonitoredListsProvider;
+class LiveFleet;
 
 // The map tab's screen: a header in the base colour holding the search bar, the map below it
 // down to the bottom, the search results list below the header (hidden until a search
@@ -74,10 +74,9 @@ private:
 struct MainMapScreenDependencies {
     const MapsModuleFactory* maps = nullptr;
     const Localization* texts = nullptr; // outlives the screen
-    std::shared_ptr<MonitoredListsProvider> lists;
-    std::weak_ptr<const DataStorage> storage;
+    std::shared_ptr<LiveFleet> fleet;
     std::shared_ptr<DispatchQueue> mainQueue;
-    MainMapScreenInteractor::MarkerDiffers markerDiffers;
+    MainMapScreenPresenter::MarkerDiffers markerDiffers;
     std::function<void(const Unit&)> openUnitCard;
     std::function<void(const std::string&)> logScreen;
     UnitIconLoader icons;
