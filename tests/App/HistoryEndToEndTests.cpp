@@ -21,6 +21,8 @@
 
 #include <QHBoxLayout>
 
+#include <ctime>
+
 namespace fleet::test {
 namespace {
 
@@ -74,6 +76,22 @@ protected:
         return std::nullopt;
     }
 
+    bool loaded(std::size_t days) const
+    {
+        return screen->historyDisplayManager().numberOfSections() == static_cast<int>(days) &&
+               !screen->isLoadingShown() && screen->tableView()->isEnabled();
+    }
+    const HistoryTransferModel* transferModel(double dayStart) const
+    {
+        const auto* presenter = dynamic_cast<const UnitInfoHistoryPresenter*>(module.get());
+        if (!presenter || !presenter->interactor)
+            return nullptr;
+        for (const auto& day : presenter->interactor->transferModels())
+            if (day.fromTime == dayStart)
+                return &day;
+        return nullptr;
+    }
+
     void choose(HistoryIndexPath path)
     {
         auto* table = screen->tableView();
@@ -93,7 +111,7 @@ protected:
         const auto day = std::find_if(days.begin(), days.end(), [&](const auto& d) { return d.fromTime == dayStart; });
         ASSERT_NE(day, days.end());
         const auto& totals = day->totalEvent;
-        const double gone = std::min(86400.0, context.localTime(context.serverTime) - context.localTime(dayStart));
+        const double gone = std::min(context.dayOf(dayStart).length(), context.serverTime - dayStart);
         EXPECT_GE(totals.totalTripDuration, 0);
         EXPECT_GE(totals.totalParkingDuration, 0);
         EXPECT_LE(totals.totalTripDuration + totals.totalParkingDuration, gone + 60)
@@ -110,6 +128,107 @@ protected:
         }
     }
 
+    // A call to the simulated server's control endpoints; its reply, or none.
+    std::optional<Json> simControl(std::string method, const std::string& path, const Json& body = nullptr)
+    {
+        HttpRequest request;
+        request.method = std::move(method);
+        request.url = server.baseUrl() + path;
+        if (!body.is_null())
+            request.body = body.dump();
+        auto reply = std::make_shared<std::optional<Json>>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto call = services->httpClient()->send(request, [reply, done](HttpResult result) {
+            if (result.isSuccess())
+                *reply = json::parse(result.value().body);
+            *done = true;
+        });
+        QTest::qWaitFor([&] { return done->load(); }, 10000);
+        return *reply;
+    }
+
+    // Moves the server's clock on to the morning after its zone's next change of the clocks
+    // (the last Sundays of March and October, 01:00 UTC), before anyone signs in.
+    void moveServerToTheDayAfterAClockChange()
+    {
+        const auto state = simControl("GET", "/sim/state");
+        ASSERT_TRUE(state && state->contains("tm"));
+        const double now = (*state)["tm"].get<double>();
+        auto lastSunday = [](int year, int month) {
+            std::tm day{};
+            day.tm_year = year - 1900;
+            day.tm_mon = month; // the first of the next month, less a day
+            day.tm_mday = 1;
+            day.tm_hour = 1;
+            const std::time_t t = timegm(&day) - 86400;
+            std::tm last{};
+            gmtime_r(&t, &last);
+            return static_cast<double>(t) - last.tm_wday * 86400.0;
+        };
+        const std::time_t seconds = static_cast<std::time_t>(now);
+        std::tm today{};
+        gmtime_r(&seconds, &today);
+        double change = 0;
+        for (int year = today.tm_year + 1900; change == 0; ++year)
+            for (int month : {3, 10})
+                if (const double at = lastSunday(year, month); change == 0 && at > now + 86400)
+                    change = at;
+        // Monday, 10:00 UTC: late morning in the zone, with a morning's driving behind.
+        const auto moved = simControl("POST", "/sim/clock", Json{{"advance", change + 33 * 3600 - now}});
+        ASSERT_TRUE(moved) << "the server's clock did not move";
+    }
+
+    // The history screen of a unit beside a map, as the card holds them, in a window of its own.
+    void openScreen(const Unit& unit)
+    {
+        auto disk = std::make_shared<SerialQueue>("history-e2e.tiles");
+        TileLoaderOptions tileOptions;
+        tileOptions.userAgent = "nexolt-fleet/test";
+        auto loader = std::make_shared<TileLoader>(
+            *services->httpClient(), std::make_shared<ImageCache>(folder.path / "tiles"), disk, tileOptions);
+        historyWindow = std::make_unique<QWidget>();
+        historyWindow->resize(1180, 720);
+        auto* layout = new QHBoxLayout(historyWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        map = new TileMapView(
+            loader,
+            [this] {
+                TileUrlContext context;
+                context.renderBase = services->session().gisUrlHelper().url(GisServiceType::render, services->config());
+                context.userId = services->session().user() ? services->session().user()->id : 0;
+                context.sessionId = services->session().sessionId();
+                context.serverAddress = services->config().sdkUrl();
+                return context;
+            },
+            icons, services->texts(), TileMapView::Style{}, historyWindow.get());
+        mapStrategy = std::make_unique<MapStrategy>(*map, markerScale);
+        mapHost = std::make_shared<MapHost>(*mapStrategy);
+        layout->addWidget(map, 1);
+
+        UnitInfoHistoryScreenClock clock;
+        clock.context = [this] { return services->historySession()->current().context; };
+        screen = std::make_shared<UnitInfoHistoryViewController>(services->texts(), clock);
+        module = configureUnitInfoHistory(*screen, unit, mapHost, {}, services->historyScreenDependencies());
+        screen->view()->setFixedWidth(440);
+        layout->addWidget(screen->view());
+        historyWindow->show();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        module.reset();
+        historyWindow.reset();
+        AppEndToEndTest::TearDown();
+    }
+
+    const IconFontLoader icons;
+    MarkerImageScale markerScale{1};
+    std::unique_ptr<QWidget> historyWindow;
+    TileMapView* map = nullptr;
+    std::unique_ptr<MapStrategy> mapStrategy;
+    std::shared_ptr<MapHost> mapHost;
+    std::shared_ptr<UnitInfoHistoryModuleInput> module;
     std::shared_ptr<UnitInfoHistoryViewController> screen;
 };
 
@@ -119,43 +238,9 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     const auto unit = firstUnit();
     ASSERT_TRUE(unit) << "the fleet's units did not reach the store";
 
-    // The map, as the card embeds it.
-    const IconFontLoader icons;
-    auto disk = std::make_shared<SerialQueue>("history-e2e.tiles");
-    TileLoaderOptions tileOptions;
-    tileOptions.userAgent = "nexolt-fleet/test";
-    auto loader = std::make_shared<TileLoader>(*services->httpClient(),
-                                               std::make_shared<ImageCache>(folder.path / "tiles"), disk, tileOptions);
-    QWidget window;
-    window.resize(1180, 720);
-    auto* layout = new QHBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* map = new TileMapView(
-        loader,
-        [this] {
-            TileUrlContext context;
-            context.renderBase = services->session().gisUrlHelper().url(GisServiceType::render, services->config());
-            context.userId = services->session().user() ? services->session().user()->id : 0;
-            context.sessionId = services->session().sessionId();
-            context.serverAddress = services->config().sdkUrl();
-            return context;
-        },
-        icons, services->texts(), TileMapView::Style{}, &window);
-    MarkerImageScale scale{1};
-    MapStrategy strategy(*map, scale);
-    auto host = std::make_shared<MapHost>(strategy);
-    layout->addWidget(map, 1);
-
-    // The history screen beside it.
-    UnitInfoHistoryScreenClock clock;
-    clock.context = [this] { return services->historySession()->current().context; };
-    screen = std::make_shared<UnitInfoHistoryViewController>(services->texts(), clock);
-    auto module = configureUnitInfoHistory(*screen, *unit, host, {}, services->historyScreenDependencies());
-    screen->view()->setFixedWidth(440);
-    layout->addWidget(screen->view());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    openScreen(*unit);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(historyWindow.get()));
+    auto& strategy = *mapStrategy;
 
     // Today loads first.
     auto& list = screen->historyDisplayManager();
@@ -167,7 +252,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today));
     EXPECT_TRUE(context.isSameLocalDay(today, context.serverTime));
     expectSaneTotals(*module, today, services->historySession()->current().context);
-    ASSERT_TRUE(saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_today.png").string())));
+    ASSERT_TRUE(
+        saveScreenshot(*historyWindow, QString::fromStdString((screenshotFolder() / "history_today.png").string())));
 
     // Page Up at the top of the list brings yesterday above it.
     auto* table = screen->tableView();
@@ -176,9 +262,10 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     QTest::keyClick(table, Qt::Key_PageUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 2 && table->isEnabled(); }, 30000))
         << "yesterday did not load";
-    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today - 86400));
+    const double yesterday = context.dayOf(today - 1).start;
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(yesterday));
     EXPECT_FALSE(table->isEndLoading(HistoryListView::End::top));
-    expectSaneTotals(*module, today - 86400, services->historySession()->current().context);
+    expectSaneTotals(*module, yesterday, services->historySession()->current().context);
 
     // A trip: its track on the map, start and finish pinned.
     const auto trip = rowOf(EventType::trip);
@@ -190,8 +277,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     EXPECT_TRUE(list.row(*trip).selected);
     QTest::qWait(1500); // the tiles
     map->grab().save(QString::fromStdString((screenshotFolder() / "history_trip_map_only.png").string()));
-    ASSERT_TRUE(
-        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_trip_on_map.png").string())));
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_trip_on_map.png").string())));
 
     // A parking: one pin, no track.
     const auto parking = rowOf(EventType::parking);
@@ -205,8 +292,8 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     EXPECT_TRUE(list.row(*parking).selected);
     EXPECT_FALSE(list.row(*trip).selected) << "one row is selected at a time";
     QTest::qWait(800);
-    ASSERT_TRUE(
-        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
 
     // Page Down at the bottom asks for the day after the newest: today again, in its place.
     table->setFocus();
@@ -224,13 +311,10 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     QTest::keyClick(chips, Qt::Key_Return);
     EXPECT_TRUE(screen->isLoadingShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000));
-    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today - 2 * 86400));
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen->datesDisplayManager().unixDayStart(2)));
     EXPECT_EQ(screen->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
-    ASSERT_TRUE(
-        saveScreenshot(window, QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
-
-    screen.reset();
-    window.close();
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
 }
 
 TEST_F(HistoryEndToEndTest, AUnitCardsEventsTabShowsTodayAndPutsTheCardInItsEventMode)
@@ -286,6 +370,97 @@ TEST_F(HistoryEndToEndTest, AUnitCardsEventsTabShowsTodayAndPutsTheCardInItsEven
     card->customSegmentedControl(*card->segmentedControl, 1);
     EXPECT_FALSE(list.row(*parking).selected);
     screen.reset();
+}
+
+TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
+{
+    moveServerToTheDayAfterAClockChange();
+    signIn();
+    const auto unit = firstUnit();
+    ASSERT_TRUE(unit) << "the fleet's units did not reach the store";
+    openScreen(*unit);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(historyWindow.get()));
+    auto& list = screen->historyDisplayManager();
+    auto& strip = screen->datesDisplayManager();
+    auto* table = screen->tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(1); }, 30000)) << "today did not load";
+
+    const auto context = services->historySession()->current().context;
+    const double today = strip.unixDayStart(0);
+    const auto changeDay = context.dayOf(today - 1);
+    const auto dayBefore = context.dayOf(changeDay.start - 1);
+    ASSERT_NE(changeDay.length(), 86400) << "the session knows no change of the clocks yesterday";
+    EXPECT_EQ(context.dayOf(today).length(), 86400);
+
+    // Home loads today again, slowly; Page Up meanwhile is refused, and leaves no gap behind.
+    ASSERT_TRUE(simControl("POST", "/sim/fault",
+                           Json{{"op", "events/load"}, {"kind", "slow"}, {"delayMs", 1500}, {"count", 1}}));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Home);
+    ASSERT_TRUE(screen->isLoadingShown());
+    table->QListView::scrollToTop();
+    QTest::keyClick(table, Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(1); }, 30000)) << "today did not load again";
+
+    // Page Up: the day of the change, whole, above today.
+    table->QListView::scrollToTop();
+    QTest::keyClick(table, Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(2); }, 30000)) << "the day of the change did not load";
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(changeDay.start)) << "no day skipped";
+    EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{1, 0}));
+    const auto* change = transferModel(changeDay.start);
+    ASSERT_TRUE(change);
+    const auto& totals = change->totalEvent;
+    // Driving and parking fill the day's own length; the parking time is rounded up to a minute.
+    EXPECT_GE(totals.totalTripDuration + totals.totalParkingDuration, changeDay.length());
+    EXPECT_LT(totals.totalTripDuration + totals.totalParkingDuration, changeDay.length() + 60);
+    ASSERT_TRUE(change->events);
+    for (const auto& event : *change->events)
+        EXPECT_LT(event.fromTime(), changeDay.end) << "an event of the day after";
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_clock_change_day.png").string())));
+
+    // Down from the top goes through the rows, choosing each: a trip draws its track.
+    table->setCurrentIndex(table->model()->index(0, 0));
+    std::optional<HistoryIndexPath> trip;
+    for (int step = 0; step < 80 && !trip; ++step) {
+        QTest::keyClick(table, Qt::Key_Down);
+        const auto at = table->indexPath(table->currentIndex().row());
+        if (at && list.row(*at).event.type == EventType::trip)
+            trip = at;
+    }
+    ASSERT_TRUE(trip) << "no trip in two days";
+    EXPECT_TRUE(list.row(*trip).selected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mapStrategy->polylines().empty() && !screen->isLoadingShown(); }, 20000))
+        << "the trip's track was not drawn";
+    EXPECT_EQ(mapStrategy->markers().extraMarkers().size(), 2u) << "start and finish";
+    QTest::keyClick(table, Qt::Key_Up);
+    const auto above = table->indexPath(table->currentIndex().row());
+    ASSERT_TRUE(above);
+    EXPECT_EQ(list.row(*above).selected, list.row(*above).event.isSelectable);
+    QTest::qWait(1200); // the tiles
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_keyboard_rows.png").string())));
+
+    // Right: the day before the change alone, as its chip picks it; Left: the change day again.
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_TRUE(screen->isLoadingShown());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(dayBefore.start); }, 30000))
+        << "the day before the change did not load";
+    EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{2, 0}));
+    ASSERT_TRUE(saveScreenshot(*historyWindow,
+                               QString::fromStdString((screenshotFolder() / "history_day_before.png").string())));
+    QTest::keyClick(table, Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(changeDay.start); }, 30000));
+    EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{1, 0}));
+
+    // Home: today.
+    QTest::keyClick(table, Qt::Key_Home);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(today); }, 30000));
+    EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{0, 0}));
 }
 
 } // namespace

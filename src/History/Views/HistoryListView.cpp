@@ -13,23 +13,44 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace fleet {
 
 namespace {
 
 constexpr int endRowHeight = 40;
-constexpr int timeColumn = 64;
+constexpr int timeColumn = 68;
 constexpr int iconColumn = 40;
 constexpr int contentLeft = timeColumn + iconColumn + 8;
 constexpr int titlesHeight = 26;
-constexpr int collapsedTextHeight = 40;
+// The folding text: its lines 18 points apart, two of them in a folded row 40 points high.
+constexpr int lineHeight = 18;
+constexpr int foldedLines = 2;
+constexpr int foldedTextHeight = 40;
 constexpr int arrowWidth = 28;
 constexpr int iconSize = 26;
+// A chosen row's icon grows to 1.4 times its size in 0.3 s.
+constexpr double chosenIconScale = 1.4;
+constexpr int iconGrowthMilliseconds = 300;
+
+QFont regularFont()
+{
+    return systemFont(12);
+}
+
+QFont highlightFont()
+{
+    return systemFont(15, QFont::Medium);
+}
 
 // A colour of the rows: a palette name, "white", or "theme" for the theme's base colour.
 QColor rowColor(const std::string& name, const QColor& theme)
@@ -60,7 +81,89 @@ QString timeText(const EventViewModel& row)
     return QString::fromStdString(row.leftDetailTitle.value_or("") + row.leftDetailSubtitle.value_or(""));
 }
 
+int highlightedWidth(const QString& text)
+{
+    int width = 0;
+    for (const auto& [run, font] : highlightedRuns(text))
+        width += QFontMetrics(font).horizontalAdvance(run);
+    return width;
+}
+
+// The runs on one baseline, centred in the box's height and placed by its alignment.
+void drawHighlighted(QPainter& painter, const QRect& box, Qt::Alignment alignment, const QString& text)
+{
+    const auto runs = highlightedRuns(text);
+    int width = 0, ascent = 0, descent = 0;
+    for (const auto& [run, font] : runs) {
+        const QFontMetrics metrics(font);
+        width += metrics.horizontalAdvance(run);
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+    }
+    int x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() + 1 - width;
+    else if (alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    const int baseline = box.top() + (box.height() - ascent - descent) / 2 + ascent;
+    painter.save();
+    painter.setClipRect(box);
+    for (const auto& [run, font] : runs) {
+        painter.setFont(font);
+        painter.drawText(QPoint(x, baseline), run);
+        x += QFontMetrics(font).horizontalAdvance(run);
+    }
+    painter.restore();
+}
+
+// The folding text broken into lines at a width, in the rows' regular font.
+class TextLines {
+public:
+    TextLines(const QString& text, int width) : layout_(text, regularFont())
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_.setTextOption(option);
+        layout_.beginLayout();
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine())
+            line.setLineWidth(width);
+        layout_.endLayout();
+    }
+    int count() const { return layout_.lineCount(); }
+    // At most `maxLines` lines, 18 points apart from the box's top; the last one shown ends in
+    // an ellipsis when more text follows.
+    void draw(QPainter& painter, const QRect& box, int maxLines)
+    {
+        const int shown = std::min(count(), maxLines);
+        for (int i = 0; i < shown; ++i) {
+            QTextLine line = layout_.lineAt(i);
+            const double top = box.top() + i * lineHeight + (lineHeight - line.height()) / 2;
+            if (i + 1 == shown && shown < count()) {
+                const QFontMetrics metrics(regularFont());
+                const QString rest = layout_.text().mid(line.textStart());
+                painter.setFont(regularFont());
+                painter.drawText(QPointF(box.left(), top + line.ascent()),
+                                 metrics.elidedText(rest.simplified(), Qt::ElideRight, box.width()));
+            } else {
+                line.draw(&painter, QPointF(box.left(), top - line.y()));
+            }
+        }
+    }
+
+private:
+    QTextLayout layout_;
+};
+
 } // namespace
+
+std::vector<std::pair<QString, QFont>> highlightedRuns(const QString& text)
+{
+    std::vector<std::pair<QString, QFont>> runs;
+    for (const auto& piece :
+         highlightedPieces(text.toStdString(), {HighlightElement::number, HighlightElement::symbol}))
+        runs.emplace_back(QString::fromStdString(piece.text), piece.highlighted ? highlightFont() : regularFont());
+    return runs;
+}
 
 QImage historyRowIcon(const RowIcon& icon, const std::optional<std::string>& tint, double size, qreal scale,
                       const QColor& theme, const IconFontProvider& glyphs, const AssetImages& images)
@@ -91,19 +194,34 @@ int textWidth(int rowWidth)
     return std::max(rowWidth - contentLeft - arrowWidth - 8, 40);
 }
 
+QString foldingText(const EventViewModel& row)
+{
+    return QString::fromStdString(row.collapsableText.value_or(""));
+}
+
 // The height of an event row at a width: 6 above, the subtitle line, the titles, the
-// folding text (two lines folded, all of it unfolded), 6 below.
+// folding text (40 points folded, all of its lines unfolded), 6 below.
 int eventRowHeight(const EventViewModel& row, int width)
 {
     int height = 6 + 20;
     if (row.titles && !row.titles->empty())
         height += titlesHeight + 4;
-    const QString text = QString::fromStdString(row.collapsableText.value_or(""));
-    if (!text.isEmpty() && row.collapseState != EventViewModel::CollapseState::none) {
-        const int full = textHeight(text, textWidth(width), systemFont(12));
-        height += row.collapseState == EventViewModel::CollapseState::on ? full : std::min(full, collapsedTextHeight);
-    }
+    const QString text = foldingText(row);
+    if (!text.isEmpty() && row.collapseState == EventViewModel::CollapseState::on)
+        height += TextLines(text, textWidth(width)).count() * lineHeight;
+    else if (!text.isEmpty() && row.collapseState == EventViewModel::CollapseState::off)
+        height += foldedTextHeight;
     return std::max(height + 6, 52);
+}
+
+bool foldArrowShows(const EventViewModel& row, int width)
+{
+    using State = EventViewModel::CollapseState;
+    if (row.collapseState != State::off)
+        return row.collapseState == State::on;
+    // Folded: an arrow to its children, or to the rest of a text longer than two lines.
+    const QString text = foldingText(row);
+    return text.isEmpty() || TextLines(text, textWidth(width)).count() > foldedLines;
 }
 
 } // namespace
@@ -215,7 +333,7 @@ public:
             if (row.isTotal)
                 paintTotal(*painter, r, row, theme);
             else
-                paintEvent(*painter, r, row, theme);
+                paintEvent(*painter, r, row, *path, theme);
             if (row.selected && !row.isTotal)
                 painter->fillRect(r, withAlpha(theme, 0.10));
         }
@@ -257,14 +375,12 @@ private:
                 if (!image.isNull())
                     painter.drawImage(QPointF(slot.left(), slot.top() + 4), image);
                 painter.setPen(namedQColor("dark_gray_5"));
-                painter.setFont(systemFont(15, QFont::Medium));
-                painter.drawText(QRect(slot.left() + 26, slot.top(), slot.width() - 26, 24),
-                                 Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(title.title));
+                drawHighlighted(painter, QRect(slot.left() + 26, slot.top(), slot.width() - 26, 24), Qt::AlignLeft,
+                                QString::fromStdString(title.title));
                 if (title.subtitle) {
-                    painter.setFont(systemFont(12));
                     painter.setPen(namedQColor("dark_gray_2"));
-                    painter.drawText(QRect(slot.left() + 26, slot.top() + 24, slot.width() - 26, 18),
-                                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(*title.subtitle));
+                    drawHighlighted(painter, QRect(slot.left() + 26, slot.top() + 24, slot.width() - 26, 18),
+                                    Qt::AlignLeft, QString::fromStdString(*title.subtitle));
                 }
             }
         }
@@ -282,14 +398,12 @@ private:
     }
 
     void paintEvent(QPainter& painter, const QRect& r, const UnitInfoHistoryDisplayManager::Row& row,
-                    const QColor& theme) const
+                    HistoryIndexPath path, const QColor& theme) const
     {
         const auto& e = row.event;
         // The time.
         painter.setPen(namedQColor("dark_gray_5"));
-        painter.setFont(systemFont(13, QFont::Medium));
-        painter.drawText(QRect(r.left() + 4, r.top() + 6, timeColumn - 4, 20), Qt::AlignRight | Qt::AlignVCenter,
-                         timeText(e));
+        drawHighlighted(painter, QRect(r.left() + 4, r.top() + 6, timeColumn - 4, 20), Qt::AlignRight, timeText(e));
         // The connecting line through the icons, and the icon on it.
         const int lineX = r.left() + timeColumn + iconColumn / 2;
         const QPoint iconCentre(lineX, r.top() + 6 + 13);
@@ -298,7 +412,7 @@ private:
         const int bottom = row.showsBottomConnectingLine ? r.bottom() : iconCentre.y();
         painter.drawLine(lineX, top, lineX, bottom);
         // The icon is round and grows to 1.4 times its size while its row is selected.
-        const double size = iconSize * (row.selected ? 1.4 : 1.0);
+        const double size = iconSize * list_.iconScale(path);
         const QRectF disc(iconCentre.x() - size / 2, iconCentre.y() - size / 2, size, size);
         painter.setPen(Qt::NoPen);
         const bool selectedIcon = row.selected && e.selectedIcon;
@@ -332,11 +446,10 @@ private:
             int x = left;
             y += 2;
             for (const auto& title : *e.titles) {
-                painter.setFont(systemFont(13, QFont::Medium));
                 const QString text = QString::fromStdString(title.title);
                 const QImage chipIcon = icon(title.icon, std::nullopt, 16, theme);
                 const int iconWidth = chipIcon.isNull() ? 0 : static_cast<int>(title.iconWidth.value_or(18));
-                const int chipWidth = iconWidth + 2 + painter.fontMetrics().horizontalAdvance(text) + 8;
+                const int chipWidth = iconWidth + 2 + highlightedWidth(text) + 8;
                 const QRect chip(x, y, chipWidth, titlesHeight - 4);
                 if (title.bgColor != "clear") {
                     QPainterPath shape;
@@ -346,21 +459,20 @@ private:
                 if (!chipIcon.isNull())
                     painter.drawImage(QPointF(chip.left() + 2, chip.top() + 3), chipIcon);
                 painter.setPen(namedQColor("dark_gray_5"));
-                painter.drawText(chip.adjusted(iconWidth + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                drawHighlighted(painter, chip.adjusted(iconWidth + 4, 0, 0, 0), Qt::AlignLeft, text);
                 x += chipWidth + 6;
             }
             y += titlesHeight + 2;
         }
-        const QString text = QString::fromStdString(e.collapsableText.value_or(""));
+        const QString text = foldingText(e);
         if (!text.isEmpty() && e.collapseState != EventViewModel::CollapseState::none) {
             painter.setPen(namedQColor("dark_gray_2"));
-            painter.setFont(systemFont(12));
-            const int full = textHeight(text, width, systemFont(12));
-            const int height =
-                e.collapseState == EventViewModel::CollapseState::on ? full : std::min(full, collapsedTextHeight);
-            painter.drawText(QRect(left, y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+            TextLines lines(text, width);
+            const bool unfolded = e.collapseState == EventViewModel::CollapseState::on;
+            const int height = unfolded ? lines.count() * lineHeight : foldedTextHeight;
+            lines.draw(painter, QRect(left, y, width, height), unfolded ? lines.count() : foldedLines);
         }
-        if (e.collapseState != EventViewModel::CollapseState::none) {
+        if (foldArrowShows(e, r.width())) {
             const auto code = e.collapseState == EventViewModel::CollapseState::on ? IconFontCode::arrowTop
                                                                                    : IconFontCode::arrowBottom;
             const QImage arrow = icons_.image(code, namedQColor("dark_gray_2"), std::nullopt, std::nullopt, 24);
@@ -379,6 +491,15 @@ private:
 };
 
 } // namespace
+
+// One row's icon on its way to or from its chosen size; the row is known by its day and by
+// its id and kind, which outlive the list's reloads.
+struct HistoryListView::IconGrowth {
+    std::uint64_t day = 0;
+    EventViewModel row;
+    double progress = 0;
+    QPointer<QVariantAnimation> animation;
+};
 
 HistoryListView::HistoryListView(UnitInfoHistoryDisplayManager& manager, const IconFontProvider& icons,
                                  const Localization& texts, QWidget* parent)
@@ -484,6 +605,63 @@ void HistoryListView::setCellSelected(HistoryIndexPath indexPath, bool selected)
     const auto index = model_->index(flatRow(indexPath));
     selectionModel()->select(index, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect);
     model_->changed(index.row(), index.row());
+    if (manager_.isValid(indexPath))
+        animateIcon(indexPath, selected);
+}
+
+void HistoryListView::animateIcon(HistoryIndexPath indexPath, bool grow)
+{
+    const auto day = manager_.viewModels()[static_cast<std::size_t>(indexPath.section)].id;
+    const auto row = manager_.row(indexPath);
+    auto found = std::find_if(growths_.begin(), growths_.end(),
+                              [&](const auto& growth) { return growth->day == day && growth->row == row.event; });
+    if (found == growths_.end()) {
+        auto growth = std::make_unique<IconGrowth>();
+        growth->day = day;
+        growth->row = row.event;
+        // A row losing the choice starts from its chosen size.
+        growth->progress = grow ? 0 : 1;
+        found = growths_.insert(growths_.end(), std::move(growth));
+    }
+    IconGrowth* growth = found->get();
+    if (growth->animation)
+        growth->animation->stop();
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(growth->progress);
+    animation->setEndValue(grow ? 1.0 : 0.0);
+    animation->setDuration(iconGrowthMilliseconds);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, growth](const QVariant& value) {
+        growth->progress = value.toDouble();
+        viewport()->update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, growth] {
+        if (growth->progress > 0)
+            return;
+        // Back at rest: nothing more to remember of it.
+        growths_.erase(std::remove_if(growths_.begin(), growths_.end(),
+                                      [growth](const auto& candidate) { return candidate.get() == growth; }),
+                       growths_.end());
+    });
+    growth->animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+double HistoryListView::iconScale(HistoryIndexPath indexPath) const
+{
+    if (!manager_.isValid(indexPath))
+        return 1;
+    const auto day = manager_.viewModels()[static_cast<std::size_t>(indexPath.section)].id;
+    const auto row = manager_.row(indexPath);
+    for (const auto& growth : growths_)
+        if (growth->day == day && growth->row == row.event)
+            return 1 + (chosenIconScale - 1) * growth->progress;
+    return row.selected ? chosenIconScale : 1;
+}
+
+bool HistoryListView::showsFoldArrow(HistoryIndexPath indexPath) const
+{
+    return manager_.isValid(indexPath) && foldArrowShows(manager_.row(indexPath).event, viewport()->width());
 }
 
 void HistoryListView::scrollToSelectedRow()
@@ -514,34 +692,74 @@ void HistoryListView::mouseReleaseEvent(QMouseEvent* event)
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return;
     const auto path = indexPath(index.row());
-    // A click on the arrow folds or unfolds; anywhere else it selects.
-    if (path && event->position().x() > viewport()->width() - arrowWidth - 8 &&
-        manager_.row(*path).event.collapseState != EventViewModel::CollapseState::none) {
+    // A click on the arrow folds or unfolds; anywhere else, and where no arrow shows, it selects.
+    if (path && event->position().x() > viewport()->width() - arrowWidth - 8 && showsFoldArrow(*path)) {
         manager_.toggleCollapseState(*path);
         return;
     }
     choose(index);
 }
 
+void HistoryListView::moveCurrent(int step)
+{
+    const int rows = model_->rowCount();
+    const auto current = currentIndex();
+    const int row = std::clamp(current.isValid() ? current.row() + step : (step > 0 ? 1 : rows - 2), 0, rows - 1);
+    const auto index = model_->index(row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    // The rows at the ends only take the focus: their day loads on Return.
+    if (const auto path = indexPath(row); path && manager_.row(*path).event.isSelectable)
+        choose(index);
+}
+
+void HistoryListView::fold(const std::optional<HistoryIndexPath>& path, std::optional<bool> unfold)
+{
+    if (!path || !showsFoldArrow(*path))
+        return;
+    const bool unfolded = manager_.row(*path).event.collapseState == EventViewModel::CollapseState::on;
+    if (!unfold || *unfold != unfolded)
+        manager_.toggleCollapseState(*path);
+}
+
 void HistoryListView::keyPressEvent(QKeyEvent* event)
 {
     auto* bar = verticalScrollBar();
     const auto path = indexPath(currentIndex().row());
-    switch (event->key()) {
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    auto askDay = [this](Day day) {
+        if (dayRequested)
+            dayRequested(day);
+    };
+    switch (plain ? event->key() : 0) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
         choose(currentIndex());
         return;
+    case Qt::Key_Space:
+        if (path && showsFoldArrow(*path))
+            fold(path, std::nullopt);
+        else
+            choose(currentIndex());
+        return;
+    case Qt::Key_Plus:
+        fold(path, true);
+        return;
+    case Qt::Key_Minus:
+        fold(path, false);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        moveCurrent(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
     case Qt::Key_Right:
+        askDay(Day::older);
+        return;
     case Qt::Key_Left:
-        if (path) {
-            const auto state = manager_.row(*path).event.collapseState;
-            const bool unfold = event->key() == Qt::Key_Right;
-            if ((unfold && state == EventViewModel::CollapseState::off) ||
-                (!unfold && state == EventViewModel::CollapseState::on))
-                manager_.toggleCollapseState(*path);
-        }
+        askDay(Day::newer);
+        return;
+    case Qt::Key_Home:
+        askDay(Day::today);
         return;
     case Qt::Key_PageUp:
         if (bar->value() == bar->minimum() && endRequested) {

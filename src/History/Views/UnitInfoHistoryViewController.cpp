@@ -72,6 +72,7 @@ void UnitInfoHistoryViewController::setupView()
         else
             loadNextDay();
     };
+    tableView_->dayRequested = [this](HistoryListView::Day day) { changeDay(day); };
 
     DatesStripClock strip;
     strip.serverTime = [this] { return clock_.context ? clock_.context().serverTime : 0.0; };
@@ -123,6 +124,17 @@ void UnitInfoHistoryViewController::datesDisplayManagerDidSelectDate(double unix
     historyDisplayManager_->clear();
     // Each chip's day starts at its own local midnight, whatever today's shift.
     load(true, unixDayStart, HistoryLoadIndicator::loadingView);
+}
+
+void UnitInfoHistoryViewController::changeDay(HistoryListView::Day day)
+{
+    auto& strip = *datesDisplayManager_;
+    if (day == HistoryListView::Day::today)
+        return strip.resetSelection();
+    // From the chip that the list's top day highlights, as a click on its neighbour would.
+    const int item = strip.displayIndexPath().item + (day == HistoryListView::Day::older ? 1 : -1);
+    if (item >= 0 && item < strip.numberOfItems(0))
+        strip.didSelect({item, 0});
 }
 
 void UnitInfoHistoryViewController::setInteractive(bool interactive)

@@ -7,6 +7,7 @@
 #include "History/UnitInfoHistoryDisplayManager.hpp"
 #include "History/UnitInfoHistoryModule.hpp"
 #include "History/UnitInfoHistoryPresenter.hpp"
+#include "History/Views/HistoryListView.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <functional>
@@ -15,7 +16,6 @@
 
 namespace fleet {
 
-class HistoryListView;
 class UnitInfoHistoryDatesScrollView;
 
 // What the history screen reads of the session: its time values.
@@ -72,6 +72,8 @@ protected:
 private:
     void showDatePicker();
     void load(bool reset, double from, HistoryLoadIndicator indicator);
+    // Left, Right and Home in the list: the day before or after the highlighted one, or today.
+    void changeDay(HistoryListView::Day day);
     void setInteractive(bool interactive);
 
     const Localization& texts_;
