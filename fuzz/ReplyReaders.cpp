@@ -34,7 +34,9 @@
 #include "Session/LocalVersion.hpp"
 #include "Session/OAuthModule.hpp"
 #include "Session/Session.hpp"
+#include "Settings/CloudStoreService.hpp"
 #include "Settings/FeaturesParsingService.hpp"
+#include "Settings/RemoteConfigManager.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
@@ -229,6 +231,15 @@ const std::vector<ReplyReader>& replyReaders()
          }},
         {"AccountInfo", [](const Json& reply) { (void)AccountInfo::fromJson(reply); }},
         {"FeaturesParsingService", [](const Json& reply) { (void)FeaturesParsingServiceImpl::parse(reply); }},
+        {"RemoteConfig", [](const Json& reply) { (void)RemoteConfig::fromJson(reply); }},
+        {"mergeDocument",
+         [](const Json& reply) {
+             // A stored document merged with a write, as the outbox does; both from the input.
+             const Json* held = json::member(reply, "held");
+             const Json* patch = json::member(reply, "patch");
+             Json document = held ? *held : Json::object();
+             mergeDocument(document, patch ? *patch : reply);
+         }},
         {"KeychainItems",
          [](const Json& reply) {
              const auto text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -40,10 +40,11 @@
 #include "Session/Session.hpp"
 #include "Session/SessionRequestContext.hpp"
 #include "Session/TabLists.hpp"
-#include "Settings/CloudReportService.hpp"
+#include "Settings/CloudStoreService.hpp"
 #include "Settings/FeaturesService.hpp"
 #include "Settings/MobileAppsService.hpp"
 #include "Settings/NavigationApps.hpp"
+#include "Settings/RemoteConfigManager.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/MigratorToVersion2.hpp"
 #include "Storage/PushStorage.hpp"
@@ -260,7 +261,15 @@ AppServices::AppServices(AppServicesOptions options)
     navigationApps_ = std::make_unique<const NavigationApps>(
         NavigationApps::WebHosts{options_.build.appleMapsWebHost, options_.build.streetViewWebHost},
         [handlers = SchemeHandlers::fromProcessEnvironment()] { return handlers.handledSchemes(); });
-    cloudReport_ = std::make_unique<LogCloudReportService>();
+    // Without an endpoint of the build, the documents stay on this machine.
+    std::shared_ptr<CloudDocumentStore> documents;
+    if (!options_.build.cloudStoreUrl.empty())
+        documents = std::make_shared<HttpCloudDocumentStore>(http_, options_.build.cloudStoreUrl);
+    else
+        documents = std::make_shared<LocalCloudDocumentOutbox>(options_.paths.data / LocalCloudDocumentOutbox::fileName,
+                                                               std::make_shared<SerialQueue>("cloud.store.outbox"));
+    cloudStore_ = std::make_unique<CloudStoreService>(std::move(documents));
+    remoteConfig_ = std::make_shared<RemoteConfigManager>(http_, options_.build.remoteConfigUrl);
 
     MonitoringDependencies monitoring;
     monitoring.actions = actions_;
@@ -345,7 +354,7 @@ AppServices::AppServices(AppServicesOptions options)
                                                 location_.get(), mobileApps_.get()});
 
     LoginServices login{*session_, *config_,   *keychain_,        *logout_,
-                        *actions_, *defaults_, *monitoringStart_, *cloudReport_};
+                        *actions_, *defaults_, *monitoringStart_, *cloudStore_};
     login.analytics = analytics_.get();
     login.features = features_.get();
     login.tabBarMigration = tabBarMigration_.get();

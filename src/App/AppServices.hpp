@@ -25,7 +25,7 @@ class UnreadNotificationsSource;
 class UnitPlaceLookup;
 class AnalyticsProviderImpl;
 class AppInfo;
-class CloudReportService;
+class CloudStoreService;
 class DataStorage;
 class DisplayConnectionManager;
 class DispatchQueue;
@@ -52,6 +52,7 @@ class MonitoringManager;
 class MonitoringProvider;
 class NetworkRequestPerformer;
 class PushStorage;
+class RemoteConfigManager;
 class RequestContext;
 class Session;
 class SignInMonitoring;
@@ -146,6 +147,10 @@ public:
     AppInfo& appInfo() const { return *appInfo_; }
     TabLists& tabLists() const { return *tabLists_; }
     FeaturesService& features() const { return *features_; }
+    // The cloud store's documents: the on-premise server report, the rating prompt's feedback.
+    CloudStoreService& cloudStore() const { return *cloudStore_; }
+    // The two remotely decided switches, fetched once per process.
+    const std::shared_ptr<RemoteConfigManager>& remoteConfig() const { return remoteConfig_; }
     // The navigation apps the desktop can hand a destination to.
     const NavigationApps& navigationApps() const { return *navigationApps_; }
     LanguageManager& languageManager() const { return *language_; }
@@ -209,7 +214,8 @@ private:
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<const NavigationApps> navigationApps_;
-    std::unique_ptr<CloudReportService> cloudReport_;
+    std::unique_ptr<CloudStoreService> cloudStore_;
+    std::shared_ptr<RemoteConfigManager> remoteConfig_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<LiveFleet> liveFleet_;
     // Closed first at the end: its replies and queued look-ups outlive the services.

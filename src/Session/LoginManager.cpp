@@ -8,7 +8,6 @@
 #include "Network/ErrorParser.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
-#include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session.hpp"
@@ -58,12 +57,6 @@ std::string withoutDots(std::string text)
 {
     std::erase(text, '.');
     return text;
-}
-
-// The platform's default form of a date, at GMT.
-std::string gmtDate(double unixTime)
-{
-    return dateString(unixTime, "yyyy-MM-dd HH:mm:ss Z", "en");
 }
 
 } // namespace
@@ -216,20 +209,10 @@ void LoginManager::report(const KeychainUser& user, bool block)
     const auto& session = services_.session;
     const auto version = session.localVersion();
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    ServerVersionReport report;
-    report.server = user.server;
-    report.userName = user.name;
-    report.serverTime = session.serverTime();
-    report.blockDate = version && version->blockDate() ? *version->blockDate() : now;
-    report.alertDate = version && version->alertDate() ? *version->alertDate() : now;
-    report.wsdkVersion = session.wsdkVersion();
-    report.localVersion = version ? version->description() : "";
-    report.kind = block ? ServerVersionReport::Kind::block : ServerVersionReport::Kind::alert;
-    report.reason = "Now (" + gmtDate(report.serverTime) + ") is greater than start date (" +
-                    gmtDate(block ? report.blockDate : report.alertDate) + ") unsupported " +
-                    (block ? "local version." : "soon local version.");
-    report.merge = true;
-    services_.cloudReport.reportServerVersionState(report);
+    services_.cloudReport.reportServerVersionState(ServerVersionReport::make(
+        user.server, user.name, session.serverTime(), version ? version->blockDate() : std::nullopt,
+        version ? version->alertDate() : std::nullopt, session.wsdkVersion(), version ? version->description() : "",
+        block, now));
 }
 
 void LoginManager::setUpAfterLogin(const Json& reply, const std::optional<KeychainUser>& user, Completion completion)

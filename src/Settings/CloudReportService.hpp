@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace fleet {
@@ -22,6 +23,14 @@ struct ServerVersionReport {
     std::string reason;
     Kind kind = Kind::block;
     bool merge = true;
+
+    // The report of a refused (`isBlocked`) or soon unsupported server, at server time
+    // `serverTime`: a date that is not known is `now`, and the reason reads "Now (T) is greater
+    // than start date (D) unsupported local version." (or "… unsupported soon local version."),
+    // D being the block date or the alert date, both times in UTC.
+    static ServerVersionReport make(std::string server, std::string userName, double serverTime,
+                                    std::optional<double> blockDate, std::optional<double> alertDate,
+                                    std::string wsdkVersion, std::string localVersion, bool isBlocked, double now);
 };
 
 // Where the version gate reports a refused or soon-unsupported server. Nothing
@@ -30,14 +39,6 @@ class CloudReportService {
 public:
     virtual ~CloudReportService() = default;
     virtual void reportServerVersionState(const ServerVersionReport& report) = 0;
-};
-
-// The reporter of a build without a report endpoint: a client carries no shared
-// account for a document store, so the report only becomes a line of the app's
-// log.
-class LogCloudReportService final : public CloudReportService {
-public:
-    void reportServerVersionState(const ServerVersionReport& report) override;
 };
 
 } // namespace fleet

@@ -221,6 +221,7 @@ TestServer::TestServer(TestServerOptions options)
         RecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
+        recorded.rawPath = req.target.substr(0, req.target.find('?'));
         recorded.remotePort = req.remote_port;
         for (const auto& [key, value] : req.headers)
             recorded.headers.emplace(key, value);

@@ -31,7 +31,8 @@ struct MultipartPart {
 // A request as it reached the server.
 struct RecordedRequest {
     std::string method;
-    std::string path;                         // without the query
+    std::string path;                         // without the query, decoded
+    std::string rawPath;                      // without the query, as sent
     std::string rawQuery;                     // as sent, still encoded
     std::map<std::string, std::string> query; // decoded
     std::multimap<std::string, std::string> headers;
