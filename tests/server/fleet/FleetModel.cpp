@@ -583,7 +583,7 @@ json FleetModel::resourceJson(std::uint64_t dataFlags) const
                        {"2", {{"id", 2}, {"n", "Fuel"}, {"ct", "avl_unit"}, {"c", 224411}}},
                        {"3", {{"id", 3}, {"n", "Depot summary"}, {"ct", "avl_unit_group"}, {"c", 90117}}}};
     if (dataFlags & flags::connection)
-        item["unf"] = json::object();
+        item["unf"] = notificationRulesJson(*this);
     return item;
 }
 

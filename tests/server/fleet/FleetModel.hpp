@@ -170,4 +170,7 @@ private:
 // The published encoded-polyline form of a track (five decimal places).
 std::string encodePolyline(const std::vector<std::pair<double, double>>& latLon);
 
+// The account's notification rules as its resource carries them ("unf"), by id.
+nlohmann::json notificationRulesJson(const FleetModel& model);
+
 } // namespace fleet::sim

@@ -491,6 +491,8 @@ json FleetServer::batch(Context& context, const json& params)
 
 json FleetServer::call(Context& context, const std::string& svc, const json& params)
 {
+    if (auto reply = notificationCall(context.now, svc, params))
+        return *reply;
     if (svc == "core/update_data_flags")
         return updateDataFlags(context, params);
     if (svc == "core/search_items")
@@ -688,7 +690,7 @@ json FleetServer::searchItems(Context& context, const json& params)
         else if (propName == "geofence" || propName == "zones_library")
             match = *kind == ItemKind::resource && !model_.geofences().empty() && mask == "*";
         else if (propName == "notifications")
-            match = false; // the account has no notification rules yet
+            match = *kind == ItemKind::resource; // the account's rules
         else {
             const auto props = model_.customProperties(id);
             auto it = props.find(propName);
@@ -737,6 +739,7 @@ void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
                     continue;
                 events.push_back({{"i", id}, {"t", "m"}, {"d", model_.unitMessageData(id, dataFlags, time)}});
             }
+            addNotificationEvents(*session, time, events);
             session->lastPoll = time;
             reply = {{"tm", time}, {"events", std::move(events)}};
         }
@@ -1328,6 +1331,7 @@ std::set<std::int64_t> FleetServer::detectedUnits(const std::string& sid) const
 void FleetServer::controlRoutes()
 {
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
+    notificationRoutes();
     server_->Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
         json state{{"tm", now()},
                    {"units", model_.unitCount()},

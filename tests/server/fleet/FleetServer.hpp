@@ -151,6 +151,14 @@ private:
     nlohmann::json updateZone(const nlohmann::json& params);
     nlohmann::json updateZonesGroup(const nlohmann::json& params);
     void broadcast(std::int64_t itemId, std::uint64_t neededFlag, const nlohmann::json& data);
+    // The account's notification rules and their messages (FleetNotifications.cpp): the calls
+    // about them (none for other calls), the poll's message events and the control endpoint.
+    std::optional<nlohmann::json> notificationCall(double now, const std::string& svc, const nlohmann::json& params);
+    void addNotificationEvents(Session& session, double time, nlohmann::json& events) const;
+    void notificationRoutes();
+    nlohmann::json notificationMessage(std::int64_t ruleId, std::int64_t unitId, double time) const;
+    std::vector<nlohmann::json> notificationMessages(std::int64_t ruleId, double from, double to,
+                                                     bool withRaised = true) const;
     Session* liveSession(const std::string& sid, double time);
 
     void loginPage(const httplib::Request& req, httplib::Response& res);
@@ -174,6 +182,7 @@ private:
     std::map<std::string, Session> sessions_;
     std::set<std::string> tokens_;
     std::vector<Fault> faults_;
+    std::vector<nlohmann::json> raisedMessages_; // raised through /sim/notify
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -1,0 +1,212 @@
+// The account's notification rules and the messages they raise: the rules in the account
+// resource ("unf") and their data, both message loads of the account, the messages as events of
+// the poll, and a control endpoint that raises one message at once.
+#include "FleetServer.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fleet::sim {
+
+using json = nlohmann::json;
+
+namespace {
+
+// One rule of the account: it raises a message every `period` seconds, at `phase` past a
+// multiple of it, about one unit after another.
+struct NotificationRule {
+    std::int64_t id;
+    const char* name;
+    const char* trigger;
+    const char* text;
+    double period;
+    double phase;
+};
+
+constexpr NotificationRule notificationRules[] = {
+    {1, "Speeding", "speed", "went over the speed limit", 1800, 600},
+    {2, "Geofence exit", "geozone", "left the depot", 3600, 1500},
+    {3, "Alarm 10", "alarm", "raised an alarm", 7200, 2700},
+};
+// Messages older than this are gone from the server.
+constexpr double notificationHistory = 30 * 86400.0;
+constexpr std::uint64_t notificationFlagBits = 0x1140000;
+
+const NotificationRule* notificationRule(std::int64_t id)
+{
+    for (const auto& rule : notificationRules)
+        if (rule.id == id)
+            return &rule;
+    return nullptr;
+}
+
+std::int64_t notificationInt(const json& params, const char* key, std::int64_t fallback = 0)
+{
+    return params.is_object() && params.contains(key) && params[key].is_number() ? params[key].get<std::int64_t>()
+                                                                                 : fallback;
+}
+
+double notificationNumber(const json& params, const char* key, double fallback = 0)
+{
+    return params.is_object() && params.contains(key) && params[key].is_number() ? params[key].get<double>() : fallback;
+}
+
+// The rule that flags select: the rule's id in the low bits over the message bits, compared
+// under the whole mask; none for other flags.
+const NotificationRule* selectedRule(const json& params)
+{
+    const auto flags = static_cast<std::uint64_t>(notificationInt(params, "flags"));
+    const auto mask = static_cast<std::uint64_t>(notificationInt(params, "flagsMask"));
+    if (mask != 0x7fffffff || (flags & notificationFlagBits) != notificationFlagBits)
+        return nullptr;
+    return notificationRule(static_cast<std::int64_t>(flags & 0xffff));
+}
+
+} // namespace
+
+json notificationRulesJson(const FleetModel& model)
+{
+    json rules = json::object();
+    const auto units = model.idsOf(ItemKind::unit);
+    for (const auto& rule : notificationRules)
+        rules[std::to_string(rule.id)] = {{"id", rule.id},
+                                          {"n", rule.name},
+                                          {"txt", std::string("%UNIT% ") + rule.text},
+                                          {"ta", 0},
+                                          {"td", 0},
+                                          {"ma", 0},
+                                          {"fl", 0},
+                                          {"ac", 0},
+                                          {"un", units},
+                                          {"act", {"mobile_apps"}},
+                                          {"trg", rule.trigger},
+                                          {"crc", rule.id * 101}};
+    return rules;
+}
+
+json FleetServer::notificationMessage(std::int64_t ruleId, std::int64_t unitId, double time) const
+{
+    const auto* rule = notificationRule(ruleId);
+    const auto point = model_.pointAt(unitId, time);
+    const auto t = static_cast<std::int64_t>(time);
+    return {{"t", t},
+            {"f", 0x14},
+            {"tp", "unm"},
+            {"x", point.lon},
+            {"y", point.lat},
+            {"p",
+             {{"uid", unitId},
+              {"tm", t},
+              {"nf", rule ? rule->name : "?"},
+              {"nid", ruleId},
+              {"text", model_.nameOf(unitId) + " " + (rule ? rule->text : "")},
+              {"x", point.lon},
+              {"y", point.lat}}}};
+}
+
+std::vector<json> FleetServer::notificationMessages(std::int64_t ruleId, double from, double to, bool withRaised) const
+{
+    std::vector<json> messages;
+    const auto* rule = notificationRule(ruleId);
+    const auto units = model_.idsOf(ItemKind::unit);
+    if (!rule || units.empty() || to < from)
+        return messages;
+    from = std::max(from, options_.fleet.startTime - notificationHistory);
+    for (double k = std::ceil((from - rule->phase) / rule->period); k * rule->period + rule->phase <= to; ++k) {
+        const auto index = static_cast<std::size_t>(
+            std::fmod(k * 7 + static_cast<double>(ruleId) * 13, static_cast<double>(units.size())));
+        messages.push_back(notificationMessage(ruleId, units[index], k * rule->period + rule->phase));
+    }
+    for (const auto& raised : withRaised ? raisedMessages_ : std::vector<json>{})
+        if (raised["p"]["nid"] == ruleId && raised["t"] >= from && raised["t"] <= to)
+            messages.push_back(raised);
+    std::stable_sort(messages.begin(), messages.end(), [](const json& a, const json& b) { return a["t"] < b["t"]; });
+    return messages;
+}
+
+std::optional<json> FleetServer::notificationCall(double now, const std::string& svc, const json& params)
+{
+    const bool forAccount = notificationInt(params, "itemId") == FleetModel::resourceId;
+    if ((svc == "messages/load_last" || svc == "messages/load_interval") && forAccount) {
+        const auto* rule = selectedRule(params);
+        if (!rule)
+            return json{{"messages", json::array()}, {"count", 0}};
+        const auto loadCount =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(notificationInt(params, "loadCount"), 0, 10000));
+        std::vector<json> found;
+        if (svc == "messages/load_last") {
+            found = notificationMessages(rule->id, 0, notificationNumber(params, "lastTime", now));
+            const auto last =
+                static_cast<std::size_t>(std::clamp<std::int64_t>(notificationInt(params, "lastCount"), 0, 10000));
+            if (found.size() > last)
+                found.erase(found.begin(), found.end() - static_cast<std::ptrdiff_t>(last));
+        } else {
+            found = notificationMessages(rule->id, notificationNumber(params, "timeFrom"),
+                                         notificationNumber(params, "timeTo"));
+        }
+        const std::size_t count = found.size();
+        if (found.size() > loadCount)
+            found.resize(loadCount);
+        return json{{"messages", found}, {"count", count}};
+    }
+    if (svc == "resource/get_notification_data" && forAccount) {
+        json list = json::array();
+        if (params.contains("col") && params["col"].is_array())
+            for (const auto& id : params["col"])
+                if (const auto* rule = id.is_number_integer() ? notificationRule(id.get<std::int64_t>()) : nullptr)
+                    list.push_back({{"id", rule->id},
+                                    {"n", rule->name},
+                                    {"txt", std::string("%UNIT% ") + rule->text},
+                                    {"ta", 0},
+                                    {"td", 0},
+                                    {"ma", 0},
+                                    {"fl", 0},
+                                    {"un", model_.idsOf(ItemKind::unit)},
+                                    {"trg", {{"t", rule->trigger}, {"p", json::object()}}},
+                                    {"act", {{{"t", "mobile_apps"}, {"p", {{"apps", "{}"}, {"store_msg", "1"}}}}}}});
+        return list;
+    }
+    if (svc == "resource/update_notification" && forAccount && params.value("callMode", "") == "update") {
+        const auto* rule = notificationRule(notificationInt(params, "id"));
+        if (!rule)
+            return json{{"error", 4}};
+        return json::array({rule->id, notificationRulesJson(model_)[std::to_string(rule->id)]});
+    }
+    return std::nullopt;
+}
+
+void FleetServer::addNotificationEvents(Session& session, double time, json& events) const
+{
+    if (!session.flags.count(FleetModel::resourceId))
+        return;
+    for (const auto& rule : notificationRules)
+        for (auto& message : notificationMessages(rule.id, session.lastPoll, time, false))
+            if (message["t"].get<double>() > session.lastPoll)
+                events.push_back({{"i", FleetModel::resourceId}, {"t", "m"}, {"d", std::move(message)}});
+}
+
+void FleetServer::notificationRoutes()
+{
+    // {"rule": 1, "unit": 3001}: the rule raises a message about the unit now; the next poll of
+    // every session that follows the account brings it.
+    server_->Post("/sim/notify", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto request = json::parse(req.body, nullptr, false);
+        std::lock_guard lock(mutex_);
+        const auto ruleId = notificationInt(request, "rule", 1);
+        const auto unitId = notificationInt(request, "unit", FleetModel::firstUnitId);
+        if (!notificationRule(ruleId) || model_.kindOf(unitId) != ItemKind::unit) {
+            res.status = 400;
+            return;
+        }
+        auto message = notificationMessage(ruleId, unitId, clockLocked());
+        raisedMessages_.push_back(message);
+        for (auto& [sid, session] : sessions_)
+            if (session.flags.count(FleetModel::resourceId))
+                session.pending.push_back({{"i", FleetModel::resourceId}, {"t", "m"}, {"d", message}});
+        res.set_content(message.dump(), "application/json");
+    });
+}
+
+} // namespace fleet::sim
