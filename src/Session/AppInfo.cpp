@@ -123,20 +123,35 @@ Json loadTimes(const UserDefaults& defaults)
 
 std::optional<double> AppInfo::lastNotificationsLoadTime() const
 {
+    const auto user = session_.user();
+    return lastNotificationsLoadTime(user ? user->id : 0);
+}
+
+void AppInfo::setLastNotificationsLoadTime(std::optional<double> time)
+{
+    const auto user = session_.user();
+    setLastNotificationsLoadTime(user ? user->id : 0, time);
+}
+
+std::optional<double> AppInfo::lastNotificationsLoadTime(std::int64_t userId) const
+{
+    std::lock_guard lock(mutex_);
     const Json times = loadTimes(defaults_);
-    const auto it = times.find(userIdText());
+    const auto it = times.find(std::to_string(userId));
     if (it == times.end())
         return std::nullopt;
     return it->get<double>();
 }
 
-void AppInfo::setLastNotificationsLoadTime(std::optional<double> time)
+void AppInfo::setLastNotificationsLoadTime(std::int64_t userId, std::optional<double> time)
 {
+    // Read and written as one: loads of two users may end at once.
+    std::lock_guard lock(mutex_);
     Json times = loadTimes(defaults_);
     if (time)
-        times[userIdText()] = *time;
+        times[std::to_string(userId)] = *time;
     else
-        times.erase(userIdText());
+        times.erase(std::to_string(userId));
     defaults_.set(lastNotificationsLoadTimeKey, std::move(times));
 }
 

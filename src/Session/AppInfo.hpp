@@ -59,6 +59,9 @@ public:
     // Unix seconds of the current user's last notifications load.
     std::optional<double> lastNotificationsLoadTime() const;
     void setLastNotificationsLoadTime(std::optional<double> time);
+    // The same for the given user, whoever is signed in when the load ends.
+    std::optional<double> lastNotificationsLoadTime(std::int64_t userId) const;
+    void setLastNotificationsLoadTime(std::int64_t userId, std::optional<double> time);
     std::optional<std::string> localBaseUrl() const;
     void setLocalBaseUrl(const std::optional<std::string>& url);
     std::int64_t workingListTabIndex() const;
