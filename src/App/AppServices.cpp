@@ -2,7 +2,9 @@
 
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
+#include "App/StoredNotificationUnits.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Geofences/GeofenceVisibility.hpp"
@@ -19,6 +21,8 @@
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Notifications/NotificationMessageLoading.hpp"
+#include "Notifications/NotificationsInteractor.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
@@ -48,6 +52,7 @@
 #include "Storage/DataStorage.hpp"
 #include "Storage/MigratorToVersion2.hpp"
 #include "Storage/PushStorage.hpp"
+#include "Units/EditList/ItemsManager.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -274,20 +279,41 @@ AppServices::AppServices(AppServicesOptions options)
     MonitoringDependencies monitoring;
     monitoring.actions = actions_;
     monitoring.storage = storage_;
-    monitoring.setServerTime = [session = session_.get()](double time) { session->setServerTime(time); };
+    serverTimeUpdated_ = std::make_shared<Signal<>>();
+    monitoring.setServerTime = [session = session_.get(), updated = serverTimeUpdated_](double time) {
+        session->setServerTime(time);
+        updated->emit();
+    };
     monitoring.timerQueue = std::make_shared<SerialQueue>("monitoring.timer");
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
-    // The message events of each poll become received messages of the signed-in user.
-    monitoring.storeMessageEvents = [push = pushStorage_, session = session_.get(),
-                                     config = config_.get()](std::vector<EventUpdate> events) {
-        PushRecordContext context;
-        context.signedInUserId = session->user() ? session->user()->id : 0;
-        context.isLocal = config->isLocal();
-        context.sdkUrl = config->sdkUrl();
-        push->saveEventMessages(std::move(events), context);
-    };
+    // The message events of each poll become received messages of the signed-in user; those
+    // stored for the first time show on the desktop.
+    pollMessages_ = std::make_shared<PollMessageNotifier>(PollMessageNotifierDependencies{
+        options_.mainQueue,
+        [this] {
+            return User::isNotificationsEnabled(appInfo_->isAuthorizedNotifications(),
+                                                appInfo_->isNotificationsEnabledInAppSettings());
+        },
+        [session = session_.get()] { return session->user() ? session->user()->id : std::int64_t(0); },
+        [this]() -> std::optional<std::filesystem::path> {
+            const auto user = session_->user();
+            const auto ringtone = User::ringtone(defaults_.get(), user ? std::optional(user->name) : std::nullopt);
+            return sounds_->librarySoundFile(ringtoneFileName(ringtone));
+        }});
+    monitoring.storeMessageEvents =
+        [push = pushStorage_, session = session_.get(), config = config_.get(),
+         shown = std::weak_ptr<PollMessageNotifier>(pollMessages_)](std::vector<EventUpdate> events) {
+            PushRecordContext context;
+            context.signedInUserId = session->user() ? session->user()->id : 0;
+            context.isLocal = config->isLocal();
+            context.sdkUrl = config->sdkUrl();
+            push->saveEventMessages(std::move(events), context, [shown](std::vector<XJNotification> firstStored) {
+                if (auto notifier = shown.lock())
+                    notifier->didStore(std::move(firstStored));
+            });
+        };
     UnitPlaceLookupDependencies places;
     places.actions = actions_;
     places.storage = storage_;
@@ -375,7 +401,68 @@ AppServices::AppServices(AppServicesOptions options)
     pushHandler_ = std::make_shared<PushHandler>(
         PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
+
+    notificationsQueue_ = std::make_shared<SerialQueue>("notifications.work");
+    notificationUnits_ = std::make_shared<StoredNotificationUnits>(
+        storage_,
+        std::make_shared<UnitsEditManager>(ItemsManagerDependencies{
+            actions_, storage_, monitoring_, nullptr, [session = session_.get()] { return session->user(); }}));
+    NotificationMessageLoaderDependencies messages;
+    messages.actions = actions_;
+    messages.store = pushStorage_;
+    messages.accountNotificationIds =
+        [storage = storage_](std::int64_t accountId) -> std::optional<std::vector<std::int64_t>> {
+        const auto resource = storage->getResourceSync(accountId);
+        if (!resource)
+            return std::nullopt;
+        std::vector<std::int64_t> ids;
+        for (const auto& notification : resource->notifications)
+            ids.push_back(notification.id);
+        return ids;
+    };
+    messages.lastLoadTime = [appInfo = appInfo_.get()](std::int64_t user) {
+        return appInfo->lastNotificationsLoadTime(user);
+    };
+    messages.setLastLoadTime = [appInfo = appInfo_.get()](std::int64_t user, double time) {
+        appInfo->setLastNotificationsLoadTime(user, time);
+    };
+    messages.workQueue = notificationsQueue_;
+    messageLoader_ = std::make_shared<NotificationMessageLoader>(std::move(messages));
     spdlog::debug("services built");
+}
+
+std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteractor() const
+{
+    NotificationsInteractorDependencies dependencies;
+    dependencies.store = pushStorage_;
+    dependencies.units = notificationUnits_;
+    dependencies.loader = messageLoader_;
+    dependencies.session = [session = session_.get(), config = config_.get()] {
+        NotificationsSession current;
+        if (const auto user = session->user()) {
+            current.userId = user->id;
+            current.accountId = user->bact;
+        }
+        current.context.signedInUserId = current.userId;
+        current.context.isLocal = config->isLocal();
+        current.context.sdkUrl = config->sdkUrl();
+        return current;
+    };
+    dependencies.serverTime = [session = session_.get()] { return session->serverTime(); };
+    dependencies.localTime = [session = session_.get(), dst = dst_](double time) {
+        return time + session->timeZoneOffset() + dst->dstOffset(time);
+    };
+    dependencies.observeLogin = [login = std::weak_ptr<LoginManager>(login_)](std::function<void()> slot) {
+        auto current = login.lock();
+        return current ? current->didLogin.connect([slot = std::move(slot)](const auto&) { slot(); })
+                       : ObservationToken();
+    };
+    dependencies.observeServerTime = [updated = serverTimeUpdated_](std::function<void()> slot) {
+        return updated->connect(std::move(slot));
+    };
+    dependencies.allTitle = texts_->text("ALL");
+    dependencies.workQueue = notificationsQueue_;
+    return NotificationsInteractor::make(std::move(dependencies));
 }
 
 std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Signal.hpp"
 #include "Platform/AppPaths.hpp"
 #include "Platform/BuildSettings.hpp"
 #include "Platform/ConfigManager.hpp"
@@ -16,6 +17,10 @@ class ActionFactory;
 class AddGeofenceInteractor;
 struct AddGeofenceDependencies;
 class AutoLockService;
+class NotificationMessageLoader;
+class NotificationUnitsSource;
+class NotificationsInteractor;
+class PollMessageNotifier;
 class PowerSource;
 class PushHandler;
 class ScreenSaverInhibitor;
@@ -169,6 +174,11 @@ public:
     AutoLockService& autoLock() const { return *autoLock_; }
     PushHandler& pushHandler() const { return *pushHandler_; }
     const std::shared_ptr<UnreadNotificationsSource>& unreadNotifications() const { return unread_; }
+    // A notifications list's interactor over the session's stores, units and message loads;
+    // its work runs on the one notifications queue.
+    std::shared_ptr<NotificationsInteractor> makeNotificationsInteractor() const;
+    // Where the messages that a poll stores for the first time show on the desktop.
+    PollMessageNotifier& pollMessages() const { return *pollMessages_; }
     // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.
     const std::shared_ptr<DstTimeFacade>& dstTimeFacade() const { return dst_; }
     // What a history load reads of the session, taken at the start of each load.
@@ -236,6 +246,12 @@ private:
     std::shared_ptr<AutoLockService> autoLock_;
     std::shared_ptr<PushHandler> pushHandler_;
     std::shared_ptr<UnreadNotificationsSource> unread_;
+    std::shared_ptr<DispatchQueue> notificationsQueue_;
+    // Told after each poll has set the session's server time; it outlives every session.
+    std::shared_ptr<Signal<>> serverTimeUpdated_;
+    std::shared_ptr<NotificationUnitsSource> notificationUnits_;
+    std::shared_ptr<NotificationMessageLoader> messageLoader_;
+    std::shared_ptr<PollMessageNotifier> pollMessages_;
     std::shared_ptr<DstTimeFacade> dst_;
     std::shared_ptr<const HistorySessionSource> historySession_;
     struct Observations;

@@ -41,21 +41,30 @@ std::vector<std::string> SoundManager::bundledSounds() const
     return names;
 }
 
-std::optional<std::filesystem::path> SoundManager::bundled(std::string_view wanted) const
+namespace {
+
+std::optional<std::filesystem::path> soundFileNamed(const std::filesystem::path& folder, std::string_view wanted)
 {
     if (wanted.empty())
         return std::nullopt;
     std::error_code error;
     // The folder's own listing decides: the name is never put into a path.
-    for (const auto& entry : std::filesystem::directory_iterator(bundleFolder_, error))
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.is_regular_file(error) && baseName(entry.path().filename().string()) == wanted)
             return entry.path();
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::filesystem::path> SoundManager::bundled(std::string_view wanted) const
+{
+    return soundFileNamed(bundleFolder_, wanted);
+}
+
 std::optional<std::filesystem::path> SoundManager::soundFile(std::string_view name) const
 {
-    if (name.empty())
+    if (name.size() < 3 || name.find('.') == std::string_view::npos)
         return std::nullopt;
     if (auto file = bundled(baseName(name)))
         return file;
@@ -64,8 +73,14 @@ std::optional<std::filesystem::path> SoundManager::soundFile(std::string_view na
 
 void SoundManager::playSound(std::string_view name)
 {
+    player_.stop();
     if (auto file = soundFile(name))
         player_.play(*file);
+}
+
+std::optional<std::filesystem::path> SoundManager::librarySoundFile(std::string_view name) const
+{
+    return soundFileNamed(libraryFolder_, baseName(name));
 }
 
 void SoundManager::copySoundsToLibrary()

@@ -23,13 +23,17 @@ public:
     SoundManager(std::filesystem::path bundleFolder, std::filesystem::path libraryFolder, UserDefaults& defaults,
                  SoundPlayer& player);
 
-    // The bundled sound a name stands for. Only its base name counts (the last path part up
-    // to its first dot, so "chime.mp3" and "chime.wav" both name the bundled chime); a base
-    // name that no bundled file has gives the default sound. None for an empty name and when
-    // the bundle holds neither.
+    // The bundled sound a file name stands for. A name of fewer than three characters or
+    // without a dot names none. Only its base name counts (the last path part up to its first
+    // dot, so "chime.mp3" and "chime.wav" both name the bundled chime): a base name that no
+    // bundled file has gives the default sound, so a name never reaches a path. None when the
+    // bundle holds neither.
     std::optional<std::filesystem::path> soundFile(std::string_view name) const;
-    // Plays `soundFile(name)`; nothing when there is none.
+    // Stops the sound played before, then plays `soundFile(name)`, if any: one at a time.
     void playSound(std::string_view name);
+    // The copy in the library folder of the sound a file name stands for ("chime.mp3" names
+    // the copied chime); none for an empty name or one not copied there.
+    std::optional<std::filesystem::path> librarySoundFile(std::string_view name) const;
 
     // Copies the bundled sounds into the library folder once: a file already there is kept,
     // and only a folder that cannot be made leaves the copy to the next start.

@@ -11,6 +11,8 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void play(const std::filesystem::path& file) = 0;
+    // Stops the sound playing, if any.
+    virtual void stop() {}
 };
 
 // Keeps the desktop's screen saver and screen lock away while inhibited.

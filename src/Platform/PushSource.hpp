@@ -3,7 +3,9 @@
 #include "Base/Json.hpp"
 #include "Base/Signal.hpp"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fleet {
@@ -29,9 +31,17 @@ public:
 class DesktopNotifier {
 public:
     virtual ~DesktopNotifier() = default;
-    // Shows a notification with the app's name and icon; `onActivate` runs on the main queue
-    // when the user clicks it, at most once. False when no notification could be shown.
-    virtual bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) = 0;
+    // Shows a notification with the app's name and icon, sounding `soundFile` when one is
+    // given; `onActivate` runs on the main queue when the user clicks it, at most once. False
+    // when no notification could be shown.
+    virtual bool show(const std::string& title, const std::string& body, std::function<void()> onActivate,
+                      const std::optional<std::filesystem::path>& soundFile) = 0;
+    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate)
+    {
+        return show(title, body, std::move(onActivate), std::nullopt);
+    }
+    // Whether the desktop shows notifications at all (its notification service answers).
+    virtual bool isAvailable() const = 0;
 };
 
 } // namespace fleet

@@ -55,13 +55,18 @@ inline std::filesystem::path screenshotFolder()
 // click on the last one.
 class RecordingNotifier final : public DesktopNotifier {
 public:
-    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) override
+    using DesktopNotifier::show;
+    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate,
+              const std::optional<std::filesystem::path>& soundFile) override
     {
         shown.push_back(title + ": " + body);
+        sounds.push_back(soundFile ? soundFile->filename().string() : std::string());
         activate = std::move(onActivate);
         return true;
     }
+    bool isAvailable() const override { return true; }
     std::vector<std::string> shown;
+    std::vector<std::string> sounds;
     std::function<void()> activate;
 };
 

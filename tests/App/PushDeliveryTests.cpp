@@ -36,7 +36,9 @@ Json payload(std::int64_t userId, std::int64_t time, std::string text, std::stri
 class RecordingPlayer final : public SoundPlayer {
 public:
     void play(const std::filesystem::path& file) override { played.push_back(file.filename().string()); }
+    void stop() override { ++stops; }
     std::vector<std::string> played;
+    int stops = 0;
 };
 
 class RecordingLoginModule final : public LoginModuleInput {
@@ -235,7 +237,7 @@ TEST_F(PushDeliveryTest, AnOpenedPushGoesToTheLoginModuleAndAnotherPlaysItsSound
     EXPECT_EQ(player.played.size(), 1u); // no sound named, none played
 
     // A message the store does not take still plays its sound when not opened.
-    deliver(Json{{"aps", {{"sound", "wet"}}}}, false);
+    deliver(Json{{"aps", {{"sound", "wet.caf"}}}}, false);
     EXPECT_EQ(player.played.back(), "wet.wav");
 
     // The log names the keys and ids, never a text of the message.
@@ -255,13 +257,17 @@ TEST_F(PushDeliveryTest, AnOpenedPushGoesToTheLoginModuleAndAnotherPlaysItsSound
 TEST_F(PushDeliveryTest, ASoundIsTakenOnlyByItsBaseNameAmongTheBundledOnes)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"chime.mp3", "chime.wav"},                           // the server's file name, bundled as another type
-        {"chime", "chime.wav"},                               // the base name alone
-        {"wet.a.b", "wet.wav"},                               // only up to the first dot counts
-        {"../bundle/wet.wav", "wet.wav"},                     // folders are dropped, never followed
-        {"/etc/passwd", "arpeggio.wav"},                      // not bundled: the default
-        {"default", "arpeggio.wav"},                          // the push service's word for the default
-        {"..", "arpeggio.wav"},           {"", std::nullopt}, // nothing named, nothing played
+        {"chime.mp3", "chime.wav"},       // the server's file name, bundled as another type
+        {"wet.a.b", "wet.wav"},           // only up to the first dot counts
+        {"../bundle/wet.wav", "wet.wav"}, // folders are dropped, never followed
+        {"a/b.mp3", "arpeggio.wav"},      // not bundled: the default
+        {"/etc/passwd.x", "arpeggio.wav"},
+        // A file name has a dot and three characters at least: these name no sound.
+        {"chime", std::nullopt},
+        {"default", std::nullopt},
+        {"ab", std::nullopt},
+        {"..", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [name, expected] : cases) {
         const auto file = manager->soundFile(name);
@@ -272,9 +278,17 @@ TEST_F(PushDeliveryTest, ASoundIsTakenOnlyByItsBaseNameAmongTheBundledOnes)
         }
     }
     EXPECT_EQ(manager->bundledSounds(), (std::vector<std::string>{"arpeggio", "chime", "wet"}));
+    // One sound at a time: every play stops the one before, also one that plays nothing.
+    player.played.clear();
+    player.stops = 0;
+    manager->playSound("chime.mp3");
+    manager->playSound("ab");
+    manager->playSound("wet.mp3");
+    EXPECT_EQ(player.played, (std::vector<std::string>{"chime.wav", "wet.wav"}));
+    EXPECT_EQ(player.stops, 3);
     // Without the default in the bundle an unknown name plays nothing.
     std::filesystem::remove(sounds / "arpeggio.wav");
-    EXPECT_FALSE(manager->soundFile("unknown"));
+    EXPECT_FALSE(manager->soundFile("unknown.mp3"));
 }
 
 TEST_F(PushDeliveryTest, TheSoundsAreCopiedOnceAndAFileAlreadyThereIsKept)

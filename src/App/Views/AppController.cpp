@@ -5,6 +5,7 @@
 #include "App/AppServices.hpp"
 #include "App/AutoLockService.hpp"
 #include "App/LanguageManager.hpp"
+#include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
@@ -21,6 +22,7 @@
 #include "Maps/TileSourceSettings.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
+#include "Notifications/NotificationsInteractor.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/DateFormatting.hpp"
@@ -29,6 +31,7 @@
 #include "Platform/PushSource.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Session/AppInfo.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"
 #include "Session/LogoutFacade.hpp"
@@ -57,6 +60,8 @@
 #include <QSslCertificate>
 #include <QSysInfo>
 
+#include <atomic>
+
 #include <spdlog/spdlog.h>
 
 namespace fleet {
@@ -81,15 +86,31 @@ private:
     std::weak_ptr<MainTabPresenter> presenter_;
 };
 
-// The notifications tab's module until its list screen exists: it keeps the tab's unread dot
-// and names the message that was opened on it.
-class PlaceholderNotifications final : public NotificationsModuleInput {
+// The notifications tab's module until its list screen exists: it keeps the tab's unread dot,
+// names the message that was opened on it, and runs the list's first load (the account's
+// messages into the store) when the tab is first shown.
+class PlaceholderNotifications final : public NotificationsModuleInput,
+                                       public NotificationsInteractorOutput,
+                                       public std::enable_shared_from_this<PlaceholderNotifications> {
 public:
     PlaceholderNotifications(std::weak_ptr<MainTabViewController> container,
-                             std::weak_ptr<PlaceholderViewController> screen)
-        : container_(std::move(container)), screen_(std::move(screen))
+                             std::weak_ptr<PlaceholderViewController> screen,
+                             std::shared_ptr<NotificationsInteractor> interactor)
+        : container_(std::move(container)), screen_(std::move(screen)), interactor_(std::move(interactor))
     {
     }
+    void load()
+    {
+        if (loading_ || loaded_)
+            return;
+        loading_ = true;
+        interactor_->setOutput(weak_from_this());
+        interactor_->loadNotifications();
+    }
+    // The interactor's work queue tells of the lists; the tab's state lives on the main queue.
+    void didLoadNotificationTypes(std::vector<NotificationTypeInfo>) override { loaded_ = true; }
+    void didUpdateNotificationTypes(std::vector<NotificationTypeInfo>) override { loaded_ = true; }
+    void dayDidChange() override {}
     void setSelectedType(const std::string& name) override
     {
         if (auto screen = screen_.lock())
@@ -105,12 +126,15 @@ public:
             if (screens[index].kind == TabContentType::notifications)
                 container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
     }
-    bool isLoadedData() const override { return true; }
-    bool isLoadingData() const override { return false; }
+    bool isLoadedData() const override { return loaded_; }
+    bool isLoadingData() const override { return loading_ && !loaded_; }
 
 private:
     std::weak_ptr<MainTabViewController> container_;
     std::weak_ptr<PlaceholderViewController> screen_;
+    std::shared_ptr<NotificationsInteractor> interactor_;
+    std::atomic<bool> loading_ = false;
+    std::atomic<bool> loaded_ = false;
 };
 } // namespace
 
@@ -173,6 +197,11 @@ void AppController::launch()
                 self->receivePush(payload);
         });
     spdlog::debug("launch: push messages are received");
+    // A desktop has no notification permission of its own: its notification service answering
+    // is the permission.
+    services_.appInfo().applyNotificationAuthorization(notifier_ && notifier_->isAvailable()
+                                                           ? NotificationAuthorization::authorized
+                                                           : NotificationAuthorization::denied);
     services_.sounds().copySoundsToLibrary();
     spdlog::debug("launch: the notification sounds are in the library folder");
     services_.autoLock().applySaved();
@@ -223,6 +252,15 @@ void AppController::setPushDelivery(PushSource* source, DesktopNotifier* notifie
 {
     pushSource_ = source;
     notifier_ = notifier;
+    // A message a poll brings opens on the notifications tab when its notification is clicked.
+    services_.pollMessages().setDesktop(notifier, [weak = weak_from_this()](const XJNotification& message) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->raiseWindow();
+        if (auto presenter = self->mainTabPresenter_.lock())
+            presenter->openNotification(NotificationToOpen{message.name});
+    });
 }
 
 void AppController::receivePush(const Json& payload)
@@ -422,8 +460,15 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
         services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title,
         QStringLiteral("This tab's screen is not built yet."), tabIcon(kind, *icons_, 64, baseColor(window_)),
         std::move(actions));
-    if (kind == TabContentType::notifications)
-        screen.module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder);
+    if (kind == TabContentType::notifications) {
+        auto module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder,
+                                                                 services_.makeNotificationsInteractor());
+        placeholder->onAppear = [weak = std::weak_ptr<PlaceholderNotifications>(module)] {
+            if (auto current = weak.lock())
+                current->load();
+        };
+        screen.module = std::move(module);
+    }
     screen.controller = std::move(placeholder);
     return screen;
 }

@@ -83,6 +83,12 @@ void PlaceholderViewController::viewDidLoad()
         root->setFocusProxy(buttons_.front());
 }
 
+void PlaceholderViewController::viewDidAppear()
+{
+    if (onAppear)
+        onAppear();
+}
+
 void PlaceholderViewController::setStatus(const QString& status)
 {
     status_ = status;

@@ -33,9 +33,12 @@ public:
     void setStatus(const QString& status);
     const QString& status() const { return status_; }
     void setActionsEnabled(bool enabled);
+    // Runs each time the screen appears (its tab is chosen).
+    std::function<void()> onAppear;
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear() override;
 
 private:
     QString title_;

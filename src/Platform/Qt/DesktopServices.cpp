@@ -34,7 +34,13 @@ FreedesktopNotifier::FreedesktopNotifier(QString appName, QString iconName, QObj
 
 FreedesktopNotifier::~FreedesktopNotifier() = default;
 
-bool FreedesktopNotifier::show(const std::string& title, const std::string& body, std::function<void()> onActivate)
+bool FreedesktopNotifier::isAvailable() const
+{
+    return hasService(QDBusConnection::sessionBus(), notificationsService);
+}
+
+bool FreedesktopNotifier::show(const std::string& title, const std::string& body, std::function<void()> onActivate,
+                               const std::optional<std::filesystem::path>& soundFile)
 {
     auto bus = QDBusConnection::sessionBus();
     if (!hasService(bus, notificationsService)) {
@@ -53,6 +59,8 @@ bool FreedesktopNotifier::show(const std::string& title, const std::string& body
                                  QString::fromLatin1(notificationsService), bus);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), iconName_);
+    if (soundFile)
+        hints.insert(QStringLiteral("sound-file"), QString::fromStdString(soundFile->string()));
     const QDBusReply<uint> reply = notifications.call(
         QStringLiteral("Notify"), appName_, uint(0), iconName_, QString::fromStdString(title),
         QString::fromStdString(body), QStringList{QStringLiteral("default"), QStringLiteral("Open")}, hints, int(-1));
@@ -163,6 +171,11 @@ void QtSoundPlayer::play(const std::filesystem::path& file)
     effect_->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     effect_->setVolume(1.0);
     effect_->play();
+}
+
+void QtSoundPlayer::stop()
+{
+    effect_.reset();
 }
 
 } // namespace fleet

@@ -23,7 +23,10 @@ public:
     explicit FreedesktopNotifier(QString appName, QString iconName, QObject* parent = nullptr);
     ~FreedesktopNotifier() override;
 
-    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate) override;
+    using DesktopNotifier::show;
+    bool show(const std::string& title, const std::string& body, std::function<void()> onActivate,
+              const std::optional<std::filesystem::path>& soundFile) override;
+    bool isAvailable() const override;
 
     // Notifications shown and not yet clicked or closed.
     std::size_t pending() const { return pending_.size(); }
@@ -75,6 +78,7 @@ public:
     QtSoundPlayer();
     ~QtSoundPlayer() override;
     void play(const std::filesystem::path& file) override;
+    void stop() override;
 
     // The file last asked for; empty before.
     const std::filesystem::path& lastFile() const { return lastFile_; }
