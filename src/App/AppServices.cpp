@@ -49,6 +49,7 @@
 #include "Settings/MobileAppsService.hpp"
 #include "Settings/NavigationApps.hpp"
 #include "Settings/RemoteConfigManager.hpp"
+#include "Settings/SettingsService.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/MigratorToVersion2.hpp"
 #include "Storage/PushStorage.hpp"
@@ -275,6 +276,8 @@ AppServices::AppServices(AppServicesOptions options)
                                                                std::make_shared<SerialQueue>("cloud.store.outbox"));
     cloudStore_ = std::make_unique<CloudStoreService>(std::move(documents));
     remoteConfig_ = std::make_shared<RemoteConfigManager>(http_, options_.build.remoteConfigUrl);
+    settingsService_ = SettingsServiceImplementation::make(
+        {actions_, storage_, [session = session_.get()] { return session->user(); }});
 
     MonitoringDependencies monitoring;
     monitoring.actions = actions_;

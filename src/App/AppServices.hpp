@@ -60,6 +60,7 @@ class PushStorage;
 class RemoteConfigManager;
 class RequestContext;
 class Session;
+class SettingsService;
 class SignInMonitoring;
 class StoredTabBarMigration;
 class TabLists;
@@ -156,6 +157,8 @@ public:
     CloudStoreService& cloudStore() const { return *cloudStore_; }
     // The two remotely decided switches, fetched once per process.
     const std::shared_ptr<RemoteConfigManager>& remoteConfig() const { return remoteConfig_; }
+    // Writes the map's own setting changes to the server and the store.
+    const std::shared_ptr<SettingsService>& settingsService() const { return settingsService_; }
     // The navigation apps the desktop can hand a destination to.
     const NavigationApps& navigationApps() const { return *navigationApps_; }
     LanguageManager& languageManager() const { return *language_; }
@@ -226,6 +229,7 @@ private:
     std::unique_ptr<const NavigationApps> navigationApps_;
     std::unique_ptr<CloudStoreService> cloudStore_;
     std::shared_ptr<RemoteConfigManager> remoteConfig_;
+    std::shared_ptr<SettingsService> settingsService_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<LiveFleet> liveFleet_;
     // Closed first at the end: its replies and queued look-ups outlive the services.

@@ -2,8 +2,6 @@
 
 #include "Maps/MapRenderer.hpp"
 #include "Maps/MapTileType.hpp"
-#include "Network/ActionFactory.hpp"
-#include "Network/CustomPropertyRequest.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/LocationManager.hpp"
 #include "Storage/DataStorage.hpp"
@@ -230,8 +228,9 @@ MapLayerType MapsInteractor::currentMapLayer() const
 void MapsInteractor::setMapLayer(MapLayerType layer)
 {
     // The map follows when the stored settings change, not here.
-    if (services_.settingsWriter)
-        services_.settingsWriter->updateSettings({{"m_ml", std::to_string(static_cast<int>(layer))}});
+    if (services_.settingsService)
+        services_.settingsService->updateSettings(
+            SettingsUpdateBuilder().set(std::to_string(static_cast<int>(layer)), "m_ml").settingsDict());
 }
 
 bool MapsInteractor::checkGrouping(const std::vector<MarkerViewModel>& viewModels)
@@ -251,8 +250,9 @@ bool MapsInteractor::checkGrouping(const std::vector<MarkerViewModel>& viewModel
 
 void MapsInteractor::acceptGrouping()
 {
-    if (services_.settingsWriter)
-        services_.settingsWriter->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
+    if (services_.settingsService)
+        services_.settingsService->updateSettings(
+            SettingsUpdateBuilder().set("1", "m_gu").set("0", "m_ui").settingsDict());
     if (services_.setCanAutomaticallyChangeSettings)
         services_.setCanAutomaticallyChangeSettings(false);
 }
@@ -309,71 +309,6 @@ void MapsInteractor::showCreatedGeofence(std::int64_t resourceId, std::int64_t z
 {
     if (services_.showGeofence)
         services_.showGeofence(resourceId, zoneId);
-}
-
-// The writer.
-
-namespace {
-class CustomPropertyMapSettingsWriter final : public MapSettingsWriter {
-public:
-    CustomPropertyMapSettingsWriter(std::shared_ptr<const ActionFactory> actions, std::weak_ptr<DataStorage> storage,
-                                    std::function<std::optional<User>()> sessionUser)
-        : actions_(std::move(actions)), storage_(std::move(storage)), sessionUser_(std::move(sessionUser))
-    {
-    }
-
-    void updateSettings(std::map<std::string, std::string> properties) override
-    {
-        const auto user = sessionUser_ ? sessionUser_() : std::nullopt;
-        if (!user || !actions_ || properties.empty())
-            return;
-        struct Confirmed {
-            std::mutex mutex;
-            std::map<std::string, std::string> values;
-        };
-        auto confirmed = std::make_shared<Confirmed>();
-        std::vector<std::shared_ptr<NetworkRequestAction>> writes;
-        for (const auto& [name, value] : properties)
-            writes.push_back(
-                updateCustomProperty(*actions_, user->id, name, value, [confirmed](const CustomPropertyResult& result) {
-                    if (const auto* stored = result.valueIf()) {
-                        std::lock_guard lock(confirmed->mutex);
-                        confirmed->values[stored->name] = stored->value;
-                    }
-                }));
-        const std::int64_t userId = user->id;
-        actions_
-            ->makeBatchAction(
-                std::move(writes), BatchRequest::BatchRequestFlag::executeAll,
-                [confirmed, userId, storage = storage_](const std::optional<NetworkRequestError>& failure) {
-                    if (failure)
-                        spdlog::warn("The map settings were not saved");
-                    std::map<std::string, std::string> values;
-                    {
-                        std::lock_guard lock(confirmed->mutex);
-                        values = confirmed->values;
-                    }
-                    // Only what the server took: the map never shows a setting
-                    // the account does not have.
-                    if (auto service = storage.lock(); service && !values.empty())
-                        service->updateItem(userId, std::move(values));
-                })
-            ->execute();
-    }
-
-private:
-    std::shared_ptr<const ActionFactory> actions_;
-    std::weak_ptr<DataStorage> storage_;
-    std::function<std::optional<User>()> sessionUser_;
-};
-} // namespace
-
-std::shared_ptr<MapSettingsWriter> makeMapSettingsWriter(std::shared_ptr<const ActionFactory> actions,
-                                                         std::weak_ptr<DataStorage> storage,
-                                                         std::function<std::optional<User>()> sessionUser)
-{
-    return std::make_shared<CustomPropertyMapSettingsWriter>(std::move(actions), std::move(storage),
-                                                             std::move(sessionUser));
 }
 
 } // namespace fleet

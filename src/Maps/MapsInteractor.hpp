@@ -4,6 +4,7 @@
 #include "Maps/MapsModule.hpp"
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
+#include "Settings/SettingsService.hpp"
 #include "Storage/StoreChanges.hpp"
 
 #include <chrono>
@@ -23,21 +24,14 @@ class DispatchQueue;
 class LocationProvider;
 class MapRenderer;
 
-// Writes the user's map settings as custom properties on the server; the stored user (and so
-// the stored settings the map follows) takes the values the server confirmed.
-class MapSettingsWriter {
-public:
-    virtual ~MapSettingsWriter() = default;
-    virtual void updateSettings(std::map<std::string, std::string> properties) = 0;
-};
-
 // What every map module needs of the app, handed to each module by its host. The app fills it
 // in once (the composition root).
 struct MapsModuleServices {
     std::weak_ptr<const DataStorage> storage;
     std::shared_ptr<DispatchQueue> mainQueue;
     std::function<std::optional<User>()> sessionUser;
-    std::shared_ptr<MapSettingsWriter> settingsWriter;
+    // Writes the map's own setting changes (the layer, grouping) to the server and the store.
+    std::shared_ptr<SettingsService> settingsService;
     // A new location service, one per module; none where the device has no position.
     std::function<std::shared_ptr<LocationProvider>()> makeLocationProvider;
     std::shared_ptr<MapRenderer> renderer;
@@ -115,11 +109,5 @@ private:
     DataStorageUpdateToken geofencesToken_;
     std::optional<Settings> lastSettings_;
 };
-
-// The writer over "item/update_custom_property" calls, one batch per change.
-class ActionFactory;
-std::shared_ptr<MapSettingsWriter> makeMapSettingsWriter(std::shared_ptr<const ActionFactory> actions,
-                                                         std::weak_ptr<DataStorage> storage,
-                                                         std::function<std::optional<User>()> sessionUser);
 
 } // namespace fleet

@@ -150,13 +150,13 @@ TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 5000));
     shoot("map-tab-icons-on-1280x800.png", {1280, 800});
     // Written to the server, the setting comes back through the stored user to the map.
-    controller->maps().factory().services.settingsWriter->updateSettings({{"m_ui", "0"}});
+    controller->maps().factory().services.settingsService->updateSettings({{"m_ui", "0"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->strategy()->markers().isIconsVisible(); }, 10000));
     const auto settings = services->dataStorage()->getSettingsSync(services->session().user()->id);
     ASSERT_TRUE(settings);
     EXPECT_FALSE(settings->isUnitIcons);
     shoot("map-tab-icons-off-1280x800.png", {1280, 800});
-    controller->maps().factory().services.settingsWriter->updateSettings({{"m_ui", "1"}});
+    controller->maps().factory().services.settingsService->updateSettings({{"m_ui", "1"}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 10000));
 }
 

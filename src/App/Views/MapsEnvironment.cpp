@@ -43,10 +43,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     s.storage = services.dataStorage();
     s.mainQueue = services.mainQueue();
     s.sessionUser = [&session] { return session.user(); };
-    // The writer holds the factory by reference: the app's services outlive every map.
-    s.settingsWriter = makeMapSettingsWriter(
-        std::shared_ptr<const ActionFactory>(&services.actionFactory(), [](const ActionFactory*) {}),
-        services.dataStorage(), s.sessionUser);
+    s.settingsService = services.settingsService();
     const auto source = services.options().locationSource;
     s.makeLocationProvider = [source]() -> std::shared_ptr<LocationProvider> {
         return LocationManager::create(source);

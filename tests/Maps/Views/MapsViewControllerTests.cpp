@@ -41,7 +41,7 @@ public:
     int mapsMade = 0;
 };
 
-struct RecordingWriter : MapSettingsWriter {
+struct RecordingWriter : SettingsService {
     std::vector<std::map<std::string, std::string>> writes;
     void updateSettings(std::map<std::string, std::string> properties) override { writes.push_back(properties); }
 };
@@ -74,7 +74,7 @@ protected:
         s.storage = storage;
         s.mainQueue = queue;
         s.sessionUser = [this] { return std::optional<User>(user); };
-        s.settingsWriter = writer;
+        s.settingsService = writer;
         s.canAutomaticallyChangeSettings = [this] { return permission; };
         s.setCanAutomaticallyChangeSettings = [this](bool value) { permission = value; };
         s.makeMarker = [](const Unit& unit) { return markerAt(unit.id, 52.5, 13.4); };
