@@ -1,10 +1,12 @@
 // The units list data at fleet size (10,000 units), each figure in one run so their ratios
 // hold: the name order with names folded once against folding at every comparison, the
-// search term over every name, and the list's whole road from a store write to the ordered
-// list the presenter receives.
+// search term over every name, and the list's whole road from a store write through the live
+// fleet to the ordered list the presenter receives.
 
+#include "Monitoring/LiveFleet.hpp"
 #include "Monitoring/MonitoredListsProvider.hpp"
 #include "Network/ItemUpdate.hpp"
+#include "Platform/ManualQueue.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/StoredItemQueries.hpp"
 #include "Storage/StoredNameOrder.hpp"
@@ -103,30 +105,20 @@ public:
     ObservationToken observeStopMonitoring(std::function<void()>) override { return {}; }
 };
 
+// Hears the lists on the main queue, which the bench's thread pumps.
 class CountingOutput final : public UnitsListInteractorOutput {
 public:
     void unitsDidNotChange() override {}
-    void didLoad(const std::vector<Unit>& units) override
+    void didLoad(UnitRows rows) override
     {
-        std::lock_guard lock(mutex);
         ++loads;
-        last = units.size();
-        changed.notify_all();
+        last = rows->size();
     }
-    void didUpdateUnitsCount(std::size_t) override {}
-    int count()
+    // Pumps the main queue until a delivery after the `seen`-th one.
+    void waitAfter(ManualQueue& main, int seen)
     {
-        std::lock_guard lock(mutex);
-        return loads;
+        main.pumpUntil([&] { return loads > seen; }, std::chrono::minutes(1));
     }
-    // Waits for a delivery after the `seen`-th one; a write may be delivered with the next.
-    void waitAfter(int seen)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return loads > seen; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
     int loads = 0;
     std::size_t last = 0;
 };
@@ -158,10 +150,13 @@ void BM_PollToOrderedList(benchmark::State& state)
             {i + 1, Json{{"nm", nameOf(i)}, {"cls", 1}, {"pos", {{"x", 27.0}, {"y", 53.9}, {"t", 1700000000}}}}});
     commit(*storage, units);
     auto output = std::make_shared<CountingOutput>();
-    auto interactor = UnitsListInteractor::make(std::make_shared<AllUnits>(), storage, {});
+    auto main = std::make_shared<ManualQueue>();
+    auto lists = std::make_shared<AllUnits>();
+    auto fleet = LiveFleet::make({lists, storage, main});
+    auto interactor = UnitsListInteractor::make(lists, fleet, main, {});
     interactor->output = output;
     interactor->loadUnits("");
-    output->waitAfter(0);
+    output->waitAfter(*main, 0);
     int round = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,13 +166,14 @@ void BM_PollToOrderedList(benchmark::State& state)
             moved.push_back(
                 {i + 1, Json{{"pos", {{"x", 27.0 + round * 1e-5}, {"y", 53.9}, {"t", 1700000000 + round}}}}});
         ++round;
-        const int seen = output->count();
+        const int seen = output->loads;
         state.ResumeTiming();
         commit(*storage, std::move(moved));
-        output->waitAfter(seen);
+        output->waitAfter(*main, seen);
     }
     state.counters["units"] = static_cast<double>(output->last);
     interactor.reset();
+    fleet.reset();
     storage.reset();
     std::filesystem::remove_all(folder);
 }

@@ -1,6 +1,6 @@
 // The units list at fleet size: the main queue's share of one poll. A poll changed 1,000 of
-// 10,000 monitored units; the list's presenter has built the new rows on its own queue, and
-// the main queue swaps them in, rebinds the rows on screen and paints them. Measured against
+// 10,000 monitored units; the live fleet has built the new snapshot, whose list the rows are,
+// and the main queue swaps them in, rebinds the rows on screen and paints them. Measured against
 // the same poll on a list of 100 units (all changed), in one run so the ratio holds on a
 // loaded machine. Times are the main thread's processor time, medians of rounds.
 //
@@ -12,7 +12,6 @@
 #include "Platform/Localization.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Platform/Qt/AppFonts.hpp"
-#include "Platform/SerialQueue.hpp"
 #include "Units/UnitsList/UnitsListPresenter.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
@@ -23,10 +22,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace fleet {
@@ -38,6 +35,7 @@ using bench::threadMilliseconds;
 class NoInteractor final : public UnitsListInteractorInput {
 public:
     void loadUnits(std::string) override {}
+    void setShown(bool) override {}
 };
 class NoRouter final : public UnitsListRouterInput {
 public:
@@ -56,11 +54,12 @@ public:
     void didLongPress(const Unit&) override {}
     void didBeginScrolling() override {}
     void viewDidShow() override {}
+    void viewDidHide() override {}
 };
 
-std::vector<Unit> fleetOf(int count, int poll, int changedEvery)
+UnitRows fleetOf(int count, int poll, int changedEvery)
 {
-    std::vector<Unit> units;
+    std::vector<FleetUnit> units;
     units.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Unit unit(i + 1);
@@ -76,9 +75,9 @@ std::vector<Unit> fleetOf(int count, int poll, int changedEvery)
         position.latitude += i % changedEvery == 0 ? poll * 1e-5 : 0;
         unit.position = position;
         unit.lastUpdateTime = 1767268800;
-        units.push_back(std::move(unit));
+        units.push_back(std::make_shared<const Unit>(std::move(unit)));
     }
-    return units;
+    return std::make_shared<const std::vector<FleetUnit>>(std::move(units));
 }
 
 // One list screen in a window, fed by its presenter, whose main queue the bench pumps.
@@ -107,20 +106,10 @@ struct Screen {
         QApplication::processEvents();
     }
 
-    // Hands the presenter a delivery and waits until its rows reach the main queue.
-    void deliver(const std::vector<Unit>& units)
+    // Hands the presenter a delivery on the main queue, as the interactor does.
+    void deliver(UnitRows rows)
     {
-        presenter->didLoad(units);
-        std::mutex mutex;
-        std::condition_variable done;
-        bool built = false;
-        presenter->workQueue()->async([&] {
-            std::lock_guard lock(mutex);
-            built = true;
-            done.notify_one();
-        });
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return built; });
+        main->async([presenter = presenter, rows = std::move(rows)] { presenter->didLoad(rows); });
     }
     // The main queue's share: the swap, the rebinding and the paint of the visible rows.
     double applyOnMain()

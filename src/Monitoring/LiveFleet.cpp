@@ -453,10 +453,9 @@ void LiveFleet::start()
     }
     const auto units = dependencies_.lists->monitoredUnitIds();
     const auto groups = dependencies_.lists->monitoredGroupIds();
-    if (!units.empty())
-        follow<Unit>(&LiveFleet::units_, {units.begin(), units.end()}, readAt);
-    if (!groups.empty())
-        follow<Group>(&LiveFleet::groups_, {groups.begin(), groups.end()}, std::nullopt);
+    // An empty list is followed too: the fleet of no units is read at once.
+    follow<Unit>(&LiveFleet::units_, {units.begin(), units.end()}, readAt);
+    follow<Group>(&LiveFleet::groups_, {groups.begin(), groups.end()}, std::nullopt);
 }
 
 std::shared_ptr<const FleetSnapshot> LiveFleet::snapshot() const

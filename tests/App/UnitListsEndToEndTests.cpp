@@ -90,7 +90,7 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     // Only the rows on screen have cells.
     auto* table = unitsList()->tableView();
     EXPECT_LT(table->indexPathsForVisibleRows().size(), 20u);
-    EXPECT_EQ(table->cellForRow({0, 0})->accessibleName().toStdString(), (*unitsList()->rows())[0].name);
+    EXPECT_EQ(table->cellForRow({0, 0})->accessibleName().toStdString(), (*unitsList()->rows())[0]->name);
     shoot("unit-lists-units.png", {1280, 800});
 
     // Scrolling from the keyboard: the list keeps its rows in name order far down too.
@@ -109,7 +109,7 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     QTest::keyClicks(tab->searchBar()->textField(), "bus 1");
     ASSERT_TRUE(QTest::qWaitFor([this] { return shownUnits() == 20; }, 10000)) << shownUnits();
     for (const auto& unit : *unitsList()->rows())
-        EXPECT_EQ(unit.name.rfind("Bus 1", 0), 0u) << unit.name;
+        EXPECT_EQ(unit->name.rfind("Bus 1", 0), 0u) << unit->name;
     EXPECT_EQ(tab->searchBar()->placeholder().toStdString(), "Search through 20 units");
     EXPECT_EQ(table->contentOffset(), 0);
     shoot("unit-lists-search.png", {1280, 800});

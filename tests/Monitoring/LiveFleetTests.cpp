@@ -267,7 +267,9 @@ TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed
     poll({moved(1, 52.15, 1010)});
     poll({moved(2, 52.25, 1010)});
     apply({unit(3, "Zebra", 52.3)});
-    ASSERT_TRUE(waitFor(4));
+    // The store may hand two quick commits to one delivery.
+    ASSERT_TRUE(queue->pumpUntil([&] { return fleet->snapshot()->unit(3)->name == "Zebra"; }, 5s));
+    EXPECT_GE(deliveries.size(), 3u);
     EXPECT_TRUE(hidden.empty());
 
     screen.resume();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Signal.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/FixedRequestContext.hpp"
@@ -85,6 +86,7 @@ protected:
         dependencies.storage = storage;
         dependencies.timerQueue = std::make_shared<SerialQueue>("units poll timer");
         lists = MonitoringManager::make(std::move(dependencies));
+        fleet = LiveFleet::make({lists, storage, main});
     }
 
     ~UnitsFixture() override { lists->stopMonitoring(); }
@@ -115,6 +117,15 @@ protected:
         Received<bool> applied;
         lists->setMonitoredItems(std::move(unitIds), std::move(groupIds), [&] { applied.add(true); });
         ASSERT_EQ(applied.waitFor(1).size(), 1u);
+        settleFleet();
+    }
+    // Lets the live fleet read what the store and the monitored lists hold now and publish it.
+    void settleFleet()
+    {
+        for (int hop = 0; hop < 3; ++hop) {
+            drain(*DataStorage::resultThread());
+            main->pump();
+        }
     }
     // The "col" specs of the subscriptions sent with the monitored flags.
     std::vector<std::set<std::int64_t>> subscribed() const
@@ -133,8 +144,9 @@ protected:
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
-    // The real monitored lists, over the loopback server.
+    // The real monitored lists, over the loopback server, and the live fleet that follows them.
     std::shared_ptr<MonitoringManager> lists;
+    std::shared_ptr<LiveFleet> fleet;
 };
 
 template <class T>

@@ -217,8 +217,18 @@ public:
 class ScriptedUnitsSource final : public UnitsListInteractorInput {
 public:
     void loadUnits(std::string term) override { terms.push_back(std::move(term)); }
+    void setShown(bool value) override { shown.push_back(value); }
     std::vector<std::string> terms;
+    std::vector<bool> shown;
 };
+
+UnitRows rowsOf(std::vector<Unit> units)
+{
+    std::vector<FleetUnit> rows;
+    for (auto& unit : units)
+        rows.push_back(std::make_shared<const Unit>(std::move(unit)));
+    return std::make_shared<const std::vector<FleetUnit>>(std::move(rows));
+}
 
 class FakeTab final : public ObjectsListModuleOutput {
 public:
@@ -246,11 +256,10 @@ TEST(UnitsListPresenterTest, ListsReachTheViewOnTheMainQueueWithTheirCountAndSea
     EXPECT_EQ(source->terms, std::vector<std::string>{""});
     EXPECT_FALSE(view->calls.has("showLoading")); // the first list needs no cover
 
-    std::thread interactor([&] { presenter->didLoad({namedUnit(2, "Van 002"), namedUnit(1, "Truck 001", true)}); });
-    interactor.join();
-    ASSERT_TRUE(main->pumpUntil([&] { return view->rows != nullptr; }, std::chrono::seconds(5)));
+    presenter->didLoad(rowsOf({namedUnit(2, "Van 002"), namedUnit(1, "Truck 001", true)}));
+    ASSERT_NE(view->rows, nullptr);
     ASSERT_EQ(view->rows->size(), 2u);
-    EXPECT_EQ((*view->rows)[1].name, "Truck 001");
+    EXPECT_EQ((*view->rows)[1]->name, "Truck 001");
     EXPECT_EQ(tab->counts, std::vector<std::size_t>{2});
     EXPECT_EQ(view->calls.log.back(), "hideLoading");
 
@@ -261,8 +270,8 @@ TEST(UnitsListPresenterTest, ListsReachTheViewOnTheMainQueueWithTheirCountAndSea
     presenter->unitsDidNotChange();
     main->pump();
     EXPECT_EQ(view->calls.log.back(), "hideLoading");
-    presenter->didLoad({});
-    ASSERT_TRUE(main->pumpUntil([&] { return tab->counts.size() == 2; }, std::chrono::seconds(5)));
+    presenter->didLoad(rowsOf({}));
+    ASSERT_EQ(tab->counts.size(), 2u);
     EXPECT_EQ(tab->counts.back(), 0u);
     EXPECT_TRUE(view->rows->empty());
 
@@ -279,41 +288,33 @@ TEST(UnitsListPresenterTest, ListsReachTheViewOnTheMainQueueWithTheirCountAndSea
     EXPECT_EQ(UnitRowModel::height(namedUnit(1, "a", false)), 67);
 }
 
-// Another tab is up while polls come in: the list builds nothing until it is shown again,
-// then shows the newest list once; while shown, every list still reaches it.
-TEST(UnitsListPresenterTest, AHiddenListBuildsNothingUntilShownAndThenShowsTheNewestListOnce)
+// Another tab is up: the list stops following the fleet, and a list that still arrives is
+// kept and shown once when the list comes on screen again; while shown, every list reaches it.
+TEST(UnitsListPresenterTest, AHiddenListStopsFollowingAndShownAgainShowsTheNewestListOnce)
 {
     auto main = std::make_shared<ManualQueue>();
     auto view = std::make_shared<FakeUnitsListView>();
     auto tab = std::make_shared<FakeTab>();
-    auto presenter = std::make_shared<UnitsListPresenter>(main, std::make_shared<ScriptedUnitsSource>(),
-                                                          std::make_shared<FakeUnitsRouter>());
+    auto source = std::make_shared<ScriptedUnitsSource>();
+    auto presenter = std::make_shared<UnitsListPresenter>(main, source, std::make_shared<FakeUnitsRouter>());
     presenter->view = view;
     presenter->moduleOutput = tab;
     presenter->viewIsReady();
-    // Runs what the work queue and the main queue have to do, both hops of a delivery.
-    auto settle = [&] {
-        for (int hop = 0; hop < 2; ++hop) {
-            presenter->workQueue()->sync([] {});
-            main->pump();
-        }
-    };
     auto poll = [&](const std::string& prefix, std::size_t count) {
         std::vector<Unit> units;
         for (std::size_t i = 0; i < count; ++i)
             units.push_back(namedUnit(std::int64_t(i + 1), prefix + " " + std::to_string(i + 1)));
-        std::thread interactor([&] { presenter->didLoad(units); });
-        interactor.join();
-        settle();
+        presenter->didLoad(rowsOf(std::move(units)));
     };
     auto show = [&](bool shown) {
         view->shown = shown;
         if (shown)
             presenter->viewDidShow();
-        settle();
+        else
+            presenter->viewDidHide();
     };
     auto updates = [&] { return std::count(view->calls.log.begin(), view->calls.log.end(), "update"); };
-    auto firstName = [&] { return view->rows && !view->rows->empty() ? view->rows->front().name : ""; };
+    auto firstName = [&] { return view->rows && !view->rows->empty() ? view->rows->front()->name : ""; };
 
     struct Step {
         const char* what;
@@ -321,29 +322,32 @@ TEST(UnitsListPresenterTest, AHiddenListBuildsNothingUntilShownAndThenShowsTheNe
         std::ptrdiff_t updates;
         std::string firstName;
         std::vector<std::size_t> counts;
+        std::vector<bool> following;
     };
     const std::vector<Step> steps{
-        {"hidden from the start", [&] { show(false); }, 0, "", {}},
-        {"a poll while hidden", [&] { poll("Van", 3); }, 0, "", {}},
-        {"another poll while hidden", [&] { poll("Bus", 2); }, 0, "", {}},
-        {"shown: the newest list, once", [&] { show(true); }, 1, "Bus 1", {2}},
-        {"shown again with nothing new", [&] { show(true); }, 1, "Bus 1", {2}},
-        {"a poll while shown", [&] { poll("Car", 4); }, 2, "Car 1", {2, 4}},
-        {"hidden again, a poll",
+        {"hidden from the start", [&] { show(false); }, 0, "", {}, {false}},
+        {"a list while hidden", [&] { poll("Van", 3); }, 0, "", {}, {false}},
+        {"another list while hidden", [&] { poll("Bus", 2); }, 0, "", {}, {false}},
+        {"shown: the newest list, once", [&] { show(true); }, 1, "Bus 1", {2}, {false, true}},
+        {"shown again with nothing new", [&] { show(true); }, 1, "Bus 1", {2}, {false, true, true}},
+        {"a list while shown", [&] { poll("Car", 4); }, 2, "Car 1", {2, 4}, {false, true, true}},
+        {"hidden again, a list",
          [&] {
              show(false);
              poll("Tram", 5);
          },
          2,
          "Car 1",
-         {2, 4}},
-        {"shown once more", [&] { show(true); }, 3, "Tram 1", {2, 4, 5}},
+         {2, 4},
+         {false, true, true, false}},
+        {"shown once more", [&] { show(true); }, 3, "Tram 1", {2, 4, 5}, {false, true, true, false, true}},
     };
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(updates(), step.updates) << step.what;
         EXPECT_EQ(firstName(), step.firstName) << step.what;
         EXPECT_EQ(tab->counts, step.counts) << step.what;
+        EXPECT_EQ(source->shown, step.following) << step.what;
     }
     EXPECT_EQ(view->calls.log.back(), "hideLoading");
 }

@@ -486,6 +486,7 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
     WorkListDependencies dependencies;
     dependencies.mainQueue = main;
     dependencies.lists = services_.monitoredLists();
+    dependencies.fleet = services_.liveFleet();
     dependencies.storage = services_.dataStorage();
     dependencies.defaults = &services_.userDefaults();
     dependencies.texts = &services_.texts();

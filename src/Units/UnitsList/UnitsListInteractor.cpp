@@ -1,146 +1,111 @@
 #include "Units/UnitsList/UnitsListInteractor.hpp"
 
 #include "Monitoring/MonitoredListsProvider.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Storage/StoredItemQueries.hpp"
-
-#include <spdlog/fmt/ranges.h>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
 
 namespace fleet {
 
 std::shared_ptr<UnitsListInteractor> UnitsListInteractor::make(std::shared_ptr<MonitoredListsProvider> lists,
-                                                               std::weak_ptr<const DataStorage> storage,
+                                                               std::shared_ptr<LiveFleet> fleet,
+                                                               std::shared_ptr<DispatchQueue> mainQueue,
                                                                Options options)
 {
-    std::shared_ptr<UnitsListInteractor> interactor(
-        new UnitsListInteractor(std::move(lists), std::move(storage), options));
-    interactor->connect();
-    return interactor;
+    return std::shared_ptr<UnitsListInteractor>(
+        new UnitsListInteractor(std::move(lists), std::move(fleet), std::move(mainQueue), options));
 }
 
 UnitsListInteractor::UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists,
-                                         std::weak_ptr<const DataStorage> storage, Options options)
-    : lists_(std::move(lists)), storage_(std::move(storage)), options_(options),
-      workQueue_(std::make_shared<SerialQueue>("UnitsListInteractor.workQueue"))
+                                         std::shared_ptr<LiveFleet> fleet, std::shared_ptr<DispatchQueue> mainQueue,
+                                         Options options)
+    : lists_(std::move(lists)), fleet_(std::move(fleet)), mainQueue_(std::move(mainQueue)), options_(options)
 {
 }
 
 UnitsListInteractor::~UnitsListInteractor() = default;
 
-void UnitsListInteractor::connect()
-{
-    std::weak_ptr<UnitsListInteractor> weak = weak_from_this();
-    unitsListToken_ = lists_->observeUnitsList([weak](const std::vector<std::int64_t>& ids) {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak, ids] {
-                if (auto self = weak.lock())
-                    self->observeUnits(ids, self->currentTerm_);
-            });
-    });
-    stopToken_ = lists_->observeStopMonitoring([weak] {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak] {
-                if (auto self = weak.lock())
-                    self->stopObserving();
-            });
-    });
-}
-
 void UnitsListInteractor::loadUnits(std::string term)
 {
     const bool keepsGroups = !options_.isUnitsOnly && lists_->type() == MonitoringListType::groups;
     std::weak_ptr<UnitsListInteractor> weak = weak_from_this();
-    lists_->switchListType(keepsGroups ? MonitoringListType::groups : MonitoringListType::units, [weak, term] {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak, term] {
+    lists_->switchListType(keepsGroups ? MonitoringListType::groups : MonitoringListType::units,
+                           [weak, mainQueue = mainQueue_, term = std::move(term)] {
+                               mainQueue->async([weak, term] {
+                                   if (auto self = weak.lock())
+                                       self->fetch(term);
+                               });
+                           });
+}
+
+void UnitsListInteractor::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown)
+        subscription_.resume();
+    else
+        subscription_.pause();
+}
+
+void UnitsListInteractor::fetch(const std::string& term)
+{
+    if (!subscription_ && fleet_) {
+        std::weak_ptr<UnitsListInteractor> weak = weak_from_this();
+        subscription_ = fleet_->subscribe(
+            [weak](const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) {
                 if (auto self = weak.lock())
-                    self->fetchUnits(term);
-            });
-    });
-}
-
-void UnitsListInteractor::fetchUnits(const std::string& term)
-{
-    if (!term.empty() || options_.isEmptyFitsAny) {
-        observeUnits(arrayFromIdSet(lists_->monitoredUnitIds()), term);
-        return;
+                    self->fleetDidChange(snapshot, change);
+            },
+            shown_);
     }
-    currentTerm_ = term;
-    if (auto out = output.lock())
-        out->didLoad({});
-}
-
-void UnitsListInteractor::observeUnits(std::vector<std::int64_t> ids, std::optional<std::string> term)
-{
-    std::vector<std::int64_t> asked = ids;
-    std::sort(asked.begin(), asked.end());
-    std::vector<std::int64_t> delivered;
-    delivered.reserve(units_.size());
-    for (const auto& unit : units_)
-        delivered.push_back(unit.id);
-    std::sort(delivered.begin(), delivered.end());
-    if (term == currentTerm_ && asked == delivered) {
+    if (term_ == term && delivered_) {
         if (auto out = output.lock())
             out->unitsDidNotChange();
         return;
     }
-    spdlog::debug("Start monitoring ids [{}] in UnitsListInteractor", fmt::join(ids, ", "));
-    currentTerm_ = term;
-    const std::uint64_t generation = ++generation_;
-    std::weak_ptr<UnitsListInteractor> weak = weak_from_this();
-    observeUnitsOnStorageQueue(
-        storage_, std::move(ids), std::move(term),
-        [weak, generation](const QueryCollectionChange<Unit>& change) {
-            if (auto self = weak.lock())
-                self->workQueue_->async([weak, generation, change] {
-                    if (auto self = weak.lock())
-                        self->handleUnitsChange(generation, change);
-                });
-        },
-        [weak, generation](DataStorageUpdateToken token) {
-            auto held = std::make_shared<DataStorageUpdateToken>(std::move(token));
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->workQueue_->async([weak, generation, held] {
-                auto self = weak.lock();
-                if (!self || generation != self->generation_)
-                    return; // a newer observation replaced this one; `held` ends it
-                self->unitsToken_ = std::move(*held);
-            });
-        });
+    term_ = term;
+    deliver(rowsOf(subscription_.snapshot()));
 }
 
-void UnitsListInteractor::handleUnitsChange(std::uint64_t generation, QueryCollectionChange<Unit> change)
+void UnitsListInteractor::fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot,
+                                         const FleetChange& change)
 {
-    if (generation != generation_)
+    if (!term_)
         return;
-    auto out = output.lock();
-    switch (change.kind) {
-    case QueryCollectionChange<Unit>::Kind::initial:
-    case QueryCollectionChange<Unit>::Kind::update:
-        sortUnitsByName(change.values);
-        units_ = std::move(change.values);
-        if (out) {
-            out->didLoad(units_);
-            if (change.kind == QueryCollectionChange<Unit>::Kind::update)
-                out->didUpdateUnitsCount(units_.size());
-        }
-        break;
-    case QueryCollectionChange<Unit>::Kind::error:
-        spdlog::error("The units list observation failed: {}", change.error);
-        stopObserving();
-        break;
+    const bool unitsChanged = !change.addedUnits.empty() || !change.removedUnits.empty() ||
+                              !change.changedUnits.empty() || change.unitsReordered || change.loadChanged;
+    if (!unitsChanged && delivered_)
+        return;
+    // Found units that only moved stay the found ones: they are looked up again, not searched for.
+    const bool sameNames = change.addedUnits.empty() && change.removedUnits.empty() && !change.unitsReordered &&
+                           !change.unitKeys.contains(Unit::Observed::name) && !change.loadChanged;
+    if (delivered_ && sameNames && !term_->empty() && rows_) {
+        std::vector<FleetUnit> found;
+        found.reserve(rows_->size());
+        for (const auto& unit : *rows_)
+            if (auto now = snapshot->sharedUnit(unit->id))
+                found.push_back(std::move(now));
+        return deliver(std::make_shared<const std::vector<FleetUnit>>(std::move(found)));
     }
+    deliver(rowsOf(snapshot));
 }
 
-void UnitsListInteractor::stopObserving()
+UnitRows UnitsListInteractor::rowsOf(const std::shared_ptr<const FleetSnapshot>& snapshot) const
 {
-    // Deliveries still on their way belong to no observation now.
-    ++generation_;
-    unitsToken_.reset();
+    if (term_ && term_->empty()) {
+        if (!options_.isEmptyFitsAny)
+            return std::make_shared<const std::vector<FleetUnit>>();
+        // The fleet's own list, kept alive by the rows: nothing is copied.
+        return UnitRows(snapshot, &snapshot->units());
+    }
+    return std::make_shared<const std::vector<FleetUnit>>(snapshot->unitsMatching(NameSearchTerm(*term_)));
+}
+
+void UnitsListInteractor::deliver(UnitRows rows)
+{
+    delivered_ = true;
+    rows_ = rows;
+    if (auto out = output.lock())
+        out->didLoad(std::move(rows));
 }
 
 } // namespace fleet

@@ -1,41 +1,35 @@
 #pragma once
 
-#include "Models/Unit.hpp"
-#include "Platform/SerialQueue.hpp"
-#include "Storage/StoreChanges.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Units/UnitsList/UnitsListModule.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace fleet {
 
-class DataStorage;
+class DispatchQueue;
 class MonitoredListsProvider;
 
-// What the units list presenter hears; every call is made on the interactor's work queue.
+// What the units list presenter hears; every call is made on the main queue.
 class UnitsListInteractorOutput {
 public:
     virtual ~UnitsListInteractorOutput() = default;
-    // A load asked for the ids and term already observed: only the loading state ends.
+    // A load asked for the term already shown: only the loading state ends.
     virtual void unitsDidNotChange() = 0;
     // The whole list to show, in name order (possibly empty).
-    virtual void didLoad(const std::vector<Unit>& units) = 0;
-    // The number of units after a store update (after its didLoad).
-    virtual void didUpdateUnitsCount(std::size_t count) = 0;
+    virtual void didLoad(UnitRows rows) = 0;
 };
 
 // The data side of the units list: makes the units list the active monitoring list, then
-// observes the stored units that monitoring subscribes, narrowed by the search term, and
-// hands them on in name order. It follows the announcements of new monitored units and of
-// the end of monitoring.
+// hands on the live fleet's units, narrowed by the search term, in the fleet's name order. It
+// follows the fleet while the list is shown; a hidden list does no work and, shown again,
+// hears at once what changed meanwhile.
 //
 // Threads: `loadUnits` may be called from any thread (the screen calls it on main). All state
-// lives on the interactor's own serial work queue; store deliveries and announcements hop
-// there, and a delivery of an observation that a newer one replaced is dropped.
+// lives on the main queue, where the fleet calls back and the output is called.
 class UnitsListInteractor : public UnitsListInteractorInput, public std::enable_shared_from_this<UnitsListInteractor> {
 public:
     struct Options {
@@ -46,36 +40,35 @@ public:
     };
 
     static std::shared_ptr<UnitsListInteractor> make(std::shared_ptr<MonitoredListsProvider> lists,
-                                                     std::weak_ptr<const DataStorage> storage, Options options);
+                                                     std::shared_ptr<LiveFleet> fleet,
+                                                     std::shared_ptr<DispatchQueue> mainQueue, Options options);
     ~UnitsListInteractor() override;
 
     std::weak_ptr<UnitsListInteractorOutput> output;
 
     void loadUnits(std::string term) override;
-
-    const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
+    void setShown(bool shown) override;
 
 private:
-    UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::weak_ptr<const DataStorage> storage,
-                        Options options);
-    void connect();
-    void fetchUnits(const std::string& term);
-    void observeUnits(std::vector<std::int64_t> ids, std::optional<std::string> term);
-    void handleUnitsChange(std::uint64_t generation, QueryCollectionChange<Unit> change);
-    void stopObserving();
+    UnitsListInteractor(std::shared_ptr<MonitoredListsProvider> lists, std::shared_ptr<LiveFleet> fleet,
+                        std::shared_ptr<DispatchQueue> mainQueue, Options options);
+    void fetch(const std::string& term);
+    void fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change);
+    // The rows of the term in the snapshot: the fleet's own list without a term.
+    UnitRows rowsOf(const std::shared_ptr<const FleetSnapshot>& snapshot) const;
+    void deliver(UnitRows rows);
 
     const std::shared_ptr<MonitoredListsProvider> lists_;
-    const std::weak_ptr<const DataStorage> storage_;
+    const std::shared_ptr<LiveFleet> fleet_;
+    const std::shared_ptr<DispatchQueue> mainQueue_;
     const Options options_;
-    const std::shared_ptr<SerialQueue> workQueue_;
-    ObservationToken unitsListToken_;
-    ObservationToken stopToken_;
 
-    // On the work queue only.
-    DataStorageUpdateToken unitsToken_;
-    std::vector<Unit> units_;
-    std::optional<std::string> currentTerm_;
-    std::uint64_t generation_ = 0; // of the observation whose deliveries count
+    // On the main queue only.
+    FleetSubscription subscription_;
+    bool shown_ = true;
+    std::optional<std::string> term_; // of the rows delivered; none before the first load
+    bool delivered_ = false;
+    UnitRows rows_; // the rows delivered last
 };
 
 } // namespace fleet

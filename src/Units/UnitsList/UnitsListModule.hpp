@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Unit.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Units/ItemActionList/ItemActionListEntity.hpp"
 #include "Units/ObjectsList/ObjectsListModule.hpp"
 
@@ -10,8 +11,6 @@
 
 namespace fleet {
 
-class SerialQueue;
-
 // The row of a unit, as the units list and the units under a group show it.
 struct UnitRowModel {
     static constexpr double fullHeight = 105;
@@ -20,8 +19,8 @@ struct UnitRowModel {
     static double height(const Unit& unit) { return unit.hasData() ? fullHeight : shortHeight; }
 };
 
-// The rows a list shows, shared between the queue that built them and the view.
-using UnitRows = std::shared_ptr<const std::vector<Unit>>;
+// The rows a list shows: the live fleet's units, shared with its snapshot and the view.
+using UnitRows = std::shared_ptr<const std::vector<FleetUnit>>;
 
 // The units list as its presenter sees it; main queue.
 class UnitsListViewInput {
@@ -54,6 +53,8 @@ class UnitsListInteractorInput {
 public:
     virtual ~UnitsListInteractorInput() = default;
     virtual void loadUnits(std::string term) = 0;
+    // A hidden list does no work; shown again, it hears at once what changed meanwhile.
+    virtual void setShown(bool shown) = 0;
 };
 
 // The presenter as the view sees it; main queue.
@@ -67,6 +68,8 @@ public:
     virtual void didBeginScrolling() = 0;
     // The list came on screen: its tab was chosen or its window shown.
     virtual void viewDidShow() = 0;
+    // The list went off screen: another tab was chosen or its window hidden.
+    virtual void viewDidHide() = 0;
 };
 
 } // namespace fleet

@@ -9,10 +9,9 @@
 namespace fleet {
 
 // The units list: one row per monitored unit, in name order, narrowed by the tab's search.
-// Rows are built on the presenter's own work queue; the view, the tab and the router are
-// called on the main queue only. A hidden list keeps the rows it shows: a list that arrives
-// meanwhile only marks it stale, and the newest is shown once the list comes on screen, so a
-// poll costs the main queue nothing while another tab is up.
+// Main queue only. A hidden list does no work: its interactor stops following the fleet, and
+// a list that arrives meanwhile only marks it stale; the newest is shown once the list comes on
+// screen, so a poll costs nothing while another tab is up.
 class UnitsListPresenter final : public UnitsListViewOutput,
                                  public UnitsListInteractorOutput,
                                  public SearchableModuleInput,
@@ -31,6 +30,7 @@ public:
     void didLongPress(const Unit& unit) override;
     void didBeginScrolling() override;
     void viewDidShow() override;
+    void viewDidHide() override;
 
     // SearchableModuleInput
     void search(const std::string& term) override;
@@ -38,27 +38,19 @@ public:
 
     // UnitsListInteractorOutput
     void unitsDidNotChange() override;
-    void didLoad(const std::vector<Unit>& units) override;
-    void didUpdateUnitsCount(std::size_t count) override;
-
-    const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
+    void didLoad(UnitRows rows) override;
 
 private:
     void onMain(Task task);
-    // Hands the rows to a shown view, or marks a hidden one stale; main queue.
+    // Hands the rows to a shown view, or keeps them for when it is shown.
     void present(UnitRows rows);
-    // Drops this holder of a list on the work queue: when it was the last, ten thousand units
-    // are freed there and not on the main queue.
-    void release(UnitRows rows);
 
     const std::shared_ptr<DispatchQueue> mainQueue_;
     const std::shared_ptr<UnitsListInteractorInput> interactor_;
     const std::shared_ptr<UnitsListRouterInput> router_;
-    const std::shared_ptr<SerialQueue> workQueue_;
-    std::string lastTerm_; // main queue
-    UnitRows shown_;       // main queue: what the view was last given
-    bool stale_ = false;   // main queue: a newer list than shown_ arrived while hidden
-    UnitRows latest_;      // work queue: the newest list built
+    std::string lastTerm_;
+    UnitRows shown_;  // what the view was last given
+    UnitRows latest_; // a newer list than shown_ that arrived while hidden
 };
 
 } // namespace fleet

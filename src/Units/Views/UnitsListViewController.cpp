@@ -20,7 +20,6 @@ UnitTableViewCell::UnitTableViewCell(const QString& reuseIdentifier, const UnitR
 
 void UnitTableViewCell::bind(const Unit& unit)
 {
-    unit_ = unit;
     setAccessibleName(QString::fromStdString(unit.name));
     card_->update(unit);
 }
@@ -39,20 +38,20 @@ public:
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
         auto& cell = table.dequeue<UnitTableViewCell>(UnitTableViewCell::reuseId, indexPath);
-        cell.bind((*owner_.rows_)[static_cast<std::size_t>(indexPath.row)]);
+        cell.bind(*(*owner_.rows_)[static_cast<std::size_t>(indexPath.row)]);
         return cell;
     }
     qreal heightForRow(TableView&, IndexPath indexPath) override
     {
         const auto row = static_cast<std::size_t>(indexPath.row);
-        return row < owner_.rows_->size() ? UnitRowModel::height((*owner_.rows_)[row]) : 0;
+        return row < owner_.rows_->size() ? UnitRowModel::height(*(*owner_.rows_)[row]) : 0;
     }
     void didSelectRow(TableView& table, IndexPath indexPath) override
     {
         table.deselectRow(indexPath);
         const auto row = static_cast<std::size_t>(indexPath.row);
         if (owner_.output && row < owner_.rows_->size())
-            owner_.output->didSelect((*owner_.rows_)[row]);
+            owner_.output->didSelect(*(*owner_.rows_)[row]);
     }
 
 private:
@@ -74,6 +73,8 @@ void UnitsListViewController::viewDidLoad()
     installEventHandler(*view(), [this](QEvent& event) {
         if (event.type() == QEvent::Show && output)
             output->viewDidShow();
+        else if (event.type() == QEvent::Hide && output)
+            output->viewDidHide();
         return false;
     });
 }
@@ -96,7 +97,7 @@ void UnitsListViewController::setupInitialState()
     new RowPress(*table_, [this](IndexPath indexPath) {
         const auto row = static_cast<std::size_t>(indexPath.row);
         if (output && row < rows_->size())
-            output->didLongPress((*rows_)[row]);
+            output->didLongPress(*(*rows_)[row]);
     });
     installLoadingView(*root, texts_);
 }
@@ -110,7 +111,7 @@ void UnitsListViewController::scrollToTop()
 void UnitsListViewController::update(UnitRows rows)
 {
     if (!rows)
-        rows = std::make_shared<const std::vector<Unit>>();
+        rows = std::make_shared<const std::vector<FleetUnit>>();
     const auto old = rows_;
     rows_ = std::move(rows);
     if (!table_)
@@ -119,12 +120,12 @@ void UnitsListViewController::update(UnitRows rows)
     // place, their cards stay. Anything else lays the table out anew.
     bool inPlace = !old->empty() && old->size() == rows_->size() && table_->numberOfRows(0) > 0;
     for (std::size_t i = 0; inPlace && i < rows_->size(); ++i)
-        inPlace = UnitRowModel::height((*old)[i]) == UnitRowModel::height((*rows_)[i]);
+        inPlace = UnitRowModel::height(*(*old)[i]) == UnitRowModel::height(*(*rows_)[i]);
     if (inPlace) {
         lastUpdate_ = LastUpdate::inPlace;
         for (const auto& indexPath : table_->indexPathsForVisibleRows())
             if (auto* cell = static_cast<UnitTableViewCell*>(table_->cellForRow(indexPath)))
-                cell->bind((*rows_)[static_cast<std::size_t>(indexPath.row)]);
+                cell->bind(*(*rows_)[static_cast<std::size_t>(indexPath.row)]);
     } else {
         lastUpdate_ = LastUpdate::reload;
         table_->reloadData();
@@ -142,7 +143,7 @@ void UnitsListViewController::reloadData()
         return;
     for (const auto& indexPath : table_->indexPathsForVisibleRows())
         if (auto* cell = static_cast<UnitTableViewCell*>(table_->cellForRow(indexPath)))
-            cell->bind((*rows_)[static_cast<std::size_t>(indexPath.row)]);
+            cell->bind(*(*rows_)[static_cast<std::size_t>(indexPath.row)]);
 }
 
 } // namespace fleet

@@ -22,7 +22,6 @@ public:
     UnitTableViewCell(const QString& reuseIdentifier, const UnitRowCardFactory& cards);
 
     void bind(const Unit& unit);
-    const Unit& unit() const { return unit_; }
     UnitRowCard& card() const { return *card_; }
 
 protected:
@@ -30,7 +29,6 @@ protected:
 
 private:
     std::unique_ptr<UnitRowCard> card_;
-    Unit unit_{0};
 };
 
 // The units list screen: a table of the units rows, at the cost of the rows on screen only.
@@ -69,7 +67,7 @@ private:
     UnitRowCardFactory cards_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;
-    UnitRows rows_ = std::make_shared<const std::vector<Unit>>();
+    UnitRows rows_ = std::make_shared<const std::vector<FleetUnit>>();
     LastUpdate lastUpdate_ = LastUpdate::none;
 };
 

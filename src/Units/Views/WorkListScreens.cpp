@@ -84,7 +84,8 @@ public:
         if (!displayer)
             return;
         auto controller = std::make_shared<UnitsListViewController>(*dependencies_->texts, dependencies_->cards);
-        auto interactor = UnitsListInteractor::make(dependencies_->lists, dependencies_->storage, {true, true});
+        auto interactor = UnitsListInteractor::make(dependencies_->lists, dependencies_->fleet,
+                                                    dependencies_->mainQueue, {true, true});
         auto presenter = std::make_shared<UnitsListPresenter>(dependencies_->mainQueue, interactor,
                                                               std::make_shared<UnitsListRouter>(dependencies_));
         wireList<UnitsListViewInput>(*controller, *interactor, presenter, output);

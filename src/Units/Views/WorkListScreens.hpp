@@ -12,6 +12,7 @@
 namespace fleet {
 
 class DataStorage;
+class LiveFleet;
 class MonitoredListsProvider;
 class NavigationController;
 class ObjectsListViewController;
@@ -23,6 +24,8 @@ class ViewController;
 struct WorkListDependencies {
     std::shared_ptr<DispatchQueue> mainQueue;
     std::shared_ptr<MonitoredListsProvider> lists;
+    // The units every list shows.
+    std::shared_ptr<LiveFleet> fleet;
     std::shared_ptr<DataStorage> storage;
     UserDefaults* defaults = nullptr;
     // The app's texts; they outlive the tab.

@@ -30,12 +30,12 @@ const Localization& texts()
 
 UnitRows makeRows(std::size_t count, const std::string& prefix, std::size_t withoutData = static_cast<std::size_t>(-1))
 {
-    auto rows = std::make_shared<std::vector<Unit>>();
+    auto rows = std::make_shared<std::vector<FleetUnit>>();
     for (std::size_t i = 0; i < count; ++i) {
-        Unit unit(static_cast<std::int64_t>(i + 1));
-        unit.name = prefix + " " + std::to_string(i + 1);
+        auto unit = std::make_shared<Unit>(static_cast<std::int64_t>(i + 1));
+        unit->name = prefix + " " + std::to_string(i + 1);
         if (i >= withoutData)
-            unit.lastUpdateTime = 1767268800;
+            unit->lastUpdateTime = 1767268800;
         rows->push_back(std::move(unit));
     }
     return rows;
@@ -53,9 +53,11 @@ public:
     void didLongPress(const Unit& unit) override { pressed.push_back(unit.id); }
     void didBeginScrolling() override {}
     void viewDidShow() override { ++shows; }
+    void viewDidHide() override { ++hides; }
     std::vector<std::int64_t> selected;
     std::vector<std::int64_t> pressed;
     int shows = 0;
+    int hides = 0;
 };
 
 class UnitsListViewTest : public ::testing::Test {
@@ -157,8 +159,8 @@ TEST_F(UnitsListViewTest, APressActsOnceAndEveryDesktopFormOfItReachesTheRowUnde
 }
 
 // The list in one page of a stack, as the tabs hold it: it is shown with its page in a shown
-// window only, and says so each time it comes on screen.
-TEST(UnitsListShownTest, TheListIsShownWithItsPageInAShownWindowAndReportsEachArrival)
+// window only, and says so each time it comes on screen and each time it leaves it.
+TEST(UnitsListShownTest, TheListIsShownWithItsPageInAShownWindowAndReportsEachArrivalAndDeparture)
 {
     test::setUpViews();
     auto screen = std::make_shared<UnitsListViewController>(texts(), UnitRowCardFactory());
@@ -176,21 +178,23 @@ TEST(UnitsListShownTest, TheListIsShownWithItsPageInAShownWindowAndReportsEachAr
         std::function<void()> act;
         bool shown;
         int shows;
+        int hides;
     };
     const std::vector<Step> steps{
-        {"the window not shown yet", [] {}, false, 0},
-        {"the window shown on the other page", [&] { pages.show(); }, false, 0},
-        {"the list's page chosen", [&] { pages.setCurrentWidget(screen->view()); }, true, 1},
-        {"the other page chosen", [&] { pages.setCurrentWidget(other); }, false, 1},
-        {"the list's page chosen again", [&] { pages.setCurrentWidget(screen->view()); }, true, 2},
-        {"the window hidden", [&] { pages.hide(); }, false, 2},
-        {"the window shown again", [&] { pages.show(); }, true, 3},
+        {"the window not shown yet", [] {}, false, 0, 0},
+        {"the window shown on the other page", [&] { pages.show(); }, false, 0, 0},
+        {"the list's page chosen", [&] { pages.setCurrentWidget(screen->view()); }, true, 1, 0},
+        {"the other page chosen", [&] { pages.setCurrentWidget(other); }, false, 1, 1},
+        {"the list's page chosen again", [&] { pages.setCurrentWidget(screen->view()); }, true, 2, 1},
+        {"the window hidden", [&] { pages.hide(); }, false, 2, 2},
+        {"the window shown again", [&] { pages.show(); }, true, 3, 2},
     };
     for (const Step& step : steps) {
         step.act();
         QApplication::processEvents();
         EXPECT_EQ(screen->isShown(), step.shown) << step.what;
         EXPECT_EQ(output->shows, step.shows) << step.what;
+        EXPECT_EQ(output->hides, step.hides) << step.what;
     }
 }
 
