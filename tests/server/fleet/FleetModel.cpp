@@ -163,22 +163,25 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
             members.push_back(zone["id"]);
     geofenceGroups_["1"] = {{"id", 1}, {"n", "Customer sites"}, {"d", ""}, {"zns", members}};
 
-    auto& user = props_[userId];
-    user["tz"] = "3600";
-    user["znsn"] = "1";
-    user["zlg"] = "0";
+    json zoneKeys = json::array();
+    for (int z = 1; z <= zoneCount; ++z)
+        zoneKeys.push_back(std::to_string(resourceId) + "_" + std::to_string(z));
+    for (const auto id : idsOf(ItemKind::user)) {
+        auto& user = props_[id];
+        user["tz"] = "3600";
+        user["znsn"] = "1";
+        user["zlg"] = "0";
+        user["zlst"] = zoneKeys.dump();
+        user["us_lang"] = "en";
+        if (options_.groupUnits)
+            user["m_gu"] = "1";
+    }
     json monitored = json::array();
     for (int i = 0; i < std::min(options_.monitored, options_.units); ++i)
         monitored.push_back(firstUnitId + i);
     if (options_.monitored > 0)
-        user["m_monu"] = monitored.dump();
-    json zoneKeys = json::array();
-    for (int z = 1; z <= zoneCount; ++z)
-        zoneKeys.push_back(std::to_string(resourceId) + "_" + std::to_string(z));
-    user["zlst"] = zoneKeys.dump();
-    user["us_lang"] = "en";
-    if (options_.groupUnits)
-        user["m_gu"] = "1";
+        props_[userId]["m_monu"] = monitored.dump();
+    props_[emptyListUserId]["m_monu"] = "[]";
     props_[resourceId]["company"] = "Demo Logistics";
 }
 
@@ -215,7 +218,7 @@ std::optional<ItemKind> FleetModel::kindOf(std::int64_t id) const
 {
     if (id == resourceId)
         return ItemKind::resource;
-    if (id == userId)
+    if (id == userId || id == noListUserId || id == emptyListUserId)
         return ItemKind::user;
     if (id >= firstGroupId && id < firstGroupId + groupCount())
         return ItemKind::group;
@@ -240,7 +243,7 @@ std::vector<std::int64_t> FleetModel::idsOf(ItemKind kind) const
         ids.push_back(resourceId);
         break;
     case ItemKind::user:
-        ids.push_back(userId);
+        ids.insert(ids.end(), {userId, noListUserId, emptyListUserId});
         break;
     }
     return ids;
@@ -258,7 +261,7 @@ std::string FleetModel::nameOf(std::int64_t id) const
     case ItemKind::resource:
         return "Demo account";
     case ItemKind::user:
-        return options_.userName;
+        return id == noListUserId ? "nolist" : id == emptyListUserId ? "emptylist" : options_.userName;
     }
     return {};
 }
@@ -587,11 +590,11 @@ json FleetModel::resourceJson(std::uint64_t dataFlags) const
     return item;
 }
 
-json FleetModel::userJson(std::uint64_t dataFlags) const
+json FleetModel::userJson(std::int64_t id, std::uint64_t dataFlags) const
 {
-    json item{{"id", userId}};
+    json item{{"id", id}};
     if (dataFlags & flags::base) {
-        item["nm"] = nameOf(userId);
+        item["nm"] = nameOf(id);
         item["cls"] = 1;
         item["mu"] = 0;
         item["uacl"] = -1;
@@ -601,7 +604,7 @@ json FleetModel::userJson(std::uint64_t dataFlags) const
         item["hm"] = "";
     }
     if (dataFlags & flags::customProps)
-        item["prp"] = propsJson(userId);
+        item["prp"] = propsJson(id);
     return item;
 }
 
@@ -615,7 +618,7 @@ json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) co
     case ItemKind::resource:
         return resourceJson(dataFlags);
     case ItemKind::user:
-        return userJson(dataFlags);
+        return userJson(id, dataFlags);
     }
     return json::object();
 }

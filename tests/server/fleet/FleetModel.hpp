@@ -74,6 +74,10 @@ class FleetModel {
 public:
     static constexpr std::int64_t resourceId = 1000;
     static constexpr std::int64_t userId = 1001;
+    // Two more users of the same fleet, as a server has users who never saved a list: one
+    // without "m_monu" at all and one whose "m_monu" is "[]".
+    static constexpr std::int64_t noListUserId = 1002;
+    static constexpr std::int64_t emptyListUserId = 1003;
     static constexpr std::int64_t firstGroupId = 2001;
     static constexpr std::int64_t firstUnitId = 3001;
     static constexpr int maxUnits = 10000;
@@ -154,7 +158,7 @@ private:
     nlohmann::json unitJson(std::int64_t id, std::uint64_t dataFlags, double t) const;
     nlohmann::json groupJson(const Group& group, std::uint64_t dataFlags) const;
     nlohmann::json resourceJson(std::uint64_t dataFlags) const;
-    nlohmann::json userJson(std::uint64_t dataFlags) const;
+    nlohmann::json userJson(std::int64_t id, std::uint64_t dataFlags) const;
     nlohmann::json propsJson(std::int64_t id) const;
 
     FleetOptions options_;

@@ -190,7 +190,9 @@ FleetServer::FleetServer(ServerOptions options) : options_(std::move(options)), 
     if (!options_.manualClock)
         offset_ = options_.fleet.startTime -
                   std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    tokens_.insert(options_.token);
+    tokens_[options_.token] = FleetModel::userId;
+    tokens_["fleet-sim-nolist-token"] = FleetModel::noListUserId;
+    tokens_["fleet-sim-emptylist-token"] = FleetModel::emptyListUserId;
 
     if (options_.tls) {
         certificate_ = std::make_unique<TestCertificate>(
@@ -569,8 +571,9 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
     }
     if (svc == "token/list") {
         json list = json::array();
-        for (const auto& token : tokens_)
-            list.push_back({{"h", token}, {"app", "fleet-sim"}, {"at", 0}, {"dur", 0}, {"fl", -1}, {"p", "{}"}});
+        for (const auto& [token, user] : tokens_)
+            if (user == context.session->userId)
+                list.push_back({{"h", token}, {"app", "fleet-sim"}, {"at", 0}, {"dur", 0}, {"fl", -1}, {"p", "{}"}});
         return list;
     }
     return error(2);
@@ -579,14 +582,16 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
 json FleetServer::signIn(const std::string& credential, bool byToken)
 {
     std::lock_guard lock(mutex_);
-    const bool valid =
-        !credential.empty() && (byToken ? tokens_.count(credential) > 0 : credential == options_.authHash);
+    const auto token = byToken ? tokens_.find(credential) : tokens_.end();
+    const bool valid = !credential.empty() && (byToken ? token != tokens_.end() : credential == options_.authHash);
     if (!valid)
         return error(8);
     const double time = clockLocked();
     Session session;
     session.sid = randomHex(16);
     session.token = byToken ? credential : std::string();
+    session.userId = byToken ? token->second : FleetModel::userId;
+    const auto userId = session.userId;
     session.lastPoll = time;
     session.lastActivity = time;
     const auto sid = session.sid;
@@ -595,7 +600,7 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
     return {{"host", "127.0.0.1"},
             {"eid", sid},
             {"gis_sid", randomHex(16)},
-            {"au", options_.fleet.userName},
+            {"au", model_.nameOf(userId)},
             {"tm", time},
             {"wsdk_version", "2.0.0-sim"},
             {"base_url", base},
@@ -603,7 +608,7 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
             {"gis_search", base + "/gis"},
             {"gis_geocode", base + "/gis"},
             {"gis_routing", base + "/gis"},
-            {"user", model_.itemJson(FleetModel::userId, ~0ULL, time)},
+            {"user", model_.itemJson(userId, ~0ULL, time)},
             {"classes", FleetModel::classes()},
             // The services of an account with everything but video, under the names the client
             // reads, so that every tab but video shows.
@@ -787,12 +792,14 @@ json FleetServer::updateToken(Context& context, const json& params)
 {
     const auto mode = textParam(params, "callMode");
     if (mode == "delete") {
-        tokens_.erase(textParam(params, "h"));
+        if (auto token = tokens_.find(textParam(params, "h"));
+            token != tokens_.end() && token->second == context.session->userId)
+            tokens_.erase(token);
         return json::object();
     }
     if (mode == "create") {
         const auto token = randomHex(36);
-        tokens_.insert(token);
+        tokens_[token] = context.session->userId;
         return {{"h", token},
                 {"app", textParam(params, "app")},
                 {"at", intParam(params, "at")},
@@ -1158,19 +1165,33 @@ void FleetServer::loginSubmit(const httplib::Request& req, httplib::Response& re
         return;
     }
     std::string location;
-    if (field("user") == options_.fleet.userName && field("passw") == options_.password) {
+    if (const auto user = webSignInUser(field("user"), field("passw"))) {
         const auto token = randomHex(36);
+        std::string name;
         {
             std::lock_guard lock(mutex_);
-            tokens_.insert(token);
+            tokens_[token] = *user;
+            name = model_.nameOf(*user);
         }
-        location = redirect + "?access_token=" + token + "&user_name=" + percentEncode(options_.fleet.userName);
+        location = redirect + "?access_token=" + token + "&user_name=" + percentEncode(name);
     } else {
         location = redirect + "?svc_error=8";
     }
     res.status = 302;
     res.set_header("Location", location);
     res.set_header("Cache-Control", "no-store");
+}
+
+std::optional<std::int64_t> FleetServer::webSignInUser(const std::string& name, const std::string& password) const
+{
+    if (name == options_.fleet.userName && password == options_.password)
+        return FleetModel::userId;
+    for (const auto id : {FleetModel::noListUserId, FleetModel::emptyListUserId}) {
+        std::lock_guard lock(mutex_);
+        if (const auto own = model_.nameOf(id); !own.empty() && name == own && password == own)
+            return id;
+    }
+    return std::nullopt;
 }
 
 void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)

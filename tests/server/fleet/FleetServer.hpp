@@ -40,6 +40,8 @@ struct ServerOptions {
     std::string token = "fleet-sim-demo-token";
     std::string authHash = "fleet-sim-demo-hash";
     std::string password = "demo";
+    // The users without a saved list sign in with "fleet-sim-nolist-token" and
+    // "fleet-sim-emptylist-token", or on the sign-in page with their name as the password.
     double sessionTimeout = 0; // seconds of server time without a request; 0: never
 };
 
@@ -106,6 +108,7 @@ private:
     struct Session {
         std::string sid;
         std::string token; // the token it signed in with, empty for an authorisation hash
+        std::int64_t userId = FleetModel::userId;
         std::map<std::int64_t, std::uint64_t> flags;
         double lastPoll = 0;
         double lastActivity = 0;
@@ -129,6 +132,7 @@ private:
     nlohmann::json call(Context& context, const std::string& svc, const nlohmann::json& params);
     nlohmann::json batch(Context& context, const nlohmann::json& params);
     nlohmann::json signIn(const std::string& token, bool byToken);
+    std::optional<std::int64_t> webSignInUser(const std::string& name, const std::string& password) const;
     nlohmann::json updateDataFlags(Context& context, const nlohmann::json& params);
     nlohmann::json searchItems(Context& context, const nlohmann::json& params);
     nlohmann::json checkUpdates(Context& context, const nlohmann::json& params);
@@ -180,7 +184,7 @@ private:
     double manualTime_ = 0;
     double offset_ = 0;
     std::map<std::string, Session> sessions_;
-    std::set<std::string> tokens_;
+    std::map<std::string, std::int64_t> tokens_; // sign-in tokens and whose they are
     std::vector<Fault> faults_;
     std::vector<nlohmann::json> raisedMessages_; // raised through /sim/notify
     mutable std::mutex logMutex_;

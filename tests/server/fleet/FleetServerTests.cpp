@@ -113,6 +113,48 @@ TEST_F(FleetServerTest, SignInByTokenGivesTheSessionTheUserAndTheClasses)
     EXPECT_EQ(reply["au"], "demo");
 }
 
+TEST_F(FleetServerTest, UsersWithAndWithoutASavedListSignInByTokenAndOnThePage)
+{
+    // A saved list, none at all, and an empty one: three different things to a client.
+    json fifty = json::array();
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back(FleetModel::firstUnitId + i);
+    struct Case {
+        const char* token;
+        const char* name;
+        std::int64_t id;
+        json monitored; // null: no "m_monu"
+    } cases[] = {
+        {"fleet-sim-demo-token", "demo", FleetModel::userId, fifty.dump()},
+        {"fleet-sim-nolist-token", "nolist", FleetModel::noListUserId, nullptr},
+        {"fleet-sim-emptylist-token", "emptylist", FleetModel::emptyListUserId, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto byToken = ajax("token/login", {{"token", c.token}}, "");
+        const auto page =
+            client_.Post("/login.html",
+                         std::string("user=") + c.name + "&passw=" + (c.id == FleetModel::userId ? "demo" : c.name) +
+                             "&redirect_uri=" + encode(server_.baseUrl() + "/checker.html"),
+                         "application/x-www-form-urlencoded");
+        ASSERT_TRUE(page);
+        const auto location = page->get_header_value("Location");
+        ASSERT_NE(location.find("access_token="), std::string::npos) << location;
+        const auto byPage =
+            ajax("token/login", {{"token", location.substr(location.find("access_token=") + 13, 72)}}, "");
+        for (const auto& reply : {byToken, byPage}) {
+            EXPECT_EQ(reply["au"], c.name);
+            EXPECT_EQ(reply["user"]["id"], c.id);
+            EXPECT_EQ(reply["user"]["nm"], c.name);
+            const auto& props = reply["user"]["prp"];
+            EXPECT_EQ(props.contains("m_monu") ? props["m_monu"] : json(), c.monitored);
+        }
+        // A session lists only its own user's tokens.
+        const auto tokens = ajax("token/list", json::object(), byToken["eid"].get<std::string>());
+        ASSERT_EQ(tokens.size(), 2u) << tokens.dump();
+    }
+}
+
 TEST_F(FleetServerTest, WrongCredentialsAndSessionsAnswerTheirErrorCodes)
 {
     struct Case {

@@ -28,7 +28,10 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --control             enable the /sim/ control endpoints (clock, faults, session expiry)
   --token T             sign-in token accepted by token/login (default fleet-sim-demo-token)
   --auth-hash H         authorisation hash accepted by core/use_auth_hash (default fleet-sim-demo-hash)
-  --user NAME --password P  account of the web sign-in page (default demo / demo)
+  --user NAME --password P  account of the web sign-in page (default demo / demo); the users
+                        nolist (no saved list) and emptylist (an empty one) sign in with
+                        fleet-sim-nolist-token and fleet-sim-emptylist-token, or on the page
+                        with their name as the password
   --session-timeout S   end sessions idle for S seconds of server time (default: never)
   --port-file FILE      write the port to FILE once listening
   --stop-with-stdin     stop when standard input ends: a parent that holds the other end of a
