@@ -73,6 +73,9 @@ public:
 
     void startSession(const User& user, std::function<void()> completion) override
     {
+        // A first sign-in watches the units list until the user picks the groups.
+        if (!manager_->type())
+            manager_->setType(MonitoringListType::units);
         std::weak_ptr<MonitoringManager> weak = manager_;
         manager_->startSession(user, [weak, completion = std::move(completion)]() mutable {
             if (auto manager = weak.lock())

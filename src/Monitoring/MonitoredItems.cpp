@@ -134,6 +134,16 @@ void MonitoringManager::adoptUnits(const std::vector<std::int64_t>& ids)
     announceGroups({});
 }
 
+void MonitoringManager::keepAdoptedList(const std::string& name, const std::string& value, std::uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    // The lists are read from this user until the poll brings the stored one up to date: a
+    // switch of the list kind, or that echo of this very write, then finds the adopted list,
+    // not the absent one that would release every unit.
+    if (generation == generation_ && user_)
+        user_->customProps[name] = value;
+}
+
 void MonitoringManager::lookUpStoredUnits(std::vector<std::int64_t> ids)
 {
     if (ids.empty() || !dependencies_.movedUnitsLookup)
@@ -174,11 +184,17 @@ std::shared_ptr<NetworkRequestAction> MonitoringManager::subscribeSavedUnits(std
             const auto user = self->user();
             if (adopt && user) {
                 updateCustomProperty(*self->dependencies_.actions, user->id, "m_monu", Json(*ids).dump(),
-                                     [weak, ids = *ids, group](const auto&) {
+                                     [weak, ids = *ids, group, generation](const CustomPropertyResult& result) {
+                                         std::optional<UpdatedProperty> saved;
+                                         if (result.isSuccess())
+                                             saved = result.value();
                                          if (auto self = weak.lock())
-                                             self->workQueue_->async([weak, ids, group] {
-                                                 if (auto self = weak.lock())
+                                             self->workQueue_->async([weak, ids, group, generation, saved] {
+                                                 if (auto self = weak.lock()) {
+                                                     if (saved)
+                                                         self->keepAdoptedList(saved->name, saved->value, generation);
                                                      self->adoptUnits(ids);
+                                                 }
                                                  group->leave();
                                              });
                                          else

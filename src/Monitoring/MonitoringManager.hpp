@@ -185,6 +185,8 @@ private:
                   const SessionSignal<std::vector<std::int64_t>>& observers,
                   const Signal<std::vector<std::int64_t>>& lists);
     void adoptUnits(const std::vector<std::int64_t>& ids);
+    // Makes the confirmed write of the adopted list part of the manager's user.
+    void keepAdoptedList(const std::string& name, const std::string& value, std::uint64_t generation);
     void lookUpStoredUnits(std::vector<std::int64_t> ids);
     // Ends a run of `setMonitoredItems`; gives the user change that waited for it, if any.
     std::optional<std::pair<User, User>> endItemsChange(LoadingState state);

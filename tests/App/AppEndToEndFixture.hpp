@@ -120,9 +120,11 @@ protected:
         activate();
     }
     // The demo's way in: the account is saved as the current one before the start.
-    void signIn()
+    void signIn() { signInAs(DemoServer::demoUser, DemoServer::demoToken); }
+    // The same for another user of the simulated server.
+    void signInAs(const std::string& user, const std::string& token)
     {
-        const KeychainUser account{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken};
+        const KeychainUser account{user, server.baseUrl(), token};
         services->keychain().save(account);
         services->keychain().setCurrentUser(account);
         start();
@@ -148,6 +150,20 @@ protected:
     {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Posts to one of the simulated server's control endpoints ("/sim/fault", "/sim/expire").
+    bool control(const std::string& path, const std::string& body = "{}")
+    {
+        std::atomic<int> done{0};
+        HttpRequest request;
+        request.method = "POST";
+        request.url = server.baseUrl() + path;
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = body;
+        auto call =
+            services->httpClient()->send(request, [&](HttpResult result) { done = result.isSuccess() ? 1 : 2; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load() != 0; }, 5000)) << path;
+        return done.load() == 1;
     }
     std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
     std::shared_ptr<ViewController> top() const { return controller->navigation()->topViewController(); }

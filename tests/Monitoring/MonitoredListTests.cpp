@@ -173,6 +173,30 @@ TEST_F(LargeFleetListTest, AFirstSignInWithoutListsTakesAHundredUnitsAndWritesTh
     EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()), monitored);
 }
 
+TEST_F(LargeFleetListTest, TheAdoptedListOutlastsTheFirstSwitchOfTheListKindAndTheEchoOfItsWrite)
+{
+    makeManager();
+    signIn(user({}), std::nullopt);
+    const auto monitored = manager->monitoredUnitIds();
+    ASSERT_EQ(monitored.size(), 100u);
+    const auto writes = propertyWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_TRUE(manager->user());
+    EXPECT_EQ(manager->user()->customProps["m_monu"], writes[0].at("value").get<std::string>());
+
+    // The units list opens and asks for its kind, which no one chose yet.
+    std::atomic<bool> switched = false;
+    manager->switchListType(MonitoringListType::units, [&] { switched = true; });
+    ASSERT_TRUE(eventually([&] { return switched.load(); }));
+    // Then the polls bring the write back as a change of the user.
+    for (int poll = 0; poll < 3; ++poll) {
+        manager->tick();
+        ASSERT_TRUE(eventually([&] { return manager->loadingState() != MonitoringManager::LoadingState::loading; }));
+    }
+    EXPECT_EQ(manager->monitoredUnitIds(), monitored);
+    EXPECT_TRUE(agreeWithServer());
+}
+
 TEST_F(MonitoredListTest, TheSavedGroupsReadOnlyDecimalKeysAndArrayValues)
 {
     struct GroupCase {

@@ -119,8 +119,8 @@ protected:
     }
 
     // Signs the session in through the manager: the session batch, then the sign-in batch
-    // with the saved list; waits for both.
-    void signIn(const User& signedIn, MonitoringListType type = MonitoringListType::units)
+    // with the saved list; waits for both. The list kind is left unset with none.
+    void signIn(const User& signedIn, std::optional<MonitoringListType> type = MonitoringListType::units)
     {
         manager->setType(type);
         // Flags the completions may still set after a failed wait, so they outlive this call.
