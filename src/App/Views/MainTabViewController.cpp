@@ -231,6 +231,10 @@ std::shared_ptr<TabModuleInput> MainTabRouter::embed(TabContentType kind)
     screen.kind = kind;
     if (kind == TabContentType::settings && screen.controller)
         screen.controller->view(); // the settings screen is ready before it is first shown
+    // Every tab has a module, which lives as long as its screen: a reload of the tabs finds
+    // it and keeps the screen, with all the user did on it, instead of building it again.
+    if (!screen.module)
+        screen.module = std::make_shared<TabModuleInput>();
     auto module = screen.module;
     created_.push_back(std::move(screen));
     return module;

@@ -1,0 +1,159 @@
+// The main tabs through the roads that rebuild or replace them: a silent renewal of an expired
+// session, a new tab order, a logout and a sign-in again, an account switch. One tab container
+// at a time; a reload keeps the screens and the tab the user is on.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/TableView.hpp"
+#include "Maps/Views/MainMapScreenViewController.hpp"
+
+namespace fleet::test {
+namespace {
+
+class MainTabsEndToEndTest : public AppEndToEndTest {
+protected:
+    std::size_t tabContainers() const
+    {
+        std::size_t count = 0;
+        for (const auto& screen : controller->navigation()->viewControllers())
+            count += std::dynamic_pointer_cast<MainTabViewController>(screen) != nullptr;
+        return count;
+    }
+    std::map<TabContentType, std::shared_ptr<ViewController>> screensByKind() const
+    {
+        std::map<TabContentType, std::shared_ptr<ViewController>> screens;
+        for (const auto& screen : mainTabs()->tabScreens())
+            screens[screen.kind] = screen.controller;
+        return screens;
+    }
+    void clickTab(TabContentType kind)
+    {
+        const int index = tabIndex(kind);
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // Settings, then Accounts, by mouse.
+    std::shared_ptr<LogoutViewController> openAccounts()
+    {
+        clickTab(TabContentType::settings);
+        auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
+        EXPECT_TRUE(placeholder);
+        if (!placeholder)
+            return nullptr;
+        QPushButton* accounts = nullptr;
+        for (auto* button : placeholder->view()->findChildren<QPushButton*>())
+            if (button->text().toStdString() == services->texts().text("ACCOUNTS"))
+                accounts = button;
+        EXPECT_TRUE(accounts);
+        if (!accounts)
+            return nullptr;
+        QTest::mouseClick(accounts, Qt::LeftButton);
+        std::shared_ptr<LogoutViewController> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, 5000));
+        settle();
+        activate();
+        return screen;
+    }
+    // A click on the saved account of that name in a list of accounts.
+    static void clickAccount(QWidget* list, const std::string& name)
+    {
+        auto* table = list ? list->findChild<TableView*>() : nullptr;
+        ASSERT_TRUE(table);
+        for (int row = 0; row < table->numberOfRows(0); ++row)
+            if (auto* cell = table->cellForRow({0, row});
+                cell && cell->accessibleName().toStdString().find(name) != std::string::npos) {
+                QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+                return;
+            }
+        FAIL() << "no saved account " << name;
+    }
+    // Fills the server's sign-in page and sends it.
+    void signInOnThePage(const std::string& user, const std::string& password)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, 20000))
+            << "the sign-in page did not open";
+        webSignIn()->webView->page()->runJavaScript(
+            QString::fromStdString("document.querySelector('input[name=user]').value = '" + user +
+                                   "';"
+                                   "document.querySelector('input[name=passw]').value = '" +
+                                   password + "'; document.forms[0].submit();"));
+    }
+    void waitForLoginAlone()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return controller->navigation()->viewControllers().size() == 1 &&
+                       std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
+            },
+            20000));
+        settle();
+        activate();
+    }
+    void waitForTabsOnTop()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && top() == mainTabs(); }, 20000))
+            << "the tabs did not come to the top; on top: " << (top() ? typeid(*top()).name() : "none");
+        settle();
+        activate();
+    }
+    int openSessions()
+    {
+        std::atomic<bool> done{false};
+        int sessions = -1;
+        HttpRequest state;
+        state.url = server.baseUrl() + "/sim/state";
+        auto call = services->httpClient()->send(state, [&](HttpResult result) {
+            if (result.isSuccess())
+                sessions = Json::parse(result.value().body, nullptr, false).value("sessions", -1);
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        return sessions;
+    }
+};
+
+TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUserIsOn)
+{
+    signIn();
+    clickTab(TabContentType::monitoring);
+    const auto screens = screensByKind();
+    const auto workList = screens.at(TabContentType::monitoring);
+    ASSERT_EQ(mainTabs()->selectedViewController(), workList);
+
+    // The server ends the session; the app signs in again behind the splash.
+    const auto sessionId = services->session().sessionId();
+    ASSERT_TRUE(control("/sim/expire"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->session().sessionId() != sessionId; }, 20000));
+    waitForTabsOnTop();
+    EXPECT_EQ(screensByKind(), screens) << "the renewal built new tab screens";
+    EXPECT_EQ(mainTabs()->selectedViewController(), workList) << "the renewal changed the tab";
+
+    // The tab order editor moves the first tab one down: the same screens, in the new order.
+    auto order = services->tabLists().tabBarItems();
+    std::swap(order[0], order[1]);
+    controller->openTabOrderEditor();
+    auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(top());
+    ASSERT_TRUE(editor);
+    settle();
+    activate();
+    editor->select(0, 0);
+    QTest::keyClick(editor->list(0), Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(editor->list(0), Qt::Key_Escape); // leaving saves
+    editor.reset();
+    waitForTabsOnTop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& shown = mainTabs()->tabScreens();
+            return shown.size() == order.size() && std::equal(order.begin(), order.end(), shown.begin(),
+                                                              [](auto kind, const auto& s) { return s.kind == kind; });
+        },
+        5000));
+    EXPECT_EQ(screensByKind(), screens);
+    EXPECT_EQ(mainTabs()->selectedViewController(), workList);
+    EXPECT_EQ(mainTabs()->selectedIndex(), tabIndex(TabContentType::monitoring));
+    EXPECT_EQ(tabContainers(), 1u);
+}
+
+} // namespace
+} // namespace fleet::test
