@@ -93,6 +93,11 @@ void MainTabPresenter::openNotification(NotificationToOpen notification)
         mainQueue_->async(std::move(open));
 }
 
+void MainTabPresenter::openNotification(const XJNotification& notification)
+{
+    openNotification(NotificationToOpen{notification.name});
+}
+
 void MainTabPresenter::openWaitingNotificationIfShown()
 {
     auto view = view_.lock();

@@ -2,6 +2,7 @@
 
 #include "Base/Signal.hpp"
 #include "Platform/ConfigManager.hpp"
+#include "Session/MainTabsHandle.hpp"
 
 #include <functional>
 #include <map>
@@ -96,6 +97,7 @@ public:
 // notifications tab. Main queue only, except `openNotification`.
 class MainTabPresenter final : public MainTabModuleInput,
                                public MainTabInteractorOutput,
+                               public MainTabsHandle,
                                public std::enable_shared_from_this<MainTabPresenter> {
 public:
     MainTabPresenter(std::weak_ptr<MainTabViewInput> view, std::shared_ptr<MainTabInteractorInput> interactor,
@@ -108,6 +110,7 @@ public:
     void didShowTab();
 
     void openNotification(NotificationToOpen notification) override;
+    void openNotification(const XJNotification& notification) override;
     void reloadTabs() override;
     void updateUnreadIndicator(bool hasUnread) override;
 

@@ -127,12 +127,20 @@ void LoginManager::start(MakeAction makeAction, std::optional<KeychainUser> user
 {
     workQueue_->async([self = shared_from_this(), makeAction = std::move(makeAction), user = std::move(user),
                        needLogout, completion = std::move(completion)]() mutable {
-        if (self->isLoggingIn_) {
+        if (self->isLoggingIn_.exchange(true)) {
             if (completion)
                 completion(LoginManagerError::signInAlreadyRunning);
             return;
         }
-        self->isLoggingIn_ = true;
+        // The sign-in runs until its completion: through the request and the set-up of the
+        // session after it, so that a second choice of an account meanwhile is refused.
+        completion = [weak = std::weak_ptr<LoginManager>(self),
+                      completion = std::move(completion)](const std::optional<LoginError>& error) {
+            if (auto manager = weak.lock())
+                manager->isLoggingIn_ = false;
+            if (completion)
+                completion(error);
+        };
         auto action = makeAction(
             [weak = std::weak_ptr<LoginManager>(self), user, needLogout, completion](const NetworkResult& result) {
                 if (auto manager = weak.lock())
@@ -147,7 +155,6 @@ void LoginManager::start(MakeAction makeAction, std::optional<KeychainUser> user
 void LoginManager::fail(const LoginError& error, const Completion& completion)
 {
     spdlog::debug("Login failed with error = {}", describe(error));
-    isLoggingIn_ = false;
     if (completion)
         completion(error);
 }
@@ -185,10 +192,8 @@ void LoginManager::handleLoginResponse(const NetworkResult& result, const std::o
                 if (auto manager = weak.lock())
                     manager->setUpAfterLogin(reply, user, completion);
             });
-        isLoggingIn_ = false;
         return;
     }
-    isLoggingIn_ = false;
     setUpAfterLogin(reply, user, completion);
 }
 

@@ -7,6 +7,7 @@
 #include "Network/Actions.hpp"
 #include "Platform/SerialQueue.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,8 @@ struct LoginServices {
 // serial work queue; the completion runs once, off the main queue (the work
 // queue, or the queue on which the monitoring start or the logout completes),
 // and callers hop to the main queue themselves. A sign-in asked for while
-// another one's request is out completes at once with `signInAlreadyRunning`. A
+// another one runs (its request, or the set-up of the session after it) completes
+// at once with `signInAlreadyRunning`. A
 // failed sign-in leaves the session, the keychain and the store as they were.
 class LoginManager final : public LoginProvider, public std::enable_shared_from_this<LoginManager> {
 public:
@@ -100,7 +102,8 @@ private:
 
     LoginServices services_;
     std::shared_ptr<SerialQueue> workQueue_;
-    bool isLoggingIn_ = false; // on the work queue only
+    // Set on the work queue; cleared by the completion, on whichever queue it runs.
+    std::atomic<bool> isLoggingIn_ = false;
     std::mutex announcedMutex_;
     std::optional<std::string> announcedSession_;
 };

@@ -387,11 +387,12 @@ void LoginPresenter::didLogin()
             std::lock_guard lock(notificationMutex_);
             return std::exchange(notificationAfterLogin_, std::nullopt);
         }();
-        if (waiting) {
-            if (router_)
-                mainTabs_ = router_->openMainTab(waiting);
-        } else if (mainTabs_.expired() && router_) {
-            mainTabs_ = router_->openMainTab(std::nullopt);
+        // One set of tabs at a time: tabs still on screen take the message themselves.
+        if (auto tabs = mainTabs_.lock()) {
+            if (waiting)
+                tabs->openNotification(*waiting);
+        } else if (router_) {
+            mainTabs_ = router_->openMainTab(waiting);
         }
         enableLogin();
     });
@@ -504,6 +505,11 @@ void LoginPresenter::openNotificationAfterLogin()
         if (waiting)
             tabs->openNotification(*waiting);
     });
+}
+
+void LoginPresenter::mainTabsDidOpen(std::weak_ptr<MainTabsHandle> tabs)
+{
+    mainTabs_ = std::move(tabs);
 }
 
 void LoginPresenter::didSelect(const KeychainUser& user)

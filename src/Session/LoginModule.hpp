@@ -5,6 +5,7 @@
 #include "Commons/ViewLoadingDisplayer.hpp"
 #include "KeychainUsersListModule.hpp"
 #include "LoginError.hpp"
+#include "MainTabsHandle.hpp"
 #include "Models/XJNotification.hpp"
 #include "OAuthModule.hpp"
 #include "Platform/DispatchQueue.hpp"
@@ -47,14 +48,6 @@ public:
     // The poll's failures, on the thread that reports them, until the token is released or
     // monitoring stops.
     virtual ObservationToken observeErrors(std::function<void(const NetworkServiceError&)> handler) = 0;
-};
-
-// The main tabs as the login module reaches them; the app shell's main tab module adopts it.
-class MainTabsHandle {
-public:
-    virtual ~MainTabsHandle() = default;
-    virtual void reloadTabs() = 0;
-    virtual void openNotification(const XJNotification& notification) = 0;
 };
 
 // The three arrangements of the login screen, after the saved accounts list.
@@ -116,6 +109,10 @@ public:
     virtual std::optional<XJNotification> notificationAfterLogin() const = 0;
     // Hands the waiting message to the main tabs when they exist. Any thread.
     virtual void openNotificationAfterLogin() = 0;
+    // The main tabs that another road put on screen (an account switch on the account screen):
+    // these are the ones the module drives from now on, and a later sign-in keeps them. Main
+    // queue.
+    virtual void mainTabsDidOpen(std::weak_ptr<MainTabsHandle> tabs) = 0;
 };
 
 // Interactor to presenter; every operation may be called from any thread and does its screen
@@ -230,6 +227,7 @@ public:
     void setNotificationAfterLogin(std::optional<XJNotification> notification) override;
     std::optional<XJNotification> notificationAfterLogin() const override;
     void openNotificationAfterLogin() override;
+    void mainTabsDidOpen(std::weak_ptr<MainTabsHandle> tabs) override;
 
     // KeychainUsersListModuleOutput
     void didSelect(const KeychainUser& user) override;

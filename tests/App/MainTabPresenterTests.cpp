@@ -185,8 +185,8 @@ TEST_F(MainTabPresenterTest, AMessageWhileCoveredWaitsAndALaterOneReplacesIt)
     make();
     presenter->viewIsReady();
     view->shown = false;
-    presenter->openNotification({"First"});
-    presenter->openNotification({"Second"});
+    presenter->openNotification(NotificationToOpen{"First"});
+    presenter->openNotification(NotificationToOpen{"Second"});
     queue->pump();
     EXPECT_EQ(view->selected, 0);
     ASSERT_TRUE(presenter->notificationToDisplay());
@@ -194,7 +194,7 @@ TEST_F(MainTabPresenterTest, AMessageWhileCoveredWaitsAndALaterOneReplacesIt)
 
     view->shown = true;
     // From another thread it hops to the main queue first.
-    std::thread([&] { presenter->openNotification({"Third"}); }).join();
+    std::thread([&] { presenter->openNotification(NotificationToOpen{"Third"}); }).join();
     EXPECT_EQ(view->selected, 0);
     queue->pump();
     EXPECT_EQ(view->selected, 2);

@@ -155,5 +155,85 @@ TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUs
     EXPECT_EQ(tabContainers(), 1u);
 }
 
+TEST_F(MainTabsEndToEndTest, AfterALogoutTheSavedAccountAndTheSignInPageLeadToTheTabsAgain)
+{
+    signIn();
+    for (const bool byAccountRow : {true, false}) {
+        SCOPED_TRACE(byAccountRow ? "the saved account" : "the sign-in button");
+        auto accounts = openAccounts();
+        ASSERT_TRUE(accounts);
+        QTest::mouseClick(accounts->logoutButton, Qt::LeftButton);
+        accounts.reset();
+        waitForLoginAlone();
+        auto login = std::dynamic_pointer_cast<LoginViewController>(top());
+        ASSERT_TRUE(login);
+
+        // The logout took the token: either road goes through the server's sign-in page.
+        if (byAccountRow)
+            clickAccount(login->usersListView, "demo");
+        else
+            QTest::mouseClick(login->loginButton, Qt::LeftButton);
+        signInOnThePage("demo", "demo");
+        waitForTabsOnTop();
+        EXPECT_EQ(tabContainers(), 1u);
+        EXPECT_EQ(controller->navigation()->viewControllers().front(), login);
+        EXPECT_EQ(openSessions(), 1) << "one sign-in, one session";
+
+        // And the map shows the fleet.
+        clickTab(TabContentType::map);
+        auto map = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+        ASSERT_TRUE(map);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* maps = static_cast<MapsViewController*>(map->mapsController().get());
+                return maps && maps->strategy() && !maps->strategy()->markers().viewModels().empty();
+            },
+            20000));
+        shoot(std::string("signed-in-again-") + (byAccountRow ? "account" : "page") + ".png", {1280, 800});
+    }
+}
+
+TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTheNextSignIn)
+{
+    services->keychain().save(KeychainUser{"nolist", server.baseUrl(), "fleet-sim-nolist-token"});
+    signIn();
+    auto accounts = openAccounts();
+    ASSERT_TRUE(accounts);
+    clickAccount(accounts->usersListView, "nolist");
+    accounts.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return services->session().user() && services->session().user()->name == "nolist"; }, 20000));
+    waitForTabsOnTop();
+    EXPECT_EQ(tabContainers(), 1u);
+    const auto tabs = mainTabs();
+
+    // A push clicked on the desktop opens on the new account's tabs.
+    const int notifications = tabIndex(TabContentType::notifications);
+    ASSERT_GE(notifications, 0);
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    pushes.inject({{"aps", {{"alert", {{"body", "Speed 93 km/h"}}}}},
+                   {"p", {{"uid", 1}, {"tm", 1700000000}, {"nf", "Speeding"}}},
+                   {"cp", {{"ui", services->session().user()->id}}}});
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    notifier.activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000))
+        << "the push did not open";
+    activate();
+
+    // The server refuses the stored token at the next renewal: the sign-in page, then the same
+    // tabs again, not a second set over them.
+    ASSERT_TRUE(control("/sim/fault", R"({"op": "token/login", "kind": "error", "code": 8, "count": 1})"));
+    ASSERT_TRUE(control("/sim/expire"));
+    signInOnThePage("nolist", "nolist");
+    waitForTabsOnTop();
+    EXPECT_EQ(tabContainers(), 1u);
+    EXPECT_EQ(mainTabs(), tabs);
+    EXPECT_EQ(openSessions(), 1);
+}
+
 } // namespace
 } // namespace fleet::test

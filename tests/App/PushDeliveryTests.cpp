@@ -47,6 +47,7 @@ public:
     void setNotificationAfterLogin(std::optional<XJNotification> notification) override { waiting = notification; }
     std::optional<XJNotification> notificationAfterLogin() const override { return waiting; }
     void openNotificationAfterLogin() override { opened.push_back(waiting ? waiting->name : "(none)"); }
+    void mainTabsDidOpen(std::weak_ptr<MainTabsHandle>) override {}
     std::optional<XJNotification> waiting;
     std::vector<std::string> opened;
 };

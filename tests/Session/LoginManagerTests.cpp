@@ -180,6 +180,31 @@ TEST_F(LoginTest, SecondSignInWhileOneRunsCompletesAtOnceWithItsOwnError)
     EXPECT_EQ(keychain->currentUser()->name, "anna");
 }
 
+TEST_F(LoginTest, ASignInRunsUntilItsSessionIsSetUpAndRefusesAnotherMeanwhile)
+{
+    monitoring.holding = true;
+    Outcome first(&log), second, third;
+    login->login(anna, false, first.handler());
+    for (int i = 0; i < 500 && log.events().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(log.events(), std::vector<std::string>{"start 17"}) << "the session start never began";
+
+    // The request is answered, the session is being set up: still running.
+    login->login({"bob", "s", "t"}, false, second.handler());
+    const auto refused = second.wait(std::chrono::milliseconds(500));
+    ASSERT_TRUE(as<LoginManagerError>(refused));
+    EXPECT_EQ(*as<LoginManagerError>(refused), LoginManagerError::signInAlreadyRunning);
+    EXPECT_EQ(server.requests("token/login").size(), 1u);
+
+    monitoring.holding = false;
+    monitoring.release();
+    EXPECT_EQ(first.wait(), std::nullopt);
+    // Over: the next one runs.
+    login->login(anna, false, third.handler());
+    EXPECT_EQ(third.wait(), std::nullopt);
+    EXPECT_EQ(server.requests("token/login").size(), 2u);
+}
+
 TEST_F(LoginTest, SameSessionIsAnnouncedOnce)
 {
     ASSERT_EQ(signIn(anna), std::nullopt);

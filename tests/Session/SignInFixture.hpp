@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -59,12 +60,31 @@ public:
     void startSession(const User& user, std::function<void()> completion) override
     {
         log_.add("start " + std::to_string(user.id));
+        if (holding) {
+            std::lock_guard lock(mutex_);
+            held = std::move(completion);
+            return;
+        }
         completion();
+    }
+    // While set, a session start waits until the test calls `release()`.
+    std::atomic<bool> holding = false;
+    void release()
+    {
+        std::function<void()> completion;
+        {
+            std::lock_guard lock(mutex_);
+            completion = std::exchange(held, nullptr);
+        }
+        if (completion)
+            completion();
     }
     void stopMonitoring() override { log_.add("stop"); }
 
 private:
     EventLog& log_;
+    std::mutex mutex_;
+    std::function<void()> held;
 };
 
 class RecordingCloudReport final : public CloudReportService {

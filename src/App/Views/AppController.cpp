@@ -67,25 +67,6 @@
 namespace fleet {
 
 namespace {
-// The main tabs as the login module drives them.
-class MainTabsHandleAdapter final : public MainTabsHandle {
-public:
-    explicit MainTabsHandleAdapter(std::weak_ptr<MainTabPresenter> presenter) : presenter_(std::move(presenter)) {}
-    void reloadTabs() override
-    {
-        if (auto presenter = presenter_.lock())
-            presenter->reloadTabs();
-    }
-    void openNotification(const XJNotification& notification) override
-    {
-        if (auto presenter = presenter_.lock())
-            presenter->openNotification(NotificationToOpen{notification.name});
-    }
-
-private:
-    std::weak_ptr<MainTabPresenter> presenter_;
-};
-
 // The notifications tab's module until its list screen exists: it keeps the tab's unread dot,
 // names the message that was opened on it, and runs the list's first load (the account's
 // messages into the store) when the tab is first shown.
@@ -371,8 +352,8 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
     container->setOutput(presenter);
     mainTabView_ = container;
     mainTabPresenter_ = presenter;
-    mainTabsHandle_ = std::make_shared<MainTabsHandleAdapter>(presenter);
-    return MainTabsScreen{container, mainTabsHandle_};
+    // The container owns its presenter: the login module's handle ends with the tabs.
+    return MainTabsScreen{container, presenter};
 }
 
 void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
@@ -381,6 +362,8 @@ void AppController::showMainTabs(std::optional<NotificationToOpen> notification)
     if (notification)
         mainTabPresenter_.lock()->openNotification(*notification);
     navigation_->setViewControllers({loginScreen_, tabs.controller}, false);
+    if (auto login = loginModule_.lock())
+        login->mainTabsDidOpen(tabs.tabs);
 }
 
 std::shared_ptr<MainTabModuleInput> AppController::mainTabs() const

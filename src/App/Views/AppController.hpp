@@ -128,8 +128,6 @@ private:
     std::weak_ptr<LoginModuleInput> loginModule_;
     std::weak_ptr<MainTabViewController> mainTabView_;
     std::weak_ptr<MainTabPresenter> mainTabPresenter_;
-    // The login module's handle on the newest main tabs.
-    std::shared_ptr<MainTabsHandle> mainTabsHandle_;
     std::unique_ptr<MapsEnvironment> maps_;
     std::shared_ptr<UnitCardScreens> unitCards_;
 };

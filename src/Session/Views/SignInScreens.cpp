@@ -209,6 +209,9 @@ public:
         if (tabs.controller)
             stack.push_back(tabs.controller);
         navigation->setViewControllers(stack, false);
+        // The tabs of the account signed in here replace those the login module opened.
+        if (auto login = screens_.loginModule())
+            login->mainTabsDidOpen(tabs.tabs);
     }
 
     void goBack() override
@@ -246,6 +249,7 @@ SignInScreens::LoginModule SignInScreens::makeLoginModule()
     interactor->output = presenter;
     presenter->view = screen->weakAs<LoginViewInput>();
     screen->output = presenter;
+    loginModule_ = presenter;
     return {screen, presenter};
 }
 

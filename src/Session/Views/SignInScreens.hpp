@@ -82,9 +82,12 @@ public:
                                                        std::weak_ptr<OAuthModuleOutput> output);
 
     const SignInScreensDependencies& dependencies() const { return dependencies_; }
+    // The login module made last, which keeps the one set of main tabs.
+    std::shared_ptr<LoginModuleInput> loginModule() const { return loginModule_.lock(); }
 
 private:
     SignInScreensDependencies dependencies_;
+    std::weak_ptr<LoginModuleInput> loginModule_;
 };
 
 } // namespace fleet
