@@ -250,6 +250,9 @@ void LoginInteractor::handleServerError(TolvarJsonError error)
         }
         return;
     case TolvarJsonError::invalidSession:
+        // A logout under way ended the session itself: nothing to renew, nothing to show.
+        if (services_.session.isEnding())
+            return;
         if (services_.session.sessionId() && services_.session.user()) {
             if (out)
                 out->showSplash();

@@ -71,6 +71,7 @@ void LogoutFacade::logout(std::optional<User> user, bool deleteToken, Completion
                     completion(std::nullopt);
                 return;
             }
+            self->services_.session.setEnding(true);
             std::shared_ptr<NetworkRequestAction> unregistration;
             if (self->services_.mobileApps)
                 unregistration = self->services_.mobileApps->mobileAppAction(
@@ -136,6 +137,8 @@ void LogoutFacade::finish(bool deleteToken, const std::optional<KeychainUser>& a
         services_.monitoring.stopMonitoring();
         if (services_.location)
             services_.location->stopUpdating();
+    } else {
+        services_.session.setEnding(false);
     }
     if (completion)
         completion(error);

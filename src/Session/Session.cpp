@@ -141,6 +141,7 @@ bool Session::fill(const Json& reply)
 {
     if (!canFill(reply))
         return false;
+    ending_ = false;
     const auto eid = json::read(reply, "eid", json::text);
     const Json* classes = json::member(reply, "classes");
     const Json* userJson = json::member(reply, "user");
@@ -416,6 +417,7 @@ void Session::runAnalytics(const User& user, std::optional<std::size_t> monitore
 
 void Session::clear()
 {
+    ending_ = false;
     {
         std::lock_guard lock(mutex_);
         sessionId_.reset();

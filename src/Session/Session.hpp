@@ -9,6 +9,7 @@
 #include "Session/LocalVersion.hpp"
 #include "Storage/StoreChanges.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,6 +103,11 @@ public:
     // The same as a later change of the user.
     void userDidChange(const User& user);
     void clear();
+    // Set while a logout ends this session, until it has ended or failed: the server's "no such
+    // session" that a poll meets meanwhile is that logout, not an expiry to renew. A fill or a
+    // clear resets it.
+    void setEnding(bool ending) { ending_ = ending; }
+    bool isEnding() const { return ending_; }
 
     // The GMT offset of a time-zone value: the low 16 bits of a non-negative value, the
     // value with bits 16 to 31 set for a negative one.
@@ -136,6 +142,7 @@ private:
     std::int64_t timeZoneValue_ = 0;
     double timeZoneOffset_ = 0;
     GisUrlHelper gisUrlHelper_;
+    std::atomic<bool> ending_ = false;
     std::shared_ptr<SerialQueue> workQueue_;
     // What the user observation's handler holds of the session: cleared first when the
     // session goes away.

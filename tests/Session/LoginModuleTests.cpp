@@ -253,6 +253,21 @@ TEST_F(LoginModuleTest, SplashWaitIsWhatIsLeftOfThreeSeconds)
         EXPECT_NEAR(LoginInteractor::splashWait(elapsed), wait, 1e-9);
 }
 
+TEST_F(LoginModuleTest, TheEndOfASessionThatALogoutEndsIsNoExpiryToRenew)
+{
+    launchSignedIn();
+    router->stack = {"login", "tabs", "account"};
+    calls.clear();
+    // The logout's "core/logout" has ended the session on the server; a poll meets that first.
+    session->setEnding(true);
+    monitoring.reportServerCode(TolvarJsonError::invalidSession);
+    main->pumpFor(100ms);
+    EXPECT_FALSE(calls.contains("splash"));
+    EXPECT_FALSE(calls.contains("poll suspend"));
+    EXPECT_EQ(router->stack, (std::vector<std::string>{"login", "tabs", "account"}));
+    EXPECT_EQ(server.requests("token/login").size(), 1u) << "no sign-in again";
+}
+
 TEST_F(LoginModuleTest, AnExpiredSessionWithoutASessionOnlyShowsTheError)
 {
     interactor->handlePollError(NetworkServiceError::errorInResponse(TolvarJsonError::invalidSession));

@@ -24,6 +24,7 @@ protected:
     void expectSignedIn()
     {
         EXPECT_EQ(session->sessionId(), "5a2e9c01-eid");
+        EXPECT_FALSE(session->isEnding()) << "a failed logout leaves a session that expires as any other";
         EXPECT_EQ(keychain->currentUser(), anna);
         EXPECT_EQ(keychain->users()[0].token, "sign-in-token-1");
         EXPECT_EQ(log.events().back(), "completion");
