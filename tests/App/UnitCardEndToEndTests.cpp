@@ -1,6 +1,7 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "App/Views/UnitCardScreens.hpp"
+#include "Commons/Views/SidePanelSplitter.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 #include "Units/Views/ItemActionListViewController.hpp"
@@ -61,7 +62,18 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     ASSERT_TRUE(screen->unitDetailsView);
     EXPECT_EQ(screen->unitDetailsView->nameLabel->text().toStdString(), unit->name);
     EXPECT_EQ(screen->currentUnitDetailsViewState(), DraggableViewState::midl) << "a first card opens at the middle";
-    EXPECT_NEAR(screen->panelTop(), screen->view()->height() * 0.42, 1);
+    // At a desktop's width the card is a side panel at the right edge, the map beside it in
+    // use: a point left of the panel is the map's.
+    ASSERT_TRUE(screen->isSidePanel());
+    const QRect panel = screen->sidePanelGeometry();
+    EXPECT_EQ(panel.right() + 1, screen->view()->width());
+    EXPECT_EQ(panel.top(), 0) << "no strip of map above the header";
+    EXPECT_EQ(panel.width(), UnitInfoContainerViewController::sidePanelDefaultWidth);
+    EXPECT_EQ(panel.height(), qRound(screen->view()->height() * UnitInfoContainerViewController::sidePanelShare));
+    EXPECT_EQ(screen->headerView->geometry().left(), panel.left());
+    QWidget* onTheMap = screen->view()->childAt(QPoint(panel.left() / 2, screen->view()->height() / 2));
+    ASSERT_TRUE(onTheMap);
+    EXPECT_TRUE(screen->mapContentView->isAncestorOf(onTheMap));
 
     // The information tab subscribes the unit and shows its sections.
     ASSERT_TRUE(QTest::qWaitFor([&] { return infoTab() && !infoTab()->sections().empty(); }, 20000));
@@ -74,17 +86,58 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
         << before.toStdString();
     shoot("unit-card-after-poll.png", {1280, 800});
 
-    // The keyboard moves the panel: up to the top, then to the bottom; the place is kept.
+    // The keyboard moves the panel: up to the whole height, then down to the small card; the
+    // place is kept.
+    auto panelHeight = [&] { return screen->sidePanelGeometry().height(); };
     QTest::keyClick(window.get(), Qt::Key_Up, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->panelTop() - screen->topYCoordinate()) < 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelHeight() == screen->view()->height(); }, 3000));
     EXPECT_FALSE(screen->unitDetailsView->expendedUpButton->isEnabled());
     shoot("unit-card-top.png", {1280, 800});
     QTest::keyClick(window.get(), Qt::Key_Down, Qt::AltModifier);
     QTest::keyClick(window.get(), Qt::Key_Down, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->panelTop() - screen->bottomYCoordinate()) < 1; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panelHeight() == screen->sidePanelHeight(DraggableViewState::min); }, 3000));
+    EXPECT_EQ(panelHeight(), HeaderView::headerHeight + UnitInfoContainerViewController::tabBarHeight +
+                                 screen->unitDetailsView->height())
+        << "the small card alone";
     EXPECT_EQ(services->userDefaults().integer("lastInfoTabState"), 0);
     shoot("unit-card-bottom.png", {1280, 800});
     QTest::keyClick(window.get(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panelHeight() == screen->sidePanelHeight(DraggableViewState::midl); }, 3000));
+
+    // The splitter widens the panel by a drag and narrows it by keys; the width is kept.
+    QWidget* splitter = screen->splitter;
+    ASSERT_TRUE(splitter && splitter->isVisible());
+    EXPECT_FALSE(splitter->accessibleName().isEmpty());
+    // A drag as the pointer makes it: the splitter moves along under it.
+    auto drag = [&](int by) {
+        const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+        const QPoint to = from + QPoint(by, 0);
+        QTest::mousePress(splitter, Qt::LeftButton, {}, splitter->mapFromGlobal(from));
+        QTest::mouseMove(splitter, splitter->mapFromGlobal(to));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, splitter->mapFromGlobal(to));
+    };
+    drag(-120);
+    EXPECT_EQ(screen->sidePanelWidth(), UnitInfoContainerViewController::sidePanelDefaultWidth + 120);
+    splitter->setFocus();
+    QTest::keyClick(splitter, Qt::Key_Right);
+    const int kept = UnitInfoContainerViewController::sidePanelDefaultWidth + 120 - SidePanelSplitter::keyStep;
+    EXPECT_EQ(screen->sidePanelWidth(), kept);
+    EXPECT_EQ(services->userDefaults().integer(UnitInfoContainerViewController::sidePanelWidthKey), kept);
+    // Never so wide that the map goes.
+    drag(-5000);
+    EXPECT_EQ(screen->sidePanelWidth(), screen->view()->width() - UnitInfoContainerViewController::mapMinimumWidth);
+    QTest::keyClick(splitter, Qt::Key_Home); // nothing
+    screen->setSidePanelWidth(kept);
+    shoot("unit-card-side-panel-1600x1000.png", {1600, 1000});
+    shoot("unit-card-side-panel-800x600.png", {800, 600});
+    EXPECT_TRUE(screen->isSidePanel());
+    EXPECT_EQ(screen->sidePanelWidth(), 800 - UnitInfoContainerViewController::mapMinimumWidth)
+        << "as wide as 800 allows";
+    window->resize(1280, 800);
+    QTest::qWait(50);
+    EXPECT_EQ(screen->sidePanelWidth(), kept) << "the kept width comes back with the room";
 
     // The events tab (an empty page for now) is remembered, then the information tab again.
     screen->customSegmentedControl(*screen->segmentedControl, 1);

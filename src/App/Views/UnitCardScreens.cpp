@@ -480,6 +480,7 @@ std::shared_ptr<ViewController> UnitCardScreens::openUnitCard(const Unit& unit)
     if (!navigation)
         return nullptr;
     auto card = std::make_shared<UnitInfoContainerViewController>(services_.texts());
+    card->defaults = &services_.userDefaults();
     auto router = std::make_shared<UnitInfoContainerRouter>(weak_from_this(), maps_, card, navigation_);
     auto presenter =
         makeUnitInfoContainerModule(card->weakAs<UnitInfoContainerViewInput>(), unit, router, containerDependencies());

@@ -246,10 +246,13 @@ void MapsViewController::layOut()
         return;
     const int top = controlBorder + int(std::lround(controlsPadding_.top));
     const int bottom = controlBorder + int(std::lround(controlsPadding_.bottom));
-    myLocationButton_->move(w - controlMargin - controlSize, top);
+    // A panel beside the map (padding at a side) keeps the controls in the part left in view.
+    const int left = int(std::lround(controlsPadding_.left));
+    const int right = w - int(std::lround(controlsPadding_.right));
+    myLocationButton_->move(right - controlMargin - controlSize, top);
     compassButton_->move(myLocationButton_->x() - controlMargin - controlSize, top);
-    layerButton_->move(controlMargin, top);
-    zoomButtons_->move(w - controlMargin - controlSize, h - bottom - zoomButtons_->height());
+    layerButton_->move(left + controlMargin, top);
+    zoomButtons_->move(right - controlMargin - controlSize, h - bottom - zoomButtons_->height());
     addressLabel_->setGeometry(8, 8, std::max(0, w - 8 - addressOffset), addressLabel_->sizeHint().height());
     // The my-location button gives way where the zoom buttons would cover it.
     myLocationOverlaps_ = !zoomButtons_->isHidden() && zoomButtons_->y() < myLocationButton_->y() + controlSize;

@@ -1,7 +1,9 @@
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ResultView.hpp"
+#include "Commons/Views/SidePanelSplitter.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -86,6 +88,9 @@ void UnitInfoContainerViewController::setupViews()
     unitDetailsContentView->setBackgroundColor(Qt::white);
     unitDetailsContentView->setCursor(Qt::SizeVerCursor);
     installEventHandler(*unitDetailsContentView, [this](QEvent& event) {
+        // The side panel's card is not dragged: its arrows, the keys and the splitter move it.
+        if (sidePanel_)
+            return false;
         const auto type = event.type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
             return false;
@@ -123,6 +128,20 @@ void UnitInfoContainerViewController::setupViews()
     headerView->delegate = weakAs<HeaderViewDelegate>();
     headerView->moreButton->show();
 
+    if (auto remembered = rememberedSidePanelWidth(defaults, sidePanelWidthKey))
+        sidePanelWidth_ = *remembered;
+    splitter = new SidePanelSplitter(
+        root, [this] { return sidePanelWidth(); },
+        [this](int width, bool done) {
+            setSidePanelWidth(width);
+            if (done) {
+                rememberSidePanelWidth(defaults, sidePanelWidthKey, sidePanelWidth_);
+                updateMapPadding();
+            }
+        });
+    splitter->setAccessibleName(text(texts_, "A11Y_PANEL_WIDTH"));
+    splitter->hide();
+
     auto* up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), root);
     QObject::connect(up, &QShortcut::activated, root, [this] {
         setUnitDetailsViewState(state_ == DraggableViewState::min ? DraggableViewState::midl : DraggableViewState::max,
@@ -136,11 +155,98 @@ void UnitInfoContainerViewController::setupViews()
     closeOnEscape();
     root->setFocusPolicy(Qt::ClickFocus);
     onResize(*root, [this] {
+        if (animation_)
+            animation_->stop();
+        sidePanelHeight_ = sidePanelHeight(state_);
         layout();
-        applyPanelTop(stops().top(state_));
+        if (sidePanel_)
+            updateMapPadding();
+        else
+            applyPanelTop(stops().top(state_));
     });
     panelTop_ = middleYCoordinate();
     layout();
+}
+
+int UnitInfoContainerViewController::sidePanelWidth() const
+{
+    const int host = const_cast<UnitInfoContainerViewController*>(this)->view()->width();
+    return fleet::sidePanelWidth(sidePanelWidth_, host, sidePanelMinimumWidth, mapMinimumWidth);
+}
+
+void UnitInfoContainerViewController::setSidePanelWidth(int width)
+{
+    sidePanelWidth_ = fleet::sidePanelWidth(width, view()->width(), sidePanelMinimumWidth, mapMinimumWidth);
+    layout();
+}
+
+int UnitInfoContainerViewController::sidePanelHeight(DraggableViewState state) const
+{
+    const int height = const_cast<UnitInfoContainerViewController*>(this)->view()->height();
+    const int card = unitDetailsView ? unitDetailsView->height() : UnitDetailsView::heightWithData;
+    const int least = std::min(height, HeaderView::headerHeight + tabBarHeight + card);
+    switch (state) {
+    case DraggableViewState::min:
+        return least;
+    case DraggableViewState::midl:
+        return std::max(least, static_cast<int>(height * sidePanelShare));
+    case DraggableViewState::max:
+        break;
+    }
+    return height;
+}
+
+QRect UnitInfoContainerViewController::sidePanelGeometry() const
+{
+    const int host = const_cast<UnitInfoContainerViewController*>(this)->view()->width();
+    const int width = sidePanelWidth();
+    return {host - width, 0, width, static_cast<int>(sidePanelHeight_)};
+}
+
+void UnitInfoContainerViewController::layoutSidePanel()
+{
+    QWidget* root = view();
+    const QRect panel = sidePanelGeometry();
+    headerView->setGeometry(panel.x(), 0, panel.width(), HeaderView::headerHeight);
+    segmentedControlContentView->setGeometry(panel.x(), HeaderView::headerHeight, panel.width(), tabBarHeight);
+    segmentedControl->setGeometry(16, 8, std::max(0, panel.width() - 32), 27);
+    mapContentView->setGeometry(root->rect());
+    if (map_ && map_->view())
+        map_->view()->setGeometry(mapContentView->rect());
+    const int top = HeaderView::headerHeight + tabBarHeight;
+    resizableContentView->setGeometry(panel.x(), top, panel.width(), std::max(0, panel.height() - top));
+    const int cardHeight = unitDetailsView ? unitDetailsView->height() : UnitDetailsView::heightWithData;
+    unitDetailsContentView->setGeometry(0, 0, panel.width(), cardHeight);
+    if (unitDetailsView)
+        unitDetailsView->setGeometry(0, 0, panel.width(), cardHeight);
+    submoduleContentView->setGeometry(0, cardHeight, panel.width(),
+                                      std::max(0, resizableContentView->height() - cardHeight));
+    for (const auto& child : children_)
+        if (child->isViewLoaded())
+            child->view()->setGeometry(submoduleContentView->rect());
+    for (const auto& overlay : overlays_)
+        overlay->view()->setGeometry(root->rect());
+    splitter->setGeometry(panel.x() - splitterWidth, 0, splitterWidth, panel.height());
+    splitter->show();
+    segmentedControlContentView->raise();
+    headerView->raise();
+    splitter->raise();
+    if (banner_) {
+        banner_->setGeometry(panel.x(), top, panel.width(), banner_->height());
+        banner_->raise();
+    }
+}
+
+void UnitInfoContainerViewController::updateMapPadding()
+{
+    if (!output)
+        return;
+    if (sidePanel_) {
+        output->didChangeMapPadding(0, 0, 0, sidePanelWidth() + splitterWidth);
+        return;
+    }
+    const double bottom = view()->height() - panelTop_;
+    output->didChangeMapPadding(topYCoordinate(), 0, std::max(0.0, bottom), 0);
 }
 
 void UnitInfoContainerViewController::layout()
@@ -148,6 +254,21 @@ void UnitInfoContainerViewController::layout()
     QWidget* root = view();
     if (!headerView)
         return;
+    const bool side = isDesktopWidth(*root);
+    if (side != sidePanel_) {
+        sidePanel_ = side;
+        sidePanelHeight_ = sidePanelHeight(state_);
+        panelTop_ = stops().top(state_);
+        if (side)
+            unitDetailsContentView->unsetCursor();
+        else
+            unitDetailsContentView->setCursor(Qt::SizeVerCursor);
+    }
+    if (sidePanel_) {
+        layoutSidePanel();
+        return;
+    }
+    splitter->hide();
     const int w = root->width();
     const int h = root->height();
     const int top = static_cast<int>(topInset());
@@ -180,10 +301,7 @@ void UnitInfoContainerViewController::applyPanelTop(double y)
 {
     panelTop_ = y;
     layout();
-    if (!output)
-        return;
-    const double bottom = view()->height() - y;
-    output->didChangeMapPadding(topYCoordinate(), 0, std::max(0.0, bottom), 0);
+    updateMapPadding();
 }
 
 void UnitInfoContainerViewController::setUnitDetailsViewState(DraggableViewState state, bool animated)
@@ -196,6 +314,32 @@ void UnitInfoContainerViewController::setUnitDetailsViewState(DraggableViewState
     }
     if (animation_)
         animation_->stop();
+    if (sidePanel_) {
+        const double to = sidePanelHeight(state);
+        if (!animated || !view()->isVisible()) {
+            sidePanelHeight_ = to;
+            layout();
+            updateMapPadding();
+            return;
+        }
+        auto* animation = new QVariantAnimation(view());
+        animation->setDuration(animationMs);
+        animation->setStartValue(sidePanelHeight_);
+        animation->setEndValue(to);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, view(), [this](const QVariant& value) {
+            sidePanelHeight_ = value.toDouble();
+            layout();
+        });
+        QObject::connect(animation, &QVariantAnimation::finished, view(), [this, to] {
+            sidePanelHeight_ = to;
+            layout();
+            updateMapPadding();
+        });
+        animation_ = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
     if (!animated || !view()->isVisible()) {
         applyPanelTop(y);
         return;
@@ -276,7 +420,12 @@ void UnitInfoContainerViewController::showResultBanner(const std::string& messag
     QWidget* root = view();
     auto* banner = new ResultView(QString::fromStdString(message),
                                   isSuccess ? ResultViewState::success : ResultViewState::error, std::nullopt, 0, root);
-    banner->setGeometry(0, static_cast<int>(topYCoordinate()), root->width(), banner->height());
+    if (sidePanel_) {
+        const QRect panel = sidePanelGeometry();
+        banner->setGeometry(panel.x(), HeaderView::headerHeight + tabBarHeight, panel.width(), banner->height());
+    } else {
+        banner->setGeometry(0, static_cast<int>(topYCoordinate()), root->width(), banner->height());
+    }
     banner->show();
     banner->raise();
     banner_ = banner;
@@ -300,6 +449,11 @@ void UnitInfoContainerViewController::addUnitDetailsView(UnitDetailsView* card)
     card->setParent(unitDetailsContentView);
     card->show();
     QObject::connect(card, &UnitDetailsView::heightChanged, view(), [this](int) {
+        if (sidePanel_) {
+            sidePanelHeight_ = sidePanelHeight(state_);
+            layout();
+            return;
+        }
         layout();
         applyPanelTop(stops().top(state_));
     });

@@ -21,6 +21,7 @@ namespace fleet {
 
 class Localization;
 class ResultView;
+class UserDefaults;
 
 // The unit card screen: the map fills it; over it, from the top, the header with the unit's
 // name and the more button, the "INFO"/"EVENTS" tab bar, and a panel that slides over the map
@@ -29,6 +30,13 @@ class ResultView;
 // card is dragged with the mouse (half the movement, a flick of more than 400 points per
 // second goes one stop), its arrows step it, and Alt+Up / Alt+Down do the same from the
 // keyboard. Escape goes back.
+//
+// In a window of a desktop's width (isDesktopWidth) the header, the tab bar, the card and the
+// tab's list form a side panel at the window's right edge instead, and the map beside it stays
+// in view and in use. The three rests are the panel's heights: the small card alone (min),
+// most of the window's height (midl: sidePanelShare of it) and the whole height (max), stepped
+// by the card's arrows and Alt+Up / Alt+Down. The splitter on its left edge sets its width,
+// by a drag or by the arrow keys when it has the focus; the width is kept in the defaults.
 class UnitInfoContainerViewController final : public ViewController,
                                               public UnitInfoContainerViewInput,
                                               public HeaderViewDelegate,
@@ -36,11 +44,22 @@ class UnitInfoContainerViewController final : public ViewController,
 public:
     static constexpr int tabBarHeight = 43;
     static constexpr int animationMs = 330;
+    // The side panel: its width at first, the least width it and the map keep, the splitter's
+    // width and step, the share of the height its middle rest takes, and the defaults' key.
+    static constexpr int sidePanelDefaultWidth = 440;
+    static constexpr int sidePanelMinimumWidth = 340;
+    static constexpr int mapMinimumWidth = 280;
+    static constexpr int splitterWidth = 8;
+    static constexpr int splitterKeyStep = 24;
+    static constexpr double sidePanelShare = 0.6;
+    static constexpr const char* sidePanelWidthKey = "unitCardPanelWidth";
 
     // `texts` outlives the screen.
     explicit UnitInfoContainerViewController(const Localization& texts);
 
     std::shared_ptr<UnitInfoContainerViewOutput> output;
+    // Where the side panel's width is kept; set before the view loads.
+    UserDefaults* defaults = nullptr;
 
     // The parts, for the router and the tests.
     QPointer<HeaderView> headerView;
@@ -58,6 +77,16 @@ public:
     double bottomYCoordinate() const;
     // The panel's top as laid out now.
     double panelTop() const { return panelTop_; }
+
+    // The side panel of a desktop's width: whether the screen shows it now, its width, its
+    // area (header to the bottom of the tab's list) and the height of each rest.
+    bool isSidePanel() const { return sidePanel_; }
+    int sidePanelWidth() const;
+    QRect sidePanelGeometry() const;
+    int sidePanelHeight(DraggableViewState state) const;
+    QPointer<QWidget> splitter;
+    // A width asked for by the splitter: kept within what the window allows, and kept.
+    void setSidePanelWidth(int width);
 
     // Placed by the router.
     void addMapViewController(std::shared_ptr<ViewController> controller);
@@ -102,12 +131,17 @@ protected:
 
 private:
     void layout();
+    void layoutSidePanel();
+    void updateMapPadding();
     void applyPanelTop(double y);
     DraggableStops stops() const;
 
     DraggableViewState state_ = DraggableViewState::midl;
     UnitInfoSegment currentSegment_ = UnitInfoSegment::info;
     double panelTop_ = 0;
+    bool sidePanel_ = false;
+    double sidePanelHeight_ = 0;
+    int sidePanelWidth_ = sidePanelDefaultWidth;
     bool isDragging_ = false;
     double dragStartTop_ = 0;
     double dragStartY_ = 0;

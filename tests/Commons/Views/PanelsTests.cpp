@@ -5,9 +5,14 @@
 #include "Commons/Views/FloatingView.hpp"
 #include "Commons/Views/PannableViewController.hpp"
 #include "Commons/Views/ScreenLayout.hpp"
+#include "Commons/Views/SidePanelSplitter.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "Platform/UserDefaults.hpp"
+#include "Storage/StoreTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 namespace fleet {
 namespace {
@@ -274,6 +279,68 @@ TEST(FloatingPanel, RestsAtTheLayoutsStopsAndSettlesAtAnOfferedOne)
     down.release();
     EXPECT_EQ(panel.state(), FloatingPanelState::half) << "no tip to go to";
     ASSERT_TRUE(test::waitFor([&] { return panel.y() == 544; }));
+}
+
+// At a desktop's width the same panel is a side panel at the right edge: its stops are its
+// heights, the keys step them, and the splitter's width is kept.
+TEST(FloatingPanel, AtDesktopWidthItIsASidePanelWhoseStopsAreHeightsAndWhoseWidthIsKept)
+{
+    test::setUpViews();
+    test::TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    const MyPanelLayout layout(FloatingPanelState::full, FloatingPanelPosition::bottom, 94, 300, 63);
+    QWidget host;
+    host.resize(1000, 700);
+    auto* panel = new FloatingPanel(&host, layout);
+    panel->rememberWidth(&defaults, "testPanelWidth");
+    auto* field = new QLineEdit(panel->contentView());
+    host.show();
+    (void)QTest::qWaitForWindowExposed(&host);
+    ASSERT_TRUE(panel->isSidePanel());
+    EXPECT_EQ(panel->geometry(), QRect(600, 0, 400, 700)) << "the whole height at full";
+    EXPECT_FALSE(panel->grabberHandle()->isVisible());
+    EXPECT_EQ(panel->sideInset(), 400);
+
+    field->setFocus();
+    const struct {
+        FloatingPanelState state;
+        int height;
+    } steps[] = {{FloatingPanelState::half, 300}, {FloatingPanelState::tip, 63}, {FloatingPanelState::tip, 63}};
+    for (const auto& step : steps) {
+        QTest::keyClick(field, Qt::Key_Down, Qt::AltModifier);
+        EXPECT_EQ(panel->state(), step.state);
+        ASSERT_TRUE(test::waitFor([&] { return panel->height() == step.height; })) << panel->height();
+    }
+    QTest::keyClick(field, Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(field, Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(test::waitFor([&] { return panel->height() == 700; }));
+
+    // The splitter: a drag to the left widens it, a key narrows it, never below its least
+    // width nor so wide the host's part goes; the last width is kept.
+    SidePanelSplitter& splitter = *panel->splitter();
+    const QPoint from = splitter.mapToGlobal(splitter.rect().center());
+    QTest::mousePress(&splitter, Qt::LeftButton, {}, splitter.mapFromGlobal(from));
+    QTest::mouseMove(&splitter, splitter.mapFromGlobal(from - QPoint(100, 0)));
+    QTest::mouseRelease(&splitter, Qt::LeftButton, {}, splitter.mapFromGlobal(from - QPoint(100, 0)));
+    EXPECT_EQ(panel->geometry(), QRect(500, 0, 500, 700));
+    splitter.setFocus();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&splitter, Qt::Key_Right);
+    EXPECT_EQ(panel->width(), FloatingPanel::sideMinimumWidth);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(&splitter, Qt::Key_Left);
+    EXPECT_EQ(panel->width(), 1000 - FloatingPanel::hostMinimumWidth);
+    EXPECT_EQ(defaults.integer("testPanelWidth"), 1000 - FloatingPanel::hostMinimumWidth);
+    EXPECT_TRUE(saveScreenshot(host, test::screenshotPath(QStringLiteral("floating-side-panel"))));
+
+    // A new panel of the same key opens at the kept width; a phone's width brings the sheet.
+    delete panel;
+    FloatingPanel again(&host, layout);
+    again.rememberWidth(&defaults, "testPanelWidth");
+    EXPECT_EQ(again.width(), 1000 - FloatingPanel::hostMinimumWidth);
+    host.resize(390, 844);
+    ASSERT_TRUE(test::waitFor([&] { return !again.isSidePanel(); }));
+    EXPECT_EQ(again.geometry(), QRect(0, 94, 390, 750));
 }
 
 } // namespace
