@@ -68,7 +68,8 @@ protected:
     std::vector<std::int64_t> storedIds() const
     {
         std::vector<std::int64_t> ids;
-        for (const auto& app : storedUser()->mapps)
+        const auto user = storedUser();
+        for (const auto& app : user->mapps)
             ids.push_back(app.id);
         std::sort(ids.begin(), ids.end());
         return ids;
