@@ -26,6 +26,8 @@
 #include "Network/GisUrlHelper.hpp"
 #include "Network/MessageApiResponse.hpp"
 #include "Network/ReplyParsers.hpp"
+#include "Notifications/NotificationInfo.hpp"
+#include "Notifications/NotificationMessageLoading.hpp"
 #include "Notifications/NotificationReplies.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
@@ -336,6 +338,13 @@ const std::vector<ReplyReader>& replyReaders()
                  (void)zoneParams::copy(data.value(), 1, 1, std::nullopt).dump();
                  (void)zoneParams::description(data.value(), 1, 1, "d");
              }
+         }},
+        {"readMessagesReply", [](const Json& reply) { (void)readMessagesReply(reply); }},
+        {"notificationPosition",
+         [](const Json& reply) {
+             XJNotification notification;
+             notification.params = reply.is_string() ? reply.get<std::string>() : reply.dump();
+             (void)position(notification);
          }},
         {"detectValueLinks",
          [](const Json& reply) {
