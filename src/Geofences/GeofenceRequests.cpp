@@ -357,14 +357,16 @@ GeofenceRequests::zoneGeofences(const std::map<std::int64_t, std::vector<std::in
     };
     auto collected = std::make_shared<Collected>();
     std::vector<std::shared_ptr<NetworkRequestAction>> calls;
-    for (const auto& [resourceId, zoneIds] : zoneIdsByResource)
-        calls.push_back(
-            makeZoneDataAction(*actions_, resourceId, zoneIds, [collected, resourceId](const NetworkResult& result) {
+    for (const auto& entry : zoneIdsByResource) {
+        const std::int64_t resourceId = entry.first;
+        calls.push_back(makeZoneDataAction(
+            *actions_, resourceId, entry.second, [collected, resourceId](const NetworkResult& result) {
                 if (auto geofences = fleet::zoneData(result, resourceId)) {
                     std::lock_guard lock(collected->mutex);
                     collected->geofences.insert(collected->geofences.end(), geofences->begin(), geofences->end());
                 }
             }));
+    }
     return actions_->makeBatchAction(
         std::move(calls), BatchRequest::BatchRequestFlag::executeAll,
         [main = mainQueue_, collected, completion = std::move(completion)](const std::optional<NetworkRequestError>&) {
