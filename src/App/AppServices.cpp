@@ -236,6 +236,8 @@ AppServices::AppServices(AppServicesOptions options)
     sessionServices.config = config_.get();
     sessionServices.userDefaults = defaults_.get();
     sessionServices.storage = storage_;
+    // The read marks of the user's messages live in the received-push store.
+    sessionServices.pushStorage = pushStorage_;
     sessionServices.analytics = analytics_.get();
     // Each sign-in and each new time zone reloads the daylight-saving intervals around the
     // server's time; the facade is built below, before any sign-in can run.
@@ -243,6 +245,7 @@ AppServices::AppServices(AppServicesOptions options)
         if (dst_)
             dst_->loadDstTimeIntervals(std::nullopt, std::nullopt, timeZone, time);
     };
+    noteUnset(sessionServices.missing());
     session_ = std::make_shared<Session>(sessionServices);
     // Every call goes to the configured server (each sign-in sets the one it used) with the
     // session's id.
@@ -334,6 +337,7 @@ AppServices::AppServices(AppServicesOptions options)
         return settings;
     };
     places.geocoder = geocoder;
+    noteUnset(places.missing());
     placeLookup_ = UnitPlaceLookup::make(std::move(places));
     monitoring.movedUnitsLookup = placeLookup_;
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
@@ -341,6 +345,7 @@ AppServices::AppServices(AppServicesOptions options)
         if (auto current = renderer.lock())
             current->render(user);
     };
+    noteUnset(monitoring.missing());
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue});
     geofenceRequests_ = std::make_shared<GeofenceRequests>(actions_, options_.mainQueue);
@@ -382,8 +387,10 @@ AppServices::AppServices(AppServicesOptions options)
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
                                                       storage_, installation);
 
-    logout_ = LogoutFacade::make(LogoutServices{*session_, *actions_, *monitoringStart_, *keychain_, storage_,
-                                                location_.get(), mobileApps_.get()});
+    LogoutServices logout{*session_, *actions_,       *monitoringStart_, *keychain_,
+                          storage_,  location_.get(), mobileApps_.get()};
+    noteUnset(logout.missing());
+    logout_ = LogoutFacade::make(std::move(logout));
 
     LoginServices login{*session_, *config_,   *keychain_,        *logout_,
                         *actions_, *defaults_, *monitoringStart_, *cloudStore_};
@@ -393,6 +400,7 @@ AppServices::AppServices(AppServicesOptions options)
     login.appName =
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
     // The login module starts the poll after every sign-in and answers its errors.
+    noteUnset(login.missing());
     login_ = LoginManager::make(std::move(login));
 
     if (!options_.soundPlayer)
@@ -404,8 +412,9 @@ AppServices::AppServices(AppServicesOptions options)
     sounds_ =
         std::make_unique<SoundManager>(soundsFolder, options_.paths.data / "Sounds", *defaults_, *options_.soundPlayer);
     autoLock_ = std::make_shared<AutoLockService>(*defaults_, *options_.screenSaver, options_.power.get());
-    pushHandler_ = std::make_shared<PushHandler>(
-        PushHandlerServices{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue});
+    PushHandlerServices pushes{pushStorage_, *session_, *config_, *sounds_, options_.mainQueue};
+    noteUnset(pushes.missing());
+    pushHandler_ = std::make_shared<PushHandler>(std::move(pushes));
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
 
     notificationsQueue_ = std::make_shared<SerialQueue>("notifications.work");

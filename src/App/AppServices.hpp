@@ -196,7 +196,13 @@ public:
     // launch, before the first window.
     void migrateOlderStore();
 
+    // The dependencies a service was built without, "SessionServices.pushStorage": empty, or a
+    // service of the app misses something it needs.
+    const std::vector<std::string>& unsetDependencies() const { return unset_; }
+
 private:
+    void noteUnset(const std::vector<std::string>& names) { unset_.insert(unset_.end(), names.begin(), names.end()); }
+
     // First, so it goes last: the stores' result thread lives as long as the process, and what
     // the services left on it finishes before they count as gone, not while the process ends.
     struct ResultThreadDrain {
@@ -260,6 +266,7 @@ private:
     std::shared_ptr<const HistorySessionSource> historySession_;
     struct Observations;
     std::unique_ptr<Observations> observations_;
+    std::vector<std::string> unset_;
 };
 
 } // namespace fleet

@@ -2,6 +2,7 @@
 
 #include "App/MainTabModule.hpp"
 #include "Base/Json.hpp"
+#include "Base/UnsetDependencies.hpp"
 #include "Models/XJNotification.hpp"
 
 #include <functional>
@@ -25,6 +26,11 @@ struct PushHandlerServices {
     const ConfigProvider& config;
     SoundManager& sounds;
     std::shared_ptr<DispatchQueue> mainQueue;
+
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("PushHandlerServices").need(store, "store").need(mainQueue, "mainQueue").names();
+    }
 };
 
 // The sequence every received push message goes through: it is stored in the received-push

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UnsetDependencies.hpp"
 #include "LiveState.hpp"
 #include "MonitoringSeams.hpp"
 #include "RepeatingTimer.hpp"
@@ -48,6 +49,22 @@ struct MonitoringDependencies {
     std::shared_ptr<MovedUnitsLookup> movedUnitsLookup;
     // Rebuilds the geofence layer when the user's geofence display settings change.
     std::function<void(const User&)> renderZonesLayer;
+
+    // What the app's poll cannot do without.
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("MonitoringDependencies")
+            .need(actions, "actions")
+            .need(storage, "storage")
+            .need(setServerTime, "setServerTime")
+            .need(timerQueue, "timerQueue")
+            .need(preferredLanguages, "preferredLanguages")
+            .need(timeZoneValue, "timeZoneValue")
+            .need(storeMessageEvents, "storeMessageEvents")
+            .need(movedUnitsLookup, "movedUnitsLookup")
+            .need(renderZonesLayer, "renderZonesLayer")
+            .names();
+    }
 };
 
 // The live-monitoring service of a session: after sign-in it subscribes the session to the

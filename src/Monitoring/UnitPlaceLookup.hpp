@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UnsetDependencies.hpp"
 #include "GeocodeRequest.hpp"
 #include "MonitoringSeams.hpp"
 
@@ -26,6 +27,15 @@ struct UnitPlaceLookupDependencies {
     std::shared_ptr<DataStorage> storage;
     // The geocoder's address, the signed-in user's id and "us_addr_fmt", read per look-up.
     std::function<GeocoderSettings()> geocoder;
+
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("UnitPlaceLookupDependencies")
+            .need(actions, "actions")
+            .need(storage, "storage")
+            .need(geocoder, "geocoder")
+            .names();
+    }
 };
 
 // Finds where units are: the geocoder names the address of each position, and the account's

@@ -2,6 +2,7 @@
 
 #include "Base/Json.hpp"
 #include "Base/Signal.hpp"
+#include "Base/UnsetDependencies.hpp"
 #include "KeychainUser.hpp"
 #include "LoginError.hpp"
 #include "Network/Actions.hpp"
@@ -63,6 +64,16 @@ struct LoginServices {
     // "kpxa.<app id>.os<system major>.v<version without dots>", see `appName`.
     std::string appName;
     double requestTimeout = 60;
+
+    // What the app's sign-in cannot do without (no map provider needs a set-up on a desktop).
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("LoginServices")
+            .need(analytics, "analytics")
+            .need(features, "features")
+            .need(tabBarMigration, "tabBarMigration")
+            .names();
+    }
 };
 
 // Signs the app in and sets the session up. Every step runs on the engine's

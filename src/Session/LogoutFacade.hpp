@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UnsetDependencies.hpp"
 #include "LoginError.hpp"
 #include "Models/User.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -40,6 +41,15 @@ struct LogoutServices {
     std::shared_ptr<DataStorage> storage;
     LocationProvider* location = nullptr;
     MobileAppsProvider* mobileApps = nullptr;
+
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("LogoutServices")
+            .need(storage, "storage")
+            .need(location, "location")
+            .need(mobileApps, "mobileApps")
+            .names();
+    }
 };
 
 // Tells the server the session ends, in one "core/batch" with exitOnError:

@@ -2,6 +2,7 @@
 
 #include "Base/Json.hpp"
 #include "Base/Signal.hpp"
+#include "Base/UnsetDependencies.hpp"
 #include "Models/ItemTypes.hpp"
 #include "Models/Settings.hpp"
 #include "Models/User.hpp"
@@ -45,6 +46,19 @@ struct SessionServices {
     AnalyticsProvider* analytics = nullptr;
     std::function<double()> now;             // Unix seconds; the system clock when empty
     std::function<double()> deviceGmtOffset; // seconds east of GMT; the device's when empty
+
+    // What the app's session cannot do without.
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("SessionServices")
+            .need(config, "config")
+            .need(userDefaults, "userDefaults")
+            .need(storage, "storage")
+            .need(pushStorage, "pushStorage")
+            .need(loadDstTimeIntervals, "loadDstTimeIntervals")
+            .need(analytics, "analytics")
+            .names();
+    }
 };
 
 // The one record of the current server session, filled from the sign-in reply and cleared

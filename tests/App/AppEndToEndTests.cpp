@@ -316,6 +316,11 @@ TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return alerts() == 1; }, 2000));
 }
 
+TEST_F(AppEndToEndTest, EveryServiceIsBuiltWithAllItNeeds)
+{
+    EXPECT_EQ(services->unsetDependencies(), std::vector<std::string>{});
+}
+
 TEST(AppServicesTests, AConfigurationThatDoesNotReadStopsTheStart)
 {
     test::TemporaryFolder folder;
