@@ -316,6 +316,7 @@ void AppController::confirmSessionReplacement(const std::string& userName, const
                                 QStringLiteral("%1 is signed in. Sign in to %2 instead?")
                                     .arg(QString::fromStdString(userName), QString::fromStdString(server)),
                                 QMessageBox::Yes | QMessageBox::No, &window_);
+    box->setTextFormat(Qt::PlainText); // the name and the address come from the link
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDefaultButton(QMessageBox::No);
     QObject::connect(box, &QMessageBox::finished, box,

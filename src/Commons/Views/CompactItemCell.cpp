@@ -25,6 +25,7 @@ CompactItemCell::CompactItemCell(const QString& reuseIdentifier, QWidget* parent
     iconImageView->setContentMode(ImageView::ContentMode::scaleAspectFit);
     iconImageContentView->setBackgroundColor(namedQColor("light_gray_1"));
     iconImageContentView->setBorder(namedQColor("light_gray_2"), 1, badgeSide / 2.0);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(systemFont(15, QFont::DemiBold));
     QPalette palette = titleLabel->palette();
     palette.setColor(QPalette::WindowText, namedQColor("dark_gray_5"));

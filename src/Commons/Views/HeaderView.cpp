@@ -61,7 +61,10 @@ void ImageButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), image_);
 }
 
-ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {}
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode)
+{
+    setTextFormat(Qt::PlainText);
+}
 
 QString ElidedLabel::shownText() const
 {

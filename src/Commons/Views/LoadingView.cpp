@@ -25,6 +25,7 @@ LoadingView::LoadingView(const Localization& texts, QWidget* parent)
     activityView->setParent(contentView);
     followTheme(*activityView, [view = activityView] { view->setColor(baseColor(*view)); });
     titleLabel->setParent(contentView);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(systemFont(15));
     QPalette palette = titleLabel->palette();
     palette.setColor(QPalette::WindowText, namedQColor("dark_gray_5"));

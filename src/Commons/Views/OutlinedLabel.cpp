@@ -5,7 +5,10 @@
 
 namespace fleet {
 
-OutlinedLabel::OutlinedLabel(QWidget* parent) : QLabel(parent) {}
+OutlinedLabel::OutlinedLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
 
 void OutlinedLabel::setOutlineColor(const QColor& color)
 {

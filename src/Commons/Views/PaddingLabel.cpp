@@ -4,7 +4,10 @@
 
 namespace fleet {
 
-PaddingLabel::PaddingLabel(QWidget* parent) : QLabel(parent) {}
+PaddingLabel::PaddingLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
 
 void PaddingLabel::setInsets(qreal top, qreal left, qreal bottom, qreal right)
 {

@@ -22,6 +22,7 @@ PopUpWithButton::PopUpWithButton(Appearance appearance, std::function<void()> on
     auto* button = new TextButton(this);
     button->setContentInsets(QMargins(10, 5, 10, 5));
     auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     actionButton = button;
     messageLabel = label;

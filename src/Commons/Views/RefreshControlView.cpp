@@ -23,6 +23,7 @@ RefreshControlView::RefreshControlView(const Localization& texts, QWidget* paren
     row->addWidget(messageLabel);
     row->addStretch();
     followTheme(*activityIndicatorView, [view = activityIndicatorView] { view->setColor(baseColor(*view)); });
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setFont(systemFont(13));
     QPalette palette = messageLabel->palette();
     palette.setColor(QPalette::WindowText, namedQColor("dark_gray_2"));

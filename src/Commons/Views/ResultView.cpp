@@ -24,6 +24,7 @@ ResultView::ResultView(const QString& message, ResultViewState state, std::optio
 {
     setObjectName(QStringLiteral("ResultView"));
     auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText); // the server's error messages among them
     label->setFont(systemFont(13, QFont::Medium));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);

@@ -134,6 +134,7 @@ void TableViewCell::paintEvent(QPaintEvent* event)
 BasicTableViewCell::BasicTableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent), textLabel(new QLabel(contentView()))
 {
+    textLabel->setTextFormat(Qt::PlainText);
 }
 
 void BasicTableViewCell::resizeEvent(QResizeEvent* event)

@@ -124,6 +124,8 @@ void layoutTitleAndDetail(QLabel& title, QLabel& detail, const QRect& area)
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    // Names and messages from the server or the user show as they are: a tag in them is text.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setTextColor(*label, color);
     return label;

@@ -13,9 +13,12 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QString>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -53,6 +56,27 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3
     while (!condition() && timer.elapsed() < milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
+}
+
+// Names from the server that would restyle a row or load a local file if a label read them
+// as rich text.
+inline const QString hostileNames[] = {QStringLiteral("<h1 style='font-size:60px'>Depot</h1>"),
+                                       QStringLiteral("<img src=file:///etc/hostname>Van")};
+
+// Every label under `root` that shows `name` shows it as plain text; false (with the test
+// failed) when none shows it at all.
+inline bool showsAsPlainText(QWidget& root, const QString& name)
+{
+    int shown = 0;
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->text().contains(name)) {
+            ++shown;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                << label->metaObject()->className() << " " << label->objectName().toStdString() << ": "
+                << label->text().toStdString();
+        }
+    EXPECT_GT(shown, 0) << "no label shows " << name.toStdString();
+    return shown > 0;
 }
 
 inline void spin(int milliseconds)

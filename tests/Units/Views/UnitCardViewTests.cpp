@@ -182,6 +182,60 @@ TEST(UnitInfoTabView, RowsAreNamedAndTheKeyboardChoosesAndCopies)
     EXPECT_TRUE(saveScreenshot(*tab->view(), test::screenshotPath("unit-info-tab")));
 }
 
+// A unit, sensor, custom-field or driver name from the server is text on the card and in its
+// information rows; a value that the row links keeps its tags as text too.
+TEST(UnitInfoTabView, AHostileNameShowsAsItIsOnTheCardAndInEveryInformationRow)
+{
+    test::setUpViews();
+    const Localization texts = test::appTexts();
+    for (const QString& name : test::hostileNames) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string raw = name.toStdString();
+
+        double serverTime = now;
+        UnitDetailsView card(texts);
+        card.resize(360, UnitDetailsView::heightWithData);
+        Unit unit = movingUnit();
+        unit.name = raw;
+        unit.lastAddress = raw;
+        auto module = configureUnitDetails(card, unit, {}, services(&serverTime), texts);
+        module->updateView();
+        card.show();
+        EXPECT_TRUE(test::showsAsPlainText(card, name));
+
+        test::TestWindow host;
+        auto tab = std::make_shared<UnitInfoDetailsViewController>(texts);
+        tab->output = std::make_shared<RecordingInfoOutput>();
+        tab->view();
+        tab->setupInitialState();
+        auto fields = std::make_shared<UnitInfoSectionCellModel>();
+        fields->name = raw; // a custom-field section is named by the server
+        fields->titleKey = "CUSTOM_FIELDS";
+        fields->type = UnitInfoSectionCellType::unknown;
+        fields->isExpanded = true;
+        fields->unitModels = {{0, raw, raw, UnitInfoCellModelType::unknown}};
+        auto drivers = std::make_shared<UnitInfoSectionCellModel>();
+        drivers->name = "Drivers";
+        drivers->titleKey = "DRIVERS";
+        drivers->type = UnitInfoSectionCellType::drivers;
+        drivers->isExpanded = true;
+        drivers->unitModels = {{0, raw, "+44 20 7946 0958", UnitInfoCellModelType::phoneNumber}};
+        auto general = std::make_shared<UnitInfoSectionCellModel>();
+        general->unitModels = {{0, "Satellites", "9", UnitInfoCellModelType::unknown}};
+        tab->update({fields, general});
+        host.present(tab, false);
+        ASSERT_TRUE(test::waitFor([&] { return tab->tableView->cellForRow({0, 1}) != nullptr; }));
+        EXPECT_TRUE(test::showsAsPlainText(*tab->view(), name));
+        auto* value = dynamic_cast<UnitInfoDetailsCell*>(tab->tableView->cellForRow({0, 1}));
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(value->valueDisplayLabel->text().contains(name.toHtmlEscaped()))
+            << value->valueDisplayLabel->text().toStdString();
+        tab->update({drivers, general});
+        ASSERT_TRUE(test::waitFor([&] { return tab->tableView->cellForRow({0, 1}) != nullptr; }));
+        EXPECT_TRUE(test::showsAsPlainText(*tab->tableView->cellForRow({0, 1}), name));
+    }
+}
+
 class RecordingContainerOutput final : public UnitInfoContainerViewOutput {
 public:
     std::vector<DraggableViewState> stored;

@@ -381,5 +381,47 @@ TEST(CompactUnitsListViewTest, TheSearchListClosesOnAClickOnlyWithoutResults)
     screen->view()->hide();
 }
 
+// A name from the server is text in every kind of list row: a group's, a compact list's, an
+// edit list's and a unit's.
+TEST(ListRowsTest, AHostileNameShowsAsItIsInEveryKindOfRow)
+{
+    test::setUpViews();
+    IconFontLoader icons;
+    for (const QString& name : test::hostileNames) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string raw = name.toStdString();
+
+        GroupTableViewCell group("id", icons, texts());
+        group.resize(380, 69);
+        group.fill({raw, "Units: 3", false, std::nullopt});
+        group.show();
+        EXPECT_TRUE(test::showsAsPlainText(group, name));
+        EXPECT_LT(group.nameLabel()->sizeHint().height(), 40) << "the name restyled its row";
+
+        auto compact = std::make_shared<SimpleUnitsListViewController>(texts());
+        compact->output = std::make_shared<SimpleUnitsListPresenter>(std::vector<CompactUnitRow>{{1, raw, ""}},
+                                                                     std::make_shared<CompactHost>());
+        compact->output->view = compact->weakAs<SimpleUnitsListViewInput>();
+        compact->view()->resize(390, 700);
+        compact->view()->show();
+        compact->output->show(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return compact->tableView()->cellForRow({0, 0}) != nullptr; }, 3000));
+        EXPECT_TRUE(test::showsAsPlainText(*compact->view(), name));
+        compact->view()->hide();
+
+        auto edit = std::make_shared<EditListViewController>(texts());
+        edit->output = std::make_shared<RecordingEditOutput>();
+        edit->view()->resize(420, 700);
+        edit->setupInitialState();
+        edit->view()->show();
+        auto rows = std::make_shared<std::vector<EditRow>>();
+        rows->push_back({EditInfo{1, raw, std::nullopt}, true});
+        edit->show(rows, false);
+        QApplication::processEvents();
+        EXPECT_TRUE(test::showsAsPlainText(*edit->view(), name));
+        edit->view()->hide();
+    }
+}
+
 } // namespace
 } // namespace fleet
