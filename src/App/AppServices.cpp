@@ -178,6 +178,7 @@ private:
 
 struct AppServices::Observations {
     ObservationToken didLogin;
+    ObservationToken pollHealth;
 };
 
 std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesystem::path& file)
@@ -229,7 +230,7 @@ AppServices::AppServices(AppServicesOptions options)
 
     storage_ = DataStorage::create(options_.paths.data);
     pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
-    reachability_ = std::make_unique<DisplayConnectionManager>(
+    reachability_ = std::make_shared<DisplayConnectionManager>(
         std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue, *texts_);
 
     SessionServices sessionServices;
@@ -365,6 +366,25 @@ AppServices::AppServices(AppServicesOptions options)
         if (auto current = renderer.lock())
             current->render();
     };
+    // While the polls fail the window's banner says so, quietly; a refused certificate says
+    // that, with the TLS library's own text below it.
+    observations_->pollHealth =
+        monitoring_->observePollHealth([banner = std::weak_ptr<DisplayConnectionManager>(reachability_),
+                                        queue = options_.mainQueue](const MonitoringManager::PollHealth& health) {
+            std::optional<ServerTrouble> trouble;
+            if (health.failing) {
+                trouble.emplace();
+                if (const auto& error = health.error;
+                    error && error->transport && error->transport->clientError == HttpErrorKind::tls) {
+                    trouble->tls = true;
+                    trouble->detail = error->transport->text;
+                }
+            }
+            queue->async([banner, trouble] {
+                if (auto manager = banner.lock())
+                    manager->setServerTrouble(trouble);
+            });
+        });
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 

@@ -223,7 +223,7 @@ private:
     std::shared_ptr<ActionFactory> actions_;
     std::shared_ptr<DataStorage> storage_;
     std::shared_ptr<PushStorage> pushStorage_;
-    std::unique_ptr<DisplayConnectionManager> reachability_;
+    std::shared_ptr<DisplayConnectionManager> reachability_;
     std::shared_ptr<LocationManager> location_;
     std::unique_ptr<ImageManager> imageManager_;
     std::unique_ptr<ImageCacheHandler> imageCacheHandler_;

@@ -36,10 +36,13 @@ struct MonitoringManager::Cycle {
     DispatchGroup group;
     std::mutex mutex;
     std::optional<NetworkServiceError> error;
+    std::optional<NetworkServiceError> pollError;
 
-    void record(NetworkServiceError failure)
+    void record(NetworkServiceError failure, bool ofPoll = false)
     {
         std::lock_guard lock(mutex);
+        if (ofPoll)
+            pollError = failure;
         error = std::move(failure);
     }
 };
@@ -107,6 +110,8 @@ void MonitoringManager::stopMonitoring()
         timer = std::move(timer_);
         if (timer)
             timer->suspend();
+        failedPolls_ = 0;
+        lastPollError_.reset();
         templatesToken = std::move(reportTemplatesToken_);
         user_.reset();
         userObserver = std::move(userObserver_);
@@ -127,7 +132,9 @@ void MonitoringManager::stopMonitoring()
     groupsListChanged_.emit({});
     didStopMonitoring.emit();
     monitoringStopped_.emit();
+    setPollFailing(false);
     didUpdateServerTime.disconnectAll();
+    didMissServerTime.disconnectAll();
     didReceiveError.disconnectAll();
     didUpdateUnitsList.disconnectAll();
     didUpdateGroupsList.disconnectAll();
@@ -138,16 +145,23 @@ void MonitoringManager::tick()
 {
     auto cycle = std::make_shared<Cycle>();
     int measure = 0;
+    bool late = false;
     {
         std::lock_guard lock(mutex_);
-        if (cycleRunning_ == generation_) {
-            spdlog::debug("poll tick skipped: the previous cycle is still waiting for its replies");
-            return;
+        late = cycleRunning_ == generation_;
+        if (!late) {
+            cycleRunning_ = generation_;
+            cycle->generation = generation_;
+            if (user_)
+                measure = static_cast<int>(user_->measureUnits);
         }
-        cycleRunning_ = generation_;
-        cycle->generation = generation_;
-        if (user_)
-            measure = static_cast<int>(user_->measureUnits);
+    }
+    if (late) {
+        // Still out a whole interval later: the data shown is older than it looks.
+        spdlog::debug("poll tick skipped: the previous cycle is still waiting for its replies");
+        setPollFailing(true);
+        didMissServerTime.emit();
+        return;
     }
     const auto language = languageCode(dependencies_.preferredLanguages ? dependencies_.preferredLanguages()
                                                                         : std::vector<std::string>{});
@@ -187,11 +201,19 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     if (!isCurrent(cycle->generation))
         return;
     if (const auto* error = result.errorIf())
-        return cycle->record(*error);
+        return cycle->record(*error, true);
 
     EventUpdatesReply& reply = result.value();
     if (dependencies_.setServerTime)
         dependencies_.setServerTime(reply.serverTime);
+    {
+        std::lock_guard lock(mutex_);
+        if (cycle->generation == generation_) {
+            failedPolls_ = 0;
+            lastPollError_.reset();
+        }
+    }
+    setPollFailing(false);
     didUpdateServerTime.emit();
     if (reply.events.empty())
         return;
@@ -242,13 +264,52 @@ void MonitoringManager::endCycle(const std::shared_ptr<Cycle>& cycle)
             cycleRunning_.reset();
         current = cycle->generation == generation_;
     }
-    std::optional<NetworkServiceError> error;
+    std::optional<NetworkServiceError> error, pollError;
     {
         std::lock_guard lock(cycle->mutex);
         error = cycle->error;
+        pollError = cycle->pollError;
     }
-    if (error && current)
+    if (!current)
+        return;
+    bool failing = false;
+    if (pollError) {
+        std::lock_guard lock(mutex_);
+        lastPollError_ = pollError;
+        failing = ++failedPolls_ >= 2;
+    }
+    if (error) {
+        spdlog::warn("poll cycle failed: {}", error->logDescription());
         didReceiveError.emit(*error);
+    }
+    if (failing)
+        setPollFailing(true);
+    if (pollError)
+        didMissServerTime.emit();
+}
+
+void MonitoringManager::setPollFailing(bool failing)
+{
+    std::lock_guard health(healthMutex_);
+    PollHealth changed{failing, std::nullopt};
+    {
+        std::lock_guard lock(mutex_);
+        if (pollFailing_ == failing)
+            return;
+        pollFailing_ = failing;
+        if (failing)
+            changed.error = lastPollError_;
+    }
+    if (failing)
+        spdlog::info("the poll is failing: the data shown may be older than it looks");
+    else
+        spdlog::info("the poll succeeds again");
+    pollHealthChanged_.emit(changed);
+}
+
+ObservationToken MonitoringManager::observePollHealth(std::function<void(const PollHealth&)> slot)
+{
+    return pollHealthChanged_.connect(std::move(slot));
 }
 
 std::shared_ptr<NetworkRequestAction>

@@ -89,6 +89,13 @@ public:
         loading,
         loaded
     };
+    // How the poll fares: failing once it has failed for longer than a cycle (a second poll
+    // in a row failed, or a tick found the poll still waiting for its reply), with the last
+    // failure when one came; clear again with the next poll that succeeds, and at a stop.
+    struct PollHealth {
+        bool failing = false;
+        std::optional<NetworkServiceError> error;
+    };
     using ItemsCompletion = std::function<void(const std::optional<NetworkRequestError>&)>;
     using GroupMap = std::map<std::int64_t, std::vector<std::int64_t>>;
 
@@ -171,10 +178,16 @@ public:
     [[nodiscard]] ObservationToken
     observeGroupsList(std::function<void(const std::vector<std::int64_t>&)> slot) override;
     [[nodiscard]] ObservationToken observeStopMonitoring(std::function<void()> slot) override;
+    // Each change of the poll's health, on the thread that saw it; the observation outlives
+    // a session's stop.
+    [[nodiscard]] ObservationToken observePollHealth(std::function<void(const PollHealth&)> slot);
 
     const std::shared_ptr<SerialQueue>& workQueue() const { return workQueue_; }
 
     SessionSignal<> didUpdateServerTime;
+    // After a poll cycle that failed and at a tick that finds the poll still waiting: no server
+    // time came, yet the session's clock has moved on, and an age shown must grow.
+    SessionSignal<> didMissServerTime;
     SessionSignal<NetworkServiceError> didReceiveError;
     SessionSignal<std::vector<std::int64_t>> didUpdateUnitsList;
     SessionSignal<std::vector<std::int64_t>> didUpdateGroupsList;
@@ -189,6 +202,8 @@ private:
     void pollDidComplete(const std::shared_ptr<Cycle>& cycle, Result<EventUpdatesReply, NetworkServiceError> result);
     void checkDidComplete(const std::shared_ptr<Cycle>& cycle, const Result<EventsReply, NetworkServiceError>& result);
     void endCycle(const std::shared_ptr<Cycle>& cycle);
+    // Sets whether the poll is failing and tells the observers of a change.
+    void setPollFailing(bool failing);
     void completeSessionStart(const User& user, std::uint64_t generation);
     void storedUserDidChange(const User& user, std::uint64_t generation);
     // Keeps a new observation's token in `slot`, releasing the one it replaces outside the lock.
@@ -215,6 +230,10 @@ private:
     // Bumped by every stop: work of an earlier session finds it changed and does nothing.
     std::uint64_t generation_ = 0;
     std::optional<std::uint64_t> cycleRunning_; // the generation of the cycle awaiting replies
+    int failedPolls_ = 0;                       // in a row
+    std::optional<NetworkServiceError> lastPollError_;
+    std::mutex healthMutex_; // orders the changes of the health and their announcements
+    bool pollFailing_ = false;
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<MonitoringListType> type_;
     std::optional<User> user_;
@@ -232,6 +251,7 @@ private:
     Signal<std::vector<std::int64_t>> unitsListChanged_;
     Signal<std::vector<std::int64_t>> groupsListChanged_;
     Signal<> monitoringStopped_;
+    Signal<const PollHealth&> pollHealthChanged_;
 };
 
 } // namespace fleet

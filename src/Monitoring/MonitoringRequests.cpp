@@ -85,8 +85,8 @@ void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& com
     using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
     if (!completion)
         return;
-    if (result.errorIf())
-        return completion(PollResult::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError)));
+    if (const auto* transport = result.errorIf())
+        return completion(PollResult::failure(NetworkServiceError::transportFailure(*transport)));
     if (!result.value().is_object())
         return completion(PollResult::failure(unexpected()));
     EventUpdatesParser parser;

@@ -50,8 +50,8 @@ void ActionFactory::parseServiceErrorResult(const NetworkResult& result, Dispatc
     if (!completion)
         return;
     std::optional<NetworkServiceError> failure;
-    if (result.errorIf()) {
-        failure = NetworkServiceError::of(NetworkServiceError::Kind::networkError);
+    if (const auto* transport = result.errorIf()) {
+        failure = NetworkServiceError::transportFailure(*transport);
     } else {
         ErrorParser parser;
         parser.parse(result.value());
@@ -70,9 +70,9 @@ void parseWith(const NetworkResult& result,
 {
     if (!completion)
         return;
-    if (result.errorIf())
-        return completion(Result<Reply, NetworkServiceError>::failure(
-            NetworkServiceError::of(NetworkServiceError::Kind::networkError)));
+    if (const auto* transport = result.errorIf())
+        return completion(
+            Result<Reply, NetworkServiceError>::failure(NetworkServiceError::transportFailure(*transport)));
     Parser parser;
     parser.parse(result.value());
     if (parser.error)

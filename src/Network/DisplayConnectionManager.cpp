@@ -87,31 +87,44 @@ void DisplayConnectionManager::networkStatusChanged(ReachabilityMonitor* object)
     if (object->connection() != ReachabilityMonitor::Connection::unavailable) {
         spdlog::debug("Reachable via WiFi or Cellular");
         timer_.reset();
-        hideBanner();
+        networkLost_ = false;
+        updateBanner();
         return;
     }
     spdlog::debug("Network not reachable");
     timer_ = std::make_unique<DispatchTimer>(mainQueue_, delay_, std::nullopt, [this] {
-        if (reachability() && reachability()->connection() == ReachabilityMonitor::Connection::unavailable)
-            showBanner();
+        if (reachability() && reachability()->connection() == ReachabilityMonitor::Connection::unavailable) {
+            networkLost_ = true;
+            updateBanner();
+        }
     });
     timer_->resume();
 }
 
-void DisplayConnectionManager::showBanner()
+void DisplayConnectionManager::setServerTrouble(std::optional<ServerTrouble> trouble)
 {
-    if (bannerShown_)
-        return;
-    bannerShown_ = true;
-    if (auto view = view_.lock())
-        view->showBanner(texts_.text("NO_CONNECTION"));
+    serverTrouble_ = std::move(trouble);
+    updateBanner();
 }
 
-void DisplayConnectionManager::hideBanner()
+void DisplayConnectionManager::updateBanner()
 {
-    bannerShown_ = false;
-    if (auto view = view_.lock())
+    std::string text;
+    if (networkLost_)
+        text = texts_.text("NO_CONNECTION");
+    else if (serverTrouble_ && serverTrouble_->tls)
+        text = texts_.text("SERVER_CERTIFICATE_REFUSED") +
+               (serverTrouble_->detail.empty() ? std::string() : "\n" + serverTrouble_->detail);
+    else if (serverTrouble_)
+        text = texts_.text("SERVER_NOT_ANSWERING");
+    if (text == shownText_)
+        return;
+    auto view = view_.lock();
+    if (view && !shownText_.empty())
         view->hideBanner();
+    shownText_ = std::move(text);
+    if (view && !shownText_.empty())
+        view->showBanner(shownText_);
 }
 
 } // namespace fleet

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fleet {
@@ -66,8 +67,18 @@ struct ConnectionBannerGeometry {
     static ConnectionBannerGeometry forTopInset(double yOffset);
 };
 
+// What the app knows of the server while its polls fail for longer than a cycle: whether the
+// server's certificate or handshake was refused, and then the TLS library's own text.
+struct ServerTrouble {
+    bool tls = false;
+    std::string detail;
+    bool operator==(const ServerTrouble&) const = default;
+};
+
 // When the network stays unreachable for 10 seconds, shows the banner saying so; hides it
-// when the network returns. Everything runs on the main queue. At most one banner is shown:
+// when the network returns. While the server fails the polls (`setServerTrouble`) the same
+// banner says that instead, quietly, and goes with the next good poll; a lost network takes
+// its place while it lasts. Everything runs on the main queue. At most one banner is shown:
 // a loss reported while it is up leaves it as it is. It tells no observers.
 class DisplayConnectionManager final : public ReachabilityManager {
 public:
@@ -81,19 +92,25 @@ public:
     // The window's banner view; none when there is no window.
     void setBannerView(std::weak_ptr<ConnectionBannerView> view);
     void networkStatusChanged(ReachabilityMonitor* object) override;
+    // The poll's state: set while it fails, none again once a poll succeeds.
+    void setServerTrouble(std::optional<ServerTrouble> trouble);
 
-    bool isBannerShown() const { return bannerShown_; }
+    bool isBannerShown() const { return !shownText_.empty(); }
+    // The text of the banner shown; empty without one.
+    const std::string& bannerText() const { return shownText_; }
 
 private:
-    void showBanner();
-    void hideBanner();
+    // Shows the banner the state asks for, replacing one that says something else.
+    void updateBanner();
 
     std::shared_ptr<DispatchQueue> mainQueue_;
     const Localization& texts_;
     Clock::duration delay_;
     std::unique_ptr<DispatchTimer> timer_;
     std::weak_ptr<ConnectionBannerView> view_;
-    bool bannerShown_ = false;
+    bool networkLost_ = false; // unreachable for the whole delay
+    std::optional<ServerTrouble> serverTrouble_;
+    std::string shownText_;
 };
 
 } // namespace fleet

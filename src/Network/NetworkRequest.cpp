@@ -1,5 +1,7 @@
 #include "NetworkRequest.hpp"
 
+#include <utility>
+
 namespace fleet {
 
 namespace httpMethod {
@@ -46,9 +48,52 @@ std::string NetworkRequestError::localizedDescription() const
     return {};
 }
 
+std::string NetworkRequestError::logDescription() const
+{
+    if (kind != Kind::networkProblem)
+        return localizedDescription();
+    if (status >= 400)
+        return "HTTP " + std::to_string(status) + " (" + text + ")";
+    static constexpr std::pair<HttpErrorKind, const char*> names[] = {
+        {HttpErrorKind::invalidRequest, "invalid request"},
+        {HttpErrorKind::cannotConnect, "connection failed"},
+        {HttpErrorKind::timedOut, "timed out"},
+        {HttpErrorKind::tooLarge, "reply too large"},
+        {HttpErrorKind::tls, "TLS refused"},
+        {HttpErrorKind::redirectRefused, "redirect refused"},
+        {HttpErrorKind::cancelled, "cancelled"},
+    };
+    std::string what = "transport failure";
+    for (const auto& [errorKind, name] : names)
+        if (clientError == errorKind)
+            what = name;
+    return what + " (" + text + ")";
+}
+
+namespace {
+
+// The text up to and with the address's '?': a query can hold what no log may keep (a
+// geocoder call's points are the units' positions). `inQuery` carries over from the server to
+// its suffix.
+std::string withoutQuery(const std::string& text, bool& inQuery)
+{
+    if (inQuery)
+        return text.empty() ? text : "…";
+    const auto question = text.find('?');
+    if (question == std::string::npos)
+        return text;
+    inQuery = true;
+    return text.substr(0, question + 1) + (question + 1 < text.size() ? "…" : "");
+}
+
+} // namespace
+
 std::string NetworkRequestProtocol::description() const
 {
-    return "server - " + server() + ", serverSuffix - " + serverSuffix() + ", svc - " + svc().value_or("");
+    bool inQuery = false;
+    const std::string address = withoutQuery(server(), inQuery);
+    return "server - " + address + ", serverSuffix - " + withoutQuery(serverSuffix(), inQuery) + ", svc - " +
+           svc().value_or("");
 }
 
 NetworkRequest::NetworkRequest(URLRequestType urlRequestType, std::string server, std::string serverSuffix,

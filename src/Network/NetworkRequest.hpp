@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Json.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Result.hpp"
 
 #include <functional>
@@ -43,11 +44,29 @@ struct NetworkRequestError {
 
     Kind kind;
     std::string text; // for networkProblem
+    // For a networkProblem of the transport: how the call failed, as the HTTP client said (none
+    // for one the transport did not report). For one the server answered: its status.
+    std::optional<HttpErrorKind> clientError;
+    int status = 0;
 
-    static NetworkRequestError networkProblem(std::string text) { return {Kind::networkProblem, std::move(text)}; }
-    static NetworkRequestError of(Kind kind) { return {kind, {}}; }
+    static NetworkRequestError networkProblem(std::string text)
+    {
+        return {Kind::networkProblem, std::move(text), std::nullopt, 0};
+    }
+    static NetworkRequestError transportFailure(HttpErrorKind kind, std::string text)
+    {
+        return {Kind::networkProblem, std::move(text), kind, 0};
+    }
+    static NetworkRequestError httpStatus(int status, std::string text)
+    {
+        return {Kind::networkProblem, std::move(text), std::nullopt, status};
+    }
+    static NetworkRequestError of(Kind kind) { return {kind, {}, std::nullopt, 0}; }
 
     std::string localizedDescription() const;
+    // What failed, for a log line, as what it is: "HTTP 500 (internal server error)", "timed
+    // out (…)", "TLS refused (…)", "connection failed (…)". Holds no address.
+    std::string logDescription() const;
     bool operator==(const NetworkRequestError&) const = default;
 };
 
@@ -82,7 +101,7 @@ public:
     // completion then gets only the transport's failures.
     virtual ReplyBytesHandler replyBytesHandler() const { return {}; }
 
-    // For debug lines: holds neither the session id nor the params.
+    // For debug lines: holds neither the session id, nor the params, nor the address's query.
     std::string description() const;
 };
 

@@ -344,14 +344,16 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
     };
     if (!result.isSuccess()) {
         const auto& failure = result.error();
-        const auto error = NetworkRequestError::networkProblem(
+        const auto error = NetworkRequestError::transportFailure(
+            failure.kind,
             failure.kind == HttpErrorKind::cancelled ? std::string("The request was cancelled") : failure.message);
         report(error);
         return complete(NetworkResult::failure(error));
     }
     const auto& response = result.value();
     if (response.status >= 400) {
-        const auto error = NetworkRequestError::networkProblem(statusText(response.status));
+        const auto error =
+            NetworkRequestError::httpStatus(static_cast<int>(response.status), statusText(response.status));
         report(error);
         return complete(NetworkResult::failure(error));
     }

@@ -19,4 +19,23 @@ std::string NetworkServiceError::localizedDescription(const Localization& texts)
     return {};
 }
 
+std::string NetworkServiceError::logDescription() const
+{
+    switch (kind) {
+    case Kind::errorInResponse:
+        if (const auto* server = underlying ? std::get_if<TolvarJsonError>(&*underlying) : nullptr)
+            return "server error " + std::to_string(tolvarJsonError::errorCode(*server));
+        return "server error";
+    case Kind::responseConvertingFailed:
+        return "reply not convertible";
+    case Kind::unexpectedNetworkResponse:
+        return "reply of an unexpected form";
+    case Kind::networkError:
+        return transport ? transport->logDescription() : "transport failure";
+    case Kind::noDataInResponse:
+        return "reply without data";
+    }
+    return {};
+}
+
 } // namespace fleet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NetworkRequest.hpp"
 #include "TolvarJsonError.hpp"
 
 #include <optional>
@@ -21,11 +22,23 @@ struct NetworkServiceError {
 
     Kind kind;
     std::optional<ReplyError> underlying;
+    // For a networkError, the transport's failure as the call reported it.
+    std::optional<NetworkRequestError> transport;
 
-    static NetworkServiceError errorInResponse(ReplyError error) { return {Kind::errorInResponse, error}; }
-    static NetworkServiceError of(Kind kind) { return {kind, std::nullopt}; }
+    static NetworkServiceError errorInResponse(ReplyError error)
+    {
+        return {Kind::errorInResponse, error, std::nullopt};
+    }
+    static NetworkServiceError of(Kind kind) { return {kind, std::nullopt, std::nullopt}; }
+    static NetworkServiceError transportFailure(NetworkRequestError error)
+    {
+        return {Kind::networkError, std::nullopt, std::move(error)};
+    }
 
     std::string localizedDescription(const Localization& texts) const;
+    // What failed, for a log line: the transport's failure as what it is, the server's error
+    // code, or the reply's fault.
+    std::string logDescription() const;
 };
 
 // A failure with a kind and its cause; declared for reasoned errors, made by nothing yet.

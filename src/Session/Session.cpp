@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -96,8 +97,19 @@ double Session::serverTime() const
 
 void Session::setServerTime(double serverTime)
 {
+    const double at = steadyNow();
     std::lock_guard lock(mutex_);
     serverTime_ = serverTime;
+    serverTimeSetAt_ = at;
+}
+
+double Session::serverTimeNow() const
+{
+    const double at = steadyNow();
+    std::lock_guard lock(mutex_);
+    if (serverTime_ == 0)
+        return 0;
+    return serverTime_ + std::floor(std::max(0.0, at - serverTimeSetAt_));
 }
 
 std::int64_t Session::timeZoneValue() const
@@ -122,6 +134,13 @@ double Session::now() const
     if (services_.now)
         return services_.now();
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double Session::steadyNow() const
+{
+    if (services_.steadyNow)
+        return services_.steadyNow();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool Session::canFill(const Json& reply)

@@ -45,6 +45,7 @@ struct SessionServices {
     std::function<void(double time, std::int64_t timeZone)> loadDstTimeIntervals;
     AnalyticsProvider* analytics = nullptr;
     std::function<double()> now;             // Unix seconds; the system clock when empty
+    std::function<double()> steadyNow;       // seconds of a clock that never jumps; the steady clock when empty
     std::function<double()> deviceGmtOffset; // seconds east of GMT; the device's when empty
 
     // What the app's session cannot do without.
@@ -85,6 +86,10 @@ public:
     // The last known server time in Unix seconds; 0 until first stored.
     double serverTime() const;
     void setServerTime(double serverTime);
+    // The server's time now as far as the app can tell: the last known server time moved on
+    // by the whole seconds passed since it came, so that an age shown keeps growing while the
+    // polls fail; 0 until a server time is known.
+    double serverTimeNow() const;
     std::int64_t timeZoneValue() const;
     // The seconds east of GMT that the user's times are shown at: the device's offset until a
     // time zone is applied, then the last one applied, which a logout leaves in place.
@@ -143,6 +148,7 @@ private:
     void userDidUpdate(User user);
     Settings settingsOf(const User& user) const;
     double now() const;
+    double steadyNow() const;
 
     SessionServices services_;
     mutable std::mutex mutex_;
@@ -153,6 +159,7 @@ private:
     std::string wsdkVersion_;
     std::optional<LocalVersion> localVersion_;
     double serverTime_ = 0;
+    double serverTimeSetAt_ = 0; // on the steady clock
     std::int64_t timeZoneValue_ = 0;
     double timeZoneOffset_ = 0;
     GisUrlHelper gisUrlHelper_;

@@ -217,6 +217,61 @@ TEST_F(MonitoringManagerTest, AFailedPollGivesOneErrorKeepsTheTimeAndTheNextTick
     }
 }
 
+TEST_F(MonitoringManagerTest, PollsFailingForLongerThanACycleAreFailingUntilTheNextGoodPollAndLoggedAsWhatTheyAre)
+{
+    struct Case {
+        const char* name;
+        std::vector<ScriptedReply> replies; // then good polls
+        std::size_t failedPolls;            // before the state shows
+        std::string logged;
+    };
+    const auto slow = ScriptedReply{200, pollReply(5).dump(), "application/json", 900ms};
+    const std::vector<Case> cases = {
+        {"HTTP 500",
+         {ScriptedReply::text("oops", 500), ScriptedReply::text("oops", 500)},
+         2,
+         "poll cycle failed: HTTP 500 (internal server error)"},
+        {"dropped connections", {ScriptedReply::dropped(), ScriptedReply::dropped()}, 2, "poll cycle failed: "},
+        {"garbage",
+         {ScriptedReply::text("<html>"), ScriptedReply::text("\x01{\"tm\":")},
+         2,
+         "poll cycle failed: reply of an unexpected form"},
+        // Still waiting a whole interval later: the state shows before the reply comes.
+        {"a late reply", {slow}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        auto replies = c.replies;
+        replies.push_back(ScriptedReply::json(pollReply(1234)));
+        server.script("avl_evts", replies);
+        server.script("events/check_updates", {ScriptedReply::json(Json::object())});
+        LogLines log;
+        auto manager = makeManager(0.2);
+        std::mutex mutex;
+        std::vector<std::pair<bool, std::size_t>> heard; // failing, and the polls sent by then
+        auto token = manager->observePollHealth([&](const MonitoringManager::PollHealth& health) {
+            std::lock_guard lock(mutex);
+            heard.emplace_back(health.failing, server.requests("avl_evts").size());
+        });
+        manager->startMonitoring();
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(mutex);
+            return heard.size() == 2;
+        }));
+        EXPECT_TRUE(heard[0].first);
+        EXPECT_GE(heard[0].second, c.failedPolls) << "one failure is not yet a state";
+        EXPECT_FALSE(heard[1].first) << "a good poll ends it";
+        if (!c.logged.empty())
+            EXPECT_GE(log.count("warning " + c.logged), 1u);
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.find("could not be reached"), std::string::npos) << line;
+        manager->stopMonitoring();
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(heard.size(), 2u) << "a stop of a healthy poll says nothing";
+    }
+}
+
 TEST_F(MonitoringManagerTest, AFailedUpdateCheckStillAppliesTheEventsAndEndsWithOneError)
 {
     storeItems({{7, Json{{"nm", "Van"}, {"cls", 1}}}});

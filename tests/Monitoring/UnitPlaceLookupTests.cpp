@@ -156,6 +156,20 @@ TEST_F(UnitPlaceLookupTest, FailuresKeepWhatWasStored)
     }
 }
 
+TEST_F(UnitPlaceLookupTest, TheDebugLogKeepsTheUnitsPlacesOutOfItsLines)
+{
+    auto units = storedUnits(0, 3, [](int i) { return std::pair{51.123456 + i, -0.654321}; });
+    LogLines log;
+    lookUp(*makeLookup(), units);
+    ASSERT_FALSE(sim.requests("gis_geocode").empty());
+    EXPECT_GT(log.count("debug Sending request"), 0u) << "the calls were logged";
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("0.654321"), std::string::npos) << line;
+        EXPECT_EQ(line.find("%22lat%22"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\"lat\""), std::string::npos) << line;
+    }
+}
+
 TEST_F(UnitPlaceLookupTest, ALookUpAskedForWhileOneRunsWaitsAndIsMergedIntoOne)
 {
     auto first = storedUnits(0, 3, [](int i) { return std::pair{51.0 + i * 0.01, 10.0}; });

@@ -97,7 +97,7 @@ TEST_F(BatchTest, TransportFailureReachesTheBatchAndEveryCall)
         .makeBatchAction({call("a/b", Json::object(), first), call("c/d", Json::object(), second)},
                          BatchRequest::BatchRequestFlag::executeAll, outcome.handler())
         ->execute();
-    const auto expected = NetworkRequestError::networkProblem("service unavailable");
+    const auto expected = NetworkRequestError::httpStatus(503, "service unavailable");
     EXPECT_EQ(outcome.wait(), expected);
     EXPECT_EQ(first.wait().error(), expected);
     EXPECT_EQ(second.wait().error(), expected);

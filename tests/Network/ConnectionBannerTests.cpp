@@ -120,6 +120,33 @@ TEST_F(ConnectionBannerTest, TimerFiringAfterTheNetworkReturnedShowsNothing)
     EXPECT_EQ(banner->shown, 0);
 }
 
+TEST_F(ConnectionBannerTest, AFailingServerShowsItsStateUntilAGoodPollAndALostNetworkTakesItsPlaceMeanwhile)
+{
+    manager.setServerTrouble(ServerTrouble{});
+    EXPECT_EQ(banner->lastText, "The server is not answering. What you see may be out of date.");
+    manager.setServerTrouble(ServerTrouble{});
+    EXPECT_EQ(banner->shown, 1) << "the same state shows no second banner";
+
+    // A refused certificate says so in the app's words, with the library's below them.
+    manager.setServerTrouble(ServerTrouble{true, "SSL certificate problem: self-signed certificate"});
+    EXPECT_EQ(banner->hidden, 1);
+    EXPECT_EQ(banner->lastText, "The server's certificate was refused. What you see may be out of date.\n"
+                                "SSL certificate problem: self-signed certificate");
+
+    // The lost network says that while it lasts; the server's state comes back after it.
+    monitor->set(ReachabilityMonitor::Connection::unavailable);
+    main->pumpFor(12 * second);
+    EXPECT_EQ(banner->lastText, "No internet connection");
+    monitor->set(ReachabilityMonitor::Connection::wifi);
+    EXPECT_EQ(banner->lastText.substr(0, 38), "The server's certificate was refused. ");
+    EXPECT_EQ(banner->shown, 4);
+
+    // The next good poll ends it.
+    manager.setServerTrouble(std::nullopt);
+    EXPECT_FALSE(manager.isBannerShown());
+    EXPECT_EQ(banner->hidden, banner->shown);
+}
+
 TEST(ConnectionBannerGeometryTest, FollowsTheTopInset)
 {
     const auto notched = ConnectionBannerGeometry::forTopInset(47);

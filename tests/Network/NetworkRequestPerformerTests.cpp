@@ -152,7 +152,8 @@ TEST_F(PerformerReplyTest, StatusOf400OrMoreIsANetworkProblemWithoutAnalytics)
     performer->perform(record(server.baseUrl(), "sid", "core/search_item", Json::object(), completion.handler()));
     const auto result = completion.wait();
     ASSERT_FALSE(result.isSuccess());
-    EXPECT_EQ(result.error(), NetworkRequestError::networkProblem("not found"));
+    EXPECT_EQ(result.error(), NetworkRequestError::httpStatus(404, "not found"));
+    EXPECT_EQ(result.error().logDescription(), "HTTP 404 (not found)");
     EXPECT_TRUE(errorEvents().empty());
 }
 
@@ -505,6 +506,7 @@ TEST_F(PerformerLimitsTest, ATimeOutCountsFromWhenTheCallWasAsked)
         ASSERT_FALSE(result.isSuccess());
         EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
         EXPECT_NE(result.error().text.find("waiting for a free connection"), std::string::npos) << result.error().text;
+        EXPECT_EQ(result.error().logDescription().rfind("timed out (", 0), 0u) << "logged as what it is";
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     server.releaseStalled();
@@ -521,7 +523,8 @@ TEST_F(PerformerLimitsTest, ThePerformersEndCancelsItsOpenCalls)
     ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     performer.reset();
     ASSERT_EQ(completion.count(), 1u);
-    EXPECT_EQ(completion.wait().error(), NetworkRequestError::networkProblem("The request was cancelled"));
+    EXPECT_EQ(completion.wait().error(),
+              NetworkRequestError::transportFailure(HttpErrorKind::cancelled, "The request was cancelled"));
     server.releaseStalled();
 }
 

@@ -396,3 +396,22 @@ TEST_F(SessionTest, TimeZoneChangedDuringTheSessionIsApplied)
     EXPECT_EQ(session.user()->id, 17);
     EXPECT_EQ(session.timeZoneValue(), -18000);
 }
+
+TEST_F(SessionTest, TheServersTimeNowMovesOnWithTheSteadyClockFromTheLastKnownServerTime)
+{
+    double steady = 500;
+    SessionServices withClock = services(*hosted);
+    withClock.steadyNow = [&] { return steady; };
+    Session session(withClock);
+    EXPECT_EQ(session.serverTimeNow(), 0) << "no server time yet";
+    session.setServerTime(1700000000);
+    steady += 0.9;
+    EXPECT_EQ(session.serverTimeNow(), 1700000000) << "whole seconds only";
+    steady += 41.5;
+    EXPECT_EQ(session.serverTimeNow(), 1700000042) << "polls that fail leave the clock running";
+    EXPECT_EQ(session.serverTime(), 1700000000) << "the last known server time stays as the server said";
+    session.setServerTime(1700000040);
+    EXPECT_EQ(session.serverTimeNow(), 1700000040) << "a poll's time replaces the estimate";
+    session.clear();
+    EXPECT_EQ(session.serverTimeNow(), 0);
+}

@@ -412,7 +412,8 @@ UnitCardServices UnitCardScreens::cardServices() const
     MonitoringManager& monitoring = services_.monitoring();
     d.mainQueue = services_.mainQueue();
     d.currentUser = [&session] { return session.user(); };
-    d.serverTime = [&session] { return session.serverTime(); };
+    // The card's ages go on growing while the polls fail: they never claim fresher data.
+    d.serverTime = [&session] { return session.serverTimeNow(); };
     d.gmtOffset = [&session] { return session.timeZoneOffset(); };
     // The card's times follow the user's daylight saving as the history's days do.
     d.dstOffset = [dst = services_.dstTimeFacade()](double unixTime) { return dst ? dst->dstOffset(unixTime) : 0.0; };
@@ -421,7 +422,12 @@ UnitCardServices UnitCardScreens::cardServices() const
         return makeIconURLString(image, config.sdkUrl(), session.sessionId(), scale);
     };
     d.observeServerTime = [&monitoring](std::function<void()> tick) {
-        return monitoring.didUpdateServerTime.connect(std::move(tick));
+        auto updated = std::make_shared<ObservationToken>(monitoring.didUpdateServerTime.connect(tick));
+        auto missed = std::make_shared<ObservationToken>(monitoring.didMissServerTime.connect(std::move(tick)));
+        return ObservationToken([updated, missed] {
+            updated->reset();
+            missed->reset();
+        });
     };
     d.storage = services_.dataStorage();
     d.languageCode = [&texts = services_.texts()] { return texts.languageCode(); };

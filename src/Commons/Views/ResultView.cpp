@@ -69,10 +69,12 @@ void ConnectionBanner::showBanner(const std::string& text)
         return;
     auto* banner = new ResultView(QString::fromStdString(text), ResultViewState::info, std::nullopt, 0, window_);
     banner->setObjectName(QStringLiteral("connectionBanner"));
+    // A second line (a library's own words) reads as they are, and makes the banner taller.
+    banner->titleLabel->setTextFormat(Qt::PlainText);
     banner->setAccessibleName(banner->titleLabel->text());
-    const int height = bannerHeight + qRound(yOffset_ > 20 ? yOffset_ - 20 : 0);
+    const int height = std::max(bannerHeight, banner->height()) + qRound(yOffset_ > 20 ? yOffset_ - 20 : 0);
     banner->setFixedSize(window_->width(), height);
-    banner->move(0, -bannerHeight);
+    banner->move(0, -height);
     banner->show();
     banner->raise();
     auto* slide = new QPropertyAnimation(banner, "pos", banner);
