@@ -17,6 +17,7 @@
 #include "Models/SensorsParser.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
+#include "Monitoring/GeocodeRequest.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
 #include "Monitoring/ReportTemplateBindings.hpp"
 #include "Network/AccountDataRequest.hpp"
@@ -54,13 +55,6 @@ void parseWith(const Json& reply)
     parser.parse(reply);
 }
 
-// A configuration with every default, so the readers need no file.
-const ConfigManager& defaults()
-{
-    static const ConfigManager config("/nonexistent/config.json");
-    return config;
-}
-
 // An item built from the JSON and then updated with it again, as a later update would.
 template <class Item>
 std::optional<Item> itemFrom(const Json& reply)
@@ -69,13 +63,6 @@ std::optional<Item> itemFrom(const Json& reply)
     if (item)
         item->update(reply);
     return item;
-}
-
-// The app's English texts, read once for the whole run and never changed.
-const Localization& englishTexts()
-{
-    static const Localization texts(Localization::defaultStringsFolder(), "en");
-    return texts;
 }
 
 void readUnit(const Json& reply)
@@ -182,6 +169,18 @@ void readHistoryReplies(const Json& reply)
 
 } // namespace
 
+const ConfigManager& defaults()
+{
+    static const ConfigManager config("/nonexistent/config.json");
+    return config;
+}
+
+const Localization& englishTexts()
+{
+    static const Localization texts(Localization::defaultStringsFolder(), "en");
+    return texts;
+}
+
 const std::vector<ReplyReader>& replyReaders()
 {
     static const std::vector<ReplyReader> readers = {
@@ -198,6 +197,15 @@ const std::vector<ReplyReader>& replyReaders()
          }},
         {"TileSourceSettings", [](const Json& reply) { (void)TileSourceSettings::fromConfig(reply); }},
         {"GeozonesInfoParser", [](const Json& reply) { GeozonesInfoParser(1).parse(reply); }},
+        {"GeocodeReply",
+         [](const Json& reply) {
+             const auto result = NetworkResult::success(reply);
+             (void)parseStringArrayResult(result);
+             (void)zonesOfPoint(result);
+             (void)zoneData(result, 1);
+             if (const auto format = json::read(reply, "us_addr_fmt", json::text))
+                 (void)addressFormat(*format);
+         }},
         {"MessageApiResponse",
          [](const Json& reply) {
              MessageApiResponse::readReply(NetworkResult::success(reply), [](const auto&, const auto&) {});

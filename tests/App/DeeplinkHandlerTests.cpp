@@ -1,4 +1,5 @@
 #include "App/DeeplinkHandler.hpp"
+#include "App/ForwardedLinks.hpp"
 #include "Session/Session.hpp"
 #include "Session/SessionTestSupport.hpp"
 
@@ -70,4 +71,35 @@ TEST(DeeplinkHandler, OnlyTheAppsSchemesSignInAndAnOpenSessionIsReplacedOnlyWhen
     EXPECT_TRUE(handler.handle("nexoltfleet://login?authHash=next"));
     output.pending(true);
     EXPECT_EQ(output.logins, (std::vector<std::string>{"abc", "next"}));
+}
+
+TEST(ForwardedLine, ALaterStartsLineIsALinkAPushObjectOrAskForTheWindow)
+{
+    using Kind = ForwardedLine::Kind;
+    struct Case {
+        std::string line;
+        std::optional<Kind> kind; // none: dropped
+        std::string link;
+    };
+    const std::vector<Case> cases = {
+        {"", Kind::raise, ""},
+        {" \t\r", Kind::raise, ""},
+        {"  nexoltfleet://login?authHash=abc \r", Kind::link, "nexoltfleet://login?authHash=abc"},
+        {"https://fleet.example/push:{}", Kind::link, "https://fleet.example/push:{}"},
+        {R"(push:{"aps": {"alert": "x"}})", Kind::push, ""},
+        {"push:[1, 2]", std::nullopt, ""},
+        {"push:\"text\"", std::nullopt, ""},
+        {"push:{\"a\": ", std::nullopt, ""},
+        {"push:", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto line = readForwardedLine(c.line);
+        ASSERT_EQ(line.has_value(), c.kind.has_value());
+        if (!line)
+            continue;
+        EXPECT_EQ(line->kind, *c.kind);
+        EXPECT_EQ(line->link, c.link);
+        EXPECT_EQ(line->payload.is_object(), c.kind == Kind::push);
+    }
 }

@@ -1,5 +1,6 @@
 #include "App/AppServices.hpp"
 #include "App/DemoServer.hpp"
+#include "App/ForwardedLinks.hpp"
 #include "App/Views/AppController.hpp"
 #include "App/Views/KitGallery.hpp"
 #include "App/Views/SingleInstance.hpp"
@@ -35,7 +36,8 @@
 namespace {
 
 // A later start hands a push payload over as a link with this prefix.
-const QString pushLinkPrefix = QStringLiteral("push:");
+const QString pushLinkPrefix =
+    QString::fromUtf8(fleet::pushLinkPrefix.data(), static_cast<qsizetype>(fleet::pushLinkPrefix.size()));
 
 // The payload of a --push file as one line of JSON; empty when it is no JSON object.
 QString readPushPayload(const QString& file)
@@ -232,14 +234,12 @@ int main(int argc, char* argv[])
             *services, window, [](fleet::SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);
         controller->launch();
-        const auto take = [&controller, &pushes](const QString& link) {
-            if (link.startsWith(pushLinkPrefix)) {
-                const auto payload = fleet::Json::parse(link.mid(pushLinkPrefix.size()).toStdString(), nullptr, false);
-                if (!payload.is_discarded())
-                    pushes.inject(payload);
-                return;
-            }
-            controller->openLink(link.toStdString());
+        const auto take = [&controller, &pushes](const QString& text) {
+            const auto line = fleet::readForwardedLine(text.toStdString());
+            if (line && line->kind == fleet::ForwardedLine::Kind::push)
+                pushes.inject(line->payload);
+            else if (line && line->kind == fleet::ForwardedLine::Kind::link)
+                controller->openLink(line->link);
         };
         for (const QString& link : links)
             take(link);
