@@ -13,20 +13,16 @@ cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
 
 # A brief run of every libFuzzer target from a copy of its seed corpus, so the tree stays
-# clean; a crash stops the script and leaves its input under build/fuzz/artifacts.
+# clean; a crash fails the script and leaves its input under build/fuzz/artifacts.
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$(nproc)"
-FUZZ_WORK=$(mktemp -d)
-trap 'rm -rf "$FUZZ_WORK"' EXIT
-mkdir -p build/fuzz/artifacts
-for fuzzer in build/fuzz/fuzz/*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  mkdir -p "$FUZZ_WORK/$name"
-  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$FUZZ_WORK/$name/"
-  "$fuzzer" -max_total_time=5 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/artifacts/$name-" "$FUZZ_WORK/$name"
-done
+bash tools/fuzz.sh --seconds 2 --jobs "$(nproc)"
+
+# The Qt-free libraries and their tests again with address and undefined-behaviour
+# sanitizers; the full asan preset (the views too) is too slow for every change.
+cmake --preset asan-core
+cmake --build --preset asan-core -j"$(nproc)"
+bash tools/headless.sh ctest --preset asan-core -j"$(nproc)"
 
 # The tests run last, so that ctest's summary closes the output.
 bash tools/headless.sh ctest --preset ci -j"$(nproc)"
