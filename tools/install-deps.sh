@@ -26,6 +26,8 @@ PKGS=(
   locales
   # validating the installed desktop entry and software-centre description
   desktop-file-utils appstream
+  # a real X server for the cases that offscreen drawing cannot show (the window's native window)
+  xvfb xauth
 )
 
 missing=()

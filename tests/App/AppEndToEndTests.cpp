@@ -25,13 +25,19 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     EXPECT_EQ(login->loginButton->text().toStdString(), services->texts().text("SIGN_IN"));
     shoot("login-800x600.png", {800, 600});
 
-    // Enter on the button opens the server's sign-in page.
+    // Enter on the button opens the server's sign-in page, inside the one window: Qt makes
+    // no new native window for it (on X the window would vanish and come back re-centred).
+    const QPointer<QWindow> native = window->windowHandle();
+    const WId nativeId = window->winId();
     login->loginButton->setFocus();
     QTest::keyClick(login->loginButton, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() != nullptr; }, 5000));
     auto page = webSignIn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->webView->isVisible(); }, 20000)) << "the page did not load";
     EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");
+    EXPECT_EQ(page->view()->window(), window.get());
+    EXPECT_TRUE(native) << "the window's native window was made anew";
+    EXPECT_EQ(window->winId(), nativeId);
     shoot("web-sign-in-1024x768.png", {1024, 768});
     page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
                                                         "document.querySelector('input[name=passw]').value = 'demo';"
@@ -255,10 +261,23 @@ TEST_F(AppEndToEndTest, TheWindowOpensWhereItWasLeft)
     window->resize(1024, 700);
     QTest::qWait(50);
     controller->saveWindowState();
+    // Kept in the user's config folder.
+    std::ifstream file(services->options().paths.config / "user-defaults.json");
+    const std::string kept{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(kept.find(AppController::windowGeometryKey), std::string::npos);
     auto another = std::make_unique<MainWindow>(themeOf(services->config()));
     auto next = std::make_shared<AppController>(*services, *another);
     next->launch();
     EXPECT_EQ(another->size(), QSize(1024, 700));
+
+    // Maximised, it opens maximised again.
+    another->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return another->isMaximized(); }, 3000));
+    next->saveWindowState();
+    auto third = std::make_unique<MainWindow>(themeOf(services->config()));
+    auto last = std::make_shared<AppController>(*services, *third);
+    last->launch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->isMaximized(); }, 3000));
 }
 
 TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)

@@ -48,4 +48,21 @@ for step in "launch: logging to" "image cache is limited" "services built" "olde
 done
 # No secret reaches the log: the demo token and the session id.
 if grep -q "fleet-sim-demo-token" <<<"$log"; then echo "the token reached the log"; exit 1; fi
+# One window per user: a second start raises the running app's window and ends; the running
+# app keeps its window's geometry in the XDG config folder when the session ends it (SIGTERM).
+# Fresh folders, so that nothing of the runs above answers for this one.
+export XDG_STATE_HOME="$work/2/state" XDG_CONFIG_HOME="$work/2/config" XDG_DATA_HOME="$work/2/data" \
+       XDG_CACHE_HOME="$work/2/cache"
+log() { cat "$work"/2/state/nexolt-fleet-demo/logs/fleet*.log 2>/dev/null || true; }
+"$app" --demo >"$work/first.out" 2>&1 &
+first=$!
+for _ in $(seq 200); do grep -q -F "window is shown" <<<"$(log)" && break; sleep 0.1; done
+timeout 20 "$app" --demo >"$work/second.out" 2>&1 || { cat "$work/second.out"; kill "$first"; exit 1; }
+grep -q "handed over to the running app" "$work/second.out" || { cat "$work/second.out"; kill "$first"; exit 1; }
+for _ in $(seq 50); do grep -q -F "the window is raised" <<<"$(log)" && break; sleep 0.1; done
+grep -q -F "the window is raised" <<<"$(log)" || { echo "the second start did not raise the window"; kill "$first"; exit 1; }
+kill -TERM "$first"
+wait "$first" || { echo "the app did not end cleanly on SIGTERM"; cat "$work/first.out"; exit 1; }
+grep -q '"mainWindowGeometry"' "$work/2/config/nexolt-fleet-demo/user-defaults.json" || {
+  echo "the window's geometry is not in the config folder"; exit 1; }
 echo "the app starts, signs in to the demo server and logs its launch in order"

@@ -267,6 +267,7 @@ void AppController::receivePush(const Json& payload)
 
 void AppController::raiseWindow()
 {
+    spdlog::debug("the window is raised");
     if (window_.isMinimized())
         window_.showNormal();
     window_.raise();

@@ -4,6 +4,7 @@
 #include "App/Views/AppController.hpp"
 #include "App/Views/KitGallery.hpp"
 #include "App/Views/SingleInstance.hpp"
+#include "App/Views/TerminationSignals.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Platform/Analytics/LoggingFacility.hpp"
@@ -176,6 +177,7 @@ int main(int argc, char* argv[])
         instance.listen();
     }
 
+    fleet::quitOnTerminationSignals();
     const auto paths = fleet::AppPaths::fromProcessEnvironment(appName);
     try {
         paths.create();

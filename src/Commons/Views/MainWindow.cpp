@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QWidget>
 
 namespace fleet {
@@ -16,6 +18,16 @@ MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent
     setWindowTitle(QStringLiteral("Nexolt Fleet"));
     installKitAccessibility();
     applyKitPalette(*this, theme);
+    // A window that gains a child drawn through the GPU (the web sign-in page) after Qt made
+    // its native window has that window made anew: it vanishes and comes back re-centred. A
+    // hidden such child from the start has it made once, ready for one. A platform without
+    // OpenGL (offscreen) has no such children and needs none.
+    if (QOpenGLContext probe; probe.create()) {
+        auto* gpuReady = new QOpenGLWidget(this);
+        gpuReady->setObjectName(QStringLiteral("gpuReady"));
+        gpuReady->setAttribute(Qt::WA_DontShowOnScreen);
+        gpuReady->hide();
+    }
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("root"));
     root->setAutoFillBackground(true);
