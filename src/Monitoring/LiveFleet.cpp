@@ -177,6 +177,15 @@ struct FleetSnapshotBuilder {
                           FleetChange& change);
     static void takeGroups(std::vector<FleetGroup> groups, const FleetSnapshot& previous, FleetSnapshot& next,
                            FleetChange& change);
+    // The lists the units (groups) of `next` were read for.
+    static void setMonitoredUnitIds(FleetSnapshot& next, std::vector<std::int64_t> ids)
+    {
+        next.monitoredUnitIds_ = std::move(ids);
+    }
+    static void setMonitoredGroupIds(FleetSnapshot& next, std::vector<std::int64_t> ids)
+    {
+        next.monitoredGroupIds_ = std::move(ids);
+    }
 
     // Takes the items of a delivery as the new units of `next`, reusing `previous`'s order when
     // no unit joined, left or was renamed. Gives the units' part of the change.
@@ -279,7 +288,8 @@ std::vector<FleetUnit> FleetSnapshot::unitsMatching(const NameSearchTerm& term) 
 bool FleetChange::empty() const
 {
     return addedUnits.empty() && removedUnits.empty() && changedUnits.empty() && addedGroups.empty() &&
-           removedGroups.empty() && changedGroups.empty() && !unitsReordered && !groupsReordered && !loadChanged;
+           removedGroups.empty() && changedGroups.empty() && !unitsReordered && !groupsReordered && !loadChanged &&
+           !monitoredListsChanged;
 }
 
 bool FleetChange::touchesUnit(std::int64_t id, std::optional<UnitKeys> keys) const
@@ -346,6 +356,8 @@ FleetChange fleetChange(const FleetSnapshot& from, const FleetSnapshot& to)
     change.unitsReordered = !sameOrder(from.units(), to.units());
     change.groupsReordered = !sameOrder(from.groups(), to.groups());
     change.loadChanged = from.isLoaded() != to.isLoaded();
+    change.monitoredListsChanged =
+        from.monitoredUnitIds() != to.monitoredUnitIds() || from.monitoredGroupIds() != to.monitoredGroupIds();
     return change;
 }
 
@@ -511,6 +523,7 @@ void FleetSnapshotBuilder::takeUnits(std::vector<FleetUnit> units, const FleetSn
     next.groupsById_ = previous.groupsById_;
     next.groupsByName_ = previous.groupsByName_;
     next.groupNamePlace_ = previous.groupNamePlace_;
+    next.monitoredGroupIds_ = previous.monitoredGroupIds_;
     next.loaded_ = true;
     fillUnits(change, take(std::move(units), previous.unitsById_, previous.unitsByName_, previous.unitNamePlace_,
                            next.unitsById_, next.unitsByName_, next.unitNamePlace_, compareUnits, Unit::Observed::name,
@@ -523,6 +536,7 @@ void FleetSnapshotBuilder::takeGroups(std::vector<FleetGroup> groups, const Flee
     next.unitsById_ = previous.unitsById_;
     next.unitsByName_ = previous.unitsByName_;
     next.unitNamePlace_ = previous.unitNamePlace_;
+    next.monitoredUnitIds_ = previous.monitoredUnitIds_;
     next.loaded_ = previous.loaded_;
     fillGroups(change, take(std::move(groups), previous.groupsById_, previous.groupsByName_, previous.groupNamePlace_,
                             next.groupsById_, next.groupsByName_, next.groupNamePlace_, compareGroups,
@@ -557,12 +571,13 @@ void LiveFleet::follow(Followed LiveFleet::*part, std::vector<std::int64_t> ids,
     old.reset();
     std::weak_ptr<LiveFleet> weak = weak_from_this();
     auto storage = dependencies_.storage.lock();
+    auto followed = std::make_shared<const std::vector<std::int64_t>>(ids);
     if (ids.empty() || !storage) {
         // Nothing to read: the fleet of an empty list is loaded at once, in the order of the
         // store's deliveries.
-        DataStorage::resultThread()->async([weak, part, generation] {
+        DataStorage::resultThread()->async([weak, part, generation, followed] {
             if (auto self = weak.lock())
-                self->didChange<T>(part, generation, {});
+                self->didChange<T>(part, generation, followed, {});
         });
         return;
     }
@@ -573,9 +588,9 @@ void LiveFleet::follow(Followed LiveFleet::*part, std::vector<std::int64_t> ids,
     storage->observeCollection<Value>(
         FleetKind<T>::className, std::move(query), FleetKind<T>::convert,
         FleetKind<T>::updates ? std::function<void(Value&, const ObjectRead&)>(FleetKind<T>::update) : nullptr,
-        [weak, part, generation](const QueryCollectionChange<Value>& change) {
+        [weak, part, generation, followed](const QueryCollectionChange<Value>& change) {
             if (auto self = weak.lock())
-                self->didChange<T>(part, generation, change);
+                self->didChange<T>(part, generation, followed, change);
         },
         [weak, part, generation](DataStorageUpdateToken token) {
             auto self = weak.lock();
@@ -593,6 +608,7 @@ void LiveFleet::follow(Followed LiveFleet::*part, std::vector<std::int64_t> ids,
 
 template <class T>
 void LiveFleet::didChange(Followed LiveFleet::*part, std::uint64_t generation,
+                          const std::shared_ptr<const std::vector<std::int64_t>>& ids,
                           const QueryCollectionChange<std::shared_ptr<const T>>& change)
 {
     {
@@ -611,10 +627,13 @@ void LiveFleet::didChange(Followed LiveFleet::*part, std::uint64_t generation,
         return;
     }
     build([&](FleetSnapshot& next, FleetChange& fleetChange) {
-        if constexpr (std::is_same_v<T, Unit>)
+        if constexpr (std::is_same_v<T, Unit>) {
             FleetSnapshotBuilder::takeUnits(change.values, *built_, next, fleetChange);
-        else
+            FleetSnapshotBuilder::setMonitoredUnitIds(next, *ids);
+        } else {
             FleetSnapshotBuilder::takeGroups(change.values, *built_, next, fleetChange);
+            FleetSnapshotBuilder::setMonitoredGroupIds(next, *ids);
+        }
     });
 }
 
@@ -658,6 +677,8 @@ void LiveFleet::build(const std::function<void(FleetSnapshot& next, FleetChange&
     auto change = std::make_shared<FleetChange>();
     edit(*next, *change);
     change->loadChanged = built_->loaded_ != next->loaded_;
+    change->monitoredListsChanged =
+        built_->monitoredUnitIds_ != next->monitoredUnitIds_ || built_->monitoredGroupIds_ != next->monitoredGroupIds_;
     if (change->empty())
         return;
     next->version_ = built_->version_ + 1;

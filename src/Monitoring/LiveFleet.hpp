@@ -62,6 +62,11 @@ public:
     // The units whose names hold the term (case and accents folded), by name.
     std::vector<FleetUnit> unitsMatching(const NameSearchTerm& term) const;
 
+    // The monitored lists whose stored units and groups the snapshot holds (sorted): a screen
+    // that waits for a new list knows from them that the fleet has read it.
+    const std::vector<std::int64_t>& monitoredUnitIds() const { return monitoredUnitIds_; }
+    const std::vector<std::int64_t>& monitoredGroupIds() const { return monitoredGroupIds_; }
+
     // The units sorted by id, for walks that merge two snapshots.
     const std::vector<FleetUnit>& unitsById() const { return unitsById_; }
     const std::vector<FleetGroup>& groupsById() const { return groupsById_; }
@@ -79,6 +84,7 @@ private:
     std::vector<FleetGroup> groupsById_;
     std::vector<FleetGroup> groupsByName_;
     std::vector<std::uint32_t> groupNamePlace_;
+    std::vector<std::int64_t> monitoredUnitIds_, monitoredGroupIds_;
 };
 
 // What differs between two snapshots. Ids are sorted.
@@ -110,6 +116,8 @@ struct FleetChange {
     bool groupsReordered = false;
     // The fleet's load state differs (a session's first reading, the end of monitoring).
     bool loadChanged = false;
+    // The monitored lists the fleet holds differ, whatever of them is stored.
+    bool monitoredListsChanged = false;
 
     bool empty() const;
     // Whether the unit was added, or changed in one of the keys (in any value without keys).
@@ -220,6 +228,7 @@ private:
     void follow(Followed LiveFleet::*part, std::vector<std::int64_t> ids, std::optional<std::uint64_t> readAt);
     template <class T>
     void didChange(Followed LiveFleet::*part, std::uint64_t generation,
+                   const std::shared_ptr<const std::vector<std::int64_t>>& ids,
                    const QueryCollectionChange<std::shared_ptr<const T>>& change);
     void stop();
     // On the result thread: makes the next snapshot from the last one built and publishes it.

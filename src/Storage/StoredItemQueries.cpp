@@ -43,18 +43,29 @@ std::u32string searchFolded(std::string_view text)
 }
 
 template <class T>
+const T& itemOf(const T& item)
+{
+    return item;
+}
+template <class T>
+const T& itemOf(const std::shared_ptr<const T>& item)
+{
+    return *item;
+}
+
+template <class T>
 void sortByName(std::vector<T>& items)
 {
     std::vector<FoldedName> keys;
     keys.reserve(items.size());
     for (const auto& item : items)
-        keys.push_back(foldName(item.name));
+        keys.push_back(foldName(itemOf(item).name));
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (int result = compareFoldedNames(keys[a], keys[b]))
             return result < 0;
-        return items[a].id < items[b].id;
+        return itemOf(items[a]).id < itemOf(items[b]).id;
     });
     std::vector<T> sorted;
     sorted.reserve(items.size());
@@ -148,6 +159,11 @@ void sortUnitsByName(std::vector<Unit>& units)
 void sortGroupsByName(std::vector<Group>& groups)
 {
     sortByName(groups);
+}
+
+void sortSharedUnitsByName(std::vector<std::shared_ptr<const Unit>>& units)
+{
+    sortByName(units);
 }
 
 std::vector<std::int64_t> arrayFromIdSet(const std::set<std::int64_t>& ids)

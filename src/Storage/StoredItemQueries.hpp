@@ -24,6 +24,8 @@ class DataStorage;
 // by the smaller id first. Each name is folded once.
 void sortUnitsByName(std::vector<Unit>& units);
 void sortGroupsByName(std::vector<Group>& groups);
+// The same for units shared with the live fleet's snapshots.
+void sortSharedUnitsByName(std::vector<std::shared_ptr<const Unit>>& units);
 
 // The ids of a set as a list; callers never rely on its order.
 std::vector<std::int64_t> arrayFromIdSet(const std::set<std::int64_t>& ids);

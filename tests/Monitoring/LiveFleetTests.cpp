@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <random>
 
 namespace fleet {
@@ -193,33 +194,35 @@ TEST_F(LiveFleetTest, UnitsJoiningLeavingTheStoreOrTheListReachTheFleetAndTheEnd
 {
     start();
     ASSERT_TRUE(waitFor(1));
-    // A monitored unit that is not stored yet joins once it is.
+    // A monitored unit that is not stored yet joins once it is; the new list is published at once.
     lists->unitsList.emit({1, 2, 3, 4});
-    queue->pumpFor(200ms);
-    EXPECT_EQ(deliveries.size(), 1u);
-    apply({unit(4, "Dumper", 52.4)});
     ASSERT_TRUE(waitFor(2));
-    EXPECT_EQ(deliveries[1].change.addedUnits, std::vector<std::int64_t>{4});
-    EXPECT_EQ(idsOf(deliveries[1].snapshot->units()), (std::vector<std::int64_t>{3, 2, 1, 4}));
+    EXPECT_TRUE(deliveries[1].change.monitoredListsChanged);
+    EXPECT_TRUE(deliveries[1].change.addedUnits.empty());
+    EXPECT_EQ(deliveries[1].snapshot->monitoredUnitIds(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    apply({unit(4, "Dumper", 52.4)});
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_EQ(deliveries[2].change.addedUnits, std::vector<std::int64_t>{4});
+    EXPECT_EQ(idsOf(deliveries[2].snapshot->units()), (std::vector<std::int64_t>{3, 2, 1, 4}));
     // A stored unit goes away.
     apply({ItemUpdate{2, std::nullopt}});
-    ASSERT_TRUE(waitFor(3));
-    EXPECT_EQ(deliveries[2].change.removedUnits, std::vector<std::int64_t>{2});
+    ASSERT_TRUE(waitFor(4));
+    EXPECT_EQ(deliveries[3].change.removedUnits, std::vector<std::int64_t>{2});
     // The same ids in another order change nothing; a shorter list drops a unit.
     lists->unitsList.emit({4, 3, 2, 1});
     lists->unitsList.emit({1, 3});
-    ASSERT_TRUE(waitFor(4));
-    EXPECT_EQ(deliveries[3].change.removedUnits, std::vector<std::int64_t>{4});
+    ASSERT_TRUE(waitFor(5));
+    EXPECT_EQ(deliveries[4].change.removedUnits, std::vector<std::int64_t>{4});
     EXPECT_EQ(fleet->observationCount(), 3u);
 
     lists->stop.emit();
-    ASSERT_TRUE(waitFor(5));
-    EXPECT_FALSE(deliveries[4].snapshot->isLoaded());
-    EXPECT_TRUE(deliveries[4].snapshot->units().empty());
-    EXPECT_EQ(deliveries[4].change.removedUnits, (std::vector<std::int64_t>{1, 3}));
+    ASSERT_TRUE(waitFor(6));
+    EXPECT_FALSE(deliveries[5].snapshot->isLoaded());
+    EXPECT_TRUE(deliveries[5].snapshot->units().empty());
+    EXPECT_EQ(deliveries[5].change.removedUnits, (std::vector<std::int64_t>{1, 3}));
     apply({unit(1, "Cab", 52.9)});
     queue->pumpFor(200ms);
-    EXPECT_EQ(deliveries.size(), 5u);
+    EXPECT_EQ(deliveries.size(), 6u);
 }
 
 TEST_F(LiveFleetTest, AListAnnouncedWhileTheCurrentOneIsReadIsTheOneObserved)
@@ -243,14 +246,18 @@ TEST_F(LiveFleetTest, ADeliveryOfAReplacedObservationIsDropped)
 {
     start();
     ASSERT_TRUE(waitFor(1));
-    // Two lists in a row: the first one's observation may deliver after the second began.
+    // Two lists in a row while the store's thread is busy: the first one's observation
+    // delivers after the second began, and its delivery is dropped.
+    std::promise<void> busy;
+    DataStorage::resultThread()->async([done = busy.get_future().share()] { done.wait(); });
     lists->unitsList.emit({1});
     lists->unitsList.emit({2, 3});
-    queue->pumpFor(300ms);
-    ASSERT_GE(deliveries.size(), 2u);
-    EXPECT_EQ(idsOf(deliveries.back().snapshot->units()), (std::vector<std::int64_t>{3, 2}));
-    for (std::size_t k = 1; k < deliveries.size(); ++k)
-        EXPECT_FALSE(deliveries[k].snapshot->unit(1) && deliveries[k].snapshot->unitCount() == 1) << k;
+    busy.set_value();
+    ASSERT_TRUE(waitFor(2));
+    queue->pumpFor(200ms);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(idsOf(deliveries[1].snapshot->units()), (std::vector<std::int64_t>{3, 2}));
+    EXPECT_EQ(deliveries[1].change.removedUnits, std::vector<std::int64_t>{1});
 }
 
 TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed)

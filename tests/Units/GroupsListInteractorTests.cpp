@@ -5,14 +5,12 @@
 namespace fleet {
 namespace {
 
-using test::Received;
-
 // A group pair as ids: the group first, then its units.
 std::vector<std::int64_t> flat(const GroupPair& pair)
 {
-    std::vector<std::int64_t> ids{pair.group.id};
+    std::vector<std::int64_t> ids{pair.group->id};
     for (const auto& unit : pair.units)
-        ids.push_back(unit.id);
+        ids.push_back(unit->id);
     return ids;
 }
 std::vector<std::vector<std::int64_t>> flat(const std::vector<GroupPair>& pairs)
@@ -28,20 +26,21 @@ struct GroupsHeard {
     std::vector<std::vector<std::int64_t>> inserted, modified, deleted;
 };
 
+// Hears the interactor on the main queue, which the test pumps.
 class RecordingGroupsOutput final : public GroupsListInteractorOutput {
 public:
-    void didLoad(const std::vector<GroupPair>& groups) override { heard.add({"load", flat(groups), {}, {}}); }
+    void didLoad(const std::vector<GroupPair>& groups) override { heard.push_back({"load", flat(groups), {}, {}}); }
     void didChangeGroups(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                          const std::vector<GroupPair>& deleted) override
     {
-        heard.add({"groups", flat(inserted), flat(modified), flat(deleted)});
+        heard.push_back({"groups", flat(inserted), flat(modified), flat(deleted)});
     }
     void didChangeUnits(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                         const std::vector<GroupPair>& deleted) override
     {
-        heard.add({"units", flat(inserted), flat(modified), flat(deleted)});
+        heard.push_back({"units", flat(inserted), flat(modified), flat(deleted)});
     }
-    Received<GroupsHeard> heard;
+    std::vector<GroupsHeard> heard;
 };
 
 class GroupsListInteractorTest : public test::UnitsFixture {
@@ -55,30 +54,35 @@ protected:
     }
     std::shared_ptr<GroupsListInteractor> start()
     {
-        auto interactor = GroupsListInteractor::make(lists, storage);
+        auto interactor = GroupsListInteractor::make(lists, fleet, storage, main);
         interactor->output = output;
         interactor->start();
         return interactor;
     }
-    void settle(GroupsListInteractor& interactor)
+    const std::vector<GroupsHeard>& waitFor(std::size_t count)
     {
-        test::drain(*DataStorage::resultThread());
-        test::drain(*interactor.workQueue());
+        main->pumpUntil([&] { return output->heard.size() >= count; }, 10s);
+        return output->heard;
+    }
+    void settle()
+    {
+        settleFleet();
+        main->pumpFor(50ms);
     }
 
     std::shared_ptr<RecordingGroupsOutput> output = std::make_shared<RecordingGroupsOutput>();
 };
 
-TEST_F(GroupsListInteractorTest, StartSubscribesTheSavedGroupsAndDeliversThePairsOnceBothObservationsHaveDelivered)
+TEST_F(GroupsListInteractorTest, StartSubscribesTheSavedGroupsAndDeliversThePairsOnceTheFleetHoldsThem)
 {
     auto interactor = start();
-    auto heard = output->heard.waitFor(1);
+    auto heard = waitFor(1);
     EXPECT_EQ(subscribed(), (std::vector<std::set<std::int64_t>>{{1, 2, 3, 99}}));
     EXPECT_EQ(lists->monitoredUnitIds(), (std::set<std::int64_t>{1, 2, 3, 99}));
     EXPECT_EQ(lists->monitoredGroupIds(), (std::set<std::int64_t>{10, 20, 40}));
     EXPECT_EQ(lists->type(), MonitoringListType::groups);
-    settle(*interactor);
-    heard = output->heard.values();
+    settle();
+    heard = output->heard;
     ASSERT_EQ(heard.size(), 1u) << "exactly one whole list";
     EXPECT_EQ(heard[0].what, "load");
     // Saved order, units not stored (99) left out, group 40 not stored, unit 2 under both.
@@ -89,7 +93,7 @@ TEST_F(GroupsListInteractorTest, TheHostingListIsReadWhenTheSwitchPropertyIsOne)
 {
     monitor(test::userWith(7, {{"m_mm", "1"}, {"m_mongr", R"({"10":[1]})"}, {"mongr", R"({"30":[3]})"}}), {});
     auto interactor = start();
-    auto heard = output->heard.waitFor(1);
+    auto heard = waitFor(1);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].inserted, (std::vector<std::vector<std::int64_t>>{{30, 3}}));
 }
@@ -97,58 +101,76 @@ TEST_F(GroupsListInteractorTest, TheHostingListIsReadWhenTheSwitchPropertyIsOne)
 TEST_F(GroupsListInteractorTest, UnitChangesReachEachGroupThatListsTheUnit)
 {
     auto interactor = start();
-    ASSERT_EQ(output->heard.waitFor(1).size(), 1u);
+    ASSERT_EQ(waitFor(1).size(), 1u);
 
     storeItems({removed(2)});
-    auto heard = output->heard.waitFor(2);
+    auto heard = waitFor(2);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].what, "units");
     EXPECT_EQ(heard[1].deleted, (std::vector<std::vector<std::int64_t>>{{10, 2}, {20, 2}}));
     EXPECT_TRUE(heard[1].inserted.empty());
 
     storeItems({{3, Json{{"nm", "Three again"}}}});
-    heard = output->heard.waitFor(3);
+    heard = waitFor(3);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].modified, (std::vector<std::vector<std::int64_t>>{{10, 3}}));
 
     // Unit 1 is monitored but saved under no stored group: nothing to tell.
     storeItems({{1, Json{{"nm", "One again"}}}});
-    settle(*interactor);
-    EXPECT_EQ(output->heard.values().size(), 3u);
+    settle();
+    EXPECT_EQ(output->heard.size(), 3u);
 }
 
-TEST_F(GroupsListInteractorTest, GroupChangesArePairedWithTheCurrentUnitsAndANewListRestartsBoth)
+TEST_F(GroupsListInteractorTest, GroupChangesArePairedWithTheCurrentUnitsAndANewListIsHeardWhole)
 {
     auto interactor = start();
-    ASSERT_EQ(output->heard.waitFor(1).size(), 1u);
+    ASSERT_EQ(waitFor(1).size(), 1u);
     storeItems({{20, Json{{"nm", "South 2"}}}});
-    auto heard = output->heard.waitFor(2);
+    auto heard = waitFor(2);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].what, "groups");
     EXPECT_EQ(heard[1].modified, (std::vector<std::vector<std::int64_t>>{{20, 2}}));
 
     monitor(test::userWith(7, {{"m_mongr", R"({"30":[1]})"}}), {1}, {30});
-    heard = output->heard.waitFor(3);
-    ASSERT_EQ(heard.size(), 3u);
-    EXPECT_EQ(heard[2].what, "load");
-    EXPECT_EQ(heard[2].inserted, (std::vector<std::vector<std::int64_t>>{{30, 1}}));
-    // The old observation of group 20 ended.
+    settle();
+    heard = output->heard;
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.back().what, "load");
+    EXPECT_EQ(heard.back().inserted, (std::vector<std::vector<std::int64_t>>{{30, 1}}));
+    // Group 20 is no longer followed.
+    const auto count = heard.size();
     storeItems({{20, Json{{"nm", "South 3"}}}});
-    settle(*interactor);
-    EXPECT_EQ(output->heard.values().size(), 3u);
+    settle();
+    EXPECT_EQ(output->heard.size(), count);
 }
 
-TEST_F(GroupsListInteractorTest, TheUnitsOfAGroupAreReadFromTheStoreOnTheWorkQueue)
+TEST_F(GroupsListInteractorTest, AHiddenListHearsNothingAndShownAgainHearsWhatChanged)
 {
     auto interactor = start();
-    Received<std::vector<std::int64_t>> read;
+    ASSERT_EQ(waitFor(1).size(), 1u);
+    interactor->setShown(false);
+    storeItems({{3, Json{{"nm", "Three again"}}}});
+    storeItems({{20, Json{{"nm", "South 2"}}}});
+    settle();
+    EXPECT_EQ(output->heard.size(), 1u);
+    interactor->setShown(true);
+    ASSERT_EQ(output->heard.size(), 3u);
+    EXPECT_EQ(output->heard[1].what, "groups");
+    EXPECT_EQ(output->heard[1].modified, (std::vector<std::vector<std::int64_t>>{{20, 2}}));
+    EXPECT_EQ(output->heard[2].modified, (std::vector<std::vector<std::int64_t>>{{10, 3}}));
+}
+
+TEST_F(GroupsListInteractorTest, TheUnitsOfAGroupAreReadFromTheStoreAndHandedOverOnTheMainQueue)
+{
+    auto interactor = start();
+    std::vector<std::vector<std::int64_t>> read;
     interactor->loadUnits({3, 1, 77}, [&](std::vector<Unit> units) {
-        EXPECT_TRUE(interactor->workQueue()->isCurrent());
-        read.add(test::idsOf(units));
+        EXPECT_TRUE(main->isCurrent());
+        read.push_back(test::idsOf(units));
     });
-    auto values = read.waitFor(1);
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(std::set<std::int64_t>(values[0].begin(), values[0].end()), (std::set<std::int64_t>{1, 3}));
+    main->pumpUntil([&] { return !read.empty(); }, 10s);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(std::set<std::int64_t>(read[0].begin(), read[0].end()), (std::set<std::int64_t>{1, 3}));
 }
 
 } // namespace

@@ -373,9 +373,12 @@ public:
     std::vector<std::vector<int>> reloaded;
 };
 
+// Hands the units it is asked for back on the main queue, as the interactor does.
 class ScriptedGroupsSource final : public GroupsListInteractorInput {
 public:
+    explicit ScriptedGroupsSource(std::shared_ptr<ManualQueue> main) : main_(std::move(main)) {}
     void start() override { ++starts; }
+    void setShown(bool value) override { shown.push_back(value); }
     void loadUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) override
     {
         asked.push_back(ids);
@@ -383,25 +386,32 @@ public:
         for (auto id : ids)
             if (id < 100)
                 found.push_back(namedUnit(id, "Unit " + std::to_string(id)));
-        std::thread([completion = std::move(completion), found] { completion(found); }).detach();
+        main_->async([completion = std::move(completion), found] { completion(found); });
     }
     int starts = 0;
     std::vector<std::vector<std::int64_t>> asked;
+    std::vector<bool> shown;
+
+private:
+    std::shared_ptr<ManualQueue> main_;
 };
 
 GroupPair pair(std::int64_t id, std::string name, std::vector<Unit> units = {}, std::vector<std::int64_t> members = {})
 {
-    Group group(id);
-    group.name = std::move(name);
-    group.unitIds = std::move(members);
-    return {group, std::move(units)};
+    auto group = std::make_shared<Group>(id);
+    group->name = std::move(name);
+    group->unitIds = std::move(members);
+    std::vector<FleetUnit> shared;
+    for (auto& unit : units)
+        shared.push_back(std::make_shared<const Unit>(std::move(unit)));
+    return {std::move(group), std::move(shared)};
 }
 
 std::vector<std::string> names(const GroupItems& groups)
 {
     std::vector<std::string> result;
     for (const auto& group : groups)
-        result.push_back(group->group.name);
+        result.push_back(group->group->name);
     return result;
 }
 
@@ -413,14 +423,14 @@ protected:
         presenter->moduleOutput = tab;
         presenter->viewIsReady();
     }
+    // The interactor calls on the main queue.
     void deliver(const std::function<void()>& call)
     {
-        std::thread interactor(call);
-        interactor.join();
+        call();
         main->pump();
     }
     std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
-    std::shared_ptr<ScriptedGroupsSource> source = std::make_shared<ScriptedGroupsSource>();
+    std::shared_ptr<ScriptedGroupsSource> source = std::make_shared<ScriptedGroupsSource>(main);
     std::shared_ptr<FakeUnitsRouter> router = std::make_shared<FakeUnitsRouter>();
     std::shared_ptr<FakeGroupsListView> view = std::make_shared<FakeGroupsListView>();
     std::shared_ptr<FakeTab> tab = std::make_shared<FakeTab>();
@@ -436,8 +446,8 @@ TEST_F(GroupsListPresenterTest, GroupsAreOrderedByNameWithNumbersByValueAndTheSe
                             pair(4, "North")});
     });
     EXPECT_EQ(names(view->shown), (std::vector<std::string>{"Depot 2", "Depot 2", "depot 10", "North"}));
-    EXPECT_EQ(view->shown[0]->group.id, 3); // equal names: the smaller id first
-    EXPECT_EQ(view->shown[0]->units[0].name, "truck 9");
+    EXPECT_EQ(view->shown[0]->group->id, 3); // equal names: the smaller id first
+    EXPECT_EQ(view->shown[0]->units[0]->name, "truck 9");
     EXPECT_EQ(tab->counts.back(), 4u);
 
     struct Case {
@@ -487,8 +497,8 @@ TEST_F(GroupsListPresenterTest, ChangesUpdateRowsInPlaceAndOnlyInsertionsOrDelet
         presenter->didChangeUnits({}, {pair(1, "A", {namedUnit(7, "u7 new")}), pair(2, "B", {namedUnit(7, "u7 new")})},
                                   {});
     });
-    EXPECT_EQ(presenter->viewModels()[0]->units[0].name, "u7 new");
-    EXPECT_EQ(presenter->viewModels()[1]->units[0].name, "u7 new");
+    EXPECT_EQ(presenter->viewModels()[0]->units[0]->name, "u7 new");
+    EXPECT_EQ(presenter->viewModels()[1]->units[0]->name, "u7 new");
     EXPECT_EQ(view->calls.log.back(), "refresh");
     // A renamed group keeps its place until something re-sorts the list.
     deliver([&] { presenter->didChangeGroups({}, {pair(1, "Z")}, {}); });
@@ -497,7 +507,7 @@ TEST_F(GroupsListPresenterTest, ChangesUpdateRowsInPlaceAndOnlyInsertionsOrDelet
 
     // A unit stored later is added at the end of its group; an insertion shows the list again.
     deliver([&] { presenter->didChangeUnits({pair(1, "Z", {namedUnit(3, "a first name")})}, {}, {}); });
-    EXPECT_EQ(presenter->viewModels()[0]->units.back().id, 3);
+    EXPECT_EQ(presenter->viewModels()[0]->units.back()->id, 3);
     EXPECT_EQ(names(view->shown), (std::vector<std::string>{"B", "Z"}));
     deliver([&] { presenter->didChangeGroups({}, {}, {pair(2, "B")}); });
     EXPECT_EQ(names(view->shown), std::vector<std::string>{"Z"});
@@ -518,6 +528,11 @@ TEST_F(GroupsListPresenterTest, MoreOpensTheSheetWithTheGroupsOwnMembersAndAPres
     presenter->didTapMore(2);
     ASSERT_TRUE(main->pumpUntil([&] { return router->sheets.size() == 2; }, std::chrono::seconds(5)));
     EXPECT_TRUE(std::get<GroupActionItem>(router->sheets[1]).units.empty());
+
+    // Shown and hidden, the list starts and stops following the fleet.
+    presenter->viewDidHide();
+    presenter->viewDidShow();
+    EXPECT_EQ(source->shown, (std::vector<bool>{false, true}));
 
     presenter->didLongPressUnit(namedUnit(7, "saved"));
     presenter->didSelectUnit(namedUnit(7, "saved"));

@@ -1,41 +1,29 @@
 #include "Units/GroupsList/GroupsListInteractor.hpp"
 
 #include "Monitoring/MonitoredListsProvider.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
-#include "Storage/StoredItemQueries.hpp"
 
-#include <spdlog/spdlog.h>
-
+#include <algorithm>
 #include <set>
-#include <unordered_map>
 
 namespace fleet {
-namespace {
-
-template <class T>
-std::vector<T> pick(const std::vector<T>& values, const std::vector<int>& indices)
-{
-    std::vector<T> picked;
-    for (int index : indices)
-        if (index >= 0 && static_cast<std::size_t>(index) < values.size())
-            picked.push_back(values[static_cast<std::size_t>(index)]);
-    return picked;
-}
-
-} // namespace
 
 std::shared_ptr<GroupsListInteractor> GroupsListInteractor::make(std::shared_ptr<MonitoredListsProvider> lists,
-                                                                 std::weak_ptr<const DataStorage> storage)
+                                                                 std::shared_ptr<LiveFleet> fleet,
+                                                                 std::weak_ptr<const DataStorage> storage,
+                                                                 std::shared_ptr<DispatchQueue> mainQueue)
 {
-    std::shared_ptr<GroupsListInteractor> interactor(new GroupsListInteractor(std::move(lists), std::move(storage)));
+    std::shared_ptr<GroupsListInteractor> interactor(
+        new GroupsListInteractor(std::move(lists), std::move(fleet), std::move(storage), std::move(mainQueue)));
     interactor->connect();
     return interactor;
 }
 
 GroupsListInteractor::GroupsListInteractor(std::shared_ptr<MonitoredListsProvider> lists,
-                                           std::weak_ptr<const DataStorage> storage)
-    : lists_(std::move(lists)), storage_(std::move(storage)),
-      workQueue_(std::make_shared<SerialQueue>("GroupsListInteractor.workQueue"))
+                                           std::shared_ptr<LiveFleet> fleet, std::weak_ptr<const DataStorage> storage,
+                                           std::shared_ptr<DispatchQueue> mainQueue)
+    : lists_(std::move(lists)), fleet_(std::move(fleet)), storage_(std::move(storage)), mainQueue_(std::move(mainQueue))
 {
 }
 
@@ -44,39 +32,26 @@ GroupsListInteractor::~GroupsListInteractor() = default;
 void GroupsListInteractor::connect()
 {
     std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    groupsListToken_ = lists_->observeGroupsList([weak](const std::vector<std::int64_t>&) {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak] {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                self->groupsObservation_.state = LoadingState::notLoaded;
-                self->unitsObservation_.state = LoadingState::loading;
-                self->observeUnits();
-                self->groupsObservation_.state = LoadingState::loading;
-                self->observeGroups();
-            });
-    });
-    stopToken_ = lists_->observeStopMonitoring([weak] {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak] {
-                if (auto self = weak.lock()) {
-                    self->drop(self->groupsObservation_);
-                    self->drop(self->unitsObservation_);
-                }
-            });
+    // A new list of groups may save other units for the same groups: the list is heard whole.
+    groupsListToken_ = lists_->observeGroupsList([weak, mainQueue = mainQueue_](const std::vector<std::int64_t>&) {
+        mainQueue->async([weak] {
+            auto self = weak.lock();
+            if (!self || !self->started_)
+                return;
+            self->wholePending_ = true;
+            self->deliverAllIfRead(self->subscription_.snapshot());
+        });
     });
 }
 
 void GroupsListInteractor::start()
 {
     std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    auto next = [weak] {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak] {
-                if (auto self = weak.lock())
-                    self->observeIfNeeded();
-            });
+    auto next = [weak, mainQueue = mainQueue_] {
+        mainQueue->async([weak] {
+            if (auto self = weak.lock())
+                self->follow();
+        });
     };
     const auto user = lists_->user();
     if (lists_->type() != MonitoringListType::groups && user) {
@@ -92,87 +67,44 @@ void GroupsListInteractor::start()
     next();
 }
 
+void GroupsListInteractor::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown)
+        subscription_.resume();
+    else
+        subscription_.pause();
+}
+
+void GroupsListInteractor::follow()
+{
+    if (!subscription_ && fleet_) {
+        std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
+        subscription_ = fleet_->subscribe(
+            [weak](const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) {
+                if (auto self = weak.lock())
+                    self->fleetDidChange(snapshot, change);
+            },
+            shown_);
+    }
+    started_ = true;
+    wholePending_ = true;
+    deliverAllIfRead(subscription_.snapshot());
+}
+
 void GroupsListInteractor::loadUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion)
 {
-    auto storage = storage_.lock();
     std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    auto deliver = [weak, completion = std::move(completion)](std::vector<Unit> units) {
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak, completion, units = std::move(units)] {
-                if (weak.lock() && completion)
-                    completion(units);
-            });
+    auto deliver = [weak, mainQueue = mainQueue_, completion = std::move(completion)](std::vector<Unit> units) {
+        mainQueue->async([weak, completion, units = std::move(units)] {
+            if (weak.lock() && completion)
+                completion(units);
+        });
     };
+    auto storage = storage_.lock();
     if (!storage)
         return deliver({});
     storage->getUnits(std::move(ids), std::move(deliver));
-}
-
-void GroupsListInteractor::observeIfNeeded()
-{
-    if (unitsObservation_.state == LoadingState::notLoaded) {
-        unitsObservation_.state = LoadingState::loading;
-        observeUnits();
-    }
-    if (groupsObservation_.state == LoadingState::notLoaded) {
-        groupsObservation_.state = LoadingState::loading;
-        observeGroups();
-    }
-}
-
-TokenHandler GroupsListInteractor::keepToken(Observation GroupsListInteractor::*observation, std::uint64_t generation)
-{
-    std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    return [weak, observation, generation](DataStorageUpdateToken token) {
-        auto held = std::make_shared<DataStorageUpdateToken>(std::move(token));
-        if (auto self = weak.lock())
-            self->workQueue_->async([weak, observation, generation, held] {
-                auto self = weak.lock();
-                if (self && (self.get()->*observation).generation == generation)
-                    (self.get()->*observation).token = std::move(*held);
-            });
-    };
-}
-
-void GroupsListInteractor::observeGroups()
-{
-    const std::uint64_t generation = ++groupsObservation_.generation;
-    std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    observeGroupsOnStorageQueue(
-        storage_, arrayFromIdSet(lists_->monitoredGroupIds()), std::nullopt,
-        [weak, generation](const QueryCollectionChange<Group>& change) {
-            if (auto self = weak.lock())
-                self->workQueue_->async([weak, generation, change] {
-                    auto self = weak.lock();
-                    if (self && self->groupsObservation_.generation == generation)
-                        self->groupsDidChange(change);
-                });
-        },
-        keepToken(&GroupsListInteractor::groupsObservation_, generation));
-}
-
-void GroupsListInteractor::observeUnits()
-{
-    const std::uint64_t generation = ++unitsObservation_.generation;
-    std::weak_ptr<GroupsListInteractor> weak = weak_from_this();
-    observeUnitsOnStorageQueue(
-        storage_, arrayFromIdSet(lists_->monitoredUnitIds()), std::nullopt,
-        [weak, generation](const QueryCollectionChange<Unit>& change) {
-            if (auto self = weak.lock())
-                self->workQueue_->async([weak, generation, change] {
-                    auto self = weak.lock();
-                    if (self && self->unitsObservation_.generation == generation)
-                        self->unitsDidChange(change);
-                });
-        },
-        keepToken(&GroupsListInteractor::unitsObservation_, generation));
-}
-
-void GroupsListInteractor::drop(Observation& observation)
-{
-    ++observation.generation;
-    observation.token.reset();
-    observation.state = LoadingState::notLoaded;
 }
 
 std::map<std::int64_t, std::vector<std::int64_t>> GroupsListInteractor::savedGroups() const
@@ -180,110 +112,82 @@ std::map<std::int64_t, std::vector<std::int64_t>> GroupsListInteractor::savedGro
     return monitoredGroupIdsFromUser(lists_->user());
 }
 
-std::vector<GroupPair> GroupsListInteractor::pairs(const std::vector<Group>& groups,
-                                                   const std::map<std::int64_t, std::vector<std::int64_t>>& saved) const
+GroupPair GroupsListInteractor::pairOf(const FleetSnapshot& snapshot, const FleetGroup& group,
+                                       const std::map<std::int64_t, std::vector<std::int64_t>>& saved,
+                                       const std::vector<std::int64_t>* onlyUnits) const
 {
-    std::unordered_map<std::int64_t, const Unit*> unitById;
-    unitById.reserve(units_.size());
-    for (const auto& unit : units_)
-        unitById.emplace(unit.id, &unit);
-    std::vector<GroupPair> result;
-    result.reserve(groups.size());
-    for (const auto& group : groups) {
-        GroupPair pair{group, {}};
-        if (auto found = saved.find(group.id); found != saved.end())
-            for (std::int64_t id : found->second)
-                if (auto unit = unitById.find(id); unit != unitById.end())
-                    pair.units.push_back(*unit->second);
-        result.push_back(std::move(pair));
-    }
-    return result;
+    GroupPair pair{group, {}};
+    if (auto found = saved.find(group->id); found != saved.end())
+        for (std::int64_t id : found->second)
+            if (!onlyUnits || std::binary_search(onlyUnits->begin(), onlyUnits->end(), id))
+                if (auto unit = snapshot.sharedUnit(id))
+                    pair.units.push_back(std::move(unit));
+    return pair;
 }
 
-void GroupsListInteractor::deliverAllIfLoaded()
+void GroupsListInteractor::deliverAllIfRead(const std::shared_ptr<const FleetSnapshot>& snapshot)
 {
-    if (groupsObservation_.state != LoadingState::loaded || unitsObservation_.state != LoadingState::loaded)
+    const auto units = lists_->monitoredUnitIds();
+    const auto groups = lists_->monitoredGroupIds();
+    if (!std::equal(units.begin(), units.end(), snapshot->monitoredUnitIds().begin(),
+                    snapshot->monitoredUnitIds().end()) ||
+        !std::equal(groups.begin(), groups.end(), snapshot->monitoredGroupIds().begin(),
+                    snapshot->monitoredGroupIds().end()))
         return;
-    if (auto out = output.lock())
-        out->didLoad(pairs(groups_, savedGroups()));
-}
-
-void GroupsListInteractor::groupsDidChange(const QueryCollectionChange<Group>& change)
-{
-    using Kind = QueryCollectionChange<Group>::Kind;
-    if (change.kind == Kind::error) {
-        spdlog::error("The groups list observation failed: {}", change.error);
-        drop(groupsObservation_);
-        return;
-    }
-    groupsObservation_.state = LoadingState::loaded;
-    if (change.kind == Kind::initial) {
-        groups_ = change.values;
-        deliverAllIfLoaded();
-        return;
-    }
+    wholePending_ = false;
+    snapshot_ = snapshot;
     const auto saved = savedGroups();
-    const auto deleted = pairs(pick(groups_, change.deletions), saved);
-    const auto inserted = pairs(pick(change.values, change.insertions), saved);
-    const auto modified = pairs(pick(change.values, change.modifications), saved);
-    groups_ = change.values;
-    if (unitsObservation_.state != LoadingState::loaded || (deleted.empty() && inserted.empty() && modified.empty()))
-        return;
+    std::vector<GroupPair> pairs;
+    pairs.reserve(snapshot_->groups().size());
+    for (const auto& group : snapshot_->groups())
+        pairs.push_back(pairOf(*snapshot_, group, saved));
     if (auto out = output.lock())
+        out->didLoad(pairs);
+}
+
+void GroupsListInteractor::fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot,
+                                          const FleetChange& change)
+{
+    if (!started_)
+        return;
+    if (wholePending_ || !snapshot_)
+        return deliverAllIfRead(snapshot);
+    const auto previous = std::exchange(snapshot_, snapshot);
+    const auto saved = savedGroups();
+    auto out = output.lock();
+
+    std::vector<GroupPair> inserted, modified, deleted;
+    for (std::int64_t id : change.addedGroups)
+        if (auto group = snapshot->sharedGroup(id))
+            inserted.push_back(pairOf(*snapshot, group, saved));
+    for (const auto& changed : change.changedGroups)
+        if (auto group = snapshot->sharedGroup(changed.id))
+            modified.push_back(pairOf(*snapshot, group, saved));
+    for (std::int64_t id : change.removedGroups)
+        if (auto group = previous->sharedGroup(id))
+            deleted.push_back(pairOf(*previous, group, saved));
+    if (out && !(inserted.empty() && modified.empty() && deleted.empty()))
         out->didChangeGroups(inserted, modified, deleted);
-}
 
-void GroupsListInteractor::unitsDidChange(const QueryCollectionChange<Unit>& change)
-{
-    using Kind = QueryCollectionChange<Unit>::Kind;
-    if (change.kind == Kind::error) {
-        spdlog::error("The groups list units observation failed: {}", change.error);
-        drop(unitsObservation_);
-        return;
-    }
-    unitsObservation_.state = LoadingState::loaded;
-    if (change.kind == Kind::initial) {
-        units_ = change.values;
-        deliverAllIfLoaded();
-        return;
-    }
-    const auto saved = savedGroups();
-    // Which groups list a unit, in the order of `groups_`: built once per change rather than
-    // scanning every group for every changed unit.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> groupsOfUnit;
-    for (std::size_t g = 0; g < groups_.size(); ++g)
-        if (auto found = saved.find(groups_[g].id); found != saved.end())
-            for (std::int64_t id : std::set<std::int64_t>(found->second.begin(), found->second.end()))
-                groupsOfUnit[id].push_back(g);
-    auto affected = [&](const std::vector<Unit>& changed) {
-        std::vector<std::size_t> order;
-        std::set<std::size_t> seen;
-        std::unordered_map<std::int64_t, const Unit*> changedById;
-        for (const auto& unit : changed) {
-            changedById.emplace(unit.id, &unit);
-            if (auto found = groupsOfUnit.find(unit.id); found != groupsOfUnit.end())
-                for (std::size_t g : found->second)
-                    if (seen.insert(g).second)
-                        order.push_back(g);
-        }
-        std::vector<GroupPair> result;
-        for (std::size_t g : order) {
-            GroupPair pair{groups_[g], {}};
-            for (std::int64_t id : saved.at(groups_[g].id))
-                if (auto unit = changedById.find(id); unit != changedById.end())
-                    pair.units.push_back(*unit->second);
-            result.push_back(std::move(pair));
-        }
-        return result;
+    // The units of a change, under each group that lists them, in the groups' name order.
+    std::vector<std::int64_t> changedIds;
+    changedIds.reserve(change.changedUnits.size());
+    for (const auto& unit : change.changedUnits)
+        changedIds.push_back(unit.id);
+    auto affected = [&](const FleetSnapshot& in, const std::vector<std::int64_t>& ids) {
+        std::vector<GroupPair> pairs;
+        if (ids.empty())
+            return pairs;
+        for (const auto& group : snapshot->groups())
+            if (auto pair = pairOf(in, group, saved, &ids); !pair.units.empty())
+                pairs.push_back(std::move(pair));
+        return pairs;
     };
-    const auto deleted = affected(pick(units_, change.deletions));
-    const auto inserted = affected(pick(change.values, change.insertions));
-    const auto modified = affected(pick(change.values, change.modifications));
-    units_ = change.values;
-    if (groupsObservation_.state != LoadingState::loaded || (deleted.empty() && inserted.empty() && modified.empty()))
-        return;
-    if (auto out = output.lock())
-        out->didChangeUnits(inserted, modified, deleted);
+    const auto unitsInserted = affected(*snapshot, change.addedUnits);
+    const auto unitsModified = affected(*snapshot, changedIds);
+    const auto unitsDeleted = affected(*previous, change.removedUnits);
+    if (out && !(unitsInserted.empty() && unitsModified.empty() && unitsDeleted.empty()))
+        out->didChangeUnits(unitsInserted, unitsModified, unitsDeleted);
 }
 
 } // namespace fleet

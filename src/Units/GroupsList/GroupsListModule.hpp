@@ -20,11 +20,12 @@ class Localization;
 struct GroupItemModel {
     static constexpr double rowHeight = 69;
 
-    explicit GroupItemModel(Group group) : group(std::move(group)) {}
+    explicit GroupItemModel(FleetGroup group) : group(std::move(group)) {}
 
-    Group group;
+    // The live fleet's group and units, shared with its snapshot.
+    FleetGroup group;
     bool isExpanded = false;
-    std::vector<Unit> units;
+    std::vector<FleetUnit> units;
 };
 using GroupItems = std::vector<std::shared_ptr<GroupItemModel>>;
 
@@ -59,7 +60,9 @@ class GroupsListInteractorInput {
 public:
     virtual ~GroupsListInteractorInput() = default;
     virtual void start() = 0;
-    // The stored units of the ids, on the interactor's queue.
+    // A hidden list does no work; shown again, it hears at once what changed meanwhile.
+    virtual void setShown(bool shown) = 0;
+    // The stored units of the ids, on the main queue.
     virtual void loadUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) = 0;
 };
 
@@ -75,6 +78,9 @@ public:
     // Once per press on a unit row; group rows do not report it.
     virtual void didLongPressUnit(const Unit& unit) = 0;
     virtual void didBeginScrolling() = 0;
+    // The list came on screen, or went off it (its tab, its window).
+    virtual void viewDidShow() = 0;
+    virtual void viewDidHide() = 0;
 };
 
 } // namespace fleet

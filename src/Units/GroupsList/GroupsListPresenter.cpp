@@ -11,8 +11,8 @@ namespace fleet {
 
 GroupRowState groupRowState(const GroupItemModel& model, const Localization& localization)
 {
-    return {model.group.name, localization.text("UNITS_SIDE_MENU") + ": " + std::to_string(model.units.size()),
-            model.isExpanded, model.group.imageInfo};
+    return {model.group->name, localization.text("UNITS_SIDE_MENU") + ": " + std::to_string(model.units.size()),
+            model.isExpanded, model.group->imageInfo};
 }
 
 namespace {
@@ -20,24 +20,24 @@ std::shared_ptr<GroupItemModel> makeModel(const GroupPair& pair)
 {
     auto model = std::make_shared<GroupItemModel>(pair.group);
     model->units = pair.units;
-    sortUnitsByName(model->units);
+    sortSharedUnitsByName(model->units);
     return model;
 }
 
 // The group's rows of these units take the new snapshots.
-void replaceUnits(GroupItemModel& model, const std::vector<Unit>& units)
+void replaceUnits(GroupItemModel& model, const std::vector<FleetUnit>& units)
 {
     for (const auto& unit : units)
         for (auto& shown : model.units)
-            if (shown.id == unit.id)
+            if (shown->id == unit->id)
                 shown = unit;
 }
 
-std::set<std::int64_t> unitIds(const std::vector<Unit>& units)
+std::set<std::int64_t> unitIds(const std::vector<FleetUnit>& units)
 {
     std::set<std::int64_t> ids;
     for (const auto& unit : units)
-        ids.insert(unit.id);
+        ids.insert(unit->id);
     return ids;
 }
 } // namespace
@@ -49,18 +49,10 @@ GroupsListPresenter::GroupsListPresenter(std::shared_ptr<DispatchQueue> mainQueu
 {
 }
 
-void GroupsListPresenter::onMain(std::function<void(GroupsListPresenter&)> task)
-{
-    mainQueue_->async([weak = weak_from_this(), task = std::move(task)] {
-        if (auto self = weak.lock())
-            task(*self);
-    });
-}
-
 std::shared_ptr<GroupItemModel> GroupsListPresenter::model(std::int64_t groupId) const
 {
     const auto found = std::find_if(viewModels_.begin(), viewModels_.end(),
-                                    [&](const auto& model) { return model->group.id == groupId; });
+                                    [&](const auto& model) { return model->group->id == groupId; });
     return found == viewModels_.end() ? nullptr : *found;
 }
 
@@ -73,7 +65,7 @@ void GroupsListPresenter::viewIsReady()
 
 void GroupsListPresenter::didLoad(const std::vector<GroupPair>& groups)
 {
-    onMain([groups](GroupsListPresenter& self) { self.applyLoad(groups); });
+    applyLoad(groups);
 }
 
 void GroupsListPresenter::applyLoad(const std::vector<GroupPair>& groups)
@@ -83,7 +75,7 @@ void GroupsListPresenter::applyLoad(const std::vector<GroupPair>& groups)
     for (const auto& pair : groups) {
         auto item = makeModel(pair);
         // A group keeps its expansion across new full lists (after an edit, for one).
-        if (auto old = model(pair.group.id))
+        if (auto old = model(pair.group->id))
             item->isExpanded = old->isExpanded;
         models.push_back(std::move(item));
     }
@@ -96,10 +88,10 @@ void GroupsListPresenter::showGroups()
     const NameSearchTerm term(searchTerm_);
     GroupItems shown;
     for (const auto& model : viewModels_)
-        if (term.isEmpty() || term.matches(model->group.name))
+        if (term.isEmpty() || term.matches(model->group->name))
             shown.push_back(model);
     std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-        return storedNameOrder(a->group.name, a->group.id, b->group.name, b->group.id);
+        return storedNameOrder(a->group->name, a->group->id, b->group->name, b->group->id);
     });
     shown_ = shown;
     auto view = this->view.lock();
@@ -114,9 +106,7 @@ void GroupsListPresenter::showGroups()
 void GroupsListPresenter::didChangeGroups(const std::vector<GroupPair>& inserted,
                                           const std::vector<GroupPair>& modified, const std::vector<GroupPair>& deleted)
 {
-    onMain([inserted, modified, deleted](GroupsListPresenter& self) {
-        self.applyGroupChanges(inserted, modified, deleted);
-    });
+    applyGroupChanges(inserted, modified, deleted);
 }
 
 void GroupsListPresenter::applyGroupChanges(const std::vector<GroupPair>& inserted,
@@ -127,10 +117,10 @@ void GroupsListPresenter::applyGroupChanges(const std::vector<GroupPair>& insert
         viewModels_.push_back(makeModel(pair));
     std::set<std::int64_t> deletedIds;
     for (const auto& pair : deleted)
-        deletedIds.insert(pair.group.id);
-    std::erase_if(viewModels_, [&](const auto& model) { return deletedIds.count(model->group.id) > 0; });
+        deletedIds.insert(pair.group->id);
+    std::erase_if(viewModels_, [&](const auto& model) { return deletedIds.count(model->group->id) > 0; });
     for (const auto& pair : modified) {
-        auto item = model(pair.group.id);
+        auto item = model(pair.group->id);
         if (!item)
             continue;
         item->group = pair.group;
@@ -153,9 +143,7 @@ void GroupsListPresenter::showAfterChanges(bool insertedOrDeleted, bool modified
 void GroupsListPresenter::didChangeUnits(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                                          const std::vector<GroupPair>& deleted)
 {
-    onMain([inserted, modified, deleted](GroupsListPresenter& self) {
-        self.applyUnitChanges(inserted, modified, deleted);
-    });
+    applyUnitChanges(inserted, modified, deleted);
 }
 
 void GroupsListPresenter::applyUnitChanges(const std::vector<GroupPair>& inserted,
@@ -163,15 +151,15 @@ void GroupsListPresenter::applyUnitChanges(const std::vector<GroupPair>& inserte
                                            const std::vector<GroupPair>& deleted)
 {
     for (const auto& pair : inserted)
-        if (auto item = model(pair.group.id))
+        if (auto item = model(pair.group->id))
             item->units.insert(item->units.end(), pair.units.begin(), pair.units.end());
     for (const auto& pair : deleted)
-        if (auto item = model(pair.group.id)) {
+        if (auto item = model(pair.group->id)) {
             const auto ids = unitIds(pair.units);
-            std::erase_if(item->units, [&](const Unit& unit) { return ids.count(unit.id) > 0; });
+            std::erase_if(item->units, [&](const FleetUnit& unit) { return ids.count(unit->id) > 0; });
         }
     for (const auto& pair : modified)
-        if (auto item = model(pair.group.id))
+        if (auto item = model(pair.group->id))
             replaceUnits(*item, pair.units);
     showAfterChanges(!inserted.empty() || !deleted.empty(), !modified.empty());
 }
@@ -219,23 +207,31 @@ void GroupsListPresenter::didTapMore(std::int64_t groupId)
         return;
     if (auto view = this->view.lock())
         view->showLoading();
-    const Group group = item->group;
+    const Group group = *item->group;
     // The group's own members, not the units saved for it.
     interactor_->loadUnits(group.unitIds, [weak = weak_from_this(), group](std::vector<Unit> units) {
         auto self = weak.lock();
         if (!self)
             return;
-        self->onMain([group, units = std::move(units)](GroupsListPresenter& self) {
-            if (auto view = self.view.lock())
-                view->hideLoading();
-            self.router_->showActions(GroupActionItem{group, units});
-        });
+        if (auto view = self->view.lock())
+            view->hideLoading();
+        self->router_->showActions(GroupActionItem{group, std::move(units)});
     });
 }
 
 void GroupsListPresenter::didLongPressUnit(const Unit& unit)
 {
     router_->showActions(unit);
+}
+
+void GroupsListPresenter::viewDidShow()
+{
+    interactor_->setShown(true);
+}
+
+void GroupsListPresenter::viewDidHide()
+{
+    interactor_->setShown(false);
 }
 
 void GroupsListPresenter::didBeginScrolling()

@@ -8,9 +8,8 @@
 
 namespace fleet {
 
-// The groups list: one section per monitored group, filtered by group name. The interactor
-// reports on its own queue; everything here (the models, the search, the expansion) lives
-// on the main queue.
+// The groups list: one section per monitored group, filtered by group name. Main queue only:
+// the interactor reports there, and the models, the search and the expansion live there.
 class GroupsListPresenter final : public GroupsListViewOutput,
                                   public GroupsListInteractorOutput,
                                   public SearchableModuleInput,
@@ -29,12 +28,14 @@ public:
     void didTapMore(std::int64_t groupId) override;
     void didLongPressUnit(const Unit& unit) override;
     void didBeginScrolling() override;
+    void viewDidShow() override;
+    void viewDidHide() override;
 
     // SearchableModuleInput
     void search(const std::string& term) override;
     void reload() override;
 
-    // GroupsListInteractorOutput (any queue)
+    // GroupsListInteractorOutput
     void didLoad(const std::vector<GroupPair>& groups) override;
     void didChangeGroups(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                          const std::vector<GroupPair>& deleted) override;
@@ -54,7 +55,6 @@ private:
     void showGroups();
     void showAfterChanges(bool insertedOrDeleted, bool modified);
     std::shared_ptr<GroupItemModel> model(std::int64_t groupId) const;
-    void onMain(std::function<void(GroupsListPresenter&)> task);
 
     const std::shared_ptr<DispatchQueue> mainQueue_;
     const std::shared_ptr<GroupsListInteractorInput> interactor_;

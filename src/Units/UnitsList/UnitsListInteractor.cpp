@@ -102,7 +102,11 @@ UnitRows UnitsListInteractor::rowsOf(const std::shared_ptr<const FleetSnapshot>&
 
 void UnitsListInteractor::deliver(UnitRows rows)
 {
+    // The same units as delivered last (the end of monitoring after an emptied list): nothing new.
+    if (delivered_ && rows_ && *rows_ == *rows && term_ == deliveredTerm_)
+        return;
     delivered_ = true;
+    deliveredTerm_ = term_;
     rows_ = rows;
     if (auto out = output.lock())
         out->didLoad(std::move(rows));

@@ -68,7 +68,8 @@ private:
     bool shown_ = true;
     std::optional<std::string> term_; // of the rows delivered; none before the first load
     bool delivered_ = false;
-    UnitRows rows_; // the rows delivered last
+    UnitRows rows_; // the rows delivered last, and their term
+    std::optional<std::string> deliveredTerm_;
 };
 
 } // namespace fleet

@@ -100,14 +100,14 @@ public:
         if (indexPath.row == 0) {
             auto& cell = table.dequeue<GroupTableViewCell>(GroupTableViewCell::reuseId, indexPath);
             cell.fill(groupRowState(*model, owner_.texts_));
-            cell.onMore = [this, id = model->group.id] {
+            cell.onMore = [this, id = model->group->id] {
                 if (owner_.output)
                     owner_.output->didTapMore(id);
             };
             return cell;
         }
         auto& cell = table.dequeue<UnitTableViewCell>(UnitTableViewCell::reuseId, indexPath);
-        cell.bind(model->units[static_cast<std::size_t>(indexPath.row - 1)]);
+        cell.bind(*model->units[static_cast<std::size_t>(indexPath.row - 1)]);
         return cell;
     }
     qreal heightForRow(TableView&, IndexPath indexPath) override
@@ -116,7 +116,7 @@ public:
             return GroupItemModel::rowHeight;
         const auto& model = *owner_.groups_[static_cast<std::size_t>(indexPath.section)];
         const auto row = static_cast<std::size_t>(indexPath.row - 1);
-        return row < model.units.size() ? UnitRowModel::height(model.units[row]) : 0;
+        return row < model.units.size() ? UnitRowModel::height(*model.units[row]) : 0;
     }
     void didSelectRow(TableView& table, IndexPath indexPath) override
     {
@@ -125,9 +125,9 @@ public:
             return;
         const auto& model = owner_.groups_[static_cast<std::size_t>(indexPath.section)];
         if (indexPath.row == 0)
-            owner_.output->toggleExpansion(model->group.id);
+            owner_.output->toggleExpansion(model->group->id);
         else if (static_cast<std::size_t>(indexPath.row - 1) < model->units.size())
-            owner_.output->didSelectUnit(model->units[static_cast<std::size_t>(indexPath.row - 1)]);
+            owner_.output->didSelectUnit(*model->units[static_cast<std::size_t>(indexPath.row - 1)]);
     }
 
 private:
@@ -146,6 +146,14 @@ void GroupsListViewController::viewDidLoad()
 {
     if (output)
         output->viewIsReady();
+    // A Show or Hide reaches the list whenever it comes on screen or leaves it.
+    installEventHandler(*view(), [this](QEvent& event) {
+        if (event.type() == QEvent::Show && output)
+            output->viewDidShow();
+        else if (event.type() == QEvent::Hide && output)
+            output->viewDidHide();
+        return false;
+    });
 }
 
 void GroupsListViewController::setupView()
@@ -171,7 +179,7 @@ void GroupsListViewController::setupView()
             return;
         const auto& model = groups_[static_cast<std::size_t>(indexPath.section)];
         if (static_cast<std::size_t>(indexPath.row - 1) < model->units.size())
-            output->didLongPressUnit(model->units[static_cast<std::size_t>(indexPath.row - 1)]);
+            output->didLongPressUnit(*model->units[static_cast<std::size_t>(indexPath.row - 1)]);
     });
     installEventHandler(*table_, [this](QEvent& event) {
         if (event.type() != QEvent::KeyPress)
@@ -182,7 +190,7 @@ void GroupsListViewController::setupView()
         const auto current = table_->currentRow();
         if (menuKey && current && current->row == 0 && output &&
             static_cast<std::size_t>(current->section) < groups_.size()) {
-            output->didTapMore(groups_[static_cast<std::size_t>(current->section)]->group.id);
+            output->didTapMore(groups_[static_cast<std::size_t>(current->section)]->group->id);
             return true;
         }
         return false;

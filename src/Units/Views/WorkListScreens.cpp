@@ -98,7 +98,8 @@ public:
         if (!displayer)
             return;
         auto controller = std::make_shared<GroupsListViewController>(*dependencies_->texts, dependencies_->cards);
-        auto interactor = GroupsListInteractor::make(dependencies_->lists, dependencies_->storage);
+        auto interactor = GroupsListInteractor::make(dependencies_->lists, dependencies_->fleet, dependencies_->storage,
+                                                     dependencies_->mainQueue);
         auto presenter = std::make_shared<GroupsListPresenter>(dependencies_->mainQueue, interactor,
                                                                std::make_shared<UnitsListRouter>(dependencies_));
         wireList<GroupsListViewInput>(*controller, *interactor, presenter, output);
