@@ -145,6 +145,15 @@ void onResize(QWidget& widget, std::function<void()> callback)
     });
 }
 
+void onShownOrHidden(QWidget& widget, std::function<void(bool shown)> changed)
+{
+    installEventHandler(widget, [changed = std::move(changed)](QEvent& event) {
+        if (event.type() == QEvent::Show || event.type() == QEvent::Hide)
+            changed(event.type() == QEvent::Show);
+        return false;
+    });
+}
+
 void fillParent(QWidget* widget)
 {
     QWidget* parent = widget->parentWidget();

@@ -39,6 +39,9 @@ QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent = null
 void installEventHandler(QObject& object, std::function<bool(QEvent&)> handler);
 // Runs the callback whenever the widget is resized or shown.
 void onResize(QWidget& widget, std::function<void()> callback);
+// Tells each time the widget comes on screen (true) or leaves it (false): its own show or
+// hide, its page's, its window's.
+void onShownOrHidden(QWidget& widget, std::function<void(bool shown)> changed);
 
 // Keeps the widget covering its parent's whole area as the parent is resized.
 void fillParent(QWidget* widget);

@@ -146,13 +146,9 @@ void GroupsListViewController::viewDidLoad()
 {
     if (output)
         output->viewIsReady();
-    // A Show or Hide reaches the list whenever it comes on screen or leaves it.
-    installEventHandler(*view(), [this](QEvent& event) {
-        if (event.type() == QEvent::Show && output)
-            output->viewDidShow();
-        else if (event.type() == QEvent::Hide && output)
-            output->viewDidHide();
-        return false;
+    onShownOrHidden(*view(), [this](bool shown) {
+        if (output)
+            shown ? output->viewDidShow() : output->viewDidHide();
     });
 }
 

@@ -69,13 +69,9 @@ void UnitsListViewController::viewDidLoad()
 {
     if (output)
         output->viewIsReady();
-    // A Show reaches the list whenever it comes on screen: its own show, its tab's, its window's.
-    installEventHandler(*view(), [this](QEvent& event) {
-        if (event.type() == QEvent::Show && output)
-            output->viewDidShow();
-        else if (event.type() == QEvent::Hide && output)
-            output->viewDidHide();
-        return false;
+    onShownOrHidden(*view(), [this](bool shown) {
+        if (output)
+            shown ? output->viewDidShow() : output->viewDidHide();
     });
 }
 
