@@ -1,9 +1,14 @@
 # Warnings and sanitizers for every target of ours, through one interface target.
 add_library(fleet_options INTERFACE)
 target_compile_options(fleet_options INTERFACE -Wall -Wextra -Wpedantic)
+# A target marked FLEET_UNINSTRUMENTED (a test program's own code, when FLEET_SANITIZE_TESTS is
+# off) compiles without the checks and links with their runtime: the libraries it calls are
+# checked all the same, and its assertions and fixtures build in a fraction of the time.
+option(FLEET_SANITIZE_TESTS "Instrument the test programs' own code too" ON)
 if(FLEET_SANITIZERS)
-  target_compile_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS} -fno-omit-frame-pointer
-                         -fno-sanitize-recover=all)
+  target_compile_options(fleet_options INTERFACE
+                         $<$<NOT:$<BOOL:$<TARGET_PROPERTY:FLEET_UNINSTRUMENTED>>>:-fsanitize=${FLEET_SANITIZERS}>
+                         -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
 # The LLVM linker links the test programs several times faster than the default one; CI links
@@ -63,6 +68,9 @@ set(FLEET_TEST_OPTIMIZE "-Og" CACHE STRING "The optimisation of the test program
 function(fleet_add_gtest name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(FLEET_SANITIZERS AND NOT FLEET_SANITIZE_TESTS)
+    set_target_properties(${name} PROPERTIES FLEET_UNINSTRUMENTED ON)
+  endif()
   if(ARG_QT)
     set(main fleet_qt_test_main)
     fleet_enable_qt(${name})
