@@ -3,6 +3,7 @@
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
+#include "Commands/CommandFacade.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "History/DayTotals.hpp"
 #include "History/DstTimeFacade.hpp"
@@ -353,6 +354,14 @@ const std::vector<ReplyReader>& replyReaders()
              XJNotification notification;
              notification.params = reply.is_string() ? reply.get<std::string>() : reply.dump();
              (void)position(notification);
+         }},
+        {"readHardwareCommands",
+         [](const Json& reply) {
+             const auto result = NetworkResult::success(reply);
+             (void)CommandFacade::readCallReply(result);
+             if (const auto read = readHardwareCommands(result); read.isSuccess())
+                 for (const auto& commandTemplate : read.value())
+                     (void)CommandTemplateModel::nameKey(commandTemplate.name);
          }},
         {"detectValueLinks",
          [](const Json& reply) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Json.hpp"
 #include "Base/RawValue.hpp"
 
 #include <cstdint>
@@ -8,6 +9,60 @@
 #include <vector>
 
 namespace fleet {
+
+struct Command;
+
+// The command types the platform knows. A unit command of a type outside this list is still
+// offered; `_video_timeline` is the video archive's own request.
+enum class CommandType {
+    block_engine,
+    unblock_engine,
+    send_position,
+    query_pos,
+    custom_msg,
+    driver_msg,
+    output_on,
+    output_off,
+    query_photo,
+    query_ddd,
+    query_photo_cam,
+    set_report_interval,
+    upload_cfg,
+    upload_sw,
+    download_msgs,
+    send_route,
+    send_waypoints,
+    queclink_gtbsi,
+    queclink_gtsri,
+    kovrin_torch,
+    kovrin_service,
+    request_configuration,
+    unknown,
+    video_timeline
+};
+
+template <>
+struct RawValues<CommandType> {
+    static constexpr std::array<std::string_view, 24> names{
+        "block_engine",    "unblock_engine",
+        "send_position",   "query_pos",
+        "custom_msg",      "driver_msg",
+        "output_on",       "output_off",
+        "query_photo",     "query_ddd",
+        "query_photo_cam", "set_report_interval",
+        "upload_cfg",      "upload_sw",
+        "download_msgs",   "send_route",
+        "send_waypoints",  "queclink_gtbsi",
+        "queclink_gtsri",  "kovrin_torch",
+        "kovrin_service",  "request_configuration",
+        "unknown",         "_video_timeline",
+    };
+};
+
+// Whether a unit offers the command to a user with the rights `uacl` on it: not one of the
+// app's own ("__app__…"), needing no right outside `uacl`, and not of a type that other
+// screens send (positions, software, message downloads, routes and waypoints).
+bool isOfferedCommand(const Command& command, std::uint64_t uacl);
 
 // How a command parameter is entered.
 enum class CommandUIType {
@@ -70,6 +125,20 @@ struct CommandTemplateModel {
     std::string name;
     std::int64_t hw_format = 0;
     std::optional<std::vector<CommandProp>> props;
+
+    // One template object of a "core/get_hw_cmds" reply, read leniently: it never fails, and a
+    // missing or ill-typed key takes its default. A parameter without a text "id", "label" and a
+    // known "type" is left out; "props" holding anything but objects gives no parameters at all.
+    static CommandTemplateModel fromJson(const Json& object);
+
+    // Templates are one command to a user when their names are equal with letter case
+    // ignored; compareNames orders them so, without locale rules (<0, 0, >0). The record's ==
+    // compares every field, as the store's round trip needs.
+    static bool sameName(const CommandTemplateModel& a, const CommandTemplateModel& b);
+    static int compareNames(const CommandTemplateModel& a, const CommandTemplateModel& b);
+    // The name with its letter case folded: equal for names that sameName finds equal.
+    static std::string nameKey(std::string_view name);
+
     friend bool operator==(const CommandTemplateModel&, const CommandTemplateModel&) = default;
 };
 

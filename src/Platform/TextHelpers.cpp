@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 
 #include <spdlog/spdlog.h>
+#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/numberformatter.h>
 
@@ -155,6 +157,24 @@ std::vector<HighlightedPiece> highlightedPieces(std::string_view text, const std
         offset += length;
     }
     return pieces;
+}
+
+std::size_t userPerceivedLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return static_cast<std::size_t>(unicode.countChar32());
+    characters->setText(unicode);
+    std::size_t count = 0;
+    for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next())
+        ++count;
+    return count;
 }
 
 std::string canonicalText(std::string_view text)

@@ -51,6 +51,10 @@ struct HighlightedPiece {
 // with symbol, ":" and "+". A view draws the runs in its highlight and regular fonts.
 std::vector<HighlightedPiece> highlightedPieces(std::string_view text, const std::vector<HighlightElement>& elements);
 
+// The user-perceived characters (grapheme clusters) of a UTF-8 text: what a length limit a
+// user is shown counts, not bytes or code units.
+std::size_t userPerceivedLength(std::string_view text);
+
 // The text in Unicode normalisation form C, so that texts equal to a reader compare equal.
 std::string canonicalText(std::string_view text);
 

@@ -43,6 +43,8 @@ std::optional<std::string> dispositionValue(const std::string& header, const std
     return std::nullopt;
 }
 
+} // namespace
+
 std::vector<MultipartPart> parseMultipart(const std::string& body, const std::string& contentType)
 {
     std::vector<MultipartPart> parts;
@@ -91,8 +93,6 @@ std::vector<MultipartPart> parseMultipart(const std::string& body, const std::st
     }
     return parts;
 }
-
-} // namespace
 
 std::string RecordedRequest::header(const std::string& name) const
 {

@@ -28,6 +28,9 @@ struct MultipartPart {
     std::string body;
 };
 
+// The parts of a multipart/form-data body, given the request's Content-Type.
+std::vector<MultipartPart> parseMultipart(const std::string& body, const std::string& contentType);
+
 // A request as it reached the server.
 struct RecordedRequest {
     std::string method;

@@ -4,10 +4,9 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/IcuSupport.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
-
-#include <unicode/brkiter.h>
 
 #include <memory>
 
@@ -15,20 +14,7 @@ namespace fleet {
 
 std::size_t characterCount(const std::string& text)
 {
-    if (text.empty())
-        return 0;
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
-        return static_cast<std::size_t>(unicode.countChar32());
-    characters->setText(unicode);
-    std::size_t count = 0;
-    for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next())
-        ++count;
-    return count;
+    return userPerceivedLength(text);
 }
 
 EditUnitNameTableCellModel::EditUnitNameTableCellModel(const Unit& unit, bool isAllowsEditing,

@@ -1,5 +1,6 @@
 #include "Units/ItemActionList/ItemActionListInteractor.hpp"
 
+#include "Models/CommandTemplateModel.hpp"
 #include "Models/ZoneVisibility.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
@@ -13,15 +14,11 @@ namespace fleet {
 
 std::size_t usableCommandsCount(const Unit& unit)
 {
-    static constexpr std::array<std::string_view, 5> sentElsewhere{"send_position", "upload_sw", "download_msgs",
-                                                                   "send_route", "send_waypoints"};
     if (!unit.commands)
         return 0;
     return static_cast<std::size_t>(
-        std::count_if(unit.commands->begin(), unit.commands->end(), [&](const Command& command) {
-            return command.name.rfind("__app__", 0) != 0 && (command.accessLevel & ~unit.uacl) == 0 &&
-                   std::find(sentElsewhere.begin(), sentElsewhere.end(), command.commandType) == sentElsewhere.end();
-        }));
+        std::count_if(unit.commands->begin(), unit.commands->end(),
+                      [&](const Command& command) { return isOfferedCommand(command, unit.uacl); }));
 }
 
 bool bindingApplies(const ReportTemplateBinding& binding, std::int64_t itemId, ItemTypes type,

@@ -451,7 +451,8 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
         item["nm"] = nameOf(id);
         item["cls"] = 2;
         item["mu"] = 0;
-        item["uacl"] = -1;
+        // Every right on the unit but one, which one device type's command needs.
+        item["uacl"] = ~(std::int64_t(1) << 40);
     }
     if (dataFlags & flags::customProps) {
         json prp = propsJson(id);
@@ -474,9 +475,7 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
         item["ph"] = "+000000" + std::to_string(id);
     }
     if (dataFlags & flags::commands)
-        item["cmds"] = json::array({{{"n", "Block engine"}, {"c", "block_engine"}, {"t", ""}, {"p", ""}, {"a", 16}},
-                                    {{"n", "Unblock engine"}, {"c", "unblock_engine"}, {"t", ""}, {"p", ""}, {"a", 16}},
-                                    {{"n", "Query position"}, {"c", "query_pos"}, {"t", ""}, {"p", ""}, {"a", 16}}});
+        item["cmds"] = unitCommands(u.hw);
     if (dataFlags & flags::sensors) {
         auto sensor = [](int sid, const char* name, const char* type, const char* unitText, const char* param) {
             const json configuration{{"appear_in_popup", true}, {"pos", sid}};

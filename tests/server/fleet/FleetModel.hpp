@@ -121,6 +121,10 @@ public:
     nlohmann::json sensorStates(std::int64_t unitId, double t) const;
     // Device types by id, and who drives or pulls what.
     static nlohmann::json hardwareTypes();
+    // The commands a device type accepts, as a unit's "cmds" lists them (FleetCommands.cpp), and
+    // the device type of a unit (0 for another item).
+    static nlohmann::json unitCommands(int hw);
+    int hardwareTypeOf(std::int64_t unitId) const;
     nlohmann::json drivers(std::int64_t unitId) const;
     nlohmann::json trailers(std::int64_t unitId) const;
 

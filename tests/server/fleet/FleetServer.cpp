@@ -17,6 +17,7 @@
 #include "Png.hpp"
 #include "TestCertificate.hpp"
 #include "server/FormEncoding.hpp"
+#include "server/TestServer.hpp"
 
 namespace fleet::sim {
 
@@ -417,13 +418,17 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
     const std::string svc = query.count("svc") ? query.at("svc") : std::string();
     const std::string sid = query.count("sid") ? query.at("sid") : std::string();
     json params = nullptr;
-    const auto form = parseFormPairs(req.body, true);
-    if (auto it = form.find("params"); it != form.end()) {
-        params = json::parse(it->second, nullptr, false);
-        if (params.is_discarded()) {
-            res.set_content(error(4).dump(), "application/json");
-            return;
-        }
+    const auto contentType = req.get_header_value("Content-Type");
+    if (contentType.rfind("multipart/form-data", 0) == 0) {
+        params = multipartParams(test::parseMultipart(req.body, contentType));
+    } else {
+        const auto form = parseFormPairs(req.body, true);
+        if (auto it = form.find("params"); it != form.end())
+            params = json::parse(it->second, nullptr, false);
+    }
+    if (params.is_discarded()) {
+        res.set_content(error(4).dump(), "application/json");
+        return;
     }
 
     {
@@ -526,6 +531,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
     if (svc == "render/create_zones_layer")
         return zonesLayer(context, params);
     if (auto reply = geofenceCall(svc, params))
+        return *reply;
+    if (auto reply = commandCall(svc, params))
         return *reply;
     if (svc == "core/logout") {
         sessions_.erase(context.session->sid);
@@ -1353,6 +1360,7 @@ void FleetServer::controlRoutes()
 {
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
     notificationRoutes();
+    commandRoutes();
     server_->Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
         json state{{"tm", now()},
                    {"units", model_.unitCount()},

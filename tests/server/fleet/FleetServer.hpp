@@ -22,6 +22,10 @@ struct Request;
 struct Response;
 } // namespace httplib
 
+namespace fleet::test {
+struct MultipartPart;
+}
+
 namespace fleet::sim {
 
 class TestCertificate;
@@ -63,6 +67,15 @@ struct Fault {
     int remaining = -1; // requests it still applies to; -1: until cleared
 };
 
+// A server error that one unit's calls of one operation meet ("file/put" of unit 3002), while
+// the other units' calls go through.
+struct UnitFault {
+    std::int64_t unit = 0;
+    std::string op;
+    int code = 7;
+    int remaining = -1; // calls it still applies to; -1: until cleared
+};
+
 // The simulated platform server: the Remote API, the event poll, the web sign-in pages, the
 // geocoder and the tile renderers, over a fleet that moves with the server's clock.
 class FleetServer {
@@ -80,6 +93,11 @@ public:
     void advance(double seconds);
     void addFault(Fault fault);
     void clearFaults();
+    // One unit's calls of one operation fail (FleetCommands.cpp), as through /sim/unit-fault.
+    void addUnitFault(UnitFault fault);
+    void clearUnitFaults();
+    // The configuration file on a unit's storage; none when it holds none.
+    std::optional<std::string> unitFile(std::int64_t unitId) const;
     void expireSessions();
     std::size_t sessionCount() const;
     void stop();
@@ -163,6 +181,10 @@ private:
     nlohmann::json notificationMessage(std::int64_t ruleId, std::int64_t unitId, double time) const;
     std::vector<nlohmann::json> notificationMessages(std::int64_t ruleId, double from, double to,
                                                      bool withRaised = true) const;
+    // The unit commands and their device files (FleetCommands.cpp): the calls about them (none
+    // for other calls), the per-unit faults of those calls and their control endpoint.
+    std::optional<nlohmann::json> commandCall(const std::string& svc, const nlohmann::json& params);
+    void commandRoutes();
     Session* liveSession(const std::string& sid, double time);
 
     void loginPage(const httplib::Request& req, httplib::Response& res);
@@ -186,11 +208,18 @@ private:
     std::map<std::string, Session> sessions_;
     std::map<std::string, std::int64_t> tokens_; // sign-in tokens and whose they are
     std::vector<Fault> faults_;
-    std::vector<nlohmann::json> raisedMessages_; // raised through /sim/notify
+    std::vector<nlohmann::json> raisedMessages_;    // raised through /sim/notify
+    std::vector<UnitFault> unitFaults_;             // through /sim/unit-fault
+    std::map<std::int64_t, std::string> unitFiles_; // each unit's configuration file
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };
 
 std::optional<Fault::Kind> faultKindNamed(const std::string& name);
+
+// The params of a multipart call ("file/put", "file/rm"): its "params" part, the "eventHash"
+// part as "eventHash" and the file part as "filename" and "filedata" (bytes). Discarded when
+// the "params" part is missing or no JSON object.
+nlohmann::json multipartParams(const std::vector<test::MultipartPart>& parts);
 
 } // namespace fleet::sim
