@@ -74,7 +74,8 @@ TEST_F(FleetRepliesTest, SubscribedItemsReadAsUnitsGroupsAndTheAccount)
         EXPECT_FALSE(unit->name.empty());
         EXPECT_EQ(unit->sensors.value_or(std::vector<Sensor>{}).size(), 3u);
         EXPECT_TRUE(unit->counter);
-        EXPECT_EQ(unit->commands.value_or(std::vector<Command>{}).size(), 3u);
+        // The three every device type accepts, and those of its own type.
+        EXPECT_GE(unit->commands.value_or(std::vector<Command>{}).size(), 3u);
         positioned += unit->position ? 1 : 0;
     }
     EXPECT_EQ(positioned, 47); // three units never report
