@@ -43,7 +43,7 @@ import tempfile
 # a type two features share goes down to src/Models/, and a call back up becomes a small
 # interface or a function the composition root (src/App/AppServices) fills in.
 FEATURE_DEPENDENCIES = {
-    "Commands": ("Monitoring",),  # the live fleet's units
+    "Commands": ("Commons", "Monitoring"),  # the banner states; the live fleet's units
     "Geofences": ("Monitoring",),  # the zone data reader and the geocoder
     "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),

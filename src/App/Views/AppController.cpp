@@ -7,6 +7,7 @@
 #include "App/LanguageManager.hpp"
 #include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
+#include "App/Views/CommandScreens.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
@@ -124,11 +125,13 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
     : services_(services), window_(window), loginModuleFactory_(std::move(loginModule)),
       tabScreens_(std::move(tabScreens)), icons_(std::make_unique<IconFontLoader>()),
       maps_(std::make_unique<MapsEnvironment>(services)),
-      unitCards_(std::make_shared<UnitCardScreens>(services, *maps_, [this] { return navigation_; }))
+      unitCards_(std::make_shared<UnitCardScreens>(services, *maps_, [this] { return navigation_; })),
+      commandScreens_(std::make_shared<CommandScreens>(services, [this] { return navigation_; }))
 {
     deeplinks_ = std::make_unique<DeeplinkHandler>(std::vector<std::string>{urlScheme}, services_.session(),
                                                    services_.config(), *this);
     unitCards_->makeHistoryTab = unitHistoryTabFactory(services);
+    unitCards_->openCommands = commandsRoute();
     openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
         if (auto screens = cards.lock())
             screens->openUnitCard(unit);
@@ -144,6 +147,14 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
             custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal());
         return screen;
     });
+}
+
+std::function<void(const std::vector<Unit>&)> AppController::commandsRoute() const
+{
+    return [screens = std::weak_ptr<CommandScreens>(commandScreens_)](const std::vector<Unit>& units) {
+        if (auto commands = screens.lock())
+            commands->openCommands(units);
+    };
 }
 
 AppController::~AppController() = default;
@@ -492,8 +503,8 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
             spdlog::debug("unit card of {} asked for; no unit card screen is plugged in", unit.id);
     };
     auto* services = &services_;
-    dependencies.makeActionSheet = [services, actions,
-                                    main](ItemActionListEntity item) -> std::shared_ptr<ViewController> {
+    dependencies.makeActionSheet = [services, actions, main, openCommands = commandsRoute()](
+                                       ItemActionListEntity item) -> std::shared_ptr<ViewController> {
         ItemActionListDependencies sheet;
         sheet.mainQueue = main;
         sheet.actions = actions;
@@ -510,7 +521,9 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         sheet.navigationApps = [services](double latitude, double longitude) {
             return services->navigationApps().navigationURLs(latitude, longitude);
         };
-        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), {});
+        ItemActionListRoutes routes;
+        routes.openCommands = openCommands;
+        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), std::move(routes));
     };
     dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
     dependencies.observeTimeZone = [session](std::function<void()> slot) {

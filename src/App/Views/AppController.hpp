@@ -24,6 +24,7 @@ class ConnectionBanner;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
+class CommandScreens;
 class UnitCardScreens;
 class NavigationController;
 class PlaceholderViewController;
@@ -102,6 +103,8 @@ public:
     MapsEnvironment& maps() const { return *maps_; }
     // The unit card (opened from the map, the lists and the dashboard) and its screens.
     UnitCardScreens& unitCards() const { return *unitCards_; }
+    // The commands list an item's action sheet opens, and the screens it leads to.
+    CommandScreens& commandScreens() const { return *commandScreens_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -110,6 +113,8 @@ private:
     std::shared_ptr<const UnitCardServices> unitCardServices();
     TabScreen makeMapTab(TabContentType kind);
     void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
+    // The action sheets' route to the commands list.
+    std::function<void(const std::vector<Unit>&)> commandsRoute() const;
 
     AppServices& services_;
     MainWindow& window_;
@@ -130,6 +135,7 @@ private:
     std::weak_ptr<MainTabPresenter> mainTabPresenter_;
     std::unique_ptr<MapsEnvironment> maps_;
     std::shared_ptr<UnitCardScreens> unitCards_;
+    std::shared_ptr<CommandScreens> commandScreens_;
 };
 
 } // namespace fleet

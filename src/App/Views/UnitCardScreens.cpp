@@ -329,6 +329,7 @@ public:
             if (auto screens = weak.lock())
                 screens->openRename(chosen);
         };
+        routes.openCommands = screens->openCommands;
         top->present(
             assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(), std::move(routes)),
             false);

@@ -58,6 +58,8 @@ public:
                                                        std::weak_ptr<UnitInfoContainerModuleInput> card)>;
     // The history tab's screen for a unit; without one, the "EVENTS" tab shows an empty page.
     HistoryTabFactory makeHistoryTab;
+    // Where the card's action sheet sends its "Send command" row: the commands list.
+    std::function<void(const std::vector<Unit>&)> openCommands;
 
 private:
     AppServices& services_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 namespace fleet::sim {
@@ -451,8 +452,9 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
         item["nm"] = nameOf(id);
         item["cls"] = 2;
         item["mu"] = 0;
-        // Every right on the unit but one, which one device type's command needs.
-        item["uacl"] = ~(std::int64_t(1) << 40);
+        // Every right on the unit (in the 63 bits a store keeps) but one, which one device type's
+        // command needs.
+        item["uacl"] = std::numeric_limits<std::int64_t>::max() & ~(std::int64_t(1) << 40);
     }
     if (dataFlags & flags::customProps) {
         json prp = propsJson(id);

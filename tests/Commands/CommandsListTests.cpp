@@ -1,0 +1,214 @@
+// The commands list's presenter over fakes: its rows, what a tap does and the banner of a send.
+#include "CommandScreensFakes.hpp"
+
+namespace fleet {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+class CommandsListTest : public ::testing::Test {
+protected:
+    void open(std::vector<FleetUnit> units)
+    {
+        presenter = std::make_shared<CommandsListPresenter>(std::move(units), interactor, router, main, nullptr, texts);
+        presenter->view = view;
+        presenter->viewIsReady();
+    }
+    std::vector<std::string> rowNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& row : presenter->rows())
+            names.push_back(row.viewModel.name + (row.viewModel.details ? " [" + *row.viewModel.details + "]" : "") +
+                            (row.viewModel.isTransition ? " >" : ""));
+        return names;
+    }
+    std::size_t rowNamed(const std::string& name) const
+    {
+        const auto& rows = presenter->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].command.name == name)
+                return i;
+        ADD_FAILURE() << "no row " << name;
+        return rows.size();
+    }
+
+    Localization texts = appTexts();
+    std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeCommandsInteractor> interactor = std::make_shared<FakeCommandsInteractor>();
+    std::shared_ptr<FakeCommandsListRouter> router = std::make_shared<FakeCommandsListRouter>();
+    std::shared_ptr<FakeCommandsListView> view = std::make_shared<FakeCommandsListView>();
+    std::shared_ptr<CommandsListPresenter> presenter;
+};
+
+TEST_F(CommandsListTest, RowsNameTheUnitsThatLackACommand)
+{
+    const std::string lacks = texts.text("NOT_SUPPORTED_FOR");
+    auto bus = std::make_shared<Unit>(3);
+    bus->name = "Bus";
+    struct Case {
+        const char* what;
+        std::vector<FleetUnit> units;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"one unit: its commands by name, letter case ignored, a case twin next to it",
+         {commandUnit(1, "Truck", {{"beta", "x", ""}, {"Alpha", "x", ""}, {"alpha", "x", ""}, {"__app__z", "x", ""}})},
+         {"Alpha", "alpha", "beta"}},
+        {"the second unit lacks B",
+         {commandUnit(1, "Truck", {{"A", "x", ""}, {"B", "x", ""}}), commandUnit(2, "Van", {{"A", "x", ""}})},
+         {"A", "B [" + lacks + " Van]"}},
+        {"a unit without commands is named on every row; the second unit's new names follow, sorted",
+         {commandUnit(1, "Truck", {{"B", "x", ""}}), bus,
+          commandUnit(2, "Van", {{"D", "x", ""}, {"C", "x", ""}, {"B", "x", "p"}})},
+         {"B [" + lacks + " Bus]", "C [" + lacks + " Truck Bus]", "D [" + lacks + " Truck Bus]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.units);
+        interactor->deliver({});
+        EXPECT_EQ(rowNames(), c.rows);
+    }
+
+    // The pop-up of B's second case: the unit that lacks it, under its count.
+    open(cases[1].units);
+    interactor->deliver({});
+    presenter->didTapAdditionalInfo(rowNamed("A"));
+    EXPECT_TRUE(router->popUps.empty());
+    presenter->didTapAdditionalInfo(rowNamed("B"));
+    presenter->didTapAdditionalInfo(99);
+    ASSERT_EQ(router->popUps.size(), 1u);
+    EXPECT_EQ(router->popUps[0].first, lacks + "1 units");
+    ASSERT_EQ(router->popUps[0].second.size(), 1u);
+    EXPECT_EQ(router->popUps[0].second[0]->name, "Van");
+}
+
+TEST_F(CommandsListTest, EachDeliveryDecidesTheArrowsAndWhatATapDoes)
+{
+    open({commandUnit(1, "Truck",
+                      {{"Message", "custom_msg", ""},
+                       {"Preset", "custom_msg", "hello"},
+                       {"Locate", "query_pos", ""},
+                       {"Bare", "query_photo", ""},
+                       {"Other", "unknown_type", ""}})});
+    ASSERT_TRUE(interactor->deliver);
+    EXPECT_EQ(view->setUps, 1);
+    interactor->deliver({commandTemplate("custom_msg", R"([{"id": "t", "type": "text", "label": "T"}])"),
+                         commandTemplate("query_pos", "[]"), commandTemplate("query_photo")});
+    // Preset parameters send at once; an empty list of parameters shows the arrow but sends at once.
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bare", "Locate >", "Message >", "Other", "Preset"}));
+
+    presenter->didSelectCommand(rowNamed("Other")); // no template: nothing
+    EXPECT_TRUE(interactor->sends.empty());
+    presenter->didSelectCommand(rowNamed("Message"));
+    ASSERT_EQ(router->opened.size(), 1u);
+    EXPECT_EQ(router->opened[0].command.name, "Message");
+    EXPECT_EQ(router->opened[0].units.size(), 1u);
+
+    presenter->didSelectCommand(rowNamed("Locate"));
+    ASSERT_EQ(interactor->sends.size(), 1u);
+    EXPECT_EQ(interactor->loggedTypes, (std::vector<std::string>{"query_pos"}));
+    interactor->report();
+    presenter->didSelectCommand(rowNamed("Preset"));
+    ASSERT_EQ(interactor->sends.size(), 2u);
+    EXPECT_EQ(interactor->sends[1].commands, (std::vector<UnitCommand>{{1, "hello"}}));
+
+    // A later delivery without templates: no arrows, and taps do nothing.
+    interactor->report();
+    interactor->deliver({});
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bare", "Locate", "Message", "Other", "Preset"}));
+    presenter->didSelectCommand(rowNamed("Locate"));
+    EXPECT_EQ(interactor->sends.size(), 2u);
+}
+
+TEST_F(CommandsListTest, EngineAndOutputCommandsAndSendsToSeveralUnitsAskFirst)
+{
+    struct Case {
+        const char* type;
+        int units;
+        bool asks;
+    } cases[] = {
+        {"block_engine", 1, true}, {"unblock_engine", 1, true}, {"output_on", 1, true},
+        {"output_off", 1, true},   {"query_pos", 1, false},     {"query_pos", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " to " + std::to_string(c.units));
+        std::vector<FleetUnit> units;
+        for (int i = 0; i < c.units; ++i)
+            units.push_back(commandUnit(i + 1, "Unit " + std::to_string(i + 1), {{"Go", c.type, ""}}));
+        view->confirmations.clear();
+        interactor->sends.clear();
+        open(units);
+        interactor->deliver({commandTemplate(c.type)});
+        presenter->didSelectCommand(0);
+        ASSERT_EQ(view->confirmations.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_TRUE(interactor->sends.empty());
+            EXPECT_EQ(view->confirmations[0].confirmation.title, "Send “Go”?");
+            EXPECT_EQ(view->confirmations[0].confirmation.message, "Units: " + std::to_string(c.units));
+            view->confirmations[0].send();
+        }
+        ASSERT_EQ(interactor->sends.size(), 1u);
+        EXPECT_EQ(interactor->sends[0].commands.size(), static_cast<std::size_t>(c.units));
+    }
+}
+
+// Two units with commands of one name but their own parameters: one row, and each unit is sent
+// its own parameters; an upload sends each its own file.
+TEST_F(CommandsListTest, EachUnitIsSentItsOwnCommandsParameters)
+{
+    open({commandUnit(1, "Truck", {{"Go", "custom_msg", "a"}, {"Config", "upload_cfg", "k=1"}}),
+          commandUnit(2, "Van", {{"Go", "custom_msg", "b"}, {"Config", "upload_cfg", "k=2"}})});
+    interactor->deliver({commandTemplate("custom_msg"), commandTemplate("upload_cfg")});
+    EXPECT_EQ(presenter->rows().size(), 2u);
+    presenter->didSelectCommand(rowNamed("Go"));
+    view->confirmations.at(0).send();
+    ASSERT_EQ(interactor->sends.size(), 1u);
+    EXPECT_FALSE(interactor->sends[0].upload);
+    EXPECT_EQ(interactor->sends[0].commands, (std::vector<UnitCommand>{{1, "a"}, {2, "b"}}));
+    interactor->report();
+
+    presenter->didSelectCommand(rowNamed("Config"));
+    view->confirmations.at(1).send();
+    ASSERT_EQ(interactor->sends.size(), 2u);
+    EXPECT_TRUE(interactor->sends[1].upload);
+    EXPECT_EQ(interactor->sends[1].commands, (std::vector<UnitCommand>{{1, "k=1"}, {2, "k=2"}}));
+}
+
+TEST_F(CommandsListTest, TheBannerFollowsTheReportAndADeadlineEndsAnyWait)
+{
+    open(
+        {commandUnit(1, "Truck", {{"Locate", "query_pos", ""}}), commandUnit(2, "Van", {{"Locate", "query_pos", ""}})});
+    interactor->deliver({commandTemplate("query_pos")});
+    presenter->deadlines.send = 50ms;
+
+    presenter->didSelectCommand(0);
+    view->confirmations.at(0).send();
+    presenter->didSelectCommand(0); // a tap while sending is ignored
+    EXPECT_EQ(view->confirmations.size(), 1u);
+    interactor->report();
+    presenter->didSelectCommand(0);
+    view->confirmations.at(1).send();
+    interactor->report({2});
+    EXPECT_EQ(view->events,
+              (std::vector<std::string>{
+                  "loading", "loaded", "success: " + texts.text("COMMAND SENT"), "loading", "loaded",
+                  "info: " + texts.text("ERROR SEND COMMAND") + "\n" + texts.text("COMMAND_FAILED_FOR") + " Van"}));
+
+    // No report in time: the veil goes with the error banner, and the late report changes nothing.
+    view->events.clear();
+    presenter->didSelectCommand(0);
+    view->confirmations.at(2).send();
+    main->pumpFor(100ms);
+    EXPECT_EQ(view->events,
+              (std::vector<std::string>{"loading", "loaded", "info: " + texts.text("ERROR SEND COMMAND")}));
+    EXPECT_FALSE(presenter->isSending());
+    interactor->report();
+    EXPECT_EQ(view->events.size(), 3u);
+
+    presenter->didTapBack();
+    EXPECT_EQ(router->closes, 1);
+}
+
+} // namespace
+} // namespace fleet
