@@ -311,5 +311,41 @@ TEST(UnitCardPanel, DragsAndFlicksEndAtTheStops)
     EXPECT_EQ(output->stored.back(), DraggableViewState::max) << "every rest position is reported for the next card";
 }
 
+// Under a dark desktop palette the card's header band and tab bar keep the bundle's theme
+// colour, in the phone's width and as the side panel.
+TEST(UnitCardPanel, TheHeaderTakesTheThemeColourNotTheDesktopsHighlight)
+{
+    test::setUpViews();
+    const QPalette saved = QApplication::palette();
+    const Localization texts = test::appTexts();
+    QPalette desktop = darkDesktopPalette();
+    desktop.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8A));
+    // The desktop's palette before the window is made, and switched while it shows.
+    for (const bool switched : {false, true})
+        for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+            QApplication::setPalette(switched ? saved : desktop);
+            test::TestWindow host(size);
+            auto card = std::make_shared<UnitInfoContainerViewController>(texts);
+            card->output = std::make_shared<RecordingContainerOutput>();
+            card->setInitialState(DraggableViewState::midl, UnitInfoSegment::info);
+            // As the presenter does: the views are made when the screen loads, before the window
+            // holds it.
+            card->view();
+            card->setupViews();
+            card->setUnitDetailsViewState(DraggableViewState::midl, false);
+            host.present(card, false);
+            if (switched)
+                QApplication::setPalette(desktop);
+            test::spin(30);
+            const QColor theme = test::appTheme().base;
+            ASSERT_NE(theme, desktop.color(QPalette::Highlight));
+            const QPoint header = card->headerView->mapTo(&host.window, QPoint(card->headerView->width() / 2, 4));
+            const QPoint tabs = card->segmentedControlContentView->mapTo(&host.window, QPoint(4, 4));
+            EXPECT_EQ(test::pixelAt(host.window, header), theme) << size.width() << (switched ? " switched" : "");
+            EXPECT_EQ(test::pixelAt(host.window, tabs), theme) << size.width() << (switched ? " switched" : "");
+        }
+    QApplication::setPalette(saved);
+}
+
 } // namespace
 } // namespace fleet
