@@ -1,5 +1,7 @@
 #include "SearchBar.hpp"
 
+#include "TableView.hpp"
+
 #include "ImageDrawing.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -7,7 +9,9 @@
 #include "ViewHelpers.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -125,7 +129,50 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == textField_ && event->type() == QEvent::FocusIn)
         tell([&](SearchBarDelegate& d) { d.searchBarTextDidBeginEditing(*this); });
+    if (watched == textField_ && event->type() == QEvent::ShortcutOverride) {
+        // The field's Escape goes before the screen's (which would close it).
+        auto& key = static_cast<QKeyEvent&>(*event);
+        if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    if (watched == textField_ && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent&>(*event)))
+        return true;
     return View::eventFilter(watched, event);
+}
+
+bool SearchBar::handleKey(QKeyEvent& key)
+{
+    if (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier)
+        return false;
+    if (key.key() == Qt::Key_Escape) {
+        if (!textField_->text().isEmpty()) {
+            textField_->clear();
+            return true;
+        }
+        if (results && results->isVisible())
+            goToResults();
+        else {
+            // The field's own Tab: on to the next control.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(textField_, &tab);
+        }
+        return true;
+    }
+    if (key.key() == Qt::Key_Down && results && results->isVisible()) {
+        goToResults();
+        return true;
+    }
+    return false;
+}
+
+void SearchBar::goToResults()
+{
+    results->setFocus(Qt::TabFocusReason);
+    if (auto* table = qobject_cast<TableView*>(results.data());
+        table && !table->currentRow() && table->numberOfSections() > 0 && table->numberOfRows(0) > 0)
+        table->setCurrentRow({0, 0});
 }
 
 void SearchBar::setSearchIconColor(const QColor& color)

@@ -3,6 +3,7 @@
 #include "View.hpp"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <memory>
 
@@ -44,7 +45,10 @@ private:
 };
 
 // A search field with a magnifier at its leading edge and a clear button. Return is the
-// search button.
+// search button. Escape clears a field that holds text; in an empty one it leaves the field
+// (to the results when the screen named them, else to the next control), and only the next
+// Escape reaches the screen. Down goes to the results: the screen that shows them under the
+// field names them in `results` (a TableView gets its first row as the current one).
 class SearchBar : public View {
     Q_OBJECT
 public:
@@ -57,6 +61,8 @@ public:
     explicit SearchBar(const Localization& texts, QWidget* parent = nullptr);
 
     std::weak_ptr<SearchBarDelegate> delegate;
+    // The list the search fills, which Down and the leaving Escape go to while it shows.
+    QPointer<QWidget> results;
 
     SearchTextField* textField() const { return textField_; }
     QString text() const { return textField_->text(); }
@@ -86,6 +92,9 @@ private:
     template <class F>
     void tell(F&& call);
     void applyAccent();
+    // Escape and Down in the field; true when the bar took the key.
+    bool handleKey(QKeyEvent& key);
+    void goToResults();
 
     SearchTextField* textField_;
     QAction* searchIcon_;

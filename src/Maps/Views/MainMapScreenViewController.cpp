@@ -200,6 +200,9 @@ MainMapScreenRouter::embedSearchList(std::weak_ptr<UnitsListModuleOutput> output
                                                                dependencies_.icons);
     container->addListView(list);
     list->setHidden(true);
+    // Down and Escape go from the search field to the results it fills.
+    if (auto* search = qobject_cast<MapSearchView*>(container->searchView()))
+        search->searchBar()->results = list->tableView();
     return list;
 }
 

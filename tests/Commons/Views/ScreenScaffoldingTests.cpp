@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
 namespace fleet {
 namespace {
 
@@ -112,6 +114,52 @@ TEST(ScreenScaffolding, ATopBandWithoutHeaderIsTwentyPointsHigh)
     EXPECT_EQ(screen->safeAreaLayoutGuideView->geometry(), QRect(0, 0, 390, 20));
     EXPECT_EQ(screen->tableView->geometry(), QRect(0, 0, 390, 844));
     EXPECT_EQ(screen->tableView->style(), TableView::Style::grouped);
+}
+
+// Escape in a search field clears it, a second one leaves it for the results, and only then
+// does the screen hear it; Down goes from the field to the first result.
+TEST(SearchBarKeys, EscapeClearsThenLeavesAndDownGoesToTheResults)
+{
+    const Localization texts = test::appTexts();
+    test::TestWindow host(QSize(760, 560));
+    struct Screen final : ViewController {
+        int cancels = 0;
+        void cancelFromKeyboard() override { ++cancels; }
+        void viewDidLoad() override { closeOnEscape(); }
+    };
+    auto screen = std::make_shared<Screen>();
+    host.present(screen, false);
+    auto* bar = new SearchBar(texts, screen->view());
+    auto* list = new QListWidget(screen->view());
+    list->addItems({QStringLiteral("Truck 1"), QStringLiteral("Truck 2")});
+    bar->setGeometry(0, 0, 300, 44);
+    list->setGeometry(0, 44, 300, 200);
+    bar->show();
+    list->show();
+    bar->results = list;
+    QLineEdit* field = bar->textField();
+    field->setFocus();
+    QTest::keyClicks(field, "tru");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty()) << "the first Escape clears";
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(screen->cancels, 0);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(list->hasFocus()) << "the second leaves the field for the results";
+    EXPECT_EQ(screen->cancels, 0);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(screen->cancels, 1) << "the third is the screen's";
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_TRUE(list->hasFocus());
+    // Without results named, the empty field's Escape moves on to the next control.
+    bar->results = nullptr;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(screen->cancels, 1);
 }
 
 } // namespace
