@@ -253,5 +253,31 @@ TEST_F(EditListTest, AFailedWriteShowsItsErrorKeepsTheScreenAndASecondSaveTriesA
     EXPECT_EQ(view->errors.size(), 1u);
 }
 
+TEST_F(EditListTest, AnotherChangeOfTheListsWhileTheWriteRunsEndsNoSave)
+{
+    open({{"m_mm", "0"}, {"m_monu", "[1]"}}, {1}, 200ms);
+    presenter->didToggle(2, true);
+    settle();
+    // The write is refused, and only after a while; meanwhile something else changes the
+    // monitored units and monitoring announces that.
+    server.setFallback([&](const test::RecordedRequest& request) {
+        if (request.svc() == "core/batch" &&
+            request.params.dump().find("item/update_custom_property") != std::string::npos) {
+            auto refused = ScriptedReply::json(Json::parse(R"([{"error":7}])"));
+            refused.delay = 800ms;
+            return refused;
+        }
+        return ScriptedReply::json(test::platformReply(request.svc(), request.params));
+    });
+    presenter->didTapSave();
+    Received<bool> changed;
+    lists->setMonitoredItems({1, 3}, {}, [&] { changed.add(true); });
+    ASSERT_EQ(changed.waitFor(1).size(), 1u);
+    ASSERT_TRUE(main->pumpUntil([&] { return !view->errors.empty(); }, 10s)) << "closed: " << router->closes;
+    main->pumpFor(400ms);
+    EXPECT_EQ(router->closes, 0) << "the failed save closed the screen as if it had been saved";
+    EXPECT_EQ(workList->finished, 0);
+}
+
 } // namespace
 } // namespace fleet

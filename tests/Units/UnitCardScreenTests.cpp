@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace fleet::test {
 namespace {
 
@@ -222,6 +224,37 @@ TEST_F(RenameTest, AFailedRenameKeepsTheScreenOpenWithTheReason)
     EXPECT_EQ(view->saveEnabled.back(), true) << "the user may try again";
     presenter->save();
     ASSERT_TRUE(main->pumpUntil([&] { return router->closed == 1; }, 3s));
+}
+
+TEST_F(RenameTest, ANameTheStoreCouldNotKeepIsNoFinishedRename)
+{
+    // A store file that holds the unit, then another program holding the whole file while the
+    // reply arrives, and a store over it that gives up on a locked file at once.
+    TemporaryFolder folder;
+    auto configuration = DataStorage::makeConfiguration(folder.path());
+    configuration.busyTimeoutMilliseconds = 20;
+    {
+        auto filled = std::make_shared<DataStorage>(configuration);
+        ASSERT_TRUE(committed([&](WriteCompletion done) { filled->applyItemUpdates({unit(3, "Old name")}, done); }));
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(configuration.file.c_str(), &holder), SQLITE_OK);
+    sqlite3_busy_timeout(holder, 5000);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    dependencies.storage = std::make_shared<DataStorage>(configuration);
+    server.script("item/update_name", {ScriptedReply::json(Json{{"nm", "New name"}})});
+    open();
+    presenter->didChangeName("New name");
+    presenter->save();
+    const bool reported = main->pumpUntil([&] { return !view->errors.empty() || router->closed > 0; }, 5s);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(router->closed, 0) << "the rename was reported done";
+    ASSERT_EQ(view->errors.size(), 1u);
+    EXPECT_EQ(view->errors[0], texts.text("RENAME_NOT_STORED"));
+    EXPECT_EQ(view->saveEnabled.back(), true) << "the user may try again";
 }
 
 TEST_F(RenameTest, NothingIsSentUnchangedInvalidOrWithoutRightsOrUser)

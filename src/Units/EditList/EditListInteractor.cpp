@@ -31,16 +31,17 @@ EditListInteractor::~EditListInteractor() = default;
 
 void EditListInteractor::connect()
 {
-    // The announcement of the kind this screen edits ends a save's wait; it arrives on
-    // monitoring's own thread and hops to the work queue, where the save state lives.
-    auto announced = [weak = weak_from_this()](const std::vector<std::int64_t>&) {
+    // The announcement of the list a save wrote ends its wait, once the write succeeded; it
+    // arrives on monitoring's own thread and hops to the work queue, where the save state
+    // lives. Any other announcement (another change of the lists) ends nothing.
+    auto announced = [weak = weak_from_this()](const std::vector<std::int64_t>& ids) {
         auto self = weak.lock();
         if (!self)
             return;
-        self->workQueue_->async([weak] {
+        self->workQueue_->async([weak, ids = std::set<std::int64_t>(ids.begin(), ids.end())] {
             auto self = weak.lock();
-            if (self && self->waitingSave_)
-                self->finishSave(*self->waitingSave_);
+            if (self && self->waitingSave_ && self->waitingSave_->written && self->waitingSave_->expected == ids)
+                self->finishSave(self->waitingSave_->generation);
         });
     };
     announcementToken_ = kind_ == EditListKind::units ? lists_->observeUnitsList(std::move(announced))
@@ -154,7 +155,6 @@ void EditListInteractor::save(bool isMobile, std::vector<std::int64_t> ids)
             return;
         }
         const std::uint64_t generation = ++self->saveGeneration_;
-        self->waitingSave_ = generation;
         std::set<std::int64_t> expected;
         if (isMobile)
             expected.insert(ids.begin(), ids.end());
@@ -162,6 +162,7 @@ void EditListInteractor::save(bool isMobile, std::vector<std::int64_t> ids)
             const auto hosting = self->itemsManager_->savedItemIds(false);
             expected.insert(hosting.begin(), hosting.end());
         }
+        self->waitingSave_ = WaitingSave{generation, expected};
         self->itemsManager_->saveMonitoredItems(
             isMobile, std::move(ids),
             [weak, generation, expected = std::move(expected)](const std::optional<EditListError>& error) {
@@ -179,14 +180,15 @@ void EditListInteractor::save(bool isMobile, std::vector<std::int64_t> ids)
 void EditListInteractor::writeDidComplete(std::uint64_t generation, const std::optional<EditListError>& error,
                                           std::set<std::int64_t> expected)
 {
-    if (waitingSave_ != generation)
-        return; // the announcement came first and ended the save
+    if (!waitingSave_ || waitingSave_->generation != generation)
+        return; // a later save took its place
     if (error) {
         waitingSave_.reset();
         if (auto output = this->output.lock())
             output->didFailSaving(*error);
         return;
     }
+    waitingSave_->written = true;
     const auto current = kind_ == EditListKind::units ? lists_->monitoredUnitIds() : lists_->monitoredGroupIds();
     if (current == expected) {
         finishSave(generation);
@@ -200,7 +202,7 @@ void EditListInteractor::writeDidComplete(std::uint64_t generation, const std::o
 
 void EditListInteractor::finishSave(std::uint64_t generation)
 {
-    if (waitingSave_ != generation)
+    if (!waitingSave_ || waitingSave_->generation != generation)
         return;
     waitingSave_.reset();
     if (auto output = this->output.lock())

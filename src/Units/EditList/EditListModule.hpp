@@ -89,10 +89,11 @@ public:
 // The data side of the editing screen: the items of the account with the saved selection of
 // the list in force, their changes while the screen is open, and the save.
 //
-// A save with nothing new finishes at once. A save that wrote something finishes when
-// monitoring announces the new list of its kind, at once when monitoring already holds
-// that list, or at the latest after `announcementTimeout`; the wait is a timer, no queue
-// is blocked. A failed write reports its error.
+// A save with nothing new finishes at once. A save that wrote something finishes, once the
+// write succeeded, when monitoring announces the new list of its kind, at once when
+// monitoring already holds that list, or at the latest after `announcementTimeout`; the wait
+// is a timer, no queue is blocked. A failed write reports its error, whatever monitoring
+// announced meanwhile.
 //
 // Threads: every field lives on the interactor's serial work queue; store deliveries, save
 // completions and monitoring's announcements hop there. The output is called there too.
@@ -140,7 +141,13 @@ private:
     bool loaded_ = false;
     std::optional<bool> isMobile_;
     std::uint64_t saveGeneration_ = 0;
-    std::optional<std::uint64_t> waitingSave_;
+    // The save that waits: for its write, then for monitoring to hold the list it wrote.
+    struct WaitingSave {
+        std::uint64_t generation = 0;
+        std::set<std::int64_t> expected;
+        bool written = false;
+    };
+    std::optional<WaitingSave> waitingSave_;
 };
 
 // The presenter of the editing screen. Its rows and selections live on its own work queue;

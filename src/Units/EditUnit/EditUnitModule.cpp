@@ -120,8 +120,12 @@ void EditUnitInteractor::updateName(std::int64_t unitId, const std::string& name
                 auto self = weak.lock();
                 const std::string& stored = reply.value();
                 if (self) {
-                    if (self->dependencies_.storage)
-                        self->dependencies_.storage->renameUnit(unitId, stored);
+                    // The server took the name; a store that could not keep it would show the
+                    // old one, so the rename is not reported done.
+                    if (self->dependencies_.storage && !self->dependencies_.storage->renameUnit(unitId, stored)) {
+                        finish(std::nullopt, texts.text("RENAME_NOT_STORED"));
+                        return;
+                    }
                     if (self->dependencies_.pushStorage)
                         self->dependencies_.pushStorage->updateUnitName(userId, unitId, stored);
                     if (self->dependencies_.logEvent)

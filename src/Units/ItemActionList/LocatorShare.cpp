@@ -65,8 +65,10 @@ LocatorTokenResult readLocatorTokenReply(const NetworkResult& result)
                     code = value;
             } catch (const std::exception&) {
             }
-        if (code != 0) {
-            const TolvarJsonError error = code ? tolvarJsonError::fromCode(*code) : TolvarJsonError::unknown;
+        // A 0 written as text is a text, not the success the integer 0 is.
+        if (!found->is_number_integer() || code != 0) {
+            const TolvarJsonError error =
+                code && *code != 0 ? tolvarJsonError::fromCode(*code) : TolvarJsonError::unknown;
             if (code && !tolvarJsonError::fromRawValue(*code))
                 spdlog::warn("The share token reply has the unknown error code {}", *code);
             return failure(NetworkServiceError::errorInResponse(error), code);
