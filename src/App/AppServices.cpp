@@ -267,8 +267,10 @@ AppServices::AppServices(AppServicesOptions options)
         return std::map<std::int64_t, ItemTypes>{};
     });
 
-    secrets_ = options_.secretSchema.empty() ? std::make_unique<LibsecretStore>()
-                                             : std::make_unique<LibsecretStore>(options_.secretSchema);
+    secrets_ = options_.secretStore            ? options_.secretStore
+               : options_.secretSchema.empty() ? std::make_shared<LibsecretStore>()
+                                               : std::make_shared<LibsecretStore>(options_.secretSchema);
+    keychainQueue_ = std::make_shared<SerialQueue>("keychain");
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
     features_ = std::make_unique<FeaturesService>();
     navigationApps_ = std::make_unique<const NavigationApps>(

@@ -45,6 +45,8 @@ class LanguageManager;
 class LiveFleet;
 class Localization;
 class LibsecretStore;
+class SecretStore;
+class SerialQueue;
 class LocationManager;
 class LocationProvider;
 class LocationSource;
@@ -83,6 +85,9 @@ struct AppServicesOptions {
     std::optional<std::string> serverUrl;
     // The Secret Service schema of the saved accounts; tests give each run its own.
     std::string secretSchema;
+    // The Secret Service as the app reaches it; empty: the session bus's, under `secretSchema`.
+    // Tests wrap the real one to watch its calls.
+    std::shared_ptr<SecretStore> secretStore;
     std::string bundleIdentifier = "com.nexolt.fleet";
     // The settings the build was made with; tests point the remote services at their own.
     BuildSettings build = BuildSettings::ofThisBuild();
@@ -132,6 +137,9 @@ public:
     const std::shared_ptr<DataStorage>& dataStorage() const { return storage_; }
     const ActionFactory& actionFactory() const { return *actions_; }
     KeychainManager& keychain() const { return *keychain_; }
+    // The one queue on which the app calls the Secret Service (the saved accounts): a call
+    // may wait for D-Bus or for the user to unlock the keyring, never on the main queue.
+    const std::shared_ptr<SerialQueue>& keychainQueue() const { return keychainQueue_; }
     LoginManager& loginManager() const { return *login_; }
     LogoutFacade& logoutFacade() const { return *logout_; }
     MonitoringManager& monitoring() const { return *monitoring_; }
@@ -229,7 +237,8 @@ private:
     std::unique_ptr<ImageCacheHandler> imageCacheHandler_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<RequestContext> requestContext_;
-    std::unique_ptr<LibsecretStore> secrets_;
+    std::shared_ptr<SecretStore> secrets_;
+    std::shared_ptr<SerialQueue> keychainQueue_;
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;
     std::unique_ptr<const NavigationApps> navigationApps_;

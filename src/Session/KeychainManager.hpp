@@ -2,6 +2,7 @@
 
 #include "Base/Signal.hpp"
 #include "KeychainUser.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Platform/SecretStore.hpp"
 
 #include <functional>
@@ -47,6 +48,16 @@ public:
     // Every failure of the secret store, on the caller's thread.
     Signal<SecretStoreError> didFail;
 };
+
+// Runs the task on the queue that calls the Secret Service, in order with every other call
+// there; at once on the caller's thread without one.
+inline void onKeychainQueue(const std::shared_ptr<DispatchQueue>& queue, Task task)
+{
+    if (queue)
+        queue->async(std::move(task));
+    else
+        task();
+}
 
 // The two items hold JSON: the current account as {"name", "server", "token"},
 // the list as an array of such objects, so no character of a name or server can

@@ -95,10 +95,11 @@ std::vector<KeychainUser> sortedForDisplay(std::vector<KeychainUser> users)
 
 std::shared_ptr<KeychainUsersListPresenter>
 KeychainUsersListPresenter::make(KeychainProvider& keychain, const ConfigProvider& config, const Localization& texts,
-                                 KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue)
+                                 KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue,
+                                 std::shared_ptr<DispatchQueue> keychainQueue)
 {
     std::shared_ptr<KeychainUsersListPresenter> presenter(
-        new KeychainUsersListPresenter(keychain, config, texts, owner, std::move(mainQueue)));
+        new KeychainUsersListPresenter(keychain, config, texts, owner, std::move(mainQueue), std::move(keychainQueue)));
     presenter->keychainToken_ = keychain.didUpdateKeychainUserList.connect(
         [weak = std::weak_ptr(presenter)](const std::vector<KeychainUser>& users) {
             if (auto self = weak.lock())
@@ -109,8 +110,10 @@ KeychainUsersListPresenter::make(KeychainProvider& keychain, const ConfigProvide
 
 KeychainUsersListPresenter::KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config,
                                                        const Localization& texts, KeychainUsersListOwner owner,
-                                                       std::shared_ptr<DispatchQueue> mainQueue)
-    : keychain_(keychain), config_(config), texts_(texts), owner_(owner), mainQueue_(std::move(mainQueue))
+                                                       std::shared_ptr<DispatchQueue> mainQueue,
+                                                       std::shared_ptr<DispatchQueue> keychainQueue)
+    : keychain_(keychain), config_(config), texts_(texts), owner_(owner), mainQueue_(std::move(mainQueue)),
+      keychainQueue_(std::move(keychainQueue))
 {
 }
 
@@ -118,7 +121,10 @@ void KeychainUsersListPresenter::viewIsReady()
 {
     if (auto v = view.lock())
         v->setupInitialState();
-    update(keychain_.users());
+    onKeychainQueue(keychainQueue_, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->update(self->keychain_.users());
+    });
 }
 
 void KeychainUsersListPresenter::update(std::vector<KeychainUser> users)
@@ -215,11 +221,23 @@ void KeychainUsersListPresenter::didConfirmRemoval(int row)
             return;
         user = usersList_[static_cast<std::size_t>(row)];
     }
-    const auto current = keychain_.currentUser();
-    const bool isCurrent = current && *current == *user;
-    keychain_.remove(*user);
-    if (auto output = moduleOutput.lock())
-        output->didRemove(*user, isCurrent);
+    onKeychainQueue(keychainQueue_, [weak = weak_from_this(), user = *user] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const auto current = self->keychain_.currentUser();
+        const bool isCurrent = current && *current == user;
+        self->keychain_.remove(user);
+        auto tell = [weak, user, isCurrent] {
+            if (auto self = weak.lock())
+                if (auto output = self->moduleOutput.lock())
+                    output->didRemove(user, isCurrent);
+        };
+        if (self->mainQueue_->isCurrent())
+            tell();
+        else
+            self->mainQueue_->async(std::move(tell));
+    });
 }
 
 void KeychainUsersListPresenter::showLoading(const KeychainUser& user)

@@ -87,9 +87,12 @@ class KeychainUsersListPresenter final : public KeychainUsersListViewOutput,
                                          public KeychainUsersListModuleInput,
                                          public std::enable_shared_from_this<KeychainUsersListPresenter> {
 public:
+    // The saved accounts are read and removed on `keychainQueue` (inline without one), never
+    // on the main queue.
     static std::shared_ptr<KeychainUsersListPresenter> make(KeychainProvider& keychain, const ConfigProvider& config,
                                                             const Localization& texts, KeychainUsersListOwner owner,
-                                                            std::shared_ptr<DispatchQueue> mainQueue);
+                                                            std::shared_ptr<DispatchQueue> mainQueue,
+                                                            std::shared_ptr<DispatchQueue> keychainQueue = nullptr);
 
     std::weak_ptr<KeychainUsersListViewInput> view;
     std::weak_ptr<KeychainUsersListModuleOutput> moduleOutput;
@@ -108,12 +111,14 @@ public:
 
     // The accounts shown, in display order (main queue).
     const std::vector<KeychainUser>& usersList() const { return usersList_; }
-    // Filters and sorts on the caller's thread, then shows the result on the main queue.
+    // Filters (reading the current account) and sorts on the caller's thread, then shows the
+    // result on the main queue.
     void update(std::vector<KeychainUser> users);
 
 private:
     KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config, const Localization& texts,
-                               KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue);
+                               KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue,
+                               std::shared_ptr<DispatchQueue> keychainQueue);
     void reload(std::vector<KeychainUser> users);
     std::optional<int> rowOf(const KeychainUser& user) const;
 
@@ -122,6 +127,7 @@ private:
     const Localization& texts_;
     const KeychainUsersListOwner owner_;
     std::shared_ptr<DispatchQueue> mainQueue_;
+    std::shared_ptr<DispatchQueue> keychainQueue_;
     ObservationToken keychainToken_;
     std::vector<KeychainUser> usersList_;
     std::optional<KeychainUser> loadingUser_;

@@ -77,7 +77,16 @@ double LoginInteractor::splashWait(std::optional<double> elapsed)
 
 void LoginInteractor::loginWithCurrentUser(bool isUpdate, bool forced)
 {
-    const auto current = services_.keychain.currentUser();
+    // The current account is read where the Secret Service is called: a slow or locked keyring
+    // keeps the splash or the login screen waiting, never the window.
+    onKeychainQueue(services_.keychainQueue, [weak = weak_from_this(), isUpdate, forced] {
+        if (auto self = weak.lock())
+            self->loginWith(self->services_.keychain.currentUser(), isUpdate, forced);
+    });
+}
+
+void LoginInteractor::loginWith(const std::optional<KeychainUser>& current, bool isUpdate, bool forced)
+{
     if (current && !current->token.empty()) {
         logMessage("loginWithCurrentUser(_:forced:) did start login with current user = " + current->name);
         if (auto out = output.lock())
@@ -154,10 +163,15 @@ void LoginInteractor::login(const std::optional<std::string>& userName, const st
                             const std::string& server)
 {
     const KeychainUser user{userName.value_or(std::string()), server, accessToken};
-    services_.keychain.save(user);
     if (auto out = output.lock())
         out->didStartLogin(user);
-    services_.loginProvider.login(user, false, plainCompletion());
+    onKeychainQueue(services_.keychainQueue, [weak = weak_from_this(), user] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->services_.keychain.save(user);
+        self->services_.loginProvider.login(user, false, self->plainCompletion());
+    });
 }
 
 void LoginInteractor::login(const std::string& authHash)

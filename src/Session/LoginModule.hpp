@@ -148,6 +148,8 @@ struct LoginInteractorServices {
     // The on-premise server version notices of the current session ("" when none).
     std::function<std::string()> unsupportedText = [] { return std::string(); };
     std::function<std::string()> unsupportedSoonText = [] { return std::string(); };
+    // Where the saved accounts are read and written, off the main queue; empty: inline.
+    std::shared_ptr<DispatchQueue> keychainQueue;
 };
 
 class LoginInteractor final : public std::enable_shared_from_this<LoginInteractor> {
@@ -157,7 +159,7 @@ public:
     std::weak_ptr<LoginInteractorOutput> output;
 
     // Signs in with the current account when it has a token; without one asks for the
-    // password only when forced.
+    // password only when forced. The account is read on the keychain queue.
     void loginWithCurrentUser(bool isUpdate, bool forced);
     // An account picked from the list.
     void login(const KeychainUser& user);
@@ -181,6 +183,7 @@ public:
 private:
     explicit LoginInteractor(LoginInteractorServices services);
     void didLoginNotification();
+    void loginWith(const std::optional<KeychainUser>& current, bool isUpdate, bool forced);
     void suspendPoll();
     std::function<void(const std::optional<LoginError>&)> plainCompletion();
 

@@ -53,7 +53,10 @@ void LogoutInteractor::logout(bool deleteToken)
 
 void LogoutInteractor::save(const KeychainUser& user)
 {
-    services_.keychain.save(user);
+    onKeychainQueue(services_.keychainQueue, [weak = weak_from_this(), user] {
+        if (auto self = weak.lock())
+            self->services_.keychain.save(user);
+    });
 }
 
 void LogoutInteractor::login(const KeychainUser& user)
@@ -63,6 +66,15 @@ void LogoutInteractor::login(const KeychainUser& user)
             out->showWebSignIn(user);
         return;
     }
+    // After a save asked for just before, in the keychain's own order.
+    onKeychainQueue(services_.keychainQueue, [weak = weak_from_this(), user] {
+        if (auto self = weak.lock())
+            self->signIn(user);
+    });
+}
+
+void LogoutInteractor::signIn(const KeychainUser& user)
+{
     services_.loginProvider.login(user, true, [weak = weak_from_this(), user](const std::optional<LoginError>& error) {
         auto self = weak.lock();
         if (!self)
@@ -112,18 +124,33 @@ void LogoutInteractor::handleLoginError(const LoginError& error, const std::opti
     if (server) {
         switch (*server) {
         case TolvarJsonError::invalidUserNameOrPassword:
-            if (user) {
-                out->showWebSignIn(services_.keychain.clearToken(*user));
-            } else {
+        case TolvarJsonError::invalidInput: {
+            // The rejected token is forgotten, or the current account read, where the Secret
+            // Service is called; the sign-in page then opens on the main queue.
+            const bool wrongPassword = *server == TolvarJsonError::invalidUserNameOrPassword;
+            if (wrongPassword && !user) {
                 out->setInteraction(true);
+                return;
             }
+            onKeychainQueue(services_.keychainQueue, [weak = weak_from_this(), user, wrongPassword] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                const auto account = wrongPassword ? std::optional(self->services_.keychain.clearToken(*user))
+                                                   : self->services_.keychain.currentUser();
+                runOnMain(*self->services_.mainQueue, self, [weak, account] {
+                    auto self = weak.lock();
+                    auto out = self ? self->output.lock() : nullptr;
+                    if (!out)
+                        return;
+                    if (account)
+                        out->showWebSignIn(*account);
+                    else
+                        out->setInteraction(true);
+                });
+            });
             return;
-        case TolvarJsonError::invalidInput:
-            if (const auto current = services_.keychain.currentUser())
-                out->showWebSignIn(*current);
-            else
-                out->setInteraction(true);
-            return;
+        }
         case TolvarJsonError::invalidSession:
             // The server no longer knows the session: sign out here, without a request.
             services_.signOutLocally();

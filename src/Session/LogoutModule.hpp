@@ -74,6 +74,8 @@ struct LogoutInteractorServices {
     std::function<void()> signOutLocally = [] {};
     std::function<std::string()> unsupportedText = [] { return std::string(); };
     std::function<std::string()> unsupportedSoonText = [] { return std::string(); };
+    // Where the saved accounts are read and written, off the main queue; empty: inline.
+    std::shared_ptr<DispatchQueue> keychainQueue;
 };
 
 class LogoutPresenter;
@@ -86,12 +88,15 @@ public:
 
     void goBack();
     void logout(bool deleteToken);
+    // Both on the keychain queue, in the order asked.
     void save(const KeychainUser& user);
     void login(const KeychainUser& user);
     // On the main queue.
     void handleLoginError(const LoginError& error, const std::optional<KeychainUser>& user);
 
 private:
+    void signIn(const KeychainUser& user);
+
     LogoutInteractorServices services_;
 };
 

@@ -91,8 +91,11 @@ protected:
         options.secretSchema = test::uniqueSchemaName();
         options.mainQueue = queue;
         options.pollInterval = 1;
+        adjust(options);
         services = std::make_unique<AppServices>(options);
     }
+    // A case's own change of how the app is built, before its services are.
+    virtual void adjust(AppServicesOptions&) {}
 
     void TearDown() override
     {

@@ -417,9 +417,10 @@ SignInScreensDependencies AppController::signInDependencies()
         auto self = weak.lock();
         return self ? self->makeMainTabs(notification) : MainTabsScreen{};
     };
+    d.keychainQueue = s.keychainQueue();
     // A session the server no longer knows ends here without a request, as a logout would.
     d.signOutLocally = [&s] {
-        s.keychain().deleteCurrentUser();
+        s.keychainQueue()->async([&s] { s.keychain().deleteCurrentUser(); });
         s.dataStorage()->deleteAll();
         s.session().clear();
         s.signInMonitoring().stopMonitoring();

@@ -243,6 +243,7 @@ SignInScreens::LoginModule SignInScreens::makeLoginModule()
                                      d.config,        d.texts,    d.mainQueue};
     services.unsupportedText = d.unsupportedText;
     services.unsupportedSoonText = d.unsupportedSoonText;
+    services.keychainQueue = d.keychainQueue;
     auto interactor = LoginInteractor::make(std::move(services));
     auto router = std::make_shared<LoginRouter>(*this, screen);
     auto presenter = std::make_shared<LoginPresenter>(interactor, router, d.mainQueue, d.texts);
@@ -261,6 +262,7 @@ std::shared_ptr<LogoutViewController> SignInScreens::makeAccountScreen()
     services.signOutLocally = d.signOutLocally;
     services.unsupportedText = d.unsupportedText;
     services.unsupportedSoonText = d.unsupportedSoonText;
+    services.keychainQueue = d.keychainQueue;
     auto interactor = std::make_shared<LogoutInteractor>(std::move(services));
     auto router = std::make_shared<LogoutRouter>(*this, screen);
     auto presenter = std::make_shared<LogoutPresenter>(interactor, router, d.mainQueue);
@@ -276,7 +278,8 @@ std::shared_ptr<ViewController> SignInScreens::makeUsersList(KeychainUsersListOw
 {
     auto& d = dependencies_;
     auto list = std::make_shared<KeychainUsersListViewController>(d.texts);
-    auto presenter = KeychainUsersListPresenter::make(d.keychain, d.config, d.texts, owner, d.mainQueue);
+    auto presenter =
+        KeychainUsersListPresenter::make(d.keychain, d.config, d.texts, owner, d.mainQueue, d.keychainQueue);
     presenter->view = list->weakAs<KeychainUsersListViewInput>();
     presenter->moduleOutput = std::move(output);
     list->output = presenter;

@@ -45,6 +45,8 @@ struct SignInScreensDependencies {
     const Localization& texts;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<DispatchQueue> mainQueue;
+    // Where the screens' calls of the saved accounts run, off the main queue; empty: inline.
+    std::shared_ptr<DispatchQueue> keychainQueue;
     std::string deviceName;                      // "<host> (<system>)", the sign-in page's client id
     std::vector<std::string> preferredLanguages; // the device's, most preferred first
     OAuthWebSettings webSettings;
