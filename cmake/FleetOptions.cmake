@@ -63,6 +63,32 @@ endfunction()
 
 set(FLEET_TEST_OPTIMIZE "-Og" CACHE STRING "The optimisation of the test programs' own code in optimised builds")
 
+# fleet_test_pch(<holder> <main> [QT]): the one precompiled header that every test program of a
+# kind (Qt or not) reuses. Compiled per program it cost each of some forty programs its own
+# compile of the same headers and its own 130-190 MB file; the programs share their flags, so
+# one serves them all.
+function(fleet_test_pch holder main)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${holder}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the test programs' shared precompiled header.\n")
+  add_library(${holder} OBJECT ${source})
+  target_link_libraries(${holder} PRIVATE fleet_options fleet_build_paths GTest::gtest GTest::gmock ${main})
+  # The programs all compile with -pthread (from the libraries they test): the header must too.
+  target_compile_options(${holder} PRIVATE -pthread)
+  set(headers ${FLEET_PCH_CORE})
+  if(ARG_QT)
+    list(APPEND headers ${FLEET_PCH_QT})
+  endif()
+  list(APPEND headers <gtest/gtest.h>)
+  target_precompile_headers(${holder} PRIVATE ${headers})
+  if(FLEET_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+    target_compile_options(${holder} PRIVATE ${FLEET_TEST_OPTIMIZE})
+  endif()
+endfunction()
+
 # fleet_add_gtest(<name> [QT] SOURCES ... LIBS ...): one test executable, its cases registered
 # with ctest. QT gives it the main that makes a QApplication (offscreen unless asked otherwise).
 function(fleet_add_gtest name)
@@ -79,10 +105,14 @@ function(fleet_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE fleet_options fleet_build_paths GTest::gtest GTest::gmock ${main}
                         ${ARG_LIBS})
-  if(ARG_QT)
-    fleet_precompile(${name} QT TESTS)
-  else()
-    fleet_precompile(${name} TESTS)
+  if(FLEET_PRECOMPILE_HEADERS)
+    if(ARG_QT)
+      fleet_test_pch(fleet_test_pch_qt ${main} QT)
+      target_precompile_headers(${name} REUSE_FROM fleet_test_pch_qt)
+    else()
+      fleet_test_pch(fleet_test_pch_core ${main})
+      target_precompile_headers(${name} REUSE_FROM fleet_test_pch_core)
+    endif()
   endif()
   # A test program's own code is assertions and fixtures: compiled for debugging it builds in
   # about 60% of the time -O2 takes, while the libraries it tests keep the build's optimisation.
