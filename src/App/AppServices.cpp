@@ -177,7 +177,6 @@ private:
 } // namespace
 
 struct AppServices::Observations {
-    ObservationToken didLogin;
     ObservationToken pollHealth;
 };
 

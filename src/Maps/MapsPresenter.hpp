@@ -84,8 +84,6 @@ public:
 
     const std::vector<MarkerViewModel>& viewModels() const { return viewModels_; }
     bool shouldHideControls() const { return shouldHideControls_; }
-    bool isGeofenceForceVisible() const { return isGeofenceForceVisible_; }
-    LongTapAction longTapAction() const { return longTapAction_; }
     std::optional<bool> shouldDisableTrafficJams() const { return shouldDisableTrafficJams_; }
     bool shouldShowZoom() const { return shouldShowZoom_; }
     std::optional<Coordinate> lastUserLocation() const { return lastUserLocation_; }

@@ -17,16 +17,4 @@ public:
     virtual void stopMonitoring() = 0;
 };
 
-// Until live monitoring is built: starts nothing and lets the sign-in go on at
-// once.
-class ImmediateMonitoringStart final : public MonitoringProvider {
-public:
-    void startSession(const User&, std::function<void()> completion) override
-    {
-        if (completion)
-            completion();
-    }
-    void stopMonitoring() override {}
-};
-
 } // namespace fleet

@@ -70,7 +70,6 @@ public:
     QString placeholder() const { return textField_->placeholderText(); }
     void setPlaceholder(const QString& text) { textField_->setPlaceholderText(text); }
     Style searchBarStyle() const { return style_; }
-    void setSearchBarStyle(Style style) { style_ = style; }
 
     // The one look of the app's search bars: minimal, white tints, a translucent white field
     // with its text, placeholder, magnifier and clear button in the active colour, which

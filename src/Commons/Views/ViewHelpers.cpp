@@ -282,27 +282,4 @@ QSize mainScreenSize()
     return {MainWindow::defaultWidth, MainWindow::defaultHeight};
 }
 
-namespace {
-const QSize& screenSizeOnce()
-{
-    static const QSize size = mainScreenSize();
-    return size;
-}
-} // namespace
-
-qreal ScreenMetrics::width()
-{
-    return screenSizeOnce().width();
-}
-
-qreal ScreenMetrics::height()
-{
-    return screenSizeOnce().height();
-}
-
-qreal ScreenMetrics::maxLength()
-{
-    return std::max(width(), height());
-}
-
 } // namespace fleet

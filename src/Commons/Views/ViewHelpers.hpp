@@ -101,17 +101,4 @@ qreal topInset();
 // is the key window's, or the default window size before one is shown.
 QSize mainScreenSize();
 
-// Sizes of the screen, read once. A desktop is no phone, so every phone test is false.
-struct ScreenMetrics {
-    static qreal width();
-    static qreal height();
-    static qreal maxLength();
-    static constexpr bool isPhoneShorterThan568 = false;
-    static constexpr bool isPhone568 = false;
-    static constexpr bool isSmallPhone = false;
-    static constexpr bool isPhone667 = false;
-    static constexpr bool isPhone736 = false;
-    static constexpr bool isPhone812 = false;
-};
-
 } // namespace fleet

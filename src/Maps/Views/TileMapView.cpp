@@ -331,14 +331,12 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
     }
     const std::size_t index = it->second;
     MarkerViewModel& current = models_[index];
-    const bool moved = current.latitude != model.latitude || current.longitude != model.longitude;
     Sprite& sprite = markerSprites_[index];
     if (force ||
         (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
         sprite = {};
     current = model;
     unitPoints_[index] = unitPointOf(model);
-    (void)moved;
     layerDirty_ = true;
     QWidget::update();
 }

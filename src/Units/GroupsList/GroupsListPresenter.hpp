@@ -42,9 +42,8 @@ public:
     void didChangeUnits(const std::vector<GroupPair>& inserted, const std::vector<GroupPair>& modified,
                         const std::vector<GroupPair>& deleted) override;
 
-    // Main queue: every monitored group, and those on screen.
+    // Main queue: every monitored group.
     const GroupItems& viewModels() const { return viewModels_; }
-    const GroupItems& shownGroups() const { return shown_; }
 
 private:
     void applyLoad(const std::vector<GroupPair>& groups);
