@@ -107,16 +107,15 @@ MonitoringManager::signInListActions(MonitoringListType type, std::function<void
 
 void MonitoringManager::announceUnits(std::set<std::int64_t> ids)
 {
-    announce(&MonitoringManager::monitoredUnitIds_, std::move(ids), didUpdateUnitsList, unitsListChanged_);
+    announce(&MonitoringManager::monitoredUnitIds_, std::move(ids), unitsListChanged_);
 }
 
 void MonitoringManager::announceGroups(std::set<std::int64_t> ids)
 {
-    announce(&MonitoringManager::monitoredGroupIds_, std::move(ids), didUpdateGroupsList, groupsListChanged_);
+    announce(&MonitoringManager::monitoredGroupIds_, std::move(ids), groupsListChanged_);
 }
 
 void MonitoringManager::announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
-                                 const SessionSignal<std::vector<std::int64_t>>& observers,
                                  const Signal<std::vector<std::int64_t>>& lists)
 {
     const auto list = arrayOf(ids);
@@ -124,7 +123,6 @@ void MonitoringManager::announce(std::set<std::int64_t> MonitoringManager::*slot
         std::lock_guard lock(mutex_);
         this->*slot = std::move(ids);
     }
-    observers.emit(list);
     lists.emit(list);
 }
 

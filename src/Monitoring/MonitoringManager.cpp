@@ -126,19 +126,13 @@ void MonitoringManager::stopMonitoring()
     timer.reset();
     templatesToken.reset();
     userObserver.reset();
-    didUpdateUnitsList.emit({});
     unitsListChanged_.emit({});
-    didUpdateGroupsList.emit({});
     groupsListChanged_.emit({});
-    didStopMonitoring.emit();
     monitoringStopped_.emit();
     setPollFailing(false);
     didUpdateServerTime.disconnectAll();
     didMissServerTime.disconnectAll();
     didReceiveError.disconnectAll();
-    didUpdateUnitsList.disconnectAll();
-    didUpdateGroupsList.disconnectAll();
-    didStopMonitoring.disconnectAll();
 }
 
 void MonitoringManager::tick()

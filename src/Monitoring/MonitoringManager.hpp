@@ -106,7 +106,8 @@ public:
     // one timer.
     void startMonitoring();
     // Stops the poll and forgets the session: list type, user, store observations and the
-    // monitored ids (announced empty), then `didStopMonitoring`; observers are dropped.
+    // monitored ids (announced empty), then the end of monitoring is announced; the session
+    // signals drop their observers.
     void stopMonitoring();
     // One poll cycle: the event poll and "events/check_updates" leave together. A tick while
     // the previous cycle's replies are still awaited is skipped, so cycles never overlap.
@@ -189,9 +190,6 @@ public:
     // time came, yet the session's clock has moved on, and an age shown must grow.
     SessionSignal<> didMissServerTime;
     SessionSignal<NetworkServiceError> didReceiveError;
-    SessionSignal<std::vector<std::int64_t>> didUpdateUnitsList;
-    SessionSignal<std::vector<std::int64_t>> didUpdateGroupsList;
-    SessionSignal<> didStopMonitoring;
 
 private:
     struct Cycle;
@@ -212,9 +210,8 @@ private:
     void saveStoredMessageUpdates(std::int64_t resourceId, const std::vector<Json>& notifications);
     void announceUnits(std::set<std::int64_t> ids);
     void announceGroups(std::set<std::int64_t> ids);
-    // Sets the monitored ids in `slot` and tells both kinds of observers.
+    // Sets the monitored ids in `slot` and tells the lists' observers, once.
     void announce(std::set<std::int64_t> MonitoringManager::*slot, std::set<std::int64_t> ids,
-                  const SessionSignal<std::vector<std::int64_t>>& observers,
                   const Signal<std::vector<std::int64_t>>& lists);
     void adoptUnits(const std::vector<std::int64_t>& ids);
     // Makes the confirmed write of the adopted list part of the manager's user.
@@ -247,7 +244,7 @@ private:
     std::optional<User> applyingUser_;
     std::optional<User> pendingUser_;
 
-    // The lists' observers, which outlive a session's stop (the manager's own signals drop theirs).
+    // The lists' observers, which outlive a session's stop (the session signals drop theirs).
     Signal<std::vector<std::int64_t>> unitsListChanged_;
     Signal<std::vector<std::int64_t>> groupsListChanged_;
     Signal<> monitoringStopped_;

@@ -33,11 +33,11 @@ struct Heard {
             }
             add("error");
         }));
-        tokens.push_back(manager.didUpdateUnitsList.connect(
+        tokens.push_back(manager.observeUnitsList(
             [add](const std::vector<std::int64_t>& ids) { add("units" + std::to_string(ids.size())); }));
-        tokens.push_back(manager.didUpdateGroupsList.connect(
+        tokens.push_back(manager.observeGroupsList(
             [add](const std::vector<std::int64_t>& ids) { add("groups" + std::to_string(ids.size())); }));
-        tokens.push_back(manager.didStopMonitoring.connect([add] { add("stop"); }));
+        tokens.push_back(manager.observeStopMonitoring([add] { add("stop"); }));
     }
     std::vector<std::string> all()
     {
