@@ -62,19 +62,9 @@ AccountInfo AccountInfo::fromJson(const Json& json)
             info.siteAccess = std::move(entries);
     }
     info.dealerRights = json::read(json, "dealerRights", json::int64).value_or(0);
-    if (const Json* subPlans = json::member(json, "subPlans"); subPlans && subPlans->is_array()) {
-        std::vector<std::string> texts;
-        bool allTexts = true;
-        for (const Json& value : *subPlans) {
-            if (!value.is_string()) {
-                allTexts = false;
-                break;
-            }
-            texts.push_back(value.get<std::string>());
-        }
-        if (allTexts)
-            info.subPlans = std::move(texts);
-    }
+    if (const Json* subPlans = json::member(json, "subPlans"))
+        if (auto texts = json::list(*subPlans, json::text))
+            info.subPlans = std::move(*texts);
     return info;
 }
 

@@ -63,16 +63,9 @@ std::string geocodeQuery(const std::vector<GeocodePoint>& points, const Geocoder
 
 std::optional<std::vector<std::string>> parseStringArrayResult(const NetworkResult& result)
 {
-    if (result.errorIf() || !result.value().is_array())
+    if (result.errorIf())
         return std::nullopt;
-    std::vector<std::string> texts;
-    texts.reserve(result.value().size());
-    for (const auto& element : result.value()) {
-        if (!element.is_string())
-            return std::nullopt;
-        texts.push_back(element.get<std::string>());
-    }
-    return texts;
+    return json::list(result.value(), json::text);
 }
 
 std::shared_ptr<NetworkRequestAction>

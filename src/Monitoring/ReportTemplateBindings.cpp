@@ -11,15 +11,9 @@ namespace {
 
 std::vector<std::string> strings(const Json* list)
 {
-    std::vector<std::string> found;
-    if (!list || !list->is_array())
-        return found;
-    for (const Json& element : *list) {
-        if (!element.is_string())
-            return {};
-        found.push_back(element.get<std::string>());
-    }
-    return found;
+    if (!list)
+        return {};
+    return json::list(*list, json::text).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::int64_t> decimals(const std::vector<std::string>& texts)
