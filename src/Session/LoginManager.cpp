@@ -11,6 +11,7 @@
 #include "Platform/Localization.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session.hpp"
+#include "Session/SignInReply.hpp"
 #include "Session/TabBarMigration.hpp"
 #include "Settings/CloudReportService.hpp"
 #include "Settings/FeaturesParsingService.hpp"
@@ -175,35 +176,33 @@ void LoginManager::handleLoginResponse(const NetworkResult& result, const std::o
         return fail(NetworkServiceError::errorInResponse(*parser.error), completion);
     }
     // A reply that cannot make a session is no sign-in: nothing is logged out,
-    // saved or announced.
-    if (!Session::canFill(reply))
+    // saved or announced. It is read here once; what follows takes the record.
+    auto signIn = SignInReply::read(reply);
+    if (!signIn)
         return fail(NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse), completion);
     spdlog::debug("Login success");
 
     if (needLogout && services_.session.user()) {
-        services_.logoutFacade.logout(
-            services_.session.user(), false,
-            [weak = weak_from_this(), reply, user, completion](const std::optional<LoginError>& error) {
-                if (error) {
-                    if (completion)
-                        completion(error);
-                    return;
-                }
-                if (auto manager = weak.lock())
-                    manager->setUpAfterLogin(reply, user, completion);
-            });
+        services_.logoutFacade.logout(services_.session.user(), false,
+                                      [weak = weak_from_this(), reply, signIn = std::move(*signIn), user,
+                                       completion](const std::optional<LoginError>& error) {
+                                          if (error) {
+                                              if (completion)
+                                                  completion(error);
+                                              return;
+                                          }
+                                          if (auto manager = weak.lock())
+                                              manager->setUpAfterLogin(reply, signIn, user, completion);
+                                      });
         return;
     }
-    setUpAfterLogin(reply, user, completion);
+    setUpAfterLogin(reply, *signIn, user, completion);
 }
 
-bool LoginManager::isRefused(const Json& reply, const std::optional<KeychainUser>& user)
+bool LoginManager::isRefused(const SignInReply& signIn, const std::optional<KeychainUser>& user)
 {
     auto& session = services_.session;
-    session.updateVersions(reply);
-    if (const auto tm = json::read(reply, "tm", json::number))
-        session.setServerTime(*tm);
-    session.updateTimeZone(reply);
+    session.applySignIn(signIn);
     const auto version = session.localVersion();
     const auto block = version ? version->blockDate() : std::nullopt;
     return block && user && *block - session.serverTime() <= 0;
@@ -220,11 +219,12 @@ void LoginManager::report(const KeychainUser& user, bool block)
         block, now));
 }
 
-void LoginManager::setUpAfterLogin(const Json& reply, const std::optional<KeychainUser>& user, Completion completion)
+void LoginManager::setUpAfterLogin(const Json& reply, const SignInReply& signIn,
+                                   const std::optional<KeychainUser>& user, Completion completion)
 {
     auto& config = services_.config;
     auto& defaults = services_.userDefaults;
-    if (config.isLocal() && !config.isWhitelabel() && isRefused(reply, user)) {
+    if (config.isLocal() && !config.isWhitelabel() && isRefused(signIn, user)) {
         if (services_.analytics)
             services_.analytics->logEvent("Local_block", {{"server_name", user->server}});
         const std::string reportedKey = "Unsupported_" + user->server;
@@ -235,22 +235,20 @@ void LoginManager::setUpAfterLogin(const Json& reply, const std::optional<Keycha
         // The refused sign-in opened a session on the server: that session is closed and
         // the refused account's token deleted, whichever account was current before.
         auto& session = services_.session;
-        session.setSessionId(json::read(reply, "eid", json::text));
+        session.setSessionId(signIn.sessionId);
         services_.keychain.setCurrentUser(*user);
-        const Json* userJson = json::member(reply, "user");
-        services_.logoutFacade.logout(userJson ? User::fromJson(*userJson) : std::nullopt, true,
-                                      [&session, completion](const std::optional<LoginError>&) {
-                                          session.clear();
-                                          if (completion)
-                                              completion(LoginManagerError::unsupportedLocalVersion);
-                                      });
+        services_.logoutFacade.logout(signIn.user, true, [&session, completion](const std::optional<LoginError>&) {
+            session.clear();
+            if (completion)
+                completion(LoginManagerError::unsupportedLocalVersion);
+        });
         return;
     }
     if (user && config.isLocal())
         defaults.set(Session::localBaseUrlKey, user->server);
 
     auto& session = services_.session;
-    session.fill(reply);
+    session.fill(signIn, reply);
     if (services_.features)
         services_.features->setFeatures(FeaturesParsingServiceImpl::parse(reply));
     for (auto* provider : services_.mapProviders)
@@ -258,24 +256,23 @@ void LoginManager::setUpAfterLogin(const Json& reply, const std::optional<Keycha
     if (services_.tabBarMigration)
         services_.tabBarMigration->migrate();
 
-    const auto signedIn = session.user();
-    if (!signedIn)
-        return finishLogin(user, reply, completion);
-    services_.monitoring.startSession(*signedIn, [weak = weak_from_this(), user, reply, completion] {
-        if (auto manager = weak.lock()) {
-            manager->services_.session.observeUser();
-            manager->finishLogin(user, reply, completion);
-        }
-    });
+    services_.monitoring.startSession(signIn.user,
+                                      [weak = weak_from_this(), user, accountName = signIn.accountName, completion] {
+                                          if (auto manager = weak.lock()) {
+                                              manager->services_.session.observeUser();
+                                              manager->finishLogin(user, accountName, completion);
+                                          }
+                                      });
 }
 
-void LoginManager::finishLogin(const std::optional<KeychainUser>& user, const Json& reply, const Completion& completion)
+void LoginManager::finishLogin(const std::optional<KeychainUser>& user, const std::optional<std::string>& accountName,
+                               const Completion& completion)
 {
     auto& keychain = services_.keychain;
     if (user) {
         // The server's spelling of the name wins; a failing secret store does not
         // stop the sign-in, which it reports itself.
-        const std::string name = json::read(reply, "au", json::text).value_or(user->name);
+        const std::string name = accountName.value_or(user->name);
         if (name != user->name)
             keychain.remove(*user);
         const KeychainUser saved{name, user->server, user->token};

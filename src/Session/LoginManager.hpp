@@ -18,6 +18,8 @@
 
 namespace fleet {
 
+struct SignInReply;
+
 class ActionFactory;
 class AnalyticsProvider;
 class CloudReportService;
@@ -105,9 +107,11 @@ private:
     void start(MakeAction makeAction, std::optional<KeychainUser> user, bool needLogout, Completion completion);
     void handleLoginResponse(const NetworkResult& result, const std::optional<KeychainUser>& user, bool needLogout,
                              Completion completion);
-    void setUpAfterLogin(const Json& reply, const std::optional<KeychainUser>& user, Completion completion);
-    void finishLogin(const std::optional<KeychainUser>& user, const Json& reply, const Completion& completion);
-    bool isRefused(const Json& reply, const std::optional<KeychainUser>& user);
+    void setUpAfterLogin(const Json& reply, const SignInReply& signIn, const std::optional<KeychainUser>& user,
+                         Completion completion);
+    void finishLogin(const std::optional<KeychainUser>& user, const std::optional<std::string>& accountName,
+                     const Completion& completion);
+    bool isRefused(const SignInReply& signIn, const std::optional<KeychainUser>& user);
     void report(const KeychainUser& user, bool block);
     void fail(const LoginError& error, const Completion& completion);
 

@@ -1,4 +1,5 @@
 #include "Session.hpp"
+#include "Session/SignInReply.hpp"
 
 #include "Network/ItemUpdate.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
@@ -143,40 +144,24 @@ double Session::steadyNow() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool Session::canFill(const Json& reply)
-{
-    const auto eid = json::read(reply, "eid", json::text);
-    const Json* classes = json::member(reply, "classes");
-    const Json* userJson = json::member(reply, "user");
-    if (!eid || !classes || !classes->is_object() || !userJson || !userJson->is_object())
-        return false;
-    for (const auto& [name, code] : classes->items())
-        if (!json::int64(code))
-            return false;
-    return User::fromJson(*userJson).has_value();
-}
-
 bool Session::fill(const Json& reply)
 {
-    if (!canFill(reply))
+    const auto signIn = SignInReply::read(reply);
+    if (!signIn)
         return false;
-    ending_ = false;
-    const auto eid = json::read(reply, "eid", json::text);
-    const Json* classes = json::member(reply, "classes");
-    const Json* userJson = json::member(reply, "user");
-    auto user = User::fromJson(*userJson);
+    fill(*signIn, reply);
+    return true;
+}
 
-    std::map<std::int64_t, ItemTypes> codes;
-    for (const auto& [name, code] : classes->items())
-        if (const auto type = itemTypes::fromRawValue(name))
-            codes[*json::int64(code)] = *type;
-    const Json* prp = json::member(*userJson, "prp");
+void Session::fill(const SignInReply& signIn, const Json& reply)
+{
+    ending_ = false;
     {
         std::lock_guard lock(mutex_);
-        sessionId_ = *eid;
-        user_ = *user;
-        classCodeMap_ = std::move(codes);
-        customProps_ = prp && prp->is_object() ? *prp : Json::object();
+        sessionId_ = signIn.sessionId;
+        user_ = signIn.user;
+        classCodeMap_ = signIn.classCodes;
+        customProps_ = signIn.customProps;
     }
     // Without a configuration there is no server to check the addresses against: the
     // built-in ones stay.
@@ -185,19 +170,30 @@ bool Session::fill(const Json& reply)
 
     // The class map is in place, so the store finds the user item's class.
     if (services_.storage)
-        services_.storage->applyItemUpdates({ItemUpdate{user->id, *userJson}});
+        services_.storage->applyItemUpdates({ItemUpdate{signIn.user.id, signIn.userItem}});
 
     applyServerAddress(reply);
-    updateVersions(reply);
-    if (const auto tm = json::read(reply, "tm", json::number))
-        setServerTime(*tm);
-    updateTimeZone(customProps());
+    applySignIn(signIn);
     if (services_.loadDstTimeIntervals)
         services_.loadDstTimeIntervals(serverTime(), timeZoneValue());
 
-    const auto monitored = user->ids("m_monu");
-    runAnalytics(*user, monitored ? std::optional<std::size_t>(monitored->size()) : std::nullopt);
-    return true;
+    const auto monitored = signIn.user.ids("m_monu");
+    runAnalytics(signIn.user, monitored ? std::optional<std::size_t>(monitored->size()) : std::nullopt);
+}
+
+void Session::applySignIn(const SignInReply& signIn)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (signIn.wsdkVersion)
+            wsdkVersion_ = *signIn.wsdkVersion;
+        if (services_.config && services_.config->isLocal())
+            localVersion_ = signIn.localVersion ? LocalVersion::local(*signIn.localVersion, true)
+                                                : LocalVersion::fromWsdkVersion(wsdkVersion_);
+    }
+    if (signIn.serverTime)
+        setServerTime(*signIn.serverTime);
+    applyTimeZone(signIn.timeZone);
 }
 
 void Session::applyServerAddress(const Json& reply)
@@ -216,19 +212,6 @@ void Session::applyServerAddress(const Json& reply)
     } else if (config->isLocal()) {
         config->setSdkUrl(stored());
     }
-}
-
-void Session::updateVersions(const Json& reply)
-{
-    std::lock_guard lock(mutex_);
-    if (auto wsdk = json::read(reply, "wsdk_version", json::text))
-        wsdkVersion_ = std::move(*wsdk);
-    if (!services_.config || !services_.config->isLocal())
-        return;
-    if (auto local = json::read(reply, "local_version", json::text))
-        localVersion_ = LocalVersion::local(std::move(*local), true);
-    else
-        localVersion_ = LocalVersion::fromWsdkVersion(wsdkVersion_);
 }
 
 std::optional<std::int64_t> Session::timeZoneValue(const Json& text)

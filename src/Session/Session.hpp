@@ -21,6 +21,8 @@
 
 namespace fleet {
 
+struct SignInReply;
+
 class AnalyticsProvider;
 class ConfigManager;
 class DataStorage;
@@ -63,7 +65,7 @@ struct SessionServices {
 };
 
 // The one record of the current server session, filled from the sign-in reply and cleared
-// by the logout. Safe to read and change from any thread; `fill`, `updateVersions`,
+// by the logout. Safe to read and change from any thread; `fill`, `applySignIn`,
 // `updateTimeZone` and `clear` run on their caller's queue (the sign-in or logout queue).
 // Neither the session id nor the reply ever reaches a log line.
 class Session {
@@ -99,12 +101,15 @@ public:
 
     GisUrlHelper& gisUrlHelper() { return gisUrlHelper_; }
 
-    // Fills the session from a sign-in reply. Returns false, changing nothing, unless the
-    // reply has a text "eid", an object "classes" and a "user" that makes a user.
+    // Fills the session from a sign-in reply read into its record; the reply itself gives
+    // only the server's and the map services' addresses.
+    void fill(const SignInReply& signIn, const Json& reply);
+    // The same from the reply alone. Returns false, changing nothing, unless the reply reads
+    // (`SignInReply::read`).
     bool fill(const Json& reply);
-    // Whether a reply has what `fill` needs.
-    static bool canFill(const Json& reply);
-    void updateVersions(const Json& reply);
+    // The versions, the server time and the time zone of a sign-in reply's record (the zone
+    // as `updateTimeZone` applies it).
+    void applySignIn(const SignInReply& signIn);
     // "tz" of the dictionary, or of "user"/"prp" in it: the value and the GMT offset; then
     // `timeZoneOffsetChanged` is emitted, also when nothing changed.
     void updateTimeZone(const Json& dictionary);

@@ -3,6 +3,7 @@
 #include "Network/ItemUpdate.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/Session.hpp"
+#include "Session/SignInReply.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 
@@ -122,6 +123,43 @@ TEST_F(SessionTest, FillsFromTheReplyFieldByFieldAndClearsCompletely)
     EXPECT_EQ(analytics.properties[analyticsUserProperty::visits], "1_3_days");
 }
 
+// The record of a reply holds what the sign-in and the session take from it, each read once.
+TEST(SignInReplyTest, TheRecordHoldsTheReplysUserCodesTimesVersionsAndZone)
+{
+    const auto signIn = SignInReply::read(signInReply());
+    ASSERT_TRUE(signIn);
+    EXPECT_EQ(signIn->sessionId, "0f3a5c-session");
+    EXPECT_EQ(signIn->user.id, 17);
+    EXPECT_EQ(signIn->userItem.at("nm"), "anna");
+    EXPECT_EQ(signIn->customProps.at("m_monu"), "[1,2,3,4,5,6,7]");
+    // Unknown class names are left out of the codes.
+    EXPECT_EQ(signIn->classCodes, (std::map<std::int64_t, ItemTypes>{
+                                      {1, ItemTypes::user}, {2, ItemTypes::unit}, {3, ItemTypes::resource}}));
+    EXPECT_EQ(signIn->serverTime, 1700000000);
+    EXPECT_EQ(signIn->wsdkVersion, "2.0.216");
+    EXPECT_EQ(signIn->localVersion, std::nullopt);
+    EXPECT_EQ(signIn->accountName, "anna");
+
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> edit;
+        std::optional<std::int64_t> timeZone;
+    };
+    const std::vector<Case> cases = {
+        {"the user's zone", [](Json&) {}, 134228528},
+        {"the reply's own zone first", [](Json& reply) { reply["tz"] = "-3600"; }, -3600},
+        {"an unreadable reply zone", [](Json& reply) { reply["tz"] = "east"; }, 134228528},
+        {"no zone at all", [](Json& reply) { reply["user"]["prp"].erase("tz"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto reply = signInReply();
+        c.edit(reply);
+        const auto read = SignInReply::read(reply);
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read->timeZone, c.timeZone) << c.what;
+    }
+}
+
 TEST_F(SessionTest, ReplyMissingWhatASessionNeedsChangesNothing)
 {
     Session session(services(*hosted));
@@ -218,14 +256,14 @@ TEST_F(SessionTest, OnPremiseVersionComesFromTheReply)
 {
     Session session(services(*local));
     auto reply = signInReply();
-    session.updateVersions(reply);
+    session.applySignIn(*SignInReply::read(reply));
     EXPECT_EQ(session.localVersion(), LocalVersion::local("local_1904", false));
     reply["local_version"] = "local_2204";
-    session.updateVersions(reply);
+    session.applySignIn(*SignInReply::read(reply));
     EXPECT_EQ(session.localVersion(), LocalVersion::local("local_2204", true));
 
     Session hostedSession(services(*hosted));
-    hostedSession.updateVersions(reply);
+    hostedSession.applySignIn(*SignInReply::read(reply));
     EXPECT_EQ(hostedSession.localVersion(), std::nullopt);
 }
 
