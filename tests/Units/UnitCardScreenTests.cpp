@@ -297,11 +297,11 @@ public:
     {
         calls.push_back("marker " + std::to_string(unit.id) + (forced ? " forced" : ""));
     }
-    void setMarkers(const std::vector<Unit>& units) override
+    void setMarkers(std::span<const FleetUnit> units) override
     {
         markers.clear();
         for (const auto& u : units)
-            markers.push_back(u.id);
+            markers.push_back(u->id);
         calls.push_back("markers");
     }
     void regroupMarkers() override { calls.push_back("regroup"); }
@@ -396,6 +396,8 @@ protected:
         defaults->remove(unitCardMemory::lastInfoTabIndexKey);
         defaults->remove(unitCardMemory::lastInfoTabStateKey);
         dependencies.mainQueue = main;
+        dependencies.fleet = fleet;
+        dependencies.fleet = fleet;
         dependencies.actions = actions;
         dependencies.storage = storage;
         dependencies.userDefaults = defaults.get();
@@ -497,11 +499,12 @@ TEST(UnitCardCloseRule, TwoCardsGoBackToTheTabsOneToTheScreenUnder)
     EXPECT_EQ(unitCardCloseAction(3, false), UnitCardCloseAction::none);
 }
 
-TEST_F(ContainerTest, TheCardFollowsTheMonitoredUnitsInTheStore)
+TEST_F(ContainerTest, TheCardFollowsTheMonitoredUnitsOfTheLiveFleet)
 {
     storeItems({unit(1, "Bravo"), unit(2, "alpha"), unit(3, "Charlie")});
     user = userWith(42, {{"m_monu", "[1,2]"}});
     storeItems({{42, Json{{"nm", "operator"}, {"cls", 2}, {"prp", {{"m_monu", "[1,2]"}}}}}});
+    monitor(*user, {1, 2});
     open(1);
     ASSERT_TRUE(main->pumpUntil([&] { return router->map->markers.size() == 2; }, 3s));
     EXPECT_EQ(router->map->markers, (std::vector<std::int64_t>{2, 1})) << "sorted by name";

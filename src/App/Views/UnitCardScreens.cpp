@@ -67,12 +67,12 @@ public:
         if (forced)
             push();
     }
-    void setMarkers(const std::vector<Unit>& units) override
+    void setMarkers(std::span<const FleetUnit> units) override
     {
         markers_.clear();
         if (makeMarker_)
-            for (const Unit& unit : units)
-                markers_.insert_or_assign(unit.id, makeMarker_(unit));
+            for (const FleetUnit& unit : units)
+                markers_.insert_or_assign(unit->id, makeMarker_(*unit));
     }
     void regroupMarkers() override { push(); }
     void zoomOutToMinimum() override
@@ -455,6 +455,7 @@ UnitInfoContainerDependencies UnitCardScreens::containerDependencies() const
 {
     auto d = commonDependencies<UnitInfoContainerDependencies>(services_);
     d.userDefaults = &services_.userDefaults();
+    d.fleet = services_.liveFleet();
     return d;
 }
 

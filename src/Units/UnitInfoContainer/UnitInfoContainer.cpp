@@ -9,6 +9,7 @@
 #include "Storage/UserObservation.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace fleet {
 
@@ -58,7 +59,7 @@ void UnitInfoContainerInteractor::setUnit(Unit unit)
     unit_ = std::move(unit);
 }
 
-std::optional<std::vector<Unit>> UnitInfoContainerInteractor::units() const
+CardUnits UnitInfoContainerInteractor::units() const
 {
     std::lock_guard lock(mutex_);
     return units_;
@@ -92,8 +93,12 @@ void UnitInfoContainerInteractor::didUpdateUser(const User& user)
         auto it = user.customProps.find("m_mm");
         return it != user.customProps.end() && it->second == "1" ? "monu" : "m_monu";
     }();
-    if (auto ids = user.ids(key)) {
-        observeUnits(std::move(*ids));
+    // With a saved list the card shows the units the user monitors: the live fleet's.
+    if (user.ids(key) && dependencies_.fleet && dependencies_.mainQueue) {
+        dependencies_.mainQueue->async([weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->followFleet();
+        });
         return;
     }
     if (!dependencies_.actions)
@@ -147,6 +152,95 @@ void UnitInfoContainerInteractor::observeUnits(std::vector<std::int64_t> ids)
         });
 }
 
+void UnitInfoContainerInteractor::followFleet()
+{
+    if (fleetSubscription_)
+        return;
+    std::weak_ptr<UnitInfoContainerInteractor> weak = weak_from_this();
+    fleetSubscription_ = dependencies_.fleet->subscribe(
+        [weak](const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change) {
+            if (auto self = weak.lock())
+                self->fleetDidChange(snapshot, change);
+        });
+    const auto snapshot = fleetSubscription_.snapshot();
+    CardUnits units(snapshot, &snapshot->units());
+    {
+        std::lock_guard lock(mutex_);
+        units_ = units;
+        if (auto own = snapshot->unit(unit_.id))
+            unit_ = *own;
+    }
+    if (auto out = output.lock())
+        out->didLoadUnits(units);
+}
+
+void UnitInfoContainerInteractor::fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot,
+                                                 const FleetChange& change)
+{
+    CardUnits before;
+    {
+        std::lock_guard lock(mutex_);
+        before = units_;
+    }
+    CardUnits units(snapshot, &snapshot->units());
+    auto out = output.lock();
+    if (!change.addedUnits.empty() || !change.removedUnits.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            units_ = units;
+            if (auto own = snapshot->unit(unit_.id))
+                unit_ = *own;
+        }
+        if (out)
+            out->didLoadUnits(units);
+        return;
+    }
+    std::vector<FleetUnit> modified;
+    modified.reserve(change.changedUnits.size());
+    for (const auto& changed : change.changedUnits)
+        if (auto unit = snapshot->sharedUnit(changed.id))
+            modified.push_back(std::move(unit));
+    // The snapshot the card held before: its units are those the markers were drawn for.
+    std::unordered_map<std::int64_t, const Unit*> held;
+    if (before)
+        for (const auto& unit : *before)
+            held.emplace(unit->id, unit.get());
+    auto changed = changedMarkers(modified, [&](std::int64_t id) -> const Unit* {
+        auto found = held.find(id);
+        return found == held.end() ? nullptr : found->second;
+    });
+    {
+        std::lock_guard lock(mutex_);
+        units_ = units;
+    }
+    if (out && !changed.empty())
+        out->didUpdateUnits(changed);
+}
+
+std::vector<FleetUnit>
+UnitInfoContainerInteractor::changedMarkers(const std::vector<FleetUnit>& modified,
+                                            const std::function<const Unit*(std::int64_t)>& before)
+{
+    const auto user = dependencies_.currentUser ? dependencies_.currentUser() : std::nullopt;
+    const double serverTime = dependencies_.serverTime ? dependencies_.serverTime() : 0;
+    std::vector<FleetUnit> changed;
+    FleetUnit cardUnit;
+    std::lock_guard lock(mutex_);
+    for (const auto& unit : modified) {
+        if (unit->id == unit_.id) {
+            cardUnit = unit;
+            continue;
+        }
+        if (const Unit* old = before(unit->id); old && unit->markerDiffers(*old, user ? &*user : nullptr, serverTime))
+            changed.push_back(unit);
+    }
+    if (cardUnit) {
+        unit_ = *cardUnit;
+        changed.push_back(std::move(cardUnit));
+    }
+    return changed;
+}
+
 void UnitInfoContainerInteractor::handleUnitsChange(const QueryCollectionChange<Unit>& change)
 {
     auto output = this->output.lock();
@@ -157,48 +251,49 @@ void UnitInfoContainerInteractor::handleUnitsChange(const QueryCollectionChange<
         lock.unlock();
         return;
     }
-    std::vector<Unit> sorted = change.values;
-    sortUnitsByName(sorted);
+    std::vector<FleetUnit> sorted;
+    sorted.reserve(change.values.size());
+    for (const auto& unit : change.values)
+        sorted.push_back(std::make_shared<const Unit>(unit));
+    sortSharedUnitsByName(sorted);
+    auto units = std::make_shared<const std::vector<FleetUnit>>(std::move(sorted));
     if (change.kind == Kind::initial) {
         {
             std::lock_guard lock(mutex_);
-            units_ = sorted;
+            units_ = units;
         }
         if (output)
-            output->didLoadUnits(sorted);
+            output->didLoadUnits(units);
         return;
     }
-    const auto user = dependencies_.currentUser ? dependencies_.currentUser() : std::nullopt;
-    const double serverTime = dependencies_.serverTime ? dependencies_.serverTime() : 0;
-    std::vector<Unit> changed;
+    CardUnits before;
     {
         std::lock_guard lock(mutex_);
-        std::optional<Unit> cardUnit;
-        for (int index : change.modifications) {
-            if (index < 0 || index >= static_cast<int>(change.values.size()))
-                continue;
-            const Unit& modified = change.values[static_cast<std::size_t>(index)];
-            if (modified.id == unit_.id) {
-                cardUnit = modified;
-                continue;
-            }
-            if (units_) {
-                auto old =
-                    std::find_if(units_->begin(), units_->end(), [&](const Unit& u) { return u.id == modified.id; });
-                if (old != units_->end() && modified.markerDiffers(*old, user ? &*user : nullptr, serverTime))
-                    changed.push_back(modified);
-            }
-        }
-        if (cardUnit) {
-            unit_ = *cardUnit;
-            changed.push_back(*cardUnit);
-        } else if (std::none_of(change.values.begin(), change.values.end(),
-                                [&](const Unit& u) { return u.id == unit_.id; })) {
+        before = units_;
+    }
+    std::vector<FleetUnit> modified;
+    for (int index : change.modifications)
+        if (index >= 0 && index < static_cast<int>(change.values.size()))
+            if (auto found = std::find_if(units->begin(), units->end(),
+                                          [&](const FleetUnit& unit) {
+                                              return unit->id == change.values[static_cast<std::size_t>(index)].id;
+                                          });
+                found != units->end())
+                modified.push_back(*found);
+    auto changed = changedMarkers(modified, [&](std::int64_t id) -> const Unit* {
+        if (!before)
+            return nullptr;
+        auto old = std::find_if(before->begin(), before->end(), [&](const FleetUnit& unit) { return unit->id == id; });
+        return old == before->end() ? nullptr : old->get();
+    });
+    {
+        std::lock_guard lock(mutex_);
+        if (std::none_of(units->begin(), units->end(), [&](const FleetUnit& unit) { return unit->id == unit_.id; })) {
             // The unit left the followed set: its place and image are no longer known here.
             unit_.position.reset();
             unit_.imageInfo.reset();
         }
-        units_ = std::move(sorted);
+        units_ = units;
     }
     if (output)
         output->didUpdateUnits(changed);
@@ -232,7 +327,7 @@ void UnitInfoContainerPresenter::setMode(UnitInfoMode mode)
     if (old.kind == UnitInfoMode::Kind::event && mode.kind == UnitInfoMode::Kind::monitoring) {
         if (auto map = map_.lock())
             map->clearDrawnObjects();
-        didLoadUnits(interactor_->units().value_or(std::vector<Unit>{}));
+        didLoadUnits(interactor_->units());
     }
 }
 
@@ -336,13 +431,13 @@ void UnitInfoContainerPresenter::viewWillClose()
         map->clearDrawnObjects();
 }
 
-void UnitInfoContainerPresenter::showMarkers(const std::vector<Unit>& units)
+void UnitInfoContainerPresenter::showMarkers(const std::vector<FleetUnit>& units)
 {
     auto map = map_.lock();
     if (!map)
         return;
     const Unit unit = interactor_->unit();
-    const bool listed = std::any_of(units.begin(), units.end(), [&](const Unit& u) { return u.id == unit.id; });
+    const bool listed = std::any_of(units.begin(), units.end(), [&](const FleetUnit& u) { return u->id == unit.id; });
     if (!listed && !unit.position)
         map->zoomOutToMinimum();
     map->setMarkers(units);
@@ -350,18 +445,18 @@ void UnitInfoContainerPresenter::showMarkers(const std::vector<Unit>& units)
     map->updateMarker(unit, true);
 }
 
-void UnitInfoContainerPresenter::didLoadUnits(const std::vector<Unit>& units)
+void UnitInfoContainerPresenter::didLoadUnits(const CardUnits& units)
 {
     if (!dependencies_.mainQueue)
         return;
     dependencies_.mainQueue->async([weak = weak_from_this(), units] {
         auto self = weak.lock();
         if (self && self->mode_.kind == UnitInfoMode::Kind::monitoring)
-            self->showMarkers(units);
+            self->showMarkers(units ? *units : std::vector<FleetUnit>{});
     });
 }
 
-void UnitInfoContainerPresenter::didUpdateUnits(const std::vector<Unit>& changed)
+void UnitInfoContainerPresenter::didUpdateUnits(const std::vector<FleetUnit>& changed)
 {
     if (!dependencies_.mainQueue)
         return;
@@ -371,23 +466,23 @@ void UnitInfoContainerPresenter::didUpdateUnits(const std::vector<Unit>& changed
             return;
         const Unit unit = self->interactor_->unit();
         const bool monitoring = self->mode_.kind == UnitInfoMode::Kind::monitoring;
-        auto own = std::find_if(changed.begin(), changed.end(), [&](const Unit& u) { return u.id == unit.id; });
+        auto own = std::find_if(changed.begin(), changed.end(), [&](const FleetUnit& u) { return u->id == unit.id; });
         if (own != changed.end()) {
             if (auto view = self->view.lock())
-                view->setTitle(own->name);
+                view->setTitle((*own)->name);
             if (auto details = self->unitDetails_.lock())
-                details->update(*own);
+                details->update(**own);
             if (monitoring)
                 if (auto map = self->map_.lock(); map && !map->isFollowingUser()) {
-                    map->show(*own, true);
-                    map->updateMarker(*own, true);
+                    map->show(**own, true);
+                    map->updateMarker(**own, true);
                 }
         }
         if (!monitoring)
             return;
         if (auto map = self->map_.lock()) {
-            for (const Unit& u : changed)
-                map->updateMarker(u, false);
+            for (const FleetUnit& u : changed)
+                map->updateMarker(*u, false);
             map->regroupMarkers();
         }
     });
@@ -418,18 +513,18 @@ void UnitInfoContainerPresenter::didSelectUnit(std::int64_t unitId)
     const auto units = interactor_->units();
     if (!units)
         return;
-    auto it = std::find_if(units->begin(), units->end(), [&](const Unit& u) { return u.id == unitId; });
+    auto it = std::find_if(units->begin(), units->end(), [&](const FleetUnit& u) { return u->id == unitId; });
     if (it != units->end())
-        didSelectUnit(*it);
+        didSelectUnit(**it);
 }
 
 void UnitInfoContainerPresenter::didSelectCluster(const std::vector<std::int64_t>& unitIds)
 {
-    const auto units = interactor_->units().value_or(std::vector<Unit>{});
     std::vector<Unit> members;
-    for (const Unit& u : units)
-        if (std::find(unitIds.begin(), unitIds.end(), u.id) != unitIds.end())
-            members.push_back(u);
+    if (const auto units = interactor_->units())
+        for (const FleetUnit& u : *units)
+            if (std::find(unitIds.begin(), unitIds.end(), u->id) != unitIds.end())
+                members.push_back(*u);
     if (router_)
         router_->showClusterList(members);
 }

@@ -5,6 +5,7 @@
 #include "Models/Unit.hpp"
 #include "Models/UnitInfoHistoryModuleInput.hpp"
 #include "Models/User.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Storage/StoreChanges.hpp"
 #include "Units/UnitDetails/UnitDetailsModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ public:
     virtual void show(const Unit& unit, bool animated) = 0;
     virtual void updateMarker(const Unit& unit, bool forced) = 0;
     // Replaces every marker.
-    virtual void setMarkers(const std::vector<Unit>& units) = 0;
+    virtual void setMarkers(std::span<const FleetUnit> units) = 0;
     virtual void regroupMarkers() = 0;
     virtual void zoomOutToMinimum() = 0;
     virtual void clearDrawnObjects() = 0;
@@ -135,6 +137,8 @@ UnitCardCloseAction unitCardCloseAction(int unitCardsOnStack, bool hasMainTabs);
 // What the card reads and sends, filled by the composition root.
 struct UnitInfoContainerDependencies {
     std::shared_ptr<DispatchQueue> mainQueue;
+    // The units the user monitors, whose markers the card's map shows.
+    std::shared_ptr<LiveFleet> fleet;
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
     UserDefaults* userDefaults = nullptr;
@@ -151,21 +155,26 @@ UnitInfoSegment lastTab(const UserDefaults* defaults);
 DraggableViewState lastPanelState(const UserDefaults* defaults);
 } // namespace unitCardMemory
 
+// The units a card follows, in name order, shared with the live fleet's snapshot.
+using CardUnits = std::shared_ptr<const std::vector<FleetUnit>>;
+
 class UnitInfoContainerInteractorOutput {
 public:
     virtual ~UnitInfoContainerInteractorOutput() = default;
-    // On the storage result thread: every followed unit (the first result), and the changed
-    // ones of each later update (the card's own unit always among them when it changed).
-    virtual void didLoadUnits(const std::vector<Unit>& units) = 0;
-    virtual void didUpdateUnits(const std::vector<Unit>& changed) = 0;
+    // Every followed unit (the first result, or a new list of them), and the changed ones of
+    // each later update (the card's own unit always among them when it changed). On the main
+    // queue, or on the storage result thread for a session without a saved list.
+    virtual void didLoadUnits(const CardUnits& units) = 0;
+    virtual void didUpdateUnits(const std::vector<FleetUnit>& changed) = 0;
 };
 
-// The card's live data: its unit and the units the user monitors, followed in the store.
-// Which units: the user's saved list ("monu" when "m_mm" is "1", else "m_monu"); without a
-// list the session first subscribes up to 100 units and follows what the server sent.
+// The card's live data: its unit and the units the user monitors. With a saved list ("monu"
+// when "m_mm" is "1", else "m_monu") those are the live fleet's units; without one the
+// session first subscribes up to 100 units and follows what the server sent in the store.
 //
-// Threads: the store callbacks run on the storage result thread; `unit` and `units` are
-// guarded by a mutex, so the presenter reads a consistent copy on the main queue.
+// Threads: the fleet calls back on the main queue, the store on its result thread; `unit`
+// and `units` are guarded by a mutex, so the presenter reads a consistent value on the main
+// queue.
 class UnitInfoContainerInteractor final : public std::enable_shared_from_this<UnitInfoContainerInteractor> {
 public:
     UnitInfoContainerInteractor(Unit unit, UnitInfoContainerDependencies dependencies);
@@ -174,7 +183,8 @@ public:
 
     Unit unit() const;
     void setUnit(Unit unit);
-    std::optional<std::vector<Unit>> units() const;
+    // None before the first result.
+    CardUnits units() const;
 
     // Follows the signed-in user's custom properties; nothing without a user.
     void observeUser();
@@ -184,10 +194,19 @@ public:
     void handleUnitsChange(const QueryCollectionChange<Unit>& change);
 
 private:
+    // Follows the live fleet, from the main queue.
+    void followFleet();
+    void fleetDidChange(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change);
+    // The changed units whose markers differ from `before`, and the card's own unit, which
+    // takes the new value.
+    std::vector<FleetUnit> changedMarkers(const std::vector<FleetUnit>& modified,
+                                          const std::function<const Unit*(std::int64_t)>& before);
+
     const UnitInfoContainerDependencies dependencies_;
     mutable std::mutex mutex_;
     Unit unit_;
-    std::optional<std::vector<Unit>> units_;
+    CardUnits units_;
+    FleetSubscription fleetSubscription_; // main queue
     std::shared_ptr<UserObserver> userObserver_;
     ObservationToken unitsToken_;
     std::uint64_t unitsGeneration_ = 0;
@@ -225,8 +244,8 @@ public:
     void viewWillClose() override;
 
     // UnitInfoContainerInteractorOutput
-    void didLoadUnits(const std::vector<Unit>& units) override;
-    void didUpdateUnits(const std::vector<Unit>& changed) override;
+    void didLoadUnits(const CardUnits& units) override;
+    void didUpdateUnits(const std::vector<FleetUnit>& changed) override;
 
     // UnitCardMapOutput
     void didSelectUnit(const Unit& unit) override;
@@ -245,7 +264,7 @@ public:
     void showResultBanner(const std::string& text, bool isSuccess) override;
 
 private:
-    void showMarkers(const std::vector<Unit>& units);
+    void showMarkers(const std::vector<FleetUnit>& units);
     void storeTab(UnitInfoSegment segment);
 
     const std::shared_ptr<UnitInfoContainerInteractor> interactor_;
