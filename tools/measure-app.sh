@@ -141,4 +141,6 @@ awk -v used="$used" -v ticks="$ticks" -v begin="$begin" -v end="$end" -v signed=
   printf \"resident: %.0f MB now, %.0f MB peak\n\", rss / 1024, hwm / 1024
   printf \"threads: %d\n\", threads
 }"
+# The threads by name, for finding whose they are.
+for task in /proc/$pid/task/*; do cat "$task/comm"; done | sort | uniq -c | sort -rn | awk "{ printf \"  %s\n\", \$0 }"
 '
