@@ -436,6 +436,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const
 
 void TableView::handleTap(QPoint viewportPoint)
 {
+    if (!allowsSelection_)
+        return;
     if (const auto indexPath = indexPathForRow(viewportPoint)) {
         currentRow_ = *indexPath;
         // The row's action may close the screen that holds the table: then nothing is left to frame.
@@ -448,7 +450,8 @@ void TableView::handleTap(QPoint viewportPoint)
 
 void TableView::chooseRow(IndexPath row)
 {
-    if (row.section < 0 || row.section >= numberOfSections() || row.row < 0 || row.row >= numberOfRows(row.section))
+    if (!allowsSelection_ || row.section < 0 || row.section >= numberOfSections() || row.row < 0 ||
+        row.row >= numberOfRows(row.section))
         return;
     const std::optional<IndexPath> indexPath = row;
     auto delegate = delegate_.lock();

@@ -121,6 +121,7 @@ public:
 
     qreal rowHeight() const { return rowHeight_; }
     void setRowHeight(qreal height) { rowHeight_ = height; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     void setAllowsMultipleSelection(bool allows) { allowsMultipleSelection_ = allows; }
     void selectRow(IndexPath indexPath);
     void deselectRow(IndexPath indexPath);
@@ -194,6 +195,7 @@ private:
     qreal sectionsHeight_ = 0;
     qreal contentHeight_ = 0;
     qreal rowHeight_ = defaultRowHeight;
+    bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     std::set<IndexPath> selected_;
     std::optional<IndexPath> currentRow_;
