@@ -276,7 +276,7 @@ TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed
     apply({unit(3, "Zebra", 52.3)});
     // The store may hand two quick commits to one delivery.
     ASSERT_TRUE(queue->pumpUntil([&] { return fleet->snapshot()->unit(3)->name == "Zebra"; }, 5s));
-    EXPECT_GE(deliveries.size(), 3u);
+    EXPECT_GE(deliveries.size(), 2u);
     EXPECT_TRUE(hidden.empty());
 
     screen.resume();
