@@ -114,7 +114,7 @@ TEST_F(RowActionsEndToEndTest, RenameFromTheCardsSheetByMouseAndByKeys)
     }
 }
 
-TEST_F(RowActionsEndToEndTest, TheUnitsListsSheetClosesOnAChoiceByMouseAndByKeys)
+TEST_F(RowActionsEndToEndTest, RenameFromTheUnitsListsSheetByMouseAndByKeys)
 {
     signIn();
     const int index = tabIndex(TabContentType::monitoring);
@@ -127,12 +127,25 @@ TEST_F(RowActionsEndToEndTest, TheUnitsListsSheetClosesOnAChoiceByMouseAndByKeys
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, table->cellForRow({0, 0})->geometry().center());
         auto sheet = risenSheet();
         ASSERT_TRUE(sheet);
+        // The list's sheet is the card's: every row it offers leads somewhere.
+        EXPECT_EQ(rowOf(*sheet, ItemActionListType::performReport), -1) << "a report row without a report screen";
         const int rename = rowOf(*sheet, ItemActionListType::edit);
         ASSERT_GE(rename, 0);
         choose(std::move(sheet), rename, byMouse);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
+        auto edit = renameScreen();
+        ASSERT_TRUE(edit);
+        settle();
+        EXPECT_EQ(edit->nameTextField->text().toStdString(), (*unitsList()->rows())[0]->name);
+        controller->navigation()->setViewControllers({controller->navigation()->viewControllers().front(), mainTabs()},
+                                                     false);
         settle();
     }
+}
+
+TEST_F(RowActionsEndToEndTest, TheSheetOfAUnitIsBuiltWithAllItNeedsWhereverItOpens)
+{
+    start();
+    EXPECT_EQ(controller->unitCards().actionListDependencies().missing(), std::vector<std::string>{});
 }
 
 TEST_F(RowActionsEndToEndTest, TheMapsLayerSheetTakesAClickAndKeys)

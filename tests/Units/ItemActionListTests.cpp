@@ -60,7 +60,12 @@ public:
         calls.push_back(std::holds_alternative<Group>(object) ? "report group" : "report unit");
     }
     void dismiss() override { calls.push_back("dismiss"); }
+    bool canOpenEditUnit() const override { return screens.count(T::edit) > 0; }
+    bool canOpenCommands() const override { return screens.count(T::sendCommand) > 0; }
+    bool canOpenReport() const override { return screens.count(T::performReport) > 0; }
     std::vector<std::string> calls;
+    // The rows whose screens the app has.
+    std::set<T> screens{T::edit, T::sendCommand, T::performReport};
 };
 
 class RecordingGroupsList final : public GeofencesGroupsListModuleInput {
@@ -269,6 +274,25 @@ TEST_F(ItemActionListTest, UnitRowsStandInCaseOrderWithTheirEnabledRules)
         for (const auto& row : sheet->rows)
             enabled.push_back(row.isEnabled);
         EXPECT_EQ(enabled, c.enabled) << c.what;
+    }
+}
+
+TEST_F(ItemActionListTest, ARowWhoseScreenTheAppLacksIsNotOffered)
+{
+    const Unit unit = unitAt(1, std::pair{53.9, 27.0}, {command("Block", "block_engine")});
+    struct Case {
+        std::set<T> screens;
+        std::vector<T> rows;
+    };
+    for (const Case& c :
+         {Case{{T::edit, T::sendCommand, T::performReport},
+               {T::edit, T::sendCommand, T::shareLocation, T::openLocation, T::copyCoordinates, T::performReport}},
+          Case{{T::edit}, {T::edit, T::shareLocation, T::openLocation, T::copyCoordinates}},
+          Case{{}, {T::shareLocation, T::openLocation, T::copyCoordinates}}}) {
+        sheet = std::make_shared<RecordingSheet>();
+        router->screens = c.screens;
+        auto presenter = shown(unit);
+        EXPECT_EQ(types(), c.rows) << c.screens.size() << " screens";
     }
 }
 

@@ -503,28 +503,14 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
         else
             spdlog::debug("unit card of {} asked for; no unit card screen is plugged in", unit.id);
     };
-    auto* services = &services_;
-    dependencies.makeActionSheet = [services, actions, main, openCommands = commandsRoute()](
+    // The same sheet as the card's, leading to the same screens.
+    dependencies.makeActionSheet = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](
                                        ItemActionListEntity item) -> std::shared_ptr<ViewController> {
-        ItemActionListDependencies sheet;
-        sheet.mainQueue = main;
-        sheet.actions = actions;
-        sheet.storage = services->dataStorage();
-        sheet.config = &services->config();
-        sheet.features = [services] { return services->features().features(); };
-        sheet.tabBarItems = [services] { return services->tabLists().tabBarItems(); };
-        sheet.sessionUser = [services] { return services->session().user(); };
-        sheet.storedBaseUrl = [services] { return services->userDefaults().string(Session::localBaseUrlKey); };
-        sheet.isReportRunning = [] { return false; };
-        sheet.isOpenStreetMapAvailable = [] { return true; };
-        sheet.isYandexAvailable = [] { return false; };
-        sheet.analytics = services->sharedAnalytics();
-        sheet.navigationApps = [services](double latitude, double longitude) {
-            return services->navigationApps().navigationURLs(latitude, longitude);
-        };
-        ItemActionListRoutes routes;
-        routes.openCommands = openCommands;
-        return assembleItemActionList(std::move(item), std::move(sheet), services->texts(), std::move(routes));
+        auto screens = cards.lock();
+        if (!screens)
+            return nullptr;
+        return assembleItemActionList(std::move(item), screens->actionListDependencies(), screens->texts(),
+                                      screens->actionListRoutes());
     };
     dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
     dependencies.observeTimeZone = [session](std::function<void()> slot) {

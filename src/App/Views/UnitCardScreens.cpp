@@ -324,15 +324,9 @@ public:
         auto top = navigation->topViewController();
         if (!top)
             return;
-        ItemActionListRoutes routes;
-        routes.openEditUnit = [weak = screens_](const Unit& chosen) {
-            if (auto screens = weak.lock())
-                screens->openRename(chosen);
-        };
-        routes.openCommands = screens->openCommands;
-        top->present(
-            assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(), std::move(routes)),
-            false);
+        top->present(assembleItemActionList(unit, screens->actionListDependencies(), screens->texts(),
+                                            screens->actionListRoutes()),
+                     false);
     }
 
 private:
@@ -479,7 +473,24 @@ ItemActionListDependencies UnitCardScreens::actionListDependencies() const
     d.navigationApps = [&apps = services_.navigationApps()](double latitude, double longitude) {
         return apps.navigationURLs(latitude, longitude);
     };
+    // An on-premise share link starts at the address the account signed in to.
+    d.storedBaseUrl = [&defaults = services_.userDefaults()] { return defaults.string(Session::localBaseUrlKey); };
+    d.isOpenStreetMapAvailable = [] { return true; };
+    d.isYandexAvailable = [] { return false; };
+    d.analytics = services_.sharedAnalytics();
     return d;
+}
+
+ItemActionListRoutes UnitCardScreens::actionListRoutes()
+{
+    ItemActionListRoutes routes;
+    routes.openEditUnit = [weak = weak_from_this()](const Unit& chosen) {
+        if (auto screens = weak.lock())
+            screens->openRename(chosen);
+    };
+    routes.openCommands = openCommands;
+    // No report screen yet: its row is not offered.
+    return routes;
 }
 
 std::shared_ptr<ViewController> UnitCardScreens::openUnitCard(const Unit& unit)

@@ -7,6 +7,7 @@
 #include "Units/ItemActionList/ItemActionListInteractor.hpp"
 #include "Units/UnitInfoContainer/UnitInfoContainerModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
+#include "Units/Views/ItemActionListModuleConfigurator.hpp"
 #include "Units/Views/UnitDetailsModuleConfigurator.hpp"
 
 #include <functional>
@@ -36,7 +37,10 @@ public:
     UnitInfoDetailsDependencies infoDependencies() const;
     UnitInfoContainerDependencies containerDependencies() const;
     EditUnitDependencies renameDependencies() const;
+    // The item action sheet of a unit or a group, wherever it opens (the card, the lists):
+    // what it reads, and the screens its rows lead to.
     ItemActionListDependencies actionListDependencies() const;
+    ItemActionListRoutes actionListRoutes();
     // The app's texts, for the screens made here and the list rows' cards.
     const Localization& texts() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UnsetDependencies.hpp"
 #include "Models/ItemTypes.hpp"
 #include "Models/Resource.hpp"
 #include "Models/Unit.hpp"
@@ -43,6 +44,25 @@ struct ItemActionListDependencies {
     std::shared_ptr<AnalyticsProvider> analytics;
     // The navigation apps for a latitude and longitude; unset offers none.
     std::function<std::vector<NavigationAppLink>(double, double)> navigationApps;
+
+    // What a sheet of the app cannot do without (the report screen's state may stay unset).
+    std::vector<std::string> missing() const
+    {
+        return UnsetDependencies("ItemActionListDependencies")
+            .need(mainQueue, "mainQueue")
+            .need(actions, "actions")
+            .need(storage, "storage")
+            .need(config, "config")
+            .need(features, "features")
+            .need(tabBarItems, "tabBarItems")
+            .need(sessionUser, "sessionUser")
+            .need(storedBaseUrl, "storedBaseUrl")
+            .need(isOpenStreetMapAvailable, "isOpenStreetMapAvailable")
+            .need(isYandexAvailable, "isYandexAvailable")
+            .need(analytics, "analytics")
+            .need(navigationApps, "navigationApps")
+            .names();
+    }
 };
 
 // The unit's commands that the sheet counts: not the app's own ("__app__…"), within the

@@ -50,6 +50,10 @@ public:
 class ItemActionListRouterInput {
 public:
     virtual ~ItemActionListRouterInput() = default;
+    // Whether the app has the screen a row leads to; a row without one is not offered.
+    virtual bool canOpenEditUnit() const { return true; }
+    virtual bool canOpenCommands() const { return true; }
+    virtual bool canOpenReport() const { return true; }
     // Each dismisses the sheet first.
     virtual void openEditUnit(const Unit& unit) = 0;
     virtual void openCommands(const std::vector<Unit>& units) = 0;

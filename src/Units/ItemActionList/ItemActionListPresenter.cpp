@@ -95,8 +95,10 @@ std::optional<ItemActionListViewModel> ItemActionListPresenter::unitRow(ItemActi
     const bool isGroup = std::holds_alternative<GroupActionItem>(item_);
     switch (type) {
     case T::edit:
-        return isGroup ? std::nullopt : std::optional(row(type));
+        return isGroup || !router_->canOpenEditUnit() ? std::nullopt : std::optional(row(type));
     case T::sendCommand:
+        if (!router_->canOpenCommands())
+            return std::nullopt;
         return row(type, commandsCount > 0);
     case T::shareLocation:
         return row(type, interactor_->isLocatorAvailable() && !units_.empty());
@@ -113,7 +115,7 @@ std::optional<ItemActionListViewModel> ItemActionListPresenter::unitRow(ItemActi
     case T::copyCoordinates:
         return isGroup ? std::nullopt : std::optional(row(type, firstUnitWithPosition() != nullptr));
     case T::performReport:
-        if (!interactor_->isReportsFeatureAvailable())
+        if (!interactor_->isReportsFeatureAvailable() || !router_->canOpenReport())
             return std::nullopt;
         return row(type, isReportsAvailable_ && !units_.empty() && !interactor_->isReportRunning());
     default:

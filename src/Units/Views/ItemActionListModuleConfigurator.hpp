@@ -23,6 +23,10 @@ class ItemActionListRouter final : public ItemActionListRouterInput {
 public:
     ItemActionListRouter(std::weak_ptr<ViewController> sheet, ItemActionListRoutes routes);
 
+    bool canOpenEditUnit() const override { return static_cast<bool>(routes_.openEditUnit); }
+    bool canOpenCommands() const override { return static_cast<bool>(routes_.openCommands); }
+    bool canOpenReport() const override { return static_cast<bool>(routes_.openReport); }
+
     void openEditUnit(const Unit& unit) override;
     void openCommands(const std::vector<Unit>& units) override;
     void openReport(const ReportObject& object) override;

@@ -91,6 +91,7 @@ struct SheetFixture {
         routes.openCommands = [this](const std::vector<Unit>& units) {
             routed.push_back("commands " + std::to_string(units.size()));
         };
+        routes.openReport = [this](const ReportObject&) { routed.push_back("report"); };
         sheet = assembleItemActionList(std::move(item), dependencies, texts, routes, callers);
         host.present(sheet, false);
         if (isDesktopWidth(host.window)) {
