@@ -16,6 +16,7 @@
 
 #include <future>
 #include <set>
+#include <thread>
 
 namespace fleet {
 namespace {
@@ -161,6 +162,28 @@ void FirstDelivery(benchmark::State& state)
     state.counters["templates"] = static_cast<double>(delivered);
 }
 BENCHMARK(FirstDelivery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of a load that runs on the main queue: the call (the batch of 1,000 calls is built
+// and handed to the transport) and the delivery's hop back, without the store's work.
+void LoadOnTheMainQueue(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state) {
+        bool first = false;
+        const auto start = std::chrono::steady_clock::now();
+        f.facade->loadCommandTemplates(f.units, [&](std::vector<CommandTemplateModel>) { first = true; });
+        auto onMain = std::chrono::steady_clock::now() - start;
+        // The store's read runs meanwhile on its own queue; only the delivery itself is timed.
+        while (!first) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const auto pumpStart = std::chrono::steady_clock::now();
+            f.main->pump();
+            onMain += std::chrono::steady_clock::now() - pumpStart;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(onMain).count());
+    }
+}
+BENCHMARK(LoadOnTheMainQueue)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The rows of a group of the given size over the delivered templates, on the main queue.
 void BuildRows(benchmark::State& state)

@@ -208,18 +208,28 @@ std::string configFileCommandParam(std::int64_t unitId)
            std::to_string(unitId) + "}";
 }
 
-std::vector<Command> availableCommands(const Unit& unit)
+std::vector<const Command*> availableCommandOrder(const Unit& unit)
 {
-    std::vector<std::pair<std::string, Command>> keyed;
-    if (unit.commands)
+    std::vector<std::pair<std::string, const Command*>> keyed;
+    if (unit.commands) {
+        keyed.reserve(unit.commands->size());
         for (const auto& command : *unit.commands)
             if (isOfferedCommand(command, unit.uacl))
-                keyed.emplace_back(CommandTemplateModel::nameKey(command.name), command);
+                keyed.emplace_back(CommandTemplateModel::nameKey(command.name), &command);
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Command*> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, command] : keyed)
+        order.push_back(command);
+    return order;
+}
+
+std::vector<Command> availableCommands(const Unit& unit)
+{
     std::vector<Command> commands;
-    commands.reserve(keyed.size());
-    for (auto& [key, command] : keyed)
-        commands.push_back(std::move(command));
+    for (const Command* command : availableCommandOrder(unit))
+        commands.push_back(*command);
     return commands;
 }
 

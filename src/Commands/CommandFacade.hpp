@@ -56,6 +56,8 @@ std::string configFileCommandParam(std::int64_t unitId);
 // The commands a unit offers, in name order (letter case ignored; equal names keep the unit's
 // order): `isOfferedCommand` over its `commands`, none when it has none.
 std::vector<Command> availableCommands(const Unit& unit);
+// The same as pointers into the unit's `commands`, valid while the unit is.
+std::vector<const Command*> availableCommandOrder(const Unit& unit);
 
 // One unit's command, with its own parameter text (or, for an upload, its file's text).
 struct UnitCommand {

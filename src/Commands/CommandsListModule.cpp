@@ -26,6 +26,22 @@ std::string lowercased(const std::string& text, const std::string& languageCode)
 
 } // namespace
 
+std::vector<std::size_t> CommandRow::unsupportedUnits(std::size_t unitCount) const
+{
+    std::vector<std::size_t> lacking;
+    if (offeringUnits.size() >= unitCount)
+        return lacking;
+    lacking.reserve(unitCount - offeringUnits.size());
+    auto offering = offeringUnits.begin();
+    for (std::size_t place = 0; place < unitCount; ++place) {
+        if (offering != offeringUnits.end() && *offering == place)
+            ++offering;
+        else
+            lacking.push_back(place);
+    }
+    return lacking;
+}
+
 std::vector<CommandRow> buildCommandRows(const std::vector<FleetUnit>& units,
                                          const std::vector<CommandTemplateModel>& templates, const Localization& texts)
 {
@@ -34,41 +50,39 @@ std::vector<CommandRow> buildCommandRows(const std::vector<FleetUnit>& units,
         templatesByType.emplace(commandTemplate.typeName, &commandTemplate);
 
     std::vector<CommandRow> rows;
-    // For each row, the places of the units that offer its name, ascending.
-    std::vector<std::vector<std::size_t>> offeredBy;
-    std::unordered_map<std::string, std::size_t> rowOfName;
+    // Keyed by the units' own names, which outlive the build.
+    std::unordered_map<std::string_view, std::size_t> rowOfName;
     for (std::size_t place = 0; place < units.size(); ++place) {
         if (!units[place])
             continue;
-        for (auto& command : availableCommands(*units[place])) {
-            const auto [found, added] = rowOfName.emplace(command.name, rows.size());
-            if (added) {
-                rows.push_back({std::move(command), {}, {}});
-                offeredBy.emplace_back();
-            }
-            auto& offering = offeredBy[found->second];
+        for (const Command* command : availableCommandOrder(*units[place])) {
+            const auto [found, added] = rowOfName.emplace(command->name, rows.size());
+            if (added)
+                rows.push_back({*command, {}, {}});
+            auto& offering = rows[found->second].offeringUnits;
             if (offering.empty() || offering.back() != place)
                 offering.push_back(place);
         }
     }
 
     const std::string notSupported = texts.text("NOT_SUPPORTED_FOR");
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto& row = rows[r];
-        if (offeredBy[r].size() < units.size()) {
-            auto offering = offeredBy[r].begin();
-            for (std::size_t place = 0; place < units.size(); ++place) {
-                if (offering != offeredBy[r].end() && *offering == place)
-                    ++offering;
-                else
-                    row.unsupportedUnits.push_back(place);
-            }
-        }
+    for (auto& row : rows) {
         row.viewModel.name = row.command.name;
-        if (!row.unsupportedUnits.empty()) {
+        if (row.offeringUnits.size() < units.size()) {
+            // The units that lack it, in order, until the line is long enough.
             std::string details = notSupported;
-            for (std::size_t place : row.unsupportedUnits)
+            auto offering = row.offeringUnits.begin();
+            for (std::size_t place = 0; place < units.size(); ++place) {
+                if (offering != row.offeringUnits.end() && *offering == place) {
+                    ++offering;
+                    continue;
+                }
+                if (details.size() > detailsLimit) {
+                    details += " …";
+                    break;
+                }
                 details += " " + (units[place] ? units[place]->name : std::string());
+            }
             row.viewModel.details = std::move(details);
         }
         const auto commandTemplate = templatesByType.find(row.command.commandType);
@@ -173,12 +187,7 @@ void CommandsListPresenter::didSelectCommand(std::size_t index)
     // The units that offer the command, each with its own command of that name.
     std::vector<FleetUnit> offering;
     std::vector<UnitCommand> commands;
-    auto unsupported = row.unsupportedUnits.begin();
-    for (std::size_t place = 0; place < units_.size(); ++place) {
-        if (unsupported != row.unsupportedUnits.end() && *unsupported == place) {
-            ++unsupported;
-            continue;
-        }
+    for (std::size_t place : row.offeringUnits) {
         const auto& unit = units_[place];
         if (!unit)
             continue;
@@ -237,14 +246,16 @@ void CommandsListPresenter::didSend(const std::optional<CommandReport>& report)
 
 void CommandsListPresenter::didTapAdditionalInfo(std::size_t index)
 {
-    if (index >= rows_.size() || rows_[index].unsupportedUnits.empty())
+    if (index >= rows_.size())
+        return;
+    const auto places = rows_[index].unsupportedUnits(units_.size());
+    if (places.empty())
         return;
     std::vector<FleetUnit> lacking;
-    for (std::size_t place : rows_[index].unsupportedUnits)
+    for (std::size_t place : places)
         if (units_[place])
             lacking.push_back(units_[place]);
-    router_->openUnsupportedUnits(unsupportedUnitsTitle(rows_[index].unsupportedUnits.size(), texts_),
-                                  std::move(lacking));
+    router_->openUnsupportedUnits(unsupportedUnitsTitle(places.size(), texts_), std::move(lacking));
 }
 
 void CommandsListPresenter::didTapBack()

@@ -28,18 +28,23 @@ struct CommandsListViewModel {
 };
 
 // A row with what it was built from: the command as the first unit offering it holds it, and
-// the picked units (their places in the list) that do not offer a command of that name.
+// the picked units (their places in the list) that offer a command of that name, ascending.
 struct CommandRow {
     Command command;
-    std::vector<std::size_t> unsupportedUnits;
+    std::vector<std::size_t> offeringUnits;
     CommandsListViewModel viewModel;
+
+    // The places of the picked units that do not offer it, ascending.
+    std::vector<std::size_t> unsupportedUnits(std::size_t unitCount) const;
 };
 
 // The rows of the picked units: each unit's offered commands (availableCommands) one unit after
 // the other, a later command of a name already listed left out (names compare exactly). Linear
-// in the units' commands and the names written into the rows' details.
+// in the units' commands: a row's details name the units that lack the command up to about
+// `detailsLimit` bytes and end in "…" past them (the pop-up lists every one).
 std::vector<CommandRow> buildCommandRows(const std::vector<FleetUnit>& units,
                                          const std::vector<CommandTemplateModel>& templates, const Localization& texts);
+constexpr std::size_t detailsLimit = 256;
 
 // The title of the pop-up of a row's unsupported units: "NOT_SUPPORTED_FOR", the count and the
 // lower-cased "UNITS_SIDE_MENU".

@@ -107,6 +107,14 @@ bool CommandTemplateModel::sameName(const CommandTemplateModel& a, const Command
 
 std::string CommandTemplateModel::nameKey(std::string_view name)
 {
+    // Most names are ASCII, whose case folding is lowering; ICU folds the rest.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lower(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
     auto folded = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     folded.foldCase(U_FOLD_CASE_DEFAULT);
     return toUtf8(folded);

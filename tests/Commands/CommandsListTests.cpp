@@ -70,6 +70,23 @@ TEST_F(CommandsListTest, RowsNameTheUnitsThatLackACommand)
         EXPECT_EQ(rowNames(), c.rows);
     }
 
+    // A long line of units is cut; the pop-up still lists every one.
+    std::vector<FleetUnit> many = {commandUnit(1, "Truck", {{"A", "x", ""}, {"B", "x", ""}})};
+    for (int i = 0; i < 100; ++i)
+        many.push_back(commandUnit(10 + i, "Van " + std::to_string(i), {{"A", "x", ""}}));
+    open(many);
+    interactor->deliver({});
+    const auto& cut = presenter->rows().at(rowNamed("B")).viewModel.details;
+    ASSERT_TRUE(cut);
+    EXPECT_LE(cut->size(), detailsLimit + 16);
+    EXPECT_EQ(cut->substr(cut->size() - 3), "…");
+    EXPECT_EQ(cut->rfind(lacks + " Van 0 Van 1 ", 0), 0u);
+    presenter->didTapAdditionalInfo(rowNamed("B"));
+    ASSERT_EQ(router->popUps.size(), 1u);
+    EXPECT_EQ(router->popUps[0].first, lacks + "100 units");
+    EXPECT_EQ(router->popUps[0].second.size(), 100u);
+    router->popUps.clear();
+
     // The pop-up of B's second case: the unit that lacks it, under its count.
     open(cases[1].units);
     interactor->deliver({});
