@@ -47,7 +47,7 @@ FEATURE_DEPENDENCIES = {
     "Geofences": ("Monitoring",),  # the zone data reader and the geocoder
     "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),
-    "Notifications": ("Maps",),  # the event position of a message
+    "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
 }

@@ -259,6 +259,19 @@ void NotificationsInteractor::removeNotifications(std::vector<NotificationInfo> 
     dependencies_.store->markRemoved(std::move(notifications));
 }
 
+void NotificationsInteractor::markAllRead(std::optional<std::string> name)
+{
+    dependencies_.workQueue->async([weak = weak_from_this(), name = std::move(name)] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // Only the signed-in user's messages: another saved account's stay unread.
+        const auto session = self->dependencies_.session();
+        if (session.userId != 0)
+            self->dependencies_.store->markAllRead(session.userId, name, session.context);
+    });
+}
+
 void NotificationsInteractor::didLogin()
 {
     const auto session = dependencies_.session();

@@ -45,6 +45,9 @@ public:
                                std::function<void(std::vector<NotificationInfo>)> completion) = 0;
     // Marks the rows' messages removed in the store; the rows go with the store's next list.
     virtual void removeNotifications(std::vector<NotificationInfo> rows) = 0;
+    // Marks the signed-in user's unread messages read, those of the rule `name` only when one
+    // is given, on the work queue: before the rows asked for after it.
+    virtual void markAllRead(std::optional<std::string> name) = 0;
 };
 
 // Whose messages the list shows, as the session has it now.
@@ -92,6 +95,7 @@ public:
     void notifications(std::optional<std::string> name,
                        std::function<void(std::vector<NotificationInfo>)> completion) override;
     void removeNotifications(std::vector<NotificationInfo> rows) override;
+    void markAllRead(std::optional<std::string> name) override;
 
     // The strip of a list of messages that are all listed: "ALL" before the names only when
     // there are two or more; names by their case-folded text with digit runs by value.

@@ -4,6 +4,9 @@
 // screens go to the build folder's screenshots/ for anyone to look at.
 #include "AppEndToEndFixture.hpp"
 
+#include "Notifications/Views/NotificationTypesStripView.hpp"
+#include "Notifications/Views/NotificationsViewController.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -220,9 +223,16 @@ TEST_F(AppEndToEndTest, AStoredAccountSignsInAtOnceAndAPushReachesTheNotificatio
     EXPECT_NE(notifier.shown[0].find(": Speed 93 km/h"), std::string::npos) << notifier.shown[0];
     notifier.activate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000));
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->status().toStdString(), "Geofence exit");
+    auto screen = std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(screen);
+    // The tab's first load ends with the message's notification chosen.
+    auto chosen = [&] {
+        for (const auto& type : screen->collectionView->types())
+            if (type.isSelected)
+                return type.name;
+        return std::string();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen() == "Geofence exit"; }, 20000)) << chosen();
     activate(); // the offscreen platform does not move the focus between windows of its own
     shoot("push-opened-1280x800.png", {1280, 800});
 }

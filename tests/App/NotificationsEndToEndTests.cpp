@@ -3,8 +3,18 @@
 // desktop and opens on its type.
 #include "AppEndToEndFixture.hpp"
 
+#include "App/Views/NotificationScreens.hpp"
+#include "Commons/Views/TextButton.hpp"
+#include "Maps/Views/TileMapView.hpp"
+#include "Notifications/Views/NotificationDetailsViewController.hpp"
+#include "Notifications/Views/NotificationTypesStripView.hpp"
+#include "Notifications/Views/NotificationsListView.hpp"
+#include "Notifications/Views/NotificationsViewController.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Session/AppInfo.hpp"
+
+#include <QLabel>
+#include <QTextBrowser>
 
 #include <set>
 
@@ -18,16 +28,73 @@ protected:
         auto store = services->pushStorage()->openStore();
         return store ? store->objects(RlmXJNotification::className) : std::vector<Object>{};
     }
-    // Has the server raise a message of a rule now, for the next poll.
-    void raise(int rule, std::int64_t unit)
+    // Has the server raise a message of a rule now, for the next poll; with its own text when
+    // one is given.
+    void raise(int rule, std::int64_t unit, const std::string& text = {})
     {
         std::atomic<bool> raised{false};
         HttpRequest request;
         request.method = "POST";
         request.url = server.baseUrl() + "/sim/notify";
-        request.body = Json{{"rule", rule}, {"unit", unit}}.dump();
+        Json body{{"rule", rule}, {"unit", unit}};
+        if (!text.empty())
+            body["text"] = text;
+        request.body = body.dump();
         auto call = services->httpClient()->send(request, [&](HttpResult result) { raised = result.isSuccess(); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return raised.load(); }, 5000));
+    }
+    std::size_t removedMessages() const
+    {
+        std::size_t removed = 0;
+        for (const auto& message : storedMessages())
+            removed += message["isRemoved"] == true ? 1 : 0;
+        return removed;
+    }
+    // Clicks the notifications tab's button and waits for its screen.
+    std::shared_ptr<NotificationsViewController> openTab()
+    {
+        const int index = tabIndex(TabContentType::notifications);
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == index; }, 5000));
+        return std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
+    }
+    static std::string chosenType(const NotificationsViewController& screen)
+    {
+        for (const auto& type : screen.collectionView->types())
+            if (type.isSelected)
+                return type.name;
+        return {};
+    }
+    static int rows(const NotificationsViewController& screen) { return screen.tableView->model()->rowCount(); }
+    static const NotificationInfo& row(const NotificationsViewController& screen, int index)
+    {
+        return (*screen.tableView->list())[static_cast<std::size_t>(index)];
+    }
+    static void clickRow(NotificationsViewController& screen, int index, Qt::KeyboardModifiers modifiers = {})
+    {
+        auto* list = screen.tableView.data();
+        const auto at = list->model()->index(index, 0);
+        list->scrollTo(at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(at).center());
+    }
+    static void clickChip(NotificationsViewController& screen, const std::string& name)
+    {
+        auto* strip = screen.collectionView.data();
+        const auto& types = strip->types();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i].name == name) {
+                const auto at = strip->model()->index(static_cast<int>(i), 0);
+                strip->scrollTo(at);
+                QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->visualRect(at).center());
+                return;
+            }
+        ADD_FAILURE() << "no chip " << name;
+    }
+    std::shared_ptr<NotificationDetailsViewController> details() const
+    {
+        return std::dynamic_pointer_cast<NotificationDetailsViewController>(top());
     }
 };
 
@@ -76,9 +143,9 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
     // Its click opens the notifications tab on the message's type.
     notifier.activate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000));
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->status().toStdString(), "Geofence exit");
+    auto screen = std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosenType(*screen) == "Geofence exit"; }, 5000)) << chosenType(*screen);
     activate();
     shoot("notification-opened-1280x800.png", {1280, 800});
 
@@ -88,6 +155,165 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
     ASSERT_TRUE(QTest::qWaitFor([&] { return storedMessages().size() == before + 2; }, 10000));
     QTest::qWait(500);
     EXPECT_EQ(notifier.shown.size(), 1u);
+}
+
+TEST_F(NotificationsEndToEndTest, FilterOpenTheDetailsAndDeleteByKeyboardAndInEditMode)
+{
+    signIn();
+    auto screen = openTab();
+    if (!screen)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    // The first load fills the table with every rule's messages, names on the rows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == 200; }, 20000)) << rows(*screen);
+    EXPECT_EQ(chosenType(*screen), "") << "no chip is chosen after the first load";
+    EXPECT_TRUE(screen->tableView->shouldDisplayNotificationName());
+    ASSERT_EQ(screen->collectionView->types().size(), 4u);
+    EXPECT_TRUE(screen->collectionView->types()[0].isAll);
+    EXPECT_FALSE(screen->loadingView->isVisible());
+    for (int i = 1; i < rows(*screen); ++i)
+        EXPECT_GE(row(*screen, i - 1).time, row(*screen, i).time) << "newest first";
+    activate();
+    shoot("notifications-filled-1280x800.png", {1280, 800});
+
+    // Filter by a rule's chip: only its messages, without the name on each row.
+    clickChip(*screen, "Speeding");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) > 0 && chosenType(*screen) == "Speeding"; }, 5000));
+    QTest::qWait(200);
+    for (int i = 0; i < rows(*screen); ++i)
+        ASSERT_EQ(row(*screen, i).name, "Speeding");
+    EXPECT_FALSE(screen->tableView->shouldDisplayNotificationName());
+    const int speeding = rows(*screen);
+
+    // A message with a position opens its details over the tabs, the map at zoom 15 on it.
+    const auto opened = row(*screen, 0);
+    ASSERT_TRUE(opened.position);
+    clickRow(*screen, 0);
+    settle();
+    auto shown = details();
+    ASSERT_TRUE(shown) << "no details screen on top";
+    EXPECT_EQ(shown->headerView->titleLabel->text().toStdString(), "Speeding");
+    EXPECT_EQ(shown->messageLabel->toPlainText().toStdString(), opened.text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->nameLabel->text().toStdString() == opened.unitName; }, 5000));
+    auto* map = shown->mapsView ? shown->mapsView->findChild<TileMapView*>() : nullptr;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto camera = map->cameraPosition();
+            return std::abs(camera.zoom - 15) < 0.01 && std::abs(camera.center.latitude - opened.position->y) < 1e-4 &&
+                   std::abs(camera.center.longitude - opened.position->x) < 1e-4;
+        },
+        5000))
+        << map->cameraPosition().zoom;
+    EXPECT_FALSE(shown->canExpand()) << "a one-line message has no handle";
+    activate();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(details()) << "Escape goes back";
+    EXPECT_EQ(chosenType(*screen), "Speeding") << "back from the details the list keeps its type";
+    EXPECT_EQ(rows(*screen), speeding);
+
+    // Delete one by keyboard: it goes at once, and the store keeps its tombstone.
+    screen->tableView->setFocus();
+    QTest::keyClick(screen->tableView.data(), Qt::Key_Down);
+    ASSERT_TRUE(screen->tableView->currentIndex().isValid());
+    const auto deleted = row(*screen, screen->tableView->currentIndex().row());
+    QTest::keyClick(screen->tableView.data(), Qt::Key_Delete);
+    EXPECT_EQ(rows(*screen), speeding - 1) << "the row goes before the store confirms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removedMessages() == 1; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(rows(*screen), speeding - 1);
+
+    // Two more in edit mode, chosen by mouse; they go when the store confirms.
+    QTest::mouseClick(screen->headerView->trashButton, Qt::LeftButton);
+    ASSERT_TRUE(screen->toolbar->isVisible());
+    EXPECT_FALSE(screen->collectionView->isEnabled());
+    clickRow(*screen, 0);
+    clickRow(*screen, 2);
+    ASSERT_EQ(screen->tableView->selectedRows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(screen->selectAllButton->text().toStdString(), "Select all");
+    activate();
+    shoot("notifications-edit-1280x800.png", {1280, 800});
+    QTest::mouseClick(screen->deleteButton, Qt::LeftButton);
+    EXPECT_FALSE(screen->toolbar->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removedMessages() == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == speeding - 3; }, 5000)) << rows(*screen);
+    for (int i = 0; i < rows(*screen); ++i)
+        EXPECT_NE(row(*screen, i).notification.uniqueId, deleted.notification.uniqueId);
+}
+
+TEST_F(NotificationsEndToEndTest, ALongMessageRaisesItsPanelAndDetailsReplaceDetails)
+{
+    signIn();
+    auto screen = openTab();
+    if (!screen)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == 200; }, 20000)) << rows(*screen);
+    // A rule's template can make any text: a long one, with links and with mark-up that must
+    // stay text.
+    std::string text = "Engine check <b>not bold</b>: call the depot at +44 20 7946 0958 or read "
+                       "https://fleet.example.org/help before the next trip.";
+    for (int i = 0; i < 12; ++i)
+        text += " The driver reported a warning light on the dashboard and stopped at the next safe place.";
+    raise(1, 3004, text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) > 0 && row(*screen, 0).text == text; }, 10000))
+        << "the polled message did not reach the top of the list";
+
+    clickRow(*screen, 0);
+    settle();
+    auto shown = details();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->messageLabel->toPlainText().indexOf(QStringLiteral("<b>not bold</b>")), -1)
+        << "the server's mark-up is shown as text";
+    EXPECT_TRUE(shown->canExpand());
+    EXPECT_TRUE(shown->topInfoDecorator->isVisible());
+    EXPECT_EQ(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+    auto* map = shown->mapsView ? shown->mapsView->findChild<TileMapView*>() : nullptr;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return map->isLoaded() && std::abs(map->cameraPosition().zoom - 15) < 0.01; }, 10000));
+    activate();
+    shoot("notification-details-collapsed-1280x800.png", {1280, 800});
+
+    // Page Up raises the panel over the dimmed map, at most 0.6 of the screen's height.
+    QTest::keyClick(window.get(), Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->grayView->isVisible(); }, 2000));
+    QTest::qWait(NotificationDetailsViewController::animationMs + 200);
+    EXPECT_TRUE(shown->isDescriptionOnTop());
+    EXPECT_GT(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+    EXPECT_LE(shown->descriptionView->height(), static_cast<int>(0.6 * shown->view()->height()) + 1);
+    shoot("notification-details-expanded-1280x800.png", {1280, 800});
+    // A click on the dimmed map lowers it again.
+    QTest::mouseClick(shown->grayView, Qt::LeftButton, {}, QPoint(shown->grayView->width() / 2, 20));
+    QTest::qWait(NotificationDetailsViewController::animationMs + 200);
+    EXPECT_FALSE(shown->isDescriptionOnTop());
+    EXPECT_FALSE(shown->grayView->isVisible());
+    EXPECT_EQ(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+
+    // Another message's details take the place of these, not a second screen on the stack.
+    const auto depth = controller->navigation()->viewControllers().size();
+    controller->notifications().openDetails(row(*screen, 1).notification);
+    settle();
+    EXPECT_EQ(controller->navigation()->viewControllers().size(), depth);
+    ASSERT_TRUE(details());
+    EXPECT_NE(details(), shown);
+    EXPECT_EQ(details()->messageLabel->toPlainText().toStdString(), row(*screen, 1).text);
+}
+
+TEST_F(NotificationsEndToEndTest, AnAccountWithoutMessagesShowsTheEmptyState)
+{
+    // Every message load fails: nothing is stored, and the tab says so.
+    ASSERT_TRUE(control("/sim/fault", R"({"op": "messages/load_last", "kind": "error", "count": -1})"));
+    signIn();
+    auto screen = openTab();
+    if (!screen)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->noMessagesLabel->isVisible(); }, 20000));
+    EXPECT_EQ(screen->noMessagesLabel->text().toStdString(), "No notifications");
+    EXPECT_FALSE(screen->tableView->isVisible());
+    EXPECT_FALSE(screen->collectionView->isVisible());
+    EXPECT_FALSE(screen->loadingView->isVisible());
+    activate();
+    shoot("notifications-empty-1280x800.png", {1280, 800});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "App/Views/CommandScreens.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
+#include "App/Views/NotificationScreens.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
@@ -23,7 +24,6 @@
 #include "Maps/TileSourceSettings.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
-#include "Notifications/NotificationsInteractor.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/DateFormatting.hpp"
@@ -61,64 +61,9 @@
 #include <QSslCertificate>
 #include <QSysInfo>
 
-#include <atomic>
-
 #include <spdlog/spdlog.h>
 
 namespace fleet {
-
-namespace {
-// The notifications tab's module until its list screen exists: it keeps the tab's unread dot,
-// names the message that was opened on it, and runs the list's first load (the account's
-// messages into the store) when the tab is first shown.
-class PlaceholderNotifications final : public NotificationsModuleInput,
-                                       public NotificationsInteractorOutput,
-                                       public std::enable_shared_from_this<PlaceholderNotifications> {
-public:
-    PlaceholderNotifications(std::weak_ptr<MainTabViewController> container,
-                             std::weak_ptr<PlaceholderViewController> screen,
-                             std::shared_ptr<NotificationsInteractor> interactor)
-        : container_(std::move(container)), screen_(std::move(screen)), interactor_(std::move(interactor))
-    {
-    }
-    void load()
-    {
-        if (loading_ || loaded_)
-            return;
-        loading_ = true;
-        interactor_->setOutput(weak_from_this());
-        interactor_->loadNotifications();
-    }
-    // The interactor's work queue tells of the lists; the tab's state lives on the main queue.
-    void didLoadNotificationTypes(std::vector<NotificationTypeInfo>) override { loaded_ = true; }
-    void didUpdateNotificationTypes(std::vector<NotificationTypeInfo>) override { loaded_ = true; }
-    void dayDidChange() override {}
-    void setSelectedType(const std::string& name) override
-    {
-        if (auto screen = screen_.lock())
-            screen->setStatus(QString::fromStdString(name));
-    }
-    void setUnreadIndicator(bool visible) override
-    {
-        auto container = container_.lock();
-        if (!container || !container->tabBar())
-            return;
-        const auto& screens = container->tabScreens();
-        for (std::size_t index = 0; index < screens.size(); ++index)
-            if (screens[index].kind == TabContentType::notifications)
-                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
-    }
-    bool isLoadedData() const override { return loaded_; }
-    bool isLoadingData() const override { return loading_ && !loaded_; }
-
-private:
-    std::weak_ptr<MainTabViewController> container_;
-    std::weak_ptr<PlaceholderViewController> screen_;
-    std::shared_ptr<NotificationsInteractor> interactor_;
-    std::atomic<bool> loading_ = false;
-    std::atomic<bool> loaded_ = false;
-};
-} // namespace
 
 AppController::AppController(AppServices& services, MainWindow& window, LoginModuleFactory loginModule,
                              std::map<TabContentType, TabScreenFactory> tabScreens)
@@ -132,10 +77,17 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
                                                    services_.config(), *this);
     unitCards_->makeHistoryTab = unitHistoryTabFactory(services);
     unitCards_->openCommands = commandsRoute();
+    notifications_ = std::make_shared<NotificationScreens>(
+        services, *maps_, [this] { return navigation_; }, [this] { return mainTabView_.lock(); });
     openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
         if (auto screens = cards.lock())
             screens->openUnitCard(unit);
     };
+    tabScreens_.try_emplace(TabContentType::notifications, [this](TabContentType kind) {
+        const QString title = QString::fromStdString(
+            services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+        return notifications_->makeTab(kind, tabBarItem(kind, title, *icons_, baseColor(window_)));
+    });
     // The configured web page's tab.
     tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {
         const auto custom = services_.config().customFieldConfiguration();
@@ -457,15 +409,6 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
         services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title,
         QStringLiteral("This tab's screen is not built yet."), tabIcon(kind, *icons_, 64, baseColor(window_)),
         std::move(actions));
-    if (kind == TabContentType::notifications) {
-        auto module = std::make_shared<PlaceholderNotifications>(mainTabView_, placeholder,
-                                                                 services_.makeNotificationsInteractor());
-        placeholder->onAppear = [weak = std::weak_ptr<PlaceholderNotifications>(module)] {
-            if (auto current = weak.lock())
-                current->load();
-        };
-        screen.module = std::move(module);
-    }
     screen.controller = std::move(placeholder);
     return screen;
 }

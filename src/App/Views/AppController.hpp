@@ -26,6 +26,7 @@ class MainWindow;
 class MapsEnvironment;
 class CommandScreens;
 class UnitCardScreens;
+class NotificationScreens;
 class NavigationController;
 class PlaceholderViewController;
 class Unit;
@@ -105,6 +106,8 @@ public:
     UnitCardScreens& unitCards() const { return *unitCards_; }
     // The commands list an item's action sheet opens, and the screens it leads to.
     CommandScreens& commandScreens() const { return *commandScreens_; }
+    // The notifications tab and the message details it opens.
+    NotificationScreens& notifications() const { return *notifications_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<MapsEnvironment> maps_;
     std::shared_ptr<UnitCardScreens> unitCards_;
     std::shared_ptr<CommandScreens> commandScreens_;
+    std::shared_ptr<NotificationScreens> notifications_;
 };
 
 } // namespace fleet

@@ -190,7 +190,8 @@ void FleetServer::addNotificationEvents(Session& session, double time, json& eve
 void FleetServer::notificationRoutes()
 {
     // {"rule": 1, "unit": 3001}: the rule raises a message about the unit now; the next poll of
-    // every session that follows the account brings it.
+    // every session that follows the account brings it. A "text" replaces the rule's own text
+    // (a long one, one with links or mark-up), as a rule's template can make any text.
     server_->Post("/sim/notify", [this](const httplib::Request& req, httplib::Response& res) {
         const auto request = json::parse(req.body, nullptr, false);
         std::lock_guard lock(mutex_);
@@ -201,6 +202,8 @@ void FleetServer::notificationRoutes()
             return;
         }
         auto message = notificationMessage(ruleId, unitId, clockLocked());
+        if (request.is_object() && request.contains("text") && request["text"].is_string())
+            message["p"]["text"] = request["text"];
         raisedMessages_.push_back(message);
         for (auto& [sid, session] : sessions_)
             if (session.flags.count(FleetModel::resourceId))

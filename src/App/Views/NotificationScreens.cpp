@@ -1,0 +1,211 @@
+// First: its header names a member `emit`, which the Qt headers define away.
+#include "App/Views/NotificationScreens.hpp"
+
+#include "App/AppServices.hpp"
+#include "App/MainTabModule.hpp"
+#include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/NavigationController.hpp"
+#include "History/DstTimeFacade.hpp"
+#include "Maps/Views/MapsModuleConfigurator.hpp"
+#include "Maps/Views/TileMapView.hpp"
+#include "Notifications/NotificationTimeFormatter.hpp"
+#include "Notifications/NotificationsPresenter.hpp"
+#include "Notifications/Views/NotificationDetailsViewController.hpp"
+#include "Notifications/Views/NotificationsViewController.hpp"
+#include "Platform/ConfigManager.hpp"
+#include "Platform/DateFormatting.hpp"
+#include "Session/Session.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace fleet {
+
+namespace {
+
+// The list's way out: the details over the tabs, and the tab button's unread dot.
+class NotificationsRouter final : public NotificationsRouterInput {
+public:
+    NotificationsRouter(std::weak_ptr<NotificationScreens> screens,
+                        std::function<std::shared_ptr<MainTabViewController>()> mainTabs)
+        : screens_(std::move(screens)), mainTabs_(std::move(mainTabs))
+    {
+    }
+    void openNotificationDetails(const XJNotification& notification) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openDetails(notification);
+    }
+    // The rules screen is not built yet: its button stays hidden.
+    bool canOpenNotificationSettings() const override { return false; }
+    void openNotificationSettings() override {}
+    void setUnreadIndicator(bool visible) override
+    {
+        auto container = mainTabs_ ? mainTabs_() : nullptr;
+        if (!container || !container->tabBar())
+            return;
+        const auto& screens = container->tabScreens();
+        for (std::size_t index = 0; index < screens.size(); ++index)
+            if (screens[index].kind == TabContentType::notifications)
+                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
+    }
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    std::function<std::shared_ptr<MainTabViewController>()> mainTabs_;
+};
+
+// What the main tabs reach of the tab.
+class NotificationsTabModule final : public NotificationsModuleInput {
+public:
+    explicit NotificationsTabModule(std::shared_ptr<NotificationsPresenter> presenter)
+        : presenter_(std::move(presenter))
+    {
+    }
+    void setSelectedType(const std::string& name) override { presenter_->setSelectedType(name); }
+    void setUnreadIndicator(bool visible) override { presenter_->setUnreadIndicator(visible); }
+    bool isLoadedData() const override { return presenter_->isLoadedData(); }
+    bool isLoadingData() const override { return presenter_->isLoadingData(); }
+
+private:
+    std::shared_ptr<NotificationsPresenter> presenter_;
+};
+
+// Places the map module's screen in the details.
+class DetailsMapsContainer final : public MapsContainer {
+public:
+    explicit DetailsMapsContainer(std::weak_ptr<NotificationDetailsViewController> details)
+        : details_(std::move(details))
+    {
+    }
+    void addMapsView(std::shared_ptr<ViewController> controller) override
+    {
+        if (auto details = details_.lock())
+            details->addMapViewController(std::move(controller));
+    }
+    void addDetailsView(QWidget*) override {}
+
+private:
+    std::weak_ptr<NotificationDetailsViewController> details_;
+};
+
+class NotificationDetailsRouter final : public NotificationDetailsRouterInput {
+public:
+    NotificationDetailsRouter(MapsEnvironment& maps, std::weak_ptr<NotificationDetailsViewController> details,
+                              std::function<std::shared_ptr<NavigationController>()> navigation)
+        : maps_(maps), details_(std::move(details)), navigation_(std::move(navigation))
+    {
+    }
+    std::shared_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput> output) override
+    {
+        if (!details_.lock())
+            return nullptr;
+        DetailsMapsContainer container(details_);
+        return MapsModuleConfigurator::embed(maps_.factory(), MapsHost::notificationDetails, container,
+                                             std::move(output));
+    }
+    void close() override
+    {
+        auto navigation = navigation_ ? navigation_() : nullptr;
+        auto details = details_.lock();
+        if (navigation && details && navigation->topViewController() == details)
+            navigation->popViewController(false);
+    }
+
+private:
+    MapsEnvironment& maps_;
+    std::weak_ptr<NotificationDetailsViewController> details_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
+};
+
+std::function<std::optional<std::string>(const ItemImage&)> iconAddress(AppServices& services)
+{
+    const double scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    return [&session = services.session(), &config = services.config(), scale](const ItemImage& image) {
+        return makeIconURLString(image, config.sdkUrl(), session.sessionId(), scale);
+    };
+}
+
+} // namespace
+
+NotificationScreens::NotificationScreens(AppServices& services, MapsEnvironment& maps,
+                                         std::function<std::shared_ptr<NavigationController>()> navigation,
+                                         std::function<std::shared_ptr<MainTabViewController>()> mainTabs)
+    : services_(services), maps_(maps), navigation_(std::move(navigation)), mainTabs_(std::move(mainTabs)),
+      formatter_(std::make_shared<NotificationTimeFormatter>(services.texts(), uses12HourClock()))
+{
+}
+
+NotificationScreens::~NotificationScreens() = default;
+
+std::function<std::string(const XJNotification&)> NotificationScreens::timeText() const
+{
+    return [formatter = formatter_, &session = services_.session(),
+            dst = services_.dstTimeFacade()](const XJNotification& notification) {
+        NotificationClock clock;
+        clock.serverTime = session.serverTime();
+        clock.gmtOffset = session.timeZoneOffset();
+        if (dst)
+            clock.dstOffset = [dst](double time) { return dst->dstOffset(time); };
+        return formatter->formattedTime(notification, clock);
+    };
+}
+
+TabScreen NotificationScreens::makeTab(TabContentType kind, TabBarItem item)
+{
+    NotificationsViewDependencies view;
+    view.formattedTime = timeText();
+    view.iconUrl = iconAddress(services_);
+    view.iconLoader = TileMapView::iconLoaderOver(services_.imageManager(), services_.mainQueue());
+    auto screen = std::make_shared<NotificationsViewController>(services_.texts(), std::move(view));
+
+    auto interactor = services_.makeNotificationsInteractor();
+    NotificationsPresenterDependencies dependencies;
+    dependencies.interactor = interactor;
+    dependencies.router = std::make_shared<NotificationsRouter>(weak_from_this(), mainTabs_);
+    dependencies.mainQueue = services_.mainQueue();
+    dependencies.analytics = services_.sharedAnalytics();
+    auto presenter = NotificationsPresenter::make(screen->weakAs<NotificationsViewInput>(), std::move(dependencies));
+    interactor->setOutput(presenter);
+    screen->output = presenter;
+
+    TabScreen tab;
+    tab.kind = kind;
+    tab.item = std::move(item);
+    tab.controller = std::move(screen);
+    // The tab's handle: with it a reload of the tabs keeps this screen.
+    tab.module = std::make_shared<NotificationsTabModule>(std::move(presenter));
+    return tab;
+}
+
+std::shared_ptr<ViewController> NotificationScreens::openDetails(const XJNotification& notification)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    NotificationDetailsViewDependencies view;
+    view.iconUrl = iconAddress(services_);
+    view.iconLoader = TileMapView::iconLoaderOver(services_.imageManager(), services_.mainQueue());
+    auto details = std::make_shared<NotificationDetailsViewController>(services_.texts(), std::move(view));
+    auto router = std::make_shared<NotificationDetailsRouter>(
+        maps_, std::weak_ptr<NotificationDetailsViewController>(details), navigation_);
+    NotificationDetailsDependencies dependencies;
+    dependencies.mainQueue = services_.mainQueue();
+    dependencies.formattedTime = timeText();
+    details->output = std::make_shared<NotificationDetailsPresenter>(
+        notification, details->weakAs<NotificationDetailsViewInput>(),
+        std::make_shared<NotificationDetailsInteractor>(services_.dataStorage()), std::move(router),
+        std::move(dependencies));
+
+    // At most one details screen stands on top: another message's details replace it.
+    auto stack = navigation->viewControllers();
+    if (!stack.empty() && std::dynamic_pointer_cast<NotificationDetailsViewController>(stack.back())) {
+        stack.back() = details;
+        navigation->setViewControllers(std::move(stack), false);
+    } else {
+        navigation->pushViewController(details, false);
+    }
+    return details;
+}
+
+} // namespace fleet

@@ -1,0 +1,47 @@
+#pragma once
+
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Maps/MapStrategy.hpp"
+
+#include "App/Views/MainTabViewController.hpp"
+#include "Models/XJNotification.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace fleet {
+
+class AppServices;
+class MapsEnvironment;
+class NavigationController;
+class NotificationTimeFormatter;
+class ViewController;
+
+// The notifications tab and the details screen it opens, made over the app's services. The
+// tab's screen owns its presenter; the tab's module (what the main tabs reach: the unread
+// dot, the message opened from the desktop) lives as long as the tab. Main queue only; lives
+// as long as the shell.
+class NotificationScreens : public std::enable_shared_from_this<NotificationScreens> {
+public:
+    NotificationScreens(AppServices& services, MapsEnvironment& maps,
+                        std::function<std::shared_ptr<NavigationController>()> navigation,
+                        std::function<std::shared_ptr<MainTabViewController>()> mainTabs);
+    ~NotificationScreens();
+
+    // The tab's screen and module, with the button's item.
+    TabScreen makeTab(TabContentType kind, TabBarItem item);
+    // Pushes the message's details over the tabs, in place of details already on top.
+    std::shared_ptr<ViewController> openDetails(const XJNotification& notification);
+
+private:
+    std::function<std::string(const XJNotification&)> timeText() const;
+
+    AppServices& services_;
+    MapsEnvironment& maps_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
+    std::function<std::shared_ptr<MainTabViewController>()> mainTabs_;
+    // One formatter serves every row and the details; main queue only.
+    std::shared_ptr<NotificationTimeFormatter> formatter_;
+};
+
+} // namespace fleet
