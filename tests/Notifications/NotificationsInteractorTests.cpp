@@ -207,6 +207,28 @@ TEST_F(NotificationsInteractorTest, ASignInAsAnotherUserShowsThatUsersMessagesOn
     EXPECT_EQ(output->heard.waitFor(3).at(2), "update ALL:All* Geofence exit* Speeding*");
 }
 
+TEST_F(NotificationsInteractorTest, ChosenReadMarksTouchOnlyTheSignedInUsersMessagesOfThatName)
+{
+    interactor->loadNotifications();
+    output->heard.waitFor(1);
+    write({message(7, 10, 100, "Speeding"), message(7, 11, 200, "Alarm 10"), message(8, 10, 300, "Speeding")});
+    const auto unread = [&](std::int64_t userId) {
+        std::vector<std::string> names;
+        for (const auto& object : store->openStore()->objects(
+                 RlmXJNotification::className, PushStorage::notificationQuery(userId, false, {userId, false, {}})))
+            names.push_back(object["name"].get<std::string>());
+        return names;
+    };
+    interactor->markAllRead(std::string("Speeding"));
+    settle();
+    EXPECT_EQ(unread(7), (std::vector<std::string>{"Alarm 10"}));
+    // The "All" entry: every name, still of the signed-in user alone.
+    interactor->markAllRead(std::nullopt);
+    settle();
+    EXPECT_TRUE(unread(7).empty());
+    EXPECT_EQ(unread(8), (std::vector<std::string>{"Speeding"})) << "another saved account's message stays unread";
+}
+
 TEST_F(NotificationsInteractorTest, ADayChangeIsToldOnlyAcrossALocalMidnight)
 {
     interactor->loadNotifications();

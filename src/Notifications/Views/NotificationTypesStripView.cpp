@@ -49,9 +49,13 @@ class NotificationChipDelegate final : public QStyledItemDelegate {
 public:
     explicit NotificationChipDelegate(NotificationTypesStripView& strip) : QStyledItemDelegate(&strip), strip_(strip) {}
 
+    // Each item is its chip and the gap after it; the first one also the strip's left inset, so
+    // that the chips scroll to the very edge.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        return {strip_.chipWidth(index.data().toString()), NotificationTypesStripView::chipHeight};
+        const int inset = index.row() == 0 ? NotificationTypesStripView::spacing : 0;
+        return {inset + strip_.chipWidth(index.data().toString()) + NotificationTypesStripView::spacing,
+                NotificationTypesStripView::chipHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -64,7 +68,10 @@ public:
         // Locked while the list is edited: the chips dimmed to half.
         if (!strip_.isEnabled())
             painter->setOpacity(0.5);
-        const QRectF chip = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const int inset = index.row() == 0 ? NotificationTypesStripView::spacing : 0;
+        // A row of one line gives its items the whole height: the chip is the top of it.
+        QRectF chip = QRectF(option.rect).adjusted(inset + 0.5, 0.5, -NotificationTypesStripView::spacing - 0.5, 0);
+        chip.setHeight(NotificationTypesStripView::chipHeight - 1);
         const QColor base = baseColor(option.palette);
         QPainterPath shape;
         shape.addRoundedRect(chip, 16, 16);
@@ -108,10 +115,8 @@ NotificationTypesStripView::NotificationTypesStripView(QWidget* parent)
     setWrapping(false);
     // The chips' cap follows the strip's width.
     setResizeMode(QListView::Adjust);
-    // Qt places the first item `spacing` from the edges and each next one `spacing` after the
-    // one before: the strip's left inset and gap are both 8.
-    setSpacing(spacing);
-    setViewportMargins(0, topInset - spacing, 0, 0);
+    setSpacing(0);
+    setViewportMargins(0, topInset, 0, 0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -123,6 +128,7 @@ NotificationTypesStripView::NotificationTypesStripView(QWidget* parent)
     setItemDelegate(new NotificationChipDelegate(*this));
     auto palette = this->palette();
     palette.setColor(QPalette::Base, namedQColor("light_gray_1"));
+    palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
     setPalette(palette);
     setAutoFillBackground(true);
     titleWidth = [](const QString& title) { return QFontMetricsF(systemFont(14)).horizontalAdvance(title); };
@@ -138,6 +144,17 @@ int NotificationTypesStripView::chipWidth(const QString& title) const
     // shows the chip whole.
     const qreal limit = 0.8 * std::max(width(), 1);
     return static_cast<int>(std::ceil(std::min(measured + 24, limit)));
+}
+
+QRect NotificationTypesStripView::chipFrame(int index) const
+{
+    const auto item = model_->index(index);
+    if (!item.isValid())
+        return {};
+    const QRect rect = visualRect(item);
+    const int inset = index == 0 ? spacing : 0;
+    return QRect(viewport()->mapTo(this, rect.topLeft()) + QPoint(inset, 0),
+                 QSize(rect.width() - inset - spacing, chipHeight));
 }
 
 int NotificationTypesStripView::contentWidth() const

@@ -37,6 +37,8 @@ public:
     const std::vector<NotificationTypeInfo>& types() const { return types_; }
     // The width of a chip with the title in this strip.
     int chipWidth(const QString& title) const;
+    // A chip's frame in the strip.
+    QRect chipFrame(int index) const;
     // The chips' area, as wide as the strip or wider.
     int contentWidth() const;
 
