@@ -86,10 +86,14 @@ void NotificationsPresenter::viewWillAppear()
 {
     log(AnalyticsPathEvent::path_notifications);
     if (isDisplayingSomethingOnTop_) {
-        // Back from the details or the rules: the list keeps its name and rows.
+        // Back from the details or the rules: the list keeps its name, and takes the rows of
+        // the lists that came while it was covered.
         isDisplayingSomethingOnTop_ = false;
+        if (std::exchange(rowsOutdated_, false) && !types_.empty())
+            requestRows(selectedType_);
         return;
     }
+    rowsOutdated_ = false;
     if (!types_.empty())
         selectType(0, false);
 }
@@ -308,9 +312,13 @@ void NotificationsPresenter::applyTypes(std::vector<NotificationTypeInfo> types)
         view->setShowsNotificationName(index == 0);
         if (types_ != previous)
             view->updateTypes(types_);
-        // Messages that come while the list is seen count as read.
-        if (view->isOnScreen())
-            dependencies_.interactor->markAllRead(name);
+        // Messages that come while the list is seen count as read; a hidden list asks for no
+        // rows until it shows again.
+        if (!view->isOnScreen()) {
+            rowsOutdated_ = true;
+            return;
+        }
+        dependencies_.interactor->markAllRead(name);
     }
     requestRows(std::move(name));
 }

@@ -106,6 +106,8 @@ private:
     bool isEditingMode_ = false;
     std::optional<NotificationInfo> editModeThreshold_;
     bool isUpdatingUI_ = false;
+    // Lists came while the list was hidden; their rows are asked for when it shows.
+    bool rowsOutdated_ = false;
     std::uint64_t rowsRequest_ = 0;
 };
 

@@ -304,9 +304,23 @@ TEST_F(NotificationsPresenterTest, MessagesComingWhileTheListIsSeenAreMarkedRead
     nextList({"ALL*", "A", "B*"}, {row(15, "B"), row(10, "B")});
     EXPECT_EQ(interactor->marked, (std::vector<std::string>{"B"}));
     EXPECT_FALSE(view->types[2].hasUnread) << "the chosen entry shows no unread dot";
+    // Covered by the details: neither read marks nor rows until the list shows again.
+    presenter->didSelect(row(15, "B"));
     view->onScreen = false;
-    nextList({"ALL*", "A", "B*"}, {row(16, "B"), row(15, "B"), row(10, "B")});
-    EXPECT_EQ(interactor->marked, (std::vector<std::string>{"B"})) << "not while another tab is shown";
+    const auto requests = interactor->requests.size();
+    presenter->didUpdateNotificationTypes(strip({"ALL*", "A", "B*"}));
+    main->pump();
+    EXPECT_EQ(interactor->requests.size(), requests) << "a hidden list does no work";
+    EXPECT_EQ(interactor->marked, (std::vector<std::string>{"B"}));
+    view->onScreen = true;
+    presenter->viewWillAppear();
+    ASSERT_EQ(interactor->requests.size(), requests + 1);
+    EXPECT_EQ(interactor->requests.back().name, "B");
+    while (presenter->isUpdatingUI())
+        finish();
+    answer({row(16, "B"), row(15, "B"), row(10, "B")});
+    EXPECT_EQ(times(view->rows), "16 15 10");
+    EXPECT_EQ(chosen(), "B");
 }
 
 TEST_F(NotificationsPresenterTest, EditModeHoldsNewerMessagesBackAndInsertsThemOnTopAfterCancel)
