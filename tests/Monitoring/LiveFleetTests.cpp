@@ -18,6 +18,10 @@ namespace {
 using namespace std::chrono_literals;
 using K = Unit::Observed;
 
+// How long a test waits for a delivery it expects: generous, so that a loaded machine only
+// makes a passing test slower.
+constexpr auto deadline = 30s;
+
 TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
 {
     struct Case {
@@ -139,7 +143,7 @@ protected:
     }
     bool waitFor(std::size_t count)
     {
-        return queue->pumpUntil([&] { return deliveries.size() >= count; }, 5s);
+        return queue->pumpUntil([&] { return deliveries.size() >= count; }, deadline);
     }
 
     test::TemporaryFolder folder;
@@ -275,7 +279,7 @@ TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed
     poll({moved(2, 52.25, 1010)});
     apply({unit(3, "Zebra", 52.3)});
     // The store may hand two quick commits to one delivery.
-    ASSERT_TRUE(queue->pumpUntil([&] { return fleet->snapshot()->unit(3)->name == "Zebra"; }, 5s));
+    ASSERT_TRUE(queue->pumpUntil([&] { return fleet->snapshot()->unit(3)->name == "Zebra"; }, deadline));
     EXPECT_GE(deliveries.size(), 2u);
     EXPECT_TRUE(hidden.empty());
 
@@ -293,7 +297,7 @@ TEST_F(LiveFleetTest, APausedSubscriptionHearsNothingAndCatchesUpOnceWhenResumed
     screen.resume();
     EXPECT_EQ(hidden.size(), 1u);
     poll({moved(1, 52.16, 1020)});
-    ASSERT_TRUE(queue->pumpUntil([&] { return hidden.size() == 2; }, 5s));
+    ASSERT_TRUE(queue->pumpUntil([&] { return hidden.size() == 2; }, deadline));
     EXPECT_EQ(hidden[1].change.changedUnits.size(), 1u);
 }
 
@@ -302,8 +306,8 @@ TEST_F(LiveFleetTest, MonitoredGroupsArePublishedByNameWithTheirKeys)
     apply({{10, Json{{"nm", "Zulu"}, {"cls", 2}, {"u", {1, 2}}}}, {11, Json{{"nm", "Alpha"}, {"cls", 2}, {"u", {3}}}}});
     lists->groups = {10, 11};
     start();
-    ASSERT_TRUE(
-        queue->pumpUntil([&] { return !deliveries.empty() && deliveries.back().snapshot->groups().size() == 2; }, 5s));
+    ASSERT_TRUE(queue->pumpUntil(
+        [&] { return !deliveries.empty() && deliveries.back().snapshot->groups().size() == 2; }, deadline));
     const auto snapshot = deliveries.back().snapshot;
     EXPECT_EQ(snapshot->groups()[0]->id, 11);
     EXPECT_EQ(snapshot->group(10)->unitIds, (std::vector<std::int64_t>{1, 2}));

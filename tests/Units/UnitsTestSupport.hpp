@@ -106,7 +106,7 @@ protected:
     static ItemUpdate removed(std::int64_t id) { return {id, std::nullopt}; }
 
     // Signs `user` in to monitoring (the session batch) and makes the server and the manager
-    // monitor these units and groups; waits until they do.
+    // monitor these units and groups; waits until they do and the live fleet has published them.
     void monitor(const User& user, std::set<std::int64_t> unitIds, std::set<std::int64_t> groupIds = {})
     {
         if (!lists->user() || lists->user()->customProps != user.customProps) {
@@ -114,9 +114,21 @@ protected:
             lists->startSession(user, [&] { started.add(true); });
             ASSERT_EQ(started.waitFor(1).size(), 1u);
         }
+        const std::vector<std::int64_t> units(unitIds.begin(), unitIds.end());
+        const std::vector<std::int64_t> groups(groupIds.begin(), groupIds.end());
         Received<bool> applied;
         lists->setMonitoredItems(std::move(unitIds), std::move(groupIds), [&] { applied.add(true); });
         ASSERT_EQ(applied.waitFor(1).size(), 1u);
+        // The fleet reads a new list on the store's thread: a test that starts before it is
+        // published would see the list before.
+        ASSERT_TRUE(main->pumpUntil(
+            [&] {
+                const auto snapshot = fleet->snapshot();
+                return snapshot->isLoaded() && snapshot->monitoredUnitIds() == units &&
+                       snapshot->monitoredGroupIds() == groups;
+            },
+            Received<bool>::deadline))
+            << "the live fleet never published the monitored lists";
         settleFleet();
     }
     // Lets the live fleet read what the store and the monitored lists hold now and publish it.
