@@ -296,7 +296,8 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify)
 bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void(Transaction&)>& body)
 {
     TouchedClasses touched;
-    const bool committed = store->write(body, true, &touched);
+    std::unique_lock<std::mutex> commitHeld;
+    const bool committed = store->write(body, true, &touched, &commitHeld);
     if (touched.empty())
         return committed;
     auto file = store->connection_->file;
@@ -311,7 +312,8 @@ bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void
     return committed;
 }
 
-bool Store::write(const std::function<void(Transaction&)>& body, bool notify, TouchedClasses* committed)
+bool Store::write(const std::function<void(Transaction&)>& body, bool notify, TouchedClasses* committed,
+                  std::unique_lock<std::mutex>* commitHeld)
 {
     if (connection_->inTransaction) {
         spdlog::error("store write failed: a write transaction is already open on this connection");
@@ -327,9 +329,15 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
         return false;
     }
     connection_->inTransaction = true;
+    std::unique_lock<std::mutex> held;
     try {
         Transaction transaction(*connection_);
         body(transaction);
+        // From the commit until its changes are pending, no delivery may begin its read: it
+        // would read the rows of a commit it has not been told of and take them for unchanged
+        // by the time it is.
+        if (notify)
+            held = connection_->file->holdCommits();
         connection_->execute("COMMIT");
     } catch (const std::exception& failure) {
         connection_->inTransaction = false;
@@ -349,11 +357,16 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
     for (const auto& [className, objects] : connection_->changed)
         written += objects.all() ? StoreFile::largeBatch : objects.size();
     if (notify && !connection_->changed.empty()) {
-        if (committed)
+        if (committed) {
             *committed = std::move(connection_->changed);
-        else
+            if (commitHeld)
+                *commitHeld = std::move(held);
+        } else {
             connection_->file->didCommit(connection_->changed);
+        }
     }
+    if (held.owns_lock())
+        held.unlock();
     connection_->changed.clear();
     connection_->file->releaseFreedMemory(written, true);
     return true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -296,9 +297,11 @@ private:
     static std::unique_ptr<Store> open(const StoreConfiguration& configuration, std::string* error,
                                        const std::shared_ptr<StoreConnectionPool::State>& pool);
     Store(std::unique_ptr<Connection> connection, std::weak_ptr<StoreConnectionPool::State> pool);
-    // With `committed`, the changes of the commit go to it rather than to the observations.
+    // With `committed`, the changes of the commit go to it rather than to the observations, and
+    // `commitHeld` keeps the file's commits held until the caller has told them.
     bool write(const std::function<void(Transaction&)>& body, bool notify,
-               std::map<std::string, TouchedObjects, std::less<>>* committed);
+               std::map<std::string, TouchedObjects, std::less<>>* committed,
+               std::unique_lock<std::mutex>* commitHeld = nullptr);
     std::unique_ptr<Connection> connection_;
     std::weak_ptr<StoreConnectionPool::State> pool_;
     std::thread::id thread_;

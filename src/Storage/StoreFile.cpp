@@ -890,8 +890,18 @@ void StoreFile::deliverChanges()
     std::unique_ptr<Store> store;
     {
         std::lock_guard lock(mutex_);
-        touched.swap(pending_);
         store.swap(lent_);
+    }
+    std::string error;
+    // A store lent from before the file was prepared again reads the file it replaced. It is
+    // opened before commits are held: opening may prepare the file, which writes.
+    if (!store || store->connection_->generation != generation())
+        store = deliveryConnections_.open(configuration_, &error);
+    // No commit lands between taking its changes and beginning the read (see holdCommits).
+    auto commits = holdCommits();
+    {
+        std::lock_guard lock(mutex_);
+        touched.swap(pending_);
         scheduled_ = false;
         for (const auto& observation : observations_) {
             if (!observation->initialised || observation->cancelled)
@@ -914,17 +924,17 @@ void StoreFile::deliverChanges()
         std::optional<ObjectChange> object;
     };
     std::vector<Delivery> deliveries;
-    std::string error;
-    // A store lent from before the file was prepared again reads the file it replaced.
-    if (!store || store->connection_->generation != generation())
-        store = deliveryConnections_.open(configuration_, &error);
     Store::Connection* connection = store ? store->connection_.get() : nullptr;
+    bool begun = false;
     bool reading = false;
     try {
         if (!store)
             throw StoreError(error);
-        // One read transaction, so that every observation sees the same state.
+        // One read transaction, so that every observation sees the same state; its first read
+        // fixes that state.
         connection->execute("BEGIN");
+        begun = true;
+        connection->execute("SELECT 1 FROM sqlite_master LIMIT 1");
         reading = true;
     } catch (const std::exception& failure) {
         spdlog::error("store observation failed: {}", failure.what());
@@ -935,6 +945,7 @@ void StoreFile::deliverChanges()
                 deliveries.push_back({observation, failedCollection(failure.what()), std::nullopt});
         }
     }
+    commits.unlock();
     // The changed-only observations of a class whose touched rows are known share one read
     // of those rows.
     std::map<std::string, std::vector<StoreObservation*>> sharing;
@@ -996,7 +1007,7 @@ void StoreFile::deliverChanges()
                 deliveries.push_back({observation, failedCollection(failure.what()), std::nullopt});
         }
     }
-    if (reading) {
+    if (begun) {
         try {
             connection->execute("COMMIT");
         } catch (const std::exception&) {

@@ -94,6 +94,10 @@ public:
 
     // With the store that committed, lent to the delivery of the changes (`Store::writeAndClose`).
     void didCommit(const TouchedClasses& touched, std::unique_ptr<Store> writer = nullptr);
+    // Held by a write from its commit until `didCommit`, and by a delivery from taking the
+    // pending changes until its read has begun: each delivery then reads exactly the commits
+    // whose changes it took.
+    [[nodiscard]] std::unique_lock<std::mutex> holdCommits() { return std::unique_lock(commitMutex_); }
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
                              bool changedOnly, std::function<void(const ObjectRead&)> onObject = {});
     // Reads the object again through `connection` once registered, when one is given.
@@ -146,6 +150,8 @@ private:
     StoreConfiguration configuration_;
     std::map<std::string, const ObjectClass*, std::less<>> classes_;
     std::mutex mutex_;
+    // Taken before `mutex_` where both are held.
+    std::mutex commitMutex_;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_; // device and inode when prepared
     std::vector<std::shared_ptr<StoreObservation>> observations_;
     TouchedClasses pending_;

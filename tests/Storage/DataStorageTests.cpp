@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <set>
 
@@ -243,6 +244,55 @@ TEST_F(DataStorageTest, CollectionObservationsKeepTheValuesOfAFreshReadAcrossLar
         byName.token.reset();
         byId.token.reset();
     });
+}
+
+// A poll that only moves a unit leaves the value its observer holds; a rename written right
+// after it must still reach the observer, however the two commits and the delivery interleave.
+TEST_F(DataStorageTest, ARenameCommittedRightAfterAMoveReachesAnObserverThatKeepsValuesOverMoves)
+{
+    auto storage = makeStorage();
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{2, ItemTypes::unit}}; });
+    ASSERT_TRUE(test::committed([&](WriteCompletion done) {
+        storage->applyItemUpdates({{10, Json{{"cls", 2}, {"nm", "Truck 0"}}}}, done);
+    }));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string named;
+    DataStorageUpdateToken token;
+    Received<bool> registered;
+    storage->observeCollection<std::string>(
+        RlmUnit::className, Query(),
+        [](const ObjectRead& read, const Store&) { return read.document().props.value("name", std::string()); },
+        // A move changes no name: the value stays as it was.
+        [](std::string&, const ObjectRead&) {},
+        [&](const QueryCollectionChange<std::string>& change) {
+            std::lock_guard lock(mutex);
+            named = change.values.empty() ? std::string() : change.values.front();
+            changed.notify_all();
+        },
+        [&](DataStorageUpdateToken given) {
+            token = std::move(given);
+            registered.add(static_cast<bool>(token));
+        });
+    ASSERT_EQ(registered.waitFor(1), std::vector<bool>{true});
+    auto nameReaches = [&](const std::string& name) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, Received<bool>::deadline, [&] { return named == name; });
+    };
+    ASSERT_TRUE(nameReaches("Truck 0"));
+    const Json position{{"t", 1700000000}, {"x", 30.5}, {"y", 50.4}, {"z", 0}, {"s", 10}, {"c", 0}, {"sc", 9}};
+    // The window between a commit and the delivery that reads it is short: many rounds find it.
+    for (int round = 1; round <= 300; ++round) {
+        Json moved = position;
+        moved["t"] = 1700000000 + round;
+        storage->applyEventUpdates({{10, EventUpdateType::update, Json{{"pos", moved}}}}, [](bool) {});
+        const std::string name = "Truck " + std::to_string(round);
+        ASSERT_TRUE(test::committed([&](WriteCompletion done) {
+            storage->applyItemUpdates({{10, Json{{"nm", name}}}}, done);
+        }));
+        ASSERT_TRUE(nameReaches(name)) << "round " << round << ": the observer still holds " << named;
+    }
+    DataStorage::resultThread()->sync([&] { token.reset(); });
 }
 
 TEST_F(DataStorageTest, AnObjectObservationReportsTheAskedKeysThatChanged)
