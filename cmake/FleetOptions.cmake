@@ -1,14 +1,21 @@
 # Warnings and sanitizers for every target of ours, through one interface target.
 add_library(fleet_options INTERFACE)
 target_compile_options(fleet_options INTERFACE -Wall -Wextra -Wpedantic)
-# A target marked FLEET_UNINSTRUMENTED (a test program's own code, when FLEET_SANITIZE_TESTS is
-# off) compiles without the checks and links with their runtime: the libraries it calls are
-# checked all the same, and its assertions and fixtures build in a fraction of the time.
-option(FLEET_SANITIZE_TESTS "Instrument the test programs' own code too" ON)
+# FLEET_SANITIZE_SCOPE "core" checks only the Qt-free libraries (a target marked FLEET_CORE):
+# the kit, the screens, the tests' own code and the test servers compile without the checks and
+# link with their runtime, so every test program exercises checked core code while the Qt half,
+# which is most of the build, compiles as fast as without them. "all" checks everything.
+set(FLEET_SANITIZE_SCOPE all CACHE STRING "The code the sanitizers check: all, or core (the Qt-free libraries)")
 if(FLEET_SANITIZERS)
+  if(FLEET_SANITIZE_SCOPE STREQUAL "core")
+    set(checked "$<BOOL:$<TARGET_PROPERTY:FLEET_CORE>>")
+  else()
+    set(checked 1)
+  endif()
+  # The unchecked targets keep their compile lines as they are without the sanitizers, so that
+  # they share the cache with builds that have none.
   target_compile_options(fleet_options INTERFACE
-                         $<$<NOT:$<BOOL:$<TARGET_PROPERTY:FLEET_UNINSTRUMENTED>>>:-fsanitize=${FLEET_SANITIZERS}>
-                         -fno-omit-frame-pointer -fno-sanitize-recover=all)
+                         "$<${checked}:-fsanitize=${FLEET_SANITIZERS};-fno-omit-frame-pointer;-fno-sanitize-recover=all>")
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
 # The LLVM linker links the test programs several times faster than the default one; CI links
@@ -94,9 +101,6 @@ endfunction()
 function(fleet_add_gtest name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(FLEET_SANITIZERS AND NOT FLEET_SANITIZE_TESTS)
-    set_target_properties(${name} PROPERTIES FLEET_UNINSTRUMENTED ON)
-  endif()
   if(ARG_QT)
     set(main fleet_qt_test_main)
     fleet_enable_qt(${name})

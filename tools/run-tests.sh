@@ -8,7 +8,10 @@ bash tools/install-deps.sh
 python3 tools/check-layers.py --self-test
 python3 tools/check-layers.py
 # The ci preset builds the app and the tests (not the benchmarks) for a cold cache on few cores:
-# unity batches at -O1 without debug info. Develop and measure with the default preset.
+# unity batches at -O1 without debug info. Its Qt-free libraries are checked by the address and
+# undefined-behaviour sanitizers, whose runtime every program links: the tests below run the
+# checked core under the views too. Develop and measure with the default preset; the asan preset
+# checks the views as well.
 cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
 
@@ -17,12 +20,6 @@ cmake --build --preset ci -j"$(nproc)"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$(nproc)"
 bash tools/fuzz.sh --seconds 2 --jobs "$(nproc)"
-
-# The Qt-free libraries and their tests again with address and undefined-behaviour
-# sanitizers; the full asan preset (the views too) is too slow for every change.
-cmake --preset asan-core
-cmake --build --preset asan-core -j"$(nproc)"
-bash tools/headless.sh ctest --preset asan-core -j"$(nproc)"
 
 # The tests run last, so that ctest's summary closes the output.
 bash tools/headless.sh ctest --preset ci -j"$(nproc)"

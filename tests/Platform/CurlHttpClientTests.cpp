@@ -13,17 +13,9 @@
 
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLEET_HAS_ASAN 1
-#endif
-#endif
-#ifndef FLEET_HAS_ASAN
-#define FLEET_HAS_ASAN 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || FLEET_HAS_ASAN
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+// Defined when the program links the address sanitizer's runtime, which then allocates for
+// every file, checked or not (a build may check only the libraries under test).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 using namespace fleet;
 using namespace fleet::test;
@@ -91,12 +83,10 @@ HttpErrorKind kindOf(const HttpResult& result)
 // mean the same in both builds.
 std::size_t heapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__) || FLEET_HAS_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
+    if (__sanitizer_get_current_allocated_bytes)
+        return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
-#endif
 }
 
 // The most the heap held above its level at the start, sampled every millisecond while it lives.

@@ -4,16 +4,9 @@
 // all inside those libraries, which are not built with the sanitizers. The programs that host
 // the web view (the app, the tests of the web sign-in and the app's end-to-end tests) leave the
 // mismatch check off and pass over leaks made inside those two libraries; every other check
-// stays on, and every other program keeps these too.
-#if defined(__SANITIZE_ADDRESS__)
-#define FLEET_WITH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLEET_WITH_ASAN 1
-#endif
-#endif
-
-#ifdef FLEET_WITH_ASAN
+// stays on, and every other program keeps these too. The sanitizers' runtime asks for these
+// whenever it is linked in, whether or not this file is compiled with the checks (a build may
+// check only the Qt-free libraries); a program without the runtime never calls them.
 extern "C" const char* __asan_default_options()
 {
     return "new_delete_type_mismatch=0";
@@ -24,4 +17,3 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libQt6WebEngineCore.so\n"
            "leak:libfontconfig.so\n";
 }
-#endif
