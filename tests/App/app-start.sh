@@ -56,10 +56,11 @@ export XDG_STATE_HOME="$work/2/state" XDG_CONFIG_HOME="$work/2/config" XDG_DATA_
 log() { cat "$work"/2/state/nexolt-fleet-demo/logs/fleet*.log 2>/dev/null || true; }
 "$app" --demo >"$work/first.out" 2>&1 &
 first=$!
-for _ in $(seq 200); do grep -q -F "window is shown" <<<"$(log)" && break; sleep 0.1; done
-timeout 20 "$app" --demo >"$work/second.out" 2>&1 || { cat "$work/second.out"; kill "$first"; exit 1; }
+# Waits are for what the log says, long enough for a machine loaded many times over.
+for _ in $(seq 600); do grep -q -F "window is shown" <<<"$(log)" && break; sleep 0.1; done
+timeout 60 "$app" --demo >"$work/second.out" 2>&1 || { cat "$work/second.out"; kill "$first"; exit 1; }
 grep -q "handed over to the running app" "$work/second.out" || { cat "$work/second.out"; kill "$first"; exit 1; }
-for _ in $(seq 50); do grep -q -F "the window is raised" <<<"$(log)" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q -F "the window is raised" <<<"$(log)" && break; sleep 0.1; done
 grep -q -F "the window is raised" <<<"$(log)" || { echo "the second start did not raise the window"; kill "$first"; exit 1; }
 kill -TERM "$first"
 wait "$first" || { echo "the app did not end cleanly on SIGTERM"; cat "$work/first.out"; exit 1; }

@@ -230,7 +230,8 @@ void AppController::receivePush(const Json& payload)
 
 void AppController::raiseWindow()
 {
-    spdlog::debug("the window is raised");
+    // At info level: the log is written out at once from there, and a raise is rare.
+    spdlog::info("the window is raised");
     if (window_.isMinimized())
         window_.showNormal();
     window_.raise();
