@@ -256,6 +256,9 @@ int main(int argc, char* argv[])
         QObject::connect(&app, &QApplication::aboutToQuit, &window, [&controller] { controller->saveWindowState(); });
         status = QApplication::exec();
         spdlog::debug("Application did terminate!");
+        // The link handler holds the controller: it goes first, so that the controller ends
+        // here, before the window and the services it refers to.
+        instance.onLink = nullptr;
     }
     services.reset();
     server.reset();
