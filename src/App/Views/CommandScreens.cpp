@@ -3,6 +3,7 @@
 #include "App/AppServices.hpp"
 #include "Commands/Views/CommandsListViewController.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/Localization.hpp"
 #include "Session/Session.hpp"
 

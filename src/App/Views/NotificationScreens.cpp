@@ -12,6 +12,7 @@
 #include "Notifications/NotificationsPresenter.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Session/Session.hpp"

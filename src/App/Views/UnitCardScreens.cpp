@@ -19,6 +19,7 @@
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"

@@ -3,6 +3,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QEvent>
 #include <QScrollBar>
 
 namespace fleet {
