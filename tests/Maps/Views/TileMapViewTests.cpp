@@ -155,11 +155,12 @@ protected:
         return models;
     }
 
+    // The server answers from these tiles on its own threads until it stops: they outlive it.
+    std::string light_, dark_, sharp_;
     test::TileTestServer server_;
     CurlHttpClient http_;
     std::shared_ptr<DispatchQueue> disk_ = std::make_shared<SerialQueue>("map-view.disk");
     std::filesystem::path folder_;
-    std::string light_, dark_, sharp_;
     std::string renderBase_ = server_.baseUrl() + "/render";
     std::shared_ptr<TileLoader> loader_;
     const IconFontLoader icons_;
