@@ -99,7 +99,9 @@ endfunction()
 # fleet_add_gtest(<name> [QT] SOURCES ... LIBS ...): one test executable, its cases registered
 # with ctest. QT gives it the main that makes a QApplication (offscreen unless asked otherwise).
 function(fleet_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # DISCOVERY_FILTER: a gtest filter of the cases ctest lists (others run through a test of
+  # their own, such as those that need a real X server).
+  cmake_parse_arguments(ARG "QT" "DISCOVERY_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     set(main fleet_qt_test_main)
@@ -128,7 +130,11 @@ function(fleet_add_gtest name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  set(filter)
+  if(ARG_DISCOVERY_FILTER)
+    set(filter TEST_FILTER "${ARG_DISCOVERY_FILTER}")
+  endif()
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES ${properties})
 endfunction()
 
 # fleet_unity_build(<directory>): compiles the sources of every target below the directory in

@@ -14,6 +14,9 @@
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Maps/Views/MainMapScreenViewController.hpp"
+#include "Maps/Views/MapsViewController.hpp"
+#include "Maps/Views/TileMapView.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
@@ -193,6 +196,24 @@ protected:
         QApplication::processEvents();
         const auto file = screenshotFolder() / name;
         EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string()))) << file;
+    }
+    // Opens the map tab by its button: its map once units show on it, else none.
+    TileMapView* showMapTab()
+    {
+        const int index = tabIndex(TabContentType::map);
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+        auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+        auto* maps = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
+        TileMapView* map = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                map = maps ? maps->mapView() : nullptr;
+                return map && !map->shownUnits().empty();
+            },
+            20000);
+        return shown ? map : nullptr;
     }
     std::vector<QString> buttonNames() const
     {

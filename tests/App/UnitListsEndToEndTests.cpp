@@ -90,7 +90,10 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     // Only the rows on screen have cells.
     auto* table = unitsList()->tableView();
     EXPECT_LT(table->indexPathsForVisibleRows().size(), 20u);
-    EXPECT_EQ(table->cellForRow({0, 0})->accessibleName().toStdString(), (*unitsList()->rows())[0]->name);
+    // A row reads as its card: the name first, then what the card shows of the unit.
+    EXPECT_TRUE(table->cellForRow({0, 0})->accessibleName().startsWith(
+        QString::fromStdString((*unitsList()->rows())[0]->name + ", ")))
+        << table->cellForRow({0, 0})->accessibleName().toStdString();
     shoot("unit-lists-units.png", {1280, 800});
 
     // Scrolling from the keyboard: the list keeps its rows in name order far down too.

@@ -10,6 +10,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
@@ -18,6 +20,10 @@
 namespace fleet {
 
 namespace {
+
+constexpr const char* actsOnReturnProperty = "fleetActsOnReturn";
+
+bool actsOnReturn(const QWidget& widget);
 
 template <class T>
 T* ancestor(QWidget* widget)
@@ -156,6 +162,9 @@ public:
             const auto at = std::find(buttons.begin(), buttons.end(), widget());
             state.checked = at != buttons.end() && at - buttons.begin() == control->selectedIndex();
         }
+        // A reader tells the chosen tab by its selected state.
+        state.selectable = true;
+        state.selected = state.checked;
         return state;
     }
 
@@ -170,16 +179,28 @@ public:
     explicit AccessibleTappable(QWidget* widget) : KitAccessible(widget, QAccessible::Button, shownTexts) {}
 
 protected:
-    bool pressable() const override { return widget()->isEnabled() && gesture(); }
+    bool pressable() const override { return widget()->isEnabled() && (gesture() || actsOnReturn(*widget())); }
     void press() override
     {
-        if (TapGesture* tap = gesture())
+        if (TapGesture* tap = gesture()) {
             tap->tap();
+        } else {
+            // What the key does: the view's owner watches it for Return.
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget(), &down);
+            QCoreApplication::sendEvent(widget(), &up);
+        }
     }
 
 private:
     TapGesture* gesture() const { return widget()->findChild<TapGesture*>(QString(), Qt::FindDirectChildrenOnly); }
 };
+
+bool actsOnReturn(const QWidget& widget)
+{
+    return widget.property(actsOnReturnProperty).toBool();
+}
 
 QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* object)
 {
@@ -204,8 +225,10 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
     if (className == QLatin1String("fleet::CollectionView"))
         return new KitAccessible(widget, QAccessible::List);
     // A plain view is a panel, unless the keyboard reaches it and a tap acts on it.
-    if (className == QLatin1String("fleet::View") && (widget->focusPolicy() & Qt::TabFocus) &&
-        widget->findChild<TapGesture*>(QString(), Qt::FindDirectChildrenOnly))
+    if (className == QLatin1String("fleet::View") &&
+        (((widget->focusPolicy() & Qt::TabFocus) &&
+          widget->findChild<TapGesture*>(QString(), Qt::FindDirectChildrenOnly)) ||
+         actsOnReturn(*widget)))
         return new AccessibleTappable(widget);
     if (className == QLatin1String("fleet::HeaderView"))
         return new KitAccessible(widget, QAccessible::ToolBar,
@@ -221,6 +244,11 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
 }
 
 } // namespace
+
+void setActsOnReturn(QWidget& view)
+{
+    view.setProperty(actsOnReturnProperty, true);
+}
 
 void installKitAccessibility()
 {

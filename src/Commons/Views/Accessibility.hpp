@@ -17,6 +17,11 @@ namespace fleet {
 // The main window installs it; calling it again does nothing.
 void installKitAccessibility();
 
+// Marks a view the keyboard reaches whose owner acts on Return (Enter, Space) pressed on it,
+// as a tap-gestured view acts on a tap: it reads as a button, and pressing it sends Return.
+// Call it before the view is named: Qt keeps the first interface it made for a widget.
+void setActsOnReturn(QWidget& view);
+
 // What a widget shows, as its name for assistive technologies: the texts of its visible
 // labels, in order, joined by commas.
 QString shownTexts(QWidget& widget);

@@ -3,6 +3,7 @@
 #include "Maps/PixelBlend.hpp"
 #include "Network/ImageManager.hpp"
 
+#include "Maps/Views/MapAccessibility.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/WebMercator.hpp"
 #include "Platform/Localization.hpp"
@@ -58,8 +59,10 @@ QImage decodeTile(const ImageData& data)
 
 TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider context, const IconFontProvider& icons,
                          const Localization& texts, Style style, QWidget* parent)
-    : QWidget(parent), loader_(std::move(loader)), context_(std::move(context)), style_(style),
-      sprites_(icons, style.baseColor, style.directionColor),
+    // Qt keeps the first accessible interface made for a widget, and one is made as soon as
+    // the widget is named: the map's own must be known before that.
+    : QWidget((installMapAccessibility(), parent)), loader_(std::move(loader)), context_(std::move(context)),
+      style_(style), sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
       cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)),
       scaleLine_(new MapScaleLine(texts, this)), painters_(new QThreadPool(this))
@@ -79,6 +82,8 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
     receiver_->view = this;
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(texts.text("MAP")));
+    movingText_ = QString::fromStdString(texts.text("A11Y_MOVING"));
+    parkedText_ = QString::fromStdString(texts.text("A11Y_PARKING"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setMinimumSize(200, 150);
@@ -1353,6 +1358,48 @@ void TileMapView::handleTap(const QPointF& point)
         didTapMarker.emit(tap);
         return;
     }
+}
+
+std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
+{
+    std::vector<ShownUnit> shown;
+    const QRectF view = rect();
+    for (const LayerEntry& entry : layerEntries_) {
+        if (entry.kind != EntryKind::unit)
+            continue;
+        const QPointF at = QPointF(entry.at.x, entry.at.y) + layerOffset_;
+        // The marker's images where they are drawn at this density, else a finger's width.
+        QRectF area;
+        const Sprite& sprite = markerSprites_[entry.index];
+        if (sprite.scale == layerScale_)
+            for (const SharedSprite* part : {&sprite.images.arrow, &sprite.images.body})
+                if (*part)
+                    area |= QRectF(at - (*part)->anchor, (*part)->image.deviceIndependentSize());
+        if (area.isEmpty())
+            area = QRectF(at - QPointF(12, 12), QSizeF(24, 24));
+        if (!view.intersects(area))
+            continue;
+        const MarkerViewModel& model = models_[entry.index];
+        QString name = QString::fromStdString(model.title.value_or(std::string()));
+        if (model.stateImage && model.stateImage->kind != MarkerImage::Kind::named) {
+            const QString& state = model.stateImage->kind == MarkerImage::Kind::movingState ? movingText_ : parkedText_;
+            name = name.isEmpty() ? state : name + QStringLiteral(", ") + state;
+        }
+        shown.push_back({model.id, std::move(name), area, selectedUnit_ == model.id});
+    }
+    return shown;
+}
+
+void TileMapView::openUnit(std::int64_t id)
+{
+    const auto found = modelIndex_.find(id);
+    if (found == modelIndex_.end() || !models_[found->second].hasCoordinate())
+        return;
+    const MarkerViewModel& model = models_[found->second];
+    MarkerTap tap;
+    tap.unitId = model.id;
+    tap.position = {*model.latitude, *model.longitude};
+    didTapMarker.emit(tap);
 }
 
 } // namespace fleet

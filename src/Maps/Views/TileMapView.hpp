@@ -149,6 +149,19 @@ public:
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }
 
+    // The units whose markers show in the view now, in drawing order (the topmost last), as
+    // assistive technologies read them: `name` says the unit's name and whether it moves or
+    // is parked; `rect` is in the view's pixels.
+    struct ShownUnit {
+        std::int64_t id = 0;
+        QString name;
+        QRectF rect;
+        bool selected = false;
+    };
+    std::vector<ShownUnit> shownUnits() const;
+    // Does what a click on the unit's marker does; nothing when the unit has no marker.
+    void openUnit(std::int64_t id);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -346,6 +359,7 @@ private:
     qint64 inertiaLast_ = 0;
 
     MapScaleLine* scaleLine_;
+    QString movingText_, parkedText_;
     QThreadPool* painters_;
     int paintThreads_ = 1;
     // The number of unit markers the log last said were shown.

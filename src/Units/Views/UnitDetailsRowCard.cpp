@@ -28,6 +28,11 @@ void UnitDetailsRowCard::update(const Unit& unit)
     module->observeSettings();
 }
 
+QString UnitDetailsRowCard::spokenSummary() const
+{
+    return view_->summary();
+}
+
 UnitRowCardFactory unitDetailsRowCards(std::shared_ptr<const UnitCardServices> services, const Localization& texts)
 {
     return [services = std::move(services), &texts](QWidget* parent) -> std::unique_ptr<UnitRowCard> {

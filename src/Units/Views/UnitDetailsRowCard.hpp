@@ -17,6 +17,7 @@ public:
 
     QWidget* widget() override;
     void update(const Unit& unit) override;
+    QString spokenSummary() const override;
 
     UnitDetailsView& view() const { return *view_; }
 

@@ -1,5 +1,6 @@
 #include "Units/Views/UnitDetailsView.hpp"
 
+#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
@@ -122,6 +123,7 @@ UnitDetailsView::UnitDetailsView(const Localization& texts, QWidget* parent)
     iconRing->setBackgroundColor(namedQColor("light_gray_1"));
     iconRing->setBorder(namedQColor("light_gray_2"), 1, ringSide / 2.0);
     iconRing->installEventFilter(this);
+    setActsOnReturn(*iconRing);
     iconRing->setAccessibleName(text(texts_, "A11Y_UNIT_ICON"));
 
     iconView = new ImageView(iconRing);

@@ -78,8 +78,9 @@ DraggableStops UnitInfoContainerViewController::stops() const
 void UnitInfoContainerViewController::setupViews()
 {
     QWidget* root = view();
+    root->setAccessibleName(text(texts_, "A11Y_UNIT_CARD"));
     mapContentView = new QWidget(root);
-    mapContentView->setAccessibleName(text(texts_, "A11Y_MAP"));
+    mapContentView->setAccessibleName(text(texts_, "MAP"));
 
     resizableContentView = new View(root);
     resizableContentView->setBackgroundColor(namedQColor("light_gray_1"));

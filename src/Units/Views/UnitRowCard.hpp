@@ -25,6 +25,8 @@ public:
     virtual void update(const Unit& unit) = 0;
     // The server time moved on: ages and durations are drawn again.
     virtual void serverTimeDidChange() {}
+    // What the card says, read out as the row's name; empty: the unit's name alone.
+    virtual QString spokenSummary() const { return {}; }
 };
 
 // Makes the card of one row widget.

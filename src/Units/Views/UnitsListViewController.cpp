@@ -20,8 +20,10 @@ UnitTableViewCell::UnitTableViewCell(const QString& reuseIdentifier, const UnitR
 
 void UnitTableViewCell::bind(const Unit& unit)
 {
-    setAccessibleName(QString::fromStdString(unit.name));
     card_->update(unit);
+    // A row reads as its card shows: the name, then the state, the speed and the age.
+    const QString summary = card_->spokenSummary();
+    setAccessibleName(summary.isEmpty() ? QString::fromStdString(unit.name) : summary);
 }
 
 void UnitTableViewCell::resizeEvent(QResizeEvent* event)
