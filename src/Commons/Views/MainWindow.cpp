@@ -1,6 +1,7 @@
 #include "MainWindow.hpp"
 
 #include "Commons/Views/Accessibility.hpp"
+#include "Commons/Views/FocusRing.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -17,6 +18,7 @@ MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent
 {
     setWindowTitle(QStringLiteral("Nexolt Fleet"));
     installKitAccessibility();
+    installFocusRing();
     applyKitPalette(*this, theme);
     // A window that gains a child drawn through the GPU (the web sign-in page) after Qt made
     // its native window has that window made anew: it vanishes and comes back re-centred. A
