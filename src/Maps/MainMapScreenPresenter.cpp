@@ -225,13 +225,16 @@ void MainMapScreenPresenter::cleanUp(bool disappearing)
 
 void MainMapScreenPresenter::searchDidBegin()
 {
-    if (auto list = searchList_.lock())
-        list->setHidden(false);
-    setMapControlsVisible(false);
+    // The results cover the map only once there is something to look for: a field that has
+    // just taken the focus leaves the map in view, with no empty list to Tab through.
 }
 
 void MainMapScreenPresenter::search(const std::string& term)
 {
+    const bool looking = term.find_first_not_of(" \t") != std::string::npos;
+    if (auto list = searchList_.lock())
+        list->setHidden(!looking);
+    setMapControlsVisible(!looking);
     if (interactor_)
         interactor_->search(term);
 }

@@ -4,6 +4,7 @@
 
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/TableView.hpp"
 #include "Maps/Views/MainMapScreenViewController.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
@@ -86,7 +87,11 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
     ASSERT_TRUE(search);
     const std::string name = markers().front().title.value_or("");
     ASSERT_FALSE(name.empty());
-    search->searchBar()->textField()->setFocus();
+    // Ctrl+F from the map reaches the search, as in the lists.
+    activate();
+    map()->mapView()->setFocus();
+    QTest::keyClick(map()->mapView(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(search->searchBar()->textField()->hasFocus());
     QTest::keyClicks(search->searchBar()->textField(), QString::fromStdString(name));
     QApplication::processEvents();
     UnitsShortListViewController* results = nullptr;
@@ -98,7 +103,14 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return results->view()->isVisible() && !results->displayManager()->viewModels.empty(); }, 5000));
     EXPECT_EQ(results->displayManager()->viewModels.front().title, name);
+    // Down reaches the results.
+    QTest::keyClick(search->searchBar()->textField(), Qt::Key_Down);
+    auto* resultsTable = results->view()->findChild<TableView*>();
+    ASSERT_TRUE(resultsTable);
+    EXPECT_TRUE(resultsTable->hasFocus());
+    EXPECT_FALSE(resultsTable->accessibleName().isEmpty());
     shoot("map-tab-search-1280x800.png", {1280, 800});
+    search->searchBar()->textField()->setFocus();
     QTest::keyClick(search->searchBar()->textField(), Qt::Key_Escape);
     search->resetSearch();
     EXPECT_FALSE(results->view()->isVisible());

@@ -283,11 +283,18 @@ TEST_F(MainMapScreenPresenterTest, ALargeFleetsMarkersAreDroppedWhileTheTabIsHid
 
 TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndForgetsTheTerm)
 {
+    // Focusing the field leaves the map in view; a term covers it with the results, and an
+    // emptied field uncovers it again.
     presenter->searchDidBegin();
+    presenter->search("");
+    EXPECT_TRUE(router->list->hidden);
+    EXPECT_TRUE(router->map->controlsShown);
+    presenter->search(" ");
+    EXPECT_TRUE(router->list->hidden);
+    presenter->search("a");
     EXPECT_FALSE(router->list->hidden);
     EXPECT_FALSE(router->map->controlsShown);
     EXPECT_TRUE(router->map->hideFlag);
-    presenter->search("a");
     presenter->search("ab");
     presenter->showSearchResults({std::make_shared<const Unit>(unitAt(2, "Cab"))});
     ASSERT_EQ(router->list->models.size(), 1u);
@@ -295,7 +302,8 @@ TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndFo
     presenter->searchDidEnd();
     EXPECT_TRUE(router->list->hidden);
     EXPECT_TRUE(router->map->controlsShown);
-    EXPECT_EQ(interactor->calls, (std::vector<std::string>{"observe", "search a", "search ab", "clearSearch"}));
+    EXPECT_EQ(interactor->calls,
+              (std::vector<std::string>{"observe", "search ", "search  ", "search a", "search ab", "clearSearch"}));
 }
 
 TEST_F(MainMapScreenPresenterTest, AChosenUnitEndsTheSearchBeforeItsCardOpens)

@@ -1,5 +1,6 @@
 #include "Maps/Views/MainMapScreenViewController.hpp"
 
+#include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -37,6 +39,16 @@ void MainMapScreenViewController::viewDidLoad()
         header->setPalette(band);
     });
     addShadow(*header_, QColor::fromRgba(namedColor("light_gray_4")), QPointF(0, 3), 1, 9);
+    // Ctrl+F: the map's search, as in the lists.
+    auto* find = new QShortcut(QKeySequence::Find, root);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(find, &QShortcut::activated, root, [this] {
+        auto* search = searchView_ ? searchView_->findChild<SearchBar*>() : nullptr;
+        if (!search)
+            return;
+        search->textField()->setFocus(Qt::ShortcutFocusReason);
+        search->textField()->selectAll();
+    });
     if (output_)
         output_->viewIsReady();
     layOut();
