@@ -28,6 +28,8 @@ PKGS=(
   desktop-file-utils appstream
   # a real X server for the cases that offscreen drawing cannot show (the window's native window)
   xvfb xauth
+  # moving the real window from outside, as a window manager does, and reading where it is
+  xdotool x11-utils
   # what a screen reader meets: the accessibility bus and its Python bindings
   at-spi2-core python3-pyatspi
 )
