@@ -157,9 +157,8 @@ TEST_F(AccessibilityEndToEndTest, TheListTheMapAndTheCardReadToAScreenReader)
                                           [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
     const QString unitName = pressed->name.section(QStringLiteral(", "), 0, 0);
     dump(QStringLiteral("atspi-map-pressed"), unitName + QStringLiteral(", "));
-    std::shared_ptr<UnitInfoContainerViewController> card;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; }, 10000));
+    const auto card = waitForCard();
+    ASSERT_TRUE(card);
     EXPECT_EQ(card->headerView->titleLabel->text().toStdString(), unitName.toStdString());
     // The card's map shows the open unit.
     ASSERT_TRUE(QTest::qWaitFor(

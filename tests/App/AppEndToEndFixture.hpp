@@ -32,6 +32,8 @@
 #include "Session/Views/OAuthViewController.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
+#include "Units/Views/ItemActionListViewController.hpp"
+#include "Units/Views/UnitInfoContainerViewController.hpp"
 #include <QApplication>
 #include <QListWidget>
 #include <QMessageBox>
@@ -214,6 +216,27 @@ protected:
             },
             20000);
         return shown ? map : nullptr;
+    }
+    // The unit card once it is the top screen, else none.
+    std::shared_ptr<UnitInfoContainerViewController> waitForCard()
+    {
+        std::shared_ptr<UnitInfoContainerViewController> card;
+        QTest::qWaitFor(
+            [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; },
+            10000);
+        return card;
+    }
+    // The item actions over the top screen once their menu shows, else none.
+    std::shared_ptr<ItemActionListViewController> waitForActionsMenu()
+    {
+        std::shared_ptr<ItemActionListViewController> sheet;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+                return sheet && sheet->menu() && sheet->menu()->isVisible();
+            },
+            5000);
+        return shown ? sheet : nullptr;
     }
     std::vector<QString> buttonNames() const
     {

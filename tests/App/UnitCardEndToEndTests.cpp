@@ -147,13 +147,8 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
 
     // Rename from the more button's menu, which hangs under the button.
     QTest::mouseClick(screen->headerView->moreButton, Qt::LeftButton);
-    std::shared_ptr<ItemActionListViewController> sheet;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-            return sheet && sheet->menu() && sheet->menu()->isVisible();
-        },
-        5000));
+    auto sheet = waitForActionsMenu();
+    ASSERT_TRUE(sheet);
     QWidget* more = screen->headerView->moreButton;
     EXPECT_EQ(sheet->menu()->geometry().top(), more->mapToGlobal(QPoint(0, more->height())).y());
     shoot("unit-card-more-menu.png", {1280, 800});
