@@ -2,6 +2,7 @@
 // round every control a screen shows, and the control with the focus looks it.
 #include "AppEndToEndFixture.hpp"
 
+#include "Commons/Views/TableView.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 
 #include <QImage>
@@ -110,12 +111,42 @@ TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheListTheMapAndTheCardAndShow
 
     // The card beside the map, from its tabs.
     mapView->openUnit(mapView->shownUnits().front().id);
-    std::shared_ptr<UnitInfoContainerViewController> card;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; }, 10000));
+    const auto card = waitForCard();
+    ASSERT_TRUE(card);
     settle();
     QTest::qWait(300);
     expectRoundReaches(window.get(), card->headerView->backButton, "the unit card");
+}
+
+TEST_F(FocusEndToEndTest, EscapeFromACardGivesTheFocusBackToTheRowThatOpenedIt)
+{
+    signIn();
+    activate();
+    TableView* table = nullptr;
+    for (auto* shown : mainTabs()->selectedViewController()->view()->findChildren<TableView*>())
+        if (shown->isVisible())
+            table = shown;
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRows(0) > 3; }, 20000));
+    table->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(table, Qt::Key_Down);
+    const auto row = table->currentRow();
+    ASSERT_TRUE(row);
+    QTest::keyClick(table, Qt::Key_Return);
+    const auto card = waitForCard();
+    ASSERT_TRUE(card);
+    settle();
+    activate();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(card->view()->isAncestorOf(QApplication::focusWidget())) << "the card takes the focus";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != card && !controller->navigation()->isTransitioning(); }, 10000));
+    EXPECT_TRUE(table->hasFocus())
+        << "the focus is on "
+        << (QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing").toStdString();
+    EXPECT_EQ(table->currentRow(), row) << "on the row that opened the card";
 }
 
 } // namespace

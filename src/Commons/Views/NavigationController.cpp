@@ -2,6 +2,7 @@
 
 #include "ViewHelpers.hpp"
 
+#include <QApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QWidget>
@@ -128,12 +129,23 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
                                       std::vector<std::shared_ptr<ViewController>> released)
 {
     const bool visible = view()->isVisible();
+    QWidget* fromView = from ? from->view_.data() : nullptr;
+    // A screen given up for another keeps where its focus was; coming back to it gives the
+    // focus back there (the row that opened a card, not whatever Qt picks as the card hides).
+    QPointer<QWidget> focusBack;
+    if (direction == Direction::forward && from && fromView)
+        if (QWidget* focused = QApplication::focusWidget(); focused && fromView->isAncestorOf(focused))
+            focusBefore_[from.get()] = focused;
+    if (direction == Direction::backward && to)
+        if (auto kept = focusBefore_.find(to.get()); kept != focusBefore_.end()) {
+            focusBack = kept->second;
+            focusBefore_.erase(kept);
+        }
     if (from && visible)
         from->viewWillDisappear();
     if (to && visible)
         to->viewWillAppear();
     QWidget* toView = to ? to->view() : nullptr;
-    QWidget* fromView = from ? from->view_.data() : nullptr;
     if (toView) {
         toView->setGeometry(view()->rect());
         toView->show();
@@ -142,7 +154,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         else if (fromView)
             fromView->raise();
     }
-    auto finish = [from, to, visible, released = std::move(released)]() {
+    auto finish = [from, to, visible, focusBack, released = std::move(released)]() {
         if (from) {
             if (QWidget* fromView = from->view_.data()) {
                 fromView->hide();
@@ -156,6 +168,9 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
             if (visible)
                 to->viewDidAppear();
         }
+        if (focusBack && to && to->view_ && to->view_->isAncestorOf(focusBack) && focusBack->isVisible() &&
+            focusBack->isEnabled())
+            focusBack->setFocus(Qt::OtherFocusReason);
         // A released screen's view stays hidden in the stack's view until the screen goes.
         for (const auto& gone : released)
             gone->navigationController_.reset();

@@ -2,9 +2,11 @@
 
 #include "ViewController.hpp"
 
+#include <unordered_map>
 #include <vector>
 
 #include <QParallelAnimationGroup>
+#include <QPointer>
 
 namespace fleet {
 
@@ -52,6 +54,8 @@ private:
     std::vector<std::shared_ptr<ViewController>> stack_;
     QPointer<QParallelAnimationGroup> animation_;
     std::vector<std::function<void()>> pending_;
+    // Where the focus was in each screen that another was pushed over.
+    std::unordered_map<const ViewController*, QPointer<QWidget>> focusBefore_;
 };
 
 } // namespace fleet
