@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -16,6 +17,28 @@
 namespace fleet {
 
 namespace {
+
+// The icon as the current row draws it: a row's glyph is tinted in the theme colour, which is
+// also the current row's band, so on it the glyph takes the band's text colour.
+QIcon onHighlight(const QIcon& icon, const QColor& colour)
+{
+    if (icon.isNull())
+        return icon;
+    QIcon made = icon;
+    for (const QSize& size : icon.availableSizes()) {
+        const QPixmap source = icon.pixmap(size);
+        QPixmap tinted(source.size());
+        tinted.setDevicePixelRatio(source.devicePixelRatio());
+        tinted.fill(Qt::transparent);
+        QPainter painter(&tinted);
+        painter.drawPixmap(0, 0, source);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(0, 0), tinted.size()), colour);
+        painter.end();
+        made.addPixmap(tinted, QIcon::Active);
+    }
+    return made;
+}
 
 constexpr const char* headerProperty = "fleet.choiceHeader";
 constexpr int menuMinimumWidth = 220;
@@ -115,7 +138,8 @@ void ChoiceMenu::build()
         const ChoiceRow& row = rows_[index];
         if (row.startsSection && index > 0)
             addSeparator();
-        QAction* action = addAction(row.icon, menuText(row.title));
+        QAction* action =
+            addAction(onHighlight(row.icon, palette().color(QPalette::HighlightedText)), menuText(row.title));
         action->setEnabled(row.isEnabled);
         if (row.isChecked) {
             action->setCheckable(true);

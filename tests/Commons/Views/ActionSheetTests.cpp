@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPushButton>
 
 namespace fleet {
@@ -215,6 +216,38 @@ TEST(ActionSheetMenu, AtDesktopWidthTheRowsOpenAsAMenuUnderTheControlWithTheFirs
     EXPECT_EQ(redPixels(f.rowRect(0)), 0);
     EXPECT_EQ(image.pixelColor(2, f.rowRect(0).center().y() * image.devicePixelRatio()), QColor(Qt::white));
     EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("action-sheet-menu"))));
+}
+
+// Glyphs are tinted in the theme colour, the current row's band is of the same colour: on it
+// the glyph takes the band's text colour, or it would vanish.
+TEST(ActionSheetMenu, TheCurrentRowsIconTakesTheBandsTextColour)
+{
+    MenuFixture f;
+    const QColor theme = baseColor(*f.host.root->view());
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::transparent);
+    QPainter(&glyph).fillRect(4, 4, 12, 12, theme);
+    ChoiceRow first = f.row(QStringLiteral("Rename"));
+    first.icon = QIcon(glyph);
+    ChoiceRow second = f.row(QStringLiteral("Share"));
+    second.icon = QIcon(glyph);
+    f.sheet =
+        ActionSheetViewController::showChoices(*f.host.root, f.texts, {first, second}, ChoiceAnchor::below(*f.opener));
+    ASSERT_TRUE(test::waitFor([&] { return f.menu() && f.menu()->isVisible(); }));
+    ChoiceMenu& menu = *f.menu();
+    ASSERT_EQ(menu.activeAction(), menu.rowActions()[0]);
+    const QImage image = menu.grab().toImage();
+    // Pixels of the colour in the icon's column of the row.
+    auto pixels = [&](QRect row, const QColor& colour) {
+        int count = 0;
+        const qreal ratio = image.devicePixelRatio();
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + 30; ++x)
+                count += image.pixelColor(qRound(x * ratio), qRound(y * ratio)) == colour;
+        return count;
+    };
+    EXPECT_GT(pixels(f.rowRect(0), menu.palette().color(QPalette::HighlightedText)), 60) << "the glyph on the band";
+    EXPECT_GT(pixels(f.rowRect(1), theme), 60) << "the glyph of a row that is not current";
 }
 
 TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeOrCancelChooseNothing)
