@@ -56,6 +56,8 @@ bool showsOwnFocus(const QWidget& widget)
 
 class FocusRing final : public QObject {
 public:
+    explicit FocusRing(QObject* application) : QObject(application) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
@@ -138,10 +140,11 @@ private:
 
 void installFocusRing()
 {
-    static FocusRing* const ring = [] {
-        auto* made = new FocusRing;
+    // The application owns it and ends it with itself.
+    static const QPointer<FocusRing> ring = [] {
+        auto* made = new FocusRing(qApp);
         qApp->installEventFilter(made);
-        return made;
+        return QPointer<FocusRing>(made);
     }();
     (void)ring;
 }
