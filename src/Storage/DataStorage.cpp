@@ -829,6 +829,15 @@ std::optional<GeofenceGroup> DataStorage::getGeofenceGroupSync(std::int64_t reso
                                     toGeofenceGroup);
 }
 
+std::vector<Geofence> DataStorage::getGeofencesSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    return convertAll<Geofence>(store->objects(RlmGeofence::className, resourceGeofences()),
+                                [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
+}
+
 void DataStorage::saveGeofences(std::vector<Geofence> geofences, WriteCompletion completion)
 {
     write(

@@ -184,6 +184,8 @@ public:
     std::optional<Geofence> getGeofenceSync(std::int64_t resourceId, std::int64_t zoneId) const;
     std::optional<GeofenceGroup> getGeofenceGroupSync(std::int64_t uniqueId) const;
     std::optional<GeofenceGroup> getGeofenceGroupSync(std::int64_t resourceId, std::int64_t groupId) const;
+    // Every resource's geofences, on the caller's thread; none when the store cannot be opened.
+    std::vector<Geofence> getGeofencesSync() const;
     // Updates the stored geofences (groups) of the same resource and zone (group) in place;
     // never adds one. The completion follows the commit.
     void saveGeofences(std::vector<Geofence> geofences, WriteCompletion completion = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Network/NetworkServiceError.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "server/TestServer.hpp"
@@ -46,6 +47,23 @@ public:
     mutable std::mutex mutex;
     std::vector<RecordedEvent> events;
 };
+
+// A call's outcome as tests compare it: "ok", or the failure's kind ("inResponse",
+// "converting", "unexpected", "network", "noData") with the server's code or "parsing" after it.
+inline std::string serviceOutcome(const std::optional<NetworkServiceError>& error)
+{
+    if (!error)
+        return "ok";
+    static const char* kinds[] = {"inResponse", "converting", "unexpected", "network", "noData"};
+    std::string text = kinds[static_cast<int>(error->kind)];
+    if (error->underlying) {
+        if (const auto* code = std::get_if<TolvarJsonError>(&*error->underlying))
+            text += ":" + std::to_string(tolvarJsonError::errorCode(*code));
+        else
+            text += ":parsing";
+    }
+    return text;
+}
 
 // Waits for one completion of a record and keeps its result and thread.
 class Completion {
