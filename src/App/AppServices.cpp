@@ -22,6 +22,7 @@
 #include "Network/ImageManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 #include "Notifications/NotificationMessageLoading.hpp"
+#include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationsInteractor.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
@@ -465,6 +466,21 @@ AppServices::AppServices(AppServicesOptions options)
     messages.workQueue = notificationsQueue_;
     messageLoader_ = std::make_shared<NotificationMessageLoader>(std::move(messages));
     spdlog::debug("services built");
+}
+
+std::shared_ptr<NotificationSettingsInteractor> AppServices::makeNotificationSettingsInteractor() const
+{
+    NotificationSettingsDependencies dependencies;
+    dependencies.actions = actions_;
+    dependencies.storage = storage_;
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.workQueue = notificationsQueue_;
+    const auto user = session_->user();
+    dependencies.accountId = user ? user->bact : 0;
+    dependencies.isNotificationsServiceEnabled = [features = features_.get()] {
+        return features->isEnabled(FeatureServiceRepresentation::notifications);
+    };
+    return std::make_shared<NotificationSettingsInteractor>(std::move(dependencies));
 }
 
 std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteractor() const

@@ -19,6 +19,7 @@ struct AddGeofenceDependencies;
 class AutoLockService;
 class NotificationMessageLoader;
 class NotificationUnitsSource;
+class NotificationSettingsInteractor;
 class NotificationsInteractor;
 class PollMessageNotifier;
 class PowerSource;
@@ -188,6 +189,8 @@ public:
     // A notifications list's interactor over the session's stores, units and message loads;
     // its work runs on the one notifications queue.
     std::shared_ptr<NotificationsInteractor> makeNotificationsInteractor() const;
+    // The rules screen's data side over the signed-in user's account, on the same queue.
+    std::shared_ptr<NotificationSettingsInteractor> makeNotificationSettingsInteractor() const;
     // Where the messages that a poll stores for the first time show on the desktop.
     PollMessageNotifier& pollMessages() const { return *pollMessages_; }
     // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.

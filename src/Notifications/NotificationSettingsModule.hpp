@@ -41,6 +41,8 @@ class NotificationSettingsRouterInput {
 public:
     virtual ~NotificationSettingsRouterInput() = default;
     virtual void close() = 0;
+    // Whether the rule editor can be opened; a rule opens nothing while it cannot.
+    virtual bool canOpenNotificationEditor() const { return true; }
     virtual void openNotificationEditor(const UnitNotification& notification) = 0;
     virtual void openNotificationCreation() = 0;
 };

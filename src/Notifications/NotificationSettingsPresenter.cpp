@@ -48,7 +48,8 @@ void NotificationSettingsPresenter::didSelectNotification(std::size_t row)
     if (!resource || (resource->uacl & notificationRulesRight) == 0)
         return;
     const auto& rules = dependencies_.interactor->notifications();
-    if (row >= rules.size() || !rules[row].isEditableInApp(dependencies_.features()))
+    if (row >= rules.size() || !rules[row].isEditableInApp(dependencies_.features()) ||
+        !dependencies_.router->canOpenNotificationEditor())
         return;
     if (dependencies_.isAuthorizedNotifications()) {
         dependencies_.router->openNotificationEditor(rules[row]);

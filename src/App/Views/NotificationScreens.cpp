@@ -8,13 +8,16 @@
 #include "History/DstTimeFacade.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationTimeFormatter.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
+#include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
+#include "Platform/Localization.hpp"
 #include "Session/Session.hpp"
 
 #include <QGuiApplication>
@@ -37,9 +40,13 @@ public:
         if (auto screens = screens_.lock())
             screens->openDetails(notification);
     }
-    // The rules screen is not built yet: its button stays hidden.
-    bool canOpenNotificationSettings() const override { return false; }
-    void openNotificationSettings() override {}
+    bool canOpenNotificationSettings() const override { return true; }
+    void openNotificationSettings() override
+    {
+        if (auto screens = screens_.lock())
+            screens->openSettings(presenter_);
+    }
+    void setPresenter(std::weak_ptr<NotificationsPresenter> presenter) { presenter_ = std::move(presenter); }
     void setUnreadIndicator(bool visible) override
     {
         auto container = mainTabs_ ? mainTabs_() : nullptr;
@@ -54,6 +61,41 @@ public:
 private:
     std::weak_ptr<NotificationScreens> screens_;
     std::function<std::shared_ptr<MainTabViewController>()> mainTabs_;
+    std::weak_ptr<NotificationsPresenter> presenter_;
+};
+
+// The rules screen's way out. The rule editor is not built yet: rules and the add button open
+// nothing, and the rows show no pencil.
+// It also tells the tab when the screen closes.
+class NotificationSettingsRouter final : public NotificationSettingsRouterInput,
+                                         public NotificationSettingsModuleOutput {
+public:
+    NotificationSettingsRouter(std::weak_ptr<NotificationSettingsViewController> screen,
+                               std::function<std::shared_ptr<NavigationController>()> navigation,
+                               std::weak_ptr<NotificationsPresenter> opener)
+        : screen_(std::move(screen)), navigation_(std::move(navigation)), opener_(std::move(opener))
+    {
+    }
+    void notificationSettingsDidClose() override
+    {
+        if (auto opener = opener_.lock())
+            opener->notificationSettingsDidClose();
+    }
+    void close() override
+    {
+        auto navigation = navigation_ ? navigation_() : nullptr;
+        auto screen = screen_.lock();
+        if (navigation && screen && navigation->topViewController() == screen)
+            navigation->popViewController(false);
+    }
+    bool canOpenNotificationEditor() const override { return false; }
+    void openNotificationEditor(const UnitNotification&) override {}
+    void openNotificationCreation() override {}
+
+private:
+    std::weak_ptr<NotificationSettingsViewController> screen_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
+    std::weak_ptr<NotificationsPresenter> opener_;
 };
 
 // What the main tabs reach of the tab.
@@ -158,16 +200,19 @@ TabScreen NotificationScreens::makeTab(TabContentType kind, TabBarItem item)
     view.formattedTime = timeText();
     view.iconUrl = iconAddress(services_);
     view.iconLoader = TileMapView::iconLoaderOver(services_.imageManager(), services_.mainQueue());
+    view.showsNotificationSettings = true;
     auto screen = std::make_shared<NotificationsViewController>(services_.texts(), std::move(view));
 
     auto interactor = services_.makeNotificationsInteractor();
     NotificationsPresenterDependencies dependencies;
     dependencies.interactor = interactor;
-    dependencies.router = std::make_shared<NotificationsRouter>(weak_from_this(), mainTabs_);
+    auto router = std::make_shared<NotificationsRouter>(weak_from_this(), mainTabs_);
+    dependencies.router = router;
     dependencies.mainQueue = services_.mainQueue();
     dependencies.analytics = services_.sharedAnalytics();
     auto presenter = NotificationsPresenter::make(screen->weakAs<NotificationsViewInput>(), std::move(dependencies));
     interactor->setOutput(presenter);
+    router->setPresenter(presenter);
     screen->output = presenter;
 
     TabScreen tab;
@@ -207,6 +252,43 @@ std::shared_ptr<ViewController> NotificationScreens::openDetails(const XJNotific
         navigation->pushViewController(details, false);
     }
     return details;
+}
+
+std::shared_ptr<ViewController> NotificationScreens::openSettings(std::weak_ptr<NotificationsPresenter> opener)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    NotificationSettingsViewDependencies view;
+    const auto features = [&services = services_] { return services.features().features(); };
+    view.features = features;
+    view.canEditRules = false;
+    // Speeds are in the account's measure, read once for the screen.
+    const auto user = services_.session().user();
+    const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt;
+    view.parameterDescription = [&texts = services_.texts(),
+                                 measure = account ? std::optional(account->measure) : std::nullopt](
+                                    const UnitNotification& rule) { return rule.parameterDescription(measure, texts); };
+    auto screen = std::make_shared<NotificationSettingsViewController>(services_.texts(), std::move(view));
+    auto interactor = services_.makeNotificationSettingsInteractor();
+    NotificationSettingsPresenterDependencies dependencies;
+    dependencies.interactor = interactor;
+    auto router = std::make_shared<NotificationSettingsRouter>(
+        std::weak_ptr<NotificationSettingsViewController>(screen), navigation_, std::move(opener));
+    dependencies.router = router;
+    dependencies.analytics = services_.sharedAnalytics();
+    dependencies.texts = &services_.texts();
+    dependencies.features = features;
+    dependencies.isAuthorizedNotifications = [&services = services_] {
+        return services.appInfo().isAuthorizedNotifications();
+    };
+    auto presenter = std::make_shared<NotificationSettingsPresenter>(std::move(dependencies));
+    presenter->setView(screen->weakAs<NotificationSettingsViewInput>());
+    presenter->setModuleOutput(router);
+    interactor->setOutput(presenter);
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
 }
 
 } // namespace fleet

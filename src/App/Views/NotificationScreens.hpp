@@ -15,6 +15,7 @@ class AppServices;
 class MapsEnvironment;
 class NavigationController;
 class NotificationTimeFormatter;
+class NotificationsPresenter;
 class ViewController;
 
 // The notifications tab and the details screen it opens, made over the app's services. The
@@ -32,6 +33,8 @@ public:
     TabScreen makeTab(TabContentType kind, TabBarItem item);
     // Pushes the message's details over the tabs, in place of details already on top.
     std::shared_ptr<ViewController> openDetails(const XJNotification& notification);
+    // Pushes the notification rules screen over the tabs; `opener` hears when it closes.
+    std::shared_ptr<ViewController> openSettings(std::weak_ptr<NotificationsPresenter> opener);
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;

@@ -132,6 +132,10 @@ public:
     nlohmann::json& geofences() { return geofences_; }
     const nlohmann::json& geofenceGroups() const { return geofenceGroups_; } // "zg": id → group
     nlohmann::json& geofenceGroups() { return geofenceGroups_; }
+    // What the account changed of its notification rules, by rule id: "fl", "n" or "deleted"
+    // (FleetNotifications.cpp).
+    const nlohmann::json& notificationRuleChanges() const { return ruleChanges_; }
+    nlohmann::json& notificationRuleChanges() { return ruleChanges_; }
     std::vector<std::int64_t> zonesContaining(double lat, double lon) const;
     std::string addressAt(double lat, double lon) const;
 
@@ -171,6 +175,7 @@ private:
     std::vector<Group> groups_;
     nlohmann::json geofences_ = nlohmann::json::object();
     nlohmann::json geofenceGroups_ = nlohmann::json::object();
+    nlohmann::json ruleChanges_ = nlohmann::json::object();
     std::map<std::int64_t, std::string> renamed_;
     std::map<std::int64_t, std::map<std::string, std::string>> props_;
 };

@@ -66,23 +66,41 @@ const NotificationRule* selectedRule(const json& params)
 
 } // namespace
 
+// A rule's trigger parameters: a speed range, or the first geofence of the account left.
+json notificationTriggerParams(const FleetModel& model, const NotificationRule& rule)
+{
+    if (std::string_view(rule.trigger) == "speed")
+        return {{"min_speed", 0}, {"max_speed", 90}, {"merge", 0}};
+    if (std::string_view(rule.trigger) == "geozone" && !model.geofences().empty())
+        return {{"type", "1"},
+                {"geozone_ids", std::to_string(FleetModel::resourceId) + "_" + model.geofences().begin().key()}};
+    return json::object();
+}
+
 json notificationRulesJson(const FleetModel& model)
 {
     json rules = json::object();
     const auto units = model.idsOf(ItemKind::unit);
-    for (const auto& rule : notificationRules)
-        rules[std::to_string(rule.id)] = {{"id", rule.id},
-                                          {"n", rule.name},
-                                          {"txt", std::string("%UNIT% ") + rule.text},
-                                          {"ta", 0},
-                                          {"td", 0},
-                                          {"ma", 0},
-                                          {"fl", 0},
-                                          {"ac", 0},
-                                          {"un", units},
-                                          {"act", {"mobile_apps"}},
-                                          {"trg", rule.trigger},
-                                          {"crc", rule.id * 101}};
+    const json& changes = model.notificationRuleChanges();
+    for (const auto& rule : notificationRules) {
+        const auto key = std::to_string(rule.id);
+        const json changed = changes.contains(key) ? changes[key] : json::object();
+        if (changed.value("deleted", false))
+            continue;
+        rules[key] = {{"id", rule.id},
+                      {"n", changed.value("n", std::string(rule.name))},
+                      {"txt", std::string("%UNIT% ") + rule.text},
+                      {"ta", 0},
+                      {"td", 0},
+                      {"ma", 0},
+                      {"fl", changed.value("fl", 0)},
+                      {"ac", 0},
+                      {"un", units},
+                      {"act", {"mobile_apps"}},
+                      {"trg", rule.trigger},
+                      {"trg_p", notificationTriggerParams(model, rule)},
+                      {"crc", rule.id * 101}};
+    }
     return rules;
 }
 
@@ -168,11 +186,25 @@ std::optional<json> FleetServer::notificationCall(double now, const std::string&
                                     {"act", {{{"t", "mobile_apps"}, {"p", {{"apps", "{}"}, {"store_msg", "1"}}}}}}});
         return list;
     }
-    if (svc == "resource/update_notification" && forAccount && params.value("callMode", "") == "update") {
+    if (svc == "resource/update_notification" && forAccount) {
+        const std::string mode = params.value("callMode", "");
         const auto* rule = notificationRule(notificationInt(params, "id"));
-        if (!rule)
+        const auto key = rule ? std::to_string(rule->id) : std::string();
+        auto& changes = model_.notificationRuleChanges();
+        if (!rule || (changes.contains(key) && changes[key].value("deleted", false)))
             return json{{"error", 4}};
-        return json::array({rule->id, notificationRulesJson(model_)[std::to_string(rule->id)]});
+        if (mode == "enable" && params.contains("e") && params["e"].is_number_integer()) {
+            changes[key]["fl"] = params["e"].get<int>() == 0 ? 0x2 : 0;
+        } else if (mode == "update") {
+            if (params.contains("n") && params["n"].is_string())
+                changes[key]["n"] = params["n"];
+        } else if (mode == "delete") {
+            changes[key]["deleted"] = true;
+            return json::array({rule->id, nullptr});
+        } else {
+            return json{{"error", 4}};
+        }
+        return json::array({rule->id, notificationRulesJson(model_)[key]});
     }
     return std::nullopt;
 }

@@ -718,8 +718,12 @@ json FleetServer::searchItems(Context& context, const json& params)
     if (to == 0 || to >= found.size())
         to = found.empty() ? 0 : found.size() - 1;
     json items = json::array();
-    for (std::size_t i = from; i <= to && i < found.size(); ++i)
+    for (std::size_t i = from; i <= to && i < found.size(); ++i) {
         items.push_back(model_.itemJson(found[i], dataFlags, context.now));
+        // A search of the resources' rules brings the account's rules.
+        if (propName == "notifications" && found[i] == FleetModel::resourceId)
+            items.back()["unf"] = notificationRulesJson(model_);
+    }
     return {{"searchSpec", spec}, {"dataFlags", dataFlags}, {"totalItemsCount", found.size()},
             {"indexFrom", from},  {"indexTo", to},          {"items", items}};
 }
