@@ -58,9 +58,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 namespace fleet {
 
@@ -100,6 +104,16 @@ class NoScreenSaver final : public ScreenSaverInhibitor {
 public:
     bool setInhibited(bool) override { return false; }
 };
+
+// "de-DE" of "de_DE.UTF-8@euro"; empty for the C and POSIX locales.
+std::string languageTag(std::string locale)
+{
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale == "C" || locale == "POSIX")
+        return {};
+    std::replace(locale.begin(), locale.end(), '_', '-');
+    return locale;
+}
 
 std::vector<std::string> offeredLanguages()
 {
@@ -193,6 +207,64 @@ std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesys
     if (parsed.is_discarded() || !parsed.is_object())
         throw ConfigurationError("The configuration file " + file.string() + " is not a JSON object.");
     return std::make_shared<ConfigManager>(file);
+}
+
+std::string AppServices::deviceName()
+{
+    std::string system;
+    for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream in(file);
+        for (std::string line; system.empty() && std::getline(in, line);)
+            if (line.rfind("PRETTY_NAME=", 0) == 0) {
+                system = line.substr(12);
+                std::erase(system, '"');
+            }
+        if (!system.empty())
+            break;
+    }
+    utsname names{};
+    const bool named = ::uname(&names) == 0;
+    if (system.empty())
+        system = named ? names.sysname : "Linux";
+    std::string host(256, '\0');
+    if (::gethostname(host.data(), host.size() - 1) == 0)
+        host.resize(std::strlen(host.c_str()));
+    else
+        host.clear();
+    if (host.empty())
+        host = named ? names.nodename : "desktop";
+    return host + " (" + system + ")";
+}
+
+std::vector<std::string>
+AppServices::preferredLanguages(const std::function<std::optional<std::string>(const std::string&)>& environment)
+{
+    std::vector<std::string> languages;
+    const auto add = [&languages](const std::string& locale) {
+        auto tag = languageTag(locale);
+        if (!tag.empty() && std::find(languages.begin(), languages.end(), tag) == languages.end())
+            languages.push_back(std::move(tag));
+    };
+    // LANGUAGE lists the user's choices in order; it counts only beside a locale that is not C.
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (auto value = environment(name); value && !value->empty()) {
+            locale = *value;
+            break;
+        }
+    if (!languageTag(locale).empty())
+        if (auto list = environment("LANGUAGE"); list && !list->empty()) {
+            std::size_t start = 0;
+            while (start <= list->size()) {
+                const auto end = std::min(list->find(':', start), list->size());
+                add(list->substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    add(locale);
+    if (languages.empty())
+        languages.push_back("en");
+    return languages;
 }
 
 AppServices::AppServices(AppServicesOptions options)
@@ -399,7 +471,7 @@ AppServices::AppServices(AppServicesOptions options)
     AppInstallation installation;
     installation.displayName = BundleInfo::main().displayName().value_or("Nexolt Fleet");
     installation.bundleIdentifier = options_.bundleIdentifier;
-    installation.deviceName = "desktop";
+    installation.deviceName = deviceName();
     installation.systemVersion = LoginManager::systemVersion();
     installation.isLocal = config_->isLocal();
     installation.sdkUrl = [config = config_.get()] { return config->sdkUrl(); };

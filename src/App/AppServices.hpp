@@ -130,6 +130,14 @@ public:
     // The configuration as a file holds it; ConfigurationError when it is not a JSON object.
     static std::shared_ptr<ConfigManager> loadConfiguration(const std::filesystem::path& file);
 
+    // The device as the web sign-in page and the push registration both name it: "<host name>
+    // (<system>)", from the host name and the system's release file.
+    static std::string deviceName();
+    // The device's languages in the user's order ("es-ES"), from LANGUAGE's list and then the
+    // locale of messages; a C or POSIX locale speaks English, so the list is never empty.
+    static std::vector<std::string>
+    preferredLanguages(const std::function<std::optional<std::string>(const std::string&)>& environment);
+
     const AppServicesOptions& options() const { return options_; }
     const std::shared_ptr<DispatchQueue>& mainQueue() const { return options_.mainQueue; }
     ConfigManager& config() const { return *config_; }

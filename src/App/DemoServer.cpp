@@ -1,5 +1,7 @@
 #include "DemoServer.hpp"
 
+#include "Session/KeychainManager.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
@@ -9,6 +11,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +45,34 @@ std::optional<int> readPort(const std::filesystem::path& file)
     return std::nullopt;
 }
 
+constexpr std::string_view folderPrefix = "nexolt-fleet-demo-";
+constexpr const char* lockName = "owner.lock";
+
+// Removes the folders of demos that ended without their own clean-up (a SIGKILL, a crash):
+// those whose lock nobody holds. A folder without a lock is left alone: its demo may be
+// starting just now.
+void removeFoldersOfEndedDemos(const std::filesystem::path& temporary)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(folderPrefix, 0) != 0 || !entry.is_directory(error))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid() || !S_ISDIR(info.st_mode))
+            continue;
+        const int lock = ::open((entry.path() / lockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lock < 0)
+            continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+            spdlog::debug("removed the folder of an earlier demo that did not end cleanly");
+        }
+        ::close(lock);
+    }
+}
+
 } // namespace
 
 std::filesystem::path DemoServer::defaultProgram()
@@ -52,12 +85,26 @@ std::filesystem::path DemoServer::defaultProgram()
 DemoServer::DemoServer(const std::filesystem::path& program, std::chrono::milliseconds timeout,
                        std::vector<std::string> extraArguments)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nexolt-fleet-demo-XXXXXX").string();
+    std::error_code noTemporary;
+    auto temporary = std::filesystem::temp_directory_path(noTemporary);
+    if (noTemporary)
+        temporary = "/tmp";
+    removeFoldersOfEndedDemos(temporary);
+    std::string pattern = (temporary / (std::string(folderPrefix) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         error_ = "cannot make a temporary folder for the simulated server";
         return;
     }
     folder_ = pattern;
+    // The lock takes its name only once it is held, so that no other start finds it free.
+    const auto unnamedLock = folder_ / (std::string(lockName) + ".new");
+    folderLock_ = ::open(unnamedLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (folderLock_ < 0 || ::flock(folderLock_, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(unnamedLock.c_str(), (folder_ / lockName).c_str()) != 0) {
+        error_ = std::string("cannot lock the simulated server's folder: ") + std::strerror(errno);
+        stop();
+        return;
+    }
     certificate_ = folder_ / "server-ca.pem";
     const auto portFile = folder_ / "port";
 
@@ -146,7 +193,19 @@ void DemoServer::stop()
     if (!folder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+        folder_.clear();
     }
+    if (folderLock_ >= 0) {
+        ::close(folderLock_);
+        folderLock_ = -1;
+    }
+}
+
+void DemoServer::rememberAccount(KeychainProvider& keychain) const
+{
+    const KeychainUser account{demoUser, baseUrl(), demoToken};
+    keychain.setUsers({account});
+    keychain.setCurrentUser(account);
 }
 
 } // namespace fleet

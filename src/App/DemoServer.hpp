@@ -9,6 +9,8 @@
 
 namespace fleet {
 
+class KeychainProvider;
+
 // The simulated fleet server as a child process of the demo: HTTPS on loopback with a
 // certificate made at its start, which the app then trusts. The server ends with this object.
 class DemoServer {
@@ -33,6 +35,10 @@ public:
     // The server's certificate, to be trusted as the authority of its replies.
     const std::filesystem::path& certificateFile() const { return certificate_; }
 
+    // The demo's account, saved as the only one and the current one: the accounts of earlier
+    // demo servers name ports where nothing listens any more.
+    void rememberAccount(KeychainProvider& keychain) const;
+
     // The sign-in token the simulated server accepts.
     static constexpr const char* demoToken = "fleet-sim-demo-token";
     static constexpr const char* demoUser = "demo";
@@ -41,6 +47,9 @@ private:
     void stop();
 
     std::filesystem::path folder_;
+    // Held locked while this process lives, so that a later start knows a folder whose lock it
+    // can take belonged to a demo that was killed, and removes it.
+    int folderLock_ = -1;
     std::filesystem::path certificate_;
     pid_t pid_ = -1;
     int lifeline_ = -1;

@@ -140,7 +140,7 @@ protected:
     }
     void waitForTabs()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, longWait))
             << "the main tabs did not open";
         settle();
         activate();
@@ -157,7 +157,35 @@ protected:
     void activate()
     {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), longWait));
+    }
+    // Fills the server's sign-in page and sends it, once the page holds its form: a page that
+    // shows may still be building it on a loaded machine.
+    void submitSignInPage(const std::string& user, const std::string& password)
+    {
+        // Sent once: a later try finds the mark on the page that is already on its way.
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        const QString script = QString::fromStdString(
+            "(function() { if (window.fleetTestSent) return true;"
+            " const form = document.forms[0];"
+            " if (!form || !form.querySelector('input[name=user]') || !form.querySelector('input[name=passw]'))"
+            " return false;"
+            " form.querySelector('input[name=user]').value = '" +
+            user + "'; form.querySelector('input[name=passw]').value = '" + password +
+            "'; window.fleetTestSent = true; form.submit(); return true; })()");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto page = webSignIn();
+                if (!page || !page->webView->isVisible())
+                    return false;
+                page->webView->page()->runJavaScript(script, [sent](const QVariant& result) {
+                    if (result.toBool())
+                        *sent = true;
+                });
+                return QTest::qWaitFor([&] { return sent->load(); }, 1000);
+            },
+            longWait))
+            << "the sign-in page's form was not sent";
     }
     // Posts to one of the simulated server's control endpoints ("/sim/fault", "/sim/expire").
     bool control(const std::string& path, const std::string& body = "{}")
@@ -245,6 +273,10 @@ protected:
             names.push_back(button->accessibleName());
         return names;
     }
+
+    // How long a step may take on a loaded two-core machine: a deadline for a condition that
+    // comes, never a pause.
+    static constexpr int longWait = 60000;
 
     DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control"}};
     test::TemporaryFolder folder;

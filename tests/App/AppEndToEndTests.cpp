@@ -7,6 +7,8 @@
 #include "Notifications/Views/NotificationTypesStripView.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
 
+#include <QUrlQuery>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,7 +25,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     start();
     auto login = std::dynamic_pointer_cast<LoginViewController>(top());
     ASSERT_TRUE(login) << "the login screen is the first screen";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login->loginButton && !login->loginButton->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->loginButton && !login->loginButton->text().isEmpty(); }, longWait));
     EXPECT_EQ(login->state(), LoginViewController::State::welcome);
     EXPECT_EQ(login->loginButton->text().toStdString(), services->texts().text("SIGN_IN"));
     shoot("login-800x600.png", {800, 600});
@@ -34,20 +36,18 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     const WId nativeId = window->winId();
     login->loginButton->setFocus();
     QTest::keyClick(login->loginButton, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() != nullptr; }, longWait));
     auto page = webSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->webView->isVisible(); }, 20000)) << "the page did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->webView->isVisible(); }, longWait)) << "the page did not load";
     EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");
     EXPECT_EQ(page->view()->window(), window.get());
     EXPECT_TRUE(native) << "the window's native window was made anew";
     EXPECT_EQ(window->winId(), nativeId);
     shoot("web-sign-in-1024x768.png", {1024, 768});
-    page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
-                                                        "document.querySelector('input[name=passw]').value = 'demo';"
-                                                        "document.forms[0].submit();"));
     page.reset();
+    submitSignInPage("demo", "demo");
     waitForTabs();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return webSignIn() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return webSignIn() == nullptr; }, longWait));
 
     // Signed in: the session, the saved account in the Secret Service, the poll.
     ASSERT_TRUE(services->session().user());
@@ -59,7 +59,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     EXPECT_FALSE(services->keychain().currentUser()->token.empty());
     EXPECT_TRUE(services->monitoring().isPolling());
     const double serverTime = services->session().serverTime();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, longWait));
     shoot("tabs-after-web-sign-in-1280x800.png", {1280, 800});
 
     // The settings tab leads to the account screen.
@@ -76,7 +76,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     ASSERT_TRUE(accounts) << "the settings tab offers the accounts";
     QTest::mouseClick(accounts, Qt::LeftButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, 5000));
+        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, longWait));
     auto account = std::dynamic_pointer_cast<LogoutViewController>(top());
     settle();
     activate();
@@ -91,7 +91,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
             return controller->navigation()->viewControllers().size() == 1 &&
                    std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
         },
-        20000))
+        longWait))
         << "screens at the root: " << controller->navigation()->viewControllers().size()
         << ", on top: " << (top() ? typeid(*top()).name() : "none")
         << ", signed in: " << services->session().sessionId().has_value();
@@ -101,7 +101,7 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     ASSERT_TRUE(login);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return login->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); },
-        5000));
+        longWait));
     ASSERT_EQ(services->keychain().users().size(), 1u);
     EXPECT_TRUE(services->keychain().users()[0].token.empty()) << "the logout deleted the token";
     activate();
@@ -298,6 +298,115 @@ TEST_F(AppEndToEndTest, ASignInLinkSignsInAndOtherLinksDoNothing)
     EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, 20000));
     EXPECT_TRUE(services->session().sessionId().has_value());
+}
+
+// A device whose languages are Spanish, then English, under an app chosen to speak Russian.
+class AppInRussianEndToEndTest : public AppEndToEndTest {
+protected:
+    void adjust(AppServicesOptions& options) override
+    {
+        UserDefaults(options.paths.config / "user-defaults.json").set(LanguageManager::settingsLanguageKey, "ru");
+        for (const char* name : {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES"})
+            if (const char* value = std::getenv(name))
+                saved_[name] = value;
+            else
+                saved_[name] = std::nullopt;
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANGUAGE", "es_MX:en", 1);
+        setenv("LANG", "es_MX.UTF-8", 1);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        AppEndToEndTest::TearDown();
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(AppInRussianEndToEndTest, ALinkForAnotherSessionAsksInTheAppsLanguageAndCancelKeepsTheSession)
+{
+    signIn();
+    const auto sessionId = services->session().sessionId();
+    EXPECT_TRUE(controller->openLink("nexoltfleet://login?authHash=fleet-sim-demo-hash"));
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            question = window->findChild<QMessageBox*>(QStringLiteral("sessionReplacementQuestion"));
+            return question && question->isVisible();
+        },
+        5000));
+    std::string expected = services->texts().text("SIGN_IN_INSTEAD");
+    expected.replace(expected.find("%@"), 2, "demo");
+    expected.replace(expected.find("%@"), 2, services->config().sdkUrl());
+    EXPECT_EQ(question->text().toStdString(), expected);
+    EXPECT_NE(question->text().toStdString().find("Войти"), std::string::npos) << "not in the app's language";
+    EXPECT_EQ(question->button(QMessageBox::Yes)->text().toStdString(), services->texts().text("SIGN_IN"));
+    EXPECT_EQ(question->button(QMessageBox::No)->text().toStdString(), services->texts().text("CANCEL"));
+    EXPECT_TRUE(saveScreenshot(*question,
+                               QString::fromStdString((screenshotFolder() / "link-for-another-session.png").string())));
+    QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->findChild<QMessageBox*>(QStringLiteral("sessionReplacementQuestion")); }, 5000));
+    EXPECT_EQ(services->session().sessionId(), sessionId);
+}
+
+TEST_F(AppInRussianEndToEndTest, TheSignInPageGetsTheDevicesNameAndFirstLanguageNotTheAppsOne)
+{
+    start();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !login->loginButton->text().isEmpty(); }, 20000));
+    QTest::mouseClick(login->loginButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, 60000))
+        << "the sign-in page did not load";
+    const QUrlQuery query(webSignIn()->webView->url());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("lang")).toStdString(), "es");
+    const std::string device = query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded).toStdString();
+    EXPECT_EQ(device, AppServices::deviceName());
+    EXPECT_NE(device.find(" ("), std::string::npos) << device;
+}
+
+TEST(AppDeviceTests, TheDevicesLanguagesFollowTheDesktopsOrder)
+{
+    const struct {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> languages;
+    } cases[] = {
+        {{{"LANG", "es_MX.UTF-8"}}, {"es-MX"}},
+        {{{"LANGUAGE", "ru:es_ES:ru"}, {"LANG", "en_GB.UTF-8"}}, {"ru", "es-ES", "en-GB"}},
+        {{{"LC_ALL", "de_DE@euro"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "es_ES"}}, {"de-DE"}},
+        {{{"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "es_ES"}}, {"fr-FR"}},
+        // The C locale ignores LANGUAGE, as the system does, and speaks English.
+        {{{"LANGUAGE", "ru"}, {"LANG", "C.UTF-8"}}, {"en"}},
+        {{}, {"en"}},
+        {{{"LANGUAGE", ":"}, {"LANG", "POSIX"}}, {"en"}},
+    };
+    for (const auto& c : cases) {
+        const auto environment = [&c](const std::string& name) -> std::optional<std::string> {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? std::nullopt : std::optional(found->second);
+        };
+        EXPECT_EQ(AppServices::preferredLanguages(environment), c.languages)
+            << (c.environment.empty() ? "" : c.environment.begin()->second);
+    }
+}
+
+// Every demo start saves its account again, at the port of its own server: the one row of the
+// saved accounts.
+TEST_F(AppEndToEndTest, EachDemoStartKeepsOneSavedAccountOfItsOwnServer)
+{
+    for (int start = 0; start < 3; ++start) {
+        DemoServer demo(FLEET_SIM_SERVER_PATH);
+        ASSERT_TRUE(demo.isRunning()) << demo.error();
+        demo.rememberAccount(services->keychain());
+        const auto users = services->keychain().users();
+        ASSERT_EQ(users.size(), 1u) << "after start " << start;
+        EXPECT_EQ(users[0].server, demo.baseUrl());
+        ASSERT_TRUE(services->keychain().currentUser());
+        EXPECT_EQ(services->keychain().currentUser()->server, demo.baseUrl());
+    }
 }
 
 // The stores hand their results over on a thread that lives as long as the process: what the

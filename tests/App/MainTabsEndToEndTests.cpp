@@ -71,13 +71,9 @@ protected:
     // Fills the server's sign-in page and sends it.
     void signInOnThePage(const std::string& user, const std::string& password)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, longWait))
             << "the sign-in page did not open";
-        webSignIn()->webView->page()->runJavaScript(
-            QString::fromStdString("document.querySelector('input[name=user]').value = '" + user +
-                                   "';"
-                                   "document.querySelector('input[name=passw]').value = '" +
-                                   password + "'; document.forms[0].submit();"));
+        submitSignInPage(user, password);
     }
     void waitForLoginAlone()
     {
@@ -233,6 +229,40 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
     EXPECT_EQ(tabContainers(), 1u);
     EXPECT_EQ(mainTabs(), tabs);
     EXPECT_EQ(openSessions(), 1);
+}
+
+TEST_F(MainTabsEndToEndTest, TheSettingsTabsButtonsStandOnTheThemeAndShowWhereTheKeysAre)
+{
+    signIn();
+    clickTab(TabContentType::settings);
+    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(placeholder);
+    settle();
+    const auto buttons = placeholder->view()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    const QColor theme = baseColor(*window);
+    // A pixel between the title and the edge, where a ring would be if the button had the focus.
+    const auto fill = [](QPushButton* button) {
+        return button->grab().toImage().pixelColor(button->width() / 8, button->height() / 2);
+    };
+    for (auto* button : buttons) {
+        EXPECT_EQ(fill(button).rgb(), theme.rgb()) << button->text().toStdString() << ": drawn on the window's white";
+        EXPECT_NE(theme.rgb(), window->palette().color(QPalette::Window).rgb());
+    }
+    shoot("settings-tab-800x600.png", {800, 600});
+
+    // Tab walks the buttons; the focused one shows a ring the other has not.
+    buttons[0]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage focused = buttons[0]->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttons[1]->hasFocus(); }, 5000));
+    EXPECT_NE(buttons[0]->grab().toImage(), focused) << "the focus ring does not show";
+    shoot("settings-tab-focus-800x600.png", {800, 600});
+    // Enter on the focused button opens the accounts.
+    QTest::keyClick(buttons[1], Qt::Key_Return);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, 20000));
 }
 
 } // namespace

@@ -129,11 +129,8 @@ TEST_F(SecretServiceEndToEndTest, TheSignInScreensCallTheSecretServiceOnlyOffThe
 
     // Signing in again on the server's page saves the account it hands back.
     QTest::mouseClick(login->loginButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, 20000));
-    webSignIn()->webView->page()->runJavaScript(
-        QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
-                       "document.querySelector('input[name=passw]').value = 'demo';"
-                       "document.forms[0].submit();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, longWait));
+    submitSignInPage("demo", "demo");
     waitForTabs();
 
     secrets->watching = false;

@@ -9,7 +9,10 @@ export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="
        XDG_CACHE_HOME="$work/cache" HOME="$work"
 export QT_QPA_PLATFORM=offscreen
 
-help=$("$app" --help)
+# The help needs no display: without one it prints as well.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" --help) || { echo "--help failed without a display"; exit 1; }
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" --version) || { echo "--version failed without a display"; exit 1; }
+grep -q "[0-9]\.[0-9]" <<<"$version" || { echo "--version printed \"$version\""; exit 1; }
 for option in --demo --config --screenshot --push --gallery --palette --language --help '\[url\]'; do
   grep -q -- "$option" <<<"$help" || { echo "--help does not list $option"; exit 1; }
 done
@@ -66,4 +69,20 @@ kill -TERM "$first"
 wait "$first" || { echo "the app did not end cleanly on SIGTERM"; cat "$work/first.out"; exit 1; }
 grep -q '"mainWindowGeometry"' "$work/2/config/nexolt-fleet-demo/user-defaults.json" || {
   echo "the window's geometry is not in the config folder"; exit 1; }
+# A demo killed outright cannot clear its server's folder; the next start removes it, and a
+# demo that ends cleanly leaves nothing.
+export TMPDIR="$work/tmp" XDG_STATE_HOME="$work/3/state" XDG_CONFIG_HOME="$work/3/config" \
+       XDG_DATA_HOME="$work/3/data" XDG_CACHE_HOME="$work/3/cache"
+mkdir -p "$TMPDIR"
+log() { cat "$work"/3/state/nexolt-fleet-demo/logs/fleet*.log 2>/dev/null || true; }
+"$app" --demo >"$work/killed.out" 2>&1 &
+killed=$!
+for _ in $(seq 300); do grep -q -F "window is shown" <<<"$(log)" && break; sleep 0.1; done
+kill -KILL "$killed"
+wait "$killed" || true
+[ -n "$(compgen -G "$TMPDIR/nexolt-fleet-demo-*" || true)" ] || { echo "the killed demo made no folder"; exit 1; }
+"$app" --demo --screenshot "$work/again.png" --screenshot-delay 500 >"$work/again.out" 2>&1 || {
+  cat "$work/again.out"; exit 1; }
+leftover=$(compgen -G "$TMPDIR/nexolt-fleet-demo-*" || true)
+[ -z "$leftover" ] || { echo "a demo's folder is left behind: $leftover"; exit 1; }
 echo "the app starts, signs in to the demo server and logs its launch in order"

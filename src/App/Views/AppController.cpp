@@ -59,7 +59,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslCertificate>
-#include <QSysInfo>
+
+#include <cstdlib>
 
 #include <spdlog/spdlog.h>
 
@@ -277,11 +278,18 @@ void AppController::loginWithAuthHash(const std::string& authHash)
 void AppController::confirmSessionReplacement(const std::string& userName, const std::string& server,
                                               std::function<void(bool)> answer)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Nexolt Fleet"),
-                                QStringLiteral("%1 is signed in. Sign in to %2 instead?")
-                                    .arg(QString::fromStdString(userName), QString::fromStdString(server)),
+    // The name and the address take the text's two places in one pass: either may hold "%@".
+    const QStringList parts = text(services_.texts(), "SIGN_IN_INSTEAD").split(QStringLiteral("%@"));
+    const QString names[] = {QString::fromStdString(userName), QString::fromStdString(server)};
+    QString question;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        question += (i > 0 && i <= 2 ? names[i - 1] : QString()) + parts[i];
+    auto* box = new QMessageBox(QMessageBox::Question, QApplication::applicationDisplayName(), question,
                                 QMessageBox::Yes | QMessageBox::No, &window_);
     box->setTextFormat(Qt::PlainText); // the name and the address come from the link
+    box->setObjectName(QStringLiteral("sessionReplacementQuestion"));
+    box->button(QMessageBox::Yes)->setText(text(services_.texts(), "SIGN_IN"));
+    box->button(QMessageBox::No)->setText(text(services_.texts(), "CANCEL"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDefaultButton(QMessageBox::No);
     QObject::connect(box, &QMessageBox::finished, box,
@@ -360,9 +368,12 @@ SignInScreensDependencies AppController::signInDependencies()
     SignInScreensDependencies d{s.loginManager(), s.keychain(), s.logoutFacade(),     s.session(),
                                 s.config(),       s.appInfo(),  s.signInMonitoring(), s.texts(),
                                 s.httpClient(),   s.mainQueue()};
-    d.deviceName =
-        QStringLiteral("%1 (%2)").arg(QSysInfo::machineHostName(), QSysInfo::prettyProductName()).toStdString();
-    d.preferredLanguages = {s.userDefaults().string(Localization::languageKey).value_or("en")};
+    d.deviceName = AppServices::deviceName();
+    d.preferredLanguages = AppServices::preferredLanguages([](const std::string& name) -> std::optional<std::string> {
+        if (const char* value = std::getenv(name.c_str()))
+            return std::string(value);
+        return std::nullopt;
+    });
     if (s.options().caFile)
         d.webSettings.trustedCertificates =
             QSslCertificate::fromPath(QString::fromStdString(s.options().caFile->string()));

@@ -70,6 +70,8 @@ void PlaceholderViewController::viewDidLoad()
         button->setMaximumWidth(360);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(true);
+        // The kit's main button takes its fill from its state: enabled, it is drawn on the theme.
+        button->setEnabled(true);
         QObject::connect(button, &QPushButton::clicked, button, [run = action.run] {
             if (run)
                 run();

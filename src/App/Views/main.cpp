@@ -33,6 +33,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -103,47 +104,86 @@ int showGallery(const QString& palette, const QString& language, const std::file
     return QApplication::exec();
 }
 
+// The program's options, for the app and for the help printed without it.
+struct CommandLine {
+    CommandLine()
+    {
+        parser.setApplicationDescription(QStringLiteral("Nexolt Fleet: live monitoring of a vehicle fleet."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({demo, config, screenshot, delay, push, gallery, palette, language});
+        parser.addPositionalArgument(QStringLiteral("url"),
+                                     QStringLiteral("A sign-in link of the app (nexoltfleet://…)."),
+                                     QStringLiteral("[url]"));
+    }
+    QCommandLineParser parser;
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Start the simulated fleet server on loopback and sign in to it.")};
+    QCommandLineOption config{
+        QStringLiteral("config"),
+        QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
+        QStringLiteral("file")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Save a picture of the window to <file>, then quit."),
+                                  QStringLiteral("file")};
+    QCommandLineOption delay{QStringLiteral("screenshot-delay"),
+                             QStringLiteral("Wait <ms> before taking the screenshot."), QStringLiteral("ms"),
+                             QStringLiteral("500")};
+    QCommandLineOption push{QStringLiteral("push"),
+                            QStringLiteral("Deliver the push message payload in <file> (a JSON object) to the running "
+                                           "app, as the push service would; for development."),
+                            QStringLiteral("file")};
+    QCommandLineOption gallery{QStringLiteral("gallery"),
+                               QStringLiteral("Show the gallery of the app's controls instead of the app.")};
+    QCommandLineOption palette{QStringLiteral("palette"),
+                               QStringLiteral("With --gallery: the desktop palette to show it under, light or dark."),
+                               QStringLiteral("name"), QStringLiteral("light")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                QStringLiteral("With --gallery: the language of its texts, en, ru or es."),
+                                QStringLiteral("code"), QStringLiteral("en")};
+};
+
+void describeApplication()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(fleet::AppPaths::appName));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+}
+
+// Whether the arguments ask only for the help or the version, which need no display.
+bool asksForHelpOrVersion(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-?" ||
+            argument == "-v" || argument == "--version")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        describeApplication();
+        CommandLine help;
+        help.parser.process(core); // prints and ends the program
+        return 0;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(fleet::AppPaths::appName));
+    describeApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Nexolt Fleet"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QApplication::setDesktopFileName(QStringLiteral("com.nexolt.fleet"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Nexolt Fleet: live monitoring of a vehicle fleet."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption demo(QStringLiteral("demo"),
-                            QStringLiteral("Start the simulated fleet server on loopback and sign in to it."));
-    QCommandLineOption config(
-        QStringLiteral("config"),
-        QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
-        QStringLiteral("file"));
-    QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Save a picture of the window to <file>, then quit."),
-                                  QStringLiteral("file"));
-    QCommandLineOption delay(QStringLiteral("screenshot-delay"),
-                             QStringLiteral("Wait <ms> before taking the screenshot."), QStringLiteral("ms"),
-                             QStringLiteral("500"));
-    QCommandLineOption push(QStringLiteral("push"),
-                            QStringLiteral("Deliver the push message payload in <file> (a JSON object) to the running "
-                                           "app, as the push service would; for development."),
-                            QStringLiteral("file"));
-    QCommandLineOption gallery(QStringLiteral("gallery"),
-                               QStringLiteral("Show the gallery of the app's controls instead of the app."));
-    QCommandLineOption palette(QStringLiteral("palette"),
-                               QStringLiteral("With --gallery: the desktop palette to show it under, light or dark."),
-                               QStringLiteral("name"), QStringLiteral("light"));
-    QCommandLineOption language(QStringLiteral("language"),
-                                QStringLiteral("With --gallery: the language of its texts, en, ru or es."),
-                                QStringLiteral("code"), QStringLiteral("en"));
-    parser.addOptions({demo, config, screenshot, delay, push, gallery, palette, language});
-    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A sign-in link of the app (nexoltfleet://…)."),
-                                 QStringLiteral("[url]"));
+    CommandLine line;
+    QCommandLineParser& parser = line.parser;
+    const QCommandLineOption &demo = line.demo, &config = line.config, &screenshot = line.screenshot,
+                             &delay = line.delay, &push = line.push, &gallery = line.gallery, &palette = line.palette,
+                             &language = line.language;
     parser.process(app);
 
     const auto configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
@@ -223,12 +263,8 @@ int main(int argc, char* argv[])
     {
         // The demo starts signed in: its account is the saved current one, which the login
         // screen signs in with at once.
-        if (isDemo) {
-            const fleet::KeychainUser account{fleet::DemoServer::demoUser, server->baseUrl(),
-                                              fleet::DemoServer::demoToken};
-            services->keychain().save(account);
-            services->keychain().setCurrentUser(account);
-        }
+        if (isDemo)
+            server->rememberAccount(services->keychain());
         fleet::MainWindow window(fleet::themeOf(services->config()));
         fleet::InjectedPushSource pushes;
         fleet::FreedesktopNotifier notifier(QApplication::applicationDisplayName(), QApplication::desktopFileName());

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace fleet {
 
 CustomButton::CustomButton(QWidget* parent) : QPushButton(parent)
@@ -69,6 +71,16 @@ void CustomButton::paintEvent(QPaintEvent*)
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        // Where the keys are: a ring inside the edge, in the title's colour on a fill.
+        const auto background = backgroundColor();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(background ? titleColor() : baseColor(*this), 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = 3;
+        const qreal radius = std::max<qreal>(0, cornerRadius_ - inset);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+    }
 }
 
 } // namespace fleet

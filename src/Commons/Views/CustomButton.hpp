@@ -10,7 +10,8 @@ namespace fleet {
 
 // The main action button: white title on the theme colour, "pressed_primary" while held,
 // "light_gray_2" with a "light_gray_4" title when disabled. It has no background until its
-// enabled state is first assigned or it is first pressed.
+// enabled state is first assigned or it is first pressed. A dotted ring inside its edge shows
+// the keyboard focus.
 class CustomButton : public QPushButton {
     Q_OBJECT
 public:

@@ -225,6 +225,12 @@ void OAuthViewController::setupInitialState()
         page_->triggerAction(QWebEnginePage::Stop);
         failLoading({false, texts_.text("ERROR_CODE_9")});
     });
+    // The time-out counts the page's silence, as a request's does: a page that keeps arriving
+    // on a slow link or a busy machine is not a server that failed.
+    QObject::connect(page_, &QWebEnginePage::loadProgress, root, [this](int) {
+        if (loading_ && timeout_->isActive())
+            timeout_->start();
+    });
 
     QWidget::setTabOrder(serverTextField, serverButton);
     QWidget::setTabOrder(serverButton, webView);
