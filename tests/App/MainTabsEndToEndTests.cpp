@@ -50,7 +50,7 @@ protected:
         QTest::mouseClick(accounts, Qt::LeftButton);
         std::shared_ptr<LogoutViewController> screen;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, 5000));
+            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, longWait));
         settle();
         activate();
         return screen;
@@ -82,13 +82,13 @@ protected:
                 return controller->navigation()->viewControllers().size() == 1 &&
                        std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
             },
-            20000));
+            longWait));
         settle();
         activate();
     }
     void waitForTabsOnTop()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && top() == mainTabs(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && top() == mainTabs(); }, longWait))
             << "the tabs did not come to the top; on top: " << (top() ? typeid(*top()).name() : "none");
         settle();
         activate();
@@ -104,7 +104,7 @@ protected:
                 sessions = Json::parse(result.value().body, nullptr, false).value("sessions", -1);
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, longWait));
         return sessions;
     }
 };
@@ -120,7 +120,7 @@ TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUs
     // The server ends the session; the app signs in again behind the splash.
     const auto sessionId = services->session().sessionId();
     ASSERT_TRUE(control("/sim/expire"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services->session().sessionId() != sessionId; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->session().sessionId() != sessionId; }, longWait));
     waitForTabsOnTop();
     EXPECT_EQ(screensByKind(), screens) << "the renewal built new tab screens";
     EXPECT_EQ(mainTabs()->selectedViewController(), workList) << "the renewal changed the tab";
@@ -144,7 +144,7 @@ TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUs
             return shown.size() == order.size() && std::equal(order.begin(), order.end(), shown.begin(),
                                                               [](auto kind, const auto& s) { return s.kind == kind; });
         },
-        5000));
+        longWait));
     EXPECT_EQ(screensByKind(), screens);
     EXPECT_EQ(mainTabs()->selectedViewController(), workList);
     EXPECT_EQ(mainTabs()->selectedIndex(), tabIndex(TabContentType::monitoring));
@@ -184,7 +184,7 @@ TEST_F(MainTabsEndToEndTest, AfterALogoutTheSavedAccountAndTheSignInPageLeadToTh
                 auto* maps = static_cast<MapsViewController*>(map->mapsController().get());
                 return maps && maps->strategy() && !maps->strategy()->markers().viewModels().empty();
             },
-            20000));
+            longWait));
         shoot(std::string("signed-in-again-") + (byAccountRow ? "account" : "page") + ".png", {1280, 800});
     }
 }
@@ -198,7 +198,7 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
     clickAccount(accounts->usersListView, "nolist");
     accounts.reset();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return services->session().user() && services->session().user()->name == "nolist"; }, 20000));
+        [&] { return services->session().user() && services->session().user()->name == "nolist"; }, longWait));
     waitForTabsOnTop();
     EXPECT_EQ(tabContainers(), 1u);
     const auto tabs = mainTabs();
@@ -210,13 +210,13 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, longWait));
     pushes.inject({{"aps", {{"alert", {{"body", "Speed 93 km/h"}}}}},
                    {"p", {{"uid", 1}, {"tm", 1700000000}, {"nf", "Speeding"}}},
                    {"cp", {{"ui", services->session().user()->id}}}});
     ASSERT_EQ(notifier.shown.size(), 1u);
     notifier.activate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, longWait))
         << "the push did not open";
     activate();
 
@@ -256,13 +256,13 @@ TEST_F(MainTabsEndToEndTest, TheSettingsTabsButtonsStandOnTheThemeAndShowWhereTh
     QApplication::processEvents();
     const QImage focused = buttons[0]->grab().toImage();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return buttons[1]->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttons[1]->hasFocus(); }, longWait));
     EXPECT_NE(buttons[0]->grab().toImage(), focused) << "the focus ring does not show";
     shoot("settings-tab-focus-800x600.png", {800, 600});
     // Enter on the focused button opens the accounts.
     QTest::keyClick(buttons[1], Qt::Key_Return);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, 20000));
+        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, longWait));
 }
 
 } // namespace

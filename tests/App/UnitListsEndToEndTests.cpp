@@ -2,6 +2,8 @@
 // search, the monitored groups edited and saved, and a group opened.
 #include "AppEndToEndFixture.hpp"
 
+#include "Commons/Views/CompactItemCell.hpp"
+#include "Commons/Views/ImageView.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Units/Views/EditListViewController.hpp"
 #include "Units/Views/GroupsListViewController.hpp"
@@ -68,6 +70,17 @@ protected:
     {
         auto list = unitsList();
         return list ? list->rows()->size() : 0;
+    }
+
+    // Whether the view shows the simulated server's icon of that item: a disc in one of five
+    // colours, which no placeholder has.
+    static bool shows(const ImageView& view, std::int64_t item)
+    {
+        static const QRgb colours[] = {0x1E88E5, 0x43A047, 0xFB8C00, 0x8E24AA, 0xE53935};
+        const QImage& image = view.image();
+        if (image.isNull())
+            return false;
+        return (image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF) == colours[item % 5];
     }
 
     // A thousand units, all of them on the user's own monitored list.
@@ -158,6 +171,15 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
         << ", editable: " << (edit && edit->allowsEditing());
     EXPECT_EQ(edit->titleLabel()->text().toStdString(), "Groups");
     EXPECT_EQ(edit->countLabel()->text().toStdString(), "40");
+    // Each row loads its group's icon from the server, as the unit rows do.
+    const auto firstGroup = (*edit->rows())[0].item.id;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* cell = dynamic_cast<CompactItemCell*>(edit->tableView()->cellForRow({0, 0}));
+            return cell && cell->iconImageContentView->isVisible() && shows(*cell->iconImageView, firstGroup);
+        },
+        longWait))
+        << "the editing screen's row shows no icon of its group";
     edit->tableView()->setFocus();
     edit->tableView()->setCurrentRow({0, 0});
     QTest::keyClick(edit->tableView(), Qt::Key_Return);
@@ -178,6 +200,14 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     EXPECT_FALSE(tab->blankView()->isVisible());
     auto* groups = groupsList()->tableView();
     EXPECT_EQ(groups->cellForRow({0, 0})->accessibleName().toStdString(), "Depot 01, Units: 25");
+    const auto depot = groupsList()->groups()[0]->group->id;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* cell = dynamic_cast<GroupTableViewCell*>(groups->cellForRow({0, 0}));
+            return cell && shows(*cell->iconView(), depot);
+        },
+        longWait))
+        << "the group row shows no icon of its group";
     groups->setFocus();
     groups->setCurrentRow({0, 0});
     QTest::keyClick(groups, Qt::Key_Return);

@@ -468,6 +468,7 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
                                       screens->actionListRoutes());
     };
     dependencies.cards = unitDetailsRowCards(unitCardServices(), services_.texts());
+    dependencies.itemIcons = unitCards_->itemIcons();
     dependencies.observeTimeZone = [session](std::function<void()> slot) {
         return session->timeZoneOffsetChanged.connect(std::move(slot));
     };

@@ -482,6 +482,12 @@ ItemActionListDependencies UnitCardScreens::actionListDependencies() const
     return d;
 }
 
+ItemIcons UnitCardScreens::itemIcons() const
+{
+    const UnitCardServices card = cardServices();
+    return {card.dependencies.iconUrl, card.iconLoader};
+}
+
 ItemActionListRoutes UnitCardScreens::actionListRoutes()
 {
     ItemActionListRoutes routes;

@@ -8,6 +8,7 @@
 #include "Units/UnitInfoContainer/UnitInfoContainerModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
+#include "Units/Views/ItemIcons.hpp"
 #include "Units/Views/UnitDetailsModuleConfigurator.hpp"
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     // what it reads, and the screens its rows lead to.
     ItemActionListDependencies actionListDependencies() const;
     ItemActionListRoutes actionListRoutes();
+    // The icons of group and list rows, from the same addresses and loader as the cards'.
+    ItemIcons itemIcons() const;
     // The app's texts, for the screens made here and the list rows' cards.
     const Localization& texts() const;
 

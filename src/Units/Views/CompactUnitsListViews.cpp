@@ -5,6 +5,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Units/Views/ItemIcons.hpp"
 
 #include <QMouseEvent>
 
@@ -27,8 +28,9 @@ void fillWhite(QWidget& widget)
 // row goes to `choose`.
 class CompactRowsSource : public TableViewDataSource, public TableViewDelegate {
 public:
-    CompactRowsSource(const std::vector<CompactUnitRow>& rows, std::function<void(std::int64_t)> choose)
-        : rows_(rows), choose_(std::move(choose))
+    CompactRowsSource(const std::vector<CompactUnitRow>& rows, const ItemIcons& icons,
+                      std::function<void(std::int64_t)> choose)
+        : rows_(rows), icons_(icons), choose_(std::move(choose))
     {
     }
     int numberOfRows(TableView&, int) override { return static_cast<int>(rows_.size()); }
@@ -39,6 +41,9 @@ public:
         cell.titleLabel->setText(QString::fromStdString(row.title));
         cell.setAccessibleName(QString::fromStdString(row.title));
         cell.selectionMark->hide();
+        // The unit's icon, the placeholder until it arrives; a row without one has no icon area.
+        cell.iconImageContentView->setVisible(!row.iconPath.empty());
+        icons_.show(*cell.iconImageView, row.iconPath, row.iconPath.empty() ? QImage() : placeholder_);
         return cell;
     }
     qreal heightForRow(TableView&, IndexPath) override { return compactUnitsList::rowHeight; }
@@ -51,6 +56,8 @@ public:
 
 private:
     const std::vector<CompactUnitRow>& rows_;
+    const ItemIcons& icons_;
+    const QImage placeholder_ = itemIconPlaceholder(22);
     std::function<void(std::int64_t)> choose_;
 };
 
@@ -94,7 +101,7 @@ class SimpleUnitsListViewController::Source final : public CompactRowsSource {
 public:
     // A chosen row is reported, and the sheet lowers as after any tap.
     explicit Source(SimpleUnitsListViewController& screen)
-        : CompactRowsSource(screen.rows_, [&screen](std::int64_t id) {
+        : CompactRowsSource(screen.rows_, screen.icons_, [&screen](std::int64_t id) {
               if (!screen.output)
                   return;
               screen.output->didSelectUnit(id);
@@ -104,7 +111,10 @@ public:
     }
 };
 
-SimpleUnitsListViewController::SimpleUnitsListViewController(const Localization& texts) : texts_(texts) {}
+SimpleUnitsListViewController::SimpleUnitsListViewController(const Localization& texts, ItemIcons icons)
+    : texts_(texts), icons_(std::move(icons))
+{
+}
 SimpleUnitsListViewController::~SimpleUnitsListViewController() = default;
 
 void SimpleUnitsListViewController::viewDidLoad()
@@ -220,7 +230,7 @@ void SimpleUnitsListViewController::cancelFromKeyboard()
 class SearchUnitsListViewController::Source final : public CompactRowsSource {
 public:
     explicit Source(SearchUnitsListViewController& screen)
-        : CompactRowsSource(screen.rows_, [&screen](std::int64_t id) {
+        : CompactRowsSource(screen.rows_, screen.icons_, [&screen](std::int64_t id) {
               if (screen.output)
                   screen.output->didSelectUnit(id);
           })
@@ -228,7 +238,10 @@ public:
     }
 };
 
-SearchUnitsListViewController::SearchUnitsListViewController(const Localization& texts) : texts_(texts) {}
+SearchUnitsListViewController::SearchUnitsListViewController(const Localization& texts, ItemIcons icons)
+    : texts_(texts), icons_(std::move(icons))
+{
+}
 SearchUnitsListViewController::~SearchUnitsListViewController() = default;
 
 void SearchUnitsListViewController::viewDidLoad()

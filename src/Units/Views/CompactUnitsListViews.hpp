@@ -3,6 +3,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Units/CompactLists/CompactUnitsList.hpp"
+#include "Units/Views/ItemIcons.hpp"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,8 +20,8 @@ class Localization;
 // rows of 52 points. A click beside the rows, a pull down from the top or Escape lowers it.
 class SimpleUnitsListViewController final : public ViewController, public SimpleUnitsListViewInput {
 public:
-    // `texts` outlives the screen.
-    explicit SimpleUnitsListViewController(const Localization& texts);
+    // `texts` outlives the screen; `icons` loads each row's icon from its address.
+    explicit SimpleUnitsListViewController(const Localization& texts, ItemIcons icons = {});
     ~SimpleUnitsListViewController() override;
 
     std::shared_ptr<SimpleUnitsListPresenter> output;
@@ -46,6 +47,7 @@ private:
     void animateTo(double height, std::function<void()> done);
 
     const Localization& texts_;
+    const ItemIcons icons_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;
     QWidget* countRow_ = nullptr;
@@ -63,7 +65,7 @@ private:
 // unit; with no results a click anywhere asks to close it, as does a pull down.
 class SearchUnitsListViewController final : public ViewController, public SearchUnitsListViewInput {
 public:
-    explicit SearchUnitsListViewController(const Localization& texts);
+    explicit SearchUnitsListViewController(const Localization& texts, ItemIcons icons = {});
     ~SearchUnitsListViewController() override;
 
     std::shared_ptr<SearchUnitsListPresenter> output;
@@ -79,6 +81,7 @@ protected:
 private:
     class Source;
     const Localization& texts_;
+    const ItemIcons icons_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;
     std::vector<CompactUnitRow> rows_;

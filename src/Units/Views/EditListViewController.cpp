@@ -34,10 +34,12 @@ public:
         cell.overlay->setVisible(!owner_.allowsEditing_);
         cell.titleLabel->setText(QString::fromStdString(row.item.name));
         cell.setAccessibleName(QString::fromStdString(row.item.name));
-        // Every bind starts from the placeholder and shows the icon area again, so a reused
-        // row never keeps the last item's icon, nor a hidden icon area.
-        cell.iconImageContentView->show();
-        cell.iconImageView->setImage(QImage());
+        // Every bind starts again: an item with an icon shows the placeholder until its icon
+        // arrives, one without an image has no icon area; a reused row keeps nothing.
+        const auto icon = owner_.itemIcons_.addressOf(row.item.imageInfo);
+        cell.iconImageContentView->setVisible(icon.has_value());
+        owner_.itemIcons_.show(*cell.iconImageView, icon.value_or(std::string()),
+                               icon ? owner_.iconPlaceholder_ : QImage());
         cell.updateSelection();
         return cell;
     }
@@ -67,7 +69,10 @@ private:
     EditListViewController& owner_;
 };
 
-EditListViewController::EditListViewController(const Localization& texts) : texts_(texts) {}
+EditListViewController::EditListViewController(const Localization& texts, ItemIcons itemIcons)
+    : texts_(texts), itemIcons_(std::move(itemIcons))
+{
+}
 
 QString EditListViewController::text(std::string_view key) const
 {

@@ -6,6 +6,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Units/EditList/EditListModule.hpp"
+#include "Units/Views/ItemIcons.hpp"
 
 #include <QLabel>
 #include <QPointer>
@@ -28,7 +29,7 @@ class EditListViewController final : public ViewController,
                                      public SearchBarDelegate {
 public:
     // `texts` outlives the screen.
-    explicit EditListViewController(const Localization& texts);
+    explicit EditListViewController(const Localization& texts, ItemIcons itemIcons = {});
     ~EditListViewController() override;
 
     std::shared_ptr<EditListViewOutput> output;
@@ -70,6 +71,8 @@ private:
     QString text(std::string_view key) const;
 
     const Localization& texts_;
+    const ItemIcons itemIcons_;
+    const QImage iconPlaceholder_ = itemIconPlaceholder(22);
     std::shared_ptr<Source> source_;
     QWidget* header_ = nullptr;
     QToolButton* cancel_ = nullptr;

@@ -21,9 +21,9 @@ constexpr qreal moreWidth = 44;
 } // namespace
 
 GroupTableViewCell::GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons,
-                                       const Localization& texts)
-    : TableViewCell(reuseIdentifier), icons_(icons), ring_(new QWidget(contentView())),
-      icon_(new ImageView(contentView())),
+                                       const Localization& texts, ItemIcons itemIcons)
+    : TableViewCell(reuseIdentifier), icons_(icons), itemIcons_(std::move(itemIcons)),
+      ring_(new QWidget(contentView())), icon_(new ImageView(contentView())),
       name_(makeLabel(systemFont(15, QFont::DemiBold), namedQColor("dark_gray_5"), contentView())),
       count_(makeLabel(systemFont(13), namedQColor("dark_gray_2"), contentView())),
       arrow_(new ImageView(contentView())), more_(new QToolButton(contentView()))
@@ -55,9 +55,10 @@ void GroupTableViewCell::fill(const GroupRowState& state)
     name_->setText(QString::fromStdString(state.name));
     count_->setText(QString::fromStdString(state.countText));
     setAccessibleName(QString::fromStdString(state.name + ", " + state.countText));
-    // The icon of the group is loaded by the image loader when there is one; a reused row
-    // starts from the placeholder whatever it showed before.
-    icon_->setImage(
+    // A reused row starts from the placeholder whatever it showed before; the group's icon
+    // replaces it when it arrives.
+    itemIcons_.show(
+        *icon_, itemIcons_.addressOf(state.image).value_or(std::string()),
         icons_.image(IconFontCode::units, namedQColor("dark_gray_1"), std::nullopt, std::nullopt, groupIconSize));
     expanded_ = state.isExpanded;
     arrow_->setImage(expanded_ ? icons_.image(IconFontCode::arrowTop, baseColor(*this), std::nullopt, std::nullopt, 24)
@@ -134,9 +135,10 @@ private:
     GroupsListViewController& owner_;
 };
 
-GroupsListViewController::GroupsListViewController(const Localization& texts, UnitRowCardFactory cards)
+GroupsListViewController::GroupsListViewController(const Localization& texts, UnitRowCardFactory cards,
+                                                   ItemIcons itemIcons)
     : texts_(texts), cards_(cards ? std::move(cards) : PlaceholderUnitCard::factory(texts)),
-      icons_(std::make_unique<IconFontLoader>())
+      itemIcons_(std::move(itemIcons)), icons_(std::make_unique<IconFontLoader>())
 {
 }
 
@@ -160,9 +162,10 @@ void GroupsListViewController::setupView()
         if (output)
             output->didBeginScrolling();
     });
-    table_->registerCell(GroupTableViewCell::reuseId, [icons = icons_.get(), texts = &texts_](const QString& id) {
-        return new GroupTableViewCell(id, *icons, *texts);
-    });
+    table_->registerCell(GroupTableViewCell::reuseId,
+                         [icons = icons_.get(), texts = &texts_, itemIcons = itemIcons_](const QString& id) {
+                             return new GroupTableViewCell(id, *icons, *texts, itemIcons);
+                         });
     table_->registerCell(UnitTableViewCell::reuseId,
                          [cards = cards_](const QString& id) { return new UnitTableViewCell(id, cards); });
     source_ = std::make_shared<Source>(*this);

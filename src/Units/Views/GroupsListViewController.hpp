@@ -5,6 +5,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Units/GroupsList/GroupsListModule.hpp"
+#include "Units/Views/ItemIcons.hpp"
 #include "Units/Views/UnitRowCard.hpp"
 
 #include <QLabel>
@@ -24,10 +25,11 @@ class GroupTableViewCell final : public TableViewCell {
 public:
     static constexpr const char* reuseId = "GroupsListDataDisplayManager.GroupTableViewCell";
 
-    GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons, const Localization& texts);
+    GroupTableViewCell(const QString& reuseIdentifier, const IconFontProvider& icons, const Localization& texts,
+                       ItemIcons itemIcons = {});
 
     // Fills every part from the state; the icon goes back to the placeholder at each fill,
-    // so a reused row never shows the last group's icon.
+    // so a reused row never shows the last group's icon, and the group's own icon loads.
     void fill(const GroupRowState& state);
     std::function<void()> onMore;
 
@@ -42,6 +44,7 @@ protected:
 
 private:
     const IconFontProvider& icons_;
+    const ItemIcons itemIcons_;
     QWidget* ring_;
     ImageView* icon_;
     QLabel* name_;
@@ -54,7 +57,7 @@ private:
 class GroupsListViewController final : public ViewController, public GroupsListViewInput, public ViewLoaderContainer {
 public:
     // `texts` outlives the screen.
-    GroupsListViewController(const Localization& texts, UnitRowCardFactory cards);
+    GroupsListViewController(const Localization& texts, UnitRowCardFactory cards, ItemIcons itemIcons = {});
     ~GroupsListViewController() override;
 
     std::shared_ptr<GroupsListViewOutput> output;
@@ -81,6 +84,7 @@ private:
 
     const Localization& texts_;
     UnitRowCardFactory cards_;
+    ItemIcons itemIcons_;
     std::unique_ptr<IconFontProvider> icons_;
     std::shared_ptr<Source> source_;
     TableView* table_ = nullptr;

@@ -1,4 +1,5 @@
 #include "Units/Views/UnitDetailsView.hpp"
+#include "Units/Views/ItemIcons.hpp"
 
 #include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <algorithm>
 
@@ -53,20 +53,7 @@ QString plainText(const UnitCardText& pieces)
 
 QImage placeholderImage()
 {
-    static const QImage image = [] {
-        QSvgRenderer renderer(QStringLiteral(":/images/ic_car_default.svg"));
-        const qreal scale = std::max<qreal>(2, screenScale());
-        QImage drawn(QSize(qCeil(UnitDetailsView::iconSide * scale), qCeil(UnitDetailsView::iconSide * scale)),
-                     QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        if (renderer.isValid()) {
-            QPainter painter(&drawn);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter);
-        }
-        drawn.setDevicePixelRatio(scale);
-        return drawn;
-    }();
+    static const QImage image = itemIconPlaceholder(UnitDetailsView::iconSide);
     return image;
 }
 

@@ -97,7 +97,8 @@ public:
         auto displayer = displayer_.lock();
         if (!displayer)
             return;
-        auto controller = std::make_shared<GroupsListViewController>(*dependencies_->texts, dependencies_->cards);
+        auto controller = std::make_shared<GroupsListViewController>(*dependencies_->texts, dependencies_->cards,
+                                                                     dependencies_->itemIcons);
         auto interactor = GroupsListInteractor::make(dependencies_->lists, dependencies_->fleet, dependencies_->storage,
                                                      dependencies_->mainQueue);
         auto presenter = std::make_shared<GroupsListPresenter>(dependencies_->mainQueue, interactor,
@@ -117,7 +118,7 @@ public:
             manager = std::make_shared<UnitsEditManager>(dependencies_->itemsManagers);
         else
             manager = std::make_shared<GroupsEditManager>(dependencies_->itemsManagers);
-        auto controller = std::make_shared<EditListViewController>(*dependencies_->texts);
+        auto controller = std::make_shared<EditListViewController>(*dependencies_->texts, dependencies_->itemIcons);
         auto interactor = EditListInteractor::make(std::move(manager), kind, dependencies_->lists);
         auto presenter = std::make_shared<EditListPresenter>(dependencies_->mainQueue, interactor,
                                                              std::make_shared<EditListRouter>(dependencies_), title,

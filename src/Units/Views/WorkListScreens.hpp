@@ -4,6 +4,7 @@
 #include "Units/EditList/ItemsManager.hpp"
 #include "Units/ItemActionList/ItemActionListEntity.hpp"
 #include "Units/ObjectsList/ObjectsListModule.hpp"
+#include "Units/Views/ItemIcons.hpp"
 #include "Units/Views/UnitRowCard.hpp"
 
 #include <functional>
@@ -40,6 +41,8 @@ struct WorkListDependencies {
     std::function<std::shared_ptr<ViewController>(ItemActionListEntity)> makeActionSheet;
     // The card each unit row embeds; the placeholder card when empty.
     UnitRowCardFactory cards;
+    // The icons of the group rows and of the editing screen's rows, loaded as the unit rows'.
+    ItemIcons itemIcons;
     // The session's "time zone applied" announcement; its slot may run on any thread.
     std::function<ObservationToken(std::function<void()>)> observeTimeZone;
 };

@@ -383,6 +383,89 @@ TEST(CompactUnitsListViewTest, TheSearchListClosesOnAClickOnlyWithoutResults)
 
 // A name from the server is text in every kind of list row: a group's, a compact list's, an
 // edit list's and a unit's.
+// A loader that answers only when told, as a slow server does.
+struct HeldIcons {
+    ItemIcons icons()
+    {
+        return {[](const ItemImage& image) { return image.uri; },
+                [this](const std::string& url, std::function<void(QImage)> done) {
+                    asked.emplace_back(url, std::move(done));
+                }};
+    }
+    // Answers every request of the address with a picture of that colour.
+    void answer(const std::string& url, QColor colour)
+    {
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        for (auto& [asking, done] : asked)
+            if (asking == url && done)
+                std::exchange(done, nullptr)(image);
+    }
+    std::vector<std::pair<std::string, std::function<void(QImage)>>> asked;
+};
+
+bool showsColour(const ImageView& view, QColor colour)
+{
+    return !view.image().isNull() && view.image().pixelColor(0, 0) == colour;
+}
+
+TEST(ListRowsTest, GroupEditAndCompactRowsLoadTheirItemsIconsAndAReusedRowDropsALateOne)
+{
+    test::setUpViews();
+    IconFontLoader glyphs;
+    HeldIcons held;
+
+    GroupTableViewCell group("id", glyphs, texts(), held.icons());
+    group.fill({"North", "Units: 3", false, ItemImage{"/north.png", 0}});
+    group.fill({"South", "Units: 1", false, ItemImage{"/south.png", 0}}); // the row shows another group
+    held.answer("/north.png", Qt::red);
+    EXPECT_FALSE(showsColour(*group.iconView(), Qt::red)) << "the last group's icon reached a reused row";
+    held.answer("/south.png", Qt::green);
+    EXPECT_TRUE(showsColour(*group.iconView(), Qt::green));
+    group.fill({"Depot", "Units: 2", false, std::nullopt});
+    EXPECT_FALSE(showsColour(*group.iconView(), Qt::green)) << "a group without an image kept the last icon";
+
+    auto edit = std::make_shared<EditListViewController>(texts(), held.icons());
+    edit->output = std::make_shared<RecordingEditOutput>();
+    edit->view()->resize(420, 700);
+    edit->setupInitialState();
+    edit->view()->show();
+    auto rows = std::make_shared<std::vector<EditRow>>();
+    rows->push_back({EditInfo{1, "North", ItemImage{"/north.png", 0}}, false});
+    rows->push_back({EditInfo{2, "Plain", std::nullopt}, false});
+    edit->show(rows, false);
+    QApplication::processEvents();
+    held.answer("/north.png", Qt::blue);
+    auto* withIcon = dynamic_cast<CompactItemCell*>(edit->tableView()->cellForRow({0, 0}));
+    auto* without = dynamic_cast<CompactItemCell*>(edit->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(withIcon && without);
+    EXPECT_TRUE(showsColour(*withIcon->iconImageView, Qt::blue));
+    EXPECT_TRUE(withIcon->iconImageContentView->isVisible());
+    EXPECT_FALSE(without->iconImageContentView->isVisible()) << "an item without an image shows an icon area";
+    edit->view()->hide();
+
+    auto compact = std::make_shared<SimpleUnitsListViewController>(texts(), held.icons());
+    compact->output = std::make_shared<SimpleUnitsListPresenter>(
+        std::vector<CompactUnitRow>{{1, "Truck", "/truck.png"}, {2, "Van", ""}}, std::make_shared<CompactHost>());
+    compact->output->view = compact->weakAs<SimpleUnitsListViewInput>();
+    compact->view()->resize(390, 700);
+    compact->view()->show();
+    compact->output->show(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compact->tableView()->cellForRow({0, 1}) != nullptr; }, 3000));
+    // The rising sheet binds its rows again: each bind asks anew, and the answer ends up shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            held.answer("/truck.png", Qt::magenta);
+            auto* truck = dynamic_cast<CompactItemCell*>(compact->tableView()->cellForRow({0, 0}));
+            return truck && showsColour(*truck->iconImageView, Qt::magenta);
+        },
+        3000));
+    auto* van = dynamic_cast<CompactItemCell*>(compact->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(van);
+    EXPECT_FALSE(van->iconImageContentView->isVisible());
+    compact->view()->hide();
+}
+
 TEST(ListRowsTest, AHostileNameShowsAsItIsInEveryKindOfRow)
 {
     test::setUpViews();
