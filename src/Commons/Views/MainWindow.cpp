@@ -45,13 +45,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress)
         return false;
+    // A key event may be sent to an object that is being destroyed (a web view hands the
+    // focus on from its destructor): the key's receiver is never touched, only whose window
+    // is active.
+    if (type == QEvent::KeyPress) {
+        if (QApplication::activeWindow() == this)
+            lastInput_.isPointer = false;
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
         return false;
-    if (type == QEvent::KeyPress) {
-        lastInput_.isPointer = false;
-        return false;
-    }
     lastInput_ = {true, static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), widget};
     return false;
 }
