@@ -2,6 +2,7 @@
 
 #include "Maps/MapsModule.hpp"
 #include "Models/Unit.hpp"
+#include "Models/UnitsListModuleOutput.hpp"
 #include "Monitoring/LiveFleet.hpp"
 
 #include <cstdint>
@@ -39,13 +40,6 @@ public:
     virtual ~UnitsShortListModuleInput() = default;
     virtual void setViewModels(std::vector<MarkerViewModel> models) = 0;
     virtual void setHidden(bool hidden) = 0;
-};
-
-class UnitsListModuleOutput {
-public:
-    virtual ~UnitsListModuleOutput() = default;
-    virtual void didSelectUnit(std::int64_t id) = 0;
-    virtual void didCloseUnitsList() = 0;
 };
 
 class MainMapScreenViewInput {

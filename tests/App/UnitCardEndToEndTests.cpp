@@ -2,7 +2,9 @@
 
 #include "App/Views/UnitCardScreens.hpp"
 #include "Commons/Views/SidePanelSplitter.hpp"
+#include "Maps/Views/MapsViewController.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Units/Views/CompactUnitsListViews.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 #include "Units/Views/ItemActionListViewController.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
@@ -192,6 +194,79 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     // Escape goes back to the tabs.
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, 5000));
+}
+
+TEST_F(UnitCardEndToEndTest, AClusterOnTheCardsMapListsItsUnitsAndAChosenOneBecomesTheCards)
+{
+    signIn();
+    const auto unit = storedUnitWithPosition();
+    ASSERT_TRUE(unit);
+    controller->unitCards().openUnitCard(*unit);
+    settle();
+    auto screen = card();
+    ASSERT_TRUE(screen);
+    auto* map = dynamic_cast<MapsViewController*>(screen->mapViewController().get());
+    ASSERT_TRUE(map);
+
+    // The whole fleet in view with grouping on: a cluster, tapped.
+    map->strategy()->markers().setGroupingEnabled(true);
+    map->strategy()->zoomToMinimum();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            map->strategy()->markers().regroup();
+            return !map->strategy()->markers().clusterMarkers().empty();
+        },
+        longWait));
+    const auto cluster = map->strategy()->markers().clusterMarkers().front();
+    MarkerTap tap;
+    tap.clusterUnitIds = cluster.unitIds;
+    tap.position = cluster.position;
+    const auto openList = [&]() -> std::shared_ptr<SimpleUnitsListViewController> {
+        map->strategy()->markers().handleMarkerTap(tap);
+        std::shared_ptr<SimpleUnitsListViewController> list;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                list = screen->overlays().empty()
+                           ? nullptr
+                           : std::dynamic_pointer_cast<SimpleUnitsListViewController>(screen->overlays().back());
+                return list && list->tableView()->height() == static_cast<int>(list->targetHeight());
+            },
+            longWait))
+            << "the cluster's list did not rise over the card";
+        return list;
+    };
+    auto list = openList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->countLabel()->text().toStdString(),
+              compactUnitsList::countText(services->texts().text("UNITS_SIDE_MENU"), cluster.unitIds.size()));
+    EXPECT_TRUE(map->compassButton()->isHidden()) << "the map's controls hide under the list";
+    shoot("unit-card-cluster-list-1280x800.png", {1280, 800});
+
+    // Escape lowers it and the card is as it was.
+    QTest::keyClick(list->tableView(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->overlays().empty(); }, longWait));
+    EXPECT_FALSE(map->compassButton()->isHidden());
+    EXPECT_EQ(screen->headerView->titleLabel->text().toStdString(), unit->name);
+
+    // A click on a unit of the cluster makes it the card's unit.
+    list = openList();
+    ASSERT_TRUE(list);
+    int row = 0;
+    std::string chosen;
+    for (; row < list->tableView()->numberOfRows(0); ++row)
+        if (auto* cell = list->tableView()->cellForRow({0, row});
+            cell && cell->accessibleName().toStdString() != unit->name) {
+            chosen = cell->accessibleName().toStdString();
+            break;
+        }
+    ASSERT_FALSE(chosen.empty()) << "the cluster holds no other unit";
+    TableViewCell* cell = list->tableView()->cellForRow({0, row});
+    list.reset();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->headerView->titleLabel->text().toStdString() == chosen && screen->overlays().empty(); },
+        longWait))
+        << "the card shows " << screen->headerView->titleLabel->text().toStdString();
 }
 
 } // namespace

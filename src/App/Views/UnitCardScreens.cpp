@@ -28,6 +28,7 @@
 #include "Storage/DataStorage.hpp"
 #include "Units/EditUnit/EditUnitModule.hpp"
 #include "Units/UnitInfoDetails/UnitInfoDetailsPresenter.hpp"
+#include "Units/Views/CompactUnitsListViews.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
@@ -200,6 +201,35 @@ private:
     std::weak_ptr<UnitInfoContainerViewController> card_;
 };
 
+// The host of the card's cluster list: a chosen unit becomes the card's; once the list has
+// lowered it leaves the card and the map's controls come back.
+class UnitCardClusterHost final : public UnitsListModuleOutput {
+public:
+    UnitCardClusterHost(std::weak_ptr<UnitInfoContainerViewController> card, std::weak_ptr<UnitCardMap> map)
+        : card_(std::move(card)), map_(std::move(map))
+    {
+    }
+    void didSelectUnit(std::int64_t id) override
+    {
+        auto card = card_.lock();
+        if (auto presenter = card ? std::dynamic_pointer_cast<UnitInfoContainerPresenter>(card->output) : nullptr)
+            presenter->didSelectUnit(id);
+    }
+    void didCloseUnitsList() override
+    {
+        if (auto card = card_.lock(); card && list)
+            card->removeOverlay(list);
+        if (auto map = map_.lock())
+            map->setControlsVisible(true);
+    }
+    // Held here while the card shows it, and after, so that it never ends inside its own call.
+    std::shared_ptr<SimpleUnitsListViewController> list;
+
+private:
+    std::weak_ptr<UnitInfoContainerViewController> card_;
+    std::weak_ptr<UnitCardMap> map_;
+};
+
 class UnitInfoContainerRouter final : public UnitInfoContainerRouterInput {
 public:
     UnitInfoContainerRouter(std::weak_ptr<UnitCardScreens> screens, MapsEnvironment& maps,
@@ -285,7 +315,30 @@ public:
         return historyInput_;
     }
 
-    void showClusterList(const std::vector<Unit>&) override {}
+    void showClusterList(const std::vector<Unit>& units) override
+    {
+        auto card = card_.lock();
+        auto screens = screens_.lock();
+        if (!card || !screens || units.empty())
+            return;
+        if (clusterHost_)
+            clusterHost_->didCloseUnitsList();
+        const ItemIcons icons = screens->itemIcons();
+        std::vector<CompactUnitRow> rows;
+        for (const Unit& unit : units)
+            rows.push_back({unit.id, unit.name, icons.addressOf(unit.imageInfo).value_or(std::string())});
+        clusterHost_ = std::make_shared<UnitCardClusterHost>(card, map_);
+        auto list = std::make_shared<SimpleUnitsListViewController>(screens->texts(), icons);
+        list->output = std::make_shared<SimpleUnitsListPresenter>(std::move(rows), clusterHost_);
+        list->output->view = list->weakAs<SimpleUnitsListViewInput>();
+        clusterHost_->list = list;
+        if (map_)
+            map_->setControlsVisible(false);
+        card->displayOverlay(list);
+        list->output->show(std::nullopt);
+        if (list->tableView())
+            list->tableView()->setFocus();
+    }
 
     void close() override
     {
@@ -344,6 +397,7 @@ private:
     std::shared_ptr<ViewController> history_;
     std::weak_ptr<UnitInfoHistoryModuleInput> historyInput_;
     std::shared_ptr<void> historyParts_;
+    std::shared_ptr<UnitCardClusterHost> clusterHost_;
 };
 
 class EditUnitRouter final : public EditUnitRouterInput {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/UnitsListModuleOutput.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,15 +17,6 @@ struct CompactUnitRow {
     std::string title;
     std::string iconPath;
     friend bool operator==(const CompactUnitRow&, const CompactUnitRow&) = default;
-};
-
-// What a compact list tells the screen that hosts it.
-class UnitsListModuleOutput {
-public:
-    virtual ~UnitsListModuleOutput() = default;
-    virtual void didSelectUnit(std::int64_t id) = 0;
-    // The list asks to be removed.
-    virtual void didCloseUnitsList() = 0;
 };
 
 namespace compactUnitsList {

@@ -485,8 +485,20 @@ void UnitInfoContainerViewController::display(std::shared_ptr<ViewController> su
     }
 }
 
+namespace {
+// Escape is the overlay's while one shows: the card's own shortcut beside it would make the
+// key ambiguous, and neither would run.
+void setOwnEscapeEnabled(QWidget& root, bool enabled)
+{
+    for (auto* shortcut : root.findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
+        if (shortcut->key() == QKeySequence(Qt::Key_Escape))
+            shortcut->setEnabled(enabled);
+}
+} // namespace
+
 void UnitInfoContainerViewController::displayOverlay(std::shared_ptr<ViewController> overlay)
 {
+    setOwnEscapeEnabled(*view(), false);
     overlays_.push_back(overlay);
     QWidget* shown = overlay->view();
     shown->setParent(view());
@@ -503,6 +515,11 @@ void UnitInfoContainerViewController::removeOverlay(const std::shared_ptr<ViewCo
     (*it)->view()->hide();
     (*it)->view()->setParent(nullptr);
     overlays_.erase(it);
+    if (overlays_.empty()) {
+        setOwnEscapeEnabled(*view(), true);
+        // The keys come back to the card.
+        view()->setFocus();
+    }
 }
 
 void UnitInfoContainerViewController::didPressBackButton(HeaderView&)

@@ -97,6 +97,8 @@ public:
     void displayOverlay(std::shared_ptr<ViewController> overlay);
     void removeOverlay(const std::shared_ptr<ViewController>& overlay);
     const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
+    const std::vector<std::shared_ptr<ViewController>>& overlays() const { return overlays_; }
+    const std::shared_ptr<ViewController>& mapViewController() const { return map_; }
 
     // The panel's drag, as the mouse drives it (points in the screen's coordinates, times in
     // milliseconds); public for the tests.
