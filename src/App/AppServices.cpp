@@ -4,6 +4,7 @@
 #include "App/LanguageManager.hpp"
 #include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
+#include "App/PushTokenRegistration.hpp"
 #include "App/StoredNotificationUnits.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/GeofenceRequests.hpp"
@@ -480,6 +481,7 @@ AppServices::AppServices(AppServicesOptions options)
     installation.userDefaults = defaults_.get();
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
                                                       storage_, installation);
+    pushTokens_ = std::make_unique<PushTokenRegistration>(*defaults_, *session_, *mobileApps_, *actions_, installation);
 
     LogoutServices logout{*session_, *actions_,       *monitoringStart_, *keychain_,
                           storage_,  location_.get(), mobileApps_.get()};

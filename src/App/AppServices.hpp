@@ -54,6 +54,7 @@ class LocationSource;
 class LoginManager;
 class LogoutFacade;
 class MobileAppsService;
+class PushTokenRegistration;
 class NavigationApps;
 class MapRenderer;
 class MonitoringManager;
@@ -139,6 +140,9 @@ public:
     preferredLanguages(const std::function<std::optional<std::string>(const std::string&)>& environment);
 
     const AppServicesOptions& options() const { return options_; }
+    // The push-token step: keeps the token the push service hands over and registers this
+    // installation with the signed-in user. Main queue.
+    PushTokenRegistration& pushTokenRegistration() const { return *pushTokens_; }
     const std::shared_ptr<DispatchQueue>& mainQueue() const { return options_.mainQueue; }
     ConfigManager& config() const { return *config_; }
     UserDefaults& userDefaults() const { return *defaults_; }
@@ -270,6 +274,7 @@ private:
     std::unique_ptr<TabLists> tabLists_;
     std::unique_ptr<StoredTabBarMigration> tabBarMigration_;
     std::unique_ptr<MobileAppsService> mobileApps_;
+    std::unique_ptr<PushTokenRegistration> pushTokens_;
     std::shared_ptr<LogoutFacade> logout_;
     std::shared_ptr<LoginManager> login_;
     std::unique_ptr<SoundManager> sounds_;

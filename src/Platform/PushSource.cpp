@@ -13,4 +13,10 @@ void InjectedPushSource::inject(const Json& payload)
     didReceive.emit(payload);
 }
 
+void InjectedPushSource::setToken(std::optional<std::string> token)
+{
+    token_ = std::move(token);
+    didReceiveToken.emit(token_);
+}
+
 } // namespace fleet

@@ -16,7 +16,11 @@ namespace fleet {
 class PushSource {
 public:
     virtual ~PushSource() = default;
+    // The token the push service gave this installation, when it has given one.
+    virtual std::optional<std::string> token() const { return std::nullopt; }
     Signal<const Json&> didReceive;
+    // Each token the service hands over (none: it took it back), on the delivering thread.
+    Signal<const std::optional<std::string>&> didReceiveToken;
 };
 
 // A source fed by hand: the development injector (a payload given on the command line or by
@@ -25,6 +29,12 @@ class InjectedPushSource final : public PushSource {
 public:
     // Hands the payload on; a payload that is not a JSON object is dropped.
     void inject(const Json& payload);
+    // Hands a token over, as a push service does at its start and when it renews the token.
+    void setToken(std::optional<std::string> token);
+    std::optional<std::string> token() const override { return token_; }
+
+private:
+    std::optional<std::string> token_;
 };
 
 // The desktop's notification area.

@@ -409,6 +409,41 @@ TEST_F(AppEndToEndTest, EachDemoStartKeepsOneSavedAccountOfItsOwnServer)
     }
 }
 
+// The push service hands a token over: this device is registered with the signed-in user,
+// under the name the web sign-in gives it too.
+TEST_F(AppEndToEndTest, AHandedOverPushTokenRegistersThisDeviceUnderItsName)
+{
+    signIn();
+    const auto registrations = [this] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto apps = std::make_shared<Json>(Json::array());
+        HttpRequest request;
+        request.url = server.baseUrl() + "/sim/mobile-apps";
+        auto call = services->httpClient()->send(request, [done, apps](HttpResult result) {
+            if (result.isSuccess())
+                *apps = Json::parse(result.value().body, nullptr, false);
+            *done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, longWait));
+        return *apps;
+    };
+    EXPECT_TRUE(registrations().empty());
+    pushes.setToken("fleet-push-token-1");
+    EXPECT_EQ(services->userDefaults().string(std::string(pushTokenDefaultsKey)), "fleet-push-token-1");
+    Json apps;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            apps = registrations();
+            return apps.is_array() && !apps.empty();
+        },
+        longWait))
+        << "no registration reached the server";
+    ASSERT_EQ(apps.size(), 1u) << apps.dump();
+    EXPECT_EQ(apps[0].value("uid", ""), "fleet-push-token-1");
+    EXPECT_EQ(apps[0]["as"].value("device", ""), AppServices::deviceName());
+    EXPECT_EQ(apps[0].value("user", 0), services->session().user()->id);
+}
+
 // The stores hand their results over on a thread that lives as long as the process: what the
 // services left there ends with them, not later, when the folders or the process are going.
 TEST_F(AppEndToEndTest, TheServicesEndOnlyOnceTheStoresThreadHasDoneTheirWork)

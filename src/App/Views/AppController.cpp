@@ -7,6 +7,7 @@
 #include "App/LanguageManager.hpp"
 #include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
+#include "App/PushTokenRegistration.hpp"
 #include "App/Views/CommandScreens.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
@@ -141,6 +142,16 @@ void AppController::launch()
             if (auto self = weak.lock())
                 self->receivePush(payload);
         });
+    // The push-token step: each token the service hands over is kept and, for a signed-in
+    // user who allows notifications, registered with the server.
+    if (pushSource_) {
+        tokenHandover_ = pushSource_->didReceiveToken.connect([weak = weak_from_this()](const auto& token) {
+            if (auto self = weak.lock())
+                self->registerPushToken(token);
+        });
+        if (auto token = pushSource_->token())
+            registerPushToken(token);
+    }
     spdlog::debug("launch: push messages are received");
     // A desktop has no notification permission of its own: its notification service answering
     // is the permission.
@@ -191,6 +202,13 @@ void AppController::launch()
                          self->wasInactive_ = false;
                          spdlog::debug("Application did become active!");
                      });
+}
+
+void AppController::registerPushToken(const std::optional<std::string>& token)
+{
+    const auto& info = services_.appInfo();
+    services_.pushTokenRegistration().setPushToken(token, info.isAuthorizedNotifications(),
+                                                   info.isNotificationsEnabledInAppSettings());
 }
 
 void AppController::setPushDelivery(PushSource* source, DesktopNotifier* notifier)

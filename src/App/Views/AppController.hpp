@@ -54,6 +54,8 @@ public:
     // A received push message: with the window in front it is stored and sounds; otherwise a
     // desktop notification shows it, and a click on that opens it on the notifications tab.
     void receivePush(const Json& payload);
+    // The push-token step with a token the push source handed over.
+    void registerPushToken(const std::optional<std::string>& token);
     // Brings the window to the front.
     void raiseWindow();
 
@@ -132,6 +134,7 @@ private:
     PushSource* pushSource_ = nullptr;
     DesktopNotifier* notifier_ = nullptr;
     ObservationToken pushToken_;
+    ObservationToken tokenHandover_;
     std::shared_ptr<ViewController> loginScreen_;
     std::weak_ptr<LoginModuleInput> loginModule_;
     std::weak_ptr<MainTabViewController> mainTabView_;

@@ -532,6 +532,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return zonesLayer(context, params);
     if (auto reply = geofenceCall(svc, params))
         return *reply;
+    if (auto reply = mobileAppCall(context.session->userId, svc, params))
+        return *reply;
     if (auto reply = commandCall(svc, params))
         return *reply;
     if (svc == "core/logout") {
@@ -1365,6 +1367,7 @@ void FleetServer::controlRoutes()
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
     notificationRoutes();
     commandRoutes();
+    mobileAppRoutes();
     server_->Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
         json state{{"tm", now()},
                    {"units", model_.unitCount()},

@@ -185,6 +185,11 @@ private:
     // for other calls), the per-unit faults of those calls and their control endpoint.
     std::optional<nlohmann::json> commandCall(const std::string& svc, const nlohmann::json& params);
     void commandRoutes();
+    // The users' push registrations (FleetMobileApps.cpp): the call that keeps them and the
+    // control endpoint that lists them.
+    std::optional<nlohmann::json> mobileAppCall(std::int64_t userId, const std::string& svc,
+                                                const nlohmann::json& params);
+    void mobileAppRoutes();
     Session* liveSession(const std::string& sid, double time);
 
     void loginPage(const httplib::Request& req, httplib::Response& res);
@@ -206,7 +211,9 @@ private:
     double manualTime_ = 0;
     double offset_ = 0;
     std::map<std::string, Session> sessions_;
-    std::map<std::string, std::int64_t> tokens_; // sign-in tokens and whose they are
+    std::map<std::string, std::int64_t> tokens_;                                // sign-in tokens and whose they are
+    std::map<std::int64_t, std::map<std::int64_t, nlohmann::json>> mobileApps_; // by user, then id
+    std::int64_t lastMobileAppId_ = 0;
     std::vector<Fault> faults_;
     std::vector<nlohmann::json> raisedMessages_;    // raised through /sim/notify
     std::vector<UnitFault> unitFaults_;             // through /sim/unit-fault
