@@ -185,6 +185,26 @@ TEST_F(AccessibilityEndToEndTest, TheListTheMapAndTheCardReadToAScreenReader)
     });
     EXPECT_EQ(selectedMarkers.size(), 1u) << "the open unit is the map's selected item";
     shoot("atspi-card.png", {1600, 1000});
+
+    // The card's sections read as expandable; pressed, one opens or closes, and says so.
+    auto sectionsOf = [](const QJsonObject& tree) {
+        return find(tree, [](const QJsonObject& node) {
+            return node["role"] == QLatin1String("list item") && has(node, "expandable") && has(node, "showing");
+        });
+    };
+    const auto sections = sectionsOf(cardTree);
+    ASSERT_FALSE(sections.empty()) << "no section of the card reads as expandable";
+    const QString section = sections.front()["name"].toString();
+    const bool wasExpanded = has(sections.front(), "expanded");
+    dump(QStringLiteral("atspi-card-section-pressed"), section);
+    bool toggled = false;
+    for (int look = 0; look < 20 && !toggled; ++look) {
+        for (const auto& node : sectionsOf(dump(QStringLiteral("atspi-card-section"))))
+            toggled = toggled || (node["name"].toString() == section && has(node, "expanded") != wasExpanded);
+        if (!toggled)
+            QTest::qWait(200);
+    }
+    EXPECT_TRUE(toggled) << section.toStdString() << " stayed " << (wasExpanded ? "expanded" : "collapsed");
 }
 
 } // namespace

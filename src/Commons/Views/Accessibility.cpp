@@ -22,6 +22,7 @@ namespace fleet {
 namespace {
 
 constexpr const char* actsOnReturnProperty = "fleetActsOnReturn";
+constexpr const char* expandedProperty = "fleetExpanded";
 
 bool actsOnReturn(const QWidget& widget);
 
@@ -109,6 +110,11 @@ public:
         }
         if (auto* item = qobject_cast<CompactItemCell*>(cell); item && !item->isEnabled)
             state.disabled = true;
+        if (const QVariant expanded = cell->property(expandedProperty); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
         return state;
     }
 
@@ -244,6 +250,19 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
 }
 
 } // namespace
+
+void setExpandedState(QWidget& row, bool expanded)
+{
+    const QVariant before = row.property(expandedProperty);
+    row.setProperty(expandedProperty, expanded);
+    if (before.isValid() && before.toBool() != expanded && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(&row, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 void setActsOnReturn(QWidget& view)
 {

@@ -22,6 +22,10 @@ void installKitAccessibility();
 // Call it before the view is named: Qt keeps the first interface it made for a widget.
 void setActsOnReturn(QWidget& view);
 
+// A row that opens and closes what lies under it (a section's header): assistive
+// technologies read it as expandable and expanded or collapsed, and hear of each change.
+void setExpandedState(QWidget& row, bool expanded);
+
 // What a widget shows, as its name for assistive technologies: the texts of its visible
 // labels, in order, joined by commas.
 QString shownTexts(QWidget& widget);

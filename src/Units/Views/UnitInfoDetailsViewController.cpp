@@ -1,5 +1,6 @@
 #include "Units/Views/UnitInfoDetailsViewController.hpp"
 
+#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/Gestures.hpp"
@@ -66,6 +67,7 @@ void UnitInfoHeaderCell::updateExpandedState()
     dropDownImageView->setPixmap(arrow.isNull() ? QPixmap() : QPixmap::fromImage(arrow));
     setAccessibleName(nameLabel->text());
     setAccessibleDescription(text(texts_, isExpanded ? "A11Y_SECTION_EXPANDED" : "A11Y_SECTION_COLLAPSED"));
+    setExpandedState(*this, isExpanded);
 }
 
 void UnitInfoHeaderCell::resizeEvent(QResizeEvent* event)
