@@ -96,6 +96,11 @@ Json GeofenceVisibility::zonesList() const
     return pending_ ? *pending_ : storedList();
 }
 
+Json GeofenceVisibility::zonesList(const User& user) const
+{
+    return pending_ ? *pending_ : storedList(user);
+}
+
 std::optional<std::int64_t> GeofenceVisibility::flags(const Geofence& geofence) const
 {
     const Json list = zonesList();
@@ -120,12 +125,21 @@ Json GeofenceVisibility::storedList() const
 {
     // The user's copy catches up with a stored list through the store; until it has moved on,
     // the stored list is the newer one.
-    if (stored_) {
-        if (userList() == stored_->storedOver)
-            return stored_->list;
+    if (stored_ && userList() != stored_->storedOver)
         stored_.reset();
+    return storedList(dependencies_.sessionUser());
+}
+
+Json GeofenceVisibility::storedList(const std::optional<User>& user) const
+{
+    if (stored_) {
+        std::optional<std::string> list;
+        if (user)
+            if (auto found = user->customProps.find(listProperty); found != user->customProps.end())
+                list = found->second;
+        if (list == stored_->storedOver)
+            return stored_->list;
     }
-    const auto user = dependencies_.sessionUser();
     if (!user)
         return Json::object();
     const auto& list = user->zonesDict();

@@ -60,6 +60,9 @@ public:
     std::optional<std::int64_t> mode() const;
     // The list the readers answer from: the user's, with the changes not yet stored.
     Json zonesList() const;
+    // The same had the session this user: for a screen that hears of a change of the stored
+    // user before the session has taken it.
+    Json zonesList(const User& user) const;
 
 private:
     explicit GeofenceVisibility(GeofenceVisibilityDependencies dependencies);
@@ -69,6 +72,7 @@ private:
     std::optional<std::int64_t> flags(const Geofence& geofence) const;
     std::optional<std::string> userList() const;
     Json storedList() const;
+    Json storedList(const std::optional<User>& user) const;
 
     GeofenceVisibilityDependencies dependencies_;
     // The list with the changes not yet written, while there are any.

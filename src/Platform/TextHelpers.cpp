@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <spdlog/spdlog.h>
@@ -76,6 +78,29 @@ std::string localizedString(std::int64_t value, std::string_view languageCode)
                                .grouping(UNUM_GROUPING_OFF)
                                .precision(icu::number::Precision::integer());
     return formatted(formatter, std::to_string(value)).value_or(std::string());
+}
+
+std::string localizedFixed(double value, int fractionDigits, std::string_view languageCode)
+{
+    fractionDigits = std::clamp(fractionDigits, 0, 15);
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", fractionDigits, value);
+    const std::string decimal(buffer, length > 0 ? std::min<std::size_t>(length, sizeof buffer - 1) : 0);
+    if (!std::isfinite(value))
+        return decimal;
+    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(languageCode))
+                               .grouping(UNUM_GROUPING_OFF)
+                               .precision(icu::number::Precision::fixedFraction(fractionDigits));
+    return formatted(formatter, decimal).value_or(decimal);
+}
+
+std::string withCount(std::string format, std::int64_t count, std::string_view languageCode)
+{
+    const std::string number = localizedString(count, languageCode);
+    const auto at = format.find("%@");
+    if (at == std::string::npos)
+        return format + " " + number;
+    return format.replace(at, 2, number);
 }
 
 std::optional<std::int64_t> intValue(std::string_view text)

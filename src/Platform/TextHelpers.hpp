@@ -18,6 +18,12 @@ std::string localizedNumber(std::string_view serverNumber, std::string_view lang
 
 // The integer in the language `languageCode`, without grouping.
 std::string localizedString(std::int64_t value, std::string_view languageCode);
+// The value with exactly `fractionDigits` decimals (rounded as printf rounds), in the language's
+// decimal separator and without grouping: 1000.4 with 3 is "1000.400" in English.
+std::string localizedFixed(double value, int fractionDigits, std::string_view languageCode);
+// A text of one argument, "%@", with the count in its place (written as localizedString does);
+// a text without it gets the count after a blank.
+std::string withCount(std::string format, std::int64_t count, std::string_view languageCode);
 
 // A signed base-10 integer with an optional "+" or "-" and nothing around the digits;
 // none when empty, not such a number, or out of range (" 5" and "5.0" give none).

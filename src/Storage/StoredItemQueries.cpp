@@ -1,5 +1,6 @@
 #include "Storage/StoredItemQueries.hpp"
 
+#include "Platform/IcuSupport.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
@@ -40,6 +41,12 @@ std::u32string searchFolded(std::string_view text)
         folded.push_back(static_cast<char32_t>(point));
     }
     return folded;
+}
+
+std::string utf8(const std::u32string& points)
+{
+    return toUtf8(icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(points.data()),
+                                                static_cast<int32_t>(points.size())));
 }
 
 template <class T>
@@ -171,13 +178,31 @@ std::vector<std::int64_t> arrayFromIdSet(const std::set<std::int64_t>& ids)
     return {ids.begin(), ids.end()};
 }
 
-NameSearchTerm::NameSearchTerm(std::string_view term) : folded_(searchFolded(term)) {}
+NameSearchTerm::NameSearchTerm(std::string_view term) : folded_(searchFolded(term)), foldedUtf8_(utf8(folded_)) {}
 
 bool NameSearchTerm::matches(std::string_view name) const
 {
     if (folded_.empty())
         return true;
     return searchFolded(name).find(folded_) != std::u32string::npos;
+}
+
+bool NameSearchTerm::matchesFolded(std::string_view foldedName) const
+{
+    return foldedUtf8_.empty() || foldedName.find(foldedUtf8_) != std::string_view::npos;
+}
+
+std::string NameSearchTerm::folded(std::string_view name)
+{
+    // Most names are ASCII, which folds to its lower case and has nothing to decompose.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lower(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
+    return utf8(searchFolded(name));
 }
 
 void observeUnitsOnStorageQueue(std::weak_ptr<const DataStorage> storage, std::optional<std::vector<std::int64_t>> ids,

@@ -37,9 +37,16 @@ public:
     bool isEmpty() const { return folded_.empty(); }
     // Whether the name holds the term as a substring, ignoring case and diacritics.
     bool matches(std::string_view name) const;
+    // The same for a name folded once beforehand (`folded`), so a list searched at every
+    // keystroke folds its names only when they change.
+    bool matchesFolded(std::string_view foldedName) const;
+    // A name as the term compares it: case-folded, decomposed, without combining marks, in UTF-8
+    // (a match of UTF-8 bytes is a match of whole characters).
+    static std::string folded(std::string_view name);
 
 private:
     std::u32string folded_;
+    std::string foldedUtf8_;
 };
 
 // Observes the stored units (groups) whose ids are listed, in id order, and whose names hold

@@ -77,6 +77,9 @@ public:
 class GeofencesListModuleInput {
 public:
     virtual ~GeofencesListModuleInput() = default;
+    // Whether the list can carry the action out: one whose screen the app does not have yet
+    // is not offered.
+    virtual bool offers(ItemActionListType /*type*/) const { return true; }
     virtual void editGeofence(const Geofence&) {}
     virtual void setGeofenceVisible(const Geofence&, bool /*isVisible*/) {}
     virtual void createNotification(const Geofence&) {}

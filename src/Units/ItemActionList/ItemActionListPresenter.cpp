@@ -71,9 +71,9 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::buildRows() const
             if (auto built = unitRow(type, commands))
                 rows.push_back(std::move(*built));
     } else if (const auto* geofence = std::get_if<Geofence>(&item_)) {
-        rows = geofenceRows(*geofence);
+        rows = offeredByList(geofenceRows(*geofence));
     } else if (const auto* group = std::get_if<GeofenceGroup>(&item_)) {
-        rows = geofencesGroupRows(*group);
+        rows = offeredByList(geofencesGroupRows(*group));
     } else if (const auto* layer = std::get_if<MapLayerType>(&item_)) {
         rows = mapLayerRows(*layer);
     } else if (const auto* cameras = std::get_if<CamerasActionItem>(&item_)) {
@@ -156,6 +156,17 @@ std::vector<ItemActionListViewModel> ItemActionListPresenter::geofenceRows(const
         rows.push_back(row(T::createGeofenceNotification));
     if (canEdit)
         rows.push_back(row(T::deleteGeofence));
+    return rows;
+}
+
+std::vector<ItemActionListViewModel>
+ItemActionListPresenter::offeredByList(std::vector<ItemActionListViewModel> rows) const
+{
+    std::shared_ptr<const GeofencesListModuleInput> list = geofencesGroupsListModuleInput.lock();
+    if (!list)
+        list = geofenceListModuleInput.lock();
+    if (list)
+        std::erase_if(rows, [&](const ItemActionListViewModel& row) { return !list->offers(row.type); });
     return rows;
 }
 

@@ -44,6 +44,8 @@ private:
     std::optional<ItemActionListViewModel> unitRow(ItemActionListType type, std::size_t commandsCount) const;
     std::vector<ItemActionListViewModel> geofenceRows(const Geofence& geofence) const;
     std::vector<ItemActionListViewModel> geofencesGroupRows(const GeofenceGroup& group) const;
+    // The rows the list that opened the sheet can carry out.
+    std::vector<ItemActionListViewModel> offeredByList(std::vector<ItemActionListViewModel> rows) const;
     std::vector<ItemActionListViewModel> mapLayerRows(MapLayerType current) const;
     ItemActionListViewModel row(ItemActionListType type, bool isEnabled = true, bool isSelected = false) const;
     const Unit* firstUnitWithPosition() const;

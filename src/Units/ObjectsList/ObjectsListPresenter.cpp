@@ -9,14 +9,9 @@ namespace fleet {
 
 std::string searchPlaceholder(const Localization& localization, ObjectsListContent tab, std::size_t count)
 {
-    std::string format =
-        localization.text(tab == ObjectsListContent::groups ? "SEARCH_THROUGH_GROUPS" : "SEARCH_THROUGH_OBJECTS");
-    const std::string number = localizedString(static_cast<std::int64_t>(count), localization.languageCode());
-    // The texts carry one argument, "%@"; a text without it gets the number after it.
-    const auto at = format.find("%@");
-    if (at == std::string::npos)
-        return format + " " + number;
-    return format.replace(at, 2, number);
+    return withCount(
+        localization.text(tab == ObjectsListContent::groups ? "SEARCH_THROUGH_GROUPS" : "SEARCH_THROUGH_OBJECTS"),
+        static_cast<std::int64_t>(count), localization.languageCode());
 }
 
 ObjectsListPresenter::ObjectsListPresenter(std::shared_ptr<ObjectsListRouterInput> router, UserDefaults& defaults,

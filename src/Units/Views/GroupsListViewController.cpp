@@ -1,11 +1,12 @@
 #include "Units/Views/GroupsListViewController.hpp"
 
+#include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/QtColors.hpp"
-#include "Units/Views/RowPress.hpp"
+#include "Units/Views/ListTable.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
 #include <QEvent>

@@ -1,9 +1,10 @@
 #include "Units/Views/UnitsListViewController.hpp"
 
+#include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
-#include "Units/Views/RowPress.hpp"
+#include "Units/Views/ListTable.hpp"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -2,13 +2,13 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/CompactItemCell.hpp"
+#include "Commons/Views/RowPress.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 #include "Platform/Qt/Screenshot.hpp"
 #include "Units/Views/CompactUnitsListViews.hpp"
 #include "Units/Views/EditListViewController.hpp"
 #include "Units/Views/GroupsListViewController.hpp"
-#include "Units/Views/RowPress.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
 #include <QApplication>

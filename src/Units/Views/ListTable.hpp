@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/TableView.hpp"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Units/Views/RowPress.hpp"
+#include "Units/Views/ListTable.hpp"
 
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
