@@ -44,7 +44,8 @@ import tempfile
 # interface or a function the composition root (src/App/AppServices) fills in.
 FEATURE_DEPENDENCIES = {
     "Commands": ("Commons", "Monitoring"),  # the banner states; the live fleet's units
-    "Geofences": ("Monitoring",),  # the zone data reader and the geocoder
+    # the zone data reader and the geocoder; the map module and the item action sheet it opens
+    "Geofences": ("Commons", "Maps", "Monitoring", "Units"),
     "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),
     "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text

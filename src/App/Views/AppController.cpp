@@ -9,6 +9,7 @@
 #include "App/PushHandler.hpp"
 #include "App/PushTokenRegistration.hpp"
 #include "App/Views/CommandScreens.hpp"
+#include "App/Views/GeofencesTab.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/NotificationScreens.hpp"
@@ -328,6 +329,10 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
             auto self = weak.lock();
             return self ? self->makeMapTab(kind) : TabScreen{};
         };
+    screens.try_emplace(TabContentType::geofences, [weak = weak_from_this()](TabContentType kind) {
+        auto self = weak.lock();
+        return self ? self->makeGeofencesTab(kind) : TabScreen{};
+    });
     auto router =
         std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
@@ -527,6 +532,23 @@ void AppController::showMapLayers(MapLayerType current, std::function<void(MapLa
     if (auto top = navigation_ ? navigation_->topViewController() : nullptr)
         if (auto sheet = ActionSheetViewController::showChoices(*top, services_.texts(), std::move(choices)))
             sheet->view()->setAccessibleName(QStringLiteral("Map layers"));
+}
+
+TabScreen AppController::makeGeofencesTab(TabContentType kind)
+{
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(kind,
+                             QString::fromStdString(services_.tabLists().title(
+                                 kind, [this](std::string_view key) { return services_.texts().text(key); })),
+                             *icons_, baseColor(window_));
+    auto tab = fleet::makeGeofencesTab(services_, *maps_, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        return self ? self->navigation_ : nullptr;
+    });
+    screen.controller = std::move(tab.controller);
+    screen.module = std::move(tab.module);
+    return screen;
 }
 
 TabScreen AppController::makeMapTab(TabContentType kind)

@@ -117,6 +117,7 @@ private:
     TabScreen makeWorkListTab(TabContentType kind);
     std::shared_ptr<const UnitCardServices> unitCardServices();
     TabScreen makeMapTab(TabContentType kind);
+    TabScreen makeGeofencesTab(TabContentType kind);
     void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
     // The action sheets' route to the commands list.
     std::function<void(const std::vector<Unit>&)> commandsRoute() const;

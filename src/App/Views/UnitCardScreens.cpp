@@ -4,6 +4,7 @@
 #include "App/Views/UnitCardScreens.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/ItemActionSheet.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
@@ -517,23 +518,7 @@ EditUnitDependencies UnitCardScreens::renameDependencies() const
 
 ItemActionListDependencies UnitCardScreens::actionListDependencies() const
 {
-    auto d = commonDependencies<ItemActionListDependencies>(services_);
-    Session& session = services_.session();
-    d.config = &services_.config();
-    FeaturesService& features = services_.features();
-    d.features = [&features] { return features.features(); };
-    TabLists& tabs = services_.tabLists();
-    d.tabBarItems = [&tabs] { return tabs.tabBarItems(); };
-    d.sessionUser = [&session] { return session.user(); };
-    d.navigationApps = [&apps = services_.navigationApps()](double latitude, double longitude) {
-        return apps.navigationURLs(latitude, longitude);
-    };
-    // An on-premise share link starts at the address the account signed in to.
-    d.storedBaseUrl = [&defaults = services_.userDefaults()] { return defaults.string(Session::localBaseUrlKey); };
-    d.isOpenStreetMapAvailable = [] { return true; };
-    d.isYandexAvailable = [] { return false; };
-    d.analytics = services_.sharedAnalytics();
-    return d;
+    return itemActionListDependencies(services_);
 }
 
 ItemIcons UnitCardScreens::itemIcons() const

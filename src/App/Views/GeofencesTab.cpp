@@ -1,0 +1,132 @@
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Maps/MapStrategy.hpp"
+
+#include "App/Views/GeofencesTab.hpp"
+
+#include "App/AppServices.hpp"
+#include "App/Views/ItemActionSheet.hpp"
+#include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/NavigationController.hpp"
+#include "Geofences/GeofenceRequests.hpp"
+#include "Maps/MapRenderer.hpp"
+#include "Maps/Views/MapsModuleConfigurator.hpp"
+#include "Maps/Views/TileMapView.hpp"
+#include "Session/Session.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Units/Views/ItemActionListModuleConfigurator.hpp"
+
+namespace fleet {
+
+namespace {
+
+// The map module's screen goes under the tab's header and panel.
+class GeofencesMapsContainer final : public MapsContainer {
+public:
+    void addMapsView(std::shared_ptr<ViewController> controller) override { map = std::move(controller); }
+    void addDetailsView(QWidget*) override {}
+    std::shared_ptr<ViewController> map;
+};
+
+// The tab's camera moves, on its map module.
+class GeofencesMapOnModule final : public GeofencesMap {
+public:
+    explicit GeofencesMapOnModule(std::weak_ptr<MapsModuleInput> module) : module_(std::move(module)) {}
+    void fitCamera(const Boundary& boundary, double padding) override
+    {
+        if (auto module = module_.lock())
+            module->fitCamera(boundary, padding);
+    }
+    void showDefaultLocation() override
+    {
+        if (auto module = module_.lock())
+            module->withStrategy([](MapStrategy& map) { map.showDefaultLocation(); });
+    }
+
+private:
+    std::weak_ptr<MapsModuleInput> module_;
+};
+
+// What the main tabs keep of the tab: its presenter and the camera it drives.
+class GeofencesTabModule final : public TabModuleInput {
+public:
+    std::shared_ptr<GeofenceListPresenter> presenter;
+    std::shared_ptr<GeofencesMap> map;
+};
+
+} // namespace
+
+GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps,
+                                    std::function<std::shared_ptr<NavigationController>()> navigation)
+{
+    auto* app = &services;
+    GeofencesListsAssembly assembly;
+    assembly.lists.storage = services.dataStorage();
+    assembly.lists.requests = services.geofenceRequests();
+    assembly.lists.visibility = services.geofenceVisibility();
+    assembly.lists.sessionUser = [app] { return app->session().user(); };
+    assembly.lists.renderLayer = [renderer = std::weak_ptr<MapRenderer>(services.renderer())] {
+        if (auto current = renderer.lock())
+            current->render();
+    };
+    assembly.lists.texts = &services.texts();
+    assembly.imageAddress = [app](const Geofence& geofence) {
+        return geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId());
+    };
+    auto loader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
+    assembly.iconLoader = [loader](const std::string& url, std::function<void(QImage)> done) {
+        loader(url, std::move(done));
+    };
+    assembly.analytics = services.sharedAnalytics();
+    // One sheet at a time, over the screen on top, as every list of the app opens it.
+    assembly.routes.openItemActions = [app, navigation](ItemActionListEntity item,
+                                                        std::weak_ptr<GeofencesListModuleInput> list,
+                                                        std::weak_ptr<GeofencesGroupsListModuleInput> groups) {
+        auto stack = navigation ? navigation() : nullptr;
+        auto top = stack ? stack->topViewController() : nullptr;
+        if (!top || top->presentedViewController())
+            return;
+        ItemActionListCallers callers;
+        callers.geofencesList = std::move(list);
+        callers.geofencesGroupsList = std::move(groups);
+        auto sheet = assembleItemActionList(std::move(item), itemActionListDependencies(*app), app->texts(), {},
+                                            std::move(callers));
+        top->present(std::move(sheet), false);
+    };
+
+    GeofenceListDependencies tab;
+    tab.visibility = services.geofenceVisibility();
+    tab.sessionUser = assembly.lists.sessionUser;
+    tab.resource = [storage = std::weak_ptr<DataStorage>(services.dataStorage())](std::int64_t id) {
+        auto current = storage.lock();
+        return current ? current->getResourceSync(id) : std::nullopt;
+    };
+    tab.texts = &services.texts();
+
+    const GeofencesRoutes routes = assembly.routes;
+    auto controller =
+        std::make_shared<GeofenceListViewController>(services.texts(), std::move(assembly), &services.userDefaults());
+    auto presenter =
+        std::make_shared<GeofenceListPresenter>(std::move(tab), controller->weakAs<GeofenceListRouterInput>(), routes);
+    controller->output = presenter;
+    presenter->view = controller->weakAs<GeofenceListViewInput>();
+
+    auto handle = std::make_shared<GeofencesTabModule>();
+    handle->presenter = presenter;
+    // The map comes with the tab's view, when the tab is first shown.
+    controller->embedMap = [&maps, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
+                            weakHandle = std::weak_ptr<GeofencesTabModule>(handle)](GeofenceListViewController& view) {
+        auto presenter = weakPresenter.lock();
+        auto handle = weakHandle.lock();
+        if (!presenter || !handle)
+            return;
+        GeofencesMapsContainer container;
+        auto module = MapsModuleConfigurator::embed(maps.factory(), MapsHost::geofenceList, container, presenter);
+        handle->map = std::make_shared<GeofencesMapOnModule>(module);
+        presenter->map = handle->map;
+        if (container.map)
+            view.addMapViewController(container.map, module);
+    };
+    return GeofencesTabScreen{controller, handle, presenter};
+}
+
+} // namespace fleet
