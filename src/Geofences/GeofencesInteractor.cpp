@@ -125,8 +125,9 @@ void GeofencesInteractor::observe()
     if (!user)
         return;
     observedUser_ = user->id;
+    // The first value counts too: a change made before the observation was registered comes so.
     auto observer = makeUserObserver([weak, main, current](const ItemChange<User>& change) {
-        if (change.kind != ItemChange<User>::Kind::change || !change.value)
+        if (!change.value)
             return;
         main->async([weak, current, user = *change.value] {
             if (auto self = weak.lock(); self && self->observation_ == current)

@@ -1,4 +1,4 @@
-#include "Monitoring/SimulatedFleetSupport.hpp"
+#include "GeofenceSessionFixture.hpp"
 
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/GeofenceRequests.hpp"
@@ -12,8 +12,6 @@ using namespace fleet;
 using namespace fleet::test;
 
 namespace {
-
-constexpr std::int64_t account = sim::FleetModel::resourceId;
 
 class SaveOutcomes final : public AddGeofenceInteractorOutput {
 public:
@@ -30,64 +28,9 @@ public:
     std::vector<GeofenceServiceError> failed;
 };
 
-// A signed-in session of the simulated server as the app holds it: the session record filled from
-// the sign-in reply and following the stored user, and the account resource with its zones and
-// groups in the store.
-class GeofenceServicesTest : public SimulatedFleetFixture {
+// The session's geofence services with the editor's save.
+class GeofenceServicesTest : public GeofenceSessionFixture {
 protected:
-    GeofenceServicesTest() { signIn(); }
-
-    void signIn()
-    {
-        Completion login;
-        ActionFactory(FixedRequestContext::make(sim.baseUrl()), performer)
-            .makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}, {"appName", "test"}}, login.handler())
-            ->execute();
-        const auto reply = login.wait().value();
-        sid = reply.value("eid", "");
-        actions = std::make_shared<ActionFactory>(FixedRequestContext::make(sim.baseUrl(), sid), performer);
-        SessionServices services;
-        services.storage = storage;
-        session = std::make_unique<Session>(services);
-        ASSERT_TRUE(session->fill(reply));
-        session->observeUser();
-        storeAccount();
-        requests = std::make_shared<GeofenceRequests>(actions, main);
-        sim.clearRequests();
-    }
-    // The account resource with its zones and groups, as a search of the app stores it.
-    void storeAccount()
-    {
-        Completion found;
-        actions
-            ->makeAction("core/search_items",
-                         Json{{"spec",
-                               {{"itemsType", "avl_resource"},
-                                {"propName", "sys_name"},
-                                {"propValueMask", "*"},
-                                {"sortType", "sys_name"}}},
-                              {"force", 1},
-                              {"flags", 0x3003},
-                              {"from", 0},
-                              {"to", 0}},
-                         found.handler())
-            ->execute();
-        SearchParser parser;
-        parser.parse(found.wait().value());
-        std::atomic<bool> stored = false;
-        storage->applyItemUpdates(parser.updates, [&](bool) { stored = true; });
-        ASSERT_TRUE(eventually([&] { return stored.load(); }));
-    }
-    // Writes a custom property of the server's user, as another device would.
-    void setServerProperty(const std::string& name, const std::string& value)
-    {
-        std::atomic<bool> written = false;
-        updateCustomProperty(*actions, sim::FleetModel::userId, name, value, [&](const auto& result) {
-            written = result.isSuccess();
-        })->execute();
-        ASSERT_TRUE(eventually([&] { return written.load(); }));
-    }
-
     std::shared_ptr<AddGeofenceInteractor> makeInteractor()
     {
         AddGeofenceDependencies dependencies;
@@ -101,46 +44,6 @@ protected:
         auto interactor = AddGeofenceInteractor::make(std::move(dependencies));
         interactor->setOutput(outcomes);
         return interactor;
-    }
-    std::shared_ptr<GeofenceVisibility> makeVisibility(std::function<std::optional<User>()> user = {})
-    {
-        GeofenceVisibilityDependencies dependencies;
-        dependencies.actions = actions;
-        dependencies.storage = storage;
-        dependencies.mainQueue = main;
-        dependencies.sessionUser = user ? std::move(user) : [this] { return session->user(); };
-        return GeofenceVisibility::make(std::move(dependencies));
-    }
-
-    // Pumps the main queue until the condition holds; it is checked after each task of the queue.
-    bool until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-    {
-        return main->pumpUntil(condition, timeout);
-    }
-    template <class Value>
-    Value answer(const std::function<std::shared_ptr<NetworkRequestAction>(std::function<void(const Value&)>)>& call)
-    {
-        std::optional<Value> received;
-        call([&](const Value& value) {
-            EXPECT_TRUE(main->isCurrent());
-            received = value;
-        })->execute();
-        EXPECT_TRUE(until([&] { return received.has_value(); }));
-        return received.value();
-    }
-
-    // The params of every call of an operation, sent alone or in a batch, in order.
-    std::vector<Json> calls(const std::string& svc) const
-    {
-        std::vector<Json> found;
-        for (const auto& request : sim.requests())
-            if (request.op == svc)
-                found.push_back(request.params);
-            else if (request.op == "core/batch")
-                for (const auto& call : request.params.at("params"))
-                    if (call.at("svc") == svc)
-                        found.push_back(call.at("params"));
-        return found;
     }
     std::optional<Json> storedZone(std::int64_t zoneId) const
     {
@@ -164,8 +67,6 @@ protected:
         return writes.empty() ? "" : writes.back().at("value").get<std::string>();
     }
 
-    std::unique_ptr<Session> session;
-    std::shared_ptr<GeofenceRequests> requests;
     std::shared_ptr<SaveOutcomes> outcomes = std::make_shared<SaveOutcomes>();
     int renders = 0;
 };
