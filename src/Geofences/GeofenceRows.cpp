@@ -20,57 +20,65 @@ bool geofenceNameOrder(const Geofence& a, const Geofence& b)
     return storedNameOrder(a.name, a.id, b.name, b.id);
 }
 
-namespace {
-
-bool entryOrder(const SortedGeofences::Entry& a, const SortedGeofences::Entry& b)
-{
-    if (int result = compareFoldedNames(a.sortKey, b.sortKey))
-        return result < 0;
-    return a.geofence.id < b.geofence.id;
-}
-
-} // namespace
-
-SortedGeofences::Entry SortedGeofences::entry(Geofence geofence)
-{
-    Entry made{std::move(geofence), {}, {}};
-    made.sortKey = foldName(made.geofence.name);
-    made.searchKey = NameSearchTerm::folded(made.geofence.name);
-    return made;
-}
-
 SortedGeofences::SortedGeofences(std::vector<Geofence> geofences)
 {
-    entries_.reserve(geofences.size());
-    for (auto& geofence : geofences)
-        entries_.push_back(entry(std::move(geofence)));
-    std::stable_sort(entries_.begin(), entries_.end(), entryOrder);
-}
-
-std::vector<Geofence> SortedGeofences::geofences() const
-{
-    std::vector<Geofence> all;
-    all.reserve(entries_.size());
-    for (const auto& entry : entries_)
-        all.push_back(entry.geofence);
-    return all;
+    std::vector<FoldedName> keys;
+    keys.reserve(geofences.size());
+    for (const auto& geofence : geofences)
+        keys.push_back(foldName(geofence.name));
+    std::vector<std::uint32_t> order(geofences.size());
+    std::iota(order.begin(), order.end(), 0U);
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        if (int result = compareFoldedNames(keys[a], keys[b]))
+            return result < 0;
+        return geofences[a].id < geofences[b].id;
+    };
+    // The store delivers its geofences in this order but for equal names of two resources: one
+    // look costs a sort's last pass only.
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::stable_sort(order.begin(), order.end(), less);
+    geofences_.reserve(order.size());
+    sortKeys_.reserve(order.size());
+    searchKeys_.reserve(order.size());
+    for (auto index : order) {
+        searchKeys_.push_back(NameSearchTerm::folded(geofences[index].name));
+        geofences_.push_back(std::move(geofences[index]));
+        sortKeys_.push_back(std::move(keys[index]));
+    }
 }
 
 std::optional<std::size_t> SortedGeofences::indexOf(const Geofence& geofence) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].geofence == geofence)
+    for (std::size_t i = 0; i < geofences_.size(); ++i)
+        if (geofences_[i] == geofence)
             return i;
     return std::nullopt;
+}
+
+bool SortedGeofences::precedes(const FoldedName& key, std::int64_t id, std::size_t index) const
+{
+    if (int result = compareFoldedNames(key, sortKeys_[index]))
+        return result < 0;
+    return id < geofences_[index].id;
 }
 
 void SortedGeofences::upsert(Geofence geofence)
 {
     remove(geofence);
-    Entry made = entry(std::move(geofence));
+    FoldedName key = foldName(geofence.name);
     // After the last equal one, as a stable sort of the list with it appended would put it.
-    auto place = std::upper_bound(entries_.begin(), entries_.end(), made, entryOrder);
-    entries_.insert(place, std::move(made));
+    std::size_t low = 0, high = geofences_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (precedes(key, geofence.id, middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(low);
+    searchKeys_.insert(searchKeys_.begin() + at, NameSearchTerm::folded(geofence.name));
+    sortKeys_.insert(sortKeys_.begin() + at, std::move(key));
+    geofences_.insert(geofences_.begin() + at, std::move(geofence));
 }
 
 bool SortedGeofences::replace(const Geofence& geofence)
@@ -78,11 +86,46 @@ bool SortedGeofences::replace(const Geofence& geofence)
     auto index = indexOf(geofence);
     if (!index)
         return false;
-    if (entries_[*index].geofence.name == geofence.name)
-        entries_[*index].geofence = geofence;
+    if (geofences_[*index].name == geofence.name)
+        geofences_[*index] = geofence;
     else
         upsert(geofence);
     return true;
+}
+
+bool SortedGeofences::replaceAll(const std::vector<Geofence>& geofences)
+{
+    const Lookup lookup(*this);
+    bool listed = false;
+    std::vector<Geofence> renamed;
+    for (const auto& geofence : geofences) {
+        const auto index = lookup.indexOf(geofence);
+        if (!index)
+            continue;
+        listed = true;
+        if (geofences_[*index].name == geofence.name)
+            geofences_[*index] = geofence;
+        else
+            renamed.push_back(geofence);
+    }
+    // Moving one shifts the positions the table holds: the renamed go after the others.
+    for (auto& geofence : renamed)
+        upsert(std::move(geofence));
+    return listed;
+}
+
+SortedGeofences::Lookup::Lookup(const SortedGeofences& list)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        positions_.emplace(std::pair{list[i].resourceId, list[i].id}, i);
+}
+
+std::optional<std::size_t> SortedGeofences::Lookup::indexOf(const Geofence& geofence) const
+{
+    const auto found = positions_.find({geofence.resourceId, geofence.id});
+    if (found == positions_.end())
+        return std::nullopt;
+    return found->second;
 }
 
 bool SortedGeofences::remove(const Geofence& geofence)
@@ -90,7 +133,10 @@ bool SortedGeofences::remove(const Geofence& geofence)
     auto index = indexOf(geofence);
     if (!index)
         return false;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*index));
+    const auto at = static_cast<std::ptrdiff_t>(*index);
+    geofences_.erase(geofences_.begin() + at);
+    sortKeys_.erase(sortKeys_.begin() + at);
+    searchKeys_.erase(searchKeys_.begin() + at);
     return true;
 }
 
@@ -98,12 +144,12 @@ std::vector<std::uint32_t> SortedGeofences::matching(const NameSearchTerm& term)
 {
     std::vector<std::uint32_t> positions;
     if (term.isEmpty()) {
-        positions.resize(entries_.size());
+        positions.resize(geofences_.size());
         std::iota(positions.begin(), positions.end(), 0U);
         return positions;
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (term.matchesFolded(entries_[i].searchKey))
+    for (std::size_t i = 0; i < searchKeys_.size(); ++i)
+        if (term.matchesFolded(searchKeys_[i]))
             positions.push_back(static_cast<std::uint32_t>(i));
     return positions;
 }

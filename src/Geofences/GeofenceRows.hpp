@@ -33,24 +33,19 @@ bool geofenceNameOrder(const Geofence& a, const Geofence& b);
 
 // The geofences of a list in that order, each name folded once for the order and once for the
 // search, so that a search at every keystroke and a re-sort after one change fold no name again.
-// A plain value: the lists share one through a pointer to const and make a new one to change it.
+// The keys lie apart from the geofences: a sort moves indices, not geofences, and a search reads
+// only its keys. A plain value: the lists share one through a pointer to const and make a new one
+// to change it.
 class SortedGeofences {
 public:
-    struct Entry {
-        Geofence geofence;
-        FoldedName sortKey;
-        std::string searchKey; // NameSearchTerm::folded of the name
-    };
-
     SortedGeofences() = default;
     // Sorts the geofences (stable: equal name and id keep their order).
     explicit SortedGeofences(std::vector<Geofence> geofences);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const Geofence& operator[](std::size_t index) const { return entries_[index].geofence; }
-    const std::vector<Entry>& entries() const { return entries_; }
-    std::vector<Geofence> geofences() const;
+    std::size_t size() const { return geofences_.size(); }
+    bool empty() const { return geofences_.empty(); }
+    const Geofence& operator[](std::size_t index) const { return geofences_[index]; }
+    const std::vector<Geofence>& geofences() const { return geofences_; }
 
     // The position of the geofence of the same resource and id; none when it is not listed.
     std::optional<std::size_t> indexOf(const Geofence& geofence) const;
@@ -58,14 +53,33 @@ public:
     void upsert(Geofence geofence);
     // Replaces the listed geofence of its resource and id where it stands (its name is the same).
     bool replace(const Geofence& geofence);
+    // replace() of each, with one look-up table for them all: a completion brings back every
+    // geofence of the list at once, and a scan of the list for each would hold the main queue.
+    // Whether any was listed.
+    bool replaceAll(const std::vector<Geofence>& geofences);
     bool remove(const Geofence& geofence);
 
     // The positions of the geofences whose names hold the term, in order; all for an empty term.
     std::vector<std::uint32_t> matching(const NameSearchTerm& term) const;
 
+    // Finds listed geofences by resource and id without a scan each; valid while the list it
+    // was made of is unchanged.
+    class Lookup {
+    public:
+        explicit Lookup(const SortedGeofences& list);
+        std::optional<std::size_t> indexOf(const Geofence& geofence) const;
+
+    private:
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> positions_;
+    };
+
 private:
-    static Entry entry(Geofence geofence);
-    std::vector<Entry> entries_;
+    // A geofence of the key and id goes before the one listed at the index.
+    bool precedes(const FoldedName& key, std::int64_t id, std::size_t index) const;
+
+    std::vector<Geofence> geofences_;
+    std::vector<FoldedName> sortKeys_;
+    std::vector<std::string> searchKeys_; // NameSearchTerm::folded of the names
 };
 
 // The geofences a list shows: positions in a sorted list it shares.

@@ -107,9 +107,10 @@ void GeofencesInteractor::observe()
     });
     dependencies_.storage->observeGeofences(
         [weak, main, current](const QueryCollectionChange<Geofence>& change) {
-            main->async([weak, current, change] {
+            // The copy is made here, on the store's thread: the main queue takes it over.
+            main->async([weak, current, change]() mutable {
                 if (auto self = weak.lock(); self && self->observation_ == current)
-                    self->storeDidChange(change);
+                    self->storeDidChange(std::move(change));
             });
         },
         [held = std::weak_ptr<HeldToken>(geofences)](DataStorageUpdateToken token) {
@@ -138,7 +139,7 @@ void GeofencesInteractor::observe()
     userToken_ = DataStorageUpdateToken([observer] { observer->stopObservingUser(); });
 }
 
-void GeofencesInteractor::storeDidChange(const QueryCollectionChange<Geofence>& change)
+void GeofencesInteractor::storeDidChange(QueryCollectionChange<Geofence> change)
 {
     using Kind = QueryCollectionChange<Geofence>::Kind;
     if (change.kind == Kind::error)
@@ -151,18 +152,20 @@ void GeofencesInteractor::storeDidChange(const QueryCollectionChange<Geofence>& 
     }
     if (change.kind == Kind::update && holdsAsListed(change))
         return;
-    complete(change.values);
+    complete(std::move(change.values));
 }
 
 bool GeofencesInteractor::holdsAsListed(const QueryCollectionChange<Geofence>& change) const
 {
     if (!change.deletions.empty() || !change.insertions.empty())
         return false;
+    // The report of a completion modifies every geofence it brought: one table, not a scan each.
+    const auto lookup = change.modifications.size() > 8 ? std::optional<SortedGeofences::Lookup>(*list_) : std::nullopt;
     for (int position : change.modifications) {
         if (position < 0 || static_cast<std::size_t>(position) >= change.values.size())
             return false;
         const Geofence& stored = change.values[static_cast<std::size_t>(position)];
-        auto held = list_->indexOf(stored);
+        auto held = lookup ? lookup->indexOf(stored) : list_->indexOf(stored);
         if (!held || !sameContent((*list_)[*held], stored))
             return false;
     }
@@ -189,10 +192,7 @@ void GeofencesInteractor::complete(std::vector<Geofence> geofences)
                             // The store takes them; the change it then reports is the list's own.
                             self->dependencies_.storage->saveGeofences(loaded);
                             auto list = *self->list_;
-                            bool listed = false;
-                            for (const auto& geofence : loaded)
-                                listed = list.replace(geofence) || listed;
-                            if (listed)
+                            if (list.replaceAll(loaded))
                                 self->setList(std::move(list));
                         })
         ->execute();

@@ -105,7 +105,7 @@ public:
 private:
     explicit GeofencesInteractor(GeofencesListDependencies dependencies);
     void observe();
-    void storeDidChange(const QueryCollectionChange<Geofence>& change);
+    void storeDidChange(QueryCollectionChange<Geofence> change);
     void userDidChange(const User& user);
     void complete(std::vector<Geofence> geofences);
     void setList(SortedGeofences list);

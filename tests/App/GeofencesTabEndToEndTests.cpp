@@ -10,7 +10,9 @@
 #include "Geofences/Views/GeofenceListViewController.hpp"
 #include "Geofences/Views/GeofencesGroupsViewController.hpp"
 #include "Geofences/Views/GeofencesViewController.hpp"
+#include "Maps/MapRenderer.hpp"
 #include "Maps/Views/MapsViewController.hpp"
+#include "Maps/Views/TileMapView.hpp"
 #include "Units/Views/ItemActionListViewController.hpp"
 
 #include <QAbstractButton>
@@ -142,6 +144,7 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames() == std::vector<std::string>{"Zone 03"}; }, 3000));
     EXPECT_EQ(tab()->panel()->state(), FloatingPanelState::full);
     EXPECT_FALSE(geofences()->rows().isVisible(0)) << "the demo user shows none through the list";
+    const auto layers = services->renderer()->rendererCount();
     QTest::keyClick(tab()->searchBar()->textField(), Qt::Key_Down);
     QTest::keyClick(focused(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->infoBar()->isVisible(); }, 3000));
@@ -163,7 +166,14 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
         },
         5000))
         << "the camera frames the geofence";
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* tiles = tab()->view()->findChild<TileMapView*>();
+            return services->renderer()->rendererCount() > layers && tiles && tiles->isLoaded() &&
+                   tiles->pendingTileCount() == 0;
+        },
+        10000))
+        << "the geofence layer is drawn again with the shown geofence";
     shoot("geofences-tab-info-bar.png", {1280, 800});
 
     // Hidden through the sheet by keys (the menu key), shown again by a right click and the mouse.

@@ -48,6 +48,16 @@ TEST(GeofenceLists, SortByNaturalFoldedNameThenIdAndSearchFoldedSubstrings)
     EXPECT_EQ(names(list, list.matching(all)),
               (std::vector<std::string>{"Aa", "Abc", "cab", "Depot", "Depot", "Depot", "zone 1", "zone 3", "Ábaco"}));
     EXPECT_EQ(list[3].id, 2);
+
+    // Many at once, as a completion brings them back: in place, a renamed one moved, one that is
+    // not listed left out.
+    Geofence measured = named("cab", 5);
+    measured.area = 12;
+    EXPECT_TRUE(list.replaceAll({measured, named("Zz", 6), named("new", 99)}));
+    EXPECT_EQ(names(list, list.matching(all)),
+              (std::vector<std::string>{"Aa", "cab", "Depot", "Depot", "Depot", "zone 1", "zone 3", "Zz", "Ábaco"}));
+    EXPECT_EQ(list[1].area, 12);
+    EXPECT_FALSE(list.replaceAll({named("new", 99)}));
 }
 
 TEST(GeofenceLists, TheGeofencesListShowsOnlyWhatBitZeroShows)
