@@ -176,9 +176,18 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
         << "the geofence layer is drawn again with the shown geofence";
     shoot("geofences-tab-info-bar.png", {1280, 800});
 
-    // Hidden through the sheet by keys (the menu key), shown again by a right click and the mouse.
+    // Alt+Up and Alt+Down move the panel through its three stops.
     auto* table = geofences()->tableView();
     table->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::full; }, 3000));
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::tip; }, 3000));
+    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::half; }, 3000));
+
+    // Hidden through the sheet by keys (the menu key), shown again by a right click and the mouse.
     QTest::keyClick(table, Qt::Key_Menu);
     auto sheet = risenSheet();
     ASSERT_TRUE(sheet);
