@@ -18,6 +18,8 @@
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
+#include <spdlog/spdlog.h>
+
 #include <cmath>
 
 namespace fleet {
@@ -485,6 +487,8 @@ void MapsViewController::showGroupingAlert(std::function<void()> accept)
 {
     if (auto shown = shownSheet_.lock(); shown && shown->presentingViewController())
         return; // one at a time: the alert only accepts, so a second one adds nothing
+    // For the whole app's measurements, which answer it.
+    spdlog::info("map: asking to group");
     auto alert = AlertFactory::makeAlert(std::nullopt, text(*dependencies_.texts, "GROUPING_WILL_BE_TURNED_ON"));
     auto ok = std::make_shared<AlertAction>(text(*dependencies_.texts, "OK"), AlertAction::Style::defaultStyle,
                                             [accept = std::move(accept)](AlertAction&) {
