@@ -157,7 +157,7 @@ used=$(( $(cpu) - start ))
 awk -v used="$used" -v ticks="$ticks" -v begin="$begin" -v end="$end" -v signed="$signed" -v shown="$shown" \
     -v rss="$(rss)" -v hwm="$(hwm)" -v threads="$peakThreads" -v units="$UNITS" "BEGIN {
   printf \"units %d\n\", units
-  if (signed != \"\" && shown != \"\") printf \"sign-in reply to map showing units: %.1f s\n\", shown - signed
+  if (signed != \"\" && shown != \"\" && shown > signed) printf \"sign-in reply to map showing units: %.1f s\n\", shown - signed
   printf \"processor: %.2f %% of one core over %.0f s\n\", 100 * used / ticks / (end - begin), end - begin
   printf \"resident: %.0f MB now, %.0f MB peak\n\", rss / 1024, hwm / 1024
   printf \"threads: %d\n\", threads

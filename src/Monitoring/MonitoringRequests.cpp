@@ -58,11 +58,8 @@ std::shared_ptr<NetworkRequestAction> makeEventPollAction(const ActionFactory& f
     auto base = factory.makeRequest({}, std::nullopt, {});
     auto request = std::make_shared<NetworkRequest>(
         URLRequestType::default_, base->server(), NetworkRequest::eventsSuffix, base->sid(), std::nullopt, std::nullopt,
-        NetworkRequest::defaultTimeout, [completion](const NetworkResult& result) {
-            // The performer makes each reply for its record's one completion and drops it after:
-            // the poll's reply, a whole fleet's data, is taken apart rather than copied.
-            handleEventPollReply(std::move(const_cast<NetworkResult&>(result)), completion);
-        });
+        NetworkRequest::defaultTimeout,
+        [completion](const NetworkResult& result) { handleEventPollReply(result, completion); });
     // A whole fleet's data: read from the bytes, never built as one tree.
     request->setReplyBytesHandler([completion = std::move(completion)](const std::string& body) {
         return handleEventPollBytes(body, completion);
@@ -80,7 +77,7 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
                               });
 }
 
-void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion)
+void handleEventPollReply(const NetworkResult& result, const EventPollCompletion& completion)
 {
     using PollResult = Result<EventUpdatesReply, NetworkServiceError>;
     if (!completion)
@@ -89,11 +86,8 @@ void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& com
         return completion(PollResult::failure(NetworkServiceError::transportFailure(*transport)));
     if (!result.value().is_object())
         return completion(PollResult::failure(unexpected()));
-    EventUpdatesParser parser;
-    parser.parse(std::move(result.value()));
-    if (parser.error)
-        return completion(PollResult::failure(NetworkServiceError::errorInResponse(*parser.error)));
-    completion(PollResult::success(EventUpdatesReply{std::move(parser.events), parser.timeServer}));
+    // A reply handed over as a tree (no bytes reader ran) is read by the one poll reader too.
+    handleEventPollBytes(result.value().dump(), completion);
 }
 
 ReplyBytesReading handleEventPollBytes(std::string_view body, const EventPollCompletion& completion)

@@ -32,8 +32,8 @@ std::shared_ptr<NetworkRequestAction> makeCheckUpdatesAction(const ActionFactory
 // A reply that is not a JSON object (a page, a cut body, nothing at all) is
 // `unexpectedNetworkResponse`: it carries no server time and no state, so it must not pass
 // for an empty success.
-// The events' data is moved out of the reply, which is left empty.
-void handleEventPollReply(NetworkResult&& result, const EventPollCompletion& completion);
+// A reply's events are read by `readEventPoll`, as from the bytes.
+void handleEventPollReply(const NetworkResult& result, const EventPollCompletion& completion);
 // The same outcome from the reply's bytes, read without a tree of the whole reply; gives the
 // performer what the bytes held.
 ReplyBytesReading handleEventPollBytes(std::string_view body, const EventPollCompletion& completion);
