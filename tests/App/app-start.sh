@@ -34,11 +34,20 @@ size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print(*
 if "$app" --gallery --palette purple 2>"$work/palette.err"; then echo "an unknown palette was taken"; exit 1; fi
 grep -q -- "--palette takes light or dark" "$work/palette.err" || { cat "$work/palette.err"; exit 1; }
 
-"$app" --demo --screenshot "$work/demo.png" --screenshot-delay 4000 >"$work/demo.out" 2>&1 || {
+"$app" --demo --screenshot "$work/demo.png" --screenshot-delay 500 >"$work/demo.out" 2>&1 || {
   cat "$work/demo.out"; exit 1; }
 [ -s "$work/demo.png" ] || { echo "no screenshot"; exit 1; }
 
-log=$(cat "$work"/state/nexolt-fleet-demo/logs/fleet*.log)
+# The launch as it runs, read once it has reached the units tab (a loaded machine takes its time),
+# in a state folder of its own.
+export XDG_STATE_HOME="$work/launch/state"
+launchLog() { cat "$work"/launch/state/nexolt-fleet-demo/logs/fleet*.log 2>/dev/null || true; }
+"$app" --demo >"$work/launch.out" 2>&1 &
+launched=$!
+for _ in $(seq 900); do grep -q -F "tab shown: Units" <<<"$(launchLog)" && break; sleep 0.1; done
+kill -TERM "$launched"
+wait "$launched" || { echo "the demo did not end cleanly on SIGTERM"; cat "$work/launch.out"; exit 1; }
+log=$(launchLog)
 position=0
 for step in "launch: logging to" "image cache is limited" "services built" "older store's messages are moved" \
             "push messages are received" "notification sounds are in the library folder" \
