@@ -6,16 +6,27 @@ target_compile_options(fleet_options INTERFACE -Wall -Wextra -Wpedantic)
 # link with their runtime, so every test program exercises checked core code while the Qt half,
 # which is most of the build, compiles as fast as without them. "all" checks everything.
 set(FLEET_SANITIZE_SCOPE all CACHE STRING "The code the sanitizers check: all, or core (the Qt-free libraries)")
+# The ci preset links the Qt-free libraries as shared ones: built with the sanitizers they are
+# several times their plain size, and every test program held a copy of them (140 MB each).
+set(FLEET_CORE_LIBRARY_TYPE STATIC CACHE STRING "How the Qt-free libraries are built: STATIC or SHARED")
 if(FLEET_SANITIZERS)
   if(FLEET_SANITIZE_SCOPE STREQUAL "core")
     set(checked "$<BOOL:$<TARGET_PROPERTY:FLEET_CORE>>")
   else()
     set(checked 1)
   endif()
+  set(checks -fsanitize=${FLEET_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  if(FLEET_CORE_LIBRARY_TYPE STREQUAL "SHARED")
+    # A shared library takes the standard library's template vtables from whichever loaded
+    # library exports them first; the web engine exports some (a regular expression's shared
+    # state, a thread's) without type information, and the dynamic type check then fails on our
+    # own objects. The static build, and so the asan preset, keeps the check.
+    list(APPEND checks -fno-sanitize=vptr)
+  endif()
   # The unchecked targets keep their compile lines as they are without the sanitizers, so that
   # they share the cache with builds that have none.
-  target_compile_options(fleet_options INTERFACE
-                         "$<${checked}:-fsanitize=${FLEET_SANITIZERS};-fno-omit-frame-pointer;-fno-sanitize-recover=all>")
+  list(JOIN checks ";" checks)
+  target_compile_options(fleet_options INTERFACE "$<${checked}:${checks}>")
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
 # The LLVM linker links the test programs several times faster than the default one; CI links
@@ -148,7 +159,7 @@ endfunction()
 set(FLEET_UNITY_BATCH_SIZE 0 CACHE STRING "Files a unity batch holds; 0 compiles each file on its own")
 function(fleet_unity_target target)
   get_target_property(type ${target} TYPE)
-  if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
     return()
   endif()
   get_target_property(imported ${target} IMPORTED)
