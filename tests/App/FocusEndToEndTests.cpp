@@ -118,6 +118,16 @@ TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheListTheMapAndTheCardAndShow
     expectRoundReaches(window.get(), card->headerView->backButton, "the unit card");
 }
 
+TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheTabOrderEditor)
+{
+    signIn();
+    controller->openTabOrderEditor();
+    auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(top());
+    ASSERT_TRUE(editor);
+    settle();
+    expectRoundReaches(editor->view(), editor->list(0), "the tab-order editor");
+}
+
 TEST_F(FocusEndToEndTest, EscapeFromACardGivesTheFocusBackToTheRowThatOpenedIt)
 {
     signIn();
