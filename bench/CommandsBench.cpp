@@ -1,6 +1,6 @@
 // The commands list's first delivery for a large group against what it must at least do: one
-// read of the units and of the stored templates. The rows are built for growing groups to show
-// they grow linearly. Run it as it is; the ratio is printed after the table.
+// read of the units and of the stored templates (FirstDelivery over ReadUnitsAndTemplates, at
+// most 2). The rows are built for growing groups; the fitted complexity follows their table.
 #include "BenchUnitData.hpp"
 #include "BuildPaths.hpp"
 #include "Commands/CommandFacade.hpp"
