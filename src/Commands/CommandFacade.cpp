@@ -1,5 +1,6 @@
 #include "Commands/CommandFacade.hpp"
 
+#include "Base/DecimalText.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
@@ -194,12 +195,7 @@ std::string commandParamText(const std::vector<std::string>& values)
 
 std::string uploadEventHash(double serverTime)
 {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, serverTime);
-    std::string number = error == std::errc() ? std::string(buffer, end) : std::string("0");
-    if (number.find_first_of(".e") == std::string::npos)
-        number += ".0";
-    return "eventHash" + number;
+    return "eventHash" + secondsText(serverTime);
 }
 
 std::string configFileCommandParam(std::int64_t unitId)

@@ -173,6 +173,8 @@ TEST(CommandWireTexts, ParametersJoinWithBarsTheWayDevicesReceiveThem)
 
     EXPECT_EQ(uploadEventHash(1767268800), "eventHash1767268800.0");
     EXPECT_EQ(uploadEventHash(1767268800.25), "eventHash1767268800.25");
+    // A round time has few digits; it is still written out, not as 1.8e+09.
+    EXPECT_EQ(uploadEventHash(1800000000), "eventHash1800000000.0");
     EXPECT_EQ(configFileCommandParam(3001), R"({"type":1,"path":"cmd_files/ios_file.cfg","itemId":3001})");
     EXPECT_EQ(commandLanguage({}), "en");
     EXPECT_EQ(commandLanguage({""}), "en");
