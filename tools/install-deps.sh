@@ -16,6 +16,8 @@ PKGS=(
   qt6-webengine-dev
   # run time
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # video: H.264 and HLS in the app; gst-launch-1.0 makes the simulated video service's media
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
   fonts-dejavu-core fonts-materialdesignicons-webfont
   # resources: tools/make-icon-font.py builds the icon font from the one above
   python3-fonttools

@@ -350,7 +350,7 @@ void CurlHttpClient::State::start(std::unique_ptr<Transfer> transfer)
 std::optional<HttpError> CurlHttpClient::State::configure(Transfer& transfer)
 {
     const auto& request = transfer.request;
-    if (request.method != "GET" && request.method != "POST")
+    if (request.method != "GET" && request.method != "POST" && request.method != "DELETE")
         return errorOf(HttpErrorKind::invalidRequest, "the method " + singleLine(request.method) + " is not supported");
     const auto origin = originOf(request.url);
     if (!origin)
@@ -395,6 +395,8 @@ std::optional<HttpError> CurlHttpClient::State::configure(Transfer& transfer)
 
     if (request.method == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "DELETE") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
     } else if (!request.multipart.empty()) {
         transfer.mime = curl_mime_init(easy);
         for (const auto& part : request.multipart) {

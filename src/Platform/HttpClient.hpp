@@ -25,7 +25,7 @@ struct HttpMimePart {
 };
 
 struct HttpRequest {
-    std::string method = "GET"; // "GET" or "POST"
+    std::string method = "GET"; // "GET", "POST" or "DELETE" (without a body)
     std::string url;            // http or https only
     HttpHeaders headers;
     std::string body;                    // a POST body as it stands (a form body, JSON…)

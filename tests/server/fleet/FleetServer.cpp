@@ -410,6 +410,7 @@ void FleetServer::routes()
                  [this](const httplib::Request& req, httplib::Response& res) { zonesTile(req, res); });
     server_->Get(R"(/avl_item_image/(\d+)/(\d+)/[^/]*)",
                  [this](const httplib::Request& req, httplib::Response& res) { itemImage(req, res); });
+    videoRoutes();
 }
 
 void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
@@ -582,7 +583,12 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         json list = json::array();
         for (const auto& [token, user] : tokens_)
             if (user == context.session->userId)
-                list.push_back({{"h", token}, {"app", "fleet-sim"}, {"at", 0}, {"dur", 0}, {"fl", -1}, {"p", "{}"}});
+                list.push_back({{"h", token},
+                                {"app", videoTokens_.count(token) ? "Video service" : "fleet-sim"},
+                                {"at", 0},
+                                {"dur", 0},
+                                {"fl", -1},
+                                {"p", "{}"}});
         return list;
     }
     return error(2);
@@ -813,6 +819,8 @@ json FleetServer::updateToken(Context& context, const json& params)
     if (mode == "create") {
         const auto token = randomHex(36);
         tokens_[token] = context.session->userId;
+        if (textParam(params, "app") == "Video service")
+            videoTokens_.insert(token);
         return {{"h", token},
                 {"app", textParam(params, "app")},
                 {"at", intParam(params, "at")},

@@ -99,6 +99,8 @@ public:
     // The configuration file on a unit's storage; none when it holds none.
     std::optional<std::string> unitFile(std::int64_t unitId) const;
     void expireSessions();
+    // The video service forgets its tokens, as when they expire; they leave the token list too.
+    void expireVideoTokens();
     std::size_t sessionCount() const;
     void stop();
     void wait(); // until stopped
@@ -190,6 +192,21 @@ private:
     std::optional<nlohmann::json> mobileAppCall(std::int64_t userId, const std::string& svc,
                                                 const nlohmann::json& params);
     void mobileAppRoutes();
+    // The video service (FleetVideo.cpp): its routes, their token check and a unit's clips.
+    struct VideoStream {
+        std::int64_t unit = 0;
+        int channel = 0;
+        bool live = true;
+        int queries = 0;
+    };
+    struct VideoClip {
+        std::string name;
+        double eventTime = 0;
+        nlohmann::json tags;
+    };
+    void videoRoutes();
+    bool videoAuthorised(const httplib::Request& req, httplib::Response& res);
+    std::vector<VideoClip>& videoClipsLocked(std::int64_t unitId);
     Session* liveSession(const std::string& sid, double time);
 
     void loginPage(const httplib::Request& req, httplib::Response& res);
@@ -218,6 +235,10 @@ private:
     std::vector<nlohmann::json> raisedMessages_;    // raised through /sim/notify
     std::vector<UnitFault> unitFaults_;             // through /sim/unit-fault
     std::map<std::int64_t, std::string> unitFiles_; // each unit's configuration file
+    std::set<std::string> videoTokens_;             // the tokens made for the video service
+    std::map<std::string, VideoStream> videoStreams_;
+    std::map<std::int64_t, std::vector<VideoClip>> videoClips_;
+    int videoSerial_ = 0;
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -1,0 +1,202 @@
+// The simulated video service, on the fleet server's own address: live and playback streams
+// that stay pending for a few queries before their link is a playlist (live) or "redirect_me"
+// (playback, answered with a 302 to the playlist), a unit's saved clips over the last days,
+// saving and deleting clips. Every call needs a token the Remote API made for the video
+// service ("token/update"); the others answer 401. Faults of the operation "video" apply.
+#include "FleetServer.hpp"
+
+#include <httplib.h>
+
+#include <cmath>
+
+namespace fleet::sim {
+
+using nlohmann::json;
+
+namespace {
+
+// The queries by id that a new stream answers as not ready yet.
+constexpr int pendingQueries = 2;
+
+double numberParam(const httplib::Request& req, const char* key, double fallback)
+{
+    if (!req.has_param(key))
+        return fallback;
+    char* end = nullptr;
+    const std::string text = req.get_param_value(key);
+    const double value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value) ? value : fallback;
+}
+
+json clipTag(double eventTime, int camera, const std::string& type, int duration)
+{
+    return {{"event_time", eventTime},
+            {"start_time", eventTime - 10},
+            {"duration", duration},
+            {"cha_n", camera},
+            {"type", type},
+            {"manual", 0},
+            {"size", 1048576},
+            {"starred", 0}};
+}
+
+std::string dayOf(double time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm day{};
+    gmtime_r(&seconds, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
+} // namespace
+
+bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response& res)
+{
+    {
+        std::lock_guard lock(logMutex_);
+        log_.push_back({"video", {{"request", req.method + " " + req.path}}});
+    }
+    if (applyFault({"video"}, res))
+        return false;
+    const auto token = req.get_header_value("Authorization");
+    std::lock_guard lock(mutex_);
+    if (!token.empty() && videoTokens_.count(token))
+        return true;
+    res.status = 401;
+    res.set_content(R"({"error":"unauthorized"})", "application/json");
+    return false;
+}
+
+std::vector<FleetServer::VideoClip>& FleetServer::videoClipsLocked(std::int64_t unitId)
+{
+    auto [clips, added] = videoClips_.try_emplace(unitId);
+    if (added) {
+        // Two cameras' clips of an event every six hours over the last three days.
+        const double now = clockLocked();
+        for (int k = 1; k <= 12; ++k) {
+            const double eventTime = std::floor(now) - k * 6 * 3600;
+            const std::string name = "clip-" + std::to_string(unitId) + "-" + std::to_string(k) + ".mp4";
+            clips->second.push_back({name,
+                                     eventTime,
+                                     {clipTag(eventTime, 1, k % 2 ? "alarm" : "speed", 20),
+                                      clipTag(eventTime, 2, k % 2 ? "alarm" : "speed", 20)}});
+        }
+    }
+    return clips->second;
+}
+
+void FleetServer::videoRoutes()
+{
+    const auto startStream = [this](const httplib::Request& req, httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        const auto unit = std::stoll(req.matches[1]);
+        const bool live = req.get_param_value("time") == "live";
+        std::string id;
+        {
+            std::lock_guard lock(mutex_);
+            id = "st" + std::to_string(++videoSerial_);
+            videoStreams_[id] = {unit, static_cast<int>(numberParam(req, "cha_n", 1)), live, 0};
+        }
+        res.set_content(json{{"streams", {{{"stream_id", id}, {"stream_link", "starting"}}}}}.dump(),
+                        "application/json");
+    };
+    server_->Post(R"(/v1/streams/(\d+))", startStream);
+
+    server_->Get(R"(/v1/streams/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        const std::string id = req.matches[2];
+        std::lock_guard lock(mutex_);
+        auto stream = videoStreams_.find(id);
+        if (stream == videoStreams_.end() || std::to_string(stream->second.unit) != req.matches[1].str()) {
+            res.set_content(R"({"streams":[]})", "application/json");
+            return;
+        }
+        const bool ready = ++stream->second.queries > pendingQueries;
+        const std::string link = !ready ? "starting" : stream->second.live ? "live.m3u8" : "redirect_me";
+        res.set_content(json{{"streams", {{{"stream_id", id}, {"stream_link", link}}}}}.dump(), "application/json");
+    });
+
+    server_->Get(R"(/v1/streams/(\d+)/([^/]+)/redirect_me)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     if (!videoAuthorised(req, res))
+                         return;
+                     res.status = 302;
+                     res.set_header("Location", baseUrl() + "/v1/streams/" + req.matches[1].str() + "/" +
+                                                    req.matches[2].str() + "/playback.m3u8");
+                 });
+
+    server_->Get(R"(/v1/streams/(\d+)/([^/]+)/(live|playback)\.m3u8)", [this](const httplib::Request& req,
+                                                                              httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        res.set_content("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n", "application/vnd.apple.mpegurl");
+    });
+
+    server_->Get(R"(/v1/files/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        const auto unit = std::stoll(req.matches[1]);
+        const double from = numberParam(req, "time_from", 0);
+        const double to = numberParam(req, "time_to", 1e18);
+        json days = json::object();
+        std::lock_guard lock(mutex_);
+        for (const auto& clip : videoClipsLocked(unit))
+            if (clip.eventTime >= from && clip.eventTime <= to)
+                days[dayOf(clip.eventTime)].push_back(
+                    {{"url", baseUrl() + "/v1/files/" + std::to_string(unit) + "/" + clip.name}, {"tags", clip.tags}});
+        res.set_content(json{{"files", days}}.dump(), "application/json");
+    });
+
+    server_->Post(R"(/v1/files/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        const auto unit = std::stoll(req.matches[1]);
+        const auto body = json::parse(req.body, nullptr, false);
+        const json* tags =
+            body.is_object() && body.contains("tags") && body["tags"].is_array() ? &body["tags"] : nullptr;
+        if (!tags || tags->empty() || !(*tags)[0].is_object()) {
+            res.status = 400;
+            res.set_content(R"({"error":"no tags"})", "application/json");
+            return;
+        }
+        json tag = (*tags)[0];
+        tag["cha_n"] = static_cast<int>(numberParam(req, "cha_n", 1));
+        std::lock_guard lock(mutex_);
+        auto& clips = videoClipsLocked(unit);
+        const std::string name = "saved-" + std::to_string(unit) + "-" + std::to_string(++videoSerial_) + ".mp4";
+        clips.push_back({name, tag.value("event_time", 0.0), json::array({tag})});
+        res.set_content(
+            json{{"streams", {{{"stream_id", "clip" + std::to_string(videoSerial_)}, {"stream_link", name}}}}}.dump(),
+            "application/json");
+    });
+
+    server_->Delete(R"(/v1/files/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!videoAuthorised(req, res))
+            return;
+        const auto unit = std::stoll(req.matches[1]);
+        const std::string name = req.matches[2];
+        std::lock_guard lock(mutex_);
+        auto& clips = videoClipsLocked(unit);
+        const auto before = clips.size();
+        std::erase_if(clips, [&](const VideoClip& clip) { return clip.name == name; });
+        // The names it could not delete.
+        json left = json::object();
+        if (clips.size() == before)
+            left[name] = "not found";
+        res.set_content(json{{"files", left}}.dump(), "application/json");
+    });
+}
+
+void FleetServer::expireVideoTokens()
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& token : videoTokens_)
+        tokens_.erase(token);
+    videoTokens_.clear();
+}
+
+} // namespace fleet::sim
