@@ -56,6 +56,17 @@ protected:
         ASSERT_TRUE(eventually([&] { return logged(outcome) > before; }, std::chrono::seconds(10))) << outcome;
         flushStore();
     }
+    // The failure is logged before the old values are written back: a test waits for them.
+    static bool givenBack(const std::function<bool()>& restored)
+    {
+        return eventually(restored, std::chrono::seconds(10));
+    }
+    std::string property(const std::string& name) const
+    {
+        const auto all = properties();
+        const auto found = all.find(name);
+        return found == all.end() ? std::string() : found->second;
+    }
     Settings record() const { return *storage->getSettingsSync(userId); }
     std::map<std::string, std::string> properties() const { return storedUser()->customProps; }
     static Json accepted(const std::string& name, const std::string& value) { return {{"n", name}, {"v", value}}; }
@@ -131,6 +142,7 @@ TEST_F(SettingsServiceTest, ARefusedCallGivesItsKeyBackItsOldValue)
     server.script("core/batch", {ScriptedReply::json(Json::array({accepted("m_gu", "1"), Json{{"error", 7}}}))});
     // In the batch's order: "m_gu" taken, "m_ui" refused, "m_zz" without an answer.
     update({{"m_gu", "1"}, {"m_ui", "0"}, {"m_zz", "x"}}, SettingsServiceImplementation::failureLine);
+    ASSERT_TRUE(givenBack([&] { return record().isUnitIcons && property("m_ui") == "1"; }));
     EXPECT_TRUE(record().isGroupUnits) << "the accepted key keeps its new value";
     EXPECT_TRUE(record().isUnitIcons) << "the refused key is back";
     EXPECT_EQ(properties().at("m_gu"), "1");
@@ -143,6 +155,7 @@ TEST_F(SettingsServiceTest, AFailedBatchGivesEveryKeyBack)
 {
     server.script("core/batch", {ScriptedReply::text("unavailable", 503)});
     update({{"m_ml", "13"}, {"m_ui", "0"}}, SettingsServiceImplementation::failureLine);
+    ASSERT_TRUE(givenBack([&] { return record().mapLayer == MapLayerType::osm && property("m_ml") == "12"; }));
     EXPECT_EQ(record().mapLayer, MapLayerType::osm);
     EXPECT_TRUE(record().isUnitIcons);
     EXPECT_EQ(properties().at("m_ml"), "12");
