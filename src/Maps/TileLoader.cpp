@@ -11,16 +11,17 @@ namespace fleet {
 
 namespace {
 
-// Names a tile without its address, for the bookkeeping and the log.
 // Names one tile as one address serves it: the same tile at another density, in another
-// language or for another user is another request, never one reply shared by both. The name
-// is logged, so it holds no session id.
+// language or for another user is another request, never one reply shared by both; so is a
+// geofence tile of a newer layer, whose address carries the renderer's count. The name is
+// logged, so it holds no session id.
 std::string requestName(MapTileType type, const TileId& tile, const TileUrlContext& context)
 {
     if (auto key = tileCacheKey(type, tile, context))
         return *key;
     return std::to_string(static_cast<int>(type)) + ":" + std::to_string(tileDensity(context.screenScale)) + ":" +
-           std::to_string(tile.z) + "/" + std::to_string(tile.x) + "/" + std::to_string(tile.y);
+           std::to_string(context.rendererCount) + ":" + std::to_string(tile.z) + "/" + std::to_string(tile.x) + "/" +
+           std::to_string(tile.y);
 }
 
 } // namespace

@@ -169,6 +169,35 @@ TEST_F(TileLoaderTest, GeofenceTilesAreNeverCached)
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
+TEST_F(TileLoaderTest, AGeofenceTileAskedForAfterARebuildGetsTheNewLayer)
+{
+    // The old layer's tile is still on its way when the layer is rebuilt and the map asks for
+    // the same tile again: the new ask travels on its own and gets the new layer's image.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    server_.setResponder([released](const test::TileTestServer::Request& request) {
+        if (request.path.starts_with("/adfurl1/"))
+            released.wait();
+        return test::TileTestServer::Reply{200, request.path};
+    });
+    TileUrlContext rebuilt = context();
+    rebuilt.rendererCount = 2;
+    std::promise<Outcome> old, fresh;
+    loader().load(MapTileType::geofences, {10, 1, 1}, context(), [&](Outcome o) { old.set_value(o); });
+    while (server_.requests().empty())
+        std::this_thread::sleep_for(1ms);
+    loader().load(MapTileType::geofences, {10, 1, 1}, rebuilt, [&](Outcome o) { fresh.set_value(o); });
+    auto freshFuture = fresh.get_future();
+    ASSERT_EQ(freshFuture.wait_for(5s), std::future_status::ready);
+    const Outcome freshTile = freshFuture.get();
+    release.set_value();
+    const Outcome oldTile = old.get_future().get();
+    ASSERT_TRUE(freshTile.isSuccess());
+    ASSERT_TRUE(oldTile.isSuccess());
+    EXPECT_EQ(*freshTile.value(), "/adfurl2/avl_render/1_1_7/secret+sid.png");
+    EXPECT_EQ(*oldTile.value(), "/adfurl1/avl_render/1_1_7/secret+sid.png");
+}
+
 TEST_F(TileLoaderTest, QueuedTilesThatLeftTheViewAreDropped)
 {
     options_.maxParallel = 1;
