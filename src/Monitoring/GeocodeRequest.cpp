@@ -115,8 +115,11 @@ std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>> z
     for (const auto& [name, list] : result.value().items()) {
         std::int64_t resource = 0;
         auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), resource, 10);
-        if (name.empty() || error != std::errc() || stop != name.data() + name.size() || !list.is_array())
+        if (!list.is_array())
             return std::nullopt;
+        // A member not named by a resource id says nothing about the others.
+        if (name.empty() || error != std::errc() || stop != name.data() + name.size())
+            continue;
         std::vector<std::int64_t> ids;
         ids.reserve(list.size());
         for (const auto& id : list) {

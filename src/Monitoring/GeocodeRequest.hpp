@@ -63,7 +63,8 @@ std::shared_ptr<NetworkRequestAction> makeZoneDataAction(const ActionFactory& fa
                                                          NetworkCompletionHandler completion);
 
 // Every (resource, zone ids) member of one "get_zones_by_point" reply element, in the
-// element's order; none when the element is not an object of lists of integers.
+// element's order; a member whose name is not a decimal id is skipped. None when the element
+// is not an object of lists of integers.
 std::optional<std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>>
 zonesOfPoint(const NetworkResult& result);
 // The geofences of one "get_zone_data" reply, read by `GeozonesInfoParser`: the zones that read,

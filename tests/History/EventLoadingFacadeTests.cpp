@@ -807,7 +807,11 @@ TEST(HistoryRequests, SelectorsLimitsAndReplies)
     auto zones = [](const Json& reply) { return HistoryRequests::zonesOfPoint(NetworkResult::success(reply)); };
     EXPECT_EQ(zones({{"60", {3}}, {"50", {1, 2}}, {"70", Json::array()}})->size(), 2u) << "every resource, none empty";
     EXPECT_FALSE(zones({{"50", {"1"}}}));
-    EXPECT_FALSE(zones({{"x", {1}}}));
+    // A member not named by a decimal id is passed over; the others still count.
+    const auto named = zones({{"x", {1}}, {"50", {2}}, {"5a", {3}}});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named, (std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>{{50, {2}}}));
+    EXPECT_FALSE(zones({{"x", 1}})) << "a member that is not a list still spoils the reply";
     EXPECT_TRUE(zones(Json::object())->empty());
 }
 
