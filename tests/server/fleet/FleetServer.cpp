@@ -411,6 +411,7 @@ void FleetServer::routes()
     server_->Get(R"(/avl_item_image/(\d+)/(\d+)/[^/]*)",
                  [this](const httplib::Request& req, httplib::Response& res) { itemImage(req, res); });
     videoRoutes();
+    tileSourceRoutes();
 }
 
 void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
@@ -641,7 +642,8 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
                 {"monitoring_dashboard", 1},
                 {"unit_sensors", 1},
                 {"messages", 1},
-                {"locator", 1}}}}}};
+                {"locator", 1},
+                {"google_service", options_.googleService ? 1 : 0}}}}}};
 }
 
 json FleetServer::updateDataFlags(Context& context, const json& params)

@@ -47,6 +47,10 @@ struct ServerOptions {
     // The users without a saved list sign in with "fleet-sim-nolist-token" and
     // "fleet-sim-emptylist-token", or on the sign-in page with their name as the password.
     double sessionTimeout = 0; // seconds of server time without a request; 0: never
+    // The account's services grant the keyed raster tiles ("google_service"), which answer only
+    // to this key (the simulator's own, not a key of any real service).
+    bool googleService = false;
+    std::string mapKey = "fleet-sim-map-key";
 };
 
 // A fault that the next matching requests meet.
@@ -215,6 +219,8 @@ private:
     void renderTile(const httplib::Request& req, httplib::Response& res);
     void zonesTile(const httplib::Request& req, httplib::Response& res);
     void itemImage(const httplib::Request& req, httplib::Response& res);
+    // The public tile sources and the control endpoint of logged calls (FleetMapTiles.cpp).
+    void tileSourceRoutes();
     void controlRoutes();
 
     ServerOptions options_;

@@ -20,6 +20,8 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --seed N              seed of the fleet's tracks (default 1)
   --monitored N         units on the user's saved monitored list (default 50)
   --group-units         the user's map groups nearby units into clusters
+  --google-service      the account may use the keyed raster tiles (/tiles/google/…)
+  --map-key K           the key those tiles answer to (default fleet-sim-map-key)
   --tls                 serve HTTPS with a certificate made at start
   --cert-out FILE       with --tls: write that certificate (never its key) to FILE
   --cert FILE --key FILE  with --tls: use this certificate and key instead
@@ -84,6 +86,10 @@ int main(int argc, char** argv)
             options.fleet.monitored = static_cast<int>(number(0, fleet::sim::FleetModel::maxUnits));
         else if (arg == "--group-units")
             options.fleet.groupUnits = true;
+        else if (arg == "--google-service")
+            options.googleService = true;
+        else if (arg == "--map-key")
+            options.mapKey = value();
         else if (arg == "--tls")
             options.tls = true;
         else if (arg == "--cert-out")
