@@ -12,6 +12,7 @@
 #include "History/DstTimeFacade.hpp"
 #include "History/EventLoadingFacade.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
+#include "Maps/MapProviders.hpp"
 #include "Maps/MapRenderer.hpp"
 #include "Monitoring/LiveFleet.hpp"
 #include "Monitoring/MonitoringManager.hpp"
@@ -274,16 +275,22 @@ AppServices::AppServices(AppServicesOptions options)
     if (!options_.mainQueue)
         throw std::invalid_argument("the services need the main queue");
     config_ = loadConfiguration(options_.configFile);
-    if (options_.serverUrl) {
-        // The configuration with the server's address for the calls and the sign-in pages.
+    if (options_.serverUrl || !options_.configuration.empty()) {
+        // The configuration with the server's address for the calls and the sign-in pages,
+        // and the texts given instead of the file's.
         std::ifstream stream(options_.configFile, std::ios::binary);
         Json configuration = Json::parse(stream, nullptr, false);
-        configuration["sdk_url"] = *options_.serverUrl;
-        configuration["login_url"] = *options_.serverUrl;
+        if (options_.serverUrl) {
+            configuration["sdk_url"] = *options_.serverUrl;
+            configuration["login_url"] = *options_.serverUrl;
+        }
+        for (const auto& [key, value] : options_.configuration)
+            configuration[key] = value;
         const auto file = options_.paths.config / "server-configuration.json";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << configuration.dump(2);
         config_ = loadConfiguration(file);
-        config_->setSdkUrl(*options_.serverUrl);
+        if (options_.serverUrl)
+            config_->setSdkUrl(*options_.serverUrl);
     }
     defaults_ = std::make_shared<UserDefaults>(options_.paths.config / "user-defaults.json");
 
@@ -306,6 +313,10 @@ AppServices::AppServices(AppServicesOptions options)
     reachability_ = std::make_shared<DisplayConnectionManager>(
         std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue, *texts_);
 
+    features_ = std::make_unique<FeaturesService>();
+    mapProviders_ = std::make_shared<MapProviders>(
+        *config_, *features_, TileSourceSettings::fromConfig(config_->configDict().value_or(Json::object())));
+
     SessionServices sessionServices;
     sessionServices.config = config_.get();
     sessionServices.userDefaults = defaults_.get();
@@ -318,6 +329,18 @@ AppServices::AppServices(AppServicesOptions options)
     sessionServices.loadDstTimeIntervals = [this](double time, std::int64_t timeZone) {
         if (dst_)
             dst_->loadDstTimeIntervals(std::nullopt, std::nullopt, timeZone, time);
+    };
+    // The user's default layer and a stored OpenStreetMap layer follow the map providers,
+    // which the sign-in sets up before the user is read.
+    sessionServices.settingsEnvironment = [providers =
+                                               std::weak_ptr<const MapProviders>(mapProviders_)](const User& user) {
+        Settings::Environment environment;
+        environment.sessionUserName = user.name;
+        if (auto current = providers.lock()) {
+            environment.isGoogleMapByDefault = current->google().isGoogleMapByDefault();
+            environment.isOpenStreetMapAvailable = current->openStreetMap().isAvailable();
+        }
+        return environment;
     };
     noteUnset(sessionServices.missing());
     session_ = std::make_shared<Session>(sessionServices);
@@ -345,7 +368,6 @@ AppServices::AppServices(AppServicesOptions options)
                                                : std::make_shared<LibsecretStore>(options_.secretSchema);
     keychainQueue_ = std::make_shared<SerialQueue>("keychain");
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
-    features_ = std::make_unique<FeaturesService>();
     navigationApps_ = std::make_unique<const NavigationApps>(
         NavigationApps::WebHosts{options_.build.appleMapsWebHost, options_.build.streetViewWebHost},
         [handlers = SchemeHandlers::fromProcessEnvironment()] { return handlers.handledSchemes(); });
@@ -492,6 +514,7 @@ AppServices::AppServices(AppServicesOptions options)
                         *actions_, *defaults_, *monitoringStart_, *cloudStore_};
     login.analytics = analytics_.get();
     login.features = features_.get();
+    login.mapProviders = mapProviders_->setUps();
     login.tabBarMigration = tabBarMigration_.get();
     login.appName =
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);

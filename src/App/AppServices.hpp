@@ -6,6 +6,7 @@
 #include "Platform/ConfigManager.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,7 @@ class ImageCacheHandler;
 class ImageManager;
 class KeychainManager;
 class LanguageManager;
+class MapProviders;
 class LiveFleet;
 class Localization;
 class LibsecretStore;
@@ -85,6 +87,9 @@ struct AppServicesOptions {
     // The Remote API server to use instead of the configured one; it is the sign-in site too
     // (the simulated server serves its own sign-in pages).
     std::optional<std::string> serverUrl;
+    // Texts of the configuration to use instead of the file's (the demo names the tile sources
+    // of its own server and the key they answer to).
+    std::map<std::string, std::string> configuration;
     // The Secret Service schema of the saved accounts; tests give each run its own.
     std::string secretSchema;
     // The Secret Service as the app reaches it; empty: the session bus's, under `secretSchema`.
@@ -162,6 +167,8 @@ public:
     const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
+    // Which map layers the signed-in account may use, decided at each sign-in.
+    const MapProviders& mapProviders() const { return *mapProviders_; }
     // The geofence and geofence-group calls; their completions run on the main queue.
     const std::shared_ptr<GeofenceRequests>& geofenceRequests() const { return geofenceRequests_; }
     // Which geofences the user shows ("znsvlist"), read and changed by the geofence screens.
@@ -256,6 +263,7 @@ private:
     std::shared_ptr<SerialQueue> keychainQueue_;
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;
+    std::shared_ptr<MapProviders> mapProviders_;
     std::unique_ptr<const NavigationApps> navigationApps_;
     std::unique_ptr<CloudStoreService> cloudStore_;
     std::shared_ptr<RemoteConfigManager> remoteConfig_;

@@ -167,6 +167,14 @@ std::string DemoServer::baseUrl() const
     return port_ ? "https://127.0.0.1:" + std::to_string(*port_) : std::string();
 }
 
+std::map<std::string, std::string> DemoServer::tileSources() const
+{
+    const std::string base = baseUrl();
+    return {{"osm_tile_url", base + "/tiles/osm"},
+            {"google_tile_url", base + "/tiles/google"},
+            {"google_maps_key", mapKey}};
+}
+
 void DemoServer::stop()
 {
     if (lifeline_ >= 0) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -42,6 +43,10 @@ public:
     // The sign-in token the simulated server accepts.
     static constexpr const char* demoToken = "fleet-sim-demo-token";
     static constexpr const char* demoUser = "demo";
+    // The key its keyed raster tiles answer to (the simulator's own).
+    static constexpr const char* mapKey = "fleet-sim-map-key";
+    // The configuration texts that point the map's public tile sources at the server.
+    std::map<std::string, std::string> tileSources() const;
 
 private:
     void stop();

@@ -97,4 +97,21 @@ std::vector<MapLayerType> offeredLayers(const MapProviderState& state)
     return layers;
 }
 
+MapProviders::MapProviders(const ConfigProvider& config, const FeaturesService& features, TileSourceSettings tiles,
+                           GoogleMapsManager::StubMaker makeStub)
+    : google_(config, features, std::move(makeStub)), yandex_(features), openStreetMap_(config),
+      tiles_(std::move(tiles))
+{
+}
+
+MapProviderState MapProviders::state() const
+{
+    return {google_.isAcceptedKey(), openStreetMap_.isAvailable(), tiles_};
+}
+
+std::optional<std::string> MapProviders::googleTileKey() const
+{
+    return google_.isAcceptedKey() ? google_.providedKey() : std::nullopt;
+}
+
 } // namespace fleet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Maps/MapProviderSetUp.hpp"
 #include "Maps/TileSourceSettings.hpp"
 #include "Models/MapLayerType.hpp"
 
@@ -16,14 +17,15 @@ class ConfigProvider;
 class FeaturesService;
 
 // Decides after each sign-in whether the account may use the Google layers. The sign-in
-// calls `setUp()` on the main queue once the account's features are stored; readers on any
-// thread see the flags of the last finished set-up.
-class GoogleMapsManager {
+// calls `setUp()` on its own queue once the account's features are stored; nothing here
+// touches a view, so the decision runs there, before the session's items are subscribed,
+// and readers on any thread see the flags of the last finished set-up.
+class GoogleMapsManager final : public MapProviderSetUp {
 public:
     using StubMaker = std::function<std::string()>;
     GoogleMapsManager(const ConfigProvider& config, const FeaturesService& features, StubMaker makeStub = {});
 
-    void setUp();
+    void setUp() override;
 
     bool isAcceptedKey() const { return isAcceptedKey_; }
     bool isGoogleMapByDefault() const { return isGoogleMapByDefault_; }
@@ -48,11 +50,11 @@ private:
 // Whether the account's services grant the Yandex map. Nothing here draws that map (there
 // is no tile source for it), so the layer is never offered; the grant is kept for callers
 // that show why.
-class YandexMapsManager {
+class YandexMapsManager final : public MapProviderSetUp {
 public:
     explicit YandexMapsManager(const FeaturesService& features);
 
-    void setUp();
+    void setUp() override;
 
     bool isAvailable() const { return false; }
     bool isAccountGranted() const { return isAccountGranted_; }
@@ -66,11 +68,11 @@ private:
 
 // Whether the OpenStreetMap layer may be offered: as configured in a white-label build,
 // always otherwise. Decided again at every set-up.
-class OpenStreetMapsManager {
+class OpenStreetMapsManager final : public MapProviderSetUp {
 public:
     explicit OpenStreetMapsManager(const ConfigProvider& config);
 
-    void setUp();
+    void setUp() override;
     bool isAvailable() const { return isAvailable_; }
 
 private:
@@ -91,5 +93,29 @@ struct MapProviderState {
 MapLayerType drawnLayer(MapLayerType setting, const MapProviderState& state);
 // The layers a settings screen may offer, in the order of the layer list.
 std::vector<MapLayerType> offeredLayers(const MapProviderState& state);
+
+// The app's three providers, set up together after each sign-in, and what the map can draw
+// with their decisions and the configured tile addresses. Any thread may read it.
+class MapProviders {
+public:
+    MapProviders(const ConfigProvider& config, const FeaturesService& features, TileSourceSettings tiles,
+                 GoogleMapsManager::StubMaker makeStub = {});
+
+    // In the order the sign-in sets them up: Google, Yandex, OpenStreetMap.
+    std::vector<MapProviderSetUp*> setUps() { return {&google_, &yandex_, &openStreetMap_}; }
+    const GoogleMapsManager& google() const { return google_; }
+    const OpenStreetMapsManager& openStreetMap() const { return openStreetMap_; }
+
+    MapProviderState state() const;
+    // The key the keyed raster tiles are asked for with: the configured key while the Google
+    // provider accepts it, none otherwise (and then those tiles have no address).
+    std::optional<std::string> googleTileKey() const;
+
+private:
+    GoogleMapsManager google_;
+    YandexMapsManager yandex_;
+    OpenStreetMapsManager openStreetMap_;
+    const TileSourceSettings tiles_;
+};
 
 } // namespace fleet

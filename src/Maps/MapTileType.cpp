@@ -118,10 +118,11 @@ std::string tileUrl(MapTileType type, int x, int y, int zoom, const TileUrlConte
     case MapTileType::googleSatelite:
     case MapTileType::googleTerrain:
     case MapTileType::googleHybrid:
-        if (context.googleTileBase.empty())
+        // The service answers only a keyed address.
+        if (context.googleTileBase.empty() || !context.googleKey || context.googleKey->empty())
             return {};
         return context.googleTileBase + "/vt/lyrs=" + googleLetter(type) + "&hl=" + languagePart(context.language) +
-               "&x=" + xs + "&y=" + ys + "&z=" + std::to_string(zoom);
+               "&x=" + xs + "&y=" + ys + "&z=" + std::to_string(zoom) + "&key=" + percentEncoded(*context.googleKey);
     case MapTileType::geofences:
         if (context.serverAddress.empty())
             return {};

@@ -38,6 +38,7 @@ struct TileUrlContext {
     double screenScale = 1;               // the screen's device-pixel ratio
     std::string osmTileBase;              // from configuration, https only
     std::string googleTileBase;           // from configuration, https only
+    std::optional<std::string> googleKey; // while the account may use those tiles; never logged
     std::string language;                 // the first preferred language, any form ("pt-BR")
     std::string serverAddress;            // the configured server (sdkUrl)
     std::int64_t rendererCount = 1;       // grows with each rebuild of the geofence layer
@@ -51,8 +52,8 @@ int wholeScreenScale(double screenScale);
 // they are, every other byte percent-encoded.
 std::string encodedTileSessionId(std::string_view sessionId);
 
-// The address of one tile, or an empty text when the source has none (Apple, Yandex, or a
-// source whose base address is not configured).
+// The address of one tile, or an empty text when the source has none (Apple, Yandex, a source
+// whose base address is not configured, or the keyed raster tiles without a key).
 std::string tileUrl(MapTileType type, int x, int y, int zoom, const TileUrlContext& context);
 
 // The key a tile is kept under in the caches. It names the source, the tile and what makes

@@ -108,8 +108,8 @@ void MapsInteractor::start()
     if (!user || !storage)
         return;
     if (const auto settings = storage->getSettingsSync(user->id)) {
-        const MapLayerType layer = settings->mapLayer;
-        spdlog::debug("initialSettings.mapLayer = {}", static_cast<int>(layer));
+        const MapLayerType layer = drawn(settings->mapLayer);
+        spdlog::debug("initialSettings.mapLayer = {}", static_cast<int>(settings->mapLayer));
         onMain([type = mapType(layer)](MapsInteractorOutput& output) { output.didChangeMapType(type); });
         onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
     }
@@ -182,16 +182,16 @@ void MapsInteractor::handleSettingsChange(const ItemChange<Settings>& change)
     }
     if (!last)
         return;
-    if (settings.mapLayer != last->mapLayer) {
-        const MapType newType = mapType(settings.mapLayer);
-        if (newType != mapType(last->mapLayer)) {
+    if (const MapLayerType layer = drawn(settings.mapLayer); layer != drawn(last->mapLayer)) {
+        const MapType newType = mapType(layer);
+        if (newType != mapType(drawn(last->mapLayer))) {
             // Another map view: the new observation's first delivery applies every switch again.
             spdlog::debug("newMapType = {}", static_cast<int>(newType));
             start();
             return;
         }
         spdlog::debug("newSettings.mapLayer = {}", static_cast<int>(settings.mapLayer));
-        onMain([layer = settings.mapLayer](MapsInteractorOutput& output) { output.applyLayer(layer); });
+        onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
     }
     applySwitches(settings, last);
     std::lock_guard lock(mutex_);
@@ -219,10 +219,15 @@ bool MapsInteractor::hasGeofenceRight() const
     return account && (account->uacl & geofenceEditRight) != 0;
 }
 
+MapLayerType MapsInteractor::drawn(MapLayerType setting) const
+{
+    return services_.drawnLayer ? services_.drawnLayer(setting) : setting;
+}
+
 MapLayerType MapsInteractor::currentMapLayer() const
 {
     const auto last = lastSettings();
-    return last ? last->mapLayer : MapLayerType::nexolt;
+    return last ? drawn(last->mapLayer) : MapLayerType::nexolt;
 }
 
 void MapsInteractor::setMapLayer(MapLayerType layer)

@@ -35,6 +35,10 @@ struct MapsModuleServices {
     // A new location service, one per module; none where the device has no position.
     std::function<std::shared_ptr<LocationProvider>()> makeLocationProvider;
     std::shared_ptr<MapRenderer> renderer;
+    // The layer the map draws for the user's setting: a layer that cannot draw here (no tile
+    // source, no key, switched off for the account) draws the platform's tiles, and the
+    // setting stays as it is. The setting itself when empty.
+    std::function<MapLayerType(MapLayerType)> drawnLayer;
     // The account offers the geofence library and the app shows the geofences tab.
     std::function<bool()> canCreateGeofences;
     // The user's stored permission to switch the map's settings for a large fleet.
@@ -97,6 +101,7 @@ private:
     void observeGeofences();
     void onMain(std::function<void(MapsInteractorOutput&)> effect) const;
     void applySwitches(const Settings& settings, const std::optional<Settings>& previous);
+    MapLayerType drawn(MapLayerType setting) const;
 
     MapsModuleServices services_;
     std::weak_ptr<MapsInteractorOutput> output_;

@@ -176,7 +176,7 @@ public:
     virtual bool canCreateGeofences() const = 0;
     // The signed-in user may create geofences in the account's resource.
     virtual bool hasGeofenceRight() const = 0;
-    // The layer of the settings last applied; the platform's tiles without any.
+    // The layer the map draws for the settings last applied; the platform's tiles without any.
     virtual MapLayerType currentMapLayer() const = 0;
     virtual void setMapLayer(MapLayerType layer) = 0;
     // False when the grouping alert is due (it was shown).

@@ -58,6 +58,7 @@ struct SessionServices {
             .need(userDefaults, "userDefaults")
             .need(storage, "storage")
             .need(pushStorage, "pushStorage")
+            .need(settingsEnvironment, "settingsEnvironment")
             .need(loadDstTimeIntervals, "loadDstTimeIntervals")
             .need(analytics, "analytics")
             .names();

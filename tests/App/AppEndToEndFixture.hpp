@@ -77,6 +77,12 @@ public:
 
 class AppEndToEndTest : public ::testing::Test {
 protected:
+    AppEndToEndTest() = default;
+    // A fixture whose server runs with these options ("--control" is always among them).
+    explicit AppEndToEndTest(std::vector<std::string> serverOptions) : serverOptions_(std::move(serverOptions))
+    {
+        serverOptions_.push_back("--control");
+    }
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning()) << server.error();
@@ -96,6 +102,8 @@ protected:
         options.secretSchema = test::uniqueSchemaName();
         options.mainQueue = queue;
         options.pollInterval = 1;
+        // As the demo: the map's public tile sources are the simulated server's.
+        options.configuration = server.tileSources();
         adjust(options);
         services = std::make_unique<AppServices>(options);
     }
@@ -266,6 +274,24 @@ protected:
             5000);
         return shown ? sheet : nullptr;
     }
+    // A call of the simulated server's control endpoints; its reply, none when it failed.
+    std::optional<Json> simControl(std::string method, const std::string& path, const Json& body = nullptr)
+    {
+        HttpRequest request;
+        request.method = std::move(method);
+        request.url = server.baseUrl() + path;
+        if (!body.is_null())
+            request.body = body.dump();
+        auto reply = std::make_shared<std::optional<Json>>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto call = services->httpClient()->send(request, [reply, done](HttpResult result) {
+            if (result.isSuccess())
+                *reply = json::parse(result.value().body);
+            *done = true;
+        });
+        QTest::qWaitFor([&] { return done->load(); }, 10000);
+        return *reply;
+    }
     std::vector<QString> buttonNames() const
     {
         std::vector<QString> names;
@@ -278,7 +304,8 @@ protected:
     // comes, never a pause.
     static constexpr int longWait = 60000;
 
-    DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), {"--control"}};
+    std::vector<std::string> serverOptions_{"--control"};
+    DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), serverOptions_};
     test::TemporaryFolder folder;
     std::shared_ptr<QtMainQueue> queue;
     std::unique_ptr<AppServices> services;

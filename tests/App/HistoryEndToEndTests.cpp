@@ -128,25 +128,6 @@ protected:
         }
     }
 
-    // A call to the simulated server's control endpoints; its reply, or none.
-    std::optional<Json> simControl(std::string method, const std::string& path, const Json& body = nullptr)
-    {
-        HttpRequest request;
-        request.method = std::move(method);
-        request.url = server.baseUrl() + path;
-        if (!body.is_null())
-            request.body = body.dump();
-        auto reply = std::make_shared<std::optional<Json>>();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        auto call = services->httpClient()->send(request, [reply, done](HttpResult result) {
-            if (result.isSuccess())
-                *reply = json::parse(result.value().body);
-            *done = true;
-        });
-        QTest::qWaitFor([&] { return done->load(); }, 10000);
-        return *reply;
-    }
-
     // Moves the server's clock on to the morning after its zone's next change of the clocks
     // (the last Sundays of March and October, 01:00 UTC), before anyone signs in.
     void moveServerToTheDayAfterAClockChange()

@@ -130,6 +130,85 @@ TEST_F(MapProvidersTest, OpenStreetMapFollowsTheWhiteLabelSwitch)
     }
 }
 
+TEST_F(MapProvidersTest, TheSetUpAfterASignInDecidesTheLayersOnOffer)
+{
+    using L = MapLayerType;
+    using F = FeatureServiceRepresentation;
+    const std::vector<L> platformAndOsm{L::nexolt, L::osm};
+    const std::vector<L> all{L::nexolt, L::osm, L::googleDefault, L::googleSatelite, L::googleTerrain, L::googleHybrid};
+    const Json key = {{"google_maps_key", "k-123"}};
+    auto with = [&key](Json more) {
+        Json merged = key;
+        merged.update(more);
+        return merged;
+    };
+    struct Case {
+        const char* name;
+        Json config;
+        std::vector<FeatureService> services;
+        std::vector<L> offered;
+        bool byDefault;
+    };
+    const Case cases[] = {
+        {"key, service", key, {{F::google, true}}, all, true},
+        {"key, no service", key, {}, platformAndOsm, false},
+        {"key, service switched off", key, {{F::google, false}}, platformAndOsm, false},
+        {"key, own service only", key, {{F::ownGoogleService, true}}, platformAndOsm, false},
+        {"no key, service", Json::object(), {{F::google, true}}, platformAndOsm, false},
+        {"key, service, OpenStreetMap off outside white-label",
+         with({{"is_disabled_osm", true}}),
+         {{F::google, true}},
+         all,
+         true},
+        {"white-label with the keyed map and its own service",
+         with({{"is_whitelabel", true}, {"use_google_maps", true}}),
+         {{F::ownGoogleService, true}},
+         all,
+         true},
+        {"white-label with the keyed map, the common service only",
+         with({{"is_whitelabel", true}, {"use_google_maps", true}}),
+         {{F::google, true}},
+         platformAndOsm,
+         false},
+        {"white-label without the keyed map",
+         with({{"is_whitelabel", true}, {"use_google_maps", false}}),
+         {{F::ownGoogleService, true}},
+         platformAndOsm,
+         false},
+        {"white-label without OpenStreetMap",
+         with({{"is_whitelabel", true}, {"is_disabled_osm", true}}),
+         {{F::ownGoogleService, true}},
+         {L::nexolt},
+         false},
+        {"white-label without OpenStreetMap, with the keyed map",
+         with({{"is_whitelabel", true}, {"is_disabled_osm", true}, {"use_google_maps", true}}),
+         {{F::ownGoogleService, true}},
+         {L::nexolt, L::googleDefault, L::googleSatelite, L::googleTerrain, L::googleHybrid},
+         true},
+        {"on-premise: the key is never accepted",
+         with({{"is_local", true}}),
+         {{F::google, true}},
+         platformAndOsm,
+         true},
+    };
+    TileSourceSettings tiles;
+    tiles.osmTileBase = "https://osm.example";
+    tiles.googleTileBase = "https://raster.example";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto cfg = config(test.config);
+        services(test.services);
+        MapProviders providers(*cfg, features_, tiles, stub());
+        for (MapProviderSetUp* setUp : providers.setUps())
+            setUp->setUp();
+        EXPECT_EQ(offeredLayers(providers.state()), test.offered);
+        EXPECT_EQ(providers.google().isGoogleMapByDefault(), test.byDefault);
+        const bool keyed = test.offered.back() == L::googleHybrid;
+        EXPECT_EQ(providers.googleTileKey(), keyed ? std::optional<std::string>("k-123") : std::nullopt)
+            << "the tiles carry the configured key only while they are offered";
+    }
+}
+
 TEST(MapLayers, LayersWithoutTilesAreDrawnWithThePlatformsOwn)
 {
     MapProviderState state;

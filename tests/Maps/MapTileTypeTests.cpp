@@ -15,6 +15,7 @@ TileUrlContext context()
     c.screenScale = 2;
     c.osmTileBase = "https://osm.example";
     c.googleTileBase = "https://raster.example";
+    c.googleKey = "key+1/x";
     c.language = "pt-BR";
     c.serverAddress = "https://fleet.example";
     c.rendererCount = 3;
@@ -38,10 +39,10 @@ TEST(MapTileType, AddressesOfEverySource)
         {MapTileType::nexolt, 19,
          "https://render.example/host.example/gis_render/5_6_-2/77/tile.png?density=3&sid=" + sid},
         {MapTileType::osm, 10, "https://osm.example/10/5/6.png"},
-        {MapTileType::googleDefault, 10, "https://raster.example/vt/lyrs=m&hl=pt&x=5&y=6&z=10"},
-        {MapTileType::googleSatelite, 10, "https://raster.example/vt/lyrs=s&hl=pt&x=5&y=6&z=10"},
-        {MapTileType::googleTerrain, 10, "https://raster.example/vt/lyrs=p&hl=pt&x=5&y=6&z=10"},
-        {MapTileType::googleHybrid, 10, "https://raster.example/vt/lyrs=y&hl=pt&x=5&y=6&z=10"},
+        {MapTileType::googleDefault, 10, "https://raster.example/vt/lyrs=m&hl=pt&x=5&y=6&z=10&key=key%2B1%2Fx"},
+        {MapTileType::googleSatelite, 10, "https://raster.example/vt/lyrs=s&hl=pt&x=5&y=6&z=10&key=key%2B1%2Fx"},
+        {MapTileType::googleTerrain, 10, "https://raster.example/vt/lyrs=p&hl=pt&x=5&y=6&z=10&key=key%2B1%2Fx"},
+        {MapTileType::googleHybrid, 10, "https://raster.example/vt/lyrs=y&hl=pt&x=5&y=6&z=10&key=key%2B1%2Fx"},
         {MapTileType::geofences, 18, "https://fleet.example/adfurl3/avl_render/5_6_-1/" + sid + ".png"},
         {MapTileType::apple, 10, ""},
         {MapTileType::yandex, 10, ""},
@@ -72,7 +73,8 @@ TEST(MapTileType, NoUserAndNoSessionIdKeepTheirPlaces)
               "https://render.example/host.example/gis_render/1_2_14/0/tile.png?density=3&sid=");
     EXPECT_EQ(tileUrl(MapTileType::geofences, 1, 2, 3, c), "https://fleet.example/adfurl3/avl_render/1_2_14/.png");
     c.language = "en";
-    EXPECT_EQ(tileUrl(MapTileType::googleDefault, 1, 2, 3, c), "https://raster.example/vt/lyrs=m&hl=en&x=1&y=2&z=3");
+    EXPECT_EQ(tileUrl(MapTileType::googleDefault, 1, 2, 3, c),
+              "https://raster.example/vt/lyrs=m&hl=en&x=1&y=2&z=3&key=key%2B1%2Fx");
 }
 
 TEST(MapTileType, ASourceWithoutAConfiguredAddressHasNoTiles)
@@ -80,6 +82,12 @@ TEST(MapTileType, ASourceWithoutAConfiguredAddressHasNoTiles)
     TileUrlContext c;
     for (auto type : {MapTileType::nexolt, MapTileType::osm, MapTileType::googleDefault, MapTileType::geofences})
         EXPECT_EQ(tileUrl(type, 1, 2, 3, c), "") << static_cast<int>(type);
+    // The keyed raster tiles have no address without the account's key.
+    auto keyless = context();
+    for (std::optional<std::string> key : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        keyless.googleKey = key;
+        EXPECT_EQ(tileUrl(MapTileType::googleSatelite, 1, 2, 3, keyless), "");
+    }
 }
 
 TEST(MapTileType, CacheKeysNeverHoldTheSessionId)
@@ -90,6 +98,7 @@ TEST(MapTileType, CacheKeysNeverHoldTheSessionId)
         ASSERT_TRUE(key);
         EXPECT_EQ(key->find("a+b"), std::string::npos);
         EXPECT_EQ(key->find("a%2Bb"), std::string::npos);
+        EXPECT_EQ(key->find("key"), std::string::npos) << "nor the map key";
     }
     EXPECT_FALSE(tileCacheKey(MapTileType::geofences, {10, 5, 6}, c));
     auto other = c;

@@ -23,7 +23,7 @@
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/Theme.hpp"
-#include "Maps/TileSourceSettings.hpp"
+#include "Maps/MapProviders.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
 #include "Notifications/SoundManager.hpp"
@@ -63,6 +63,8 @@
 #include <QSslCertificate>
 
 #include <cstdlib>
+
+#include <algorithm>
 
 #include <spdlog/spdlog.h>
 
@@ -506,19 +508,16 @@ TabScreen AppController::makeWorkListTab(TabContentType kind)
 }
 void AppController::showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select)
 {
-    // The platform's tiles and OpenStreetMap always; the keyed raster layers where the build
-    // names their tile source.
-    std::vector<ItemActionListType> rows = {ItemActionListType::nexoltMapsLayer,
-                                            ItemActionListType::openStreetMapLayer};
-    const auto tiles = TileSourceSettings::fromConfig(services_.config().configDict().value_or(Json::object()));
-    if (!tiles.googleTileBase.empty())
-        rows.insert(rows.end(), {ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
-                                 ItemActionListType::googleTerrain, ItemActionListType::googleHybrid});
+    // Only the layers that draw here: those with a tile source the build names and the account
+    // may use.
+    const std::vector<MapLayerType> offered = offeredLayers(services_.mapProviders().state());
     std::vector<ChoiceRow> choices;
     auto chosen = std::make_shared<std::function<void(MapLayerType)>>(std::move(select));
-    for (auto row : rows) {
+    for (auto row : {ItemActionListType::nexoltMapsLayer, ItemActionListType::openStreetMapLayer,
+                     ItemActionListType::googleDefaults, ItemActionListType::googleSatellite,
+                     ItemActionListType::googleTerrain, ItemActionListType::googleHybrid}) {
         const auto layer = itemActionListType::mapLayer(row);
-        if (!layer)
+        if (!layer || std::find(offered.begin(), offered.end(), *layer) == offered.end())
             continue;
         ChoiceRow choice;
         choice.title = text(services_.texts(), itemActionListType::description(row, services_.config()));

@@ -1,11 +1,14 @@
 #include "App/Views/ItemActionSheet.hpp"
 
 #include "App/AppServices.hpp"
+#include "Maps/MapProviders.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/Session.hpp"
 #include "Session/TabLists.hpp"
 #include "Settings/FeaturesService.hpp"
 #include "Settings/NavigationApps.hpp"
+
+#include <algorithm>
 
 namespace fleet {
 
@@ -22,7 +25,10 @@ ItemActionListDependencies itemActionListDependencies(AppServices& services)
     sheet.sessionUser = [app] { return app->session().user(); };
     sheet.storedBaseUrl = [app] { return app->userDefaults().string(Session::localBaseUrlKey); };
     sheet.isReportRunning = [] { return false; };
-    sheet.isOpenStreetMapAvailable = [] { return true; };
+    sheet.isOpenStreetMapAvailable = [app] {
+        const auto offered = offeredLayers(app->mapProviders().state());
+        return std::find(offered.begin(), offered.end(), MapLayerType::osm) != offered.end();
+    };
     sheet.isYandexAvailable = [] { return false; };
     sheet.analytics = services.sharedAnalytics();
     sheet.navigationApps = [app](double latitude, double longitude) {

@@ -5,8 +5,8 @@
 
 #include "App/AppServices.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Maps/MapProviders.hpp"
 #include "Maps/MapRenderer.hpp"
-#include "Maps/TileSourceSettings.hpp"
 #include "Models/Features.hpp"
 #include "Network/ImageCache.hpp"
 #include "Network/ImageManager.hpp"
@@ -49,6 +49,8 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
         return LocationManager::create(source);
     };
     s.renderer = services.renderer();
+    const MapProviders& providers = services.mapProviders();
+    s.drawnLayer = [&providers](MapLayerType setting) { return drawnLayer(setting, providers.state()); };
     const NavigationApps& navigation = services.navigationApps();
     s.navigatorCount = [&navigation](double longitude, double latitude) {
         return navigation.navigationURLs(latitude, longitude).size();
@@ -93,18 +95,19 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     v.tileLoader = std::make_shared<TileLoader>(
         *services.httpClient(), std::make_shared<ImageCache>(TileLoader::cacheFolder(services.options().paths)),
         diskQueue_, options);
-    const TileSourceSettings tiles = TileSourceSettings::fromConfig(config.configDict().value_or(Json::object()));
     auto renderer = services.renderer();
     UserDefaults& defaults = services.userDefaults();
-    v.tileContext = [&session, &config, &defaults, renderer, tiles, screenScale] {
+    v.tileContext = [&session, &config, &defaults, &providers, renderer, screenScale] {
+        const MapProviderState state = providers.state();
         TileUrlContext c;
         c.renderBase = session.gisUrlHelper().url(GisServiceType::render, config);
         if (const auto user = session.user())
             c.userId = user->id;
         c.sessionId = session.sessionId();
         c.screenScale = screenScale;
-        c.osmTileBase = tiles.osmTileBase;
-        c.googleTileBase = tiles.googleTileBase;
+        c.osmTileBase = state.tiles.osmTileBase;
+        c.googleTileBase = state.tiles.googleTileBase;
+        c.googleKey = providers.googleTileKey();
         c.language = defaults.string(Localization::languageKey).value_or("en");
         c.serverAddress = config.sdkUrl();
         c.rendererCount = renderer ? renderer->rendererCount() : 1;

@@ -241,13 +241,16 @@ int main(int argc, char* argv[])
     options.power = std::make_shared<fleet::UPowerSource>();
     options.configFile = configFile;
     if (isDemo) {
-        server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram());
+        // A fleet of 50 close units is grouped, as its user would have set it.
+        server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
+                                                     std::vector<std::string>{"--group-units"});
         if (!server->isRunning()) {
             std::cerr << "nexolt-fleet: " << server->error() << "\n";
             return 1;
         }
         options.caFile = server->certificateFile();
         options.serverUrl = server->baseUrl();
+        options.configuration = server->tileSources();
         options.secretSchema = "com.nexolt.fleet.demo";
     }
 
