@@ -438,5 +438,27 @@ TEST_F(MainMapScreenInteractorTest, SearchLooksThroughTheFleetsUnitsAndChoosesAm
     EXPECT_EQ(output->selected, (std::vector<std::int64_t>{2}));
 }
 
+TEST_F(MainMapScreenInteractorTest, SearchFoldsCaseInEveryScriptTheLanguagesUse)
+{
+    apply({unit(11, "КАМАЗ 01", 52.5), unit(12, "Émile Zola", 52.6), unit(13, "ΟΔΟΣ 7", 52.7),
+           unit(14, "Ёлка Trans", 52.8), unit(15, "Straße 9", 52.9)});
+    lists->unitsList.emit({1, 2, 3, 11, 12, 13, 14, 15});
+    ASSERT_TRUE(wait([&] { return fleet->snapshot()->unitCount() == 8; }));
+    interactor->startObservingUnits();
+    interactor->setShown(true);
+    const struct {
+        const char* term;
+        std::vector<std::int64_t> found;
+    } cases[] = {
+        {"камаз", {11}}, {"Камаз 0", {11}}, {"émile", {12}},  {"EMILE", {12}},  {"zola", {12}}, {"οδος", {13}},
+        {"ΟδΌς", {13}},  {"ёлка", {14}},    {"straße", {15}}, {"камаз 02", {}}, {"émilie", {}},
+    };
+    for (const auto& test : cases) {
+        interactor->search(test.term);
+        ASSERT_FALSE(output->results.empty());
+        EXPECT_EQ(idsOf(output->results.back()), test.found) << test.term;
+    }
+}
+
 } // namespace
 } // namespace fleet
