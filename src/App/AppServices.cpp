@@ -395,6 +395,7 @@ AppServices::AppServices(AppServicesOptions options)
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
+    monitoring.screenScale = options_.screenScale;
     // The message events of each poll become received messages of the signed-in user; those
     // stored for the first time show on the desktop.
     pollMessages_ = std::make_shared<PollMessageNotifier>(PollMessageNotifierDependencies{

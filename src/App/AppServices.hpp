@@ -100,6 +100,9 @@ struct AppServicesOptions {
     BuildSettings build = BuildSettings::ofThisBuild();
     std::string appVersion = "0.1.0";
     double pollInterval = 10;
+    // The screen's scale (device pixels per point): the map's tiles and the server's renderer
+    // are asked for the same density.
+    double screenScale = 1;
     // The main queue the screens run on; services hop to it for their views.
     std::shared_ptr<DispatchQueue> mainQueue;
     // The device's positions; none where the machine has no positioning (every start of the

@@ -104,6 +104,8 @@ protected:
         options.pollInterval = 1;
         // As the demo: the map's public tile sources are the simulated server's.
         options.configuration = server.tileSources();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            options.screenScale = screen->devicePixelRatio();
         adjust(options);
         services = std::make_unique<AppServices>(options);
     }

@@ -1,7 +1,8 @@
 // The map's layers against the simulated fleet server, which serves every tile source the
 // configuration names: the layer menu offers only the layers that draw for the build and the
-// account, each of them draws its own tiles, and a stored layer that cannot draw falls back to the
-// platform's tiles without the setting being rewritten.
+// account, each of them draws its own tiles, a stored layer that cannot draw falls back to the
+// platform's tiles without the setting being rewritten, and the server's renderer is told the
+// density the tiles are asked for.
 #include "AppEndToEndFixture.hpp"
 
 #include "App/Views/MapsEnvironment.hpp"
@@ -180,6 +181,28 @@ TEST_F(PlatformTilesOnlyTest, OnlyThePlatformsTilesAreOffered)
     openMap();
     const auto rows = offeredRows();
     ASSERT_EQ(rows.size(), 2u) << "the platform's tiles and the cancel row";
+}
+
+// A screen of twice the density: the renderer hears the density the tiles are asked for.
+class DenseScreenTest : public MapLayersTest {
+protected:
+    void adjust(AppServicesOptions& options) override { options.screenScale = 2; }
+};
+
+TEST_F(DenseScreenTest, TheRendererIsToldTheDensityOfTheTiles)
+{
+    openMap();
+    std::optional<Json> locales;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            locales = simControl("GET", "/sim/requests?op=render/set_locale");
+            return locales && !(*locales)["requests"].empty();
+        },
+        10000));
+    const auto tiles = controller->maps().factory().view.tileContext();
+    EXPECT_EQ(tileDensity(tiles.screenScale), 3);
+    for (const auto& params : (*locales)["requests"])
+        EXPECT_EQ(params.value("density", 0), tileDensity(tiles.screenScale)) << params.dump();
 }
 
 } // namespace

@@ -23,8 +23,6 @@
 #include "Settings/NavigationApps.hpp"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,8 +31,8 @@ namespace fleet {
 
 MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_shared<SerialQueue>("maps.tiles.disk"))
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
+    // The density the session's renderer was told at sign-in.
+    const double screenScale = services.options().screenScale;
     shared_ = std::make_shared<Shared>();
     shared_->imageScale = MarkerImageScale(screenScale);
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -240,6 +241,8 @@ int main(int argc, char* argv[])
     options.screenSaver = std::make_shared<fleet::DBusScreenSaverInhibitor>(QApplication::applicationDisplayName());
     options.power = std::make_shared<fleet::UPowerSource>();
     options.configFile = configFile;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        options.screenScale = screen->devicePixelRatio();
     if (isDemo) {
         // A fleet of 50 close units is grouped, as its user would have set it.
         server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
