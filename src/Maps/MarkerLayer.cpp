@@ -73,7 +73,7 @@ void MarkerLayer::setViewModels(std::vector<MarkerViewModel> models)
     itemsStale_ = true;
     // The widget drops the markers of units no longer listed, and keeps the images of those
     // that look the same.
-    surface_.setUnitMarkers(viewModels_);
+    drawUnitMarkers();
     if (isGroupingEnabled_)
         regroup();
 }
@@ -91,7 +91,7 @@ void MarkerLayer::updateUnitMarker(const MarkerViewModel& model, bool force)
             itemsStale_ = true;
         old = model;
     }
-    surface_.updateUnitMarker(model, force);
+    surface_.updateUnitMarker(drawnModel(model), force);
 }
 
 void MarkerLayer::addMarker(const MarkerViewModel& model)
@@ -234,8 +234,34 @@ void MarkerLayer::setIconsVisible(bool visible)
 
 void MarkerLayer::setDirectionVisible(bool visible)
 {
-    // Kept only: each view model says whether its unit shows the arrow.
+    if (isDirectionVisible_ == visible)
+        return;
     isDirectionVisible_ = visible;
+    // The widget draws again only the markers whose arrow comes or goes.
+    drawUnitMarkers();
+}
+
+MarkerViewModel MarkerLayer::drawnModel(const MarkerViewModel& model) const
+{
+    if (isDirectionVisible_ || (!model.directionImage && !model.rotationDirectionIconAngle))
+        return model;
+    MarkerViewModel drawn = model;
+    drawn.directionImage.reset();
+    drawn.rotationDirectionIconAngle.reset();
+    return drawn;
+}
+
+void MarkerLayer::drawUnitMarkers()
+{
+    if (isDirectionVisible_) {
+        surface_.setUnitMarkers(viewModels_);
+        return;
+    }
+    std::vector<MarkerViewModel> drawn;
+    drawn.reserve(viewModels_.size());
+    for (const MarkerViewModel& model : viewModels_)
+        drawn.push_back(drawnModel(model));
+    surface_.setUnitMarkers(drawn);
 }
 
 void MarkerLayer::handleMarkerTap(const MarkerTap& tap)

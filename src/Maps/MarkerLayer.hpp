@@ -106,6 +106,8 @@ public:
     void regroup();
     void setTitlesVisible(bool visible);
     void setIconsVisible(bool visible);
+    // The direction switch: while off the widget draws no unit's arrow, whatever its view model
+    // holds; a change redraws the markers whose arrow it shows or hides.
     void setDirectionVisible(bool visible);
 
     void handleMarkerTap(const MarkerTap& tap);
@@ -131,6 +133,9 @@ private:
     void rebuildClusterItems();
     void drawClusters(const ClusterResults& results);
     void removeClusterMarkers();
+    // Hands the widget the view models as it draws them under the direction switch.
+    void drawUnitMarkers();
+    MarkerViewModel drawnModel(const MarkerViewModel& model) const;
 
     MarkerSurface& surface_;
     MarkerImageScale& imageScale_;
@@ -150,7 +155,7 @@ private:
     bool isGroupingEnabled_ = false;
     bool isTitlesVisible_ = true;
     bool isIconsVisible_ = false;
-    bool isDirectionVisible_ = false;
+    bool isDirectionVisible_ = true;
     std::optional<std::int64_t> selectedMarkerId_;
 };
 

@@ -1,7 +1,6 @@
 #include "Maps/MarkerViewModel.hpp"
 
 #include "Models/Unit.hpp"
-#include "Models/User.hpp"
 
 #include <limits>
 #include <random>
@@ -44,11 +43,10 @@ MarkerViewModel MarkerViewModel::fromUnit(const Unit& unit, const MarkerContext&
     model.isStayIcon = !moving;
     model.stateImageSize = model.isStayIcon ? MarkerSize{24, 24} : MarkerSize{32, 32};
 
-    if (context.sessionUser && context.sessionUser->isShowDirection()) {
-        model.rotationDirectionIconAngle = courseAngle;
-        if (moving && !unit.isPositionOutdated(context.serverTime))
-            model.directionImage = MarkerImage::direction();
-    }
+    // Whether arrows show at all is the map's switch (the marker layer's).
+    model.rotationDirectionIconAngle = courseAngle;
+    if (moving && !unit.isPositionOutdated(context.serverTime))
+        model.directionImage = MarkerImage::direction();
     return model;
 }
 

@@ -7,7 +7,6 @@
 namespace fleet {
 
 class Unit;
-class User;
 
 // What a marker stands for; the numbers are fixed.
 enum class MarkerType : int {
@@ -45,7 +44,6 @@ struct MarkerSize {
 
 // What the session gives the marker of a unit.
 struct MarkerContext {
-    const User* sessionUser = nullptr; // none: no direction arrow
     double serverTime = 0;
     std::string sdkUrl;                   // for the icon's address
     std::optional<std::string> sessionId; // for the icon's address

@@ -161,21 +161,21 @@ bool isMoving(const Unit& unit)
     return unit.position && unit.position->speed > 0;
 }
 
-bool showsDirection(const Unit& unit, const User* sessionUser, double serverTime)
+bool showsDirection(const Unit& unit, double serverTime)
 {
-    return sessionUser && sessionUser->isShowDirection() && isMoving(unit) && !unit.isPositionOutdated(serverTime);
+    return isMoving(unit) && !unit.isPositionOutdated(serverTime);
 }
 
 } // namespace
 
-bool Unit::markerDiffers(const Unit& other, const User* sessionUser, double serverTime) const
+bool Unit::markerDiffers(const Unit& other, double serverTime) const
 {
     auto latitude = [](const Unit& unit) { return unit.position ? unit.position->latitude : 0; };
     auto longitude = [](const Unit& unit) { return unit.position ? unit.position->longitude : 0; };
     return name != other.name || courseInRadians(*this) != courseInRadians(other) ||
            latitude(*this) != latitude(other) || longitude(*this) != longitude(other) ||
            isIconRotated() != other.isIconRotated() || isMoving(*this) != isMoving(other) ||
-           showsDirection(*this, sessionUser, serverTime) != showsDirection(other, sessionUser, serverTime);
+           showsDirection(*this, serverTime) != showsDirection(other, serverTime);
 }
 
 Unit Unit::copy() const

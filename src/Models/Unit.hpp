@@ -77,9 +77,9 @@ public:
     std::vector<CameraModel> cameras() const;
 
     // Whether the map marker drawn for `other` (a snapshot of the same unit) must be
-    // redrawn for this one. The direction arrow follows the signed-in user's setting and
-    // the session's server time; without a signed-in user it is never shown.
-    bool markerDiffers(const Unit& other, const User* sessionUser, double serverTime) const;
+    // redrawn for this one. The direction arrow follows the session's server time (whether
+    // arrows show at all is the map's switch).
+    bool markerDiffers(const Unit& other, double serverTime) const;
 
     // A copy of the fields the marker and the video screens use; the others initial.
     Unit copy() const;

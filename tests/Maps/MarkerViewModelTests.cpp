@@ -1,7 +1,6 @@
 #include "Maps/MarkerViewModel.hpp"
 
 #include "Models/Unit.hpp"
-#include "Models/User.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +26,10 @@ Unit unitAt(std::int64_t speed, std::int64_t course, std::optional<std::string> 
     return unit;
 }
 
-User userWithMuf(std::optional<std::string> muf)
-{
-    User user(1);
-    if (muf)
-        user.customProps["muf"] = *muf;
-    return user;
-}
-
 TEST(MarkerViewModel, AUnitWithoutAPositionIsAStoppedMarkerWithoutCoordinates)
 {
     Unit unit(5);
-    const User user = userWithMuf(std::nullopt);
-    const auto model = MarkerViewModel::fromUnit(unit, {&user, 1000, {}, {}, 1});
+    const auto model = MarkerViewModel::fromUnit(unit, {1000, {}, {}, 1});
     EXPECT_FALSE(model.latitude || model.longitude);
     EXPECT_EQ(model.stateImage, MarkerImage::stopped());
     EXPECT_EQ(model.stateImageSize, (MarkerSize{24, 24}));
@@ -51,10 +41,9 @@ TEST(MarkerViewModel, AUnitWithoutAPositionIsAStoppedMarkerWithoutCoordinates)
 
 TEST(MarkerViewModel, AnglesFollowTheCourseOnlyWhenItIsNotNegative)
 {
-    const User user = userWithMuf(std::nullopt);
-    const auto none = MarkerViewModel::fromUnit(unitAt(5, -1, "1"), {&user, 1000, {}, {}, 1});
+    const auto none = MarkerViewModel::fromUnit(unitAt(5, -1, "1"), {1000, {}, {}, 1});
     EXPECT_FALSE(none.rotationUnitIconAngle || none.rotationStateIconAngle || none.rotationDirectionIconAngle);
-    const auto zero = MarkerViewModel::fromUnit(unitAt(5, 0, "1"), {&user, 1000, {}, {}, 1});
+    const auto zero = MarkerViewModel::fromUnit(unitAt(5, 0, "1"), {1000, {}, {}, 1});
     EXPECT_EQ(zero.rotationUnitIconAngle, 0.0);
     EXPECT_EQ(zero.rotationStateIconAngle, 0.0);
     EXPECT_EQ(zero.rotationDirectionIconAngle, 0.0);
@@ -62,8 +51,7 @@ TEST(MarkerViewModel, AnglesFollowTheCourseOnlyWhenItIsNotNegative)
 
 TEST(MarkerViewModel, AMovingRotatedUnitWithDirectionGetsAllThreeAngles)
 {
-    const User user = userWithMuf(std::nullopt);
-    const auto model = MarkerViewModel::fromUnit(unitAt(5, 90, "1"), {&user, 1000, {}, {}, 1});
+    const auto model = MarkerViewModel::fromUnit(unitAt(5, 90, "1"), {1000, {}, {}, 1});
     EXPECT_DOUBLE_EQ(*model.rotationUnitIconAngle, std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(*model.rotationStateIconAngle, std::numbers::pi / 2);
     EXPECT_DOUBLE_EQ(*model.rotationDirectionIconAngle, std::numbers::pi / 2);
@@ -75,38 +63,33 @@ TEST(MarkerViewModel, AMovingRotatedUnitWithDirectionGetsAllThreeAngles)
     EXPECT_EQ(model.title, "Truck");
 
     // More than an hour behind the server time: only the arrow image goes.
-    const auto old = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {&user, 1000 + 3601, {}, {}, 1});
+    const auto old = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {1000 + 3601, {}, {}, 1});
     EXPECT_FALSE(old.directionImage);
     EXPECT_TRUE(old.rotationDirectionIconAngle);
-    const auto hour = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {&user, 1000 + 3600, {}, {}, 1});
+    const auto hour = MarkerViewModel::fromUnit(unitAt(5, 90, "1", 1000), {1000 + 3600, {}, {}, 1});
     EXPECT_TRUE(hour.directionImage);
 }
 
-TEST(MarkerViewModel, IconRotationAndDirectionFollowTheirProperties)
+TEST(MarkerViewModel, IconRotationFollowsItsPropertyAndTheArrowIsNotTheUsersToDecide)
 {
     struct Case {
-        std::optional<std::string> imgRot, muf;
-        bool rotated, direction;
+        std::optional<std::string> imgRot;
+        bool rotated;
     };
-    const Case cases[] = {
-        {"0", std::nullopt, false, true}, {"abc", "", false, true}, {std::nullopt, "1", false, false},
-        {"1", "2", true, true},           {"1", "3", true, true},   {"1", "x", true, true},
-    };
+    const Case cases[] = {{"0", false}, {"abc", false}, {std::nullopt, false}, {"1", true}};
     for (const Case& test : cases) {
-        const User user = userWithMuf(test.muf);
-        const auto model = MarkerViewModel::fromUnit(unitAt(5, 45, test.imgRot), {&user, 1000, {}, {}, 1});
+        const auto model = MarkerViewModel::fromUnit(unitAt(5, 45, test.imgRot), {1000, {}, {}, 1});
         EXPECT_EQ(model.rotationUnitIconAngle.has_value(), test.rotated) << test.imgRot.value_or("-");
-        EXPECT_EQ(model.directionImage.has_value(), test.direction) << test.muf.value_or("-");
-        EXPECT_EQ(model.rotationDirectionIconAngle.has_value(), test.direction) << test.muf.value_or("-");
+        // The user's direction switch is the map's to apply (its marker layer), so that turning
+        // it on or off redraws what is drawn: the model always says where the arrow points.
+        EXPECT_TRUE(model.directionImage) << test.imgRot.value_or("-");
+        EXPECT_TRUE(model.rotationDirectionIconAngle) << test.imgRot.value_or("-");
     }
-    const auto noUser = MarkerViewModel::fromUnit(unitAt(5, 45), {nullptr, 1000, {}, {}, 1});
-    EXPECT_FALSE(noUser.directionImage || noUser.rotationDirectionIconAngle);
 }
 
 TEST(MarkerViewModel, EqualByIdAndImagesDifferOnlyByWhatIsDrawn)
 {
-    const User user = userWithMuf(std::nullopt);
-    auto a = MarkerViewModel::fromUnit(unitAt(5, 90), {&user, 1000, {}, {}, 1});
+    auto a = MarkerViewModel::fromUnit(unitAt(5, 90), {1000, {}, {}, 1});
     auto b = a;
     b.latitude = 10;
     b.title = "Other";

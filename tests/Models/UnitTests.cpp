@@ -182,32 +182,27 @@ TEST(Unit, VideoChannelMaskAndCameras)
 TEST(Unit, MarkerRedrawDecision)
 {
     Unit unit = unitFrom(fullUnit);
-    User user(7);
-    EXPECT_FALSE(unit.copy().markerDiffers(unit, &user, 1000));
+    EXPECT_FALSE(unit.copy().markerDiffers(unit, 1000));
 
     Unit faster = unit;
     faster.position->speed = 10;
-    EXPECT_TRUE(faster.markerDiffers(unit, &user, 1000));
-    EXPECT_TRUE(faster.markerDiffers(unit, nullptr, 1000)) << "moving differs without a user too";
+    EXPECT_TRUE(faster.markerDiffers(unit, 1000));
 
     Unit addressed = unit;
     addressed.lastAddress = "Main street";
-    EXPECT_FALSE(addressed.markerDiffers(unit, &user, 1000));
+    EXPECT_FALSE(addressed.markerDiffers(unit, 1000));
 
     Unit turned = unit;
     turned.position->course = 91;
-    EXPECT_TRUE(turned.markerDiffers(unit, &user, 1000));
+    EXPECT_TRUE(turned.markerDiffers(unit, 1000));
 
-    // Both moving: only the direction arrow differs, and it follows the user and the time.
+    // Both moving: only the direction arrow differs, and it follows the time.
     Unit moving = faster;
     Unit stale = faster;
-    EXPECT_FALSE(moving.markerDiffers(stale, &user, 1000));
+    EXPECT_FALSE(moving.markerDiffers(stale, 1000));
     moving.position->time = 1000;
     stale.position->time = -5000;
-    EXPECT_TRUE(moving.markerDiffers(stale, &user, 1000));
-    EXPECT_FALSE(moving.markerDiffers(stale, nullptr, 1000));
-    user.customProps["muf"] = "1";
-    EXPECT_FALSE(moving.markerDiffers(stale, &user, 1000)) << "direction hidden by the user";
+    EXPECT_TRUE(moving.markerDiffers(stale, 1000));
 }
 
 TEST(Unit, CopyKeepsOnlyTheSharedFields)

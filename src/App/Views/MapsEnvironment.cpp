@@ -63,10 +63,8 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     s.setCanAutomaticallyChangeSettings = [&info](bool value) { info.setCanAutomaticallyChangeSettingsOnMap(value); };
     ConfigManager& config = services.config();
     // The session as markers show it, read once for every marker of a call.
-    auto markerContext = [&session, &config, screenScale](std::optional<User>& user) {
-        user = session.user();
+    auto markerContext = [&session, &config, screenScale] {
         MarkerContext context;
-        context.sessionUser = user ? &*user : nullptr;
         context.serverTime = session.serverTime();
         context.sdkUrl = config.sdkUrl();
         context.sessionId = session.sessionId();
@@ -74,18 +72,14 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
         return context;
     };
     s.makeMarkers = [markerContext](std::span<const FleetUnit> units) {
-        std::optional<User> user;
-        const auto context = markerContext(user);
+        const auto context = markerContext();
         std::vector<MarkerViewModel> models;
         models.reserve(units.size());
         for (const auto& unit : units)
             models.push_back(MarkerViewModel::fromUnit(*unit, context));
         return models;
     };
-    s.makeMarker = [markerContext](const Unit& unit) {
-        std::optional<User> user;
-        return MarkerViewModel::fromUnit(unit, markerContext(user));
-    };
+    s.makeMarker = [markerContext](const Unit& unit) { return MarkerViewModel::fromUnit(unit, markerContext()); };
 
     auto& v = factory_.view;
     TileLoaderOptions options;
@@ -134,8 +128,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     mapTab_.fleet = services.liveFleet();
     mapTab_.mainQueue = services.mainQueue();
     mapTab_.markerDiffers = [&session](const Unit& now, const Unit& held) {
-        const auto user = session.user();
-        return now.markerDiffers(held, user ? &*user : nullptr, session.serverTime());
+        return now.markerDiffers(held, session.serverTime());
     };
     AnalyticsProviderImpl& analytics = services.analytics();
     mapTab_.logScreen = [&analytics](const std::string&) { analytics.log(AnalyticsPathEvent::path_map); };

@@ -221,7 +221,6 @@ std::vector<FleetUnit>
 UnitInfoContainerInteractor::changedMarkers(const std::vector<FleetUnit>& modified,
                                             const std::function<const Unit*(std::int64_t)>& before)
 {
-    const auto user = dependencies_.currentUser ? dependencies_.currentUser() : std::nullopt;
     const double serverTime = dependencies_.serverTime ? dependencies_.serverTime() : 0;
     std::vector<FleetUnit> changed;
     FleetUnit cardUnit;
@@ -231,7 +230,7 @@ UnitInfoContainerInteractor::changedMarkers(const std::vector<FleetUnit>& modifi
             cardUnit = unit;
             continue;
         }
-        if (const Unit* old = before(unit->id); old && unit->markerDiffers(*old, user ? &*user : nullptr, serverTime))
+        if (const Unit* old = before(unit->id); old && unit->markerDiffers(*old, serverTime))
             changed.push_back(unit);
     }
     if (cardUnit) {

@@ -156,6 +156,50 @@ TEST_F(MapsViewControllerTest, AnEmbeddedMapFollowsTheStoredSettingsAndIsRebuilt
     EXPECT_TRUE(map()->strategy()->markers().isDirectionVisible());
 }
 
+TEST_F(MapsViewControllerTest, TheDirectionSwitchRedrawsTheArrowsOnTheMapAtOnce)
+{
+    save([](Settings& s) { s.isShowDirection = true; });
+    auto module = embed(MapsHost::mapTab);
+    MarkerViewModel moving = markerAt(1, 52.5, 13.4);
+    moving.stateImage = MarkerImage::moving();
+    moving.stateImageSize = MarkerSize{32, 32};
+    moving.rotationStateIconAngle = moving.rotationDirectionIconAngle = 1.0;
+    moving.directionImage = MarkerImage::direction();
+    module->update({moving, markerAt(2, 52.51, 13.41)});
+    map()->strategy()->moveCamera({52.505, 13.405}, false);
+    // The pixels of the arrows' colour (give or take its smoothed edges) on the map as the
+    // widget draws it.
+    const QColor arrow = TileMapView::Style{}.directionColor;
+    auto arrowPixels = [&] {
+        const QImage image = map()->mapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::size_t count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                count += std::abs(qRed(line[x]) - arrow.red()) + std::abs(qGreen(line[x]) - arrow.green()) +
+                             std::abs(qBlue(line[x]) - arrow.blue()) <
+                         60;
+        }
+        return count;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return arrowPixels() > 5; })) << "the moving unit's arrow is drawn";
+
+    // Off: the arrow goes at once, though no unit moved; the view models keep where it points.
+    save([](Settings& s) { s.isShowDirection = false; });
+    EXPECT_TRUE(test::waitFor([&] { return arrowPixels() == 0; })) << "the arrow is still drawn";
+    EXPECT_TRUE(map()->strategy()->markers().viewModels()[0].directionImage);
+    const std::size_t builds = map()->mapView()->markerImageBuilds();
+    // A unit that changes while the switch is off is drawn without its arrow too.
+    moving.rotationStateIconAngle = moving.rotationDirectionIconAngle = 2.0;
+    map()->strategy()->markers().updateUnitMarker(moving, false);
+    test::spin(100);
+    EXPECT_EQ(arrowPixels(), 0u);
+    EXPECT_GT(map()->mapView()->markerImageBuilds(), builds);
+
+    save([](Settings& s) { s.isShowDirection = true; });
+    EXPECT_TRUE(test::waitFor([&] { return arrowPixels() > 5; })) << "the arrow is back";
+}
+
 TEST_F(MapsViewControllerTest, ShowingTheAddressLabelTwiceMovesTheMapEdgesOnce)
 {
     auto module = embed(MapsHost::mapTab);
