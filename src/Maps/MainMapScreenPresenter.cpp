@@ -88,9 +88,10 @@ void MainMapScreenPresenter::redraw(const FleetChange* change)
         computed = fleetChange(*drawn_, *snapshot_);
         change = &*computed;
     }
-    // Units that joined or left change the list itself.
+    // Units that joined or left change the list itself. The camera fits them only for another
+    // monitored list (a full reload): a unit the store gained or lost leaves the user's view.
     if (!change->addedUnits.empty() || !change->removedUnits.empty())
-        return drawAll(true);
+        return drawAll(drawn_->monitoredUnitIds() != snapshot_->monitoredUnitIds());
     std::vector<FleetUnit> changed;
     for (const auto& unit : change->changedUnits) {
         const Unit* before = drawn_->unit(unit.id);

@@ -438,6 +438,37 @@ TEST_F(MainMapScreenInteractorTest, SearchLooksThroughTheFleetsUnitsAndChoosesAm
     EXPECT_EQ(output->selected, (std::vector<std::int64_t>{2}));
 }
 
+TEST_F(MainMapScreenInteractorTest, OnlyANewMonitoredListFitsTheCameraNotAUnitTheStoreGains)
+{
+    // Unit 4 is listed but not stored yet.
+    lists->unitsList.emit({1, 2, 3, 4});
+    ASSERT_TRUE(wait([&] { return fleet->snapshot()->monitoredUnitIds().size() == 4; }));
+    auto router = std::make_shared<FakeRouter>();
+    auto presenter = std::make_shared<MainMapScreenPresenter>(queue, [](std::span<const FleetUnit> units) {
+        std::vector<MarkerViewModel> models;
+        for (const auto& unit : units)
+            models.push_back(markerOf(*unit));
+        return models;
+    });
+    presenter->setInteractor(interactor);
+    presenter->setRouter(router);
+    interactor->setOutput(presenter);
+    presenter->viewIsReady();
+    presenter->viewWillAppear();
+    const auto& markers = router->map->map.markers();
+    const auto& fits = router->map->surface.fits;
+    ASSERT_TRUE(wait([&] { return markers.viewModels().size() == 3; }));
+    EXPECT_EQ(fits.size(), 1u) << "the first drawing fits the units";
+
+    apply({unit(4, "Dumper", 52.4)});
+    ASSERT_TRUE(wait([&] { return markers.viewModels().size() == 4; }));
+    EXPECT_EQ(fits.size(), 1u) << "a unit the store gained leaves the user's view as it was";
+
+    lists->unitsList.emit({1, 2});
+    ASSERT_TRUE(wait([&] { return markers.viewModels().size() == 2; }));
+    EXPECT_EQ(fits.size(), 2u) << "another monitored list fits its units";
+}
+
 TEST_F(MainMapScreenInteractorTest, SearchFoldsCaseInEveryScriptTheLanguagesUse)
 {
     apply({unit(11, "КАМАЗ 01", 52.5), unit(12, "Émile Zola", 52.6), unit(13, "ΟΔΟΣ 7", 52.7),
