@@ -200,6 +200,9 @@ void MainMapScreenPresenter::didSelectUnit(std::int64_t id)
 
 void MainMapScreenPresenter::didCloseUnitsList()
 {
+    // Escape in the search's results ends the search, its text with it.
+    if (auto search = search_.lock(); search && searching_)
+        search->resetSearch();
     cleanUp(false);
 }
 
@@ -226,6 +229,7 @@ void MainMapScreenPresenter::cleanUp(bool disappearing)
 
 void MainMapScreenPresenter::searchDidBegin()
 {
+    searching_ = true;
     // The results cover the map only once there is something to look for: a field that has
     // just taken the focus leaves the map in view, with no empty list to Tab through.
 }
@@ -242,6 +246,9 @@ void MainMapScreenPresenter::search(const std::string& term)
 
 void MainMapScreenPresenter::searchDidEnd()
 {
+    searching_ = false;
+    if (auto view = view_.lock())
+        view->endEditing();
     if (auto list = searchList_.lock())
         list->setHidden(true);
     setMapControlsVisible(true);

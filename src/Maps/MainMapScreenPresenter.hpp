@@ -88,6 +88,7 @@ private:
 
     bool isScreenAppear_ = false;
     bool wasMapCleared_ = false;
+    bool searching_ = false; // from the search's beginning to its end
     std::shared_ptr<const FleetSnapshot> snapshot_ = std::make_shared<FleetSnapshot>();
     // The snapshot whose units the map shows; none before the first drawing.
     std::shared_ptr<const FleetSnapshot> drawn_;

@@ -80,7 +80,15 @@ void MainMapScreenViewController::layOut()
 
 void MainMapScreenViewController::endEditing()
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isViewLoaded() && view()->isAncestorOf(focused))
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isViewLoaded() || !view()->isAncestorOf(focused))
+        return;
+    // The keys go on to the map, as after a click on it: + and - zoom at once.
+    QWidget* map =
+        maps_ && maps_->isViewLoaded() ? maps_->view()->findChild<QWidget*>(QStringLiteral("mapView")) : nullptr;
+    if (map && map->isVisible())
+        map->setFocus(Qt::OtherFocusReason);
+    else
         focused->clearFocus();
 }
 

@@ -1,8 +1,10 @@
 #include "Maps/Views/MapSearchView.hpp"
 
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace fleet {
@@ -47,6 +49,17 @@ MapSearchView::MapSearchView(const Localization& texts, QWidget* parent)
     if (searchBar_->placeholder().isEmpty())
         searchBar_->setPlaceholder(QString::fromStdString(texts.text("SEARCH")));
     searchBar_->setAccessibleName(QString::fromStdString(texts.text("SEARCH")));
+    // The bar clears a field that holds text; an empty field's Escape ends the search, before
+    // the bar would take it on to the results (an empty list over the map).
+    installEventHandler(*searchBar_->textField(), [this](QEvent& event) {
+        if (event.type() != QEvent::KeyPress)
+            return false;
+        const auto& key = static_cast<QKeyEvent&>(event);
+        if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier || !searchBar_->text().isEmpty())
+            return false;
+        resetSearch();
+        return true;
+    });
 }
 
 MapSearchView::~MapSearchView()

@@ -11,7 +11,8 @@ namespace fleet {
 
 // The map tab's search bar, in the base colour with an 8-point inset. It does no searching:
 // it tells its output that editing began (then the current text), every new text, and that
-// the search was reset. Return hides the keyboard and leaves the results open.
+// the search was reset. Return hides the keyboard and leaves the results open; Escape clears
+// the text, and in an empty field ends the search.
 class MapSearchView final : public QWidget, public MapSearchModuleInput {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -232,6 +233,26 @@ void MapsViewController::addControls()
     QObject::connect(zoomOutButton_, &QAbstractButton::clicked, root, [this] {
         if (strategy_)
             strategy_->zoomOut();
+    });
+    // A control leaves + and - to the map, which zooms as it does with the focus on itself.
+    installEventHandler(*root, [this](QEvent& event) {
+        if (event.type() != QEvent::KeyPress || !mapView_)
+            return false;
+        const auto& key = static_cast<QKeyEvent&>(event);
+        if (key.modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        switch (key.key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            mapView_->zoomIn();
+            return true;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            mapView_->zoomOut();
+            return true;
+        default:
+            return false;
+        }
     });
     layOut();
 }
