@@ -71,11 +71,10 @@ void readUnit(const Json& reply)
     auto unit = itemFrom<Unit>(reply);
     if (!unit)
         return;
-    User user(unit->id);
     (void)unit->lastMessageDate();
     (void)unit->videoChannelMask();
     (void)unit->hasData();
-    (void)unit->markerDiffers(unit->copy(), &user, 0);
+    (void)unit->markerDiffers(unit->copy(), 0);
     // The same bytes as the unit's sensor report.
     SensorsParser::parse(reply, *unit, englishTexts());
 }
