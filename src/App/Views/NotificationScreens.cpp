@@ -18,7 +18,10 @@
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/Localization.hpp"
+#include "Session/AppInfo.hpp"
 #include "Session/Session.hpp"
+#include "Settings/FeaturesService.hpp"
+#include "Storage/DataStorage.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
