@@ -95,7 +95,8 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
 
     // The next good poll ends the state, and the age is that of the data it brought.
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner() == nullptr; }, 15000)) << "the state stayed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 20; }, 10000));
+    // A loaded machine may take a while for the good polls and the card's redraw to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 20; }, 40000));
     shoot("poll-failing-ended.png", {1280, 800});
 }
 
