@@ -58,7 +58,9 @@ class FocusRing final : public QObject {
 public:
     explicit FocusRing(QObject* application) : QObject(application) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // The application's filter sees every object, those of libraries built without run-time
+    // type information too (the web view's), whose calls the vptr check cannot follow.
+    __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::FocusIn: {

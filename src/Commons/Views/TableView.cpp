@@ -612,8 +612,11 @@ bool TableView::viewportEvent(QEvent* event)
             return true;
         pressAt_.reset();
         if (!dragging_) {
+            // A tap may close the table and delete it: nothing of it is touched after.
             handleTap(mouse->position().toPoint());
-        } else if (refreshControl_ && !refreshControl_->isRefreshing() && pullOffset_ > 0) {
+            return true;
+        }
+        if (refreshControl_ && !refreshControl_->isRefreshing() && pullOffset_ > 0) {
             if (pullOffset_ >= RefreshControl::controlHeight)
                 triggerRefresh();
             else
