@@ -164,8 +164,18 @@ TEST_F(AccountLayersTest, AStoredLayerThatCannotDrawHereFallsBackToThePlatformsT
             },
             10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::nexolt; }, 10000));
-        EXPECT_LT(drawnPixels(std::nullopt).first, 0.01);
-        EXPECT_EQ(services->session().user()->customProps.at("m_ml"), stored) << "the setting is not rewritten";
+        // The new layer's tiles are asked for after it is applied: the map is read until it shows them.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnPixels(std::nullopt).first < 0.01; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&, stored = stored] {
+                const auto user = services->session().user();
+                if (!user)
+                    return false;
+                const auto found = user->customProps.find("m_ml");
+                return found != user->customProps.end() && found->second == stored;
+            },
+            10000))
+            << "the setting is not rewritten";
     }
     shoot("map-layer-fallback-1280x800.png", {1280, 800});
 }
