@@ -19,6 +19,7 @@
 #include "Storage/DataStorage.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 
 #include <ctime>
@@ -256,6 +257,27 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
         << "the trip's track was not drawn";
     EXPECT_EQ(strategy.markers().extraMarkers().size(), 2u) << "start and finish";
     EXPECT_TRUE(list.row(*trip).selected);
+    // What a screen reader hears of the trip and the day's total: each figure after the word
+    // its icon stands for, and the chosen row as selected.
+    {
+        auto* reader = QAccessible::queryAccessibleInterface(table);
+        ASSERT_TRUE(reader && reader->tableInterface());
+        auto heard = [&](HistoryIndexPath path) {
+            auto* cell = reader->tableInterface()->cellAt(table->flatRow(path), 0);
+            return cell ? std::make_pair(cell->text(QAccessible::Name), bool(cell->state().selected))
+                        : std::make_pair(QString(), false);
+        };
+        const auto [tripName, tripSelected] = heard(*trip);
+        EXPECT_TRUE(tripName.startsWith(QStringLiteral("Trip, "))) << tripName.toStdString();
+        for (const char* word : {"Duration ", "Distance ", "Top speed "})
+            EXPECT_TRUE(tripName.contains(QLatin1String(word))) << tripName.toStdString();
+        EXPECT_TRUE(tripSelected);
+        const auto [totalName, totalSelected] = heard({trip->section, 0});
+        EXPECT_TRUE(totalName.startsWith(QStringLiteral("Day total, "))) << totalName.toStdString();
+        for (const char* word : {"Driving ", "Distance ", "Parking "})
+            EXPECT_TRUE(totalName.contains(QLatin1String(word))) << totalName.toStdString();
+        EXPECT_FALSE(totalSelected);
+    }
     QTest::qWait(1500); // the tiles
     map->grab().save(QString::fromStdString((screenshotFolder() / "history_trip_map_only.png").string()));
     ASSERT_TRUE(saveScreenshot(*historyWindow,
@@ -294,6 +316,17 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000));
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen->datesDisplayManager().unixDayStart(2)));
     EXPECT_EQ(screen->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
+    // The picked chip, and it alone, is selected for a screen reader.
+    {
+        auto* reader = QAccessible::queryAccessibleInterface(chips);
+        ASSERT_TRUE(reader && reader->tableInterface());
+        std::vector<int> selected;
+        for (int row = 0; row < 10; ++row)
+            if (auto* cell = reader->tableInterface()->cellAt(row, 0); cell && cell->state().selected)
+                selected.push_back(row);
+        EXPECT_EQ(selected, (std::vector<int>{screen->datePickerView()->row({2, 0})}));
+        EXPECT_EQ(reader->tableInterface()->selectedCellCount(), 1);
+    }
     ASSERT_TRUE(saveScreenshot(*historyWindow,
                                QString::fromStdString((screenshotFolder() / "history_picked_day.png").string())));
 }

@@ -173,7 +173,14 @@ void UnitInfoHistoryDatesScrollView::reloadData()
     const int current = collectionView_->currentIndex().row();
     model_->reset();
     if (current >= 0)
-        collectionView_->setCurrentIndex(model_->index(current));
+        collectionView_->selectionModel()->setCurrentIndex(model_->index(current), QItemSelectionModel::NoUpdate);
+    // The chosen day is the strip's selection, so a screen reader hears it as selected; the
+    // user moves the focus with the arrows and picks with Return, never selecting by the way.
+    QItemSelection chosen;
+    for (int row = 0; manager_ && row < model_->rowCount(); ++row)
+        if (manager_->chip(indexPath(row)).selected)
+            chosen.select(model_->index(row), model_->index(row));
+    collectionView_->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void UnitInfoHistoryDatesScrollView::scrollToCentre(DateIndexPath indexPath, bool)
@@ -181,7 +188,7 @@ void UnitInfoHistoryDatesScrollView::scrollToCentre(DateIndexPath indexPath, boo
     const auto index = model_->index(row(indexPath));
     if (!index.isValid())
         return;
-    collectionView_->setCurrentIndex(index);
+    collectionView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     collectionView_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
@@ -214,7 +221,7 @@ bool UnitInfoHistoryDatesScrollView::eventFilter(QObject* watched, QEvent* event
         if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
             const int next = std::clamp(current + (key->key() == Qt::Key_Right ? 1 : -1), 0, model_->rowCount() - 1);
             const auto index = model_->index(next);
-            collectionView_->setCurrentIndex(index);
+            collectionView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             collectionView_->scrollTo(index);
             return true;
         }

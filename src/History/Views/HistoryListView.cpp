@@ -81,6 +81,104 @@ QString timeText(const EventViewModel& row)
     return QString::fromStdString(row.leftDetailTitle.value_or("") + row.leftDetailSubtitle.value_or(""));
 }
 
+// The words a reader hears for a row's kind and for the icon before each of its figures,
+// which a seeing user reads from the pictures alone.
+const char* kindWordKey(EventType type)
+{
+    switch (type) {
+    case EventType::trip:
+        return "A11Y_TRIP";
+    case EventType::parking:
+        return "A11Y_PARKING";
+    case EventType::fuelFilling:
+        return "Fuel filling";
+    case EventType::fuelTheft:
+        return "Fuel theft";
+    case EventType::speeding:
+        return "A11Y_SPEEDING";
+    case EventType::fuelExpense:
+        return "A11Y_FUEL_CONSUMPTION";
+    case EventType::ignition:
+        return "A11Y_IGNITION";
+    case EventType::notification:
+        return "A11Y_NOTIFICATION";
+    case EventType::total:
+        return "A11Y_DAY_TOTAL";
+    case EventType::noData:
+        break;
+    }
+    return nullptr;
+}
+
+const char* iconWordKey(const RowIcon& icon)
+{
+    if (icon.glyph) {
+        switch (*icon.glyph) {
+        case IconFontCode::duration:
+            return "A11Y_DURATION";
+        case IconFontCode::path:
+            return "A11Y_DISTANCE";
+        case IconFontCode::maxSpeed:
+        case IconFontCode::speed:
+            return "A11Y_TOP_SPEED";
+        case IconFontCode::ignitionSmall:
+            return "A11Y_IGNITION_TIME";
+        case IconFontCode::fuel:
+            return "A11Y_FUEL";
+        case IconFontCode::start:
+            return "A11Y_START";
+        case IconFontCode::ltOnHundreedKM:
+        case IconFontCode::mpg:
+            return "A11Y_CONSUMPTION";
+        default:
+            return nullptr;
+        }
+    }
+    static const std::pair<std::string_view, const char*> images[] = {{"speed_total", "A11Y_DRIVING"},
+                                                                      {"track_total", "A11Y_DISTANCE"},
+                                                                      {"parking_total", "A11Y_PARKING"},
+                                                                      {"total_ignition", "A11Y_IGNITION_TIME"}};
+    for (const auto& [image, key] : images)
+        if (icon.imageName == image)
+            return key;
+    return nullptr;
+}
+
+// A row as a screen reader says it: its kind, time and place, then each figure after the
+// word its icon stands for ("Trip, 10:02, Main street, Duration 27 min, Distance 35.8 km").
+QString spokenRow(const UnitInfoHistoryDisplayManager::Row& row, const Localization& texts)
+{
+    const auto& event = row.event;
+    auto word = [&](const char* key) { return key ? QString::fromStdString(texts.text(key)) : QString(); };
+    QStringList parts;
+    parts << word(kindWordKey(event.type));
+    // The time and its marker ("10:02 PM"), or the total's day and month ("05 Mar").
+    parts << QString::fromStdString(event.leftDetailTitle.value_or("") + " " + event.leftDetailSubtitle.value_or(""))
+                 .trimmed();
+    parts << subtitleText(event);
+    if (event.type == EventType::speeding && event.normalIcon && event.normalIcon->overlayText)
+        parts << word("A11Y_SPEED_LIMIT") + QLatin1Char(' ') + QString::fromStdString(*event.normalIcon->overlayText);
+    if (event.titles) {
+        for (const auto& title : *event.titles) {
+            QString figure =
+                QString::fromStdString(title.title + (title.subtitle ? " " + *title.subtitle : "")).trimmed();
+            if (figure.isEmpty())
+                continue;
+            if (const char* key = title.icon ? iconWordKey(*title.icon) : nullptr)
+                figure = word(key) + QLatin1Char(' ') + figure;
+            else if (!title.icon && event.type == EventType::speeding)
+                figure += QLatin1Char(' ') + word("A11Y_OVER_THE_LIMIT");
+            parts << figure;
+        }
+    }
+    if (event.collapsableText)
+        parts << QString::fromStdString(*event.collapsableText);
+    if (row.showsNoEvents)
+        parts << QString::fromStdString(texts.text("NO EVENTS"));
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 int highlightedWidth(const QString& text)
 {
     int width = 0;
@@ -256,6 +354,8 @@ public:
             return QString::fromStdString(texts_.text(top ? "HISTORY_EARLIER_DAY" : "HISTORY_LATER_DAY"));
         }
         const auto row = manager_.row(*path);
+        if (role == Qt::AccessibleTextRole)
+            return spokenRow(row, texts_);
         QStringList parts;
         if (row.isTotal)
             parts << QString::fromStdString(row.event.leftDetailTitle.value_or("") + " " +
