@@ -1,0 +1,406 @@
+#include "Geofences/AddGeofencePresenter.hpp"
+
+#include "Geofences/GeofenceSettingsPresenter.hpp"
+#include "Maps/WebMercator.hpp"
+#include "Platform/Localization.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace fleet {
+
+namespace {
+
+constexpr std::int64_t lowestServerZoom = 0;
+constexpr std::int64_t highestServerZoom = 18;
+constexpr double editorRowHeight = 53;
+constexpr double editorDefaultHalf = 318;
+constexpr double editorTip = 106;
+constexpr double editorFullTop = 44;
+
+} // namespace
+
+const std::string& SelectableItem::name() const
+{
+    if (const auto* shown = group())
+        return shown->name;
+    return std::get<Geofence>(item).name;
+}
+
+std::size_t selectedCount(const std::vector<SelectableItem>& items)
+{
+    return static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const SelectableItem& item) { return item.isSelected; }));
+}
+
+MyPanelLayout geofenceEditorPanelLayout(bool fullPositionEnabled, std::optional<std::size_t> rowsCount)
+{
+    const double half = rowsCount ? editorRowHeight * static_cast<double>(*rowsCount) : editorDefaultHalf;
+    return MyPanelLayout(FloatingPanelState::half, FloatingPanelPosition::bottom,
+                         fullPositionEnabled ? std::optional<double>(editorFullTop) : std::nullopt, half, editorTip);
+}
+
+std::uint32_t savedGeofenceColor(std::uint32_t selected, const std::optional<Geofence>& geofence)
+{
+    if (std::find(geofencePalette.begin(), geofencePalette.end(), selected) != geofencePalette.end())
+        return (selected & 0x00FFFFFFU) | 0x80000000U;
+    if (geofence && geofence->color)
+        return *geofence->color;
+    return (geofencePalette.front() & 0x00FFFFFFU) | 0x80000000U;
+}
+
+std::pair<std::int64_t, std::int64_t> savedZoomLevels(const std::string& fromText, const std::string& toText)
+{
+    // Levels are clamped before the subtraction, so a huge text cannot overflow.
+    const auto from = decimalInteger(fromText);
+    const auto to = decimalInteger(toText);
+    const std::int64_t minZoom =
+        from ? std::clamp<std::int64_t>(*from, lowestServerZoom + 1, highestServerZoom + 1) - 1 : lowestServerZoom;
+    const std::int64_t maxZoom =
+        to ? std::clamp<std::int64_t>(*to, lowestServerZoom + 1, highestServerZoom + 1) - 1 : highestServerZoom;
+    return {minZoom, maxZoom};
+}
+
+std::uint64_t ringRadius(const GeofenceRingPlace& place)
+{
+    const double metres = mercator::distance(place.centre, place.edge);
+    if (!std::isfinite(metres) || metres <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(std::trunc(metres));
+}
+
+void AddGeofenceEditorDependencies::check() const
+{
+    const char* missing = !texts            ? "texts"
+                          : !createGeofence ? "createGeofence"
+                          : !updateGeofence ? "updateGeofence"
+                                            : nullptr;
+    if (missing)
+        throw std::invalid_argument(std::string("AddGeofencePresenter: no ") + missing);
+}
+
+AddGeofencePresenter::AddGeofencePresenter(AddGeofenceEditorDependencies dependencies, AddGeofenceRoutes routes,
+                                           AddGeofenceMode mode, std::optional<Geofence> geofence)
+    : dependencies_(std::move(dependencies)), routes_(std::move(routes)), mode_(mode), geofence_(std::move(geofence))
+{
+    dependencies_.check();
+    if (mode_ != AddGeofenceMode::create && !geofence_)
+        throw std::invalid_argument("AddGeofencePresenter: an edit without a geofence");
+}
+
+void AddGeofencePresenter::setTitle(const std::vector<SelectableItem>* counted)
+{
+    auto shown = view.lock();
+    if (!shown)
+        return;
+    const char* key = state_ == AddGeofenceModuleState::selectGroups ? "SELECT_GROUPS"
+                      : mode_ != AddGeofenceMode::create             ? "EDIT_GEOFENCE"
+                                                                     : "NEW_GEOFENCE";
+    std::optional<std::string> count;
+    if (state_ == AddGeofenceModuleState::selectGroups)
+        count = std::to_string(counted ? selectedCount(*counted) : 0);
+    shown->setTitle(dependencies_.texts->text(key), count);
+}
+
+void AddGeofencePresenter::viewDidLoad()
+{
+    state_ = AddGeofenceModuleState::main;
+    setTitle(nullptr);
+    if (!geofence_)
+        if (auto panel = settings.lock())
+            panel->didSelectRow(0);
+}
+
+void AddGeofencePresenter::viewDidAppear()
+{
+    if (initialBoundaryDidSet_)
+        return;
+    initialBoundaryDidSet_ = true;
+    auto shown = view.lock();
+    if (!shown)
+        return;
+    if (geofence_ && geofence_->boundary)
+        shown->fitCamera(*geofence_->boundary);
+    shown->setRingVisible(!geofence_ || geofence_->type == GeofenceType::circle);
+}
+
+void AddGeofencePresenter::saveTapped()
+{
+    if (state_ == AddGeofenceModuleState::selectGroups)
+        applyGroupChoice();
+    else
+        save();
+}
+
+void AddGeofencePresenter::backTapped()
+{
+    if (state_ == AddGeofenceModuleState::selectGroups) {
+        backToSettings();
+        return;
+    }
+    if (routes_.close)
+        routes_.close();
+}
+
+void AddGeofencePresenter::backToSettings()
+{
+    state_ = AddGeofenceModuleState::main;
+    choice_.reset();
+    setTitle(nullptr);
+    if (auto shown = view.lock()) {
+        shown->showSettings();
+        shown->setPanelLayout(false, rowsCount_);
+    }
+}
+
+void AddGeofencePresenter::applyGroupChoice()
+{
+    auto choice = choice_.lock();
+    if (choice)
+        groupItems_ = choice->items();
+    else
+        groupItems_.reset();
+    std::vector<GeofenceGroup> chosen;
+    if (groupItems_)
+        for (const auto& item : *groupItems_)
+            if (item.isSelected && item.group())
+                chosen.push_back(*item.group());
+    if (auto panel = settings.lock())
+        panel->setGroups(chosen);
+    backToSettings();
+}
+
+void AddGeofencePresenter::save()
+{
+    if (saving_)
+        return;
+    auto panel = settings.lock();
+    auto shown = view.lock();
+    if (!panel || !shown)
+        return;
+    const NameValueViewModel* name = nullptr;
+    const ColorsViewModel* colors = nullptr;
+    const NameValueViewModel* description = nullptr;
+    const VisibilityViewModel* range = nullptr;
+    for (const auto& row : panel->rows()) {
+        if (row.type == GeofenceRowType::name && !name)
+            name = std::get_if<NameValueViewModel>(&row.item);
+        else if (row.type == GeofenceRowType::color && !colors)
+            colors = std::get_if<ColorsViewModel>(&row.item);
+        else if (row.type == GeofenceRowType::description && !description)
+            description = std::get_if<NameValueViewModel>(&row.item);
+        else if (row.type == GeofenceRowType::visibility && !range)
+            range = std::get_if<VisibilityViewModel>(&row.item);
+    }
+    if (!name || !colors || !range)
+        return;
+    const auto ring = shown->ringPlace();
+    if (!ring)
+        return;
+    const std::uint32_t color = savedGeofenceColor(colors->selectedColor, geofence_);
+    const auto [minZoom, maxZoom] = savedZoomLevels(range->fromValue, range->toValue);
+    const ZoneCircle circle{ring->centre.longitude, ring->centre.latitude, ringRadius(*ring)};
+    std::vector<GeofenceGroup> joined, left;
+    if (groupItems_)
+        for (const auto& item : *groupItems_)
+            if (const auto* group = item.group())
+                (item.isSelected ? joined : left).push_back(*group);
+    std::optional<std::string> text;
+    if (description)
+        text = description->value;
+
+    saving_ = true;
+    shown->showLoading();
+    if (mode_ == AddGeofenceMode::create) {
+        NewZone zone;
+        zone.name = name->value;
+        zone.description = text;
+        zone.color = color;
+        zone.minZoom = minZoom;
+        zone.maxZoom = maxZoom;
+        zone.type = GeofenceType::circle;
+        zone.circle = circle;
+        dependencies_.createGeofence(std::move(zone), std::move(joined));
+        if (dependencies_.logEvent)
+            dependencies_.logEvent("path_geofences_new");
+        return;
+    }
+    ZoneChange change;
+    change.id = geofence_->id;
+    change.resourceId = geofence_->resourceId;
+    change.name = name->value;
+    change.description = text;
+    change.color = color;
+    change.minZoom = minZoom;
+    change.maxZoom = maxZoom;
+    change.type = geofence_->type;
+    // A line or a polygon keeps its points: only a circle takes the ring's.
+    if (geofence_->type == GeofenceType::circle)
+        change.circle = circle;
+    dependencies_.updateGeofence(std::move(change), std::move(joined), std::move(left));
+    if (dependencies_.logEvent)
+        dependencies_.logEvent(mode_ == AddGeofenceMode::edit ? "path_geofences_edit" : "path_geofences_new");
+}
+
+void AddGeofencePresenter::didSave(const Geofence& geofence, const std::optional<GeofenceServiceError>&)
+{
+    saving_ = false;
+    if (auto shown = view.lock())
+        shown->hideLoading();
+    if (auto opener = moduleOutput.lock())
+        opener->addGeofenceDidFinish(geofence);
+    if (auto wizard = wizard_.lock()) {
+        wizard->createNotification(geofence);
+        return;
+    }
+    if (routes_.close)
+        routes_.close();
+}
+
+void AddGeofencePresenter::didFail(const GeofenceServiceError& error)
+{
+    saving_ = false;
+    if (auto wizard = wizard_.lock())
+        wizard->hideLoading();
+    if (auto shown = view.lock()) {
+        shown->hideLoading();
+        shown->showError(error.localizedDescription(*dependencies_.texts));
+    }
+}
+
+void AddGeofencePresenter::didChangeColor(std::uint32_t color)
+{
+    if (auto shown = view.lock())
+        shown->setRingColor(color);
+}
+
+void AddGeofencePresenter::didUpdateRowsCount(std::size_t count)
+{
+    rowsCount_ = count;
+    if (state_ != AddGeofenceModuleState::main)
+        return;
+    if (auto shown = view.lock())
+        shown->setPanelLayout(false, rowsCount_);
+}
+
+void AddGeofencePresenter::didRequestClose()
+{
+    if (routes_.close)
+        routes_.close();
+}
+
+void AddGeofencePresenter::createNotification(std::int64_t resourceId)
+{
+    if (routes_.openNotificationWizard)
+        wizard_ = routes_.openNotificationWizard(resourceId, weak_from_this());
+}
+
+void AddGeofencePresenter::editDescription(const NameValueViewModel& model)
+{
+    if (!routes_.openDescription)
+        return;
+    routes_.openDescription(model, [weak = settings](NameValueViewModel changed) {
+        if (auto panel = weak.lock())
+            panel->setDescription(changed);
+    });
+}
+
+void AddGeofencePresenter::editVisibility(const VisibilityViewModel& model)
+{
+    if (!routes_.openVisibility)
+        return;
+    routes_.openVisibility(model, [weak = settings](VisibilityViewModel changed) {
+        if (auto panel = weak.lock())
+            panel->setVisibility(changed);
+    });
+}
+
+void AddGeofencePresenter::showError(const std::string& message)
+{
+    if (auto shown = view.lock())
+        shown->showError(message);
+}
+
+void AddGeofencePresenter::selectItems(const std::vector<SelectableItem>& items)
+{
+    // A second opening shows the choice applied before, not the stored membership.
+    if (!groupItems_)
+        groupItems_ = items;
+    state_ = AddGeofenceModuleState::selectGroups;
+    setTitle(&*groupItems_);
+    auto shown = view.lock();
+    if (!shown)
+        return;
+    choice_ = shown->showGroupChoice(*groupItems_, weak_from_this());
+    shown->setPanelLayout(true, rowsCount_);
+}
+
+void AddGeofencePresenter::selectionDidChange(const std::vector<SelectableItem>& items)
+{
+    setTitle(&items);
+}
+
+void AddGeofencePresenter::didPrepareNotification()
+{
+    if (state_ == AddGeofenceModuleState::selectGroups)
+        applyGroupChoice();
+    save();
+}
+
+void AddGeofencePresenter::didFinishEditing()
+{
+    if (routes_.popToMainTabs)
+        routes_.popToMainTabs();
+}
+
+void SelectGeofenceGroupsPresenter::viewDidLoad()
+{
+    if (auto shown = view.lock())
+        shown->show(items_);
+}
+
+void SelectGeofenceGroupsPresenter::didChangeSelection(std::size_t row, bool isSelected)
+{
+    if (row >= items_.size())
+        return;
+    items_[row].isSelected = isSelected;
+    if (auto output = moduleOutput.lock())
+        output->selectionDidChange(items_);
+}
+
+GeofenceVisibilityRangeEditor::GeofenceVisibilityRangeEditor(VisibilityViewModel model,
+                                                             std::function<void(bool)> setSaveVisible,
+                                                             std::function<void(VisibilityViewModel)> saved)
+    : model_(std::move(model)), setSaveVisible_(std::move(setSaveVisible)), saved_(std::move(saved))
+{
+    if (setSaveVisible_)
+        setSaveVisible_(false);
+}
+
+bool GeofenceVisibilityRangeEditor::isValid(const std::string& from, const std::string& to)
+{
+    const auto lower = decimalInteger(from);
+    const auto upper = decimalInteger(to);
+    return lower && upper && *lower >= 1 && *upper <= 19 && *upper >= *lower;
+}
+
+void GeofenceVisibilityRangeEditor::didChange(const std::string& from, const std::string& to)
+{
+    model_.fromValue = from;
+    model_.toValue = to;
+    valid_ = isValid(from, to);
+    if (setSaveVisible_)
+        setSaveVisible_(valid_);
+}
+
+bool GeofenceVisibilityRangeEditor::save()
+{
+    if (!valid_)
+        return false;
+    if (saved_)
+        saved_(model_);
+    return true;
+}
+
+} // namespace fleet
