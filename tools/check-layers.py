@@ -46,6 +46,7 @@ FEATURE_DEPENDENCIES = {
     "Commands": ("Commons", "Monitoring"),  # the banner states; the live fleet's units
     # the zone data reader and the geocoder; the map module and the item action sheet it opens
     "Geofences": ("Commons", "Maps", "Monitoring", "Units"),
+    "Help": ("Commons", "Settings"),  # the kit's screens; the cloud store of the rating feedback
     "History": ("Commons", "Monitoring", "Reports"),
     "Maps": ("Monitoring", "Settings"),
     "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text

@@ -9,6 +9,7 @@
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Geofences/GeofenceVisibility.hpp"
+#include "Help/HelpPrompts.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "History/EventLoadingFacade.hpp"
 #include "History/UnitInfoHistoryInteractor.hpp"
@@ -61,6 +62,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -191,6 +193,13 @@ private:
     std::shared_ptr<UnitInfoService> service_;
 };
 
+std::optional<std::string> processEnvironment(const std::string& name)
+{
+    if (const char* value = std::getenv(name.c_str()))
+        return std::string(value);
+    return std::nullopt;
+}
+
 } // namespace
 
 struct AppServices::Observations {
@@ -211,7 +220,7 @@ std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesys
     return std::make_shared<ConfigManager>(file);
 }
 
-std::string AppServices::deviceName()
+std::string AppServices::systemDescription()
 {
     std::string system;
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
@@ -225,9 +234,16 @@ std::string AppServices::deviceName()
             break;
     }
     utsname names{};
-    const bool named = ::uname(&names) == 0;
     if (system.empty())
-        system = named ? names.sysname : "Linux";
+        system = ::uname(&names) == 0 ? names.sysname : "Linux";
+    return system;
+}
+
+std::string AppServices::deviceName()
+{
+    const std::string system = systemDescription();
+    utsname names{};
+    const bool named = ::uname(&names) == 0;
     std::string host(256, '\0');
     if (::gethostname(host.data(), host.size() - 1) == 0)
         host.resize(std::strlen(host.c_str()));
@@ -563,6 +579,40 @@ AppServices::AppServices(AppServicesOptions options)
     };
     messages.workQueue = notificationsQueue_;
     messageLoader_ = std::make_shared<NotificationMessageLoader>(std::move(messages));
+
+    HelpPromptDependencies prompt;
+    prompt.defaults = defaults_.get();
+    prompt.config = config_.get();
+    prompt.analytics = analytics_.get();
+    prompt.texts = texts_.get();
+    prompt.openUrl = [open = options_.openUrl](const std::string& url) {
+        if (open)
+            open(url);
+        else
+            spdlog::info("no desktop to open an address on");
+    };
+    AppRatingManager::Dependencies rating;
+    rating.prompt = prompt;
+    rating.cloudStore = cloudStore_.get();
+    rating.appVersion = options_.appVersion.empty() ? std::nullopt : std::optional(options_.appVersion);
+    rating.userName = [session = session_.get()]() -> std::optional<std::string> {
+        auto user = session->user();
+        return user ? std::optional(user->name) : std::nullopt;
+    };
+    rating.systemVersion = systemDescription();
+    rating.reviewPageUrl = options_.build.reviewPageUrl;
+    rating.localReviewPageUrl = options_.build.localReviewPageUrl;
+    rating.survey.prompt = prompt;
+    rating.survey.preferredLanguages = preferredLanguages(processEnvironment);
+    rating.survey.formUrls = options_.build.surveyFormUrls;
+    // The remote answer may come on the HTTP thread; the survey hears it on the main queue.
+    rating.survey.fetchSurveyFlag = [config = remoteConfig_,
+                                     main = options_.mainQueue](std::function<void(bool)> answer) {
+        config->fetchConfig([main, answer = std::move(answer)](const RemoteConfig& values) {
+            main->async([answer, show = values.needToShowSurvey] { answer(show); });
+        });
+    };
+    appRating_ = std::make_shared<AppRatingManager>(std::move(rating));
     spdlog::debug("services built");
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/ConfigManager.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@ class SoundPlayer;
 class UnreadNotificationsSource;
 class UnitPlaceLookup;
 class AnalyticsProviderImpl;
+class AppRatingManager;
 class AppInfo;
 class CloudStoreService;
 class DataStorage;
@@ -115,6 +117,9 @@ struct AppServicesOptions {
     std::shared_ptr<PowerSource> power;
     // The bundled notification sounds.
     std::filesystem::path soundsFolder;
+    // Hands a web or "mailto:" address to the desktop (the browser, the mail program); empty:
+    // nothing opens.
+    std::function<void(const std::string&)> openUrl;
 };
 
 // A configuration file that cannot be used: the app does not start half-configured.
@@ -142,6 +147,8 @@ public:
     // The device as the web sign-in page and the push registration both name it: "<host name>
     // (<system>)", from the host name and the system's release file.
     static std::string deviceName();
+    // The system as its release file names it ("Debian GNU/Linux 12 (bookworm)").
+    static std::string systemDescription();
     // The device's languages in the user's order ("es-ES"), from LANGUAGE's list and then the
     // locale of messages; a C or POSIX locale speaks English, so the list is never empty.
     static std::vector<std::string>
@@ -188,6 +195,9 @@ public:
     CloudStoreService& cloudStore() const { return *cloudStore_; }
     // The two remotely decided switches, fetched once per process.
     const std::shared_ptr<RemoteConfigManager>& remoteConfig() const { return remoteConfig_; }
+    // The app-rating prompt and, after it, the survey: started by the settings, asked on each
+    // tab switch. Main queue.
+    const std::shared_ptr<AppRatingManager>& appRating() const { return appRating_; }
     // Writes the map's own setting changes to the server and the store.
     const std::shared_ptr<SettingsService>& settingsService() const { return settingsService_; }
     // The navigation apps the desktop can hand a destination to.
@@ -270,6 +280,7 @@ private:
     std::unique_ptr<const NavigationApps> navigationApps_;
     std::unique_ptr<CloudStoreService> cloudStore_;
     std::shared_ptr<RemoteConfigManager> remoteConfig_;
+    std::shared_ptr<AppRatingManager> appRating_;
     std::shared_ptr<SettingsService> settingsService_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<LiveFleet> liveFleet_;

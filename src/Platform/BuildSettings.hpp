@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace fleet {
@@ -20,6 +21,18 @@ struct BuildSettings {
     // The web hosts of the navigation links that need no app.
     std::string appleMapsWebHost;
     std::string streetViewWebHost;
+    // The recipient of the help screen's request mail and of the questions' feedback mail
+    // (the settings' feedback mail goes to the configuration's address instead).
+    std::string supportEmail;
+    // The online user guide: this address, a language code and "/user-guide/introduction".
+    std::string helpBaseUrl;
+    // The web pages where a user reviews the app, of the hosted build and of the on-premise
+    // one; empty for none, and the rating prompt's "like it" opens nothing.
+    std::string reviewPageUrl;
+    std::string localReviewPageUrl;
+    // The survey form of each language the survey speaks ("en", "es", "ru", "uk"); an empty
+    // address opens nothing.
+    std::map<std::string, std::string> surveyFormUrls;
 
     // The values this program was built with.
     static BuildSettings ofThisBuild();

@@ -94,6 +94,16 @@ std::optional<Json> UserDefaults::object(const std::string& key) const
     return *it;
 }
 
+std::vector<std::string> UserDefaults::keys() const
+{
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::string> keys;
+    keys.reserve(state_->values.size());
+    for (const auto& item : state_->values.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
 std::optional<std::string> UserDefaults::string(const std::string& key) const
 {
     auto value = object(key);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fleet {
 
@@ -29,6 +30,8 @@ public:
     std::optional<bool> boolean(const std::string& key) const;
     // Whatever is stored, as it is.
     std::optional<Json> object(const std::string& key) const;
+    // Every key stored now, in key order.
+    std::vector<std::string> keys() const;
 
     void set(const std::string& key, Json value);
     void remove(const std::string& key);

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -240,6 +241,9 @@ int main(int argc, char* argv[])
     options.soundPlayer = std::make_shared<fleet::QtSoundPlayer>();
     options.screenSaver = std::make_shared<fleet::DBusScreenSaverInhibitor>(QApplication::applicationDisplayName());
     options.power = std::make_shared<fleet::UPowerSource>();
+    options.openUrl = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    };
     options.configFile = configFile;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         options.screenScale = screen->devicePixelRatio();
