@@ -103,17 +103,47 @@ void MapsInteractor::observeGeofences()
 void MapsInteractor::start()
 {
     observeGeofences();
+    observeSettings();
+}
+
+void MapsInteractor::observeSettings()
+{
     const auto user = services_.sessionUser ? services_.sessionUser() : std::nullopt;
     auto storage = services_.storage.lock();
     if (!user || !storage)
         return;
-    if (const auto settings = storage->getSettingsSync(user->id)) {
-        const MapLayerType layer = drawn(settings->mapLayer);
-        spdlog::debug("initialSettings.mapLayer = {}", static_cast<int>(settings->mapLayer));
-        onMain([type = mapType(layer)](MapsInteractorOutput& output) { output.didChangeMapType(type); });
-        onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
-    }
     std::weak_ptr<MapsInteractor> weak = weak_from_this();
+    const auto settings = storage->getSettingsSync(user->id);
+    if (!settings) {
+        // A user's first start: the settings are stored a moment after the map opens, and the
+        // map is made when they are.
+        storage->whenSettingsStored(
+            user->id,
+            [weak, queue = services_.mainQueue] {
+                auto again = [weak] {
+                    if (auto self = weak.lock())
+                        self->observeSettings();
+                };
+                queue ? queue->async(std::move(again)) : again();
+            },
+            [weak](DataStorageUpdateToken token) {
+                if (auto self = weak.lock()) {
+                    DataStorageUpdateToken old;
+                    std::lock_guard lock(self->mutex_);
+                    old = std::exchange(self->settingsWaitToken_, std::move(token));
+                }
+            });
+        return;
+    }
+    {
+        DataStorageUpdateToken old;
+        std::lock_guard lock(mutex_);
+        old = std::exchange(settingsWaitToken_, {});
+    }
+    const MapLayerType layer = drawn(settings->mapLayer);
+    spdlog::debug("initialSettings.mapLayer = {}", static_cast<int>(settings->mapLayer));
+    onMain([type = mapType(layer)](MapsInteractorOutput& output) { output.didChangeMapType(type); });
+    onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
     storage->observeSettingsObject(
         user->id, observedSettings(),
         [weak](const ItemChange<Settings>& change) {
@@ -240,12 +270,14 @@ void MapsInteractor::setMapLayer(MapLayerType layer)
 
 bool MapsInteractor::checkGrouping(const std::vector<MarkerViewModel>& viewModels)
 {
+    // Settings not read yet ask nothing: the user may group already. Their arrival applies the
+    // grouping switch, which checks again.
     const auto last = lastSettings();
-    const bool iconsOn = last ? last->isUnitIcons : true;
-    const bool groupingOff = last ? !last->isGroupUnits : false;
+    if (!last)
+        return true;
     if (services_.canAutomaticallyChangeSettings && !services_.canAutomaticallyChangeSettings())
         return true;
-    if (!iconsOn && !groupingOff)
+    if (!last->isUnitIcons && last->isGroupUnits)
         return true;
     if (viewModels.size() <= groupingThreshold)
         return true;

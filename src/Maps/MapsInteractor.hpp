@@ -99,6 +99,9 @@ public:
 private:
     explicit MapsInteractor(MapsModuleServices services);
     void observeGeofences();
+    // Makes the map for the stored settings and follows them; waits for them first when the
+    // store has none yet.
+    void observeSettings();
     void onMain(std::function<void(MapsInteractorOutput&)> effect) const;
     void applySwitches(const Settings& settings, const std::optional<Settings>& previous);
     MapLayerType drawn(MapLayerType setting) const;
@@ -111,6 +114,7 @@ private:
 
     mutable std::mutex mutex_;
     DataStorageUpdateToken settingsToken_;
+    DataStorageUpdateToken settingsWaitToken_;
     DataStorageUpdateToken geofencesToken_;
     std::optional<Settings> lastSettings_;
 };

@@ -18,6 +18,7 @@
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
+#include <atomic>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -717,6 +718,19 @@ void DataStorage::observeSettingsObject(std::int64_t id, std::vector<ChangeKey<S
 {
     observeObject<Settings>([id](const Store& store) { return store.object(RlmSettings::className, id); },
                             std::move(keys), toSettings, std::move(onChange), std::move(tokenHandler));
+}
+
+void DataStorage::whenSettingsStored(std::int64_t id, std::function<void()> onStored, TokenHandler tokenHandler) const
+{
+    // An object's observation needs the object; the query's sees it arrive.
+    auto waiting = std::make_shared<std::atomic<bool>>(true);
+    observeCollection<Settings>(
+        RlmSettings::className, Query().whereIn("id", std::vector<std::int64_t>{id}), toSettings,
+        [waiting, onStored = std::move(onStored)](const QueryCollectionChange<Settings>& change) {
+            if (!change.values.empty() && waiting->exchange(false))
+                onStored();
+        },
+        std::move(tokenHandler));
 }
 
 void DataStorage::observeGeofences(std::function<void(const QueryCollectionChange<Geofence>&)> onChange,

@@ -158,6 +158,9 @@ public:
     void observeSettingsObject(std::int64_t id, std::vector<ChangeKey<Settings>> keys,
                                std::function<void(const ItemChange<Settings>&)> onChange,
                                TokenHandler tokenHandler) const;
+    // Calls `onStored` once, on the result thread, when the user's settings are stored (soon
+    // after the call when they already are); dropping the token ends the wait.
+    void whenSettingsStored(std::int64_t id, std::function<void()> onStored, TokenHandler tokenHandler) const;
 
     // Geofences and geofence groups. The geofences of resources are those that belong to a
     // resource's list; the copies kept for units never show among them.

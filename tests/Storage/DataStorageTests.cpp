@@ -727,5 +727,39 @@ TEST_F(DataStorageTest, SettingsAreSavedOncePerIdReadBackAndObservedByTheirKeys)
     DataStorage::resultThread()->sync([&] { token.reset(); });
 }
 
+// A user's first start stores the settings after the screens that follow them have opened.
+TEST_F(DataStorageTest, AWaitForSettingsHearsTheirFirstSavingOnlyAndAtOnceWhenStored)
+{
+    auto storage = makeStorage();
+    Received<bool> heard;
+    DataStorageUpdateToken waiting, stored;
+    Received<bool> registered;
+    const auto keep = [&](DataStorageUpdateToken& into) {
+        return [&](DataStorageUpdateToken given) {
+            into = std::move(given);
+            registered.add(true);
+        };
+    };
+    storage->whenSettingsStored(
+        5, [&] { heard.add(storage->getSettingsSync(5).has_value()); }, keep(waiting));
+    ASSERT_EQ(registered.waitFor(1).size(), 1u);
+    Settings other;
+    other.id = 6;
+    ASSERT_TRUE(storage->saveSettings(other));
+    Settings settings;
+    settings.id = 5;
+    ASSERT_TRUE(storage->saveSettings(settings));
+    settings.isUnitNames = !settings.isUnitNames;
+    ASSERT_TRUE(storage->saveSettings(settings));
+    // Heard once, and only when the user's own settings were there.
+    storage->whenSettingsStored(
+        5, [&] { heard.add(true); }, keep(stored));
+    EXPECT_EQ(heard.waitFor(2), (std::vector<bool>{true, true}));
+    DataStorage::resultThread()->sync([&] {
+        waiting.reset();
+        stored.reset();
+    });
+}
+
 } // namespace
 } // namespace fleet
