@@ -35,7 +35,9 @@ void quitOnTerminationSignals()
         char byte = 0;
         if (::read(reader, &byte, 1) == 1)
             spdlog::info("signal {}: quitting", static_cast<int>(byte));
-        QCoreApplication::quit();
+        // Not quit(): that first asks every window to close, and a dialog that cannot be
+        // cancelled (an alert with one button) refuses, which would leave the app running.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
