@@ -176,6 +176,12 @@ int main(int argc, char* argv[])
         help.parser.process(core); // prints and ends the program
         return 0;
     }
+    // The window composes through OpenGL, ready for the web sign-in page. Where that is the
+    // software renderer (no GPU: a virtual machine, a remote or virtual display) it starts two
+    // threads per core, which a window that only blits its picture does not need; the page
+    // draws in a process of its own. A value the user set is kept.
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "0");
     QApplication app(argc, argv);
     describeApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Nexolt Fleet"));
