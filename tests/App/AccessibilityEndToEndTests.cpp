@@ -149,7 +149,8 @@ TEST_F(AccessibilityEndToEndTest, TheListTheMapAndTheCardReadToAScreenReader)
 
     // Pressing a unit of the map opens its card beside it, whose icon button shows the unit.
     // The unit nearest the middle, which a poll does not move out of view.
-    const auto shown = mapView->shownUnits();
+    auto shown = mapView->shownUnits();
+    std::erase_if(shown, [](const TileMapView::ShownUnit& item) { return item.clusterId != 0; });
     ASSERT_FALSE(shown.empty());
     const QPointF middle = QRectF(mapView->rect()).center();
     auto distance = [&](const TileMapView::ShownUnit& unit) { return QLineF(unit.rect.center(), middle).length(); };

@@ -237,6 +237,16 @@ protected:
         const auto file = screenshotFolder() / name;
         EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string()))) << file;
     }
+
+    // The first unit marker in view (clusters stand apart), as a user would click it.
+    static std::optional<std::int64_t> firstShownUnit(const TileMapView& map)
+    {
+        for (const auto& item : map.shownUnits())
+            if (item.clusterId == 0)
+                return item.id;
+        return std::nullopt;
+    }
+
     // Opens the map tab by its button: its map once units show on it, else none.
     TileMapView* showMapTab()
     {
@@ -250,7 +260,7 @@ protected:
         const bool shown = QTest::qWaitFor(
             [&] {
                 map = maps ? maps->mapView() : nullptr;
-                return map && !map->shownUnits().empty();
+                return map && firstShownUnit(*map);
             },
             20000);
         return shown ? map : nullptr;

@@ -86,7 +86,7 @@ TEST_F(DesktopLookEndToEndTest, UnderADarkDesktopPaletteTheListTheMapTheCardAndI
     QTest::qWait(300);
     expectKitColoursOnly(shown(), "dark-desktop-map");
 
-    map->openUnit(map->shownUnits().front().id);
+    map->openUnit(*firstShownUnit(*map));
     const auto card = waitForCard();
     ASSERT_TRUE(card);
     settle();

@@ -110,7 +110,7 @@ TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheListTheMapAndTheCardAndShow
     expectRoundReaches(window.get(), mapView, "the map tab");
 
     // The card beside the map, from its tabs.
-    mapView->openUnit(mapView->shownUnits().front().id);
+    mapView->openUnit(*firstShownUnit(*mapView));
     const auto card = waitForCard();
     ASSERT_TRUE(card);
     settle();

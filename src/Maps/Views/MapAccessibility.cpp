@@ -15,11 +15,17 @@ namespace {
 
 class AccessibleMap;
 
-// One unit marker in view. It has no object of its own: it reads the map's latest look at
-// its markers through the map's interface, and stops being valid once its unit leaves it.
+// A marker's key among the map's items: a unit's id, or a cluster's id below zero.
+std::int64_t keyOf(const TileMapView::ShownUnit& shown)
+{
+    return shown.clusterId ? -static_cast<std::int64_t>(shown.clusterId) - 1 : shown.id;
+}
+
+// One unit marker or cluster in view. It has no object of its own: it reads the map's latest
+// look at its markers through the map's interface, and stops being valid once it leaves it.
 class AccessibleMarker final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    AccessibleMarker(TileMapView* map, std::int64_t unitId) : map_(map), unitId_(unitId) {}
+    AccessibleMarker(TileMapView* map, std::int64_t key) : map_(map), key_(key) {}
 
     bool isValid() const override { return shown() != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -52,7 +58,7 @@ public:
         QAccessible::State state;
         const TileMapView::ShownUnit* unit = shown();
         state.invisible = !unit;
-        state.selectable = true;
+        state.selectable = key_ > 0;
         state.selected = unit && unit->selected;
         return state;
     }
@@ -64,18 +70,20 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
     {
-        if (action == pressAction() && map_ && shown())
-            map_->openUnit(unitId_);
+        if (action != pressAction() || !map_ || !shown())
+            return;
+        if (key_ > 0)
+            map_->openUnit(key_);
+        else
+            map_->openCluster(static_cast<std::uint64_t>(-(key_ + 1)));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-    std::int64_t unitId() const { return unitId_; }
 
 private:
     const TileMapView::ShownUnit* shown() const;
 
     QPointer<TileMapView> map_;
-    std::int64_t unitId_;
+    std::int64_t key_;
 };
 
 // The map: its widget children first, then one item for each unit marker in view. Which
@@ -101,13 +109,13 @@ public:
         if (index < widgets)
             return QAccessibleWidget::child(index);
         const auto marker = static_cast<std::size_t>(index - widgets);
-        return marker < shown_.size() ? markerFor(shown_[marker].id) : nullptr;
+        return marker < shown_.size() ? markerFor(keyOf(shown_[marker])) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         if (child && !child->object()) {
             for (std::size_t i = 0; i < shown_.size(); ++i)
-                if (markerFor(shown_[i].id) == child)
+                if (markerFor(keyOf(shown_[i])) == child)
                     return QAccessibleWidget::childCount() + static_cast<int>(i);
             return -1;
         }
@@ -121,43 +129,64 @@ public:
         const QPointF local = widget()->mapFromGlobal(QPointF(x, y));
         for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
             if (it->rect.contains(local))
-                return markerFor(it->id);
+                return markerFor(keyOf(*it));
         return nullptr;
     }
 
-    const TileMapView::ShownUnit* shownUnit(std::int64_t unitId) const
+    const TileMapView::ShownUnit* shownUnit(std::int64_t key) const
     {
-        const auto found = index_.find(unitId);
+        const auto found = index_.find(key);
         return found == index_.end() ? nullptr : &shown_[found->second];
+    }
+
+    // What came into view, left it or changed its name since the last look, told to readers.
+    void announce(const std::function<void(QAccessibleEvent&)>& tell)
+    {
+        std::unordered_map<std::int64_t, QString> before;
+        for (const auto& shown : shown_)
+            before.emplace(keyOf(shown), shown.name);
+        refresh(&tell);
+        for (const auto& shown : shown_) {
+            const std::int64_t key = keyOf(shown);
+            const auto was = before.find(key);
+            if (was != before.end() && was->second == shown.name)
+                continue;
+            QAccessibleEvent news(markerFor(key),
+                                  was == before.end() ? QAccessible::ObjectCreated : QAccessible::NameChanged);
+            tell(news);
+        }
     }
 
 private:
     TileMapView* map() const { return static_cast<TileMapView*>(widget()); }
 
-    void refresh() const
+    void refresh(const std::function<void(QAccessibleEvent&)>* tell = nullptr) const
     {
         shown_ = map()->isVisible() ? map()->shownUnits() : std::vector<TileMapView::ShownUnit>{};
         index_.clear();
         for (std::size_t i = 0; i < shown_.size(); ++i)
-            index_.emplace(shown_[i].id, i);
-        // The items of units no longer in view go; a reader that still holds one finds it gone.
+            index_.emplace(keyOf(shown_[i]), i);
+        // The items no longer in view go; a reader that still holds one finds it gone.
         for (auto it = markers_.begin(); it != markers_.end();) {
             if (index_.contains(it->first)) {
                 ++it;
-            } else {
-                QAccessible::deleteAccessibleInterface(it->second);
-                it = markers_.erase(it);
+                continue;
             }
+            if (tell) {
+                QAccessibleEvent gone(QAccessible::accessibleInterface(it->second), QAccessible::ObjectDestroyed);
+                (*tell)(gone);
+            }
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = markers_.erase(it);
         }
     }
 
-    QAccessibleInterface* markerFor(std::int64_t unitId) const
+    QAccessibleInterface* markerFor(std::int64_t key) const
     {
-        auto found = markers_.find(unitId);
+        auto found = markers_.find(key);
         if (found == markers_.end())
             found =
-                markers_.emplace(unitId, QAccessible::registerAccessibleInterface(new AccessibleMarker(map(), unitId)))
-                    .first;
+                markers_.emplace(key, QAccessible::registerAccessibleInterface(new AccessibleMarker(map(), key))).first;
         return QAccessible::accessibleInterface(found->second);
     }
 
@@ -171,7 +200,7 @@ const TileMapView::ShownUnit* AccessibleMarker::shown() const
     if (!map_)
         return nullptr;
     auto* map = dynamic_cast<AccessibleMap*>(QAccessible::queryAccessibleInterface(map_));
-    return map ? map->shownUnit(unitId_) : nullptr;
+    return map ? map->shownUnit(key_) : nullptr;
 }
 
 QAccessibleInterface* mapAccessibleInterface(const QString& className, QObject* object)
@@ -182,6 +211,17 @@ QAccessibleInterface* mapAccessibleInterface(const QString& className, QObject* 
 }
 
 } // namespace
+
+void tellReadersWhatTheMapShows(TileMapView& map, const std::function<void(QAccessibleEvent&)>& tell)
+{
+    auto* accessible = dynamic_cast<AccessibleMap*>(QAccessible::queryAccessibleInterface(&map));
+    if (!accessible)
+        return;
+    if (tell)
+        accessible->announce(tell);
+    else
+        accessible->announce([](QAccessibleEvent& news) { QAccessible::updateAccessibility(&news); });
+}
 
 void installMapAccessibility()
 {

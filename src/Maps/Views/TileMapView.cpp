@@ -8,6 +8,7 @@
 #include "Maps/WebMercator.hpp"
 #include "Platform/Localization.hpp"
 
+#include <QAccessible>
 #include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -84,6 +85,11 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
     setAccessibleName(QString::fromStdString(texts.text("MAP")));
     movingText_ = QString::fromStdString(texts.text("A11Y_MOVING"));
     parkedText_ = QString::fromStdString(texts.text("A11Y_PARKING"));
+    clusterText_ = QString::fromStdString(texts.text("A11Y_CLUSTER"));
+    readerNews_ = new QTimer(this);
+    readerNews_->setSingleShot(true);
+    readerNews_->setInterval(300);
+    connect(readerNews_, &QTimer::timeout, this, [this] { tellReadersWhatTheMapShows(*this); });
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setMinimumSize(200, 150);
@@ -1147,6 +1153,9 @@ void TileMapView::paintEvent(QPaintEvent*)
         shownUnitsLogged_ = models_.size();
         spdlog::info("map: {} units shown", shownUnitsLogged_);
     }
+    // Only while a reader listens: the markers in view are compared with what it was told.
+    if (QAccessible::isActive() && !readerNews_->isActive())
+        readerNews_->start();
 }
 
 void TileMapView::resizeEvent(QResizeEvent* event)
@@ -1365,6 +1374,14 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
     std::vector<ShownUnit> shown;
     const QRectF view = rect();
     for (const LayerEntry& entry : layerEntries_) {
+        if (entry.kind == EntryKind::cluster) {
+            const ClusterMarker& cluster = clusterMarkers_[entry.index];
+            const QRectF area(QPointF(entry.at.x, entry.at.y) + layerOffset_ - QPointF(16, 16), QSizeF(32, 32));
+            if (view.intersects(area))
+                shown.push_back({0, clusterText_ + QStringLiteral(", ") + QString::number(cluster.unitIds.size()), area,
+                                 false, cluster.id});
+            continue;
+        }
         if (entry.kind != EntryKind::unit)
             continue;
         const QPointF at = QPointF(entry.at.x, entry.at.y) + layerOffset_;
@@ -1385,9 +1402,22 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
             const QString& state = model.stateImage->kind == MarkerImage::Kind::movingState ? movingText_ : parkedText_;
             name = name.isEmpty() ? state : name + QStringLiteral(", ") + state;
         }
-        shown.push_back({model.id, std::move(name), area, selectedUnit_ == model.id});
+        shown.push_back({model.id, std::move(name), area, selectedUnit_ == model.id, 0});
     }
     return shown;
+}
+
+void TileMapView::openCluster(std::uint64_t clusterId)
+{
+    for (const ClusterMarker& cluster : clusterMarkers_) {
+        if (cluster.id == clusterId && cluster.onMap) {
+            MarkerTap tap;
+            tap.clusterUnitIds = cluster.unitIds;
+            tap.position = cluster.position;
+            didTapMarker.emit(tap);
+            return;
+        }
+    }
 }
 
 void TileMapView::openUnit(std::int64_t id)

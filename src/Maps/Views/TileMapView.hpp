@@ -149,18 +149,21 @@ public:
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }
 
-    // The units whose markers show in the view now, in drawing order (the topmost last), as
-    // assistive technologies read them: `name` says the unit's name and whether it moves or
-    // is parked; `rect` is in the view's pixels.
+    // The unit markers and clusters that show in the view now, in drawing order (the topmost
+    // last), as assistive technologies read them: `name` says the unit's name and whether it
+    // moves or is parked, or how many units a cluster holds; `rect` is in the view's pixels.
     struct ShownUnit {
-        std::int64_t id = 0;
+        std::int64_t id = 0; // the unit's; 0 for a cluster
         QString name;
         QRectF rect;
         bool selected = false;
+        std::uint64_t clusterId = 0; // a cluster's, which stays while it stands in one place
     };
     std::vector<ShownUnit> shownUnits() const;
     // Does what a click on the unit's marker does; nothing when the unit has no marker.
     void openUnit(std::int64_t id);
+    // Does what a click on the cluster does; nothing when no such cluster shows.
+    void openCluster(std::uint64_t clusterId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -359,7 +362,9 @@ private:
     qint64 inertiaLast_ = 0;
 
     MapScaleLine* scaleLine_;
-    QString movingText_, parkedText_;
+    QString movingText_, parkedText_, clusterText_;
+    // Tells a connected screen reader what came and went in view, a few times a second at most.
+    QTimer* readerNews_;
     QThreadPool* painters_;
     int paintThreads_ = 1;
     // The number of unit markers the log last said were shown.

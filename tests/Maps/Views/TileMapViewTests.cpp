@@ -6,6 +6,7 @@
 #include "Maps/TileTestServer.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/GeofenceCircleView.hpp"
+#include "Maps/Views/MapAccessibility.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/Views/MarkerSprites.hpp"
 #include "Models/Geofence.hpp"
@@ -17,6 +18,7 @@
 #include "Platform/Qt/Screenshot.hpp"
 #include "Platform/SerialQueue.hpp"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QGestureEvent>
 #include <QPainter>
@@ -400,6 +402,69 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     QTest::mouseClick(view_.get(), Qt::RightButton, {}, QPoint(450, 300));
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_NEAR(pressed[0].latitude, 52.52, 0.01);
+}
+
+// A reader walks the units and clusters in view, presses them as clicks do, and hears what
+// comes into view and what leaves it.
+TEST_F(TileMapViewTest, AReaderMeetsTheUnitsAndClustersInViewAndHearsWhatChanges)
+{
+    std::vector<MarkerViewModel> models = fleetAround({52.52, 13.40}, 1, 0, 4);
+    auto group = fleetAround({52.60, 13.60}, 5, 0.0005, 5);
+    for (auto& model : group)
+        model.id += 100;
+    models.insert(models.end(), group.begin(), group.end());
+    strategy_->markers().setViewModels(models);
+    strategy_->markers().setGroupingEnabled(true);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(view_.get());
+    ASSERT_TRUE(map);
+    auto items = [&] {
+        std::map<std::string, QAccessibleInterface*> named;
+        for (int i = 0; i < map->childCount(); ++i)
+            if (QAccessibleInterface* child = map->child(i); child && child->role() == QAccessible::ListItem)
+                named[child->text(QAccessible::Name).toStdString()] = child;
+        return named;
+    };
+    auto shown = items();
+    const std::string single = "Unit 1, " + texts_.text(models[0].isStayIcon ? "A11Y_PARKING" : "A11Y_MOVING");
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_TRUE(shown.count(single));
+    ASSERT_TRUE(shown.count("Cluster of units, 5"));
+    EXPECT_TRUE(shown[single]->state().selectable);
+    EXPECT_FALSE(shown["Cluster of units, 5"]->state().selectable);
+    for (const auto& [name, item] : shown)
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(delegate_.tappedUnits, std::vector<std::int64_t>{1});
+    EXPECT_EQ(delegate_.clusterSizes, std::vector<std::size_t>{5});
+
+    // Close in on the cluster: the single unit leaves the view and the cluster's units come.
+    // (The view tells a reader itself only while one is connected, which this test has not.)
+    std::vector<std::pair<QAccessible::Event, QString>> readerHeard;
+    auto hear = [&](QAccessibleEvent& news) {
+        const QAccessibleInterface* item = news.accessibleInterface();
+        readerHeard.emplace_back(news.type(), item ? item->text(QAccessible::Name) : QString());
+    };
+    view_->setCameraPosition({{*group[0].latitude, *group[0].longitude}, 19, 0});
+    view_->repaint();
+    tellReadersWhatTheMapShows(*view_, hear);
+    const auto afterMove = readerHeard;
+    tellReadersWhatTheMapShows(*view_, hear);
+    EXPECT_EQ(readerHeard.size(), afterMove.size()) << "nothing new, nothing told";
+    std::set<std::string> came, gone;
+    for (const auto& [type, name] : readerHeard)
+        (type == QAccessible::ObjectCreated ? came : gone).insert(name.toStdString());
+    for (const auto& unit : group)
+        EXPECT_EQ(came.count(unit.title.value() + ", " + texts_.text(unit.isStayIcon ? "A11Y_PARKING" : "A11Y_MOVING")),
+                  1u)
+            << *unit.title;
+    EXPECT_EQ(std::count_if(readerHeard.begin(), readerHeard.end(),
+                            [](const auto& news) { return news.first == QAccessible::ObjectDestroyed; }),
+              2)
+        << "the single unit and the cluster left";
+    EXPECT_EQ(items().size(), 5u);
 }
 
 // A large fleet is drawn in bands on several threads; the picture must be the one a single
