@@ -822,6 +822,20 @@ void HistoryListView::fold(const std::optional<HistoryIndexPath>& path, std::opt
         manager_.toggleCollapseState(*path);
 }
 
+void HistoryListView::focusInEvent(QFocusEvent* event)
+{
+    // The focus comes to a row in view: a list scrolled past its earlier-day row would hand it
+    // to that row, above the view, where neither the user nor a screen reader sees it.
+    const QModelIndex current = currentIndex();
+    const bool endRow = current.isValid() && !indexPath(current.row());
+    if ((!current.isValid() || endRow) && !viewport()->rect().intersects(visualRect(current))) {
+        const QModelIndex top = indexAt(QPoint(8, 1));
+        if (top.isValid())
+            selectionModel()->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusInEvent(event);
+}
+
 void HistoryListView::keyPressEvent(QKeyEvent* event)
 {
     auto* bar = verticalScrollBar();

@@ -6,6 +6,7 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,4 +180,28 @@ TEST(HistoryListView, DigitsColonsAndPlusSignsStandOutInTheRowsValues)
     };
     for (const auto& c : cases)
         EXPECT_EQ(highlightedRuns(c.text), c.runs) << c.text.toStdString();
+}
+
+TEST(HistoryListView, TheFocusComesToARowInViewNotToTheEarlierDayRowAboveIt)
+{
+    ListFixture f;
+    std::vector<EventViewModel> rows;
+    for (std::uint64_t id = 1; id <= 12; ++id)
+        rows.push_back(row(id, EventType::trip));
+    f.list.resize(440, 240);
+    f.show(rows);
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    f.list.selectionModel()->clearCurrentIndex();
+    f.list.scrollToTop({0, 0});
+    QApplication::processEvents();
+    const auto earlierDay = f.list.model()->index(0, 0);
+    ASSERT_FALSE(f.list.viewport()->rect().intersects(f.list.visualRect(earlierDay))) << "scrolled past it";
+
+    f.list.activateWindow();
+    f.list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.list.hasFocus(); }, 5000));
+    EXPECT_EQ(f.list.currentIndex().row(), f.list.flatRow({0, 0})) << "the day's first row, at the top of the view";
 }
