@@ -15,9 +15,13 @@ namespace fleet {
 
 struct SerialQueue::State {
     std::string label;
+    std::chrono::milliseconds idleAfter{};
     std::mutex mutex;
     std::condition_variable wake;
+    // Told when the thread has ended, for a destructor waiting on the running task.
+    std::condition_variable ended;
     TaskHeap tasks;
+    bool running = false;
     bool stopping = false;
 };
 
@@ -25,6 +29,8 @@ namespace {
 
 thread_local const SerialQueue::State* currentState = nullptr;
 
+// The queue's thread, while it has work. It holds the state, so a thread still ending after
+// its queue went never reads what is gone.
 void runLoop(std::shared_ptr<SerialQueue::State> state)
 {
     currentState = state.get();
@@ -36,8 +42,15 @@ void runLoop(std::shared_ptr<SerialQueue::State> state)
         if (!task) {
             if (auto due = state->tasks.nextDue())
                 state->wake.wait_until(lock, *due);
-            else
+            else if (state->idleAfter == SerialQueue::keepsItsThread)
                 state->wake.wait(lock);
+            else if (!state->wake.wait_for(lock, state->idleAfter,
+                                           [&] { return state->stopping || !state->tasks.empty(); })) {
+                // Idle: the thread ends under the lock, so the next task starts another.
+                state->running = false;
+                currentState = nullptr;
+                return;
+            }
             continue;
         }
         lock.unlock();
@@ -52,42 +65,47 @@ void runLoop(std::shared_ptr<SerialQueue::State> state)
         task.reset();
         lock.lock();
     }
+    // Dropped tasks' captures go without the lock too, and before a waiting destructor returns.
     TaskHeap dropped;
     std::swap(dropped, state->tasks);
     lock.unlock();
+    dropped.clear();
+    lock.lock();
+    state->running = false;
+    currentState = nullptr;
+    state->ended.notify_all();
 }
 
 } // namespace
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>())
+SerialQueue::SerialQueue(std::string label, std::chrono::milliseconds idleAfter)
+    : label_(std::move(label)), state_(std::make_shared<State>())
 {
     state_->label = label_;
-    // The thread holds the state too, so a detached thread never outlives what it reads.
-    thread_ = std::thread(runLoop, state_);
+    state_->idleAfter = idleAfter;
 }
 
 SerialQueue::~SerialQueue()
 {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-    }
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
     state_->wake.notify_all();
-    if (isCurrent())
-        thread_.detach();
-    else
-        thread_.join();
+    if (!isCurrent())
+        state_->ended.wait(lock, [&] { return !state_->running; });
 }
 
 bool SerialQueue::post(Clock::duration delay, Task task)
 {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping)
-            return false;
-        state_->tasks.push(Clock::now() + delay, std::move(task));
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping)
+        return false;
+    state_->tasks.push(Clock::now() + delay, std::move(task));
+    if (!state_->running) {
+        state_->running = true;
+        std::thread(runLoop, state_).detach();
+    } else {
+        state_->wake.notify_one();
     }
-    state_->wake.notify_one();
     return true;
 }
 
@@ -126,12 +144,12 @@ void SerialQueue::sync(Task task)
 std::shared_ptr<SerialQueue> SerialQueue::dedicated(const std::string& label)
 {
     static std::mutex mutex;
-    // Never destroyed: these threads run until the process ends.
+    // Never destroyed: these queues serve until the process ends.
     static auto* queues = new std::map<std::string, std::shared_ptr<SerialQueue>>();
     std::lock_guard lock(mutex);
     auto& queue = (*queues)[label];
     if (!queue)
-        queue = std::make_shared<SerialQueue>(label);
+        queue = std::make_shared<SerialQueue>(label, keepsItsThread);
     return queue;
 }
 

@@ -2,18 +2,25 @@
 
 #include "DispatchQueue.hpp"
 
+#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace fleet {
 
-// A labelled queue with its own thread. Destroying it drops the tasks not yet started,
-// lets the running one finish and joins the thread (or lets it go when destroyed from
-// one of its own tasks).
+// A labelled queue that runs its tasks one at a time, in order, on a thread of its own. The
+// thread is there only while the queue has work: it is started by the first task and ends
+// after the queue has been idle for `idleAfter`, so that the many queues of the app, most of
+// them idle most of the time, hold few threads. Destroying the queue drops the tasks not yet
+// started and lets the running one finish (it waits for it unless destroyed from one of the
+// queue's own tasks).
 class SerialQueue final : public DispatchQueue {
 public:
-    explicit SerialQueue(std::string label);
+    static constexpr std::chrono::milliseconds defaultIdleAfter{2000};
+    // For a queue whose thread holds what is dear to make again (the store's connections).
+    static constexpr std::chrono::milliseconds keepsItsThread = std::chrono::milliseconds::max();
+
+    explicit SerialQueue(std::string label, std::chrono::milliseconds idleAfter = defaultIdleAfter);
     ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -27,8 +34,8 @@ public:
     // destroyed. Never call it from this queue.
     void sync(Task task);
 
-    // A queue whose thread lives as long as the process; asking twice for one label
-    // gives the same queue. The store's result thread is one.
+    // A queue that lives as long as the process, and keeps its thread; asking twice for one
+    // label gives the same queue. The store's result thread is one.
     static std::shared_ptr<SerialQueue> dedicated(const std::string& label);
 
     struct State;
@@ -38,7 +45,6 @@ private:
 
     std::string label_;
     std::shared_ptr<State> state_;
-    std::thread thread_;
 };
 
 } // namespace fleet

@@ -36,13 +36,13 @@ std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& fo
 }
 
 DataStorage::DataStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)),
-      disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel)), configuration_(std::move(configuration)),
-      kinds_(defaultStoredItemKinds())
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel, SerialQueue::keepsItsThread)),
+      disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel, SerialQueue::keepsItsThread)),
+      configuration_(std::move(configuration)), kinds_(defaultStoredItemKinds())
 {
     const std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
     for (std::size_t helper = 0; helper < helpers; ++helper)
-        preparationQueues_.push_back(std::make_shared<SerialQueue>(preparationQueueLabel));
+        preparationQueues_.push_back(std::make_shared<SerialQueue>(preparationQueueLabel, SerialQueue::keepsItsThread));
 }
 
 namespace {

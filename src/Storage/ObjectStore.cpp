@@ -159,6 +159,11 @@ struct StoreConnectionPool::State {
                 std::find_if(idle.begin(), idle.end(), [&](const Idle& entry) { return entry.thread == thread; });
             evicted = std::move(oldest->connection);
             idle.erase(oldest);
+        } else if (idle.size() >= atMost) {
+            // Queues' threads end when idle and others take their place: the connections of
+            // threads that are gone are let go, the oldest first.
+            evicted = std::move(idle.front().connection);
+            idle.erase(idle.begin());
         }
         idle.push_back({thread, std::move(connection)});
     }
@@ -174,6 +179,7 @@ struct StoreConnectionPool::State {
 
     // Enough for the stores that one thread has open at a time.
     static constexpr std::size_t perThread = 2;
+    static constexpr std::size_t atMost = 24;
 };
 
 StoreConnectionPool::StoreConnectionPool() : state_(std::make_shared<State>()) {}

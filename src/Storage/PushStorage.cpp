@@ -47,7 +47,8 @@ void PushStorage::migrate(Transaction& transaction, std::int64_t oldVersion)
 }
 
 PushStorage::PushStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel)), configuration_(std::move(configuration))
+    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel, SerialQueue::keepsItsThread)),
+      configuration_(std::move(configuration))
 {
 }
 

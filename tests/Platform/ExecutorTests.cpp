@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,43 @@ TEST(SerialQueue, CanBeDestroyedFromItsOwnTask)
     for (int i = 0; i < 200 && !done; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(done);
+}
+
+namespace {
+int threadsOfThisProcess()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+} // namespace
+
+TEST(SerialQueue, AnIdleQueueHoldsNoThreadAndStartsOneForNewWork)
+{
+    const int before = threadsOfThisProcess();
+    SerialQueue queue("test.idle", 20ms);
+    EXPECT_LE(threadsOfThisProcess(), before);
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<bool> onQueue{false};
+        queue.sync([&] { onQueue = queue.isCurrent(); });
+        EXPECT_TRUE(onQueue);
+        // Waits for the thread to end, not for a time: a loaded machine may take long.
+        const auto deadline = Clock::now() + 30s;
+        while (threadsOfThisProcess() > before && Clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_LE(threadsOfThisProcess(), before) << "round " << round;
+    }
+    // A delayed task keeps the thread until it has run, however long after the idle time.
+    std::atomic<bool> late{false};
+    queue.asyncAfter(100ms, [&] { late = true; });
+    std::this_thread::sleep_for(60ms);
+    queue.sync([] {});
+    const auto deadline = Clock::now() + 30s;
+    while (!late && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(late);
 }
 
 TEST(SerialQueue, DedicatedQueueIsOneForItsLabel)
