@@ -26,10 +26,13 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,6 +186,10 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "0");
     QApplication app(argc, argv);
+    // The pool in which Qt scales and converts large images (the map's tiles and markers): a
+    // few threads, gone when idle, not one per core kept half a minute after each poll.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, QThread::idealThreadCount()));
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
     describeApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Nexolt Fleet"));
     QApplication::setDesktopFileName(QStringLiteral("com.nexolt.fleet"));
