@@ -3,6 +3,7 @@
 #include "Commons/ItemsListViewModel.hpp"
 #include "Commons/MyPanelLayout.hpp"
 #include "Commons/NameValueViewModel.hpp"
+#include "Commons/ViewLoadingDisplayer.hpp"
 #include "Geofences/VisibilityViewModel.hpp"
 #include "Maps/MapTypes.hpp"
 #include "Models/Geofence.hpp"
@@ -174,9 +175,9 @@ struct GeofenceRingPlace {
     Coordinate edge;   // under the ring's right edge, at the centre's height
 };
 
-class AddGeofenceViewInput {
+// Its loading view covers the screen while a save runs.
+class AddGeofenceViewInput : public virtual ViewLoadingDisplayer {
 public:
-    virtual ~AddGeofenceViewInput() = default;
     // The count shows beside the title only when it is a non-empty text.
     virtual void setTitle(const std::string& title, const std::optional<std::string>& count) = 0;
     virtual void showSettings() = 0;
@@ -191,8 +192,6 @@ public:
     virtual std::optional<GeofenceRingPlace> ringPlace() const = 0;
     // Fits the camera to the box, keeping the ring's room around it.
     virtual void fitCamera(const Boundary& boundary) = 0;
-    virtual void showLoading() = 0;
-    virtual void hideLoading() = 0;
     virtual void showError(const std::string& message) = 0;
 };
 

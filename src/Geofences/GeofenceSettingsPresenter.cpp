@@ -1,5 +1,6 @@
 #include "Geofences/GeofenceSettingsPresenter.hpp"
 
+#include "Platform/Colors.hpp"
 #include "Platform/Localization.hpp"
 #include "Units/ItemActionList/ItemActionListInteractor.hpp"
 
@@ -41,6 +42,12 @@ std::string capitalisedWord(std::string text)
         first = false;
     }
     return text;
+}
+
+// The rows' glyphs, in "dark_gray_1".
+IconImage rowIcon(IconFontCode code, double size)
+{
+    return IconImage{code, namedColor("dark_gray_1"), size};
 }
 
 std::string levelText(std::int64_t level)
@@ -138,6 +145,7 @@ void GeofenceSettingsPresenter::buildGeofenceRows()
          NameValueViewModel{text("GEOFENCE_DESCRIPTION"), text("GEOFENCE_DESCRIPTION_NOT_SET"), description}});
     VisibilityViewModel visibility;
     visibility.title = text("GEOFENCE_VISIBILITY");
+    visibility.editIcon = rowIcon(IconFontCode::editIcon, 12);
     visibility.fromValueTitle = capitalisedWord(text("FROM"));
     visibility.toValueTitle = capitalisedWord(text("TO"));
     // Stored levels beyond the server's 0…18 show as the nearest level the fields take.
@@ -168,6 +176,7 @@ void GeofenceSettingsPresenter::groupsDidLoad(std::vector<GeofenceGroup> groups)
         return;
     ItemsListViewModel model;
     model.title = text("GROUP");
+    model.directionArrowIcon = rowIcon(IconFontCode::arrowRight, 24);
     if (geofence_)
         for (const auto& group : *allGroups_)
             if (std::find(group.geofenceIDs.begin(), group.geofenceIDs.end(), geofence_->id) != group.geofenceIDs.end())
@@ -189,7 +198,8 @@ void GeofenceSettingsPresenter::buildGroupRows()
     rows_.push_back(
         {GeofenceRowType::description,
          NameValueViewModel{text("GEOFENCE_DESCRIPTION"), text("GEOFENCE_DESCRIPTION_NOT_SET"), description}});
-    rows_.push_back({GeofenceRowType::geofences, ItemsListViewModel{text("GEOFENCES"), {}, std::nullopt}});
+    rows_.push_back(
+        {GeofenceRowType::geofences, ItemsListViewModel{text("GEOFENCES"), {}, rowIcon(IconFontCode::arrowRight, 24)}});
     if (dependencies_.offersNotifications)
         rows_.push_back(notificationRow());
     reportRows();

@@ -7,6 +7,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Geofences/GeofenceVisibility.hpp"
+#include "Geofences/Views/AddGeofenceViewController.hpp"
 #include "Geofences/Views/GeofenceListViewController.hpp"
 #include "Geofences/Views/GeofencesGroupsViewController.hpp"
 #include "Geofences/Views/GeofencesViewController.hpp"
@@ -134,7 +135,7 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     openTab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return geofences() && geofences()->rows().size() == 8; }, 10000));
     EXPECT_EQ(tab()->searchBar()->placeholder(), QStringLiteral("Search through 8 geofences"));
-    EXPECT_TRUE(tab()->addButton()->isHidden()) << "the editors are not in the app yet";
+    EXPECT_TRUE(tab()->addButton()->isVisible()) << "the geofence editor is offered";
     shoot("geofences-tab-list.png", {1280, 800});
 
     // Ctrl+F, a search, Down to the list and Return: the geofence is selected and shown.
@@ -191,10 +192,10 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     QTest::keyClick(table, Qt::Key_Menu);
     auto sheet = risenSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(rowTypes(*sheet), (std::vector<ItemActionListType>{ItemActionListType::copyGeofence,
-                                                                 ItemActionListType::makeGeofenceInvisible,
-                                                                 ItemActionListType::deleteGeofence}))
-        << "no edit, description or rule: those screens are not in the app yet";
+    EXPECT_EQ(rowTypes(*sheet), (std::vector<ItemActionListType>{
+                                    ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
+                                    ItemActionListType::makeGeofenceInvisible, ItemActionListType::deleteGeofence}))
+        << "no description or rule: those screens are not in the app yet";
     choose(std::move(sheet), ItemActionListType::makeGeofenceInvisible, false);
     EXPECT_FALSE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 2; }, 10000));
@@ -248,6 +249,18 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
     QTest::keyClick(table, Qt::Key_Menu);
     choose(risenSheet(), ItemActionListType::copyGeofence, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasZone(serverZones(), copied + " copy"); }, 10000));
+    // The copy opens in the geofence editor; Escape leaves it as the server made it.
+    std::shared_ptr<AddGeofenceViewController> editor;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (editor = std::dynamic_pointer_cast<AddGeofenceViewController>(top())) != nullptr; }, 20000))
+        << "the copy's editor did not open";
+    settle();
+    EXPECT_EQ(editor->header()->titleLabel->text(), QString::fromStdString(services->texts().text("EDIT_GEOFENCE")));
+    QTest::keyClick(editor->view(), Qt::Key_Escape);
+    editor.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, 20000)) << "Escape did not leave the editor";
+    settle();
+    activate();
 
     // The last geofence of the group deleted through its sheet and the confirmation, by keys.
     table->setFocus(Qt::OtherFocusReason);

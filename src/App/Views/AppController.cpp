@@ -9,6 +9,7 @@
 #include "App/PushHandler.hpp"
 #include "App/PushTokenRegistration.hpp"
 #include "App/Views/CommandScreens.hpp"
+#include "App/Views/GeofenceEditorScreens.hpp"
 #include "App/Views/GeofencesTab.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
@@ -172,6 +173,22 @@ void AppController::launch()
         if (auto self = weak.lock())
             self->showMapLayers(current, std::move(select));
     };
+    // A map's "CREATE_GEOFENCE": the editor on the pressed place at the map's zoom; the map hears
+    // of the saved zone.
+    maps_->factory().routes.showAddGeofence =
+        [weak = weak_from_this()](double latitude, double longitude, double zoom,
+                                  std::function<void(std::int64_t, std::int64_t)> created) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            GeofenceEditorRequest request;
+            request.camera = CameraPosition{{latitude, longitude}, static_cast<float>(zoom), 0};
+            request.saved = [created = std::move(created)](const Geofence& saved) {
+                if (created)
+                    created(saved.resourceId, saved.id);
+            };
+            openGeofenceEditor(self->services_, *self->maps_, self->navigation_, std::move(request));
+        };
     spdlog::debug("did launch");
     signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
     auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();

@@ -4,6 +4,7 @@
 #include "App/Views/GeofencesTab.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/GeofenceEditorScreens.hpp"
 #include "App/Views/ItemActionSheet.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
@@ -41,6 +42,16 @@ public:
         if (auto module = module_.lock())
             module->withStrategy([](MapStrategy& map) { map.showDefaultLocation(); });
     }
+    // Where the map looks now, for a geofence made there.
+    std::optional<CameraPosition> camera() const
+    {
+        std::optional<CameraPosition> position;
+        if (auto module = module_.lock())
+            module->withStrategy([&](MapStrategy& map) {
+                position = CameraPosition{map.cameraTarget(), map.currentZoom(), 0};
+            });
+        return position;
+    }
 
 private:
     std::weak_ptr<MapsModuleInput> module_;
@@ -50,7 +61,7 @@ private:
 class GeofencesTabModule final : public TabModuleInput {
 public:
     std::shared_ptr<GeofenceListPresenter> presenter;
-    std::shared_ptr<GeofencesMap> map;
+    std::shared_ptr<GeofencesMapOnModule> map;
 };
 
 } // namespace
@@ -93,6 +104,27 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         top->present(std::move(sheet), false);
     };
 
+    // The geofence editor over the tab; a saved geofence comes back to the tab's lists. A new one
+    // starts where the tab's map looks.
+    auto tabPresenter = std::make_shared<std::weak_ptr<GeofenceListPresenter>>();
+    auto tabHandle = std::make_shared<std::weak_ptr<GeofencesTabModule>>();
+    assembly.routes.openGeofenceEditor = [app, &maps, navigation, tabPresenter,
+                                          tabHandle](const std::optional<Geofence>& geofence,
+                                                     GeofencesRoutes::EditorMode mode) {
+        GeofenceEditorRequest request;
+        request.mode = mode == GeofencesRoutes::EditorMode::create ? AddGeofenceMode::create
+                       : mode == GeofencesRoutes::EditorMode::edit ? AddGeofenceMode::edit
+                                                                   : AddGeofenceMode::copy;
+        request.geofence = geofence;
+        if (auto handle = tabHandle->lock(); handle && handle->map && !geofence)
+            request.camera = handle->map->camera();
+        request.saved = [tabPresenter](const Geofence& saved) {
+            if (auto presenter = tabPresenter->lock())
+                presenter->didSaveGeofence(saved);
+        };
+        openGeofenceEditor(*app, maps, navigation ? navigation() : nullptr, std::move(request));
+    };
+
     GeofenceListDependencies tab;
     tab.visibility = services.geofenceVisibility();
     tab.sessionUser = assembly.lists.sessionUser;
@@ -112,6 +144,8 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
 
     auto handle = std::make_shared<GeofencesTabModule>();
     handle->presenter = presenter;
+    *tabPresenter = presenter;
+    *tabHandle = handle;
     // The map comes with the tab's view, when the tab is first shown.
     controller->embedMap = [&maps, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
                             weakHandle = std::weak_ptr<GeofencesTabModule>(handle)](GeofenceListViewController& view) {

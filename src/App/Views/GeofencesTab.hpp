@@ -22,9 +22,10 @@ struct GeofencesTabScreen {
 };
 
 // Builds the geofences tab over the app's services: the map module of the geofence lists (the
-// geofence layer always on), the two lists, and the item action sheet over the tab. The
-// editors and the description screen are not part of the app yet: their routes stay unset, so
-// their entries are not offered. `navigation` gives the stack the sheet is presented over.
+// geofence layer always on), the two lists, the item action sheet over the tab and the geofence
+// editor (create, edit, copy). The group editor and the description screen are not part of the
+// app yet: their routes stay unset, so their entries are not offered. `navigation` gives the
+// stack the sheet is presented over and the editor is pushed on.
 GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps,
                                     std::function<std::shared_ptr<NavigationController>()> navigation);
 

@@ -43,6 +43,9 @@ namespace {
 
 constexpr double keyboardPanFraction = 0.125;
 constexpr double keyboardRotation = 15;
+// A host that zooms about its focus sizes an overlay with + and −, and places it with the arrows.
+constexpr double keyboardFineZoom = 0.25;
+constexpr double keyboardNudge = 8;
 constexpr int parentLevels = 6;
 constexpr double inertiaFriction = 4.0;  // per second, exponential
 constexpr double inertiaMinSpeed = 30.0; // logical pixels per second
@@ -219,6 +222,10 @@ void TileMapView::moveCamera(const Coordinate& target, std::optional<double> zoo
 
 void TileMapView::setMapPadding(const MapPadding& padding)
 {
+    // Measured against the widget's size, which a widget not shown yet has before its resize
+    // event: padding for a viewport still at its old size would be refused.
+    if (camera_.width() != width() || camera_.height() != height())
+        camera_.setViewport(width(), height());
     if (camera_.setPadding(padding))
         cameraChanged();
 }
@@ -233,6 +240,14 @@ void TileMapView::zoomOut()
 {
     const Point f = camera_.focus();
     zoomAbout(std::ceil(camera_.zoom() - 1e-6) - 1, QPointF(f.x, f.y));
+}
+
+QPointF TileMapView::zoomAnchor(const QPointF& pointer) const
+{
+    if (!zoomsAboutFocus_)
+        return pointer;
+    const Point f = camera_.focus();
+    return {f.x, f.y};
 }
 
 void TileMapView::zoomAbout(double zoom, const QPointF& anchor)
@@ -1177,9 +1192,17 @@ void TileMapView::panWithKeys(double dx, double dy)
 
 void TileMapView::keyPressEvent(QKeyEvent* event)
 {
-    const double stepX = width() * keyboardPanFraction;
-    const double stepY = height() * keyboardPanFraction;
+    const bool nudge = zoomsAboutFocus_ && !(event->modifiers() & Qt::ControlModifier);
+    const double stepX = nudge ? keyboardNudge : width() * keyboardPanFraction;
+    const double stepY = nudge ? keyboardNudge : height() * keyboardPanFraction;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || (shift && event->key() == Qt::Key_F10)) {
+        const Point f = camera_.focus();
+        if (auto place = coordinate(QPointF(f.x, f.y)))
+            didLongPress.emit(*place);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
         shift ? rotateBy(-keyboardRotation) : panWithKeys(stepX, 0);
@@ -1196,12 +1219,18 @@ void TileMapView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Plus:
     case Qt::Key_Equal:
     case Qt::Key_PageUp:
-        zoomIn();
+        if (zoomsAboutFocus_)
+            zoomAbout(camera_.zoom() + keyboardFineZoom, zoomAnchor({}));
+        else
+            zoomIn();
         break;
     case Qt::Key_Minus:
     case Qt::Key_Underscore:
     case Qt::Key_PageDown:
-        zoomOut();
+        if (zoomsAboutFocus_)
+            zoomAbout(camera_.zoom() - keyboardFineZoom, zoomAnchor({}));
+        else
+            zoomOut();
         break;
     case Qt::Key_N:
         rotateToNorth();
@@ -1282,7 +1311,7 @@ void TileMapView::mouseReleaseEvent(QMouseEvent* event)
 void TileMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && gesturesEnabled_)
-        zoomAbout(camera_.zoom() + 1, event->position());
+        zoomAbout(camera_.zoom() + 1, zoomAnchor(event->position()));
 }
 
 void TileMapView::wheelEvent(QWheelEvent* event)
@@ -1291,7 +1320,7 @@ void TileMapView::wheelEvent(QWheelEvent* event)
     const double steps = event->angleDelta().y() / 120.0;
     if (steps != 0 && gesturesEnabled_) {
         mapWillMoveByGesture.emit();
-        zoomAbout(camera_.zoom() + steps * 0.5, event->position());
+        zoomAbout(camera_.zoom() + steps * 0.5, zoomAnchor(event->position()));
     }
     event->accept();
 }
@@ -1310,7 +1339,8 @@ bool TileMapView::event(QEvent* event)
             if (pinch->state() == Qt::GestureStarted)
                 mapWillMoveByGesture.emit();
             if ((pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) && pinch->scaleFactor() > 0)
-                zoomAbout(camera_.zoom() + std::log2(pinch->scaleFactor()), mapFromGlobal(pinch->centerPoint()));
+                zoomAbout(camera_.zoom() + std::log2(pinch->scaleFactor()),
+                          zoomAnchor(mapFromGlobal(pinch->centerPoint())));
             gestures->accept(pinch);
             return true;
         }
@@ -1318,7 +1348,7 @@ bool TileMapView::event(QEvent* event)
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            zoomAbout(camera_.zoom() + std::log2(1 + gesture->value()), gesture->position());
+            zoomAbout(camera_.zoom() + std::log2(1 + gesture->value()), zoomAnchor(gesture->position()));
             return true;
         }
         if (gesture->gestureType() == Qt::RotateNativeGesture) {

@@ -46,8 +46,9 @@ class MapScaleLine;
 // so the view never waits on a tile. The decoded tiles are kept in a bounded memory cache.
 //
 // Keyboard: arrows pan, + and − (also Page Up/Down) zoom, Shift with Left/Right rotates, N
-// turns north up. Mouse: drag to pan (with inertia), wheel or pinch to zoom about the
-// pointer, double-click to zoom in, right-click for the long-press action.
+// turns north up, the menu key or Shift+F10 is the long-press action at the camera's focus.
+// Mouse: drag to pan (with inertia), wheel or pinch to zoom about the pointer, double-click to
+// zoom in, right-click for the long-press action.
 //
 // It is the drawing surface of a `MapStrategy`: tracks, pins, the units and the clusters the
 // marker layer decided on.
@@ -116,6 +117,12 @@ public:
     void setMapPadding(const MapPadding& padding);
     void zoomIn();
     void zoomOut();
+    // For a host with an overlay fixed over the camera's focus (the geofence editor's ring):
+    // the wheel, a pinch, a double click and + and − zoom about the focus, not the pointer, + and −
+    // in quarter steps, and the arrows nudge the map by a few pixels (Ctrl with an arrow pans by
+    // the usual step).
+    void setZoomsAboutFocus(bool about) { zoomsAboutFocus_ = about; }
+    bool zoomsAboutFocus() const { return zoomsAboutFocus_; }
     void rotateBy(double degrees);
     void rotateToNorth();
     std::optional<Coordinate> coordinate(const QPointF& point) const;
@@ -275,6 +282,8 @@ private:
     void stopMotion();
     void panWithKeys(double dx, double dy);
     void zoomAbout(double zoom, const QPointF& anchor);
+    // The pointer's place, or the focus for a host that zooms about it.
+    QPointF zoomAnchor(const QPointF& pointer) const;
     void handleTap(const QPointF& point);
 
     std::shared_ptr<TileLoader> loader_;
@@ -317,6 +326,7 @@ private:
     std::optional<Coordinate> notificationMarker_;
     std::optional<std::pair<double, double>> zoomRange_;
     bool gesturesEnabled_ = true;
+    bool zoomsAboutFocus_ = false;
     bool titlesVisible_ = true;
     bool iconsVisible_ = false;
     IconLoader iconLoader_;

@@ -1,0 +1,333 @@
+// First: its header names a member `emit`, which the Qt headers below would define away.
+#include "Maps/MapStrategy.hpp"
+
+#include "App/Views/GeofenceEditorScreens.hpp"
+
+#include "App/AppServices.hpp"
+#include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/TextViewAlertController.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Geofences/AddGeofenceInteractor.hpp"
+#include "Geofences/AddGeofencePresenter.hpp"
+#include "Geofences/GeofenceSettingsPresenter.hpp"
+#include "Geofences/Views/AddGeofenceViewController.hpp"
+#include "Geofences/Views/GeofenceEditorPanels.hpp"
+#include "Maps/MapsModule.hpp"
+#include "Maps/Views/GeofenceCircleView.hpp"
+#include "Maps/Views/MapsModuleConfigurator.hpp"
+#include "Maps/Views/TileMapView.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Localization.hpp"
+#include "Session/Session.hpp"
+#include "Storage/DataStorage.hpp"
+#include "Storage/RlmGeofenceGroup.hpp"
+#include "Units/ItemActionList/ItemActionListInteractor.hpp"
+
+#include <QTextDocumentFragment>
+
+namespace fleet {
+
+namespace {
+
+// The ring's box, in logical pixels; its radius is measured across half of it.
+constexpr double ringSide = 189;
+
+class EditorMapsContainer final : public MapsContainer {
+public:
+    void addMapsView(std::shared_ptr<ViewController> controller) override { map = std::move(controller); }
+    void addDetailsView(QWidget*) override {}
+    std::shared_ptr<ViewController> map;
+};
+
+// The editor's map: the map module of the editor host, the ring over its middle, and the zoom
+// turned about the ring's centre.
+class EditorMap final : public GeofenceEditorMap, public MapsModuleOutput {
+public:
+    void attach(std::shared_ptr<ViewController> controller, std::shared_ptr<MapsModuleInput> module)
+    {
+        controller_ = std::move(controller);
+        module_ = std::move(module);
+        QWidget* root = controller_->view();
+        ring_ = new GeofenceCircleView(root);
+        ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ring_->setAccessibleName(QStringLiteral("Geofence circle"));
+        ring_->hide();
+        ring_->resize(qRound(ringSide), qRound(ringSide));
+        onResize(*root, [this] { place(); });
+        applyToMap();
+    }
+
+    std::shared_ptr<ViewController> controller() override { return controller_; }
+
+    void setCoveredMargins(const QMargins& covered) override
+    {
+        covered_ = covered;
+        if (auto module = module_.lock())
+            module->setMapPadding(MapPadding{static_cast<double>(covered.top()), static_cast<double>(covered.left()),
+                                             static_cast<double>(covered.bottom()),
+                                             static_cast<double>(covered.right())});
+        place();
+    }
+    void setRingVisible(bool visible) override
+    {
+        if (ring_)
+            ring_->setVisible(visible);
+    }
+    bool isRingVisible() const override { return ring_ && ring_->isVisible(); }
+    void setRingColor(std::uint32_t color) override
+    {
+        if (ring_)
+            ring_->configure(color);
+    }
+
+    std::optional<GeofenceRingPlace> ringPlace() const override
+    {
+        TileMapView* map = mapView();
+        if (!map || !ring_)
+            return std::nullopt;
+        // The places under the ring's centre, the camera's focus (the ring is drawn there to
+        // the nearest pixel), and under its right edge at the centre's height, in the map's
+        // logical pixels: the camera's exact projection, whatever the screen's pixel density.
+        const Point focus = map->mapCamera().focus();
+        const QPointF centre(focus.x, focus.y);
+        const auto middle = map->coordinate(centre);
+        const auto edge = map->coordinate(centre + QPointF(ringSide / 2, 0));
+        if (!middle || !edge)
+            return std::nullopt;
+        return GeofenceRingPlace{*middle, *edge};
+    }
+
+    void fitCamera(const Boundary& boundary) override
+    {
+        // The box within the ring: the camera keeps as much room on every side of it as the
+        // ring leaves in the narrower direction of the free part of the map.
+        if (!controller_ || !controller_->isViewLoaded())
+            return;
+        const QRect free = controller_->view()->rect().marginsRemoved(covered_);
+        const double padding = std::max(0.0, (std::min(free.width(), free.height()) - ringSide) / 2);
+        if (auto module = module_.lock()) {
+            setCoveredMargins(covered_);
+            module->fitCamera(boundary, padding);
+        }
+        place();
+    }
+
+    QWidget* keyTarget() const override { return mapView(); }
+
+    // MapsModuleOutput: a new map view takes the editor's zoom rule again.
+    void didCreateMap(MapType) override { applyToMap(); }
+
+private:
+    TileMapView* mapView() const
+    {
+        auto* maps = dynamic_cast<MapsViewController*>(controller_.get());
+        return maps ? maps->mapView() : nullptr;
+    }
+    void applyToMap()
+    {
+        if (TileMapView* map = mapView()) {
+            map->setZoomsAboutFocus(true);
+            if (ring_)
+                ring_->raise();
+        }
+        place();
+    }
+    // The ring in the middle of the part the header and the panel leave free, which is where the
+    // camera's padding puts the map's focus.
+    void place()
+    {
+        if (!ring_ || !controller_ || !controller_->isViewLoaded())
+            return;
+        QWidget* root = controller_->view();
+        const QRect free = root->rect().marginsRemoved(covered_);
+        TileMapView* map = mapView();
+        QPointF centre = QRectF(free).center();
+        if (map) {
+            const Point focus = map->mapCamera().focus();
+            centre = map->mapTo(root, QPointF(focus.x, focus.y));
+        }
+        ring_->move(qRound(centre.x() - ringSide / 2), qRound(centre.y() - ringSide / 2));
+        ring_->raise();
+    }
+
+    std::shared_ptr<ViewController> controller_;
+    std::weak_ptr<MapsModuleInput> module_;
+    QPointer<GeofenceCircleView> ring_;
+    QMargins covered_;
+};
+
+// The stack's part in the editor's routes.
+std::function<void()> popper(const std::weak_ptr<NavigationController>& navigation,
+                             const std::weak_ptr<ViewController>& screen)
+{
+    return [navigation, screen] {
+        auto stack = navigation.lock();
+        auto shown = screen.lock();
+        if (stack && shown && stack->topViewController() == shown)
+            stack->popViewController(true);
+    };
+}
+
+} // namespace
+
+std::string geofenceDescriptionText(const std::string& html)
+{
+    // The fragment is parsed, never laid out, so no image or style sheet it names is fetched;
+    // an image's place holder character goes.
+    QString text = QTextDocumentFragment::fromHtml(QString::fromStdString(html)).toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.toStdString();
+}
+
+std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEnvironment& maps,
+                                                   const std::shared_ptr<NavigationController>& navigation,
+                                                   GeofenceEditorRequest request)
+{
+    if (!navigation)
+        return nullptr;
+    auto* app = &services;
+    const Localization& texts = services.texts();
+    std::weak_ptr<NavigationController> stack = navigation;
+
+    // The settings panel over the store: the groups of one resource, read off the main queue.
+    GeofenceSettingsDependencies panel;
+    panel.texts = &texts;
+    panel.accountResource = [app]() -> std::optional<std::int64_t> {
+        auto user = app->session().user();
+        return user ? std::optional<std::int64_t>(user->bact) : std::nullopt;
+    };
+    panel.accountGrants = [app, storage = std::weak_ptr<DataStorage>(services.dataStorage())](std::uint64_t right) {
+        auto user = app->session().user();
+        auto current = storage.lock();
+        return user && current && grants(current->getResourceSync(user->bact), right);
+    };
+    panel.loadGroups = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
+                           std::int64_t resourceId, std::function<void(std::vector<GeofenceGroup>)> done) {
+        auto current = storage.lock();
+        if (!current)
+            return;
+        current->read<std::vector<GeofenceGroup>>(
+            [resourceId](const Store& store) {
+                std::vector<GeofenceGroup> groups;
+                for (const auto& object : store.objects(RlmGeofenceGroup::className)) {
+                    GeofenceGroup group = RlmGeofenceGroup::toGroup(object.props);
+                    if (group.resourceId == resourceId)
+                        groups.push_back(std::move(group));
+                }
+                return groups;
+            },
+            [main, done = std::move(done)](std::vector<GeofenceGroup> groups) {
+                main->async([done, groups = std::move(groups)]() mutable { done(std::move(groups)); });
+            });
+    };
+    panel.loadGeofences = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
+                              std::int64_t resourceId, std::function<void(std::vector<Geofence>)> done) {
+        if (auto current = storage.lock())
+            current->getGeofences(
+                resourceId, std::nullopt, [main, done = std::move(done)](std::vector<Geofence> found) {
+                    main->async([done, found = std::move(found)]() mutable { done(std::move(found)); });
+                });
+    };
+    panel.htmlToText = geofenceDescriptionText;
+    // No notification wizard is in the app yet: its row is not offered.
+    panel.offersNotifications = false;
+
+    const auto content = GeofencesListContent::geofences;
+    auto settingsPresenter =
+        std::make_shared<GeofenceSettingsPresenter>(std::move(panel), content, request.geofence, std::nullopt);
+    auto settingsScreen = std::make_shared<GeofenceSettingsViewController>(texts);
+    settingsScreen->output = settingsPresenter;
+    settingsPresenter->view = settingsScreen->weakAs<GeofenceSettingsViewInput>();
+
+    // The save service of this editor alone.
+    auto interactor = services.makeAddGeofenceInteractor();
+    AddGeofenceEditorDependencies editorDependencies;
+    editorDependencies.texts = &texts;
+    editorDependencies.createGeofence = [interactor](NewZone zone, std::vector<GeofenceGroup> groups) {
+        interactor->createGeofence(std::move(zone), std::move(groups));
+    };
+    editorDependencies.updateGeofence = [interactor](ZoneChange change, std::vector<GeofenceGroup> addTo,
+                                                     std::vector<GeofenceGroup> removeFrom) {
+        interactor->updateGeofence(std::move(change), std::move(addTo), std::move(removeFrom));
+    };
+    editorDependencies.logEvent = [analytics = services.sharedAnalytics()](const std::string& event) {
+        if (analytics)
+            analytics->logEvent(event, {});
+    };
+
+    auto map = std::make_shared<EditorMap>();
+    auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
+    std::weak_ptr<ViewController> shown = screen;
+
+    AddGeofenceRoutes routes;
+    routes.close = popper(stack, shown);
+    routes.popToMainTabs = [stack] {
+        if (auto current = stack.lock())
+            current->popToRootViewController(true);
+    };
+    routes.openVisibility = [stack, &texts](const VisibilityViewModel& model,
+                                            std::function<void(VisibilityViewModel)> changed) {
+        auto current = stack.lock();
+        if (!current)
+            return;
+        auto range = std::make_shared<GeofenceEditVisibleViewController>(texts, model, std::move(changed));
+        range->close = popper(stack, range);
+        current->pushViewController(range, true);
+    };
+    // The description as plain text in the kit's prompt for a longer text.
+    routes.openDescription = [shown, &texts](const NameValueViewModel& model,
+                                             std::function<void(NameValueViewModel)> changed) {
+        auto editor = shown.lock();
+        if (!editor)
+            return;
+        auto prompt = std::make_shared<TextViewAlertController>(
+            QString::fromStdString(model.title), QString::fromStdString(texts.text("SAVE")),
+            QString::fromStdString(texts.text("CANCEL")),
+            [model, changed = std::move(changed)](const std::optional<QString>& typed) {
+                if (!typed)
+                    return;
+                NameValueViewModel edited = model;
+                edited.value = typed->toStdString();
+                changed(edited);
+            });
+        prompt->textView()->setPlainText(QString::fromStdString(model.value));
+        prompt->textView()->setAccessibleName(QString::fromStdString(model.title));
+        editor->present(prompt, true);
+    };
+
+    auto presenter = std::make_shared<AddGeofencePresenter>(std::move(editorDependencies), std::move(routes),
+                                                            request.mode, request.geofence);
+    interactor->setOutput(presenter);
+    presenter->view = screen->weakAs<AddGeofenceViewInput>();
+    presenter->settings = settingsPresenter;
+    settingsPresenter->moduleOutput = presenter;
+    screen->output = presenter;
+    if (request.saved) {
+        struct Saved final : AddGeofenceModuleOutput {
+            std::function<void(const Geofence&)> saved;
+            void addGeofenceDidFinish(const Geofence& geofence) override { saved(geofence); }
+        };
+        auto opener = std::make_shared<Saved>();
+        opener->saved = std::move(request.saved);
+        presenter->moduleOutput = opener;
+        screen->held.push_back(opener);
+    }
+    auto loader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
+    screen->choiceIcons = [app, loader](const Geofence& geofence, std::function<void(QImage)> done) {
+        if (auto address = geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId()))
+            loader(*address, std::move(done));
+    };
+
+    // The map of the editor host: controls on, the geofence layer always drawn, no long press.
+    EditorMapsContainer container;
+    auto module =
+        MapsModuleConfigurator::embed(maps.factory(), MapsHost::geofenceEditor, container, map, request.camera);
+    if (container.map)
+        map->attach(container.map, module);
+    // The module lives with its view controller; the screen keeps the map side.
+    navigation->pushViewController(screen, true);
+    return screen;
+}
+
+} // namespace fleet
