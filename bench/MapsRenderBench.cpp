@@ -1,4 +1,5 @@
 #include "Maps/TileTestServer.hpp"
+#include "Maps/Views/GeofenceCircleView.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Platform/Localization.hpp"
@@ -228,6 +229,102 @@ void LongPanKeepsDecodedTilesWithinTheBound(benchmark::State& state)
     disk->sync([] {});
 }
 BENCHMARK(LongPanKeepsDecodedTilesWithinTheBound)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The geofence editor's panel dragged over a map of loaded tiles: 60 steps of 2 points (the side
+// panel's splitter), each giving the map its new padding, placing the ring over the new focus and
+// drawing the whole screen, against the 60 plain frames of the map alone in the same camera states,
+// in the same run. No tile may be fetched on the way: the map under the panel is drawn already.
+void GeofenceEditorPanelDrag(benchmark::State& state)
+{
+    application();
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(0xE9, 0xEF, 0xE0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    test::TileTestServer server;
+    server.setResponder([body = png.toStdString()](const test::TileTestServer::Request&) {
+        return test::TileTestServer::Reply{200, body};
+    });
+    CurlHttpClient http;
+    auto disk = std::make_shared<SerialQueue>("bench.editor.disk");
+    TileLoaderOptions options;
+    options.userAgent = "nexolt-fleet/bench";
+    auto loader = std::make_shared<TileLoader>(http, nullptr, disk, options);
+    const IconFontLoader icons;
+    const Localization texts(Localization::defaultStringsFolder(), "en");
+    const std::string base = server.baseUrl() + "/render";
+    QWidget screen;
+    screen.setAttribute(Qt::WA_DontShowOnScreen);
+    screen.resize(1280, 756);
+    TileMapView view(
+        loader,
+        [&base] {
+            TileUrlContext context;
+            context.renderBase = base;
+            context.userId = 1;
+            return context;
+        },
+        icons, texts, TileMapView::Style{}, &screen);
+    view.resize(1280, 756);
+    GeofenceCircleView ring(&screen);
+    ring.resize(189, 189);
+    ring.setAttribute(Qt::WA_TransparentForMouseEvents);
+    screen.show();
+    QCoreApplication::processEvents();
+    view.setZoomsAboutFocus(true);
+    view.setCameraPosition({{52.52, 13.40}, 14, 0});
+    auto place = [&](double right) {
+        view.setMapPadding(MapPadding{0, 0, 0, right});
+        const Point focus = view.mapCamera().focus();
+        ring.move(qRound(focus.x - 94.5), qRound(focus.y - 94.5));
+    };
+    QImage frame(1280, 756, QImage::Format_ARGB32_Premultiplied);
+    // The screen's repaint: the map's frame, the ring drawn over it where it stands.
+    auto draw = [&] {
+        QPainter painter(&frame);
+        view.render(painter);
+        ring.render(&painter, ring.pos(), QRegion(), QWidget::DrawChildren);
+    };
+    // Every tile of the drag's span loaded first: the panel's two ends, drawn until none is due.
+    for (double right : {400.0, 520.0, 400.0}) {
+        place(right);
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            draw();
+        } while (view.pendingTileCount() > 0 && waited.elapsed() < 5000);
+    }
+    const std::size_t fetchedBefore = server.requests().size();
+    double dragSeconds = 0, plainSeconds = 0;
+    bool backwards = false;
+    for (auto _ : state) {
+        double a = threadSeconds();
+        for (int step = 0; step < 60; ++step) {
+            place(400 + 2.0 * (backwards ? 60 - step : step));
+            draw();
+        }
+        double b = threadSeconds();
+        dragSeconds += b - a;
+        // The same 60 camera states of the map alone: its frames, without the ring or the screen.
+        for (int step = 0; step < 60; ++step) {
+            view.setMapPadding(MapPadding{0, 0, 0, 400 + 2.0 * (backwards ? 60 - step : step)});
+            QPainter painter(&frame);
+            view.render(painter);
+        }
+        plainSeconds += threadSeconds() - b;
+        backwards = !backwards;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["dragMs"] = dragSeconds * 1000 / runs;
+    state.counters["plainMs"] = plainSeconds * 1000 / runs;
+    state.counters["dragOverPlain"] = dragSeconds / plainSeconds;
+    state.counters["tilesFetched"] = static_cast<double>(server.requests().size() - fetchedBefore);
+    disk->sync([] {});
+}
+BENCHMARK(GeofenceEditorPanelDrag)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The images of a fleet shown for the first time (or after a change of density or captions):
 // a thousand units, each with its own caption.

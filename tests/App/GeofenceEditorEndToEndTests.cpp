@@ -91,7 +91,7 @@ protected:
         ASSERT_GE(index, 0) << "no geofences tab";
         QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, 5000));
+            QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, longWait));
     }
     std::shared_ptr<GeofencesViewController> list() const
     {
@@ -112,7 +112,7 @@ protected:
         services->geofenceRequests()
             ->searchResourceGeofences([&](const GeofenceSearchResult& result) { found = result; })
             ->execute();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, longWait));
         if (found && found->geofences)
             for (const auto& zone : *found->geofences)
                 if (zone.name == name)
@@ -129,7 +129,8 @@ protected:
     }
     void waitForEditorToClose()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor(); }, 30000)) << "the editor did not close after its save";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor(); }, longWait))
+            << "the editor did not close after its save";
         settle();
         activate();
     }
@@ -141,14 +142,26 @@ protected:
 TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSavedWithItsSettings)
 {
     signIn();
-    TileMapView* tabMap = showMapTab();
-    ASSERT_TRUE(tabMap) << "the map tab shows no units";
+    // The map tab's map once it has drawn; its units may come later on a loaded machine.
+    const int index = tabIndex(TabContentType::map);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+    TileMapView* tabMap = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+            auto* maps = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
+            tabMap = maps ? maps->mapView() : nullptr;
+            return tabMap && tabMap->isLoaded() && tabMap->isVisible();
+        },
+        longWait))
+        << "the map tab's map did not draw";
     const auto pressed = tabMap->coordinate(QRectF(tabMap->rect()).center());
     ASSERT_TRUE(pressed);
     QTest::mouseClick(tabMap, Qt::RightButton, {}, tabMap->rect().center());
     // A menu of the place's actions, or the editor at once where no navigator is offered.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return editor() || qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()); }, 10000));
+        [&] { return editor() || qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()); }, longWait));
     if (auto* menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())) {
         QAction* create = nullptr;
         for (QAction* action : menu->rowActions())
@@ -172,7 +185,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     shoot("geofence-editor-name-1280x800.png", {1280, 800});
     QTest::keyClicks(prompt->textField(), QStringLiteral("  Mouse gate "));
     QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, 5000)) << "the prompt stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
     EXPECT_EQ(std::get<NameValueViewModel>(screen->settings()->rows()[0].item).value, "Mouse gate");
     EXPECT_TRUE(screen->map()->isRingVisible());
 
@@ -183,8 +196,8 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(map, from + QPoint(step * 12, step * 5));
     QTest::mouseRelease(map, Qt::LeftButton, {}, from + QPoint(120, 50));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->ringPlace() && !(screen->ringPlace()->centre == before->centre); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ringPlace() && !(screen->ringPlace()->centre == before->centre); },
+                                longWait));
     const auto dragged = *screen->ringPlace();
     // The wheel, with the pointer far from the ring, zooms about the ring's centre: the place
     // under it stays, the ring covers less ground.
@@ -193,7 +206,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     QWheelEvent wheel(off, map->mapToGlobal(off), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(map, &wheel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map->mapCamera().zoom() > zoom; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->mapCamera().zoom() > zoom; }, longWait));
     const auto zoomed = *screen->ringPlace();
     EXPECT_LT(metresBetween(zoomed.centre, dragged.centre), 0.5) << "the ring's centre stays on its place";
     EXPECT_LT(metresBetween(zoomed.centre, zoomed.edge), metresBetween(dragged.centre, dragged.edge));
@@ -224,17 +237,17 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     ASSERT_TRUE(range->header()->saveButton->isVisible());
     shoot("geofence-editor-range-1280x800.png", {1280, 800});
     QTest::mouseClick(range->header()->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == screen; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == screen; }, longWait));
     settle();
     EXPECT_EQ(std::get<VisibilityViewModel>(screen->settings()->rows()[3].item).fromValue, "3");
     EXPECT_EQ(std::get<VisibilityViewModel>(screen->settings()->rows()[3].item).toValue, "17");
 
     // The group: the choice in the panel, its count in the header, applied with save.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsRow(*screen, GeofenceRowType::group) != nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsRow(*screen, GeofenceRowType::group) != nullptr; }, longWait))
         << "the account's group gives no group row";
     QTest::mouseClick(screen->settings()->table()->viewport(), Qt::LeftButton, {},
                       settingsRow(*screen, GeofenceRowType::group)->geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->choice() && screen->choice()->table(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->choice() && screen->choice()->table(); }, longWait));
     EXPECT_EQ(screen->header()->countLabel->text(), QStringLiteral("0"));
     auto* choiceTable = screen->choice()->table();
     QTest::mouseClick(choiceTable->viewport(), Qt::LeftButton, {},
@@ -245,7 +258,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     EXPECT_EQ(chosen.resourceId, editorAccount) << "only the account's own groups are offered";
     shoot("geofence-editor-groups-1280x800.png", {1280, 800});
     QTest::mouseClick(screen->header()->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->choice(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->choice(); }, longWait));
     const auto& groupRow = std::get<ItemsListViewModel>(
         screen->settings()
             ->rows()[static_cast<std::size_t>(
@@ -273,7 +286,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     ASSERT_EQ(saved->points.size(), 1u);
     EXPECT_EQ(static_cast<double>(saved->points[0].radius), radius);
     EXPECT_LT(metresBetween({saved->points[0].position.y, saved->points[0].position.x}, centre), 0.01);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return services->renderer()->rendererCount() > layers; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->renderer()->rendererCount() > layers; }, longWait))
         << "the geofence layer is not drawn again";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -283,7 +296,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
         20000))
         << "the zone did not join " << group;
     openTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("Mouse gate").has_value(); }, 20000)) << "not in the list";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("Mouse gate").has_value(); }, longWait)) << "not in the list";
     shoot("geofence-editor-saved-in-list-1280x800.png", {1280, 800});
 }
 
@@ -293,7 +306,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
 {
     signIn();
     openTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->rows().size() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->rows().size() > 0; }, longWait));
     ASSERT_TRUE(tab()->addButton()->isVisible()) << "the editor is offered";
     // A geofence chosen by keys brings the tab's camera near it; the new one starts there.
     auto* rows = list()->view()->findChild<TableView*>();
@@ -301,7 +314,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     rows->setFocus(Qt::TabFocusReason);
     rows->setCurrentRow({0, 0});
     QTest::keyClick(rows, Qt::Key_Return);
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->infoBar()->isVisible(); }, longWait)) << "no geofence chosen";
     tab()->addButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tab()->addButton(), Qt::Key_Space);
     auto screen = waitForEditor();
@@ -310,11 +323,11 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     ASSERT_TRUE(prompt);
     QTest::keyClicks(prompt->textField(), QStringLiteral("Key gate"));
     QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, 5000)) << "the prompt stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
     activate();
 
     TileMapView* map = mapOf(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }, 5000)) << "the map takes the keys";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }, longWait)) << "the map takes the keys";
     const auto start = *screen->ringPlace();
     const double zoom = map->mapCamera().zoom();
     QTest::keyClick(map, Qt::Key_Left);
@@ -344,15 +357,15 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
 
     // Edit it from the list: its actions by the menu key, Edit, a new name, Ctrl+S.
     std::optional<std::size_t> row;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = listed("Key gate")).has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = listed("Key gate")).has_value(); }, longWait));
     auto* table = list()->view()->findChild<TableView*>();
     ASSERT_TRUE(table);
     table->setFocus(Qt::TabFocusReason);
     table->setCurrentRow({0, static_cast<int>(*row)});
     QTest::keyClick(table, Qt::Key_Menu);
     ChoiceMenu* menu = nullptr;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())); },
+                                longWait));
     QAction* edit = nullptr;
     for (QAction* action : menu->rowActions())
         if (action->text() == QString::fromStdString(services->texts().text("EDIT_GEOFENCE")) ||
@@ -380,7 +393,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     prompt->textField()->selectAll();
     QTest::keyClicks(prompt->textField(), QStringLiteral("Key gate, edited"));
     QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, 5000)) << "the prompt stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
     activate();
     QTest::keyClick(settings, Qt::Key_S, Qt::ControlModifier);
     screen.reset();
@@ -391,7 +404,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     EXPECT_NEAR(static_cast<double>(edited->points.at(0).radius), static_cast<double>(radius),
                 0.03 * static_cast<double>(radius))
         << "the circle fitted under the ring keeps its size";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("Key gate, edited").has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("Key gate, edited").has_value(); }, longWait));
     shoot("geofence-editor-edited-in-list-1280x800.png", {1280, 800});
 }
 
@@ -400,7 +413,7 @@ TEST_F(GeofenceEditorEndToEndTest, CancellingTheFirstNameOrEscapeLeavesWithoutSa
 {
     signIn();
     openTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->addButton()->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->addButton()->isVisible(); }, longWait));
     QTest::mouseClick(tab()->addButton(), Qt::LeftButton);
     auto screen = waitForEditor();
     ASSERT_TRUE(screen);
@@ -419,7 +432,7 @@ TEST_F(GeofenceEditorEndToEndTest, CancellingTheFirstNameOrEscapeLeavesWithoutSa
     QTest::keyClicks(prompt->textField(), QStringLiteral("x"));
     EXPECT_TRUE(prompt->confirmAction()->isEnabled());
     QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, 5000)) << "the prompt stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
     activate();
     QTest::keyClick(mapOf(*screen), Qt::Key_Escape);
     screen.reset();

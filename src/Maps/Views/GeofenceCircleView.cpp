@@ -18,18 +18,36 @@ GeofenceCircleView::GeofenceCircleView(QWidget* parent) : QWidget(parent), color
 void GeofenceCircleView::configure(std::uint32_t colorCode)
 {
     color_ = QColor::fromRgba(colorCode | 0xFF000000u);
+    drawn_ = QImage();
     update();
 }
 
 void GeofenceCircleView::setAppearance(const Appearance& appearance)
 {
     appearance_ = appearance;
+    drawn_ = QImage();
     update();
 }
 
 void GeofenceCircleView::paintEvent(QPaintEvent*)
 {
+    // Drawn once for its size, colour and pixel density, then only copied: a panel drag or a
+    // pan repaints the ring in every frame, and its antialiased discs cost more than the copy.
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * scale).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != scale) {
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(scale);
+        drawn_.fill(Qt::transparent);
+        QPainter ring(&drawn_);
+        draw(ring);
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+void GeofenceCircleView::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     // The ring is drawn inside the box, as a border is.

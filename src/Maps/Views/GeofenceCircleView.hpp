@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <QWidget>
 
@@ -31,8 +32,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void draw(QPainter& painter) const;
+
     Appearance appearance_;
     QColor color_;
+    QImage drawn_;
 };
 
 } // namespace fleet
