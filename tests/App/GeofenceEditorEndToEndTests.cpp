@@ -314,7 +314,10 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     rows->setFocus(Qt::TabFocusReason);
     rows->setCurrentRow({0, 0});
     QTest::keyClick(rows, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->infoBar()->isVisible(); }, longWait)) << "no geofence chosen";
+    auto* tabMaps = dynamic_cast<MapsViewController*>(tab()->mapController().get());
+    ASSERT_TRUE(tabMaps && tabMaps->mapView());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabMaps->mapView()->mapCamera().zoom() > 10; }, longWait))
+        << "the tab's map did not fit the chosen geofence";
     tab()->addButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tab()->addButton(), Qt::Key_Space);
     auto screen = waitForEditor();
@@ -345,6 +348,7 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
                 metresPerPixel);
     shoot("geofence-editor-keys-1280x800.png", {1280, 800});
     const auto radius = ringRadius(sized);
+    EXPECT_LT(radius, 5000u) << "a circle of the chosen geofence's size, not of a country";
     QTest::keyClick(map, Qt::Key_S, Qt::ControlModifier);
     waitForEditorToClose();
     auto saved = serverZone("Key gate");
