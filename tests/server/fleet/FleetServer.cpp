@@ -355,6 +355,30 @@ FleetServer::Session* FleetServer::liveSession(const std::string& sid, double ti
     return &it->second;
 }
 
+// The server compresses its replies on the fly, as servers do, in gzip: httplib's brotli runs
+// at the top quality meant for files packed once, which takes over ten times as long as building
+// a large reply (39 s against 3 s for the 19 MB of 10,000 units), so an offer of brotli is
+// passed over.
+static void offerNoBrotli(httplib::Request& request)
+{
+    const auto offered = request.get_header_value("Accept-Encoding");
+    if (offered.find("br") == std::string::npos)
+        return;
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= offered.size()) {
+        const std::size_t end = std::min(offered.find(',', start), offered.size());
+        std::string coding = offered.substr(start, end - start);
+        coding.erase(0, coding.find_first_not_of(' '));
+        if (!coding.empty() && coding.rfind("br", 0) != 0)
+            kept += (kept.empty() ? "" : ", ") + coding;
+        start = end + 1;
+    }
+    request.headers.erase("Accept-Encoding");
+    if (!kept.empty())
+        request.headers.emplace("Accept-Encoding", kept);
+}
+
 // httplib caps the form bodies it parses itself at 8 KiB and answers 413 above that, while a
 // batch of the app easily holds more; the body is therefore read raw, with the form type hidden.
 std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
@@ -362,6 +386,7 @@ FleetServer::rawBody(void (FleetServer::*handler)(const httplib::Request&, httpl
 {
     return [this, handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         auto& request = const_cast<httplib::Request&>(req); // the server's own object, handed to us to read
+        offerNoBrotli(request);
         const auto type = request.get_header_value("Content-Type");
         request.headers.erase("Content-Type");
         request.headers.emplace("Content-Type", "application/octet-stream");
@@ -385,7 +410,10 @@ void FleetServer::routes()
 {
     server_->Post("/tolvar/ajax.html", rawBody(&FleetServer::ajax));
     server_->Post("/avl_evts", rawBody(&FleetServer::poll));
-    server_->Get("/avl_evts", [this](const httplib::Request& req, httplib::Response& res) { poll(req, res); });
+    server_->Get("/avl_evts", [this](const httplib::Request& req, httplib::Response& res) {
+        offerNoBrotli(const_cast<httplib::Request&>(req));
+        poll(req, res);
+    });
 
     auto landing = [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(

@@ -243,6 +243,36 @@ TEST_F(FleetServerTest, LargeBatchesAndPropertiesAreAccepted)
               ids.dump());
 }
 
+// The app offers every coding its HTTP library knows; the server answers the large replies in
+// gzip, which it makes as fast as the reply itself, and plain to a client that offers nothing.
+TEST_F(FleetServerTest, RepliesComeInGzipWhateverElseTheClientOffers)
+{
+    const auto sid = signIn();
+    const std::string body =
+        "params=" +
+        encode(json{
+            {"spec",
+             {{"itemsType", "avl_unit"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
+            {"force", 1},
+            {"flags", 1},
+            {"from", 0},
+            {"to",
+             0}}.dump());
+    const std::pair<std::string, std::string> cases[] = {
+        {"deflate, gzip, br, zstd", "gzip"}, {"br;q=1.0, gzip;q=0.5", "gzip"}, {"br", ""}, {"", ""}};
+    for (const auto& [offered, coding] : cases) {
+        httplib::Headers headers;
+        if (!offered.empty())
+            headers.emplace("Accept-Encoding", offered);
+        client_.set_decompress(false);
+        auto reply = client_.Post("/tolvar/ajax.html?sid=" + encode(sid) + "&svc=core/search_items", headers, body,
+                                  "application/x-www-form-urlencoded");
+        ASSERT_TRUE(reply) << offered;
+        EXPECT_EQ(reply->get_header_value("Content-Encoding"), coding) << offered;
+    }
+    client_.set_decompress(true);
+}
+
 TEST_F(FleetServerTest, SubscriptionsAnswerItemsWithTheirFlags)
 {
     const auto sid = signIn();
