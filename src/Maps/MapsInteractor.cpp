@@ -328,6 +328,16 @@ void MapsInteractor::stopLocationUpdates()
 
 void MapsInteractor::loadTappedUnit(std::int64_t id)
 {
+    if (services_.liveUnit && services_.mainQueue) {
+        // In a turn of its own, as from the store: the tap's handling ends before a card opens.
+        services_.mainQueue->async([weak = weak_from_this(), live = services_.liveUnit(id)] {
+            if (auto self = weak.lock())
+                self->onMain([unit = live ? std::optional<Unit>(*live) : std::nullopt](MapsInteractorOutput& output) {
+                    output.didLoadTappedUnit(unit);
+                });
+        });
+        return;
+    }
     auto storage = services_.storage.lock();
     if (!storage)
         return;

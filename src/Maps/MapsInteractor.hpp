@@ -28,6 +28,10 @@ class MapRenderer;
 // in once (the composition root).
 struct MapsModuleServices {
     std::weak_ptr<const DataStorage> storage;
+    // The unit as the session's live fleet holds it now (any thread), none when it is not in
+    // the fleet: a tapped marker opens its unit from it at once, whatever the store is busy
+    // with. The store is asked when it is empty.
+    std::function<std::shared_ptr<const Unit>(std::int64_t)> liveUnit;
     std::shared_ptr<DispatchQueue> mainQueue;
     std::function<std::optional<User>()> sessionUser;
     // Writes the map's own setting changes (the layer, grouping) to the server and the store.

@@ -1,4 +1,5 @@
 // First: its header names a member `emit`, which the Qt headers would define away.
+#include "Monitoring/LiveFleet.hpp"
 #include "Monitoring/MonitoringManager.hpp"
 
 #include "App/Views/MapsEnvironment.hpp"
@@ -39,6 +40,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
     auto& s = factory_.services;
     Session& session = services.session();
     s.storage = services.dataStorage();
+    s.liveUnit = [fleet = services.liveFleet()](std::int64_t id) { return fleet->snapshot()->sharedUnit(id); };
     s.mainQueue = services.mainQueue();
     s.sessionUser = [&session] { return session.user(); };
     s.settingsService = services.settingsService();
