@@ -721,6 +721,9 @@ AppServices::ResultThreadDrain::~ResultThreadDrain()
 
 AppServices::~AppServices()
 {
+    // Replies still on their way reach the sign-in, the keychain and the store, which go with
+    // this: they arrive, or are cancelled, while everything they reach is still here.
+    performer_->close();
     // Its look-ups reach the session and the configuration, which go with this.
     placeLookup_->close();
     observations_.reset();

@@ -147,9 +147,16 @@ NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> cli
 
 NetworkRequestPerformer::~NetworkRequestPerformer()
 {
+    close();
+    completionQueues_ = {};
+}
+
+void NetworkRequestPerformer::close()
+{
     std::vector<HttpCall> open;
     {
         std::lock_guard lock(callsMutex_);
+        closed_ = true;
         for (auto& [id, call] : calls_)
             open.push_back(std::move(call));
     }
@@ -161,9 +168,8 @@ NetworkRequestPerformer::~NetworkRequestPerformer()
     }
     // Replies already handed over still reach their records.
     for (auto& queue : completionQueues_)
-        if (!queue->isCurrent())
+        if (queue && !queue->isCurrent())
             queue->sync([] {});
-    completionQueues_ = {};
 }
 
 std::string NetworkRequestPerformer::address(const NetworkRequestProtocol& request)
@@ -315,7 +321,12 @@ void NetworkRequestPerformer::send(const std::shared_ptr<NetworkRequestProtocol>
 {
     std::uint64_t id = 0;
     {
-        std::lock_guard lock(callsMutex_);
+        std::unique_lock lock(callsMutex_);
+        if (closed_) {
+            lock.unlock();
+            handleReply(request, HttpResult::failure(HttpError{HttpErrorKind::cancelled, "closed"}));
+            return;
+        }
         id = ++nextCall_;
         ++open_;
         calls_.emplace(id, HttpCall());

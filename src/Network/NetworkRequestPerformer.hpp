@@ -61,6 +61,11 @@ public:
                                                          NetworkReplyLimits limits = {});
     // Calls still open are cancelled; their records complete before it returns.
     ~NetworkRequestPerformer() override;
+    // Ends the transport ahead of its destruction: open calls are cancelled, the replies
+    // already received and the cancellations reach their records before it returns, and every
+    // later call fails at once as cancelled. An owner whose records reach things it is about to
+    // destroy closes it first. Any thread but the performer's own completion queues.
+    void close();
     NetworkRequestPerformer(const NetworkRequestPerformer&) = delete;
     NetworkRequestPerformer& operator=(const NetworkRequestPerformer&) = delete;
 
@@ -112,6 +117,7 @@ private:
     std::map<std::uint64_t, HttpCall> calls_;
     std::uint64_t nextCall_ = 0;
     std::size_t open_ = 0;
+    bool closed_ = false;
     // Replies are handled off the network thread, on a few serial queues.
     std::array<std::unique_ptr<SerialQueue>, 4> completionQueues_;
     std::size_t nextQueue_ = 0;

@@ -514,17 +514,32 @@ TEST_F(PerformerLimitsTest, ATimeOutCountsFromWhenTheCallWasAsked)
         EXPECT_TRUE(completion.wait().isSuccess());
 }
 
-TEST_F(PerformerLimitsTest, ThePerformersEndCancelsItsOpenCalls)
+// Its end, or its closing ahead of the end by an owner whose records reach what it is about to
+// destroy, cancels the open calls before it returns; once closed, a call fails at once and
+// sends nothing.
+TEST_F(PerformerLimitsTest, ThePerformersEndOrClosingCancelsItsOpenCalls)
 {
-    server.script("stalled", {ScriptedReply::stalled()});
-    auto performer = limited({});
-    Completion completion;
-    performer->perform(record(server.baseUrl(), "sid", "stalled", std::nullopt, completion.handler()));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
-    performer.reset();
-    ASSERT_EQ(completion.count(), 1u);
-    EXPECT_EQ(completion.wait().error(),
-              NetworkRequestError::transportFailure(HttpErrorKind::cancelled, "The request was cancelled"));
+    const auto cancelled = NetworkRequestError::transportFailure(HttpErrorKind::cancelled, "The request was cancelled");
+    server.script("stalled", {ScriptedReply::stalled(), ScriptedReply::stalled()});
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed" : "ended");
+        auto performer = limited({});
+        Completion completion;
+        performer->perform(record(server.baseUrl(), "sid", "stalled", std::nullopt, completion.handler()));
+        ASSERT_TRUE(server.waitForRequests(closing ? 2 : 1, std::chrono::seconds(5)));
+        if (!closing) {
+            performer.reset();
+        } else {
+            performer->close();
+            Completion late;
+            performer->perform(record(server.baseUrl(), "sid", "core/search_item", std::nullopt, late.handler()));
+            ASSERT_EQ(late.count(), 1u) << "a call after the close completes at once";
+            EXPECT_EQ(late.wait().error(), cancelled);
+            EXPECT_FALSE(server.waitForRequests(3, std::chrono::milliseconds(200))) << "and sends nothing";
+        }
+        ASSERT_EQ(completion.count(), 1u);
+        EXPECT_EQ(completion.wait().error(), cancelled);
+    }
     server.releaseStalled();
 }
 
