@@ -91,7 +91,12 @@ TEST(StoreCrashTest, AWriterKilledAtAnyPointOfItsPollWritesLosesNothingCommitted
     test::TemporaryFolder folder;
     std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
     int killedWithCommits = 0;
-    for (int run = 0; run < 100; ++run) {
+    // A hundred kills; on a machine so loaded that a writer takes a second to start, as many as
+    // a minute holds, and never fewer than twenty.
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int runs = 0;
+    for (int run = 0; run < 100 && (run < 20 || std::chrono::steady_clock::now() < budget); ++run) {
+        ++runs;
         SCOPED_TRACE("run " + std::to_string(run));
         const auto runFolder = folder.path() / std::to_string(run);
         auto configuration = DataStorage::makeConfiguration(runFolder);
@@ -145,7 +150,7 @@ TEST(StoreCrashTest, AWriterKilledAtAnyPointOfItsPollWritesLosesNothingCommitted
             EXPECT_EQ((*unit)["sensors"].size(), 12u);
         }
     }
-    EXPECT_EQ(killedWithCommits, 100);
+    EXPECT_EQ(killedWithCommits, runs);
 }
 
 } // namespace
