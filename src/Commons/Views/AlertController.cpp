@@ -8,7 +8,9 @@
 #include "ViewHelpers.hpp"
 
 #include <algorithm>
+#include <functional>
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -24,6 +26,31 @@ constexpr int topMargin = 20;
 constexpr int textSpacing = 4;
 constexpr int bottomMargin = 20;
 constexpr int screenMargin = 20;
+
+// Enter (Return or the keypad's) on a button presses it, as Space does; elsewhere in the alert
+// it goes to `press` with no button, for the alert's default one.
+class EnterPresses final : public QObject {
+public:
+    EnterPresses(QObject* parent, std::function<void(QAbstractButton*)> press)
+        : QObject(parent), press_(std::move(press))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        press_(qobject_cast<QAbstractButton*>(watched));
+        return true;
+    }
+
+private:
+    std::function<void(QAbstractButton*)> press_;
+};
 
 } // namespace
 
@@ -87,8 +114,20 @@ void AlertController::viewDidLoad()
         std::stable_partition(ordered.begin(), ordered.end(), [&](const auto& a) { return !isCancel(a); });
     const bool sideBySide = ordered.size() == 2;
     const auto preferred = preferred_.lock();
+    auto* enter = new EnterPresses(root, [this](QAbstractButton* button) {
+        if (button) {
+            button->click();
+            return;
+        }
+        auto chosen = preferred_.lock();
+        if (!chosen && actions_.size() == 1)
+            chosen = actions_.front();
+        tap(chosen);
+    });
+    root->installEventFilter(enter);
     const auto makeButton = [&](const std::shared_ptr<AlertAction>& action) {
         auto* button = new TextButton;
+        button->installEventFilter(enter);
         button->setText(action->title());
         const bool bold = action == preferred || (!preferred && isCancel(action));
         button->setFont(systemFont(17, bold ? QFont::DemiBold : QFont::Normal));

@@ -407,6 +407,52 @@ TEST(AlertDialogs, AButtonClosesTheDialogAtOnceAndAnAlertWithoutCancelStaysOnEsc
     EXPECT_FALSE(host.root->presentedViewController());
 }
 
+TEST(AlertDialogs, EnterPressesTheButtonItReachesElseThePreferredOrOnlyOne)
+{
+    // Where Enter is pressed: on the cancel button, on the OK button, or on the alert itself.
+    enum class At {
+        cancel,
+        ok,
+        alert
+    };
+    const struct {
+        const char* name;
+        bool twoButtons;
+        At at;
+        const char* pressed;
+    } cases[] = {
+        {"the only button", false, At::ok, "OK"},
+        {"an alert of one button", false, At::alert, "OK"},
+        {"the cancel button", true, At::cancel, "Cancel"},
+        {"the preferred one, from the alert", true, At::alert, "OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWindow host(QSize(760, 560));
+        std::vector<std::string> pressed;
+        auto alert = AlertFactory::makeAlert(std::nullopt, QStringLiteral("Grouping will be turned on."));
+        const auto note = [&pressed](AlertAction& action) { pressed.push_back(action.title().toStdString()); };
+        std::shared_ptr<AlertAction> cancel;
+        if (c.twoButtons) {
+            cancel = std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel, note);
+            alert->addAction(cancel);
+        }
+        auto ok = std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::defaultStyle, note);
+        alert->addAction(ok);
+        if (c.twoButtons)
+            alert->setPreferredAction(ok);
+        host.present(alert);
+        QPointer<QWidget> dialog = alert->view()->window();
+        ASSERT_NE(dialog.data(), &host.window);
+        QWidget* target = c.at == At::cancel ? alert->button(*cancel)
+                          : c.at == At::ok   ? alert->button(*ok)
+                                             : alert->view();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(pressed, std::vector<std::string>{c.pressed});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+    }
+}
+
 TEST(PopUpWithButton, TheButtonRunsItsActionAndTheBannerGrowsWithItsMessage)
 {
     test::setUpViews();
