@@ -27,7 +27,7 @@ protected:
         QApplication::processEvents();
         screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
         ASSERT_TRUE(screen);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, 10000)) << "no map was made";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
         // The camera fits the units as their markers come, before a key moves it.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !map()->strategy()->markers().viewModels().empty(); }, 20000));
     }
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(MapKeysTest, PlusMinusAndCtrlWheelZoomWhereverTheFocusIsOnTheMap)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     TileMapView* view = map()->mapView();
     // Into the map by the keyboard: the first control of the map takes the focus.
     map()->layerSelectionButton()->setFocus(Qt::TabFocusReason);
@@ -130,7 +130,7 @@ TEST_F(MapKeysTest, PlusMinusAndCtrlWheelZoomWhereverTheFocusIsOnTheMap)
 
 TEST_F(MapKeysTest, TheZoomButtonsFollowTheUsersSwitch)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     auto storage = services->dataStorage();
     const auto id = services->session().user()->id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return map()->zoomButtonsView()->isHidden(); }, 10000))
@@ -152,7 +152,7 @@ TEST_F(MapKeysTest, TheZoomButtonsFollowTheUsersSwitch)
 
 TEST_F(MapKeysTest, TheArrowsReachTheSearchResultsAndEnterOpensTheUnit)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     const QString prefix = sharedPrefix();
     ASSERT_FALSE(prefix.isEmpty());
     typeInSearch(prefix);
@@ -178,7 +178,7 @@ TEST_F(MapKeysTest, TheArrowsReachTheSearchResultsAndEnterOpensTheUnit)
 
 TEST_F(MapKeysTest, EscapeClearsTheSearchThenLeavesItForTheMap)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     const QString prefix = sharedPrefix();
     typeInSearch(prefix);
     UnitsShortListViewController* list = results();

@@ -44,7 +44,7 @@ protected:
         QApplication::processEvents();
         screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
         ASSERT_TRUE(screen);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, 10000)) << "no map was made";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
     }
     MapsViewController* map() const
     {
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(EveryLayerTest, EveryOfferedLayerDrawsItsOwnTiles)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     // The account's default map is the keyed one, as the provider decided at sign-in.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::googleDefault; }, 10000));
@@ -147,7 +147,7 @@ using AccountLayersTest = MapLayersTest;
 
 TEST_F(AccountLayersTest, AStoredLayerThatCannotDrawHereFallsBackToThePlatformsTiles)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     EXPECT_EQ(offeredRows().size(), 3u) << "the platform's tiles, OpenStreetMap and the cancel row";
     // Another client stored a layer that draws nothing here: the map draws the platform's
     // tiles, and the setting stays what the user chose there.
@@ -188,7 +188,7 @@ protected:
 
 TEST_F(PlatformTilesOnlyTest, OnlyThePlatformsTilesAreOffered)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     const auto rows = offeredRows();
     ASSERT_EQ(rows.size(), 2u) << "the platform's tiles and the cancel row";
 }
@@ -201,7 +201,7 @@ protected:
 
 TEST_F(DenseScreenTest, TheRendererIsToldTheDensityOfTheTiles)
 {
-    openMap();
+    ASSERT_NO_FATAL_FAILURE(openMap());
     std::optional<Json> locales;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

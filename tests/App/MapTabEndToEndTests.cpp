@@ -28,7 +28,7 @@ protected:
         QApplication::processEvents();
         screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
         ASSERT_TRUE(screen) << "the map tab shows its screen";
-        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, 10000)) << "no map was made";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
     }
     MapsViewController* map() const
     {
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(MapTabEndToEndTest, TheMapTabShowsTheMonitoredUnitsAndThePollMovesThem)
 {
-    openMapTab();
+    ASSERT_NO_FATAL_FAILURE(openMapTab());
     const auto monitored = services->monitoring().monitoredUnitIds();
     ASSERT_FALSE(monitored.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return markers().size() == monitored.size(); }, 20000))
@@ -81,7 +81,7 @@ TEST_F(MapTabEndToEndTest, TheMapTabShowsTheMonitoredUnitsAndThePollMovesThem)
 
 TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
 {
-    openMapTab();
+    ASSERT_NO_FATAL_FAILURE(openMapTab());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !markers().empty(); }, 20000));
     auto* search = static_cast<MapSearchView*>(screen->searchView());
     ASSERT_TRUE(search);
@@ -156,7 +156,7 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
 
 TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
 {
-    openMapTab();
+    ASSERT_NO_FATAL_FAILURE(openMapTab());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !markers().empty(); }, 20000));
     // The demo user keeps no "m_ui": icons are shown, as for any user without it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->markers().isIconsVisible(); }, 5000));
@@ -174,7 +174,7 @@ TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
 
 TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
 {
-    openMapTab();
+    ASSERT_NO_FATAL_FAILURE(openMapTab());
     const MapLayerType before = map()->strategy()->appliedLayer();
     QPointer<TileMapView> view = map()->mapView();
     QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);

@@ -158,7 +158,7 @@ TEST_F(RowActionsEndToEndTest, TheMapsLayerSheetTakesAClickAndKeys)
     auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
     ASSERT_TRUE(screen);
     auto map = [&] { return static_cast<MapsViewController*>(screen->mapsController().get()); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map() && map()->strategy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map() && map()->strategy(); }, longWait));
 
     // The layer sheet: the second row by a click, then the first by keys.
     for (const bool byMouse : {true, false}) {

@@ -207,6 +207,8 @@ TEST_F(UnitCardEndToEndTest, AClusterOnTheCardsMapListsItsUnitsAndAChosenOneBeco
     ASSERT_TRUE(screen);
     auto* map = dynamic_cast<MapsViewController*>(screen->mapViewController().get());
     ASSERT_TRUE(map);
+    // The map is made once the user's settings are stored, which a first start does late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->strategy() != nullptr; }, longWait)) << "no map was made";
 
     // The whole fleet in view with grouping on: a cluster, tapped.
     map->strategy()->markers().setGroupingEnabled(true);
