@@ -33,6 +33,7 @@
 #include "Notifications/NotificationReplies.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
+#include "Reports/ReportRun.hpp"
 #include "Session/IdnUrl.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LocalVersion.hpp"
@@ -296,6 +297,8 @@ const std::vector<ReplyReader>& replyReaders()
                  for (const Json& element : reply)
                      (void)reportTemplateBinding(element, 1, stored, stored);
          }},
+        {"analyseExec", [](const Json& reply) { (void)reportRun::analyseExec(NetworkResult::success(reply)); }},
+        {"analyseExport", [](const Json& reply) { (void)reportRun::analyseExport(NetworkResult::success(reply)); }},
         {"withStoredMessages", [](const Json& reply) { (void)withStoredMessages(reply); }},
         {"zonesLayerKeys",
          [](const Json& reply) {

@@ -48,6 +48,7 @@ FEATURE_DEPENDENCIES = {
     "Geofences": ("Commons", "Maps", "Monitoring", "Units"),
     "Help": ("Commons", "Settings"),  # the kit's screens; the cloud store of the rating feedback
     "History": ("Commons", "Monitoring", "Reports"),
+    "Reports": ("Monitoring",),  # the live fleet's units and groups for the object choice
     "Maps": ("Monitoring", "Settings"),
     "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up

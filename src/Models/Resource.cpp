@@ -2,6 +2,8 @@
 
 #include "Platform/Localization.hpp"
 
+#include <algorithm>
+
 namespace fleet {
 
 Resource::Resource(std::int64_t id) : Item(id) {}
@@ -46,6 +48,24 @@ void Resource::apply(const ResourceUpdate& update)
     replaceWhole(geofenceGroups, update.geofenceGroups);
     replaceWhole(notifications, update.notifications);
     replaceWhole(reportTemplates, update.reportTemplates);
+}
+
+bool reportBindingCovers(const ReportTemplateBinding& binding, std::int64_t objectId, ItemTypes type,
+                         const std::map<std::int64_t, std::vector<std::int64_t>>& groupUnitIds)
+{
+    if (binding.type != type)
+        return false;
+    // A geofence group binding lists its groups in the second list.
+    const auto& listed = type == ItemTypes::geofenceGroup ? binding.bindGr : binding.bindedIds;
+    if (listed.empty() || std::find(listed.begin(), listed.end(), objectId) != listed.end())
+        return true;
+    if (type != ItemTypes::unit)
+        return false;
+    return std::any_of(binding.bindGr.begin(), binding.bindGr.end(), [&](std::int64_t groupId) {
+        auto group = groupUnitIds.find(groupId);
+        return group != groupUnitIds.end() &&
+               std::find(group->second.begin(), group->second.end(), objectId) != group->second.end();
+    });
 }
 
 std::optional<std::string> reportObjectTitle(ItemTypes type, const Localization& texts)

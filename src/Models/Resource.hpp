@@ -38,6 +38,13 @@ struct ReportTemplateBinding {
     friend bool operator==(const ReportTemplateBinding&, const ReportTemplateBinding&) = default;
 };
 
+// Whether a binding covers an object of a kind: listed by id (geofences and geofence groups by
+// the unique id of their stored copy, groups of geofences in `bindGr`), or bound to every item
+// of its kind (no ids), in both cases only an object of the binding's own kind; or a unit of a
+// bound unit group (`groupUnitIds`) of a unit binding.
+bool reportBindingCovers(const ReportTemplateBinding& binding, std::int64_t objectId, ItemTypes type,
+                         const std::map<std::int64_t, std::vector<std::int64_t>>& groupUnitIds);
+
 template <>
 struct RawValues<ReportTemplateBinding::Observed> {
     static constexpr std::array<std::string_view, 5> names{"id", "resourceId", "bindedIds", "type", "name"};

@@ -394,6 +394,9 @@ void NetworkRequestPerformer::keepUndecodedBody(const NetworkRequestProtocol& re
     spdlog::debug("Json decoding error occured in perform(_:) with description - the body is not a JSON object "
                   "or array and request - {}",
                   request.description());
+    // An exported report is the user's document: it is saved where the user asked, never copied here.
+    if (const auto svc = request.svc(); svc && svc->rfind("report/", 0) == 0)
+        return;
     writeOutputFile(std::string_view(body).substr(0, std::min(body.size(), limits_.maxOutputFileBytes)));
 }
 

@@ -51,7 +51,7 @@ class SerialQueue;
 // A reply that carries a server code still completes as a success, after a code other than
 // 0 was logged as the analytics event "error_api". A reply body that is not JSON completes
 // as a success holding its bytes, and its head is kept in `outputFile` (only the last one,
-// readable by the user alone).
+// readable by the user alone), except the bodies of the report operations.
 class NetworkRequestPerformer final : public NetworkRequestPerformerProtocol,
                                       public std::enable_shared_from_this<NetworkRequestPerformer> {
 public:

@@ -942,6 +942,16 @@ std::optional<ReportTemplate> DataStorage::getReportTemplateSync(std::int64_t re
                                      toReportTemplate);
 }
 
+std::vector<ReportTemplate> DataStorage::getReportTemplatesSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    return convertAll<ReportTemplate>(
+        store->objects(RlmReportTemplate::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
+        [&](const Object& object) { return toReportTemplate(object, *store); });
+}
+
 void DataStorage::observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
                                          TokenHandler tokenHandler) const
 {

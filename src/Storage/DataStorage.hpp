@@ -202,6 +202,8 @@ public:
 
     // Report templates of resources and the bindings that say which items each may run for.
     std::optional<ReportTemplate> getReportTemplateSync(std::int64_t resourceId, std::int64_t templateId) const;
+    // Every template, by name, then resource, then id; none when the store cannot be opened.
+    std::vector<ReportTemplate> getReportTemplatesSync() const;
     // Every template, by name, then resource, then id.
     void observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
                                 TokenHandler tokenHandler) const;

@@ -63,22 +63,7 @@ const T& itemOf(const std::shared_ptr<const T>& item)
 template <class T>
 void sortByName(std::vector<T>& items)
 {
-    std::vector<FoldedName> keys;
-    keys.reserve(items.size());
-    for (const auto& item : items)
-        keys.push_back(foldName(itemOf(item).name));
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (int result = compareFoldedNames(keys[a], keys[b]))
-            return result < 0;
-        return itemOf(items[a]).id < itemOf(items[b]).id;
-    });
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t index : order)
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
+    sortInNameOrder(items, [](const auto& item) -> decltype(auto) { return itemOf(item); });
 }
 
 // Narrows each delivery of the id query to the items whose names hold the term, and works

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +22,28 @@ int compareFoldedNames(const FoldedName& a, const FoldedName& b);
 
 // The one name order of stored items sorted in code: by name, then the smaller id first.
 bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB);
+
+// Sorts items by storedNameOrder, folding each name once: `item(x)` gives the value whose
+// `name` and `id` count.
+template <class T, class Item>
+void sortInNameOrder(std::vector<T>& items, Item item)
+{
+    std::vector<FoldedName> keys;
+    keys.reserve(items.size());
+    for (const auto& each : items)
+        keys.push_back(foldName(item(each).name));
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (int result = compareFoldedNames(keys[a], keys[b]))
+            return result < 0;
+        return item(items[a]).id < item(items[b]).id;
+    });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t index : order)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
 
 } // namespace fleet

@@ -339,6 +339,8 @@ TEST_F(ItemActionListTest, ReportsAreAvailableThroughABindingOfTheItemOfItsClass
         {"through group 10", binding({99}, {10}, ItemTypes::unit), true, false, false},
         {"every group", binding({}, {}, ItemTypes::unitGroup), false, false, true},
         {"every unit", binding({}, {}, ItemTypes::unit), true, true, false},
+        // A unit template's list names units: a group of the same id is not covered.
+        {"listed as a unit", binding({20}, {}, ItemTypes::unit), false, false, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(

@@ -24,16 +24,7 @@ std::size_t usableCommandsCount(const Unit& unit)
 bool bindingApplies(const ReportTemplateBinding& binding, std::int64_t itemId, ItemTypes type,
                     const std::map<std::int64_t, std::vector<std::int64_t>>& groupUnitIds)
 {
-    if (!binding.bindedIds.empty() &&
-        std::find(binding.bindedIds.begin(), binding.bindedIds.end(), itemId) != binding.bindedIds.end())
-        return true;
-    if (binding.bindedIds.empty() && binding.type == type)
-        return true;
-    return std::any_of(binding.bindGr.begin(), binding.bindGr.end(), [&](std::int64_t groupId) {
-        auto group = groupUnitIds.find(groupId);
-        return group != groupUnitIds.end() &&
-               std::find(group->second.begin(), group->second.end(), itemId) != group->second.end();
-    });
+    return reportBindingCovers(binding, itemId, type, groupUnitIds);
 }
 
 bool grants(const std::optional<Resource>& resource, std::uint64_t right)

@@ -1,0 +1,159 @@
+#include "Reports/ReportObjects.hpp"
+
+#include <algorithm>
+
+namespace fleet {
+
+namespace {
+
+ReportObjectImage shapeImage(GeofenceType type)
+{
+    switch (type) {
+    case GeofenceType::line:
+        return ReportObjectImage::line;
+    case GeofenceType::polygon:
+        return ReportObjectImage::polygon;
+    case GeofenceType::circle:
+        return ReportObjectImage::circle;
+    }
+    return ReportObjectImage::none;
+}
+
+// An item's icon address, or the default image without one.
+void setItemIcon(ReportObjectModel& model, const std::optional<ItemImage>& image, const ReportIconAddresses& icons)
+{
+    if (image)
+        model.iconImagePath = makeIconURLString(*image, icons.sdkUrl, icons.sessionId, icons.screenScale);
+    if (!model.iconImagePath)
+        model.icon = ReportObjectImage::unitDefault;
+}
+
+} // namespace
+
+ReportObjectModel reportObjectModel(const Unit& unit, const ReportIconAddresses& icons)
+{
+    ReportObjectModel model;
+    model.id = unit.id;
+    model.name = unit.name;
+    model.type = ItemTypes::unit;
+    setItemIcon(model, unit.imageInfo, icons);
+    return model;
+}
+
+ReportObjectModel reportObjectModel(const Group& group, const ReportIconAddresses& icons)
+{
+    ReportObjectModel model;
+    model.id = group.id;
+    model.name = group.name;
+    model.type = ItemTypes::unitGroup;
+    model.ids = group.unitIds;
+    setItemIcon(model, group.imageInfo, icons);
+    return model;
+}
+
+ReportObjectModel reportObjectModel(const Geofence& geofence, const ReportIconAddresses& icons)
+{
+    ReportObjectModel model;
+    model.id = geofence.id;
+    model.uniqueId = geofence.uniqueId;
+    model.resourceId = geofence.resourceId;
+    model.name = geofence.name;
+    model.type = ItemTypes::geofence;
+    auto address = geofence.imageURLString(icons.sdkUrl, icons.sessionId);
+    if (address && !address->empty())
+        model.iconImagePath = std::move(address);
+    else
+        model.icon = shapeImage(geofence.type);
+    return model;
+}
+
+ReportObjectModel reportObjectModel(const GeofenceGroup& group)
+{
+    ReportObjectModel model;
+    model.id = group.id;
+    model.uniqueId = group.uniqueId;
+    model.resourceId = group.resourceId;
+    model.name = group.name;
+    model.type = ItemTypes::geofenceGroup;
+    return model;
+}
+
+ReportObjectModel reportObjectModel(const ReportObject& object, const ReportIconAddresses& icons)
+{
+    return std::visit(
+        [&](const auto& item) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, GeofenceGroup>)
+                return reportObjectModel(item);
+            else
+                return reportObjectModel(item, icons);
+        },
+        object);
+}
+
+bool isReportKind(ItemTypes type)
+{
+    return type == ItemTypes::unit || type == ItemTypes::unitGroup || type == ItemTypes::geofence ||
+           type == ItemTypes::geofenceGroup;
+}
+
+void sortReportTemplates(std::vector<ReportTemplate>& templates)
+{
+    sortInNameOrder(templates, [](const ReportTemplate& item) -> const ReportTemplate& { return item; });
+}
+
+void sortReportObjects(std::vector<ReportObjectModel>& objects)
+{
+    sortInNameOrder(objects, [](const ReportObjectModel& item) -> const ReportObjectModel& { return item; });
+}
+
+std::vector<ReportTemplate> offeredReportTemplates(std::vector<ReportTemplate> templates)
+{
+    std::erase_if(templates, [](const ReportTemplate& item) { return !isReportKind(item.type); });
+    sortReportTemplates(templates);
+    return templates;
+}
+
+std::optional<ReportTemplate>
+reportTemplateFor(std::int64_t objectId, ItemTypes type, std::vector<ReportTemplateBinding> bindings,
+                  const std::vector<Group>& groups,
+                  const std::function<std::optional<ReportTemplate>(std::int64_t resourceId, std::int64_t templateId)>&
+                      storedTemplate)
+{
+    sortInNameOrder(bindings, [](const ReportTemplateBinding& item) -> const ReportTemplateBinding& { return item; });
+    std::map<std::int64_t, std::vector<std::int64_t>> groupUnitIds;
+    for (const auto& group : groups)
+        groupUnitIds[group.id] = group.unitIds;
+    for (const auto& binding : bindings)
+        if (reportBindingCovers(binding, objectId, type, groupUnitIds))
+            return storedTemplate ? storedTemplate(binding.resourceId, binding.id) : std::nullopt;
+    return std::nullopt;
+}
+
+std::string_view emptyReportObjectsKey(ItemTypes type)
+{
+    switch (type) {
+    case ItemTypes::unit:
+        return "NO_OBJECTS";
+    case ItemTypes::unitGroup:
+        return "NO_GROUPS";
+    case ItemTypes::geofence:
+        return "NO_GEOFENCES_AVAILABLE";
+    case ItemTypes::geofenceGroup:
+        return "NO_GEOFENCE_GROUPS_AVAILABLE";
+    default:
+        return {};
+    }
+}
+
+std::optional<std::vector<std::int64_t>> offeredReportObjectIds(const std::vector<std::int64_t>& boundIds,
+                                                                bool anyBoundStored,
+                                                                const std::vector<std::int64_t>& monitoredIds)
+{
+    if (anyBoundStored)
+        return boundIds;
+    if (!monitoredIds.empty())
+        return monitoredIds;
+    return std::nullopt;
+}
+
+} // namespace fleet
