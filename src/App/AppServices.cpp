@@ -40,6 +40,7 @@
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
+#include "Reports/ReportFileStore.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/LoginManager.hpp"
@@ -554,6 +555,8 @@ AppServices::AppServices(AppServicesOptions options)
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
 
     notificationsQueue_ = std::make_shared<SerialQueue>("notifications.work");
+    reportFiles_ = std::make_shared<ReportFileStore>(options_.paths.documents / "Reports", *defaults_);
+    reportsQueue_ = std::make_shared<SerialQueue>("reports.work");
     notificationUnits_ = std::make_shared<StoredNotificationUnits>(
         storage_,
         std::make_shared<UnitsEditManager>(ItemsManagerDependencies{

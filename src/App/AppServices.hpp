@@ -66,6 +66,7 @@ class MonitoringProvider;
 class NetworkRequestPerformer;
 class PushStorage;
 class RemoteConfigManager;
+class ReportFileStore;
 class RequestContext;
 class Session;
 class SettingsService;
@@ -223,6 +224,14 @@ public:
     std::shared_ptr<NotificationsInteractor> makeNotificationsInteractor() const;
     // The rules screen's data side over the signed-in user's account, on the same queue.
     std::shared_ptr<NotificationSettingsInteractor> makeNotificationSettingsInteractor() const;
+    // The one report file (in the app's data folder) and the queue that writes it and builds
+    // the report objects' rows.
+    const std::shared_ptr<ReportFileStore>& reportFiles() const { return reportFiles_; }
+    const std::shared_ptr<SerialQueue>& reportsQueue() const { return reportsQueue_; }
+    // Whether the reports tab builds a report now (the item sheets' report row waits); false
+    // until the tab tells.
+    bool isReportRunning() const { return reportRunning_ && reportRunning_(); }
+    void setReportRunning(std::function<bool()> running) { reportRunning_ = std::move(running); }
     // Where the messages that a poll stores for the first time show on the desktop.
     PollMessageNotifier& pollMessages() const { return *pollMessages_; }
     // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.
@@ -304,6 +313,9 @@ private:
     std::shared_ptr<PushHandler> pushHandler_;
     std::shared_ptr<UnreadNotificationsSource> unread_;
     std::shared_ptr<DispatchQueue> notificationsQueue_;
+    std::shared_ptr<ReportFileStore> reportFiles_;
+    std::shared_ptr<SerialQueue> reportsQueue_;
+    std::function<bool()> reportRunning_;
     // Told after each poll has set the session's server time; it outlives every session.
     std::shared_ptr<Signal<>> serverTimeUpdated_;
     std::shared_ptr<NotificationUnitsSource> notificationUnits_;

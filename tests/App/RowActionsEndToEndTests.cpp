@@ -128,7 +128,6 @@ TEST_F(RowActionsEndToEndTest, RenameFromTheUnitsListsSheetByMouseAndByKeys)
         auto sheet = risenSheet();
         ASSERT_TRUE(sheet);
         // The list's sheet is the card's: every row it offers leads somewhere.
-        EXPECT_EQ(rowOf(*sheet, ItemActionListType::performReport), -1) << "a report row without a report screen";
         const int rename = rowOf(*sheet, ItemActionListType::edit);
         ASSERT_GE(rename, 0);
         choose(std::move(sheet), rename, byMouse);

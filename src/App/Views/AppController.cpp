@@ -15,6 +15,7 @@
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/NotificationScreens.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
+#include "App/Views/ReportScreens.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
@@ -83,6 +84,16 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
                                                    services_.config(), *this);
     unitCards_->makeHistoryTab = unitHistoryTabFactory(services);
     unitCards_->openCommands = commandsRoute();
+    reportScreens_ = std::make_shared<ReportScreens>(
+        services, [this] { return navigation_; }, [this] { return mainTabView_.lock(); });
+    services_.setReportRunning([screens = std::weak_ptr<ReportScreens>(reportScreens_)] {
+        auto held = screens.lock();
+        return held && held->isExecuting();
+    });
+    unitCards_->openReport = [screens = std::weak_ptr<ReportScreens>(reportScreens_)](const ReportObject& object) {
+        if (auto held = screens.lock())
+            held->openReport(object);
+    };
     notifications_ = std::make_shared<NotificationScreens>(
         services, *maps_, [this] { return navigation_; }, [this] { return mainTabView_.lock(); });
     openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
@@ -93,6 +104,11 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         const QString title = QString::fromStdString(
             services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
         return notifications_->makeTab(kind, tabBarItem(kind, title, *icons_, baseColor(window_)));
+    });
+    tabScreens_.try_emplace(TabContentType::reports, [this](TabContentType kind) {
+        const QString title = QString::fromStdString(
+            services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+        return reportScreens_->makeTab(kind, tabBarItem(kind, title, *icons_, baseColor(window_)));
     });
     // The configured web page's tab.
     tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {

@@ -25,6 +25,7 @@ class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
 class CommandScreens;
+class ReportScreens;
 class UnitCardScreens;
 class NotificationScreens;
 class NavigationController;
@@ -108,6 +109,8 @@ public:
     UnitCardScreens& unitCards() const { return *unitCards_; }
     // The commands list an item's action sheet opens, and the screens it leads to.
     CommandScreens& commandScreens() const { return *commandScreens_; }
+    // The reports tab and the screens it opens.
+    ReportScreens& reportScreens() const { return *reportScreens_; }
     // The notifications tab and the message details it opens.
     NotificationScreens& notifications() const { return *notifications_; }
 
@@ -144,6 +147,7 @@ private:
     std::shared_ptr<UnitCardScreens> unitCards_;
     std::shared_ptr<CommandScreens> commandScreens_;
     std::shared_ptr<NotificationScreens> notifications_;
+    std::shared_ptr<ReportScreens> reportScreens_;
 };
 
 } // namespace fleet

@@ -24,7 +24,7 @@ ItemActionListDependencies itemActionListDependencies(AppServices& services)
     sheet.tabBarItems = [app] { return app->tabLists().tabBarItems(); };
     sheet.sessionUser = [app] { return app->session().user(); };
     sheet.storedBaseUrl = [app] { return app->userDefaults().string(Session::localBaseUrlKey); };
-    sheet.isReportRunning = [] { return false; };
+    sheet.isReportRunning = [app] { return app->isReportRunning(); };
     sheet.isOpenStreetMapAvailable = [app] {
         const auto offered = offeredLayers(app->mapProviders().state());
         return std::find(offered.begin(), offered.end(), MapLayerType::osm) != offered.end();

@@ -535,7 +535,7 @@ ItemActionListRoutes UnitCardScreens::actionListRoutes()
             screens->openRename(chosen);
     };
     routes.openCommands = openCommands;
-    // No report screen yet: its row is not offered.
+    routes.openReport = openReport;
     return routes;
 }
 

@@ -67,6 +67,8 @@ public:
     HistoryTabFactory makeHistoryTab;
     // Where the card's action sheet sends its "Send command" row: the commands list.
     std::function<void(const std::vector<Unit>&)> openCommands;
+    // The reports tab with the item chosen.
+    std::function<void(const ReportObject&)> openReport;
 
 private:
     AppServices& services_;

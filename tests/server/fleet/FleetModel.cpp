@@ -582,7 +582,9 @@ json FleetModel::resourceJson(std::uint64_t dataFlags) const
         item["zl"] = geofences_;
     if (dataFlags & flags::counters)
         item["zg"] = geofenceGroups_;
-    if (dataFlags & flags::lastMessage)
+    if ((dataFlags & flags::lastMessage) && !reportTemplatesShown)
+        item["rep"] = json::object();
+    else if (dataFlags & flags::lastMessage)
         item["rep"] = {{"1", {{"id", 1}, {"n", "Trips"}, {"ct", "avl_unit"}, {"c", 518230}}},
                        {"2", {{"id", 2}, {"n", "Fuel"}, {"ct", "avl_unit"}, {"c", 224411}}},
                        {"3", {{"id", 3}, {"n", "Depot summary"}, {"ct", "avl_unit_group"}, {"c", 90117}}}};

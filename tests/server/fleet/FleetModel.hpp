@@ -96,6 +96,9 @@ public:
     static const char* className(ItemKind kind);
     static nlohmann::json classes();
 
+    // Whether the account's resource lists its report templates (an account without any when not).
+    bool reportTemplatesShown = true;
+
     std::string nameOf(std::int64_t id) const;
     void rename(std::int64_t id, const std::string& name);
     // Empty value removes the property.

@@ -183,6 +183,7 @@ std::optional<Fault::Kind> faultKindNamed(const std::string& name)
 struct FleetServer::Context {
     Session* session = nullptr; // none once the session logged out within a batch
     double now = 0;
+    std::optional<std::string> file; // a reply that is a file, not JSON (an exported report)
 };
 
 FleetServer::FleetServer(ServerOptions options) : options_(std::move(options)), model_(options_.fleet)
@@ -477,6 +478,7 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
         return;
 
     json reply;
+    std::optional<std::string> file;
     if (auto fault = takeFault({svc}, true)) {
         reply = error(fault->code);
     } else if (svc == "token/login" || svc == "core/use_auth_hash") {
@@ -493,8 +495,12 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
             reply = batch(context, params);
         else
             reply = call(context, svc, params);
+        file = std::move(context.file);
     }
-    res.set_content(reply.dump(), "application/json");
+    if (file)
+        res.set_content(*file, "application/pdf");
+    else
+        res.set_content(reply.dump(), "application/json");
 }
 
 json FleetServer::batch(Context& context, const json& params)
@@ -565,6 +571,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
     if (auto reply = mobileAppCall(context.session->userId, svc, params))
         return *reply;
     if (auto reply = commandCall(svc, params))
+        return *reply;
+    if (auto reply = reportCall(*context.session, context.now, svc, params, context.file))
         return *reply;
     if (svc == "core/logout") {
         sessions_.erase(context.session->sid);
@@ -1405,6 +1413,7 @@ void FleetServer::controlRoutes()
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
     notificationRoutes();
     commandRoutes();
+    reportRoutes();
     mobileAppRoutes();
     server_->Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
         json state{{"tm", now()},

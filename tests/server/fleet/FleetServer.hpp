@@ -191,6 +191,12 @@ private:
     // for other calls), the per-unit faults of those calls and their control endpoint.
     std::optional<nlohmann::json> commandCall(const std::string& svc, const nlohmann::json& params);
     void commandRoutes();
+    // The reports (FleetReports.cpp): the run, its result kept per session, the export's PDF
+    // (set in `file` instead of a JSON reply), the cleanup and the templates' bindings; none for
+    // other calls. The control endpoint hides the account's templates.
+    std::optional<nlohmann::json> reportCall(Session& session, double now, const std::string& svc,
+                                             const nlohmann::json& params, std::optional<std::string>& file);
+    void reportRoutes();
     // The users' push registrations (FleetMobileApps.cpp): the call that keeps them and the
     // control endpoint that lists them.
     std::optional<nlohmann::json> mobileAppCall(std::int64_t userId, const std::string& svc,
