@@ -44,6 +44,7 @@ import tempfile
 # interface or a function the composition root (src/App/AppServices) fills in.
 FEATURE_DEPENDENCIES = {
     "Commands": ("Commons", "Monitoring"),  # the banner states; the live fleet's units
+    "Dashboard": ("Monitoring",),  # the live fleet's units
     # the zone data reader and the geocoder; the map module and the item action sheet it opens
     "Geofences": ("Commons", "Maps", "Monitoring", "Units"),
     "Help": ("Commons", "Settings"),  # the kit's screens; the cloud store of the rating feedback

@@ -174,19 +174,6 @@ VisibilityFlags visibilityFlags(const Json& zonesList)
     return flags;
 }
 
-std::string_view geofenceTypeIcon(GeofenceType type)
-{
-    switch (type) {
-    case GeofenceType::line:
-        return "ic_line";
-    case GeofenceType::polygon:
-        return "ic_poly";
-    case GeofenceType::circle:
-        return "ic_circle";
-    }
-    return "ic_poly";
-}
-
 GeofenceViewModel GeofenceViewModel::make(const Geofence& geofence, bool isVisible, const GeofenceImageAddress& address)
 {
     GeofenceViewModel model{geofence, std::nullopt, geofenceTypeIcon(geofence.type), isVisible};

@@ -114,9 +114,6 @@ struct GeofenceViewModel {
     static GeofenceViewModel make(const Geofence& geofence, bool isVisible, const GeofenceImageAddress& address);
 };
 
-// The image of a geofence's type.
-std::string_view geofenceTypeIcon(GeofenceType type);
-
 // The rows of the geofences list: the shown geofences, each row built when it comes on screen,
 // visible for bit 0 of its flags (1 or 3).
 class GeofenceRows {
