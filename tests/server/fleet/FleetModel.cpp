@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace fleet::sim {
 
@@ -103,6 +106,7 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         u.hw = 1 + static_cast<int>(r.next() % 5);
         u.never = i % 20 == 7;
         u.stale = !u.never && i % 25 == 11;
+        u.lbs = !u.never && !u.stale && i % 25 == 13;
         units_.push_back(std::move(u));
     }
 
@@ -120,6 +124,7 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
 
     Random zones(mix(options_.seed, 0xC0FFEE));
     const int zoneCount = std::clamp(8 + options_.units / 100, 8, 100);
+    std::vector<std::pair<double, double>> zoneCentres;
     for (int z = 1; z <= zoneCount; ++z) {
         const double lat = centerLat_ + zones.uniform(-spread, spread);
         const double lon = centerLon_ + zones.uniform(-spread, spread) * 1.5;
@@ -157,7 +162,16 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
             zone["pr"] = std::round(2 * std::numbers::pi * radius);
         }
         geofences_[std::to_string(z)] = std::move(zone);
+        zoneCentres.emplace_back(lat, lon);
     }
+    // Each parked unit placed by cell towers stands at the centre of a zone of its own, so the
+    // geofence counts always have a unit inside.
+    std::size_t nextZone = 0;
+    for (auto& u : units_)
+        if (u.lbs) {
+            std::tie(u.baseLat, u.baseLon) = zoneCentres[nextZone++ % zoneCentres.size()];
+            u.radiusM = 1;
+        }
     json members = json::array();
     for (const auto& [key, zone] : geofences_.items())
         if (zone["id"].get<int>() % 2 == 0)
@@ -325,13 +339,14 @@ TrackPoint FleetModel::pointAt(std::int64_t unitId, double t) const
     const double cycle = u.drive + u.park;
     const double k = std::floor((t - u.anchor) / cycle);
     const double phase = t - u.anchor - k * cycle;
-    const double driven = k * u.drive + std::min(phase, u.drive);
+    const double driven = u.lbs ? 0 : k * u.drive + std::min(phase, u.drive);
     const double travelled = driven * u.speedMs;
     const double angle = u.startAngle + u.direction * travelled / u.radiusM;
 
     TrackPoint p;
     p.t = t;
-    p.moving = phase < u.drive;
+    p.moving = !u.lbs && phase < u.drive;
+    p.lbs = u.lbs;
     p.lat = round6(u.baseLat + u.radiusM * std::sin(angle) / kMetresPerDegree);
     p.lon = round6(u.baseLon + u.radiusM * std::cos(angle) / (kMetresPerDegree * std::cos(radians(u.baseLat))));
     const double north = std::cos(angle) * u.direction;
@@ -377,6 +392,13 @@ std::vector<TripInterval> FleetModel::intervals(std::int64_t unitId, double from
         return found;
     const double silent = silentSince(u);
     to = std::min(to, silent);
+    // Parked for good: one parking from the unit's first cycle on.
+    if (u.lbs) {
+        const TripInterval parked{0, std::min(u.anchor, from), std::min(silent, to + 1)};
+        if (parked.to > from && parked.from <= to)
+            found.push_back(parked);
+        return found;
+    }
     const double cycle = u.drive + u.park;
     for (double k = std::floor((from - u.anchor) / cycle); u.anchor + k * cycle <= to; ++k) {
         const double start = u.anchor + k * cycle;
@@ -391,8 +413,11 @@ std::vector<TripInterval> FleetModel::intervals(std::int64_t unitId, double from
 
 json FleetModel::positionJson(const TrackPoint& p) const
 {
-    return {{"t", p.t},     {"y", p.lat},    {"x", p.lon},        {"z", p.altitude},
-            {"s", p.speed}, {"c", p.course}, {"sc", p.satellites}};
+    json position{{"t", p.t},     {"y", p.lat},    {"x", p.lon},        {"z", p.altitude},
+                  {"s", p.speed}, {"c", p.course}, {"sc", p.satellites}};
+    if (p.lbs)
+        position["f"] = 0x20000;
+    return position;
 }
 
 json FleetModel::parametersJson(const TrackPoint& p) const

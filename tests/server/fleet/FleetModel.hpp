@@ -56,6 +56,7 @@ struct TrackPoint {
     int course = 0; // degrees from north
     int satellites = 0;
     bool moving = false;
+    bool lbs = false; // the position came from cell towers
     double mileageKm = 0;
     double engineHours = 0;
     double fuel = 0;
@@ -154,6 +155,8 @@ private:
         double mileage0 = 0, hours0 = 0;
         bool never = false;
         bool stale = false;
+        // Parked for good, its tracker placed by cell towers (position flag 0x20000).
+        bool lbs = false;
         int hw = 0;
     };
     struct Group {
