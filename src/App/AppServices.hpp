@@ -176,6 +176,8 @@ public:
     std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
     // The session's one live fleet: every screen that shows units reads its snapshot.
     const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
+    // Where screens count the live fleet off the main queue (the dashboard).
+    const std::shared_ptr<SerialQueue>& countingQueue() const { return countingQueue_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }
     // Which map layers the signed-in account may use, decided at each sign-in.
@@ -293,6 +295,7 @@ private:
     std::shared_ptr<SettingsService> settingsService_;
     std::shared_ptr<MonitoringManager> monitoring_;
     std::shared_ptr<LiveFleet> liveFleet_;
+    std::shared_ptr<SerialQueue> countingQueue_;
     // Closed first at the end: its replies and queued look-ups outlive the services.
     std::shared_ptr<UnitPlaceLookup> placeLookup_;
     std::shared_ptr<MapRenderer> renderer_;

@@ -188,17 +188,18 @@ void DashboardInteractor::schedule(std::shared_ptr<const FleetSnapshot> snapshot
 void DashboardInteractor::run(std::shared_ptr<const FleetSnapshot> snapshot)
 {
     counting_ = true;
-    dependencies_.countingQueue->async([weak = weak_from_this(), snapshot = std::move(snapshot)] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        const auto& d = self->dependencies_;
-        const DashboardThresholds thresholds = d.thresholds ? d.thresholds() : DashboardThresholds{};
-        const double serverTime = d.serverTime ? d.serverTime() : 0;
-        const DashboardCount count = countUnits(*snapshot, thresholds, serverTime);
-        if (auto output = self->output_.lock())
-            output->didUpdate(count);
-        d.mainQueue->async([weak] {
+    const auto& d = dependencies_;
+    // The task holds no strong reference to the interactor: the screen's objects are made,
+    // used and released on the main queue only.
+    d.countingQueue->async([weak = weak_from_this(), output = output_, thresholds = d.thresholds,
+                            serverTime = d.serverTime, main = d.mainQueue, snapshot = std::move(snapshot)] {
+        const DashboardCount count =
+            countUnits(*snapshot, thresholds ? thresholds() : DashboardThresholds{}, serverTime ? serverTime() : 0);
+        auto receiver = output.lock();
+        if (receiver)
+            receiver->didUpdate(count);
+        // What the count held of the screen is let go on the main queue, with the next count.
+        main->async([weak, receiver = std::move(receiver)] {
             if (auto self = weak.lock())
                 self->didFinish();
         });

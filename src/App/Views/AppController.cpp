@@ -9,6 +9,7 @@
 #include "App/PushHandler.hpp"
 #include "App/PushTokenRegistration.hpp"
 #include "App/Views/CommandScreens.hpp"
+#include "App/Views/DashboardTab.hpp"
 #include "App/Views/GeofenceEditorScreens.hpp"
 #include "App/Views/GeofencesTab.hpp"
 #include "App/Views/MapsEnvironment.hpp"
@@ -368,6 +369,10 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
         auto self = weak.lock();
         return self ? self->makeGeofencesTab(kind) : TabScreen{};
     });
+    screens.try_emplace(TabContentType::dashboard, [weak = weak_from_this()](TabContentType kind) {
+        auto self = weak.lock();
+        return self ? self->makeDashboardTab(kind) : TabScreen{};
+    });
     auto router =
         std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
@@ -578,6 +583,40 @@ TabScreen AppController::makeGeofencesTab(TabContentType kind)
         auto self = weak.lock();
         return self ? self->navigation_ : nullptr;
     });
+    screen.controller = std::move(tab.controller);
+    screen.module = std::move(tab.module);
+    return screen;
+}
+
+TabScreen AppController::makeDashboardTab(TabContentType kind)
+{
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(kind,
+                             QString::fromStdString(services_.tabLists().title(
+                                 kind, [this](std::string_view key) { return services_.texts().text(key); })),
+                             *icons_, baseColor(window_));
+    auto navigation = [weak = weak_from_this()]() -> std::shared_ptr<NavigationController> {
+        auto self = weak.lock();
+        return self ? self->navigation_ : nullptr;
+    };
+    auto openUnit = [weak = weak_from_this()](const Unit& unit) {
+        if (auto self = weak.lock(); self && self->openUnitCard)
+            self->openUnitCard(unit);
+    };
+    // The same sheet as the card's and the work list's, one at a time over the screen on top.
+    auto openActions = [navigation, cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const FleetUnit& unit) {
+        auto screens = cards.lock();
+        auto stack = navigation();
+        auto top = stack ? stack->topViewController() : nullptr;
+        if (!screens || !top || top->presentedViewController())
+            return;
+        if (auto sheet = assembleItemActionList(ItemActionListEntity(*unit), screens->actionListDependencies(),
+                                                screens->texts(), screens->actionListRoutes()))
+            top->present(std::move(sheet), false);
+    };
+    auto tab = fleet::makeDashboardTab(services_, navigation, std::move(openUnit), std::move(openActions),
+                                       services_.options().screenScale);
     screen.controller = std::move(tab.controller);
     screen.module = std::move(tab.module);
     return screen;

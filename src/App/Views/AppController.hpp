@@ -121,6 +121,7 @@ private:
     std::shared_ptr<const UnitCardServices> unitCardServices();
     TabScreen makeMapTab(TabContentType kind);
     TabScreen makeGeofencesTab(TabContentType kind);
+    TabScreen makeDashboardTab(TabContentType kind);
     void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
     // The action sheets' route to the commands list.
     std::function<void(const std::vector<Unit>&)> commandsRoute() const;
