@@ -35,6 +35,18 @@ struct NotificationRuleItems {
     friend bool operator==(const NotificationRuleItems&, const NotificationRuleItems&) = default;
 };
 
+// The rule editor's requests, as its presenter calls them on the main queue.
+class EditNotificationInteractorInput {
+public:
+    virtual ~EditNotificationInteractorInput() = default;
+    virtual void loadItems(std::vector<std::int64_t> ids, std::function<void(NotificationRuleItems)> completion) = 0;
+    virtual void createNotification(std::int64_t resourceId, Json params, const AnalyticsParameters& analyticsParams,
+                                    bool registerEvent) = 0;
+    virtual void updateNotification(std::int64_t resourceId, std::int64_t notificationId, Json params,
+                                    bool registerEvent) = 0;
+    virtual void deleteNotification(std::int64_t resourceId, std::int64_t notificationId) = 0;
+};
+
 struct EditNotificationDependencies {
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<AnalyticsProvider> analytics;
@@ -50,7 +62,8 @@ struct EditNotificationDependencies {
 // The rule editor's requests: it creates, updates and deletes one rule of a resource and
 // finds the items of a rule's ids. Called on the main queue; results come back on it, and a
 // reply that comes after the interactor is gone is dropped.
-class EditNotificationInteractor final : public std::enable_shared_from_this<EditNotificationInteractor> {
+class EditNotificationInteractor final : public EditNotificationInteractorInput,
+                                         public std::enable_shared_from_this<EditNotificationInteractor> {
 public:
     // Every dependency is required (std::invalid_argument).
     explicit EditNotificationInteractor(EditNotificationDependencies dependencies);
@@ -59,15 +72,16 @@ public:
 
     // The stored units and groups of `ids` (each in the order of `ids`); ids the store lacks are
     // looked for again after the units, and then the groups, were loaded from the server.
-    void loadItems(std::vector<std::int64_t> ids, std::function<void(NotificationRuleItems)> completion);
+    void loadItems(std::vector<std::int64_t> ids, std::function<void(NotificationRuleItems)> completion) override;
     // `params` as AddNotificationTransferModel gives them; `registerEvent` adds the event
     // action (or takes it away) first.
     void createNotification(std::int64_t resourceId, Json params, const AnalyticsParameters& analyticsParams,
-                            bool registerEvent);
+                            bool registerEvent) override;
     // Reads the rule's data, merges `params` (the changed keys) over it and sends the result;
     // nothing is sent when the data cannot be read.
-    void updateNotification(std::int64_t resourceId, std::int64_t notificationId, Json params, bool registerEvent);
-    void deleteNotification(std::int64_t resourceId, std::int64_t notificationId);
+    void updateNotification(std::int64_t resourceId, std::int64_t notificationId, Json params,
+                            bool registerEvent) override;
+    void deleteNotification(std::int64_t resourceId, std::int64_t notificationId) override;
 
 private:
     void report(const std::optional<NetworkServiceError>& error);
