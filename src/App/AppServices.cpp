@@ -24,6 +24,7 @@
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Notifications/EditNotificationInteractor.hpp"
 #include "Notifications/NotificationMessageLoading.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationsInteractor.hpp"
@@ -511,7 +512,7 @@ AppServices::AppServices(AppServicesOptions options)
     tabBarMigration_ = std::make_unique<StoredTabBarMigration>(*defaults_, *tabLists_);
 
     AppInstallation installation;
-    installation.displayName = BundleInfo::main().displayName().value_or("Nexolt Fleet");
+    installation.displayName = appDisplayName();
     installation.bundleIdentifier = options_.bundleIdentifier;
     installation.deviceName = deviceName();
     installation.systemVersion = LoginManager::systemVersion();
@@ -633,6 +634,26 @@ std::shared_ptr<NotificationSettingsInteractor> AppServices::makeNotificationSet
         return features->isEnabled(FeatureServiceRepresentation::notifications);
     };
     return std::make_shared<NotificationSettingsInteractor>(std::move(dependencies));
+}
+
+std::string AppServices::appDisplayName()
+{
+    return BundleInfo::main().displayName().value_or("Nexolt Fleet");
+}
+
+std::shared_ptr<EditNotificationInteractor> AppServices::makeEditNotificationInteractor() const
+{
+    EditNotificationDependencies dependencies;
+    dependencies.actions = actions_;
+    dependencies.analytics = analytics_;
+    dependencies.storage = storage_;
+    ItemsManagerDependencies managers{actions_, storage_, monitoring_, nullptr,
+                                      [session = session_.get()] { return session->user(); }};
+    dependencies.unitsManager = std::make_shared<UnitsEditManager>(managers);
+    dependencies.groupsManager = std::make_shared<GroupsEditManager>(managers);
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.workQueue = notificationsQueue_;
+    return std::make_shared<EditNotificationInteractor>(std::move(dependencies));
 }
 
 std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteractor() const

@@ -19,6 +19,7 @@ class ActionFactory;
 class AddGeofenceInteractor;
 struct AddGeofenceDependencies;
 class AutoLockService;
+class EditNotificationInteractor;
 class NotificationMessageLoader;
 class NotificationUnitsSource;
 class NotificationSettingsInteractor;
@@ -234,6 +235,10 @@ public:
     // until the tab tells.
     bool isReportRunning() const { return reportRunning_ && reportRunning_(); }
     void setReportRunning(std::function<bool()> running) { reportRunning_ = std::move(running); }
+    // The rule editor's requests and unit look-up, on the same queue.
+    std::shared_ptr<EditNotificationInteractor> makeEditNotificationInteractor() const;
+    // The name this installation registers for pushes under, which a rule's push action names.
+    static std::string appDisplayName();
     // Where the messages that a poll stores for the first time show on the desktop.
     PollMessageNotifier& pollMessages() const { return *pollMessages_; }
     // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.

@@ -1,8 +1,13 @@
 // The notification rules screen against the simulated fleet server: reached from the
 // notifications tab's header, it lists the account's rules, switches them by mouse and by keys,
-// puts a refused switch back with the server's error, and goes back by Escape.
+// puts a refused switch back with the server's error, and goes back by Escape. A rule opens
+// the rule editor, which renames it, registers its events, saves and deletes it.
 #include "AppEndToEndFixture.hpp"
 
+#include "Commons/Views/RightDetailTableViewCell.hpp"
+#include "Commons/Views/TextInputAlertController.hpp"
+#include "Notifications/Views/EditNotificationCells.hpp"
+#include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationRuleCell.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
@@ -14,8 +19,9 @@ namespace {
 class NotificationRulesEndToEndTest : public AppEndToEndTest {
 protected:
     // The tab, its first load done, then its header's rules button.
-    std::shared_ptr<NotificationSettingsViewController> openRules()
+    std::shared_ptr<NotificationSettingsViewController> openRules(std::size_t expected = 3)
     {
+        count = expected;
         const int index = tabIndex(TabContentType::notifications);
         if (index < 0)
             return nullptr;
@@ -31,11 +37,41 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-                return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible();
+                return rules && rules->notifications().size() == count && !rules->loadingView->isVisible();
             },
             20000));
         return rules;
     }
+    // The editor on top once its units were looked up (the hidden unit is the last found).
+    std::shared_ptr<EditNotificationViewController> waitForEditor(const std::string& unitsEnd)
+    {
+        std::shared_ptr<EditNotificationViewController> editor;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                editor = std::dynamic_pointer_cast<EditNotificationViewController>(top());
+                const auto* units = editor ? pushCell(*editor, {1, 0}) : nullptr;
+                return units && units->subtitleLabel->text().endsWith(QString::fromStdString(unitsEnd));
+            },
+            30000))
+            << "units: "
+            << (editor && pushCell(*editor, {1, 0}) ? pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString()
+                                                    : "");
+        return editor;
+    }
+    static PushNotificationTableViewCell* pushCell(const EditNotificationViewController& editor, IndexPath path)
+    {
+        return dynamic_cast<PushNotificationTableViewCell*>(editor.cell(path));
+    }
+    static std::string nameShown(const EditNotificationViewController& editor)
+    {
+        auto* cell = dynamic_cast<RightDetailTableViewCell*>(editor.cell({0, 0}));
+        return cell ? cell->detailLabel->text().toStdString() : "";
+    }
+    static NotificationSwitchTableViewCell* registration(const EditNotificationViewController& editor)
+    {
+        return dynamic_cast<NotificationSwitchTableViewCell*>(editor.cell({3, 0}));
+    }
+    std::size_t count = 3;
     static std::vector<std::string> names(const NotificationSettingsViewController& screen)
     {
         std::vector<std::string> found;
@@ -66,8 +102,8 @@ TEST_F(NotificationRulesEndToEndTest, RulesSwitchByMouseAndKeysARefusalGoesBackA
         << "the account's rights allow switching";
     EXPECT_EQ(switches(*rules), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "0 km/h - 90 km/h");
-    // The editor is not built yet: no pencil, and no add button.
-    EXPECT_FALSE(rules->cell(0)->editIconImageView->isVisible());
+    // The editor edits these kinds; the steps that create a rule are not built yet.
+    EXPECT_TRUE(rules->cell(0)->editIconImageView->isVisible());
     EXPECT_FALSE(rules->headerView->addNotificationButton->isVisible());
     activate();
     shoot("notification-rules-1280x800.png", {1280, 800});
@@ -105,6 +141,119 @@ TEST_F(NotificationRulesEndToEndTest, RulesSwitchByMouseAndKeysARefusalGoesBackA
         },
         20000));
     EXPECT_EQ(names(*rules), (std::vector<std::string>{"Alarm 10", "Geofence exit", "Speeding"}));
+}
+
+// The geofence rule watches a unit this user cannot see: a rename keeps it on the server, where
+// the next opening finds it again.
+TEST_F(NotificationRulesEndToEndTest, TheEditorRenamesRegistersEventsSavesAndDeletes)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(1) && rules->cell(1)->enableSwitch->isVisible(); }, 10000));
+
+    // "Geofence exit" by the keyboard: the second row, Enter.
+    rules->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(rules->tableView, Qt::Key_Home);
+    QTest::keyClick(rules->tableView, Qt::Key_Down);
+    QTest::keyClick(rules->tableView, Qt::Key_Return);
+    auto editor = waitForEditor("#4999");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->headerView->titleLabel->text().toStdString(), "Edit notification");
+    EXPECT_EQ(nameShown(*editor), "Geofence exit");
+    ASSERT_EQ(editor->viewModels().size(), 5u) << "name, units, trigger, registration, delete";
+    EXPECT_TRUE(editor->headerView->saveButton->isVisible());
+    ASSERT_TRUE(registration(*editor));
+    EXPECT_FALSE(registration(*editor)->switch_->isOn());
+    activate();
+    shoot("notification-editor-1280x800.png", {1280, 800});
+
+    // A click on the name asks for it; Return takes the new one.
+    QTest::mouseClick(editor->cell({0, 0}), Qt::LeftButton);
+    std::shared_ptr<TextInputAlertController> prompt;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            prompt = std::dynamic_pointer_cast<TextInputAlertController>(editor->presentedViewController());
+            return prompt != nullptr;
+        },
+        10000));
+    EXPECT_EQ(prompt->textField()->text().toStdString(), "Geofence exit");
+    prompt->textField()->selectAll();
+    QTest::keyClick(prompt->textField(), Qt::Key_Delete);
+    EXPECT_FALSE(prompt->confirmAction()->isEnabled());
+    QTest::keyClicks(prompt->textField(), QStringLiteral("Depot exit"));
+    EXPECT_TRUE(prompt->confirmAction()->isEnabled());
+    QTest::keyClick(prompt->textField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown(*editor) == "Depot exit"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->presentedViewController(); }, 10000));
+    QTest::mouseClick(registration(*editor)->switch_, Qt::LeftButton);
+    EXPECT_TRUE(registration(*editor)->switch_->isOn());
+
+    // Refused once: the editor stays with the server's error; the second save, by Ctrl+S,
+    // goes through and the list shows the new name.
+    ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 7,
+                                          "count": 1})"));
+    QTest::mouseClick(editor->headerView->saveButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->errorView.isNull() && editor->errorView->isVisible(); }, 110000));
+    EXPECT_EQ(top(), editor);
+    EXPECT_FALSE(editor->loadingView->isVisible());
+    activate();
+    shoot("notification-editor-refused-1280x800.png", {1280, 800});
+    editor->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 110000));
+    editor.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
+            return rules && names(*rules) == std::vector<std::string>{"Alarm 10", "Depot exit", "Speeding"};
+        },
+        20000));
+
+    // Opened again by a click: the server kept the hidden unit and the event registration.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(1) != nullptr; }, 10000));
+    QTest::mouseClick(rules->cell(1)->titleLabel, Qt::LeftButton);
+    editor = waitForEditor("#4999");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(nameShown(*editor), "Depot exit");
+    ASSERT_TRUE(registration(*editor));
+    EXPECT_TRUE(registration(*editor)->switch_->isOn());
+    activate();
+    shoot("notification-editor-saved-1280x800.png", {1280, 800});
+
+    // Space on the registration row turns it off; Escape leaves without saving.
+    editor->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor->tableView, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(editor->tableView, Qt::Key_Down);
+    QTest::keyClick(editor->tableView, Qt::Key_Space);
+    EXPECT_FALSE(registration(*editor)->switch_->isOn());
+    QTest::keyClick(editor->tableView, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 10000));
+    editor.reset();
+
+    // Delete at once from the last row: the list comes back without the rule.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
+            return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible() && rules->cell(1);
+        },
+        20000));
+    QTest::mouseClick(rules->cell(1)->titleLabel, Qt::LeftButton);
+    editor = waitForEditor("#4999");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(registration(*editor)->switch_->isOn()) << "Escape sent nothing";
+    QTest::mouseClick(editor->cell({4, 0}), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 110000));
+    editor.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
+            return rules && names(*rules) == std::vector<std::string>{"Alarm 10", "Speeding"};
+        },
+        20000));
 }
 
 } // namespace

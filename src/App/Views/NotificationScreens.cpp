@@ -8,9 +8,11 @@
 #include "History/DstTimeFacade.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Notifications/EditNotificationInteractor.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationTimeFormatter.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
+#include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
@@ -24,6 +26,7 @@
 #include "Storage/DataStorage.hpp"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 
 namespace fleet {
@@ -67,16 +70,18 @@ private:
     std::weak_ptr<NotificationsPresenter> presenter_;
 };
 
-// The rules screen's way out. The rule editor is not built yet: rules and the add button open
-// nothing, and the rows show no pencil.
+// The rules screen's way out: a rule opens the rule editor. The steps that create a rule are
+// not built yet, so the add button stays hidden and opens nothing.
 // It also tells the tab when the screen closes.
 class NotificationSettingsRouter final : public NotificationSettingsRouterInput,
                                          public NotificationSettingsModuleOutput {
 public:
-    NotificationSettingsRouter(std::weak_ptr<NotificationSettingsViewController> screen,
+    NotificationSettingsRouter(std::weak_ptr<NotificationScreens> screens,
+                               std::weak_ptr<NotificationSettingsViewController> screen,
                                std::function<std::shared_ptr<NavigationController>()> navigation,
                                std::weak_ptr<NotificationsPresenter> opener)
-        : screen_(std::move(screen)), navigation_(std::move(navigation)), opener_(std::move(opener))
+        : screens_(std::move(screens)), screen_(std::move(screen)), navigation_(std::move(navigation)),
+          opener_(std::move(opener))
     {
     }
     void notificationSettingsDidClose() override
@@ -91,14 +96,42 @@ public:
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
-    bool canOpenNotificationEditor() const override { return false; }
-    void openNotificationEditor(const UnitNotification&) override {}
+    void openNotificationEditor(const UnitNotification& notification) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openEditor(notification);
+    }
     void openNotificationCreation() override {}
 
 private:
+    std::weak_ptr<NotificationScreens> screens_;
     std::weak_ptr<NotificationSettingsViewController> screen_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
     std::weak_ptr<NotificationsPresenter> opener_;
+};
+
+// The rule editor's way out. The units and settings steps are not built yet: those rows open
+// nothing.
+class EditNotificationRouter final : public EditNotificationRouterInput {
+public:
+    EditNotificationRouter(std::weak_ptr<EditNotificationViewController> screen,
+                           std::function<std::shared_ptr<NavigationController>()> navigation)
+        : screen_(std::move(screen)), navigation_(std::move(navigation))
+    {
+    }
+    void close() override
+    {
+        auto navigation = navigation_ ? navigation_() : nullptr;
+        auto screen = screen_.lock();
+        if (navigation && screen && navigation->topViewController() == screen)
+            navigation->popViewController(false);
+    }
+    void openUnitsStep(const std::vector<std::int64_t>&) override {}
+    void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
+
+private:
+    std::weak_ptr<EditNotificationViewController> screen_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
 };
 
 // What the main tabs reach of the tab.
@@ -265,7 +298,6 @@ std::shared_ptr<ViewController> NotificationScreens::openSettings(std::weak_ptr<
     NotificationSettingsViewDependencies view;
     const auto features = [&services = services_] { return services.features().features(); };
     view.features = features;
-    view.canEditRules = false;
     // Speeds are in the account's measure, read once for the screen.
     const auto user = services_.session().user();
     const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt;
@@ -277,7 +309,7 @@ std::shared_ptr<ViewController> NotificationScreens::openSettings(std::weak_ptr<
     NotificationSettingsPresenterDependencies dependencies;
     dependencies.interactor = interactor;
     auto router = std::make_shared<NotificationSettingsRouter>(
-        std::weak_ptr<NotificationSettingsViewController>(screen), navigation_, std::move(opener));
+        weak_from_this(), std::weak_ptr<NotificationSettingsViewController>(screen), navigation_, std::move(opener));
     dependencies.router = router;
     dependencies.analytics = services_.sharedAnalytics();
     dependencies.texts = &services_.texts();
@@ -288,6 +320,47 @@ std::shared_ptr<ViewController> NotificationScreens::openSettings(std::weak_ptr<
     auto presenter = std::make_shared<NotificationSettingsPresenter>(std::move(dependencies));
     presenter->setView(screen->weakAs<NotificationSettingsViewInput>());
     presenter->setModuleOutput(router);
+    interactor->setOutput(presenter);
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
+}
+
+std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotification& notification)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<EditNotificationViewController>(services_.texts());
+    auto interactor = services_.makeEditNotificationInteractor();
+    EditNotificationPresenterDependencies dependencies;
+    dependencies.interactor = interactor;
+    dependencies.router =
+        std::make_shared<EditNotificationRouter>(std::weak_ptr<EditNotificationViewController>(screen), navigation_);
+    dependencies.analytics = services_.sharedAnalytics();
+    dependencies.texts = &services_.texts();
+    dependencies.offersEventRegistration = [&services = services_] {
+        const auto version = services.session().localVersion();
+        return offersEventRegistration(services.config().isLocal(), version ? version->versionNumber() : std::nullopt);
+    };
+    dependencies.owner = [&services = services_] {
+        NotificationRuleOwner owner;
+        const auto& session = services.session();
+        owner.serverTime = session.serverTime();
+        owner.timeZoneValue = session.timeZoneValue();
+        owner.language = QLocale::system().uiLanguages().value(0, QStringLiteral("en")).toStdString();
+        owner.appName = AppServices::appDisplayName();
+        const auto user = session.user();
+        owner.userId = user ? user->id : 0;
+        return owner;
+    };
+    const auto user = services_.session().user();
+    const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt;
+    if (account)
+        dependencies.accountMeasure = account->measure;
+    auto presenter =
+        std::make_shared<EditNotificationPresenter>(notification, EditNotificationMode{}, std::move(dependencies));
+    presenter->setView(screen->weakAs<EditNotificationViewInput>());
     interactor->setOutput(presenter);
     screen->output = presenter;
     navigation->pushViewController(screen, false);

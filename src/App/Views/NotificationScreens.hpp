@@ -4,6 +4,7 @@
 #include "Maps/MapStrategy.hpp"
 
 #include "App/Views/MainTabViewController.hpp"
+#include "Models/UnitNotification.hpp"
 #include "Models/XJNotification.hpp"
 
 #include <functional>
@@ -35,6 +36,8 @@ public:
     std::shared_ptr<ViewController> openDetails(const XJNotification& notification);
     // Pushes the notification rules screen over the tabs; `opener` hears when it closes.
     std::shared_ptr<ViewController> openSettings(std::weak_ptr<NotificationsPresenter> opener);
+    // Pushes the rule editor for an existing rule over the rules screen.
+    std::shared_ptr<ViewController> openEditor(const UnitNotification& notification);
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;

@@ -13,6 +13,13 @@ RightDetailTableViewCell::RightDetailTableViewCell(const QString& reuseIdentifie
     detailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+void RightDetailTableViewCell::configure(const QString& title, const QString& detail)
+{
+    titleLabel->setText(title);
+    detailLabel->setText(detail);
+    layoutTitleAndDetail(*titleLabel, *detailLabel, QRect(16, 0, width() - 32, height()));
+}
+
 void RightDetailTableViewCell::resizeEvent(QResizeEvent* event)
 {
     TableViewCell::resizeEvent(event);

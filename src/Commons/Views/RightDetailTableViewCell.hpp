@@ -7,7 +7,8 @@
 
 namespace fleet {
 
-// A title on the left and a detail on the right; screens set both texts themselves.
+// A title on the left and a detail on the right, which takes the width its text needs up to
+// half the row.
 class RightDetailTableViewCell final : public TableViewCell {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
 
     QPointer<QLabel> titleLabel;
     QPointer<QLabel> detailLabel;
+
+    // Sets both texts and gives the detail its width again.
+    void configure(const QString& title, const QString& detail);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

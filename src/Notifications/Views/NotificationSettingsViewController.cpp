@@ -6,17 +6,15 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Notifications/Views/NotificationRuleCell.hpp"
+#include "Notifications/Views/RuleErrorStrip.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace fleet {
 
 namespace {
-
-constexpr int errorShownMs = 4000;
 
 bool isOn(const UnitNotification& rule)
 {
@@ -221,18 +219,7 @@ NotificationRuleCell* NotificationSettingsViewController::cell(std::size_t row) 
 
 void NotificationSettingsViewController::showError(const std::string& message)
 {
-    if (errorView)
-        errorView->deleteLater();
-    errorView = new ResultView(QString::fromStdString(message), ResultViewState::error, std::nullopt, 0, view());
-    errorView->setAccessibleName(QString::fromStdString(message));
-    // Under the header, above the rows, which move down while it shows.
-    if (auto* column = qobject_cast<QVBoxLayout*>(view()->layout()))
-        column->insertWidget(1, errorView);
-    errorView->show();
-    QTimer::singleShot(errorShownMs, errorView.data(), [shown = errorView] {
-        if (shown)
-            shown->deleteLater();
-    });
+    showRuleErrorStrip(*view(), errorView, message);
 }
 
 void NotificationSettingsViewController::showEnableNotificationsAlert(const std::string& title,

@@ -30,6 +30,9 @@ constexpr NotificationRule notificationRules[] = {
     {2, "Geofence exit", "geozone", "left the depot", 3600, 1500},
     {3, "Alarm 10", "alarm", "raised an alarm", 7200, 2700},
 };
+// A unit of another account that the geofence rule also watches: no session of the demo
+// user can find it, as happens with units whose rights were taken away.
+constexpr std::int64_t hiddenRuleUnit = 4999;
 // Messages older than this are gone from the server.
 constexpr double notificationHistory = 30 * 86400.0;
 constexpr std::uint64_t notificationFlagBits = 0x1140000;
@@ -77,28 +80,66 @@ json notificationTriggerParams(const FleetModel& model, const NotificationRule& 
     return json::object();
 }
 
+namespace {
+
+// What a rule is now: its own values with the changes the clients made over them.
+struct RuleState {
+    std::string name;
+    std::int64_t flags;
+    json units;
+    std::string trigger;
+    json params;
+    bool registersEvents;
+};
+
+RuleState ruleState(const FleetModel& model, const NotificationRule& rule, const json& changed)
+{
+    // The speeding rule watches a few units, the geofence rule a few and one the user cannot
+    // see, the alarm every unit.
+    const auto all = model.idsOf(ItemKind::unit);
+    json units = json::array();
+    if (rule.id == 3)
+        units = all;
+    else
+        for (std::size_t i = rule.id == 1 ? 0 : 1; i < std::min<std::size_t>(all.size(), 3); ++i)
+            units.push_back(all[i]);
+    if (rule.id == 2)
+        units.push_back(hiddenRuleUnit);
+    return {changed.value("n", std::string(rule.name)),
+            changed.value("fl", std::int64_t{0}),
+            changed.contains("un") ? changed["un"] : units,
+            changed.value("t", std::string(rule.trigger)),
+            changed.contains("p") ? changed["p"] : notificationTriggerParams(model, rule),
+            changed.value("event", false)};
+}
+
+} // namespace
+
 json notificationRulesJson(const FleetModel& model)
 {
     json rules = json::object();
-    const auto units = model.idsOf(ItemKind::unit);
     const json& changes = model.notificationRuleChanges();
     for (const auto& rule : notificationRules) {
         const auto key = std::to_string(rule.id);
         const json changed = changes.contains(key) ? changes[key] : json::object();
         if (changed.value("deleted", false))
             continue;
+        const auto state = ruleState(model, rule, changed);
+        json actions = {"mobile_apps"};
+        if (state.registersEvents)
+            actions.push_back("event");
         rules[key] = {{"id", rule.id},
-                      {"n", changed.value("n", std::string(rule.name))},
+                      {"n", state.name},
                       {"txt", std::string("%UNIT% ") + rule.text},
                       {"ta", 0},
                       {"td", 0},
                       {"ma", 0},
-                      {"fl", changed.value("fl", 0)},
+                      {"fl", state.flags},
                       {"ac", 0},
-                      {"un", units},
-                      {"act", {"mobile_apps"}},
-                      {"trg", rule.trigger},
-                      {"trg_p", notificationTriggerParams(model, rule)},
+                      {"un", state.units},
+                      {"act", actions},
+                      {"trg", state.trigger},
+                      {"trg_p", state.params},
                       {"crc", rule.id * 101}};
     }
     return rules;
@@ -171,19 +212,29 @@ std::optional<json> FleetServer::notificationCall(double now, const std::string&
     }
     if (svc == "resource/get_notification_data" && forAccount) {
         json list = json::array();
+        const auto& changes = model_.notificationRuleChanges();
         if (params.contains("col") && params["col"].is_array())
-            for (const auto& id : params["col"])
-                if (const auto* rule = id.is_number_integer() ? notificationRule(id.get<std::int64_t>()) : nullptr)
-                    list.push_back({{"id", rule->id},
-                                    {"n", rule->name},
-                                    {"txt", std::string("%UNIT% ") + rule->text},
-                                    {"ta", 0},
-                                    {"td", 0},
-                                    {"ma", 0},
-                                    {"fl", 0},
-                                    {"un", model_.idsOf(ItemKind::unit)},
-                                    {"trg", {{"t", rule->trigger}, {"p", json::object()}}},
-                                    {"act", {{{"t", "mobile_apps"}, {"p", {{"apps", "{}"}, {"store_msg", "1"}}}}}}});
+            for (const auto& id : params["col"]) {
+                const auto* rule = id.is_number_integer() ? notificationRule(id.get<std::int64_t>()) : nullptr;
+                const auto key = rule ? std::to_string(rule->id) : std::string();
+                const json changed = rule && changes.contains(key) ? changes[key] : json::object();
+                if (!rule || changed.value("deleted", false))
+                    continue;
+                const auto state = ruleState(model_, *rule, changed);
+                json actions = {{{"t", "mobile_apps"}, {"p", {{"apps", "{}"}, {"store_msg", "1"}}}}};
+                if (state.registersEvents)
+                    actions.push_back({{"t", "event"}, {"p", json::object()}});
+                list.push_back({{"id", rule->id},
+                                {"n", state.name},
+                                {"txt", std::string("%UNIT% ") + rule->text},
+                                {"ta", 0},
+                                {"td", 0},
+                                {"ma", 0},
+                                {"fl", state.flags},
+                                {"un", state.units},
+                                {"trg", {{"t", state.trigger}, {"p", state.params}}},
+                                {"act", actions}});
+            }
         return list;
     }
     if (svc == "resource/update_notification" && forAccount) {
@@ -196,8 +247,22 @@ std::optional<json> FleetServer::notificationCall(double now, const std::string&
         if (mode == "enable" && params.contains("e") && params["e"].is_number_integer()) {
             changes[key]["fl"] = params["e"].get<int>() == 0 ? 0x2 : 0;
         } else if (mode == "update") {
+            // What the editor changes: the name, the units, the trigger and the event action.
             if (params.contains("n") && params["n"].is_string())
                 changes[key]["n"] = params["n"];
+            if (params.contains("un") && params["un"].is_array())
+                changes[key]["un"] = params["un"];
+            if (params.contains("trg") && params["trg"].is_object()) {
+                const auto& trigger = params["trg"];
+                if (trigger.contains("t") && trigger["t"].is_string())
+                    changes[key]["t"] = trigger["t"];
+                if (trigger.contains("p") && trigger["p"].is_object())
+                    changes[key]["p"] = trigger["p"];
+            }
+            if (params.contains("act") && params["act"].is_array())
+                changes[key]["event"] = std::any_of(params["act"].begin(), params["act"].end(), [](const json& a) {
+                    return a.is_object() && a.value("t", "") == "event";
+                });
         } else if (mode == "delete") {
             changes[key]["deleted"] = true;
             return json::array({rule->id, nullptr});
