@@ -28,6 +28,7 @@
 #include "Notifications/NotificationMessageLoading.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationsInteractor.hpp"
+#include "Notifications/NotificationsItemsListModule.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
@@ -641,19 +642,35 @@ std::string AppServices::appDisplayName()
     return BundleInfo::main().displayName().value_or("Nexolt Fleet");
 }
 
+ItemsManagerDependencies AppServices::ruleItemManagers() const
+{
+    return {actions_, storage_, monitoring_, nullptr, [session = session_] { return session->user(); }};
+}
+
 std::shared_ptr<EditNotificationInteractor> AppServices::makeEditNotificationInteractor() const
 {
     EditNotificationDependencies dependencies;
     dependencies.actions = actions_;
     dependencies.analytics = analytics_;
     dependencies.storage = storage_;
-    ItemsManagerDependencies managers{actions_, storage_, monitoring_, nullptr,
-                                      [session = session_.get()] { return session->user(); }};
+    const auto managers = ruleItemManagers();
     dependencies.unitsManager = std::make_shared<UnitsEditManager>(managers);
     dependencies.groupsManager = std::make_shared<GroupsEditManager>(managers);
     dependencies.mainQueue = options_.mainQueue;
     dependencies.workQueue = notificationsQueue_;
     return std::make_shared<EditNotificationInteractor>(std::move(dependencies));
+}
+
+std::shared_ptr<NotificationsItemsListInteractor> AppServices::makeNotificationItemsInteractor() const
+{
+    NotificationsItemsListDependencies dependencies;
+    dependencies.storage = storage_;
+    const auto managers = ruleItemManagers();
+    dependencies.unitsManager = std::make_shared<UnitsEditManager>(managers);
+    dependencies.groupsManager = std::make_shared<GroupsEditManager>(managers);
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.workQueue = notificationsQueue_;
+    return std::make_shared<NotificationsItemsListInteractor>(std::move(dependencies));
 }
 
 std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteractor() const
@@ -662,7 +679,8 @@ std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteracto
     dependencies.store = pushStorage_;
     dependencies.units = notificationUnits_;
     dependencies.loader = messageLoader_;
-    dependencies.session = [session = session_.get(), config = config_.get()] {
+    // Shared, not borrowed: a load under way on the work queue may outlive these services.
+    dependencies.session = [session = session_, config = config_] {
         NotificationsSession current;
         if (const auto user = session->user()) {
             current.userId = user->id;
@@ -673,8 +691,8 @@ std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteracto
         current.context.sdkUrl = config->sdkUrl();
         return current;
     };
-    dependencies.serverTime = [session = session_.get()] { return session->serverTime(); };
-    dependencies.localTime = [session = session_.get(), dst = dst_](double time) {
+    dependencies.serverTime = [session = session_] { return session->serverTime(); };
+    dependencies.localTime = [session = session_, dst = dst_](double time) {
         return time + session->timeZoneOffset() + dst->dstOffset(time);
     };
     dependencies.observeLogin = [login = std::weak_ptr<LoginManager>(login_)](std::function<void()> slot) {

@@ -20,8 +20,10 @@ class AddGeofenceInteractor;
 struct AddGeofenceDependencies;
 class AutoLockService;
 class EditNotificationInteractor;
+struct ItemsManagerDependencies;
 class NotificationMessageLoader;
 class NotificationUnitsSource;
+class NotificationsItemsListInteractor;
 class NotificationSettingsInteractor;
 class NotificationsInteractor;
 class PollMessageNotifier;
@@ -237,6 +239,8 @@ public:
     void setReportRunning(std::function<bool()> running) { reportRunning_ = std::move(running); }
     // The rule editor's requests and unit look-up, on the same queue.
     std::shared_ptr<EditNotificationInteractor> makeEditNotificationInteractor() const;
+    // The units and groups step of a rule, on the same queue.
+    std::shared_ptr<NotificationsItemsListInteractor> makeNotificationItemsInteractor() const;
     // The name this installation registers for pushes under, which a rule's push action names.
     static std::string appDisplayName();
     // Where the messages that a poll stores for the first time show on the desktop.
@@ -260,6 +264,8 @@ public:
     const std::vector<std::string>& unsetDependencies() const { return unset_; }
 
 private:
+    // What the unit and group managers of a rule's screens need.
+    ItemsManagerDependencies ruleItemManagers() const;
     void noteUnset(const std::vector<std::string>& names) { unset_.insert(unset_.end(), names.begin(), names.end()); }
 
     // First, so it goes last: the stores' result thread lives as long as the process, and what

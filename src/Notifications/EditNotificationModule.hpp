@@ -8,6 +8,7 @@
 #include "Notifications/AddNotificationTransferModel.hpp"
 #include "Notifications/EditNotificationInteractor.hpp"
 #include "Notifications/EditNotificationViewModel.hpp"
+#include "Notifications/NotificationsItemsListModule.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 
 #include <cstddef>
@@ -114,6 +115,7 @@ struct EditNotificationPresenterDependencies {
 // answers and the unit look-up hold the presenter weakly.
 class EditNotificationPresenter final : public EditNotificationInteractorOutput,
                                         public EditNotificationModuleInput,
+                                        public NotificationsItemsListModuleOutput,
                                         public std::enable_shared_from_this<EditNotificationPresenter> {
 public:
     // Every dependency is required (std::invalid_argument).
@@ -131,8 +133,9 @@ public:
     void didChangeControlTypeSettings(const std::string& chosen);
     void didChangeRegisterEvent(const std::string& value);
 
-    // From the steps: the units and groups chosen, new trigger settings, a new trigger kind.
-    void didSelectItems(std::vector<EditInfo> items);
+    // From the steps: the units and groups chosen (ids the look-up found nowhere stay, as the
+    // step could not show them), new trigger settings, a new trigger kind.
+    void didSelectItems(std::vector<EditInfo> items) override;
     void didUpdateControlTypeSettings(const Json& settings);
     void didChangeControlType(UnitNotification::ControlType controlType);
 
@@ -169,6 +172,7 @@ private:
     std::vector<std::vector<EditNotificationViewModel>> viewModels_;
     // Whether the user chose the units in the units step (and not only opened the rule).
     bool unitsChanged_ = false;
+    std::vector<std::int64_t> unknownIds_;
 };
 
 } // namespace fleet

@@ -106,8 +106,10 @@ void EditNotificationPresenter::viewDidLoad()
             else if (auto group = std::find_if(found.groups.begin(), found.groups.end(), byId);
                      group != found.groups.end())
                 items.push_back(*group);
-            else
+            else {
                 items.push_back(EditInfo{id, "#" + std::to_string(id), std::nullopt});
+                self->unknownIds_.push_back(id);
+            }
         }
         self->showUnits(std::move(items));
     });
@@ -228,6 +230,9 @@ void EditNotificationPresenter::showUnits(std::vector<EditInfo> items)
 void EditNotificationPresenter::didSelectItems(std::vector<EditInfo> items)
 {
     unitsChanged_ = true;
+    for (auto id : unknownIds_)
+        if (std::none_of(items.begin(), items.end(), [id](const EditInfo& item) { return item.id == id; }))
+            items.push_back(EditInfo{id, "#" + std::to_string(id), std::nullopt});
     showUnits(std::move(items));
 }
 

@@ -10,6 +10,7 @@
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationRuleCell.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
+#include "Notifications/Views/NotificationsItemsListViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
 #include "Session/AppInfo.hpp"
 
@@ -254,6 +255,82 @@ TEST_F(NotificationRulesEndToEndTest, TheEditorRenamesRegistersEventsSavesAndDel
             return rules && names(*rules) == std::vector<std::string>{"Alarm 10", "Speeding"};
         },
         20000));
+}
+
+// The units row opens the units step with the rule's units chosen on top; one taken away and
+// one added by mouse and keys, Escape hands the choice to the editor, which saves it.
+TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(2) != nullptr; }, 10000));
+    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
+    std::shared_ptr<EditNotificationViewController> editor;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            editor = std::dynamic_pointer_cast<EditNotificationViewController>(top());
+            const auto* units = editor ? pushCell(*editor, {1, 0}) : nullptr;
+            return units && units->subtitleLabel->text().count(QStringLiteral(", ")) == 2;
+        },
+        30000));
+    const auto before = pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString();
+
+    QTest::mouseClick(editor->cell({1, 0}), Qt::LeftButton);
+    std::shared_ptr<NotificationsItemsListViewController> step;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            step = std::dynamic_pointer_cast<NotificationsItemsListViewController>(top());
+            return step && step->rows()->size() > 4 && !step->loadingView->isVisible();
+        },
+        30000));
+    const auto& shown = *step->rows();
+    QStringList selected;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(shown[i].isSelected) << i;
+        selected << QString::fromStdString(shown[i].item.name);
+    }
+    EXPECT_FALSE(shown[3].isSelected);
+    auto ruleUnits = QString::fromStdString(before).split(QStringLiteral(", "));
+    ruleUnits.sort();
+    selected.sort();
+    EXPECT_EQ(selected, ruleUnits) << "the rule's units, on top";
+    activate();
+    shoot("notification-units-step-1280x800.png", {1280, 800});
+
+    // The first one off by a click, the fourth on by the keyboard.
+    const auto second = shown[1].item.name;
+    const auto third = shown[2].item.name;
+    const auto fourth = shown[3].item.name;
+    QTest::mouseClick(step->tableView->cellForRow({0, 0}), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(*step->rows())[0].isSelected; }, 10000));
+    step->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(step->tableView, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(step->tableView, Qt::Key_Down);
+    QTest::keyClick(step->tableView, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*step->rows())[3].isSelected; }, 10000));
+    QTest::keyClick(step->tableView, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, 10000));
+    const auto chosen = second + ", " + third + ", " + fourth;
+    EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen);
+
+    editor->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 15000));
+    editor.reset();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
+            return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible() && rules->cell(2);
+        },
+        20000));
+    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
+    editor = waitForEditor(fourth);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
 }
 
 } // namespace

@@ -293,13 +293,15 @@ TEST_F(EditNotificationPresenterTest, UnitsKeepUnknownIdsAndAreSentOnlyWhenChose
     ASSERT_EQ(interactor->calls.size(), 1u);
     EXPECT_FALSE(interactor->calls[0].params.contains("un")) << interactor->calls[0].params.dump();
 
+    // The step could not show the unit found nowhere: it stays.
     presenter->didSelectItems({{3001, "Truck 1", std::nullopt}});
-    EXPECT_EQ(screen->row(Type::units)->detail, "Truck 1");
+    EXPECT_EQ(screen->row(Type::units)->detail, "Truck 1, #9999");
     presenter->didTapSave();
     ASSERT_EQ(interactor->calls.size(), 2u);
-    EXPECT_EQ(interactor->calls[1].params["un"], (Json{3001}));
+    EXPECT_EQ(interactor->calls[1].params["un"], (Json{3001, 9999}));
 
     // Nothing chosen: "None", and save hides.
+    presenter = open(makeRule(ControlType::speed, {3001}));
     presenter->didSelectItems({});
     EXPECT_EQ(screen->row(Type::units)->detail, "None");
     EXPECT_TRUE(screen->saveHidden);

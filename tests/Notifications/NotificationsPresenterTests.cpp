@@ -4,6 +4,7 @@
 #include "Notifications/NotificationDetailsModule.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
 
+#include "Network/ItemUpdate.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ManualQueue.hpp"
 #include "Storage/DataStorage.hpp"

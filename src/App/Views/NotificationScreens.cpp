@@ -15,6 +15,7 @@
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
+#include "Notifications/Views/NotificationsItemsListViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
@@ -110,12 +111,43 @@ private:
     std::weak_ptr<NotificationsPresenter> opener_;
 };
 
-// The rule editor's way out. The units and settings steps are not built yet: those rows open
-// nothing.
+// The rule editor's way out and its units step. The settings steps are not built yet: that
+// row opens nothing.
 class EditNotificationRouter final : public EditNotificationRouterInput {
 public:
-    EditNotificationRouter(std::weak_ptr<EditNotificationViewController> screen,
+    EditNotificationRouter(std::weak_ptr<NotificationScreens> screens,
+                           std::weak_ptr<EditNotificationViewController> screen,
                            std::function<std::shared_ptr<NavigationController>()> navigation)
+        : screens_(std::move(screens)), screen_(std::move(screen)), navigation_(std::move(navigation))
+    {
+    }
+    void setEditor(std::weak_ptr<NotificationsItemsListModuleOutput> editor) { editor_ = std::move(editor); }
+    void close() override
+    {
+        auto navigation = navigation_ ? navigation_() : nullptr;
+        auto screen = screen_.lock();
+        if (navigation && screen && navigation->topViewController() == screen)
+            navigation->popViewController(false);
+    }
+    void openUnitsStep(const std::vector<std::int64_t>& unitIds) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openUnitsStep(unitIds, editor_);
+    }
+    void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    std::weak_ptr<EditNotificationViewController> screen_;
+    std::function<std::shared_ptr<NavigationController>()> navigation_;
+    std::weak_ptr<NotificationsItemsListModuleOutput> editor_;
+};
+
+// The units step's way out. The trigger kind choice of a new rule is not built yet.
+class NotificationsItemsListRouter final : public NotificationsItemsListRouterInput {
+public:
+    NotificationsItemsListRouter(std::weak_ptr<NotificationsItemsListViewController> screen,
+                                 std::function<std::shared_ptr<NavigationController>()> navigation)
         : screen_(std::move(screen)), navigation_(std::move(navigation))
     {
     }
@@ -126,11 +158,10 @@ public:
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
-    void openUnitsStep(const std::vector<std::int64_t>&) override {}
-    void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
+    void openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel>) override {}
 
 private:
-    std::weak_ptr<EditNotificationViewController> screen_;
+    std::weak_ptr<NotificationsItemsListViewController> screen_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
 };
 
@@ -335,8 +366,9 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     auto interactor = services_.makeEditNotificationInteractor();
     EditNotificationPresenterDependencies dependencies;
     dependencies.interactor = interactor;
-    dependencies.router =
-        std::make_shared<EditNotificationRouter>(std::weak_ptr<EditNotificationViewController>(screen), navigation_);
+    auto router = std::make_shared<EditNotificationRouter>(
+        weak_from_this(), std::weak_ptr<EditNotificationViewController>(screen), navigation_);
+    dependencies.router = router;
     dependencies.analytics = services_.sharedAnalytics();
     dependencies.texts = &services_.texts();
     dependencies.offersEventRegistration = [&services = services_] {
@@ -361,7 +393,28 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     auto presenter =
         std::make_shared<EditNotificationPresenter>(notification, EditNotificationMode{}, std::move(dependencies));
     presenter->setView(screen->weakAs<EditNotificationViewInput>());
+    router->setEditor(presenter);
     interactor->setOutput(presenter);
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds,
+                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<NotificationsItemsListViewController>(services_.texts());
+    auto presenter = std::make_shared<NotificationsItemsListPresenter>(
+        services_.makeNotificationItemsInteractor(),
+        std::make_shared<NotificationsItemsListRouter>(std::weak_ptr<NotificationsItemsListViewController>(screen),
+                                                       navigation_),
+        std::move(unitIds), nullptr);
+    presenter->setView(screen->weakAs<NotificationsItemsListViewInput>());
+    presenter->setModuleOutput(std::move(editor));
     screen->output = presenter;
     navigation->pushViewController(screen, false);
     return screen;

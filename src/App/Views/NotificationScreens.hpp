@@ -6,6 +6,7 @@
 #include "App/Views/MainTabViewController.hpp"
 #include "Models/UnitNotification.hpp"
 #include "Models/XJNotification.hpp"
+#include "Notifications/NotificationsItemsListModule.hpp"
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     std::shared_ptr<ViewController> openSettings(std::weak_ptr<NotificationsPresenter> opener);
     // Pushes the rule editor for an existing rule over the rules screen.
     std::shared_ptr<ViewController> openEditor(const UnitNotification& notification);
+    // Pushes the units and groups step of an existing rule; `editor` hears the choice.
+    std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds,
+                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor);
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;
