@@ -108,6 +108,9 @@ protected:
             options.screenScale = screen->devicePixelRatio();
         adjust(options);
         services = std::make_unique<AppServices>(options);
+        // This version's what's new was seen: it would cover the window of every case. A case
+        // that wants it removes the key.
+        services->userDefaults().set(services->options().appVersion, true);
     }
     // A case's own change of how the app is built, before its services are.
     virtual void adjust(AppServicesOptions&) {}

@@ -239,11 +239,11 @@ TEST_F(MainTabsEndToEndTest, TheSettingsTabsButtonsStandOnTheThemeAndShowWhereTh
     ASSERT_TRUE(placeholder);
     settle();
     const auto buttons = placeholder->view()->findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 2);
+    ASSERT_EQ(buttons.size(), 3); // the tab order, the accounts, the questions and answers
     const QColor theme = baseColor(*window);
     // A pixel between the title and the edge, where a ring would be if the button had the focus.
     const auto fill = [](QPushButton* button) {
-        return button->grab().toImage().pixelColor(button->width() / 8, button->height() / 2);
+        return button->grab().toImage().pixelColor(button->width() / 16, button->height() / 2);
     };
     for (auto* button : buttons) {
         EXPECT_EQ(fill(button).rgb(), theme.rgb()) << button->text().toStdString() << ": drawn on the window's white";

@@ -12,6 +12,7 @@
 #include "App/Views/DashboardTab.hpp"
 #include "App/Views/GeofenceEditorScreens.hpp"
 #include "App/Views/GeofencesTab.hpp"
+#include "App/Views/HelpScreens.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/NotificationScreens.hpp"
@@ -97,6 +98,7 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
     };
     notifications_ = std::make_shared<NotificationScreens>(
         services, *maps_, [this] { return navigation_; }, [this] { return mainTabView_.lock(); });
+    help_ = std::make_shared<HelpScreens>(services, [this] { return navigation_; });
     openUnitCard = [cards = std::weak_ptr<UnitCardScreens>(unitCards_)](const Unit& unit) {
         if (auto screens = cards.lock())
             screens->openUnitCard(unit);
@@ -389,6 +391,16 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
     container->setOutput(presenter);
     mainTabView_ = container;
     mainTabPresenter_ = presenter;
+    // Each switch of the tab may put up the rating prompt; the tabs' first showing may bring
+    // what's new and starts the prompt's clock.
+    tabSwitchToken_ = presenter->didSwitchTab.connect([help = std::weak_ptr<HelpScreens>(help_)](int) {
+        if (auto screens = help.lock())
+            screens->tabDidSwitch();
+    });
+    services_.mainQueue()->async([help = std::weak_ptr<HelpScreens>(help_)] {
+        if (auto screens = help.lock())
+            screens->startOnboarding();
+    });
     // The container owns its presenter: the login module's handle ends with the tabs.
     return MainTabsScreen{container, presenter};
 }
@@ -445,6 +457,10 @@ SignInScreensDependencies AppController::signInDependencies()
         return self ? self->makeMainTabs(notification) : MainTabsScreen{};
     };
     d.keychainQueue = s.keychainQueue();
+    d.makeHelp = [help = std::weak_ptr<HelpScreens>(help_)]() -> std::shared_ptr<ViewController> {
+        auto screens = help.lock();
+        return screens ? screens->makeHelp() : nullptr;
+    };
     // A session the server no longer knows ends here without a request, as a logout would.
     d.signOutLocally = [&s] {
         s.keychainQueue()->async([&s] { s.keychain().deleteCurrentUser(); });
@@ -478,6 +494,13 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
         actions.push_back({text(services_.texts(), "ACCOUNTS"), [weak = weak_from_this()] {
                                if (auto self = weak.lock())
                                    self->openAccountScreen();
+                           }});
+        QString questions = text(services_.texts(), "QUESTIONS_ANSWERS");
+        if (!questions.isEmpty())
+            questions[0] = questions[0].toUpper();
+        actions.push_back({questions, [help = std::weak_ptr<HelpScreens>(help_)] {
+                               if (auto screens = help.lock())
+                                   screens->openFAQ();
                            }});
     }
     auto placeholder = std::make_shared<PlaceholderViewController>(

@@ -26,6 +26,7 @@ class MainWindow;
 class MapsEnvironment;
 class CommandScreens;
 class ReportScreens;
+class HelpScreens;
 class UnitCardScreens;
 class NotificationScreens;
 class NavigationController;
@@ -113,6 +114,9 @@ public:
     ReportScreens& reportScreens() const { return *reportScreens_; }
     // The notifications tab and the message details it opens.
     NotificationScreens& notifications() const { return *notifications_; }
+    // The help and onboarding screens: the questions and answers, what's new, the sign-in's
+    // help page, the tutorial and the prompts.
+    HelpScreens& help() const { return *help_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -149,6 +153,8 @@ private:
     std::shared_ptr<CommandScreens> commandScreens_;
     std::shared_ptr<NotificationScreens> notifications_;
     std::shared_ptr<ReportScreens> reportScreens_;
+    std::shared_ptr<HelpScreens> help_;
+    ObservationToken tabSwitchToken_;
 };
 
 } // namespace fleet

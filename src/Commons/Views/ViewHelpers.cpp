@@ -2,6 +2,7 @@
 
 #include "Commons/Views/MainWindow.hpp"
 #include "ImageDrawing.hpp"
+#include "Theme.hpp"
 #include "ViewController.hpp"
 
 #include <QAbstractButton>
@@ -280,6 +281,15 @@ QSize mainScreenSize()
         if (qobject_cast<MainWindow*>(top) && top->isVisible())
             return top->size();
     return {MainWindow::defaultWidth, MainWindow::defaultHeight};
+}
+
+void setScreenBackground(QWidget& root, const QColor& color)
+{
+    applyKitPalette(root);
+    root.setAutoFillBackground(true);
+    QPalette palette = root.palette();
+    palette.setColor(QPalette::Window, color);
+    root.setPalette(palette);
 }
 
 } // namespace fleet

@@ -46,6 +46,9 @@ void onShownOrHidden(QWidget& widget, std::function<void(bool shown)> changed);
 // Keeps the widget covering its parent's whole area as the parent is resized.
 void fillParent(QWidget* widget);
 
+// A screen's root in the kit's palette over a background of its own colour.
+void setScreenBackground(QWidget& root, const QColor& color);
+
 // A drop shadow around the widget; the widget's own drawing is not clipped by it.
 void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius);
 void removeShadow(QWidget& widget);

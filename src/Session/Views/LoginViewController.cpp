@@ -21,6 +21,7 @@ constexpr int logoTopInset = 50;
 constexpr int buttonHeight = 52;
 constexpr int buttonBottomInset = 12;
 constexpr int spacing = 24;
+constexpr int helpButtonHeight = 36;
 } // namespace
 
 void LoginViewController::viewDidLoad()
@@ -60,7 +61,8 @@ void LoginViewController::setupInitialState()
     helpButton->setText(text(texts_.text("NO_ACCOUNT")));
     helpButton->setAccessibleName(helpButton->text());
     helpButton->setFont(systemFont(15, QFont::Medium));
-    helpButton->hide();
+    helpButton->setFocusPolicy(Qt::StrongFocus);
+    helpButton->setVisible(offersHelp);
     QObject::connect(helpButton, &QAbstractButton::clicked, root, [this] {
         if (output)
             output->helpPressed();
@@ -119,6 +121,9 @@ void LoginViewController::layout()
     if (loginButton)
         loginButton->setGeometry(column.left() + spacing, root->height() - buttonBottomInset - buttonHeight,
                                  column.width() - 2 * spacing, buttonHeight);
+    if (helpButton && loginButton)
+        helpButton->setGeometry(column.left() + spacing, loginButton->geometry().top() - 8 - helpButtonHeight,
+                                column.width() - 2 * spacing, helpButtonHeight);
     const int listTop = logoImageView ? logoTopInset + logoImageView->height() + 60 : 60;
     const int listBottom = loginButton ? loginButton->geometry().top() - 60 : root->height();
     if (usersListView)
@@ -222,6 +227,9 @@ void LoginViewController::showSplash()
     splashView->show();
     splashView->raise();
     splashView->startAnimating();
+    // The keyboard leaves the controls the splash covers: no focus frame shows through it.
+    splashView->setFocusPolicy(Qt::StrongFocus);
+    splashView->setFocus(Qt::OtherFocusReason);
     if (loadingView)
         loadingView->raise();
 }

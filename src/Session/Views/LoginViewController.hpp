@@ -35,6 +35,9 @@ public:
     static constexpr int maxContentWidth = 560;
 
     std::shared_ptr<LoginViewOutput> output;
+    // Whether the help button ("NO_ACCOUNT", above the sign-in button) shows; set before the
+    // view loads, when the app has a help screen to open.
+    bool offersHelp = false;
 
     State state() const { return state_; }
 

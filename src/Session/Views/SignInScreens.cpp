@@ -239,6 +239,7 @@ SignInScreens::LoginModule SignInScreens::makeLoginModule()
 {
     auto& d = dependencies_;
     auto screen = std::make_shared<LoginViewController>(d.texts);
+    screen->offersHelp = static_cast<bool>(d.makeHelp);
     LoginInteractorServices services{d.loginProvider, d.keychain, d.session,  d.monitoring,
                                      d.config,        d.texts,    d.mainQueue};
     services.unsupportedText = d.unsupportedText;

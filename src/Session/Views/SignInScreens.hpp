@@ -52,7 +52,7 @@ struct SignInScreensDependencies {
     OAuthWebSettings webSettings;
     // The shell's main tabs, with a push message to open; an empty function pushes nothing.
     std::function<MainTabsScreen(const std::optional<XJNotification>&)> makeMainTabs;
-    // The help screen pushed by the (hidden) help button; may be empty.
+    // The help screen pushed by the login screen's help button; empty: the button is hidden.
     std::function<std::shared_ptr<ViewController>()> makeHelp;
     // The device side of a sign-out without a request (account screen, expired session).
     std::function<void()> signOutLocally = [] {};

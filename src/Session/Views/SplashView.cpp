@@ -8,12 +8,12 @@
 namespace fleet {
 
 SplashView::SplashView(const Localization& texts, QWidget* parent)
-    : View(parent), logoImageView(new QLabel(this)), activityView(new ActivityView(texts, std::nullopt, 45, 2, this))
+    : View(parent), logoImageView(new QLabel(this)), activityView(new ActivityView(texts, std::nullopt, 45, 1, this))
 {
     setBackgroundColor(Qt::white);
     logoImageView->setPixmap(signInImage(SignInImage::splashLogo, devicePixelRatioF()));
     logoImageView->setAccessibleName(QString::fromStdString(texts.text("SIGN_IN")));
-    activityView->resize(36, 36);
+    activityView->resize(spinnerSize, spinnerSize);
     activityView->hide();
 }
 
@@ -35,7 +35,7 @@ void SplashView::resizeEvent(QResizeEvent* event)
     const QSize logo = logoImageView->pixmap().deviceIndependentSize().toSize();
     logoImageView->setGeometry((width() - logo.width()) / 2, (height() - logo.height()) / 2, logo.width(),
                                logo.height());
-    activityView->move((width() - activityView->width()) / 2, logoImageView->geometry().bottom() + 32);
+    activityView->move((width() - activityView->width()) / 2, logoImageView->geometry().bottom() + 1 + spinnerGap);
 }
 
 } // namespace fleet

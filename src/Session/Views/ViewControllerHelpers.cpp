@@ -14,15 +14,6 @@
 
 namespace fleet {
 
-void setScreenBackground(QWidget& root, const QColor& color)
-{
-    applyKitPalette(root);
-    root.setAutoFillBackground(true);
-    QPalette palette = root.palette();
-    palette.setColor(QPalette::Window, color);
-    root.setPalette(palette);
-}
-
 bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message, const Localization& texts)
 {
     QWidget* window = anyWidgetOfTheWindow.window();

@@ -2,6 +2,7 @@
 
 #include "Commons/ResultViewState.hpp"
 #include "Commons/Views/ResultBanner.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 
 #include <QColor>
 #include <QString>
@@ -23,8 +24,5 @@ class ViewController;
 // A PopUpWithButton ("GOT_IT") across the top of the window that holds the widget; one at a
 // time: nothing happens while one is shown. The button removes it. Returns whether it showed.
 bool showWindowPopUp(QWidget& anyWidgetOfTheWindow, const QString& message, const Localization& texts);
-
-// A screen's root in the kit's palette over a background of its own colour.
-void setScreenBackground(QWidget& root, const QColor& color);
 
 } // namespace fleet
