@@ -3,6 +3,8 @@
 #include "App/DeeplinkHandler.hpp"
 #include "App/ForwardedLinks.hpp"
 #include "App/PushHandler.hpp"
+#include "Help/QuestionsAndAnswers.hpp"
+#include "Help/WhatIsNew.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/ImageCache.hpp"
@@ -302,6 +304,21 @@ void readStoredRow(std::string_view bytes)
     rows.read(bytes);
 }
 
+// The help files as the screens read them.
+void readQuestionsFile(std::string_view bytes)
+{
+    auto decoded = decodeFAQData(bytes);
+    if (const auto* data = decoded.valueIf())
+        for (const auto& model : data->list)
+            (void)model.text_id.size();
+}
+
+void readWhatIsNewFile(std::string_view bytes)
+{
+    std::string error;
+    (void)whatIsNewMessages(bytes, &error);
+}
+
 } // namespace
 
 const std::vector<InputReader>& inputReaders()
@@ -317,6 +334,8 @@ const std::vector<InputReader>& inputReaders()
         {"image-cache-file", readImageCacheFile},
         {"stored-row", readStoredRow},
         {"instance-lines", readInstanceLines},
+        {"questions-file", readQuestionsFile},
+        {"whats-new-file", readWhatIsNewFile},
     };
     return readers;
 }
