@@ -136,7 +136,8 @@ void SurveyAppManager::showAlert(const std::string& language)
                            self.logSurveyEvent(laterAnswer(count));
                            self.laterSurveyEventCount.setValue(count + 1);
                            self.scheduleAlert();
-                       })});
+                       }),
+                       true});
     view->showAlert(questionText(language), std::nullopt, std::move(choices));
 }
 
@@ -241,7 +242,8 @@ void AppRatingManager::showAlert()
                            self.logRateEvent(laterAnswer(count));
                            self.laterEventCount.setValue(count + 1);
                            self.timeToDisplayAlert.setValue(later(self.d_.prompt.now(), updateDelay));
-                       })});
+                       }),
+                       true});
     view->showAlert(localized(d_.prompt.texts, "HOW_ARE_WE_DOING"),
                     localized(d_.prompt.texts, "WHETHER_YOU_LIKE_THE_APP"), std::move(choices));
 }

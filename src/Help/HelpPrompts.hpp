@@ -21,6 +21,8 @@ class Localization;
 struct HelpPromptChoice {
     std::string title;
     std::function<void()> action;
+    // What Escape chooses on a desktop ("ASK_ME_LATER"); at most one per prompt.
+    bool isCancel = false;
 };
 
 // Where the prompts show: modal dialogs over the window. Main queue.

@@ -222,6 +222,17 @@ TEST_F(HelpEndToEndTest, TheRatingPromptAsksOnATabSwitchAndStoresTheFeedback)
     shoot("help-rating-window.png", {1280, 800});
     shootWidget(*alert->view()->window(), "help-rating-prompt.png");
 
+    // Escape puts it off for three days; due again, the next switch asks again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presentedOnTop(); }, longWait));
+    EXPECT_EQ(services->appRating()->laterEventCount.value(), 2);
+    EXPECT_GT(*services->appRating()->timeToDisplayAlert.value(),
+              std::chrono::system_clock::now() + std::chrono::hours(71));
+    services->appRating()->timeToDisplayAlert.setValue(std::chrono::system_clock::now() - std::chrono::hours(1));
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other == 0 ? 1 : 0], Qt::LeftButton);
+    alert = waitForPresented<AlertController>();
+    ASSERT_TRUE(alert);
+
     QAbstractButton* needsWork = alertButton(alert, "NEEDS_WORK");
     ASSERT_TRUE(needsWork);
     QTest::mouseClick(needsWork, Qt::LeftButton);
@@ -255,7 +266,8 @@ TEST_F(HelpEndToEndTest, TheRatingPromptAsksOnATabSwitchAndStoresTheFeedback)
 
     // Answered: the next switch puts up nothing (the survey's remote switch is off here).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presentedOnTop(); }, longWait));
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other == 0 ? 1 : 0], Qt::LeftButton);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other], Qt::LeftButton);
+    ASSERT_EQ(mainTabs()->selectedIndex(), other);
     QTest::qWait(500);
     EXPECT_FALSE(presentedOnTop());
 }

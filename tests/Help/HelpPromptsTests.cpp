@@ -188,6 +188,9 @@ TEST(AppRatingTest, ShowsOnlyAfterTheWaitAndStrictlyAfterTheStoredTime)
         titles.push_back(choice.title);
     EXPECT_EQ(titles, (std::vector<std::string>{f.texts.text("LIKE_IT"), f.texts.text("NEEDS_WORK"),
                                                 f.texts.text("ASK_ME_LATER")}));
+    // Escape puts it off; the answers are no cancel.
+    EXPECT_EQ(f.view->alerts[0].choices[2].isCancel, true);
+    EXPECT_FALSE(f.view->alerts[0].choices[0].isCancel || f.view->alerts[0].choices[1].isCancel);
     // While it is up a switch puts up no second one.
     rating->showAlertIfNeeded();
     EXPECT_EQ(f.view->alerts.size(), 1u);

@@ -23,7 +23,8 @@ void HelpPromptDialogs::showAlert(const std::string& title, const std::optional<
                                          message ? std::optional(QString::fromStdString(*message)) : std::nullopt);
     for (auto& choice : choices)
         alert->addAction(std::make_shared<AlertAction>(QString::fromStdString(choice.title),
-                                                       AlertAction::Style::defaultStyle,
+                                                       choice.isCancel ? AlertAction::Style::cancel
+                                                                       : AlertAction::Style::defaultStyle,
                                                        [action = std::move(choice.action)](AlertAction&) {
                                                            if (action)
                                                                action();

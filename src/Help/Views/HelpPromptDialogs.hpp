@@ -11,7 +11,8 @@ class Localization;
 class ViewController;
 
 // The prompts as the kit's alerts: modal dialogs over the window at a desktop's width, shown
-// from the screen on top (the last one presented over the navigation's top screen).
+// from the screen on top (the last one presented over the navigation's top screen). Escape
+// chooses the prompt's cancel choice (its "ask me later"); without one the alert stays.
 class HelpPromptDialogs final : public HelpPromptView {
 public:
     explicit HelpPromptDialogs(std::function<std::shared_ptr<ViewController>()> topScreen)
