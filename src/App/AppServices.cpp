@@ -61,6 +61,10 @@
 #include "Storage/MigratorToVersion2.hpp"
 #include "Storage/PushStorage.hpp"
 #include "Units/EditList/ItemsManager.hpp"
+#include "Video/CameraVisibilityStore.hpp"
+#include "Video/VideoServiceClient.hpp"
+#include "Video/VideoToken.hpp"
+#include "Video/VideoUnitsList.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -207,6 +211,7 @@ std::optional<std::string> processEnvironment(const std::string& name)
 
 struct AppServices::Observations {
     ObservationToken pollHealth;
+    ObservationToken videoSignIn;
 };
 
 std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesystem::path& file)
@@ -528,6 +533,26 @@ AppServices::AppServices(AppServicesOptions options)
 
     LogoutServices logout{*session_, *actions_,       *monitoringStart_, *keychain_,
                           storage_,  location_.get(), mobileApps_.get()};
+    videoQueue_ = std::make_shared<SerialQueue>("video.work");
+    videoToken_ = std::make_shared<VideoTokenSource>(actions_, [session = session_.get()] {
+        const auto user = session->user();
+        return user ? user->id : std::int64_t{0};
+    });
+    videoClient_ = std::make_shared<VideoServiceClient>(
+        http_, VideoServiceAddresses{config_->videoServiceUrl(), config_->videoPlatformUrl()}, videoToken_,
+        videoQueue_);
+    cameraVisibility_ = std::make_shared<CameraVisibilityStore>();
+    // The video token and the camera choices belong to one sign-in: another account's unit of
+    // the same id starts afresh.
+    const auto dropVideoState = [token = videoToken_, main = options_.mainQueue,
+                                 visibility = std::weak_ptr<CameraVisibilityStore>(cameraVisibility_)] {
+        token->clear();
+        main->async([visibility] {
+            if (auto store = visibility.lock())
+                store->clear();
+        });
+    };
+    logout.clearSessionState = dropVideoState;
     noteUnset(logout.missing());
     logout_ = LogoutFacade::make(std::move(logout));
 
@@ -542,6 +567,7 @@ AppServices::AppServices(AppServicesOptions options)
     // The login module starts the poll after every sign-in and answers its errors.
     noteUnset(login.missing());
     login_ = LoginManager::make(std::move(login));
+    observations_->videoSignIn = login_->didLogin.connect([dropVideoState](const auto&) { dropVideoState(); });
 
     if (!options_.soundPlayer)
         options_.soundPlayer = std::make_shared<SilentPlayer>();
@@ -737,6 +763,25 @@ UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() c
     dependencies.defaults = defaults_.get();
     dependencies.hourFormatDefault = "HH:mm";
     return dependencies;
+}
+
+std::shared_ptr<VideoUnitsListInteractor> AppServices::makeVideoUnitsInteractor() const
+{
+    VideoUnitsListDependencies dependencies;
+    dependencies.actions = actions_;
+    dependencies.storage = storage_;
+    dependencies.fleet = liveFleet_;
+    dependencies.mainQueue = options_.mainQueue;
+    auto units = std::make_shared<UnitsEditManager>(ItemsManagerDependencies{
+        actions_, storage_, monitoring_, nullptr, [session = session_.get()] { return session->user(); }});
+    dependencies.searchVideoUnits = [units](std::function<void()> done) {
+        units->loadExtendedItems([done = std::move(done)](const auto&) { done(); });
+    };
+    const auto language = defaults_->string(Localization::languageKey).value_or("en");
+    dependencies.preferredLanguages = [language] { return std::vector<std::string>{language}; };
+    dependencies.keepLive = keepOpenedUnitLive(actions_, monitoring_);
+    dependencies.texts = texts_.get();
+    return VideoUnitsListInteractor::make(std::move(dependencies));
 }
 
 std::shared_ptr<AddGeofenceInteractor> AppServices::makeAddGeofenceInteractor() const

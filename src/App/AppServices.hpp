@@ -79,6 +79,10 @@ class TabLists;
 class UserDefaults;
 class DstTimeFacade;
 class EventLoadingFacade;
+class CameraVisibilityStore;
+class VideoServiceClient;
+class VideoTokenSource;
+class VideoUnitsListInteractor;
 class HistorySessionSource;
 struct UnitInfoHistoryInteractorDependencies;
 
@@ -255,6 +259,17 @@ public:
     // (the screens add the device's clock style).
     UnitInfoHistoryInteractorDependencies historyScreenDependencies() const;
 
+    // The video service of the build: its client (completions on the video queue) and the
+    // sign-in's video token it waits for, dropped at every sign-in and logout.
+    const std::shared_ptr<VideoServiceClient>& videoClient() const { return videoClient_; }
+    const std::shared_ptr<VideoTokenSource>& videoToken() const { return videoToken_; }
+    const std::shared_ptr<DispatchQueue>& videoQueue() const { return videoQueue_; }
+    // The cameras the user chose to show, per unit, for this sign-in: cleared at every sign-in
+    // and logout. Main queue.
+    const std::shared_ptr<CameraVisibilityStore>& cameraVisibility() const { return cameraVisibility_; }
+    // The video tab list's data side over the live fleet and the session's calls.
+    std::shared_ptr<VideoUnitsListInteractor> makeVideoUnitsInteractor() const;
+
     // The one-time move of the older store's received messages into the push store; at
     // launch, before the first window.
     void migrateOlderStore();
@@ -337,6 +352,10 @@ private:
     std::shared_ptr<PollMessageNotifier> pollMessages_;
     std::shared_ptr<DstTimeFacade> dst_;
     std::shared_ptr<const HistorySessionSource> historySession_;
+    std::shared_ptr<DispatchQueue> videoQueue_;
+    std::shared_ptr<VideoTokenSource> videoToken_;
+    std::shared_ptr<VideoServiceClient> videoClient_;
+    std::shared_ptr<CameraVisibilityStore> cameraVisibility_;
     struct Observations;
     std::unique_ptr<Observations> observations_;
     std::vector<std::string> unset_;

@@ -170,9 +170,12 @@ std::string DemoServer::baseUrl() const
 std::map<std::string, std::string> DemoServer::tileSources() const
 {
     const std::string base = baseUrl();
+    // The simulated video service answers on the server's own address.
     return {{"osm_tile_url", base + "/tiles/osm"},
             {"google_tile_url", base + "/tiles/google"},
-            {"google_maps_key", mapKey}};
+            {"google_maps_key", mapKey},
+            {"video_service_url", base},
+            {"video_platform_url", base}};
 }
 
 void DemoServer::stop()

@@ -45,7 +45,8 @@ public:
     static constexpr const char* demoUser = "demo";
     // The key its keyed raster tiles answer to (the simulator's own).
     static constexpr const char* mapKey = "fleet-sim-map-key";
-    // The configuration texts that point the map's public tile sources at the server.
+    // The configuration texts that point the map's public tile sources and the video service at
+    // the server.
     std::map<std::string, std::string> tileSources() const;
 
 private:

@@ -195,6 +195,14 @@ void ConfigManager::parse(const Json& config)
         feedbackEmail_ = *value;
     if (auto value = textOf(config, "help_url", 2))
         helpUrl_ = *value;
+    // A trailing slash would double the routes' own.
+    for (auto [key, field] :
+         {std::pair{"video_service_url", &videoServiceUrl_}, {"video_platform_url", &videoPlatformUrl_}})
+        if (auto value = textOf(config, key, 2)) {
+            *field = *value;
+            while (!field->empty() && field->back() == '/')
+                field->pop_back();
+        }
     if (auto value = textOf(config, "google_maps_key", 2)) {
         googleMapsKey_ = *value;
         isGoogleMapsKeyExist_ = true;

@@ -99,6 +99,11 @@ public:
     void setSdkUrl(std::string url);
     std::string feedbackEmail() const override { return feedbackEmail_; }
     std::string helpUrl() const override { return helpUrl_; }
+    // The video service ("video_service_url": scheme and host, no trailing slash) and the
+    // platform address it is told to serve ("video_platform_url"); both fixed for a build and
+    // independent of the server signed in to. Empty when the build has no video service.
+    std::string videoServiceUrl() const { return videoServiceUrl_; }
+    std::string videoPlatformUrl() const { return videoPlatformUrl_; }
     bool isGoogleMapsKeyExist() const override { return isGoogleMapsKeyExist_; }
     std::string googleMapsKey() const override { return googleMapsKey_; }
     std::string analyticsKey() const override { return analyticsKey_; }
@@ -143,6 +148,8 @@ private:
     std::string sdkUrl_;
     std::string feedbackEmail_;
     std::string helpUrl_;
+    std::string videoServiceUrl_;
+    std::string videoPlatformUrl_;
     bool isGoogleMapsKeyExist_ = false;
     std::string googleMapsKey_;
     std::string analyticsKey_;

@@ -137,6 +137,8 @@ void LogoutFacade::finish(bool deleteToken, const std::optional<KeychainUser>& a
         services_.monitoring.stopMonitoring();
         if (services_.location)
             services_.location->stopUpdating();
+        if (services_.clearSessionState)
+            services_.clearSessionState();
     } else {
         services_.session.setEnding(false);
     }

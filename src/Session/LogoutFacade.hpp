@@ -41,6 +41,9 @@ struct LogoutServices {
     std::shared_ptr<DataStorage> storage;
     LocationProvider* location = nullptr;
     MobileAppsProvider* mobileApps = nullptr;
+    // What other features keep of the session (the video token, the cameras' visibility),
+    // dropped with it.
+    std::function<void()> clearSessionState;
 
     std::vector<std::string> missing() const
     {

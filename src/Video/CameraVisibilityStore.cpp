@@ -107,4 +107,15 @@ std::optional<bool> CameraVisibilityStore::isMapVisible(std::int64_t unitId, std
     return byTime == filesMap_.end() ? std::nullopt : found(byTime->second, *time);
 }
 
+void CameraVisibilityStore::clear()
+{
+    finish();
+    streams_.clear();
+    files_.clear();
+    liveMap_.clear();
+    filesMap_.clear();
+    unitId_.reset();
+    time_.reset();
+}
+
 } // namespace fleet

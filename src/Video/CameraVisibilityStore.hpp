@@ -32,7 +32,7 @@ struct Files { // the cameras whose saved files of a time are shown
 using VideoEntity = std::variant<videoEntity::Map, videoEntity::Streams, videoEntity::Files>;
 
 // The user's choices of shown cameras and map, per unit, in memory for the session: the
-// sign-in owns one and drops it at logout, so another account's unit of the same id starts
+// app owns one and clears it at every sign-in and logout, so another account's unit of the same id starts
 // afresh. A screen subscribes for a unit before it opens the visibility panel; the panel
 // saves, and the subscriber hears the choices that changed, or that nothing did.
 //
@@ -53,6 +53,9 @@ public:
     // current unit (nothing is stored then): the subscription is finished. A files choice
     // without a time is ignored.
     void save(std::int64_t unitId, const std::vector<VideoEntity>& entities);
+
+    // Forgets every choice (the sign-in ended); a subscription is finished.
+    void clear();
 
     std::optional<std::vector<std::int64_t>> visibleStreams(std::int64_t unitId) const;
     std::optional<std::vector<std::int64_t>> visibleFiles(std::int64_t unitId, double time) const;

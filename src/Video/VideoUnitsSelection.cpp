@@ -42,8 +42,22 @@ VideoSettings videoSettingsFor(const Unit& unit, const std::optional<std::vector
 
 bool isListableVideoUnit(const Unit& unit)
 {
+    return isListableVideoUnit(unit, unit.videoSettings.value_or(VideoSettings{}));
+}
+
+bool isListableVideoUnit(const Unit& unit, const VideoSettings& settings)
+{
     const auto mask = intValue(unit.videoChannelMask());
-    return !unit.enabledVideoChannels().empty() && mask && *mask != 0;
+    return !enabledVideoChannels(settings).empty() && mask && *mask != 0;
+}
+
+std::vector<std::int64_t> enabledVideoChannels(const VideoSettings& settings)
+{
+    std::vector<std::int64_t> channels;
+    for (const auto& entry : settings.settings)
+        if (entry.flags & 1)
+            channels.push_back(entry.channel);
+    return channels;
 }
 
 } // namespace fleet

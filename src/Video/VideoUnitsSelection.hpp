@@ -38,5 +38,9 @@ VideoSettings videoSettingsFor(const Unit& unit, const std::optional<std::vector
 // A unit the list shows: one enabled camera at least, and a channel mask that is a non-zero
 // decimal integer.
 bool isListableVideoUnit(const Unit& unit);
+// The same with the settings read for it (the unit's own are then passed over).
+bool isListableVideoUnit(const Unit& unit, const VideoSettings& settings);
+// The channels offered as cameras: bit 0 of their flags, in the settings' order.
+std::vector<std::int64_t> enabledVideoChannels(const VideoSettings& settings);
 
 } // namespace fleet

@@ -79,9 +79,16 @@ class AppEndToEndTest : public ::testing::Test {
 protected:
     AppEndToEndTest() = default;
     // A fixture whose server runs with these options ("--control" is always among them).
-    explicit AppEndToEndTest(std::vector<std::string> serverOptions) : serverOptions_(std::move(serverOptions))
+    // The server is made from them as the members are, so "--control" joins them there (a
+    // body runs too late).
+    explicit AppEndToEndTest(std::vector<std::string> serverOptions)
+        : serverOptions_(withControl(std::move(serverOptions)))
     {
-        serverOptions_.push_back("--control");
+    }
+    static std::vector<std::string> withControl(std::vector<std::string> options)
+    {
+        options.push_back("--control");
+        return options;
     }
     void SetUp() override
     {

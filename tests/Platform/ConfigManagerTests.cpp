@@ -83,6 +83,17 @@ TEST(ConfigManagerTest, TakesValuesOfTheirTypeAndLength)
     EXPECT_EQ(config.activeColorCode(), 0xFF0000FFu);
 }
 
+TEST(ConfigManagerTest, TheVideoServiceAddressesLoseTrailingSlashes)
+{
+    // The routes add their own "/v1/…": a configured "https://video.example.com/" must not
+    // make "//v1".
+    const auto config =
+        read(R"({"video_service_url":"https://video.example.com//","video_platform_url":"https://api.example.com"})");
+    EXPECT_EQ(config.videoServiceUrl(), "https://video.example.com");
+    EXPECT_EQ(config.videoPlatformUrl(), "https://api.example.com");
+    EXPECT_EQ(read(R"({"video_service_url":5})").videoServiceUrl(), "");
+}
+
 TEST(ConfigManagerTest, ChoosesTheAnalyticsKeyOnPremiseFirst)
 {
     EXPECT_EQ(read(R"({"is_local":true,"is_whitelabel":true})").analyticsKey(), ConfigManager::localAnalyticsKey());

@@ -20,6 +20,7 @@
 #include "App/Views/ReportScreens.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
+#include "App/Views/VideoTab.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/KitText.hpp"
@@ -375,6 +376,10 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
         auto self = weak.lock();
         return self ? self->makeDashboardTab(kind) : TabScreen{};
     });
+    screens.try_emplace(TabContentType::video, [weak = weak_from_this()](TabContentType kind) {
+        auto self = weak.lock();
+        return self ? self->makeVideoTab(kind) : TabScreen{};
+    });
     auto router =
         std::make_shared<MainTabRouter>(container, std::move(screens), [weak = weak_from_this()](TabContentType kind) {
             auto self = weak.lock();
@@ -640,6 +645,23 @@ TabScreen AppController::makeDashboardTab(TabContentType kind)
     };
     auto tab = fleet::makeDashboardTab(services_, navigation, std::move(openUnit), std::move(openActions),
                                        services_.options().screenScale);
+    screen.controller = std::move(tab.controller);
+    screen.module = std::move(tab.module);
+    return screen;
+}
+
+TabScreen AppController::makeVideoTab(TabContentType kind)
+{
+    TabScreen screen;
+    screen.kind = kind;
+    screen.item = tabBarItem(kind,
+                             QString::fromStdString(services_.tabLists().title(
+                                 kind, [this](std::string_view key) { return services_.texts().text(key); })),
+                             *icons_, baseColor(window_));
+    auto tab = fleet::makeVideoTab(services_, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        return self ? self->navigation_ : nullptr;
+    });
     screen.controller = std::move(tab.controller);
     screen.module = std::move(tab.module);
     return screen;

@@ -126,6 +126,7 @@ private:
     TabScreen makeMapTab(TabContentType kind);
     TabScreen makeGeofencesTab(TabContentType kind);
     TabScreen makeDashboardTab(TabContentType kind);
+    TabScreen makeVideoTab(TabContentType kind);
     void showMapLayers(MapLayerType current, std::function<void(MapLayerType)> select);
     // The action sheets' route to the commands list.
     std::function<void(const std::vector<Unit>&)> commandsRoute() const;

@@ -296,8 +296,18 @@ void FleetModel::setCustomProperty(std::int64_t id, const std::string& name, con
 
 std::map<std::string, std::string> FleetModel::customProperties(std::int64_t id) const
 {
-    auto it = props_.find(id);
-    return it == props_.end() ? std::map<std::string, std::string>{} : it->second;
+    std::map<std::string, std::string> props;
+    // A camera unit's own properties, under what the account wrote.
+    if (auto cameras = kindOf(id) == ItemKind::unit ? cameraSetup(id) : std::nullopt) {
+        props["whvm"] = "1";
+        props["video_channel_mask"] = cameras->mask;
+        if (!cameras->maskOverride.empty())
+            props["video_channel_mask_user_override"] = cameras->maskOverride;
+    }
+    if (auto it = props_.find(id); it != props_.end())
+        for (const auto& [name, value] : it->second)
+            props[name] = value;
+    return props;
 }
 
 bool FleetModel::neverReports(std::int64_t unitId) const
@@ -480,6 +490,8 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
         // Every right on the unit (in the 63 bits a store keeps) but one, which one device type's
         // command needs.
         item["uacl"] = std::numeric_limits<std::int64_t>::max() & ~(std::int64_t(1) << 40);
+        if (auto cameras = cameraSetup(id); cameras && !cameras->allViewRights)
+            item["uacl"] = item["uacl"].get<std::int64_t>() & ~(std::int64_t(1) << 35);
     }
     if (dataFlags & flags::customProps) {
         json prp = propsJson(id);
@@ -522,8 +534,12 @@ json FleetModel::unitJson(std::int64_t id, std::uint64_t dataFlags, double t) co
                         {"2", sensor(fuelSensorId, "Fuel level", "fuel level", "l", "fuel_lvl")},
                         {"3", sensor(3, "Power", "voltage", "V", "pwr_ext")}};
     }
+    const auto cameras = cameraSetup(id);
+    if (cameras && (dataFlags & (flags::advanced | flags::profile)))
+        item["vp"] = {{"status_flags", cameras->statusFlags}};
     if (dataFlags & flags::profile) {
-        item["vp"] = json::object();
+        if (!cameras)
+            item["vp"] = json::object();
         item["pflds"] = {{"1", {{"id", 1}, {"n", "registration_plate"}, {"v", "SIM " + std::to_string(id)}}},
                          {"2", {{"id", 2}, {"n", "brand"}, {"v", "Generic"}}},
                          {"3", {{"id", 3}, {"n", "year"}, {"v", std::to_string(2010 + id % 15)}}}};

@@ -36,6 +36,17 @@ enum class ItemKind {
     user
 };
 
+// A unit with cameras (FleetVideo.cpp), and how it differs from one the video list shows.
+struct CameraSetup {
+    int statusFlags = 2;       // its "status_flags" profile value
+    std::string mask;          // "video_channel_mask"
+    std::string maskOverride;  // "video_channel_mask_user_override"; empty: none
+    nlohmann::json settings;   // the list of "unit/get_video_settings"
+    bool settingsFail = false; // that call answers an error
+    bool videoCommand = true;  // its device knows a video command
+    bool allViewRights = true; // false: the user lacks one right the cameras need
+};
+
 struct FleetOptions {
     int units = 50;
     std::uint64_t seed = 1;
@@ -43,6 +54,7 @@ struct FleetOptions {
     double startTime = 1767268800; // 2026-01-01 12:00 UTC
     int monitored = 50;            // units on the user's saved monitored list
     bool groupUnits = false;       // the user's map setting that groups nearby units ("m_gu")
+    bool cameras = true;           // some of the first units carry cameras (cameraSetup)
     std::string userName = "demo";
 };
 
@@ -129,6 +141,8 @@ public:
     // the device type of a unit (0 for another item).
     static nlohmann::json unitCommands(int hw);
     int hardwareTypeOf(std::int64_t unitId) const;
+    // The cameras of a unit; none for a unit without (FleetVideo.cpp).
+    std::optional<CameraSetup> cameraSetup(std::int64_t unitId) const;
     nlohmann::json drivers(std::int64_t unitId) const;
     nlohmann::json trailers(std::int64_t unitId) const;
 

@@ -570,6 +570,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return *reply;
     if (auto reply = mobileAppCall(context.session->userId, svc, params))
         return *reply;
+    if (auto reply = cameraCall(svc, params))
+        return *reply;
     if (auto reply = commandCall(svc, params))
         return *reply;
     if (auto reply = reportCall(*context.session, context.now, svc, params, context.file))
@@ -679,7 +681,8 @@ json FleetServer::signIn(const std::string& credential, bool byToken)
                 {"unit_sensors", 1},
                 {"messages", 1},
                 {"locator", 1},
-                {"google_service", options_.googleService ? 1 : 0}}}}}};
+                {"google_service", options_.googleService ? 1 : 0},
+                {"videomonitoring", options_.videoService ? 1 : 0}}}}}};
 }
 
 json FleetServer::updateDataFlags(Context& context, const json& params)

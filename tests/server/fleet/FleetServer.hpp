@@ -50,6 +50,8 @@ struct ServerOptions {
     // The account's services grant the keyed raster tiles ("google_service"), which answer only
     // to this key (the simulator's own, not a key of any real service).
     bool googleService = false;
+    // The account's services grant video ("videomonitoring"): the app then shows the video tab.
+    bool videoService = false;
     std::string mapKey = "fleet-sim-map-key";
 };
 
@@ -215,6 +217,9 @@ private:
         nlohmann::json tags;
     };
     void videoRoutes();
+    // The Remote API calls about cameras: their settings, and a camera unit's video command
+    // among its templates (none for other calls).
+    std::optional<nlohmann::json> cameraCall(const std::string& svc, const nlohmann::json& params);
     bool videoAuthorised(const httplib::Request& req, httplib::Response& res);
     std::vector<VideoClip>& videoClipsLocked(std::int64_t unitId);
     Session* liveSession(const std::string& sid, double time);
@@ -251,6 +256,7 @@ private:
     std::map<std::string, VideoStream> videoStreams_;
     std::map<std::int64_t, std::vector<VideoClip>> videoClips_;
     int videoSerial_ = 0;
+    std::map<std::int64_t, nlohmann::json> cameraSettings_; // as "unit/update_video_settings" wrote them
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -52,6 +52,103 @@ std::string dayOf(double time)
 
 } // namespace
 
+std::optional<CameraSetup> FleetModel::cameraSetup(std::int64_t unitId) const
+{
+    const auto place = unitId - firstUnitId;
+    if (!options_.cameras || place < 0 || place >= unitCount())
+        return std::nullopt;
+    const auto camera = [](int channel, const char* name, int flags = 1) {
+        return json{{"channel", channel}, {"flags", flags}, {"name", name}};
+    };
+    CameraSetup setup;
+    switch (place) {
+    case 0: // four named cameras, the first one saving by itself
+        setup.mask = "15";
+        setup.settings = {camera(1, "Front", 3), camera(2, "Cabin"), camera(3, "Rear"), camera(4, "Cargo")};
+        break;
+    case 2: // cameras the device has not numbered yet
+        setup.mask = "3";
+        setup.settings = {camera(-1, "Left"), camera(-1, "")};
+        break;
+    case 4: // channels 1 and 3, and no settings from the server
+        setup.mask = "5";
+        setup.settingsFail = true;
+        break;
+    case 6: // a status other than 0 and 1, below zero
+        setup.statusFlags = -1;
+        setup.mask = "1";
+        setup.settings = {camera(1, "Dashcam")};
+        break;
+    case 8: // the device reports no video
+        setup.statusFlags = 1;
+        setup.mask = "1";
+        setup.settings = {camera(1, "Front")};
+        break;
+    case 10: // the user may not watch
+        setup.allViewRights = false;
+        setup.mask = "1";
+        setup.settings = {camera(1, "Front")};
+        break;
+    case 12: // the device knows no video command
+        setup.videoCommand = false;
+        setup.mask = "1";
+        setup.settings = {camera(1, "Front")};
+        break;
+    case 14: // no channel is a camera
+        setup.mask = "0";
+        setup.settings = {camera(1, "Front")};
+        break;
+    case 16: // the user's mask is empty ("0"), the device's counts
+        setup.maskOverride = "0";
+        setup.mask = "3";
+        setup.settings = {camera(1, "Road"), camera(2, "Driver")};
+        break;
+    case 18: // twelve cameras
+        setup.mask = "4095";
+        setup.settings = json::array();
+        for (int channel = 1; channel <= 12; ++channel)
+            setup.settings.push_back(camera(channel, ("Camera " + std::to_string(channel)).c_str()));
+        break;
+    default:
+        return std::nullopt;
+    }
+    return setup;
+}
+
+std::optional<json> FleetServer::cameraCall(const std::string& svc, const json& params)
+{
+    if (svc != "unit/get_video_settings" && svc != "unit/update_video_settings" && svc != "core/get_hw_cmds")
+        return std::nullopt;
+    const auto key = svc == "core/get_hw_cmds" ? "unitId" : "itemId";
+    const bool integral = params.is_object() && params.contains(key) && params[key].is_number_integer();
+    const auto unitId = integral ? params[key].get<std::int64_t>() : 0;
+    const auto cameras = model_.kindOf(unitId) == ItemKind::unit ? model_.cameraSetup(unitId) : std::nullopt;
+    if (svc == "core/get_hw_cmds") {
+        auto reply = commandCall(svc, params);
+        // A camera device's templates hold its video command too.
+        if (reply && reply->is_object() && !reply->contains("error") && cameras && cameras->videoCommand)
+            (*reply)["live_video_stream"] = {{"name", "Live video"}, {"hw_format", 1}};
+        return reply;
+    }
+    if (!integral || model_.kindOf(unitId) != ItemKind::unit)
+        return json{{"error", 7}};
+    if (svc == "unit/get_video_settings") {
+        if (cameras && cameras->settingsFail)
+            return json{{"error", 5}};
+        if (auto written = cameraSettings_.find(unitId); written != cameraSettings_.end())
+            return json{{"settings", written->second}};
+        return json{{"settings", cameras ? cameras->settings : json::array()}};
+    }
+    // unit/update_video_settings: {"itemId", "settings": [{"channel", "flags", "name"}]}
+    if (!params.contains("settings") || !params["settings"].is_array())
+        return json{{"error", 4}};
+    for (const auto& entry : params["settings"])
+        if (!entry.is_object() || !entry.contains("channel") || !entry["channel"].is_number_integer())
+            return json{{"error", 4}};
+    cameraSettings_[unitId] = params["settings"];
+    return json::object();
+}
+
 bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response& res)
 {
     {

@@ -21,6 +21,8 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --monitored N         units on the user's saved monitored list (default 50)
   --group-units         the user's map groups nearby units into clusters
   --google-service      the account may use the keyed raster tiles (/tiles/google/…)
+  --video-service       the account may watch its units' cameras (the video tab)
+  --no-cameras          no unit carries cameras
   --map-key K           the key those tiles answer to (default fleet-sim-map-key)
   --tls                 serve HTTPS with a certificate made at start
   --cert-out FILE       with --tls: write that certificate (never its key) to FILE
@@ -88,6 +90,10 @@ int main(int argc, char** argv)
             options.fleet.groupUnits = true;
         else if (arg == "--google-service")
             options.googleService = true;
+        else if (arg == "--video-service")
+            options.videoService = true;
+        else if (arg == "--no-cameras")
+            options.fleet.cameras = false;
         else if (arg == "--map-key")
             options.mapKey = value();
         else if (arg == "--tls")
