@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FleetModel.hpp"
+#include "FleetVideoMedia.hpp"
 
 namespace httplib {
 class Server;
@@ -52,6 +53,8 @@ struct ServerOptions {
     bool googleService = false;
     // The account's services grant video ("videomonitoring"): the app then shows the video tab.
     bool videoService = false;
+    // gst-launch-1.0 makes the cameras' pictures at start, and saved clips when asked (the demo).
+    bool videoMedia = false;
     std::string mapKey = "fleet-sim-map-key";
 };
 
@@ -257,6 +260,7 @@ private:
     std::map<std::int64_t, std::vector<VideoClip>> videoClips_;
     int videoSerial_ = 0;
     std::map<std::int64_t, nlohmann::json> cameraSettings_; // as "unit/update_video_settings" wrote them
+    std::unique_ptr<VideoMedia> videoMedia_;                 // with videoMedia
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -186,6 +186,8 @@ std::vector<FleetServer::VideoClip>& FleetServer::videoClipsLocked(std::int64_t 
 
 void FleetServer::videoRoutes()
 {
+    if (options_.videoMedia && !videoMedia_)
+        videoMedia_ = std::make_unique<VideoMedia>();
     const auto startStream = [this](const httplib::Request& req, httplib::Response& res) {
         if (!videoAuthorised(req, res))
             return;
@@ -226,11 +228,73 @@ void FleetServer::videoRoutes()
                                                     req.matches[2].str() + "/playback.m3u8");
                  });
 
+    // A stream's playlist and segments go to a player, which sends no token: the stream's id,
+    // which only a token's holder learnt, is what opens them.
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/(live|playback)\.m3u8)", [this](const httplib::Request& req,
                                                                               httplib::Response& res) {
-        if (!videoAuthorised(req, res))
+        int camera = 1;
+        {
+            std::lock_guard lock(mutex_);
+            auto stream = videoStreams_.find(req.matches[2].str());
+            if (stream == videoStreams_.end() || std::to_string(stream->second.unit) != req.matches[1].str()) {
+                res.status = 404;
+                return;
+            }
+            camera = VideoMedia::cameraOf(stream->second.channel);
+        }
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
+        if (videoMedia_ && videoMedia_->ready()) {
+            const bool live = req.matches[3] == "live";
+            // Live: a window of three segments that moves on with the server's clock; playback:
+            // every segment, to the end.
+            const auto sequence = live ? static_cast<std::int64_t>(std::floor(now())) : 0;
+            playlist += "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\n";
+            if (!live)
+                playlist += "#EXT-X-PLAYLIST-TYPE:VOD\n";
+            for (std::int64_t k = 0; k < (live ? 3 : VideoMedia::segments); ++k)
+                playlist += "#EXTINF:1.0,\nmedia/" +
+                            VideoMedia::segmentName(camera, static_cast<int>((sequence + k) % VideoMedia::segments)) +
+                            "\n";
+            if (!live)
+                playlist += "#EXT-X-ENDLIST\n";
+        }
+        res.set_content(playlist, "application/vnd.apple.mpegurl");
+    });
+
+    server_->Get(R"(/v1/streams/(\d+)/([^/]+)/media/([^/]+))", [this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        auto bytes = videoMedia_ ? videoMedia_->read(req.matches[3]) : std::nullopt;
+        if (!bytes) {
+            res.status = 404;
             return;
-        res.set_content("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n", "application/vnd.apple.mpegurl");
+        }
+        res.set_content(std::move(*bytes), "video/mp2t");
+    });
+
+    // A saved clip as the player fetches it: a listed clip shows its camera's file, a clip saved
+    // here its own once encoded.
+    server_->Get(R"(/v1/files/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto unit = std::stoll(req.matches[1]);
+        const std::string name = req.matches[2];
+        std::optional<std::string> file;
+        {
+            std::lock_guard lock(mutex_);
+            const auto& clips = videoClipsLocked(unit);
+            const auto clip = std::find_if(clips.begin(), clips.end(), [&](const VideoClip& c) { return c.name == name; });
+            if (clip == clips.end()) {
+                res.status = 404;
+                return;
+            }
+            const bool saved = name.rfind("saved-", 0) == 0;
+            const int channel = !clip->tags.empty() ? clip->tags[0].value("cha_n", 1) : 1;
+            file = saved ? name : VideoMedia::fileName(VideoMedia::cameraOf(channel));
+        }
+        auto bytes = videoMedia_ ? videoMedia_->read(*file) : std::nullopt;
+        if (!bytes) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(std::move(*bytes), "video/mp4");
     });
 
     server_->Get(R"(/v1/files/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -266,6 +330,8 @@ void FleetServer::videoRoutes()
         auto& clips = videoClipsLocked(unit);
         const std::string name = "saved-" + std::to_string(unit) + "-" + std::to_string(++videoSerial_) + ".mp4";
         clips.push_back({name, tag.value("event_time", 0.0), json::array({tag})});
+        if (videoMedia_)
+            videoMedia_->encodeClip(name, tag["cha_n"].get<int>(), tag.value("duration", 1));
         res.set_content(
             json{{"streams", {{{"stream_id", "clip" + std::to_string(videoSerial_)}, {"stream_link", name}}}}}.dump(),
             "application/json");

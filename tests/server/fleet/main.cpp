@@ -22,6 +22,7 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --group-units         the user's map groups nearby units into clusters
   --google-service      the account may use the keyed raster tiles (/tiles/google/…)
   --video-service       the account may watch its units' cameras (the video tab)
+  --video-media         make the cameras' pictures at start with gst-launch-1.0 (HLS, MP4)
   --no-cameras          no unit carries cameras
   --map-key K           the key those tiles answer to (default fleet-sim-map-key)
   --tls                 serve HTTPS with a certificate made at start
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
             options.googleService = true;
         else if (arg == "--video-service")
             options.videoService = true;
+        else if (arg == "--video-media")
+            options.videoMedia = true;
         else if (arg == "--no-cameras")
             options.fleet.cameras = false;
         else if (arg == "--map-key")
