@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <condition_variable>
 
 namespace fleet {
@@ -52,7 +54,8 @@ private:
 
 class VideoServiceClientTest : public SimulatedFleetFixture {
 protected:
-    VideoServiceClientTest()
+    explicit VideoServiceClientTest(sim::ServerOptions options = test::simulatedFleet())
+        : SimulatedFleetFixture(std::move(options))
     {
         token = std::make_shared<VideoTokenSource>(actions, [] { return std::int64_t{1}; });
         client = makeClient({20ms, 30s});
@@ -224,6 +227,67 @@ TEST_F(VideoServiceClientTest, EveryFailureCompletesOnce)
     const auto result = dropped.wait();
     ASSERT_FALSE(result.isSuccess());
     EXPECT_EQ(result.error().kind, ServiceKind::cancelled);
+}
+
+// The pictures the simulated service makes with gst-launch-1.0 when asked to (the demo's).
+class SimulatedVideoMediaTest : public VideoServiceClientTest {
+protected:
+    SimulatedVideoMediaTest() : VideoServiceClientTest(withMedia()) {}
+    static sim::ServerOptions withMedia()
+    {
+        auto options = test::simulatedFleet();
+        options.videoMedia = true;
+        return options;
+    }
+    // A GET of the service's address as a player sends it: no token.
+    httplib::Result fetch(const std::string& address)
+    {
+        httplib::Client player(sim.baseUrl());
+        player.set_read_timeout(30);
+        return player.Get(address.substr(sim.baseUrl().size()));
+    }
+};
+
+TEST_F(SimulatedVideoMediaTest, AStreamPlaysItsCamerasSegmentsAndASavedClipIsEncoded)
+{
+    Results<PlayableStream> started;
+    client->streamFromDevice(unit, 2, started.handler());
+    const auto stream = started.wait();
+    ASSERT_TRUE(stream.isSuccess()) << stream.error().logDescription();
+    // The segments are made in the background at start: the playlist names them once they are.
+    std::string playlist;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            auto answer = fetch(stream.value().address);
+            playlist = answer && answer->status == 200 ? answer->body : std::string();
+            return playlist.find("media/cam2-seg") != std::string::npos;
+        },
+        120s))
+        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
+    const auto line = playlist.find("media/cam2-seg");
+    const auto segment = playlist.substr(line, playlist.find('\n', line) - line);
+    const std::string base = stream.value().address.substr(0, stream.value().address.rfind('/') + 1);
+    auto bytes = fetch(base + segment);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->status, 200);
+    ASSERT_FALSE(bytes->body.empty());
+    EXPECT_EQ(bytes->body[0], '\x47'); // an MPEG-TS packet
+    EXPECT_EQ(fetch(base + "media/..%2Fport")->status, 404);
+
+    Results<std::optional<VideoStream>> saved;
+    client->savePlayback({unit, 1, 1800000100, 1800000090, 3, "manual"}, saved.handler());
+    const auto clip = saved.wait();
+    ASSERT_TRUE(clip.isSuccess() && clip.value());
+    const auto file = sim.baseUrl() + "/v1/files/" + std::to_string(unit) + "/" + clip.value()->streamLink;
+    std::string mp4;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            auto answer = fetch(file);
+            mp4 = answer && answer->status == 200 ? answer->body : std::string();
+            return !mp4.empty();
+        },
+        120s));
+    EXPECT_EQ(mp4.substr(4, 4), "ftyp");
 }
 
 } // namespace

@@ -262,8 +262,9 @@ int main(int argc, char* argv[])
         options.screenScale = screen->devicePixelRatio();
     if (isDemo) {
         // A fleet of 50 close units is grouped, as its user would have set it.
-        server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
-                                                     std::vector<std::string>{"--group-units", "--video-service", "--video-media"});
+        server = std::make_unique<fleet::DemoServer>(
+            fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
+            std::vector<std::string>{"--group-units", "--video-service", "--video-media"});
         if (!server->isRunning()) {
             std::cerr << "nexolt-fleet: " << server->error() << "\n";
             return 1;

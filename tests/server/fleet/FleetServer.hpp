@@ -260,7 +260,7 @@ private:
     std::map<std::int64_t, std::vector<VideoClip>> videoClips_;
     int videoSerial_ = 0;
     std::map<std::int64_t, nlohmann::json> cameraSettings_; // as "unit/update_video_settings" wrote them
-    std::unique_ptr<VideoMedia> videoMedia_;                 // with videoMedia
+    std::unique_ptr<VideoMedia> videoMedia_;                // with videoMedia
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -261,15 +261,15 @@ void FleetServer::videoRoutes()
         res.set_content(playlist, "application/vnd.apple.mpegurl");
     });
 
-    server_->Get(R"(/v1/streams/(\d+)/([^/]+)/media/([^/]+))", [this](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        auto bytes = videoMedia_ ? videoMedia_->read(req.matches[3]) : std::nullopt;
-        if (!bytes) {
-            res.status = 404;
-            return;
-        }
-        res.set_content(std::move(*bytes), "video/mp2t");
-    });
+    server_->Get(R"(/v1/streams/(\d+)/([^/]+)/media/([^/]+))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     auto bytes = videoMedia_ ? videoMedia_->read(req.matches[3]) : std::nullopt;
+                     if (!bytes) {
+                         res.status = 404;
+                         return;
+                     }
+                     res.set_content(std::move(*bytes), "video/mp2t");
+                 });
 
     // A saved clip as the player fetches it: a listed clip shows its camera's file, a clip saved
     // here its own once encoded.
@@ -280,7 +280,8 @@ void FleetServer::videoRoutes()
         {
             std::lock_guard lock(mutex_);
             const auto& clips = videoClipsLocked(unit);
-            const auto clip = std::find_if(clips.begin(), clips.end(), [&](const VideoClip& c) { return c.name == name; });
+            const auto clip =
+                std::find_if(clips.begin(), clips.end(), [&](const VideoClip& c) { return c.name == name; });
             if (clip == clips.end()) {
                 res.status = 404;
                 return;

@@ -36,8 +36,8 @@ VideoMedia::VideoMedia()
         // of its stream.
         for (int camera = 1; camera <= cameras; ++camera) {
             for (int index = 0; index < segments; ++index)
-                if (make(cameraPicture(camera, index, 25) + "! mpegtsmux ! filesink location=" +
-                         segmentName(camera, index))) {
+                if (make(cameraPicture(camera, index, 25) +
+                         "! mpegtsmux ! filesink location=" + segmentName(camera, index))) {
                     std::lock_guard lock(mutex_);
                     made_.insert(segmentName(camera, index));
                 }
