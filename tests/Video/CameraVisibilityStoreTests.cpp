@@ -90,5 +90,21 @@ TEST_F(CameraVisibilityStoreTest, FilesChoicesAreKeptPerTime)
     EXPECT_FALSE(store.visibleStreams(7));
 }
 
+TEST_F(CameraVisibilityStoreTest, ClearingForgetsEveryChoiceAndEndsTheSubscription)
+{
+    // A sign-in or logout clears the store: another account's unit 7 starts afresh.
+    Heard heard;
+    auto token = subscribe(7, heard, 100);
+    store.save(7, {Streams{{2}}, Files{{1}, 100}, Map{true, std::nullopt}});
+    store.clear();
+    EXPECT_EQ(heard.finished, 1);
+    EXPECT_FALSE(store.visibleStreams(7));
+    EXPECT_FALSE(store.visibleFiles(7, 100));
+    EXPECT_FALSE(store.isMapVisible(7, std::nullopt, true));
+    store.save(7, {Streams{{1}}}); // no current unit any more: nothing is stored
+    EXPECT_FALSE(store.visibleStreams(7));
+    EXPECT_EQ(heard.changes.size(), 1u);
+}
+
 } // namespace
 } // namespace fleet

@@ -282,8 +282,8 @@ TEST_F(VideoUnitsListTest, AnOpenedUnitThatIsNoLongerMonitoredIsKeptLiveUntilThe
     presenter->didSelectRow(place(u0));
     presenter->viewWillAppear();
     presenter->viewWillAppear();
-    EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{
-                        {u0 + 18, true}, {u0 + 18, false}, {u0, true}, {u0, false}}));
+    EXPECT_EQ(kept,
+              (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, false}, {u0, true}, {u0, false}}));
 }
 
 TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCallFails)
