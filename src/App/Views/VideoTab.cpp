@@ -5,6 +5,7 @@
 
 #include "App/AppServices.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Session/Session.hpp"
 #include "Settings/RemoteConfigManager.hpp"
 
