@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <set>
 
 namespace fleet {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Completion;
 using test::eventually;
 using test::u0;
