@@ -155,17 +155,18 @@ TEST_F(AccountLayersTest, AStoredLayerThatCannotDrawHereFallsBackToThePlatformsT
     for (const auto& [stored, layer] : {std::pair{"3", MapLayerType::googleTerrain}, {"13", MapLayerType::yandex}}) {
         SCOPED_TRACE(stored);
         settingsService.updateSettings({{"m_ml", "12"}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::osm; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::osm; }, longWait));
         settingsService.updateSettings({{"m_ml", stored}});
         ASSERT_TRUE(QTest::qWaitFor(
             [&, layer = layer] {
                 const auto settings = storedSettings();
                 return settings && settings->mapLayer == layer;
             },
-            10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::nexolt; }, 10000));
+            longWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::nexolt; }, longWait));
         // The new layer's tiles are asked for after it is applied: the map is read until it shows them.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnPixels(std::nullopt).first < 0.01; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnPixels(std::nullopt).first < 0.01; }, longWait));
         EXPECT_TRUE(QTest::qWaitFor(
             [&, stored = stored] {
                 const auto user = services->session().user();
@@ -174,7 +175,7 @@ TEST_F(AccountLayersTest, AStoredLayerThatCannotDrawHereFallsBackToThePlatformsT
                 const auto found = user->customProps.find("m_ml");
                 return found != user->customProps.end() && found->second == stored;
             },
-            10000))
+            longWait))
             << "the setting is not rewritten";
     }
     shoot("map-layer-fallback-1280x800.png", {1280, 800});
