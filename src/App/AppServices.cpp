@@ -5,6 +5,7 @@
 #include "App/PollMessageNotifier.hpp"
 #include "App/PushHandler.hpp"
 #include "App/PushTokenRegistration.hpp"
+#include "App/SettingsInteractor.hpp"
 #include "App/StoredNotificationUnits.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/GeofenceRequests.hpp"
@@ -527,6 +528,7 @@ AppServices::AppServices(AppServicesOptions options)
     installation.pushPlatform = options_.build.pushPlatform;
     installation.pushServiceType = options_.build.pushServiceType;
     installation.userDefaults = defaults_.get();
+    installation_ = std::make_shared<const AppInstallation>(installation);
     mobileApps_ = std::make_unique<MobileAppsService>([session = session_.get()] { return session->user(); }, *actions_,
                                                       storage_, installation);
     pushTokens_ = std::make_unique<PushTokenRegistration>(*defaults_, *session_, *mobileApps_, *actions_, installation);
@@ -697,6 +699,38 @@ std::shared_ptr<NotificationsItemsListInteractor> AppServices::makeNotificationI
     dependencies.mainQueue = options_.mainQueue;
     dependencies.workQueue = notificationsQueue_;
     return std::make_shared<NotificationsItemsListInteractor>(std::move(dependencies));
+}
+
+std::shared_ptr<SettingsInteractor> AppServices::makeSettingsInteractor(bool hasWhatIsNew,
+                                                                        bool hasQuestionsAndAnswers) const
+{
+    SettingsInteractorDependencies d;
+    d.session = session_.get();
+    d.storage = storage_;
+    d.actions = actions_;
+    d.appInfo = appInfo_.get();
+    d.tabLists = tabLists_.get();
+    d.features = features_.get();
+    d.mobileApps = mobileApps_.get();
+    d.autoLock = autoLock_.get();
+    d.sounds = sounds_.get();
+    d.defaults = defaults_.get();
+    d.texts = texts_.get();
+    d.config = config_.get();
+    d.mainQueue = options_.mainQueue;
+    d.installation = *installation_;
+    d.appVersion = options_.appVersion;
+    d.hasWhatIsNew = hasWhatIsNew;
+    d.hasQuestionsAndAnswers = hasQuestionsAndAnswers;
+    // A desktop asks nobody: its notification service answering is the permission.
+    d.requestNotificationAuthorization = [info = appInfo_.get()] { return info->isAuthorizedNotifications(); };
+    d.mapContext = [providers = mapProviders_.get()](SettingsRowsContext& context) {
+        const auto state = providers->state();
+        context.offeredLayers = offeredLayers(state);
+        context.isGoogleKeyAccepted = state.isGoogleAcceptedKey;
+    };
+    d.networkStatus = &reachability_->didChangeNetworkStatus;
+    return SettingsInteractor::make(std::move(d));
 }
 
 std::shared_ptr<NotificationsInteractor> AppServices::makeNotificationsInteractor() const

@@ -25,6 +25,8 @@ class NotificationMessageLoader;
 class NotificationUnitsSource;
 class NotificationsItemsListInteractor;
 class NotificationSettingsInteractor;
+class SettingsInteractor;
+struct AppInstallation;
 class NotificationsInteractor;
 class PollMessageNotifier;
 class PowerSource;
@@ -247,6 +249,9 @@ public:
     std::shared_ptr<NotificationsItemsListInteractor> makeNotificationItemsInteractor() const;
     // The name this installation registers for pushes under, which a rule's push action names.
     static std::string appDisplayName();
+    // The settings tab's interactor over the session, its stores and this installation's
+    // registration; `hasWhatIsNew` and `hasQuestionsAndAnswers` say which help screens exist.
+    std::shared_ptr<SettingsInteractor> makeSettingsInteractor(bool hasWhatIsNew, bool hasQuestionsAndAnswers) const;
     // Where the messages that a poll stores for the first time show on the desktop.
     PollMessageNotifier& pollMessages() const { return *pollMessages_; }
     // The session's daylight-saving answers, reloaded at each sign-in and time-zone change.
@@ -334,6 +339,7 @@ private:
     std::unique_ptr<TabLists> tabLists_;
     std::unique_ptr<StoredTabBarMigration> tabBarMigration_;
     std::unique_ptr<MobileAppsService> mobileApps_;
+    std::shared_ptr<const AppInstallation> installation_;
     std::unique_ptr<PushTokenRegistration> pushTokens_;
     std::shared_ptr<LogoutFacade> logout_;
     std::shared_ptr<LoginManager> login_;

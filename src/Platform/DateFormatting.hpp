@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +8,19 @@
 namespace fleet {
 
 class Localization;
+
+// What a message's time is shown against: the server's time now and the user's time zone.
+struct NotificationClock {
+    // The session's server time, Unix seconds.
+    double serverTime = 0;
+    // The user's offset from GMT, seconds.
+    double gmtOffset = 0;
+    // The daylight-saving shift at a time, seconds; none when empty.
+    std::function<double(double unixTime)> dstOffset;
+
+    // A server time as the user's local time, to be written at GMT+0.
+    double shifted(double unixTime) const { return unixTime + gmtOffset + (dstOffset ? dstOffset(unixTime) : 0); }
+};
 
 // The device's own offset from GMT now, in seconds: the offset times are shown at until the
 // user's time zone is known. A time is formatted at GMT+0 after that offset is added to it.

@@ -261,10 +261,11 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         options.screenScale = screen->devicePixelRatio();
     if (isDemo) {
-        // A fleet of 50 close units is grouped, as its user would have set it.
+        // A fleet of 50 close units is grouped, as its user would have set it; the platform has
+        // sent the user a few messages.
         server = std::make_unique<fleet::DemoServer>(
             fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
-            std::vector<std::string>{"--group-units", "--video-service", "--video-media"});
+            std::vector<std::string>{"--group-units", "--video-service", "--video-media", "--user-messages", "3"});
         if (!server->isRunning()) {
             std::cerr << "nexolt-fleet: " << server->error() << "\n";
             return 1;

@@ -123,28 +123,6 @@ std::optional<json> FleetServer::geofenceCall(const std::string& svc, const json
         return updateZone(params);
     if (svc == "resource/update_zones_group")
         return updateZonesGroup(params);
-    if (svc == "core/get_account_data") {
-        if (!integerMember(params, "type"))
-            return failure(4);
-        return {
-            {{"plan", "Fleet simulation"},
-             {"enabled", 1},
-             {"flags", 0},
-             {"balance", "250.00"},
-             {"daysCounter", 120},
-             {"settings",
-              {{"balance", 250.0},
-               {"plan",
-                {{"flags", 0},
-                 {"blockBalance", 0},
-                 {"denyBalance", 0},
-                 {"minDaysCounter", 0},
-                 {"historyPeriod", 365},
-                 {"services", {{"avl_unit", {{"type", 1}, {"usage", model_.unitCount()}, {"maxUsage", 10000}}}}}}}}},
-             {"siteAccess", json::object()},
-             {"dealerRights", 0},
-             {"subPlans", json::array()}}};
-    }
     return std::nullopt;
 }
 

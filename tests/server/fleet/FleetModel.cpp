@@ -649,7 +649,19 @@ json FleetModel::userJson(std::int64_t id, std::uint64_t dataFlags) const
     }
     if (dataFlags & flags::customProps)
         item["prp"] = propsJson(id);
+    if (dataFlags & flags::userMessages) {
+        const auto messages = userMessages_.find(id);
+        item["usnf"] = messages == userMessages_.end() ? json::object() : messages->second;
+    }
     return item;
+}
+
+json& FleetModel::userMessages(std::int64_t userId)
+{
+    auto& messages = userMessages_[userId];
+    if (!messages.is_object())
+        messages = json::object();
+    return messages;
 }
 
 json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) const

@@ -22,6 +22,7 @@ inline constexpr std::uint64_t adminFields = 0x80;    // aflds
 inline constexpr std::uint64_t advanced = 0x100;      // hw, ph, ph2, uid; the user's account (bact)
 inline constexpr std::uint64_t commands = 0x200;      // cmds
 inline constexpr std::uint64_t lastMessage = 0x400;   // pos, lmsg; a resource's report templates
+inline constexpr std::uint64_t userMessages = 0x800;  // a user's messages (usnf)
 inline constexpr std::uint64_t sensors = 0x1000;      // sens; a resource's geofences
 inline constexpr std::uint64_t counters = 0x2000;     // cnm, cneh, cnkb; a resource's geofence groups
 inline constexpr std::uint64_t profile = 0x100000;    // vp, pflds
@@ -148,6 +149,8 @@ public:
 
     const nlohmann::json& geofences() const { return geofences_; } // "zl": id → zone
     nlohmann::json& geofences() { return geofences_; }
+    // The platform's messages to a user ("usnf"): sequence number → message.
+    nlohmann::json& userMessages(std::int64_t userId);
     const nlohmann::json& geofenceGroups() const { return geofenceGroups_; } // "zg": id → group
     nlohmann::json& geofenceGroups() { return geofenceGroups_; }
     // What the account changed of its notification rules, by rule id: "fl", "n" or "deleted"
@@ -198,6 +201,7 @@ private:
     nlohmann::json ruleChanges_ = nlohmann::json::object();
     std::map<std::int64_t, std::string> renamed_;
     std::map<std::int64_t, std::map<std::string, std::string>> props_;
+    std::map<std::int64_t, nlohmann::json> userMessages_;
 };
 
 // The published encoded-polyline form of a track (five decimal places).

@@ -195,6 +195,7 @@ FleetServer::FleetServer(ServerOptions options) : options_(std::move(options)), 
     tokens_[options_.token] = FleetModel::userId;
     tokens_["fleet-sim-nolist-token"] = FleetModel::noListUserId;
     tokens_["fleet-sim-emptylist-token"] = FleetModel::emptyListUserId;
+    seedUserMessages();
 
     if (options_.tls) {
         certificate_ = std::make_unique<TestCertificate>(
@@ -566,6 +567,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return zoneData(params);
     if (svc == "render/create_zones_layer")
         return zonesLayer(context, params);
+    if (auto reply = accountCall(svc, params))
+        return *reply;
     if (auto reply = geofenceCall(svc, params))
         return *reply;
     if (auto reply = mobileAppCall(context.session->userId, svc, params))
@@ -1415,6 +1418,7 @@ void FleetServer::controlRoutes()
 {
     auto body = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
     notificationRoutes();
+    accountRoutes();
     commandRoutes();
     reportRoutes();
     mobileAppRoutes();

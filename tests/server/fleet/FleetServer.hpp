@@ -56,6 +56,8 @@ struct ServerOptions {
     // gst-launch-1.0 makes the cameras' pictures at start, and saved clips when asked (the demo).
     bool videoMedia = false;
     std::string mapKey = "fleet-sim-map-key";
+    // Messages of the platform to the demo's user at start ("usnf"), an hour apart.
+    int userMessages = 0;
 };
 
 // A fault that the next matching requests meet.
@@ -207,6 +209,18 @@ private:
     std::optional<nlohmann::json> mobileAppCall(std::int64_t userId, const std::string& svc,
                                                 const nlohmann::json& params);
     void mobileAppRoutes();
+    // The account's data and the users' messages (FleetAccount.cpp): the call, the control
+    // endpoints that set the blocking notice and send a message, the messages of the start.
+    struct AccountState {
+        std::int64_t daysCounter = 120;
+        std::int64_t minDaysCounter = 0;
+        std::uint64_t flags = 0;
+    };
+    std::optional<nlohmann::json> accountCall(const std::string& svc, const nlohmann::json& params);
+    nlohmann::json addUserMessageLocked(std::int64_t userId, const std::string& header, const std::string& body,
+                                        bool multiple, double time);
+    void seedUserMessages();
+    void accountRoutes();
     // The video service (FleetVideo.cpp): its routes, their token check and a unit's clips.
     struct VideoStream {
         std::int64_t unit = 0;
@@ -251,6 +265,7 @@ private:
     std::map<std::string, std::int64_t> tokens_;                                // sign-in tokens and whose they are
     std::map<std::int64_t, std::map<std::int64_t, nlohmann::json>> mobileApps_; // by user, then id
     std::int64_t lastMobileAppId_ = 0;
+    AccountState account_;
     std::vector<Fault> faults_;
     std::vector<nlohmann::json> raisedMessages_;    // raised through /sim/notify
     std::vector<UnitFault> unitFaults_;             // through /sim/unit-fault

@@ -356,6 +356,35 @@ TEST_F(FleetServerTest, PropertyWritesAndRenamesComeBackThroughThePoll)
     EXPECT_EQ(again["user"]["prp"]["m_monu"], "[3001,3002]");
 }
 
+TEST_F(FleetServerTest, TheAccountsNoticeAndTheUsersMessagesFollowTheControlEndpoints)
+{
+    const auto sid = signIn();
+    ajax("core/update_data_flags", flagsSpec("id", FleetModel::userId, 0, 0xA03), sid);
+    auto account = ajax("core/get_account_data", {{"type", 2}}, sid);
+    EXPECT_EQ(account["settings"]["combined"]["flags"], 0);
+    EXPECT_EQ(ajax("core/get_account_data", json::object(), sid), (json{{"error", 4}}));
+    ASSERT_TRUE(client_.Post("/sim/account", json{{"daysCounter", 10}, {"minDaysCounter", 5}, {"flags", 32}}.dump(),
+                             "application/json"));
+    account = ajax("core/get_account_data", {{"type", 2}}, sid);
+    EXPECT_EQ(account["daysCounter"], 10);
+    EXPECT_EQ(account["settings"]["combined"]["minDaysCounter"], 5);
+    EXPECT_EQ(account["settings"]["combined"]["flags"], 32);
+
+    auto sent =
+        client_.Post("/sim/user-message", json{{"header", "News"}, {"body", "<b>Hi</b>"}}.dump(), "application/json");
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->status, 200);
+    const auto events = poll(sid)["events"];
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["d"]["usnfu"][0], 1);
+    EXPECT_EQ(events[0]["d"]["usnfu"][1]["h"], "News");
+    EXPECT_EQ(json::parse(events[0]["d"]["usnfu"][1]["d"].get<std::string>()), (json{{"body", "<b>Hi</b>"}}));
+    // The next sign-in finds it on the user.
+    const auto again = ajax("token/login", {{"token", "fleet-sim-demo-token"}}, "");
+    EXPECT_EQ(again["user"]["usnf"]["1"]["h"], "News");
+    EXPECT_EQ(client_.Post("/sim/user-message", json{{"user", 3001}}.dump(), "application/json")->status, 400);
+}
+
 TEST_F(FleetServerTest, SearchFindsSortsAndPagesItems)
 {
     const auto sid = signIn();

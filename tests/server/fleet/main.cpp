@@ -25,6 +25,7 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --video-media         make the cameras' pictures at start with gst-launch-1.0 (HLS, MP4)
   --no-cameras          no unit carries cameras
   --map-key K           the key those tiles answer to (default fleet-sim-map-key)
+  --user-messages N     the platform's messages to the user at start (default 0)
   --tls                 serve HTTPS with a certificate made at start
   --cert-out FILE       with --tls: write that certificate (never its key) to FILE
   --cert FILE --key FILE  with --tls: use this certificate and key instead
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
             options.videoMedia = true;
         else if (arg == "--no-cameras")
             options.fleet.cameras = false;
+        else if (arg == "--user-messages")
+            options.userMessages = static_cast<int>(number(0, 100));
         else if (arg == "--map-key")
             options.mapKey = value();
         else if (arg == "--tls")
