@@ -101,6 +101,10 @@ void SettingsInteractor::loadSettings()
     }
     if (!settings)
         return;
+    // The record read now is shown at once, so that the account's and the messages' rows that
+    // follow find the table; the observation then brings only what differs.
+    if (auto output = output_.lock())
+        output->didUpdateSettings(*settings, d_.appInfo && d_.appInfo->isNotificationsInHistoryEnabled());
     using Key = Settings::Observed;
     d_.storage->observeSettingsObject(
         user->id,
@@ -114,8 +118,10 @@ void SettingsInteractor::loadSettings()
             auto self = weak.lock();
             if (!self || !self->d_.mainQueue)
                 return;
-            self->d_.mainQueue->async([weak, settings = *change.value] {
-                if (auto held = weak.lock())
+            const bool initial = change.kind == ItemChange<Settings>::Kind::initial;
+            self->d_.mainQueue->async([weak, settings = *change.value, initial] {
+                auto held = weak.lock();
+                if (held && !(initial && held->settings() == settings))
                     held->settingsDidChange(settings);
             });
         },

@@ -30,6 +30,7 @@
 #include "Session/Views/LoginViewController.hpp"
 #include "Session/Views/LogoutViewController.hpp"
 #include "Session/Views/OAuthViewController.hpp"
+#include "Settings/Views/SettingsViewController.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 #include "Units/Views/ItemActionListViewController.hpp"
@@ -222,6 +223,45 @@ protected:
         return done.load() == 1;
     }
     std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
+    // The settings tab by its button, once it shows its rows.
+    std::shared_ptr<SettingsViewController> openSettingsTab()
+    {
+        const int index = tabIndex(TabContentType::settings);
+        EXPECT_GE(index, 0);
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        std::shared_ptr<SettingsViewController> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+                return screen && findSettingsRow(screen->table(), "profile");
+            },
+            longWait))
+            << "the settings show their rows";
+        return screen;
+    }
+    // Makes the settings row the table's current one and presses the key on it.
+    static void pressSettingsRow(SettingsViewController& screen, std::string_view key, Qt::Key pressed)
+    {
+        const auto place = findSettingsRow(screen.table(), key);
+        ASSERT_TRUE(place) << key;
+        screen.tableView()->setFocus();
+        screen.tableView()->setCurrentRow({place->section, place->row});
+        QTest::keyClick(screen.tableView(), pressed);
+    }
+    // The account screen from the settings' profile row.
+    std::shared_ptr<LogoutViewController> openAccountsFromSettings()
+    {
+        auto settings = openSettingsTab();
+        if (!settings)
+            return nullptr;
+        pressSettingsRow(*settings, "profile", Qt::Key_Return);
+        std::shared_ptr<LogoutViewController> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, longWait));
+        return screen;
+    }
     std::shared_ptr<ViewController> top() const { return controller->navigation()->topViewController(); }
     std::shared_ptr<OAuthViewController> webSignIn() const
     {
@@ -313,6 +353,21 @@ protected:
         });
         QTest::qWaitFor([&] { return done->load(); }, 10000);
         return *reply;
+    }
+    // The batches the app sent that hold a call of the operation, each as its list of calls.
+    std::vector<Json> batchesWith(const std::string& op)
+    {
+        std::vector<Json> found;
+        const auto logged = simControl("GET", "/sim/requests?op=core/batch");
+        if (!logged || !logged->contains("requests"))
+            return found;
+        for (const auto& batch : (*logged)["requests"]) {
+            const Json calls = batch.is_object() && batch.contains("params") ? batch["params"] : batch;
+            if (calls.is_array() &&
+                std::any_of(calls.begin(), calls.end(), [&](const Json& call) { return call.value("svc", "") == op; }))
+                found.push_back(calls);
+        }
+        return found;
     }
     std::vector<QString> buttonNames() const
     {

@@ -62,22 +62,9 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, longWait));
     shoot("tabs-after-web-sign-in-1280x800.png", {1280, 800});
 
-    // The settings tab leads to the account screen.
-    const int settings = tabIndex(TabContentType::settings);
-    ASSERT_GE(settings, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[settings], Qt::LeftButton);
-    QApplication::processEvents();
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(placeholder);
-    QPushButton* accounts = nullptr;
-    for (auto* button : placeholder->view()->findChildren<QPushButton*>())
-        if (button->text().toStdString() == services->texts().text("ACCOUNTS"))
-            accounts = button;
-    ASSERT_TRUE(accounts) << "the settings tab offers the accounts";
-    QTest::mouseClick(accounts, Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, longWait));
-    auto account = std::dynamic_pointer_cast<LogoutViewController>(top());
+    // The settings tab's profile row leads to the account screen.
+    auto account = openAccountsFromSettings();
+    ASSERT_TRUE(account) << "the settings tab offers the accounts";
     settle();
     activate();
     shoot("account-screen-800x600.png", {800, 600});

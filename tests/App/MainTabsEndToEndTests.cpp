@@ -32,25 +32,10 @@ protected:
         QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
         QApplication::processEvents();
     }
-    // Settings, then Accounts, by mouse.
+    // Settings, then Accounts from the profile row.
     std::shared_ptr<LogoutViewController> openAccounts()
     {
-        clickTab(TabContentType::settings);
-        auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-        EXPECT_TRUE(placeholder);
-        if (!placeholder)
-            return nullptr;
-        QPushButton* accounts = nullptr;
-        for (auto* button : placeholder->view()->findChildren<QPushButton*>())
-            if (button->text().toStdString() == services->texts().text("ACCOUNTS"))
-                accounts = button;
-        EXPECT_TRUE(accounts);
-        if (!accounts)
-            return nullptr;
-        QTest::mouseClick(accounts, Qt::LeftButton);
-        std::shared_ptr<LogoutViewController> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, longWait));
+        std::shared_ptr<LogoutViewController> screen = openAccountsFromSettings();
         settle();
         activate();
         return screen;
@@ -231,36 +216,32 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
     EXPECT_EQ(openSessions(), 1);
 }
 
-TEST_F(MainTabsEndToEndTest, TheSettingsTabsButtonsStandOnTheThemeAndShowWhereTheKeysAre)
+TEST_F(MainTabsEndToEndTest, TheSettingsTabsProfileCardStandsOnTheThemeAndTheKeysShowWhereTheyAre)
 {
     signIn();
-    clickTab(TabContentType::settings);
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(placeholder);
+    auto settings = openSettingsTab();
+    ASSERT_TRUE(settings);
     settle();
-    const auto buttons = placeholder->view()->findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 3); // the tab order, the accounts, the questions and answers
     const QColor theme = baseColor(*window);
-    // A pixel between the title and the edge, where a ring would be if the button had the focus.
-    const auto fill = [](QPushButton* button) {
-        return button->grab().toImage().pixelColor(button->width() / 16, button->height() / 2);
-    };
-    for (auto* button : buttons) {
-        EXPECT_EQ(fill(button).rgb(), theme.rgb()) << button->text().toStdString() << ": drawn on the window's white";
-        EXPECT_NE(theme.rgb(), window->palette().color(QPalette::Window).rgb());
-    }
+    EXPECT_NE(theme.rgb(), window->palette().color(QPalette::Window).rgb());
+    auto* profile = dynamic_cast<ProfileTableViewCell*>(settings->tableView()->cellForRow({0, 0}));
+    ASSERT_TRUE(profile);
+    // A pixel of the card beside its texts.
+    const QImage card = profile->mainView->grab().toImage();
+    EXPECT_EQ(card.pixelColor(card.width() - 8, card.height() / 2).rgb(), theme.rgb())
+        << "the card is drawn in the theme";
     shoot("settings-tab-800x600.png", {800, 600});
 
-    // Tab walks the buttons; the focused one shows a ring the other has not.
-    buttons[0]->setFocus(Qt::TabFocusReason);
+    // The keys move a framed current row; Enter on the profile opens the accounts.
+    const QImage unfocused = settings->tableView()->grab().toImage();
+    settings->tableView()->setFocus(Qt::TabFocusReason);
+    settings->tableView()->setCurrentRow({1, 0});
     QApplication::processEvents();
-    const QImage focused = buttons[0]->grab().toImage();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return buttons[1]->hasFocus(); }, longWait));
-    EXPECT_NE(buttons[0]->grab().toImage(), focused) << "the focus ring does not show";
+    EXPECT_NE(settings->tableView()->grab().toImage(), unfocused) << "the current row does not show";
     shoot("settings-tab-focus-800x600.png", {800, 600});
-    // Enter on the focused button opens the accounts.
-    QTest::keyClick(buttons[1], Qt::Key_Return);
+    QTest::keyClick(settings->tableView(), Qt::Key_Up);
+    EXPECT_EQ(settings->tableView()->currentRow(), (IndexPath{0, 0}));
+    QTest::keyClick(settings->tableView(), Qt::Key_Return);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, longWait));
 }

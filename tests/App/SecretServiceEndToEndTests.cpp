@@ -82,17 +82,8 @@ TEST_F(SecretServiceEndToEndTest, TheSignInScreensCallTheSecretServiceOnlyOffThe
     waitForTabs();
 
     // The account screen lists the other account; logging out leaves the login screen's list.
-    const int settings = tabIndex(TabContentType::settings);
-    ASSERT_GE(settings, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(settings)], Qt::LeftButton);
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(placeholder);
-    for (auto* button : placeholder->view()->findChildren<QPushButton*>())
-        if (button->text().toStdString() == services->texts().text("ACCOUNTS"))
-            QTest::mouseClick(button, Qt::LeftButton);
-    std::shared_ptr<LogoutViewController> accounts;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (accounts = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, 5000));
+    std::shared_ptr<LogoutViewController> accounts = openAccountsFromSettings();
+    ASSERT_TRUE(accounts);
     settle();
     auto* others = accounts->usersListView->findChild<TableView*>();
     ASSERT_TRUE(others);

@@ -64,21 +64,6 @@ protected:
             return std::nullopt;
         return (*logged)["requests"].back();
     }
-    // The batches the app sent that hold a call of the operation, each as its list of calls.
-    std::vector<Json> batchesWith(const std::string& op)
-    {
-        std::vector<Json> found;
-        const auto logged = simControl("GET", "/sim/requests?op=core/batch");
-        if (!logged || !logged->contains("requests"))
-            return found;
-        for (const auto& batch : (*logged)["requests"]) {
-            const Json calls = batch.is_object() && batch.contains("params") ? batch["params"] : batch;
-            if (calls.is_array() &&
-                std::any_of(calls.begin(), calls.end(), [&](const Json& call) { return call.value("svc", "") == op; }))
-                found.push_back(calls);
-        }
-        return found;
-    }
     // The stored user as a read queued after every write so far finds it.
     std::map<std::string, std::string> storedProperties()
     {

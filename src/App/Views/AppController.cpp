@@ -18,6 +18,7 @@
 #include "App/Views/NotificationScreens.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
 #include "App/Views/ReportScreens.hpp"
+#include "App/Views/SettingsScreens.hpp"
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
 #include "App/Views/VideoTab.hpp"
@@ -113,6 +114,20 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         const QString title = QString::fromStdString(
             services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
         return reportScreens_->makeTab(kind, tabBarItem(kind, title, *icons_, baseColor(window_)));
+    });
+    SettingsScreens::Routes settingsRoutes;
+    settingsRoutes.openAccount = [this] { openAccountScreen(); };
+    settingsRoutes.openTabEditor = [this] { openTabOrderEditor(); };
+    settingsRoutes.openQuestionsAndAnswers = [help = std::weak_ptr<HelpScreens>(help_)] {
+        if (auto screens = help.lock())
+            screens->openFAQ();
+    };
+    settings_ = std::make_shared<SettingsScreens>(
+        services, [this] { return navigation_; }, [this] { return mainTabView_.lock(); }, std::move(settingsRoutes));
+    tabScreens_.try_emplace(TabContentType::settings, [this](TabContentType kind) {
+        const QString title = QString::fromStdString(
+            services_.tabLists().title(kind, [this](std::string_view key) { return services_.texts().text(key); }));
+        return settings_->makeTab(kind, tabBarItem(kind, title, *icons_, baseColor(window_)));
     });
     // The configured web page's tab.
     tabScreens_.try_emplace(TabContentType::customField, [this](TabContentType kind) {
@@ -491,23 +506,6 @@ TabScreen AppController::makePlaceholderTab(TabContentType kind)
     screen.kind = kind;
     screen.item = tabBarItem(kind, title, *icons_, baseColor(window_));
     std::vector<PlaceholderViewController::Action> actions;
-    if (kind == TabContentType::settings) {
-        actions.push_back({text(services_.texts(), "NAVIGATION_MENU_HEADER_TITLE"), [weak = weak_from_this()] {
-                               if (auto self = weak.lock())
-                                   self->openTabOrderEditor();
-                           }});
-        actions.push_back({text(services_.texts(), "ACCOUNTS"), [weak = weak_from_this()] {
-                               if (auto self = weak.lock())
-                                   self->openAccountScreen();
-                           }});
-        QString questions = text(services_.texts(), "QUESTIONS_ANSWERS");
-        if (!questions.isEmpty())
-            questions[0] = questions[0].toUpper();
-        actions.push_back({questions, [help = std::weak_ptr<HelpScreens>(help_)] {
-                               if (auto screens = help.lock())
-                                   screens->openFAQ();
-                           }});
-    }
     auto placeholder = std::make_shared<PlaceholderViewController>(
         services_.texts(), title.isEmpty() ? QStringLiteral("Custom page") : title,
         QStringLiteral("This tab's screen is not built yet."), tabIcon(kind, *icons_, 64, baseColor(window_)),
@@ -686,6 +684,9 @@ TabScreen AppController::makeMapTab(TabContentType kind)
 
 void AppController::saveWindowState()
 {
+    // Quitting leaves the settings screen: what changed on it is saved.
+    if (settings_)
+        settings_->leave();
     services_.userDefaults().set(windowGeometryKey, window_.saveGeometry().toBase64().toStdString());
 }
 

@@ -29,6 +29,7 @@ class ReportScreens;
 class HelpScreens;
 class UnitCardScreens;
 class NotificationScreens;
+class SettingsScreens;
 class NavigationController;
 class PlaceholderViewController;
 class Unit;
@@ -117,6 +118,7 @@ public:
     // The help and onboarding screens: the questions and answers, what's new, the sign-in's
     // help page, the tutorial and the prompts.
     HelpScreens& help() const { return *help_; }
+    SettingsScreens& settings() const { return *settings_; }
 
 private:
     SignInScreensDependencies signInDependencies();
@@ -156,6 +158,7 @@ private:
     std::shared_ptr<ReportScreens> reportScreens_;
     std::shared_ptr<HelpScreens> help_;
     ObservationToken tabSwitchToken_;
+    std::shared_ptr<SettingsScreens> settings_;
 };
 
 } // namespace fleet
