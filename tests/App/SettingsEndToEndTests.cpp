@@ -3,8 +3,13 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "App/SettingsInteractor.hpp"
+#include "Network/DisplayConnectionManager.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
+#include "Session/TabLists.hpp"
+
+// The app's signals are called `emit`, which the Qt headers define away.
+#undef emit
 #include "Settings/SettingsPresenter.hpp"
 
 namespace fleet::test {
@@ -166,6 +171,35 @@ TEST_F(SettingsInteractorEndToEndTest, PushOnWithARegistrationAsksFirstAndRegist
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("user/update_mobile_app") == calls + 2; }, longWait));
     EXPECT_EQ(batchesWith("user/update_mobile_app").size(), batches)
         << "the registration after the answer goes on its own";
+}
+
+TEST_F(SettingsInteractorEndToEndTest, HidingTheNotificationsTabUnregistersAndAFailureIsSentAgainOnTheNextNetworkChange)
+{
+    services->userDefaults().set(std::string(pushTokenDefaultsKey), "desktop-token-2");
+    ASSERT_TRUE(interactor->isNotificationsAvailable());
+    interactor->saveSettings({{"notificationsKey", "1"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interactor->isCurrentDeviceRegistered(); }, longWait));
+
+    // The tab goes to the hidden list; the removal meets a failing server. The settings tab's
+    // own interactor sends one too: the server fails both.
+    ASSERT_TRUE(
+        control("/sim/fault", R"({"op": "user/update_mobile_app", "kind": "fail", "status": 500, "count": 2})"));
+    auto& lists = services->tabLists();
+    auto shown = lists.tabBarItems();
+    std::erase(shown, TabContentType::notifications);
+    auto hidden = lists.hiddenTabBarItems();
+    hidden.push_back(TabContentType::notifications);
+    lists.saveTabBarOrder(shown);
+    lists.saveHiddenTabBarItems(hidden);
+    EXPECT_FALSE(interactor->isNotificationsAvailable());
+    services->appInfo().didChangeNotificationTabVisibility.emit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interactor->isNetworkProblemOnChangeNotificationSettings(); }, longWait));
+    EXPECT_TRUE(interactor->isCurrentDeviceRegistered());
+
+    services->reachability().didChangeNetworkStatus.emit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !interactor->isCurrentDeviceRegistered(); }, longWait))
+        << "the removal is sent again";
+    EXPECT_FALSE(interactor->isNetworkProblemOnChangeNotificationSettings());
 }
 
 } // namespace
