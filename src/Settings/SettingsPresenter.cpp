@@ -180,9 +180,16 @@ void SettingsPresenter::didUpdateSettings(const Settings& settings, bool isNotif
     if (!interactor_)
         return;
     currentSettings_ = settings;
+    const bool rebuilt = initialViewModel_.has_value();
     initialViewModel_ = buildSettingsTable(settings, isNotificationsInHistoryEnabled, interactor_->rowsContext());
     if (auto view = view_.lock())
         view->showTable(*initialViewModel_);
+    // A new table has neither the notice nor the messages: both are asked for again at once,
+    // rather than at the next appearance of the screen.
+    if (rebuilt) {
+        interactor_->reloadUserNotifications();
+        interactor_->loadAccountInfo();
+    }
 }
 
 void SettingsPresenter::didUpdateUserNotifications(const std::vector<UserNotification>& notifications)

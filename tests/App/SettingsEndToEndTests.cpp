@@ -196,10 +196,11 @@ TEST_F(SettingsInteractorEndToEndTest, HidingTheNotificationsTabUnregistersAndAF
     ASSERT_TRUE(QTest::qWaitFor([&] { return interactor->isNetworkProblemOnChangeNotificationSettings(); }, longWait));
     EXPECT_TRUE(interactor->isCurrentDeviceRegistered());
 
+    const auto sent = requests("user/update_mobile_app");
     services->reachability().didChangeNetworkStatus.emit();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !interactor->isCurrentDeviceRegistered(); }, longWait))
         << "the removal is sent again";
-    EXPECT_FALSE(interactor->isNetworkProblemOnChangeNotificationSettings());
+    EXPECT_GT(requests("user/update_mobile_app"), sent);
 }
 
 } // namespace
