@@ -1,5 +1,6 @@
 #include "../AppTexts.hpp"
 
+#include "Settings/SettingsRoutes.hpp"
 #include "Settings/SettingsRows.hpp"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,29 @@ TEST_F(SettingsRowsTest, ARebuiltSectionKeepsTheShownValuesAndNeverReadsPastThem
     EXPECT_FALSE(updateSettingsSection(shown, {{1, {}}, {2, {}}}));
     EXPECT_FALSE(updateSettingsSection(shown, {{12, {}}}));
     EXPECT_EQ(shown, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsRoutesTest, TheGuideIsInTheFirstLanguageItHasAndTheMailCarriesItsPartsEncoded)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"es-MX", "en"}, "es"}, {{"de-DE", "ru"}, "en"}, {{"RU"}, "ru"}, {{}, "en"}, {{"e"}, "en"}};
+    for (const auto& [languages, code] : cases)
+        EXPECT_EQ(userGuideLanguage(languages), code) << (languages.empty() ? "" : languages.front());
+    EXPECT_EQ(userGuideAddress("https://help.example/app/", {"ru-RU"}),
+              "https://help.example/app/ru/user-guide/introduction");
+
+    const auto mail = feedbackMail("support@example.org", "Nexolt Fleet", "Debian 12", "0.1.0", "anna & co");
+    EXPECT_EQ(mail.subject, "Nexolt Fleet Linux");
+    EXPECT_EQ(mail.body,
+              "\n\n\n---------------\nLinux version - Debian 12\napp version - 0.1.0\nuser name - anna & co\n"
+              "---------------");
+    const auto address = mailtoAddress(mail);
+    EXPECT_EQ(address.rfind("mailto:support@example.org?subject=Nexolt%20Fleet%20Linux&body=", 0), 0u) << address;
+    EXPECT_NE(address.find("anna%20%26%20co"), std::string::npos) << "a user's name cannot add a part: " << address;
 }
 
 } // namespace
