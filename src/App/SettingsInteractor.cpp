@@ -22,6 +22,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -99,8 +100,21 @@ void SettingsInteractor::loadSettings()
         if (settings)
             settings_ = settings;
     }
-    if (!settings)
+    if (!settings) {
+        // The session stores the record once it has read the user, which may come after the
+        // screen first asks: the load is tried again until it comes or nobody is signed in.
+        if (d_.mainQueue && !retryPending_) {
+            retryPending_ = true;
+            d_.mainQueue->asyncAfter(std::chrono::milliseconds(250), [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->retryPending_ = false;
+                    if (!self->settings())
+                        self->loadSettings();
+                }
+            });
+        }
         return;
+    }
     // The record read now is shown at once, so that the account's and the messages' rows that
     // follow find the table; the observation then brings only what differs.
     if (auto output = output_.lock())

@@ -126,6 +126,7 @@ private:
     std::optional<Settings> settings_;
     std::vector<UserNotification> userNotifications_;
     bool networkProblem_ = false;
+    bool retryPending_ = false; // main queue
     DataStorageUpdateToken settingsToken_;
     std::vector<ObservationToken> subscriptions_;
 };
