@@ -7,6 +7,7 @@
 #include "Commons/Views/AlertViewController.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "History/DstTimeFacade.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"

@@ -11,7 +11,9 @@
 #include "Settings/Views/PushTableViewCell.hpp"
 #include "Settings/Views/SwitchTableViewCell.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace fleet {
