@@ -52,18 +52,12 @@ int run(int count)
     std::size_t checksum = 0;
     for (int round = 0; round < 15; ++round) {
         double start = threadMilliseconds();
-        std::vector<ReportObjectModel> rows;
-        rows.reserve(snapshot->units().size());
-        for (const auto& unit : snapshot->units())
-            rows.push_back(reportObjectModel(*unit, icons));
+        const auto rows = reportObjectModels(snapshot->units(), icons);
         fleet.push_back(threadMilliseconds() - start);
         checksum += rows.back().name.size();
 
         start = threadMilliseconds();
-        std::vector<ReportObjectModel> delivered;
-        delivered.reserve(units.size());
-        for (const auto& unit : units)
-            delivered.push_back(reportObjectModel(*unit, icons));
+        auto delivered = reportObjectModels(units, icons);
         sortReportObjects(delivered);
         store.push_back(threadMilliseconds() - start);
         checksum += delivered.front().name.size();

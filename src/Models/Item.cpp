@@ -172,4 +172,32 @@ std::optional<std::string> makeIconURLString(const ItemImage& image, std::string
     return serverResourceUrl(std::string(sdkUrl), serverPathEncoded(*image.uri), {{"b", size}}, sessionId);
 }
 
+IconURLBuilder::IconURLBuilder(std::string_view sdkUrl, std::optional<std::string> sessionId, double screenScale)
+    : server_(sdkUrl)
+{
+    const auto configured = UrlParts::parse(server_);
+    serverIsUrl_ = configured.has_value();
+    hasHost_ = configured && !configured->host.empty();
+    sizeItem_ = std::string("b=") + (screenScale < 2 ? "64" : screenScale == 2 ? "128" : "150");
+    if (sessionId)
+        sessionItem_ = "&sid=" + percentEncoded(*sessionId);
+}
+
+std::optional<std::string> IconURLBuilder::operator()(const ItemImage& image) const
+{
+    if (!image.uri || !serverIsUrl_)
+        return std::nullopt;
+    const std::string& path = *image.uri;
+    std::string address = server_ + serverPathEncoded(path);
+    // An encoded path after the server's address keeps its host; the session id goes only there.
+    const bool onePathSlash = !path.empty() && path[0] == '/' && (path.size() < 2 || path[1] != '/');
+    if (!onePathSlash && !UrlParts::parse(address))
+        return std::nullopt;
+    address += address.find('?') == std::string::npos ? "?" : "&";
+    address += sizeItem_;
+    if (onePathSlash && hasHost_)
+        address += sessionItem_;
+    return address;
+}
+
 } // namespace fleet

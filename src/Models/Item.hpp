@@ -243,6 +243,21 @@ struct ItemImage {
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
                                              const std::optional<std::string>& sessionId, double screenScale);
 
+// makeIconURLString for many images of one server and session: the server's address is read
+// once, not for every icon (a list of thousands of units makes its addresses at each delivery).
+class IconURLBuilder {
+public:
+    IconURLBuilder(std::string_view sdkUrl, std::optional<std::string> sessionId, double screenScale);
+    std::optional<std::string> operator()(const ItemImage& image) const;
+
+private:
+    std::string server_;
+    bool serverIsUrl_ = false;
+    bool hasHost_ = false;
+    std::string sizeItem_;
+    std::string sessionItem_;
+};
+
 // A path that the server gave, percent-encoded with the URL query character set, which keeps
 // its slashes and the like.
 std::string serverPathEncoded(std::string_view path);

@@ -11,6 +11,19 @@ namespace fleet {
 
 namespace {
 
+// A store delivery of units or groups, made into rows at once with one icon address builder.
+template <class Interactor>
+auto deliverAll(std::weak_ptr<Interactor> weak, std::uint64_t generation, ReportIconAddresses icons)
+{
+    return [weak, generation, icons](const auto& change) {
+        using Change = std::decay_t<decltype(change)>;
+        if (change.kind == Change::Kind::error)
+            return;
+        if (auto self = weak.lock())
+            self->deliverFromStore(reportObjectModels(change.values, icons), generation);
+    };
+}
+
 bool sameTemplate(const ReportTemplate& a, const ReportTemplate& b)
 {
     return a.id == b.id && a.resourceId == b.resourceId;
@@ -191,16 +204,8 @@ void ReportObjectInteractor::followFleet(ItemTypes type)
                   main = dependencies_.mainQueue](const std::shared_ptr<const FleetSnapshot>& snapshot) {
         work->async([weak, type, generation, icons, main, snapshot] {
             const ReportIconAddresses at = icons ? icons() : ReportIconAddresses{};
-            std::vector<ReportObjectModel> models;
-            if (type == ItemTypes::unit) {
-                models.reserve(snapshot->units().size());
-                for (const auto& unit : snapshot->units())
-                    models.push_back(reportObjectModel(*unit, at));
-            } else {
-                models.reserve(snapshot->groups().size());
-                for (const auto& group : snapshot->groups())
-                    models.push_back(reportObjectModel(*group, at));
-            }
+            auto models = type == ItemTypes::unit ? reportObjectModels(snapshot->units(), at)
+                                                  : reportObjectModels(snapshot->groups(), at);
             main->async([weak, models = std::move(models), generation]() mutable {
                 auto self = weak.lock();
                 if (self && self->generation_ == generation && self->deliver_)
@@ -255,16 +260,10 @@ void ReportObjectInteractor::observe(ItemTypes type, std::optional<std::vector<s
     const auto& storage = dependencies_.storage;
     switch (type) {
     case ItemTypes::unit:
-        observeUnitsOnStorageQueue(
-            storage, std::move(ids), std::nullopt,
-            changes([](const Unit& unit, const ReportIconAddresses& at) { return reportObjectModel(unit, at); }),
-            tokens);
+        observeUnitsOnStorageQueue(storage, std::move(ids), std::nullopt, deliverAll(weak, generation, icons), tokens);
         break;
     case ItemTypes::unitGroup:
-        observeGroupsOnStorageQueue(
-            storage, std::move(ids), std::nullopt,
-            changes([](const Group& group, const ReportIconAddresses& at) { return reportObjectModel(group, at); }),
-            tokens);
+        observeGroupsOnStorageQueue(storage, std::move(ids), std::nullopt, deliverAll(weak, generation, icons), tokens);
         break;
     case ItemTypes::geofence: {
         auto convert = changes(

@@ -95,11 +95,13 @@ public:
     void loadObjects(const ReportTemplate& reportTemplate, std::function<void(std::vector<ReportObjectModel>)> deliver);
     // A hidden choice does no work: the fleet's deliveries wait until it shows again.
     void setActive(bool active);
+    // A store delivery's rows, sorted where they were made and handed on to the main queue
+    // unless a newer load replaced it.
+    void deliverFromStore(std::vector<ReportObjectModel> models, std::uint64_t generation);
 
 private:
     void observe(ItemTypes type, std::optional<std::vector<std::int64_t>> ids);
     void followFleet(ItemTypes type);
-    void deliverFromStore(std::vector<ReportObjectModel> models, std::uint64_t generation);
 
     const ReportObjectsDependencies dependencies_;
     std::function<void(std::vector<ReportObjectModel>)> deliver_;

@@ -20,35 +20,100 @@ ReportObjectImage shapeImage(GeofenceType type)
 }
 
 // An item's icon address, or the default image without one.
-void setItemIcon(ReportObjectModel& model, const std::optional<ItemImage>& image, const ReportIconAddresses& icons)
+void setItemIcon(ReportObjectModel& model, const std::optional<ItemImage>& image, const IconURLBuilder& address)
 {
     if (image)
-        model.iconImagePath = makeIconURLString(*image, icons.sdkUrl, icons.sessionId, icons.screenScale);
+        model.iconImagePath = address(*image);
     if (!model.iconImagePath)
         model.icon = ReportObjectImage::unitDefault;
 }
 
-} // namespace
+IconURLBuilder builderOf(const ReportIconAddresses& icons)
+{
+    return IconURLBuilder(icons.sdkUrl, icons.sessionId, icons.screenScale);
+}
 
-ReportObjectModel reportObjectModel(const Unit& unit, const ReportIconAddresses& icons)
+const Unit& itemOf(const Unit& unit)
+{
+    return unit;
+}
+const Unit& itemOf(const std::shared_ptr<const Unit>& unit)
+{
+    return *unit;
+}
+const Group& itemOf(const Group& group)
+{
+    return group;
+}
+const Group& itemOf(const std::shared_ptr<const Group>& group)
+{
+    return *group;
+}
+
+ReportObjectModel modelOf(const Unit& unit, const IconURLBuilder& address)
 {
     ReportObjectModel model;
     model.id = unit.id;
     model.name = unit.name;
     model.type = ItemTypes::unit;
-    setItemIcon(model, unit.imageInfo, icons);
+    setItemIcon(model, unit.imageInfo, address);
     return model;
 }
 
-ReportObjectModel reportObjectModel(const Group& group, const ReportIconAddresses& icons)
+ReportObjectModel modelOf(const Group& group, const IconURLBuilder& address)
 {
     ReportObjectModel model;
     model.id = group.id;
     model.name = group.name;
     model.type = ItemTypes::unitGroup;
     model.ids = group.unitIds;
-    setItemIcon(model, group.imageInfo, icons);
+    setItemIcon(model, group.imageInfo, address);
     return model;
+}
+
+template <class List>
+std::vector<ReportObjectModel> modelsOf(const List& items, const ReportIconAddresses& icons)
+{
+    const IconURLBuilder address = builderOf(icons);
+    std::vector<ReportObjectModel> models;
+    models.reserve(items.size());
+    for (const auto& item : items)
+        models.push_back(modelOf(itemOf(item), address));
+    return models;
+}
+
+} // namespace
+
+ReportObjectModel reportObjectModel(const Unit& unit, const ReportIconAddresses& icons)
+{
+    return modelOf(unit, builderOf(icons));
+}
+
+ReportObjectModel reportObjectModel(const Group& group, const ReportIconAddresses& icons)
+{
+    return modelOf(group, builderOf(icons));
+}
+
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<std::shared_ptr<const Unit>>& units,
+                                                  const ReportIconAddresses& icons)
+{
+    return modelsOf(units, icons);
+}
+
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<std::shared_ptr<const Group>>& groups,
+                                                  const ReportIconAddresses& icons)
+{
+    return modelsOf(groups, icons);
+}
+
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<Unit>& units, const ReportIconAddresses& icons)
+{
+    return modelsOf(units, icons);
+}
+
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<Group>& groups, const ReportIconAddresses& icons)
+{
+    return modelsOf(groups, icons);
 }
 
 ReportObjectModel reportObjectModel(const Geofence& geofence, const ReportIconAddresses& icons)

@@ -49,6 +49,14 @@ struct ReportIconAddresses {
     double screenScale = 1;
 };
 
+// The models of many units or groups of one delivery, the server's address read once.
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<std::shared_ptr<const Unit>>& units,
+                                                  const ReportIconAddresses& icons);
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<std::shared_ptr<const Group>>& groups,
+                                                  const ReportIconAddresses& icons);
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<Unit>& units, const ReportIconAddresses& icons);
+std::vector<ReportObjectModel> reportObjectModels(const std::vector<Group>& groups, const ReportIconAddresses& icons);
+
 // A unit or group without an icon keeps its place and shows the default image.
 ReportObjectModel reportObjectModel(const Unit& unit, const ReportIconAddresses& icons);
 ReportObjectModel reportObjectModel(const Group& group, const ReportIconAddresses& icons);

@@ -117,8 +117,13 @@ TEST(Item, IconAddressCarriesTheSessionOnlyToTheServer)
         {"@other.example/x", 1, "abc", server + "@other.example/x?b=64"},
         {{}, 1, "abc", {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(makeIconURLString({c.uri, {}}, server, c.sid, c.scale), c.address) << c.uri.value_or("none");
+        // The builder of many addresses gives the same one.
+        EXPECT_EQ(IconURLBuilder(server, c.sid, c.scale)({c.uri, {}}), c.address) << c.uri.value_or("none");
+    }
+    EXPECT_EQ(IconURLBuilder("not a url", std::string("abc"), 1)({std::string("/i.png"), {}}), std::nullopt);
+    EXPECT_EQ(makeIconURLString({std::string("/i.png"), {}}, "not a url", std::string("abc"), 1), std::nullopt);
 }
 
 TEST(Item, AccessRightsAndMeasureUnits)
