@@ -75,7 +75,8 @@ export FLEET_SIM_SERVER="$RT/sim-server"
 
 # The map tab first, so that the app opens on it (the simulated server's user is 1001).
 mkdir -p "$XDG_CONFIG_HOME/nexolt-fleet-demo"
-echo '{"AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$XDG_CONFIG_HOME/nexolt-fleet-demo/user-defaults.json"
+# What's new of this version (0.1.0) was seen, or it would cover the map.
+echo '{"0.1.0": true, "AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$XDG_CONFIG_HOME/nexolt-fleet-demo/user-defaults.json"
 
 export UNITS="$units" SECONDS_COUNTED="$seconds" SETTLE="$settle" TABS="$tabs" APP="$(pwd)/$app"
 export FLEET_KEYRING_PASSWORD="measure-keyring"

@@ -37,7 +37,7 @@ protected:
         options.mainQueue = queue;
         options.pollInterval = 1;
         services = std::make_unique<AppServices>(options);
-        // As in every case: this version's what's new was seen, or it would cover the tabs.
+        // As the shared fixture: this version's what's new was seen.
         services->userDefaults().set(services->options().appVersion, true);
     }
 

@@ -35,7 +35,8 @@ EOF
 chmod +x "$work/sim-server"
 # The map tab first (the simulated server's user is 1001); nothing else of the user is stored.
 mkdir -p "$work/config/nexolt-fleet-demo"
-echo '{"AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$work/config/nexolt-fleet-demo/user-defaults.json"
+# What's new of this version (0.1.0) was seen, or it would cover the map.
+echo '{"0.1.0": true, "AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$work/config/nexolt-fleet-demo/user-defaults.json"
 
 FLEET_SIM_SERVER="$work/sim-server" "$app" --demo >"$work/app.out" 2>&1 &
 pid=$!
