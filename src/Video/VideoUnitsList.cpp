@@ -254,14 +254,8 @@ VideoUnitsListPresenter::VideoUnitsListPresenter(std::shared_ptr<VideoUnitsListI
 
 VideoUnitsListPresenter::~VideoUnitsListPresenter()
 {
-    reduceKeptUnit();
-}
-
-void VideoUnitsListPresenter::reduceKeptUnit()
-{
-    if (keptLive_ && !interactor_->isMonitored(*keptLive_))
-        interactor_->unsubscribe(*keptLive_);
-    keptLive_.reset();
+    if (selected_ && !interactor_->isMonitored(selected_->id))
+        interactor_->unsubscribe(selected_->id);
 }
 
 void VideoUnitsListPresenter::viewIsReady()
@@ -277,7 +271,8 @@ void VideoUnitsListPresenter::viewWillAppear()
     if (!isLoaded_)
         if (auto current = view.lock())
             current->showLoading();
-    reduceKeptUnit();
+    if (selected_ && !interactor_->isMonitored(selected_->id))
+        interactor_->unsubscribe(selected_->id);
     interactor_->setCurrentTerm(lastTerm_);
     interactor_->loadUnits([weak = weak_from_this()](std::vector<VideoUnit> units) {
         if (auto self = weak.lock())
@@ -319,13 +314,8 @@ void VideoUnitsListPresenter::didSelectRow(std::size_t row)
         return;
     const VideoUnit unit = shown_[row];
     selected_ = unit.unit;
-    // Another unit opened first is reduced before this one is kept live.
-    if (keptLive_ && *keptLive_ != unit.unit->id)
-        reduceKeptUnit();
-    if (!interactor_->isMonitored(unit.unit->id)) {
+    if (!interactor_->isMonitored(unit.unit->id))
         interactor_->subscribe(unit.unit->id);
-        keptLive_ = unit.unit->id;
-    }
     if (!dependencies_.camerasSettingsSwitch) {
         open(unit, false);
         return;

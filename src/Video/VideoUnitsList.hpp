@@ -190,8 +190,6 @@ public:
 private:
     void show(std::vector<VideoUnit> units);
     void open(const VideoUnit& unit, bool camerasSettings);
-    // Takes the unit kept live back to the list's flags, unless it is monitored by now.
-    void reduceKeptUnit();
 
     const std::shared_ptr<VideoUnitsListInteractor> interactor_;
     const std::shared_ptr<VideoUnitsListRouterInput> router_;
@@ -199,8 +197,6 @@ private:
     std::vector<VideoUnit> shown_;
     // The unit last opened; never cleared.
     FleetUnit selected_;
-    // The unit this list keeps live (opened while not monitored), until it is reduced.
-    std::optional<std::int64_t> keptLive_;
     std::string lastTerm_;
     bool isLoaded_ = false;
 };

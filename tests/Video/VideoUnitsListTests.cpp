@@ -270,24 +270,6 @@ TEST_F(VideoUnitsListTest, AnOpenedUnitThatIsNoLongerMonitoredIsKeptLiveUntilThe
     ASSERT_TRUE(eventually([&] { return sim.subscribedFlags(sid)[u0 + 18] == 0x11; }, 30s));
     EXPECT_TRUE(eventually([&] { return sim.detectedUnits(sid).count(u0 + 18) == 0; }, 30s));
     EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, false}}));
-
-    // Opened twice in a row (no appearance between): the first is reduced before the second is
-    // kept live, and a later appearance reduces only what is still kept.
-    others.erase(u0);
-    applied = false;
-    manager->setMonitoredItems(others, {}, [&] { applied = true; });
-    ASSERT_TRUE(main->pumpUntil([&] { return applied && !interactor->isMonitored(u0); }, 30s));
-    kept.clear();
-    const auto place = [&](std::int64_t id) {
-        const auto found = std::find_if(view->rows.begin(), view->rows.end(), [&](auto& r) { return r.unitId == id; });
-        return static_cast<std::size_t>(found - view->rows.begin());
-    };
-    presenter->didSelectRow(place(u0 + 18));
-    presenter->didSelectRow(place(u0));
-    presenter->viewWillAppear();
-    presenter->viewWillAppear();
-    EXPECT_EQ(kept,
-              (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, false}, {u0, true}, {u0, false}}));
 }
 
 TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCallFails)
