@@ -169,8 +169,21 @@ void Session::fill(const SignInReply& signIn, const Json& reply)
         gisUrlHelper_.update(reply, *services_.config);
 
     // The class map is in place, so the store finds the user item's class.
-    if (services_.storage)
-        services_.storage->applyItemUpdates({ItemUpdate{signIn.user.id, signIn.userItem}});
+    if (services_.storage) {
+        std::uint64_t write = 0;
+        {
+            std::lock_guard lock(mutex_);
+            write = ++userWritesAsked_;
+        }
+        services_.storage->applyItemUpdates(
+            {ItemUpdate{signIn.user.id, signIn.userItem}},
+            [weak = std::weak_ptr<Session*>(self_), queue = workQueue_, write](bool) {
+                queue->async([weak, write] {
+                    if (auto self = weak.lock())
+                        (*self)->userWriteDidFinish(write);
+                });
+            });
+    }
 
     applyServerAddress(reply);
     applySignIn(signIn);
@@ -278,6 +291,30 @@ void Session::updateTimeZone(const Json& dictionary)
 }
 
 void Session::observeUser()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (userWritesDone_ < userWritesAsked_) {
+            observeAfterUserWrite_ = true;
+            return;
+        }
+    }
+    startUserObservation();
+}
+
+void Session::userWriteDidFinish(std::uint64_t write)
+{
+    {
+        std::lock_guard lock(mutex_);
+        userWritesDone_ = std::max(userWritesDone_, write);
+        if (userWritesDone_ < userWritesAsked_ || !observeAfterUserWrite_)
+            return;
+        observeAfterUserWrite_ = false;
+    }
+    startUserObservation();
+}
+
+void Session::startUserObservation()
 {
     const auto signedIn = user();
     if (!services_.storage || !signedIn)

@@ -115,7 +115,9 @@ public:
     // `timeZoneOffsetChanged` is emitted, also when nothing changed.
     void updateTimeZone(const Json& dictionary);
     // Starts observing the signed-in user in the main store (every key), replacing the
-    // observation held before; each change is handled on the session's work queue.
+    // observation held before; each change is handled on the session's work queue. While the
+    // user of the last sign-in is still being written, the observation starts once it is
+    // stored: an older stored copy never replaces the user just signed in.
     void observeUser();
     // A change of the stored user, on the caller's thread; errors and deletions are passed
     // over, as is a user other than the signed-in one. The first delivery keeps the read
@@ -152,6 +154,8 @@ private:
     void runAnalytics(const User& user, std::optional<std::size_t> monitoredUnits);
     void userDidAppear(User user);
     void userDidUpdate(User user);
+    void userWriteDidFinish(std::uint64_t write);
+    void startUserObservation();
     Settings settingsOf(const User& user) const;
     double now() const;
     double steadyNow() const;
@@ -170,6 +174,11 @@ private:
     double timeZoneOffset_ = 0;
     GisUrlHelper gisUrlHelper_;
     std::atomic<bool> ending_ = false;
+    // The sign-in's writes of the user to the store: asked, finished, and whether an
+    // observation waits for the last of them (under mutex_).
+    std::uint64_t userWritesAsked_ = 0;
+    std::uint64_t userWritesDone_ = 0;
+    bool observeAfterUserWrite_ = false;
     std::shared_ptr<SerialQueue> workQueue_;
     // What the user observation's handler holds of the session: cleared first when the
     // session goes away.

@@ -453,3 +453,39 @@ TEST_F(SessionTest, TheServersTimeNowMovesOnWithTheSteadyClockFromTheLastKnownSe
     session.clear();
     EXPECT_EQ(session.serverTimeNow(), 0);
 }
+
+TEST_F(SessionStoresTest, ASecondSignInIsNeverReplacedByTheUserStoredBefore)
+{
+    ASSERT_TRUE(session->fill(signInReply()));
+    session->observeUser();
+    for (int i = 0; i < 500 && !storage->getSettingsSync(17); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(storage->getSettingsSync(17)) << "the first sign-in's user is stored and observed";
+
+    // The store is busy when the next sign-in writes its user: the observation asked for at once
+    // must not hand back the copy stored before.
+    std::promise<void> release;
+    std::promise<void> busy;
+    storage->performOnIOQueue([&](std::shared_ptr<const DataStorage>) {
+        busy.set_value();
+        release.get_future().wait();
+    });
+    busy.get_future().wait();
+    Json reply = signInReply();
+    reply["user"]["nm"] = "anna k";
+    ASSERT_TRUE(session->fill(reply));
+    session->observeUser();
+    bool sawOlder = false;
+    for (int i = 0; i < 30; ++i) {
+        sawOlder = sawOlder || session->user()->name != "anna k";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    release.set_value();
+    for (int i = 0; i < 500 && storage->getSettingsSync(17)->name != "anna k"; ++i) {
+        sawOlder = sawOlder || session->user()->name != "anna k";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(storage->getSettingsSync(17)->name, "anna k") << "the new user is stored and observed";
+    EXPECT_FALSE(sawOlder);
+    EXPECT_EQ(session->user()->name, "anna k");
+}
