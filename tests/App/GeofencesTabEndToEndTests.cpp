@@ -192,10 +192,11 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     QTest::keyClick(table, Qt::Key_Menu);
     auto sheet = risenSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(rowTypes(*sheet), (std::vector<ItemActionListType>{
-                                    ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
-                                    ItemActionListType::makeGeofenceInvisible, ItemActionListType::deleteGeofence}))
-        << "no description or rule: those screens are not in the app yet";
+    EXPECT_EQ(rowTypes(*sheet),
+              (std::vector<ItemActionListType>{
+                  ItemActionListType::description, ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
+                  ItemActionListType::makeGeofenceInvisible, ItemActionListType::deleteGeofence}))
+        << "no rule: the wizard's create road is not in the app yet";
     choose(std::move(sheet), ItemActionListType::makeGeofenceInvisible, false);
     EXPECT_FALSE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 2; }, 10000));

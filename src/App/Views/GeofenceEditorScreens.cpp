@@ -6,12 +6,12 @@
 #include "App/AppServices.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
-#include "Commons/Views/TextViewAlertController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/AddGeofencePresenter.hpp"
 #include "Geofences/GeofenceSettingsPresenter.hpp"
 #include "Geofences/Views/AddGeofenceViewController.hpp"
+#include "Geofences/Views/GeofenceDescriptionViewController.hpp"
 #include "Geofences/Views/GeofenceEditorPanels.hpp"
 #include "Maps/MapsModule.hpp"
 #include "Maps/Views/GeofenceCircleView.hpp"
@@ -19,6 +19,7 @@
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/Qt/QtText.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmGeofenceGroup.hpp"
@@ -171,6 +172,56 @@ std::function<void()> popper(const std::weak_ptr<NavigationController>& navigati
 
 } // namespace
 
+GeofenceEditableDescriptionSubject descriptionSubject(const Localization& texts,
+                                                      const std::optional<Geofence>& geofence,
+                                                      const std::optional<GeofenceGroup>& group)
+{
+    GeofenceEditableDescriptionSubject subject;
+    subject.model.title = texts.text("GEOFENCE_DESCRIPTION");
+    subject.model.placeholder = texts.text("WRITE_A_DESCRIPTION_HERE");
+    if (geofence)
+        subject.model.value = geofence->description.value_or("");
+    else if (group)
+        subject.model.value = group->description.value_or("");
+    subject.geofence = geofence;
+    subject.group = group;
+    return subject;
+}
+
+std::shared_ptr<ViewController> openGeofenceDescription(AppServices& services,
+                                                        const std::shared_ptr<NavigationController>& navigation,
+                                                        GeofenceDescriptionRequest request)
+{
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<GeofenceEditableDescriptionViewController>(services.texts());
+    std::weak_ptr<NavigationController> stack = navigation;
+    auto presenter = std::make_shared<GeofenceEditableDescriptionPresenter>(
+        std::move(request.subject), [](const std::string& html) { return htmlToString(html).value_or(""); },
+        popper(stack, screen));
+    struct Output final : GeofenceEditableDescriptionModuleOutput {
+        GeofenceDescriptionRequest request;
+        void descriptionDidChange(const NameValueViewModel& model, const std::optional<Geofence>& geofence) override
+        {
+            if (request.geofenceSaved)
+                request.geofenceSaved(model, geofence);
+        }
+        void descriptionDidChange(const NameValueViewModel& model, const std::optional<GeofenceGroup>& group) override
+        {
+            if (request.groupSaved)
+                request.groupSaved(model, group);
+        }
+    };
+    auto output = std::make_shared<Output>();
+    output->request = std::move(request);
+    presenter->moduleOutput = output;
+    presenter->view = screen->weakAs<GeofenceEditableDescriptionViewInput>();
+    screen->output = presenter;
+    screen->held.push_back(output);
+    navigation->pushViewController(screen, true);
+    return screen;
+}
+
 std::string geofenceDescriptionText(const std::string& html)
 {
     // The fragment is parsed, never laid out, so no image or style sheet it names is fetched;
@@ -275,25 +326,15 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
         range->close = popper(stack, range);
         current->pushViewController(range, true);
     };
-    // The description as plain text in the kit's prompt for a longer text.
-    routes.openDescription = [shown, &texts](const NameValueViewModel& model,
-                                             std::function<void(NameValueViewModel)> changed) {
-        auto editor = shown.lock();
-        if (!editor)
-            return;
-        auto prompt = std::make_shared<TextViewAlertController>(
-            QString::fromStdString(model.title), QString::fromStdString(texts.text("SAVE")),
-            QString::fromStdString(texts.text("CANCEL")),
-            [model, changed = std::move(changed)](const std::optional<QString>& typed) {
-                if (!typed)
-                    return;
-                NameValueViewModel edited = model;
-                edited.value = typed->toStdString();
-                changed(edited);
-            });
-        prompt->textView()->setPlainText(QString::fromStdString(model.value));
-        prompt->textView()->setAccessibleName(QString::fromStdString(model.title));
-        editor->present(prompt, true);
+    // The description page, ready to type; the saved text goes to the panel's row.
+    routes.openDescription = [app, stack](const NameValueViewModel& model,
+                                          std::function<void(NameValueViewModel)> changed) {
+        GeofenceDescriptionRequest description;
+        description.subject.model = model;
+        description.subject.openEditable = true;
+        description.geofenceSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
+                                                                   const std::optional<Geofence>&) { changed(saved); };
+        openGeofenceDescription(*app, stack.lock(), std::move(description));
     };
 
     auto presenter = std::make_shared<AddGeofencePresenter>(std::move(editorDependencies), std::move(routes),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Geofences/GeofenceDescriptionPresenter.hpp"
 #include "Geofences/GeofenceEditorModule.hpp"
 #include "Maps/MapTypes.hpp"
 
@@ -10,6 +11,7 @@
 namespace fleet {
 
 class AppServices;
+class Localization;
 class MapsEnvironment;
 class NavigationController;
 class ViewController;
@@ -29,6 +31,22 @@ struct GeofenceEditorRequest {
 std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEnvironment& maps,
                                                    const std::shared_ptr<NavigationController>& navigation,
                                                    GeofenceEditorRequest request);
+
+// The description page of a geofence or a group (the lists open it to read) or of the one an
+// editor holds (to type); `geofenceSaved` and then `groupSaved` hear a saved text.
+struct GeofenceDescriptionRequest {
+    GeofenceEditableDescriptionSubject subject;
+    std::function<void(const NameValueViewModel&, const std::optional<Geofence>&)> geofenceSaved;
+    std::function<void(const NameValueViewModel&, const std::optional<GeofenceGroup>&)> groupSaved;
+};
+// Pushes the page on the stack; the page, or none without a stack.
+std::shared_ptr<ViewController> openGeofenceDescription(AppServices& services,
+                                                        const std::shared_ptr<NavigationController>& navigation,
+                                                        GeofenceDescriptionRequest request);
+// The page's subject for a geofence's or a group's stored description.
+GeofenceEditableDescriptionSubject descriptionSubject(const Localization& texts,
+                                                      const std::optional<Geofence>& geofence,
+                                                      const std::optional<GeofenceGroup>& group);
 
 // A description's markup as plain text; it fetches nothing (no image, no style sheet).
 std::string geofenceDescriptionText(const std::string& html);

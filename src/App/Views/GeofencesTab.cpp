@@ -125,6 +125,24 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         openGeofenceEditor(*app, maps, navigation ? navigation() : nullptr, std::move(request));
     };
 
+    // The description pages of the lists, to read first; the list saves a changed text.
+    assembly.routes.openGeofenceDescription = [app, navigation](const Geofence& geofence,
+                                                                std::function<void(std::string)> saved) {
+        GeofenceDescriptionRequest request;
+        request.subject = descriptionSubject(app->texts(), geofence, std::nullopt);
+        request.geofenceSaved = [saved = std::move(saved)](const NameValueViewModel& model,
+                                                           const std::optional<Geofence>&) { saved(model.value); };
+        openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
+    };
+    assembly.routes.openGroupDescription = [app, navigation](const GeofenceGroup& group,
+                                                             std::function<void(std::string)> saved) {
+        GeofenceDescriptionRequest request;
+        request.subject = descriptionSubject(app->texts(), std::nullopt, group);
+        request.groupSaved = [saved = std::move(saved)](const NameValueViewModel& model,
+                                                        const std::optional<GeofenceGroup>&) { saved(model.value); };
+        openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
+    };
+
     GeofenceListDependencies tab;
     tab.visibility = services.geofenceVisibility();
     tab.sessionUser = assembly.lists.sessionUser;

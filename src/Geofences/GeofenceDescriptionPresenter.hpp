@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Commons/NameValueViewModel.hpp"
+#include "Models/Geofence.hpp"
+#include "Models/GeofenceGroup.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fleet {
+
+// The description page of a geofence or a group: the text shown as rendered mark-up, as text to
+// read, or in the editor. Main queue only.
+class GeofenceEditableDescriptionViewInput {
+public:
+    virtual ~GeofenceEditableDescriptionViewInput() = default;
+    virtual void setTitle(const std::string& title) = 0;
+    // Mark-up rendered as a page that runs no script and fetches nothing.
+    virtual void showHTML(const std::string& html) = 0;
+    // The text as it stands; editable takes the keys.
+    virtual void showText(const std::string& text, bool editable) = 0;
+    virtual void hideHTML() = 0;
+    virtual void setEditButtonHidden(bool hidden) = 0;
+    virtual void setSaveButtonHidden(bool hidden) = 0;
+};
+
+// Who opened the page hears the saved text: first with the geofence it was opened for (none from
+// an editor), then with the group (none for a geofence). Each has an empty default.
+class GeofenceEditableDescriptionModuleOutput {
+public:
+    virtual ~GeofenceEditableDescriptionModuleOutput() = default;
+    virtual void descriptionDidChange(const NameValueViewModel&, const std::optional<Geofence>&) {}
+    virtual void descriptionDidChange(const NameValueViewModel&, const std::optional<GeofenceGroup>&) {}
+};
+
+struct GeofenceEditableDescriptionSubject {
+    NameValueViewModel model; // its value is the description
+    std::optional<Geofence> geofence;
+    std::optional<GeofenceGroup> group;
+    // The editors open the page ready to type; the lists open it to read.
+    bool openEditable = false;
+};
+
+// The page's logic. A description is read as mark-up once (character references decoded, so
+// escaped mark-up becomes real tags); when that text still holds both "<" and ">" it shows
+// rendered, otherwise the description shows as it was written. Edit shows the text that was
+// on screen, in the editor; save shows while the text differs from the saved one. Save tells the
+// opener (geofence first, then group) and closes; back only closes.
+class GeofenceEditableDescriptionPresenter final {
+public:
+    // `htmlToText` reads mark-up without fetching anything (empty when it cannot be read).
+    GeofenceEditableDescriptionPresenter(GeofenceEditableDescriptionSubject subject,
+                                         std::function<std::string(const std::string&)> htmlToText,
+                                         std::function<void()> close);
+
+    std::weak_ptr<GeofenceEditableDescriptionViewInput> view;
+    std::weak_ptr<GeofenceEditableDescriptionModuleOutput> moduleOutput;
+
+    void viewIsReady();
+    void didChangeText(const std::string& text);
+    void edit(const std::string& shownText);
+    void save(const std::string& text);
+    void close();
+
+    const std::string& description() const { return subject_.model.value; }
+    const std::string& htmlDescription() const { return htmlDescription_; }
+    bool containsHTML() const { return containsHTML_; }
+
+private:
+    GeofenceEditableDescriptionSubject subject_;
+    std::function<void()> close_;
+    std::string htmlDescription_;
+    bool containsHTML_ = false;
+};
+
+} // namespace fleet
