@@ -5,6 +5,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Storage/DataStorage.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fleet {
@@ -27,6 +28,17 @@ void completeAll(std::vector<GeofenceVisibility::Completion> completions,
     for (const auto& completion : completions)
         if (completion)
             completion(error);
+}
+
+// The list's text in a copy of the user; none without the property.
+std::optional<std::string> visibilityListText(const std::optional<User>& user)
+{
+    if (!user)
+        return std::nullopt;
+    auto found = user->customProps.find(listProperty);
+    if (found == user->customProps.end())
+        return std::nullopt;
+    return found->second;
 }
 
 } // namespace
@@ -112,34 +124,43 @@ std::optional<std::int64_t> GeofenceVisibility::flags(const Geofence& geofence) 
 
 std::optional<std::string> GeofenceVisibility::userList() const
 {
-    const auto user = dependencies_.sessionUser();
-    if (!user)
+    return visibilityListText(dependencies_.sessionUser());
+}
+
+std::optional<std::size_t> GeofenceVisibility::Stored::position(const std::optional<std::string>& text) const
+{
+    const auto found = std::find(texts.begin(), texts.end(), text);
+    if (found == texts.end())
         return std::nullopt;
-    auto found = user->customProps.find(listProperty);
-    if (found == user->customProps.end())
-        return std::nullopt;
-    return found->second;
+    return static_cast<std::size_t>(found - texts.begin());
+}
+
+bool GeofenceVisibility::Stored::isBehind(const std::optional<std::string>& text) const
+{
+    const auto at = position(text);
+    return at && *at + 1 < texts.size();
 }
 
 Json GeofenceVisibility::storedList() const
 {
-    // The user's copy catches up with a stored list through the store; until it has moved on,
-    // the stored list is the newer one.
-    if (stored_ && userList() != stored_->storedOver)
-        stored_.reset();
-    return storedList(dependencies_.sessionUser());
+    const auto user = dependencies_.sessionUser();
+    if (stored_) {
+        // The session's copy moves on through the stored lists: what it has passed is gone
+        // for good, and once it is at the latest (or at a list written elsewhere) it is the
+        // one to read.
+        const auto at = stored_->position(visibilityListText(user));
+        if (!at || *at + 1 == stored_->texts.size())
+            stored_.reset();
+        else
+            stored_->texts.erase(stored_->texts.begin(), stored_->texts.begin() + static_cast<std::ptrdiff_t>(*at));
+    }
+    return storedList(user);
 }
 
 Json GeofenceVisibility::storedList(const std::optional<User>& user) const
 {
-    if (stored_) {
-        std::optional<std::string> list;
-        if (user)
-            if (auto found = user->customProps.find(listProperty); found != user->customProps.end())
-                list = found->second;
-        if (list == stored_->storedOver)
-            return stored_->list;
-    }
+    if (stored_ && stored_->isBehind(visibilityListText(user)))
+        return stored_->list;
     if (!user)
         return Json::object();
     const auto& list = user->zonesDict();
@@ -199,7 +220,12 @@ void GeofenceVisibility::didSend(std::int64_t userId, const CustomPropertyResult
     }
     const auto& value = result.value().value;
     auto list = json::parse(value);
-    stored_ = Stored{list && list->is_object() ? *list : Json::object(), userList()};
+    // Brings what is kept up to the session's copy first: this list comes after all it may show.
+    storedList();
+    if (!stored_)
+        stored_ = Stored{{userList()}, {}};
+    stored_->texts.push_back(value);
+    stored_->list = list && list->is_object() ? *list : Json::object();
     if (auto storage = dependencies_.storage.lock())
         storage->updateItem(userId, {{listProperty, value}});
     if (waiting_.empty())

@@ -80,11 +80,18 @@ private:
     bool isSending_ = false;
     std::vector<Completion> sending_;
     std::vector<Completion> waiting_;
-    // What the server last stored, until the user's own copy shows it: the user's text was
-    // `storedOver` when it was stored.
+    // What the server last stored, until the session's copy of the user shows it. The copy
+    // follows the store's writes in order, a while behind: `texts` are the lists it may still
+    // show on its way, from the one it showed when the first of these writes was stored to the
+    // latest stored (the last). A copy at an earlier one shows `list`, the latest, instead; a
+    // copy at the last has caught up, and one at none of them holds a list written elsewhere.
     struct Stored {
+        std::vector<std::optional<std::string>> texts;
         Json list;
-        std::optional<std::string> storedOver;
+        // Where the copy with this text is on its way: the first of `texts` it matches, as the
+        // copy only moves on; none when it is at none of them.
+        std::optional<std::size_t> position(const std::optional<std::string>& text) const;
+        bool isBehind(const std::optional<std::string>& text) const;
     };
     mutable std::optional<Stored> stored_;
 };

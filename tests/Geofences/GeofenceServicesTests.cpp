@@ -316,18 +316,68 @@ TEST_F(GeofenceServicesTest, VisibilityShowsAtOnceAndTheServerGetsEveryChange)
     EXPECT_TRUE(eventually([&] { return session->user()->customProps["znsvlist"] == serverList(); }));
 }
 
-TEST_F(GeofenceServicesTest, TwoTogglesFiftyMillisecondsApartBothReachTheServer)
+TEST_F(GeofenceServicesTest, TwoTogglesWhileTheFirstIsWrittenBothReachTheServer)
 {
     auto visibility = makeVisibility();
-    sim.addFault({"item/update_custom_property", sim::Fault::Kind::slow, 300, 500, 5, 1});
+    sim.addFault({"item/update_custom_property", sim::Fault::Kind::slow, 500, 500, 5, 1});
     int completed = 0;
     visibility->setGeofenceVisible(zone(1), true, [&](const auto& error) { completed += !error; });
-    main->pumpFor(50ms);
+    // The second toggle comes while the server holds the first write.
+    ASSERT_TRUE(until([&] { return calls("item/update_custom_property").size() == 1; }));
     visibility->setGeofenceVisible(zone(2), true, [&](const auto& error) { completed += !error; });
     ASSERT_TRUE(until([&] { return completed == 2; }));
     EXPECT_EQ(Json::parse(serverList()).at("e"), Json::parse(R"({"1000_1": 3, "1000_2": 3})"));
     EXPECT_TRUE(visibility->isGeofenceVisible(zone(1)));
     EXPECT_TRUE(visibility->isGeofenceVisible(zone(2)));
+}
+
+TEST_F(GeofenceServicesTest, ASessionUserBehindTheStoredListsNeverShowsAnOlderOne)
+{
+    // The session's copy of the user follows the store a while behind the writes; here it
+    // moves only when the test moves it.
+    const auto copyWith = [this](const std::optional<std::string>& list) {
+        auto user = User::fromJson(signInReply.at("user")).value();
+        user.customProps.erase("znsvlist");
+        if (list)
+            user.customProps["znsvlist"] = *list;
+        return user;
+    };
+    std::optional<User> copy = copyWith(std::nullopt);
+    auto visibility = makeVisibility([&] { return copy; });
+    int completed = 0;
+    const auto done = [&](const auto& error) { completed += !error; };
+    const auto shown = [&] {
+        std::vector<std::int64_t> zones;
+        for (std::int64_t id = 1; id <= 4; ++id)
+            if (visibility->isGeofenceVisible(zone(id)))
+                zones.push_back(id);
+        return zones;
+    };
+    visibility->setGeofenceVisible(zone(1), true, done);
+    visibility->setGeofenceVisible(zone(2), true, done);
+    ASSERT_TRUE(until([&] { return completed == 2; }));
+    auto writes = calls("item/update_custom_property");
+    ASSERT_EQ(writes.size(), 2u);
+    const auto first = writes[0].at("value").get<std::string>();
+    EXPECT_EQ(shown(), (std::vector<std::int64_t>{1, 2})) << "the copy shows neither write yet";
+
+    copy = copyWith(first);
+    EXPECT_EQ(shown(), (std::vector<std::int64_t>{1, 2})) << "the copy shows the first write only";
+    // A change made meanwhile builds on the latest stored list, not on the copy's.
+    visibility->setGeofenceVisible(zone(3), true, done);
+    ASSERT_TRUE(until([&] { return completed == 3; }));
+    writes = calls("item/update_custom_property");
+    ASSERT_EQ(writes.size(), 3u);
+    const auto latest = writes[2].at("value").get<std::string>();
+    EXPECT_EQ(Json::parse(latest).at("e"), Json::parse(R"({"1000_1": 3, "1000_2": 3, "1000_3": 3})"));
+
+    copy = copyWith(latest);
+    EXPECT_EQ(shown(), (std::vector<std::int64_t>{1, 2, 3})) << "caught up";
+    // Once caught up, a list written elsewhere is the user's.
+    copy = copyWith(R"({"e": {"1000_4": 1}})");
+    EXPECT_EQ(shown(), (std::vector<std::int64_t>{4}));
+    copy = copyWith(first);
+    EXPECT_EQ(shown(), (std::vector<std::int64_t>{1})) << "an earlier list written again elsewhere";
 }
 
 TEST_F(GeofenceServicesTest, ARefusedWriteLeavesTheUserWithTheServersList)
@@ -351,8 +401,17 @@ TEST_F(GeofenceServicesTest, ARefusedWriteLeavesTheUserWithTheServersList)
     EXPECT_EQ(calls("item/update_custom_property").size(), 1u) << "the change made over the refused list goes with it";
     EXPECT_TRUE(visibility->isGeofenceVisible(zone(1)));
     EXPECT_FALSE(visibility->isGeofenceVisible(zone(2)));
-    main->pumpFor(200ms);
     EXPECT_EQ(session->user()->customProps["znsvlist"], serverText);
+    // Read after every write asked so far: nothing refused reaches the stored user.
+    std::optional<User> stored;
+    std::atomic<bool> read = false;
+    storage->getUser(sim::FleetModel::userId, [&](std::optional<User> user) {
+        stored = std::move(user);
+        read = true;
+    });
+    ASSERT_TRUE(eventually([&] { return read.load(); }));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->customProps["znsvlist"], serverText);
 
     // Without a user nothing is sent.
     sim.clearRequests();
