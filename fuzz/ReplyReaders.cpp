@@ -45,6 +45,7 @@
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
+#include "Video/PlaybackRequest.hpp"
 
 namespace fleet::fuzz {
 
@@ -364,6 +365,12 @@ const std::vector<ReplyReader>& replyReaders()
              if (const auto read = readHardwareCommands(result); read.isSuccess())
                  for (const auto& commandTemplate : read.value())
                      (void)CommandTemplateModel::nameKey(commandTemplate.name);
+         }},
+        {"readVideoTimeline",
+         [](const Json& reply) {
+             (void)readCommandReply(NetworkResult::success(reply));
+             const auto text = reply.is_string() ? reply.get<std::string>() : reply.dump();
+             (void)readVideoTimeline(text, 1700000000, 1700086399, 2);
          }},
         {"detectValueLinks",
          [](const Json& reply) {

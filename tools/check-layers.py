@@ -54,7 +54,7 @@ FEATURE_DEPENDENCIES = {
     "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
-    "Video": ("Commands", "Monitoring"),  # the command templates; the live fleet's units
+    "Video": ("Commands", "History", "Monitoring"),  # the command templates; the days of the zone; the live fleet's units
 }
 # The kit (src/Commons/Views/, src/Platform/Qt/) knows no feature: its cells take the kit's own
 # view models, and a cell that shows a feature's type lives in that feature's Views/ folder.

@@ -575,6 +575,8 @@ json FleetServer::call(Context& context, const std::string& svc, const json& par
         return *reply;
     if (auto reply = cameraCall(svc, params))
         return *reply;
+    if (auto reply = videoTimelineCall(context.now, svc, params))
+        return *reply;
     if (auto reply = commandCall(svc, params))
         return *reply;
     if (auto reply = reportCall(*context.session, context.now, svc, params, context.file))
@@ -795,6 +797,7 @@ void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
         if (!session) {
             reply = error(1);
         } else {
+            deliverVideoTimelinesLocked(time);
             json events = json::array();
             for (auto& event : session->pending)
                 events.push_back(std::move(event));

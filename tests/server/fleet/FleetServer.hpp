@@ -113,6 +113,14 @@ public:
     // The video service forgets its tokens, as when they expire; they leave the token list too.
     void expireVideoTokens();
     std::size_t sessionCount() const;
+    // What the camera devices do with a recorded-video request (FleetVideoTimeline.cpp): report
+    // `delay` seconds of server time later, never, or in a text that is not JSON.
+    enum class VideoTimelineReports {
+        recorded,
+        never,
+        unreadable
+    };
+    void setVideoTimelineReports(VideoTimelineReports reports, double delay = 3);
     void stop();
     void wait(); // until stopped
 
@@ -227,6 +235,7 @@ private:
         int channel = 0;
         bool live = true;
         int queries = 0;
+        double time = 0; // a playback's start, Unix seconds
     };
     struct VideoClip {
         std::string name;
@@ -240,6 +249,13 @@ private:
     bool videoAuthorised(const httplib::Request& req, httplib::Response& res);
     std::vector<VideoClip>& videoClipsLocked(std::int64_t unitId);
     Session* liveSession(const std::string& sid, double time);
+    std::optional<nlohmann::json> videoTimelineCall(double now, const std::string& svc, const nlohmann::json& params);
+    void deliverVideoTimelinesLocked(double now);
+    struct PendingTimeline {
+        std::int64_t unit = 0;
+        double due = 0;
+        std::string report;
+    };
 
     void loginPage(const httplib::Request& req, httplib::Response& res);
     void loginSubmit(const httplib::Request& req, httplib::Response& res);
@@ -276,6 +292,9 @@ private:
     int videoSerial_ = 0;
     std::map<std::int64_t, nlohmann::json> cameraSettings_; // as "unit/update_video_settings" wrote them
     std::unique_ptr<VideoMedia> videoMedia_;                // with videoMedia
+    std::vector<PendingTimeline> pendingTimelines_;
+    VideoTimelineReports videoTimelineReports_ = VideoTimelineReports::recorded;
+    double videoTimelineDelay_ = 3;
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
 };

@@ -153,7 +153,10 @@ bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response
 {
     {
         std::lock_guard lock(logMutex_);
-        log_.push_back({"video", {{"request", req.method + " " + req.path}}});
+        log_.push_back({"video",
+                        {{"request", req.method + " " + req.path},
+                         {"cha_n", req.get_param_value("cha_n")},
+                         {"time", req.get_param_value("time")}}});
     }
     if (applyFault({"video"}, res))
         return false;
@@ -197,7 +200,8 @@ void FleetServer::videoRoutes()
         {
             std::lock_guard lock(mutex_);
             id = "st" + std::to_string(++videoSerial_);
-            videoStreams_[id] = {unit, static_cast<int>(numberParam(req, "cha_n", 1)), live, 0};
+            videoStreams_[id] = {unit, static_cast<int>(numberParam(req, "cha_n", 1)), live, 0,
+                                 live ? 0 : numberParam(req, "time", 0)};
         }
         res.set_content(json{{"streams", {{{"stream_id", id}, {"stream_link", "starting"}}}}}.dump(),
                         "application/json");
@@ -233,6 +237,7 @@ void FleetServer::videoRoutes()
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/(live|playback)\.m3u8)", [this](const httplib::Request& req,
                                                                               httplib::Response& res) {
         int camera = 1;
+        std::int64_t from = 0;
         {
             std::lock_guard lock(mutex_);
             auto stream = videoStreams_.find(req.matches[2].str());
@@ -241,14 +246,16 @@ void FleetServer::videoRoutes()
                 return;
             }
             camera = VideoMedia::cameraOf(stream->second.channel);
+            // A recording plays from the second asked, round the camera's segments.
+            from = static_cast<std::int64_t>(std::floor(stream->second.time));
         }
         std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
         if (videoMedia_ && videoMedia_->ready()) {
             const bool live = req.matches[3] == "live";
             // Live: a window of three segments that moves on with the server's clock; playback:
             // every segment, to the end.
-            const auto sequence = live ? static_cast<std::int64_t>(std::floor(now())) : 0;
-            playlist += "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(sequence) + "\n";
+            const auto sequence = live ? static_cast<std::int64_t>(std::floor(now())) : from;
+            playlist += "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(live ? sequence : 0) + "\n";
             if (!live)
                 playlist += "#EXT-X-PLAYLIST-TYPE:VOD\n";
             for (std::int64_t k = 0; k < (live ? 3 : VideoMedia::segments); ++k)
