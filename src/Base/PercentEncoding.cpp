@@ -6,27 +6,40 @@ namespace fleet {
 
 std::string percentEncoded(std::string_view text)
 {
-    return percentEncoded(text, "-._~!'()*");
+    static constexpr PercentEncodingSet unreserved("-._~!'()*");
+    std::string encoded;
+    appendPercentEncoded(encoded, text, unreserved);
+    return encoded;
 }
 
 std::string percentEncoded(std::string_view text, std::string_view keptPunctuation)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string encoded;
-    encoded.reserve(text.size() * 3);
+    appendPercentEncoded(encoded, text, PercentEncodingSet(keptPunctuation));
+    return encoded;
+}
+
+void appendPercentEncoded(std::string& out, std::string_view text, const PercentEncodingSet& kept)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // The room is made once: the icon addresses of a whole fleet are encoded at every delivery
+    // of a list.
+    std::size_t escaped = 0;
+    for (char ch : text)
+        escaped += !kept.keeps(ch);
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + 2 * escaped);
+    char* at = out.data() + start;
     for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          (c < 0x80 && keptPunctuation.find(ch) != std::string_view::npos);
-        if (kept) {
-            encoded += ch;
+        if (kept.keeps(ch)) {
+            *at++ = ch;
         } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 0x0F];
+            const auto c = static_cast<unsigned char>(ch);
+            *at++ = '%';
+            *at++ = hex[c >> 4];
+            *at++ = hex[c & 0x0F];
         }
     }
-    return encoded;
 }
 
 std::string percentDecoded(std::string_view text)

@@ -158,9 +158,16 @@ std::optional<ItemImage> ItemImage::fromJson(const Json& json)
     return image;
 }
 
+namespace {
+// What a server's path keeps as it is: the URL query character set.
+constexpr PercentEncodingSet serverPathKept("!$&'()*+,-./:;=?@_~");
+} // namespace
+
 std::string serverPathEncoded(std::string_view path)
 {
-    return percentEncoded(path, "!$&'()*+,-./:;=?@_~");
+    std::string encoded;
+    appendPercentEncoded(encoded, path, serverPathKept);
+    return encoded;
 }
 
 std::optional<std::string> makeIconURLString(const ItemImage& image, std::string_view sdkUrl,
@@ -188,7 +195,11 @@ std::optional<std::string> IconURLBuilder::operator()(const ItemImage& image) co
     if (!image.uri || !serverIsUrl_)
         return std::nullopt;
     const std::string& path = *image.uri;
-    std::string address = server_ + serverPathEncoded(path);
+    // Made in one piece of memory: a list of thousands of units makes its addresses at each delivery.
+    std::string address;
+    address.reserve(server_.size() + path.size() + 1 + sizeItem_.size() + sessionItem_.size());
+    address += server_;
+    appendPercentEncoded(address, path, serverPathKept);
     // An encoded path after the server's address keeps its host; the session id goes only there.
     const bool onePathSlash = !path.empty() && path[0] == '/' && (path.size() < 2 || path[1] != '/');
     if (!onePathSlash && !UrlParts::parse(address))
