@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace fleet {
@@ -15,17 +16,13 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-} // namespace
-
-// The folded code points of a UTF-8 text; invalid bytes become U+FFFD.
-FoldedName foldName(std::string_view text)
+// Appends the folded code points of a UTF-8 text; invalid bytes become U+FFFD.
+void appendFolded(std::vector<std::int32_t>& points, std::string_view text)
 {
-    FoldedName points;
-    points.reserve(text.size());
     if (isAscii(text)) {
         for (char c : text)
             points.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return points;
+        return;
     }
     UErrorCode status = U_ZERO_ERROR;
     std::vector<UChar> utf16(text.size() + 1);
@@ -33,18 +30,27 @@ FoldedName foldName(std::string_view text)
     u_strFromUTF8WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &length, text.data(),
                          static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
     if (U_FAILURE(status))
-        return points;
+        return;
     // Folding may lengthen a text (ß folds to ss), at most threefold.
     std::vector<UChar> fold(static_cast<size_t>(length) * 3 + 1);
     int32_t foldedLength = u_strFoldCase(fold.data(), static_cast<int32_t>(fold.size()), utf16.data(), length,
                                          U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status))
-        return points;
+        return;
     for (int32_t i = 0; i < foldedLength;) {
         UChar32 point;
         U16_NEXT(fold.data(), i, foldedLength, point);
         points.push_back(point);
     }
+}
+
+} // namespace
+
+FoldedName foldName(std::string_view text)
+{
+    FoldedName points;
+    points.reserve(text.size());
+    appendFolded(points, text);
     return points;
 }
 
@@ -136,6 +142,26 @@ int compareNames(std::string_view a, std::string_view b)
 
 int compareFoldedNames(const FoldedName& left, const FoldedName& right)
 {
+    return compareFolded(left, right);
+}
+
+FoldedNames::FoldedNames(std::size_t count)
+{
+    // Most names are short: room for sixteen code points each spares most regrowth.
+    points_.reserve(count * 16);
+    starts_.reserve(count + 1);
+}
+
+void FoldedNames::add(std::string_view name)
+{
+    appendFolded(points_, name);
+    starts_.push_back(points_.size());
+}
+
+int FoldedNames::compare(std::size_t a, std::size_t b) const
+{
+    const std::span<const std::int32_t> left(points_.data() + starts_[a], starts_[a + 1] - starts_[a]);
+    const std::span<const std::int32_t> right(points_.data() + starts_[b], starts_[b + 1] - starts_[b]);
     return compareFolded(left, right);
 }
 

@@ -20,30 +20,66 @@ FoldedName foldName(std::string_view name);
 // compareNames() of the two names that were folded.
 int compareFoldedNames(const FoldedName& a, const FoldedName& b);
 
+// The names of a whole list folded once into one buffer, for sorting it: one allocation for
+// the list, not one for each name, and the names a sort compares lie side by side.
+class FoldedNames {
+public:
+    explicit FoldedNames(std::size_t count = 0);
+    // Folds the next name; names are numbered from 0 in the order added.
+    void add(std::string_view name);
+    std::size_t size() const { return starts_.size() - 1; }
+    // compareNames() of the names numbered `a` and `b`.
+    int compare(std::size_t a, std::size_t b) const;
+
+private:
+    std::vector<std::int32_t> points_;
+    std::vector<std::size_t> starts_{0};
+};
+
 // The one name order of stored items sorted in code: by name, then the smaller id first.
 bool storedNameOrder(std::string_view nameA, std::int64_t idA, std::string_view nameB, std::int64_t idB);
+
+// The positions of `items` in storedNameOrder, folding each name once: `item(x)` gives the
+// value whose `name` and `id` count. For lists that build something else from each item in
+// that order, without moving the items themselves.
+template <class T, class Item>
+std::vector<std::size_t> nameOrderOf(const std::vector<T>& items, Item item)
+{
+    FoldedNames keys(items.size());
+    for (const auto& each : items)
+        keys.add(item(each).name);
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (int result = keys.compare(a, b))
+            return result < 0;
+        return item(items[a]).id < item(items[b]).id;
+    });
+    return order;
+}
 
 // Sorts items by storedNameOrder, folding each name once: `item(x)` gives the value whose
 // `name` and `id` count.
 template <class T, class Item>
 void sortInNameOrder(std::vector<T>& items, Item item)
 {
-    std::vector<FoldedName> keys;
-    keys.reserve(items.size());
-    for (const auto& each : items)
-        keys.push_back(foldName(item(each).name));
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (int result = compareFoldedNames(keys[a], keys[b]))
-            return result < 0;
-        return item(items[a]).id < item(items[b]).id;
-    });
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t index : order)
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
+    std::vector<std::size_t> order = nameOrderOf(items, item);
+    // Moved into place cycle by cycle, without a second list: the item at `at` takes the one
+    // that belongs there, which frees the place of that one, and so on round the cycle.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        T held = std::move(items[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 } // namespace fleet

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <random>
 #include <thread>
 
 namespace fleet {
@@ -80,9 +81,41 @@ TEST(StoredNameOrderTest, ComparesCaseInsensitivelyWithNumbersByValue)
     for (const auto& row : rows) {
         int result = compareNames(row.a, row.b);
         EXPECT_EQ((result > 0) - (result < 0), row.expected) << row.a << " vs " << row.b;
+        // The same names folded side by side in one list compare alike.
+        FoldedNames list;
+        list.add(row.a);
+        list.add(row.b);
+        result = list.compare(0, 1);
+        EXPECT_EQ((result > 0) - (result < 0), row.expected) << row.a << " vs " << row.b << " (folded list)";
     }
     EXPECT_TRUE(storedNameOrder("depot", 3, "Depot", 4));
     EXPECT_FALSE(storedNameOrder("depot", 4, "Depot", 3));
+}
+
+TEST(StoredNameOrderTest, SortingAListInPlaceGivesTheOrderOfPairwiseComparison)
+{
+    // Many equal, case-varied, numbered and non-ASCII names in a shuffled order: every item has
+    // to reach its place through the cycles of the move, and equal names fall back on the id.
+    const char* const names[] = {"Zone 9", "zone 10", "ÄRGER", "ärger",   "straße", "STRASSE", "x007",   "x7",
+                                 "",       "Б2",      "б10",   "Bus 010", "bus 9",  "a_b",     "Zöne 9", "Depot"};
+    struct Item {
+        std::string name;
+        std::int64_t id;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 400; ++i)
+        items.push_back({names[(i * 7) % 16], 1000 - i});
+    std::mt19937 shuffle(55);
+    std::shuffle(items.begin(), items.end(), shuffle);
+    auto expected = items;
+    std::sort(expected.begin(), expected.end(),
+              [](const Item& a, const Item& b) { return storedNameOrder(a.name, a.id, b.name, b.id); });
+    sortInNameOrder(items, [](const Item& item) -> const Item& { return item; });
+    ASSERT_EQ(items.size(), expected.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].name, expected[i].name) << "at " << i;
+        EXPECT_EQ(items[i].id, expected[i].id) << "at " << i;
+    }
 }
 
 TEST_F(ObjectStoreTest, AddsReadsAndReplacesObjectsByPrimaryKey)
