@@ -2,8 +2,10 @@
 // work queue (off the main queue), in one run so that the ratios hold on a loaded machine:
 //   fleet: the monitored units of a live-fleet snapshot become rows (names, icon addresses),
 //     in the snapshot's order, which is already the one name order;
-//   store: the same units delivered by a store observation become rows and are sorted;
-// against a natural-order sort of the names on keys folded beforehand.
+//   store: the same units delivered by a store observation (copies, in id order) become rows
+//     and are sorted;
+// against a natural-order sort of the names on keys folded beforehand (the same keys and
+// comparison as the store delivery's sort, without the folding).
 // Times are the thread's processor time, medians of rounds.
 //
 //   report_objects_bench [units]   (10,000 by default)
@@ -44,9 +46,16 @@ int run(int count)
     const auto snapshot = FleetSnapshot::of(units);
     const ReportIconAddresses icons{"https://fleet.example.com", std::string("0123456789abcdef0123456789abcdef"), 2};
 
-    std::vector<FoldedName> keys;
+    // A store observation delivers its own copies of the units, in id order.
+    std::vector<Unit> stored;
+    stored.reserve(units.size());
     for (const auto& unit : units)
-        keys.push_back(foldName(unit->name));
+        stored.push_back(*unit);
+
+    // The keys and the comparison of the deliveries' own sort, folded beforehand.
+    FoldedNames keys(units.size());
+    for (const auto& unit : units)
+        keys.add(unit->name);
 
     std::vector<double> fleet, store, sort;
     std::size_t checksum = 0;
@@ -57,8 +66,7 @@ int run(int count)
         checksum += rows.back().name.size();
 
         start = threadMilliseconds();
-        auto delivered = reportObjectModels(units, icons);
-        sortReportObjects(delivered);
+        const auto delivered = sortedReportObjectModels(stored, icons);
         store.push_back(threadMilliseconds() - start);
         checksum += delivered.front().name.size();
 
@@ -66,7 +74,7 @@ int run(int count)
         std::vector<std::size_t> order(units.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (int result = compareFoldedNames(keys[a], keys[b]))
+            if (int result = keys.compare(a, b))
                 return result < 0;
             return units[a]->id < units[b]->id;
         });

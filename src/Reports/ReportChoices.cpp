@@ -11,7 +11,8 @@ namespace fleet {
 
 namespace {
 
-// A store delivery of units or groups, made into rows at once with one icon address builder.
+// A store delivery of units or groups, made into rows in the one name order with one icon
+// address builder.
 template <class Interactor>
 auto deliverAll(std::weak_ptr<Interactor> weak, std::uint64_t generation, ReportIconAddresses icons)
 {
@@ -20,7 +21,7 @@ auto deliverAll(std::weak_ptr<Interactor> weak, std::uint64_t generation, Report
         if (change.kind == Change::Kind::error)
             return;
         if (auto self = weak.lock())
-            self->deliverFromStore(reportObjectModels(change.values, icons), generation);
+            self->deliverFromStore(sortedReportObjectModels(change.values, icons), generation);
     };
 }
 
@@ -187,7 +188,6 @@ void ReportObjectInteractor::setActive(bool active)
 
 void ReportObjectInteractor::deliverFromStore(std::vector<ReportObjectModel> models, std::uint64_t generation)
 {
-    sortReportObjects(models);
     dependencies_.mainQueue->async([weak = weak_from_this(), models = std::move(models), generation]() mutable {
         auto self = weak.lock();
         if (self && self->generation_ == generation && self->deliver_)
@@ -254,6 +254,7 @@ void ReportObjectInteractor::observe(ItemTypes type, std::optional<std::vector<s
             models.reserve(change.values.size());
             for (const auto& value : change.values)
                 models.push_back(convert(value, icons));
+            sortReportObjects(models);
             self->deliverFromStore(std::move(models), generation);
         };
     };

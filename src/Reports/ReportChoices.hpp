@@ -95,8 +95,8 @@ public:
     void loadObjects(const ReportTemplate& reportTemplate, std::function<void(std::vector<ReportObjectModel>)> deliver);
     // A hidden choice does no work: the fleet's deliveries wait until it shows again.
     void setActive(bool active);
-    // A store delivery's rows, sorted where they were made and handed on to the main queue
-    // unless a newer load replaced it.
+    // A store delivery's rows, in the one name order where they were made, handed on to the
+    // main queue unless a newer load replaced it.
     void deliverFromStore(std::vector<ReportObjectModel> models, std::uint64_t generation);
 
 private:

@@ -50,24 +50,29 @@ const Group& itemOf(const std::shared_ptr<const Group>& group)
     return *group;
 }
 
-ReportObjectModel modelOf(const Unit& unit, const IconURLBuilder& address)
+// Models are filled where they stay: a delivery of thousands makes each one once.
+void fill(ReportObjectModel& model, const Unit& unit, const IconURLBuilder& address)
 {
-    ReportObjectModel model;
     model.id = unit.id;
     model.name = unit.name;
     model.type = ItemTypes::unit;
     setItemIcon(model, unit.imageInfo, address);
-    return model;
 }
 
-ReportObjectModel modelOf(const Group& group, const IconURLBuilder& address)
+void fill(ReportObjectModel& model, const Group& group, const IconURLBuilder& address)
 {
-    ReportObjectModel model;
     model.id = group.id;
     model.name = group.name;
     model.type = ItemTypes::unitGroup;
     model.ids = group.unitIds;
     setItemIcon(model, group.imageInfo, address);
+}
+
+template <class Item>
+ReportObjectModel modelOf(const Item& item, const IconURLBuilder& address)
+{
+    ReportObjectModel model;
+    fill(model, item, address);
     return model;
 }
 
@@ -75,10 +80,25 @@ template <class List>
 std::vector<ReportObjectModel> modelsOf(const List& items, const ReportIconAddresses& icons)
 {
     const IconURLBuilder address = builderOf(icons);
-    std::vector<ReportObjectModel> models;
-    models.reserve(items.size());
-    for (const auto& item : items)
-        models.push_back(modelOf(itemOf(item), address));
+    std::vector<ReportObjectModel> models(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        fill(models[i], itemOf(items[i]), address);
+    return models;
+}
+
+// The items are read in their own order and each model is made once, in its sorted place:
+// reading thousands of items out of order would wait on memory at each one, writing does not.
+template <class T>
+std::vector<ReportObjectModel> sortedModelsOf(const std::vector<T>& items, const ReportIconAddresses& icons)
+{
+    const std::vector<std::size_t> order = nameOrderOf(items, [](const T& item) -> const T& { return item; });
+    std::vector<std::size_t> place(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        place[order[i]] = i;
+    const IconURLBuilder address = builderOf(icons);
+    std::vector<ReportObjectModel> models(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        fill(models[place[i]], items[i], address);
     return models;
 }
 
@@ -114,6 +134,18 @@ std::vector<ReportObjectModel> reportObjectModels(const std::vector<Unit>& units
 std::vector<ReportObjectModel> reportObjectModels(const std::vector<Group>& groups, const ReportIconAddresses& icons)
 {
     return modelsOf(groups, icons);
+}
+
+std::vector<ReportObjectModel> sortedReportObjectModels(const std::vector<Unit>& units,
+                                                        const ReportIconAddresses& icons)
+{
+    return sortedModelsOf(units, icons);
+}
+
+std::vector<ReportObjectModel> sortedReportObjectModels(const std::vector<Group>& groups,
+                                                        const ReportIconAddresses& icons)
+{
+    return sortedModelsOf(groups, icons);
 }
 
 ReportObjectModel reportObjectModel(const Geofence& geofence, const ReportIconAddresses& icons)

@@ -56,6 +56,12 @@ std::vector<ReportObjectModel> reportObjectModels(const std::vector<std::shared_
                                                   const ReportIconAddresses& icons);
 std::vector<ReportObjectModel> reportObjectModels(const std::vector<Unit>& units, const ReportIconAddresses& icons);
 std::vector<ReportObjectModel> reportObjectModels(const std::vector<Group>& groups, const ReportIconAddresses& icons);
+// The same in the one name order below (a store delivery comes in id order): the order is
+// worked out from the names first, then each model is made once, in its place.
+std::vector<ReportObjectModel> sortedReportObjectModels(const std::vector<Unit>& units,
+                                                        const ReportIconAddresses& icons);
+std::vector<ReportObjectModel> sortedReportObjectModels(const std::vector<Group>& groups,
+                                                        const ReportIconAddresses& icons);
 
 // A unit or group without an icon keeps its place and shows the default image.
 ReportObjectModel reportObjectModel(const Unit& unit, const ReportIconAddresses& icons);

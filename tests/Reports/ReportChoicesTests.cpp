@@ -90,6 +90,41 @@ TEST(ReportChoices, AnObjectsModelCarriesItsIconOrAnImageOfItsOwn)
     EXPECT_EQ(group.resourceId, 100);
 }
 
+TEST(ReportChoices, AStoreDeliveryBecomesRowsInTheOneNameOrderEachWithItsOwnIcon)
+{
+    // Rows are made in their sorted places: each must still carry its own unit's name and icon.
+    const ReportIconAddresses icons{"https://fleet.example", std::string("sid-1"), 1};
+    const char* const names[] = {"Truck 10", "truck 2", "Van", "Truck 2", "Ärger", "bus", "Bus 9"};
+    std::vector<Unit> units;
+    std::vector<Group> groups;
+    for (int i = 0; i < 60; ++i) {
+        Unit unit(3001 + i);
+        unit.name = names[(i * 3) % 7];
+        if (i % 4)
+            unit.imageInfo = ItemImage{"/avl_unit_image/" + std::to_string(unit.id) + ".png", std::nullopt};
+        units.push_back(unit);
+        Group group(100 + i);
+        group.name = unit.name;
+        group.unitIds = {unit.id};
+        groups.push_back(group);
+    }
+    auto sortedUnits = reportObjectModels(units, icons);
+    sortReportObjects(sortedUnits);
+    EXPECT_EQ(sortedReportObjectModels(units, icons), sortedUnits);
+    auto sortedGroups = reportObjectModels(groups, icons);
+    sortReportObjects(sortedGroups);
+    EXPECT_EQ(sortedReportObjectModels(groups, icons), sortedGroups);
+    for (const auto& row : sortedReportObjectModels(units, icons)) {
+        const auto& unit = units[static_cast<std::size_t>(row.id - 3001)];
+        EXPECT_EQ(row.name, unit.name);
+        EXPECT_EQ(row.iconImagePath.has_value(), unit.imageInfo.has_value()) << row.id;
+        if (row.iconImagePath)
+            EXPECT_NE(row.iconImagePath->find("/avl_unit_image/" + std::to_string(row.id) + ".png"), std::string::npos);
+    }
+    EXPECT_EQ(namesOf(std::vector(sortedUnits.begin(), sortedUnits.begin() + 3)),
+              (std::vector<std::string>{"bus#3005", "bus#3012", "bus#3019"}));
+}
+
 TEST(ReportChoices, APreselectedObjectGetsTheTemplateOfTheFirstCoveringBindingOfItsKind)
 {
     Group depot(20);
