@@ -51,7 +51,8 @@ FEATURE_DEPENDENCIES = {
     "History": ("Commons", "Monitoring", "Reports"),
     "Reports": ("Monitoring",),  # the live fleet's units and groups for the object choice
     "Maps": ("Monitoring", "Settings"),
-    "Notifications": ("Maps", "Units"),  # the event position of a message; the links of a text
+    # the event position of a message; the links of a text; the subscription of a rule's units
+    "Notifications": ("Maps", "Monitoring", "Units"),
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
     "Video": ("Commands", "History", "Monitoring"),  # the command templates; the days of the zone; the live fleet's units

@@ -1,5 +1,6 @@
 #include "DstTimeFacade.hpp"
 
+#include "Base/DecimalText.hpp"
 #include "DstRuleEngine.hpp"
 #include "Network/ActionFactory.hpp"
 #include "Network/ErrorParser.hpp"
@@ -20,14 +21,7 @@ namespace {
 // leading white space is no number.
 std::optional<double> memberTime(const std::string& name)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (name.empty() || std::isspace(static_cast<unsigned char>(name.front())) || !cLocale)
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = strtod_l(name.c_str(), &end, cLocale);
-    if (end != name.c_str() + name.size())
-        return std::nullopt;
-    return value;
+    return readCNumber(name);
 }
 
 // Local midnight of 1 January of the year in the device's zone, as a Unix time.

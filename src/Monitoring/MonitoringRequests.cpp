@@ -9,6 +9,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace fleet {
 
 namespace {
@@ -132,8 +134,12 @@ std::string targetDescription(const UpdateDataFlagsRequestInfo& info)
     }
     std::string text = "col([";
     const auto& ids = std::get<UpdateDataFlagsRequestInfo::Col>(info.target).ids;
-    for (std::size_t i = 0; i < ids.size(); ++i)
+    // A fleet's list would make one line of megabytes: the first ids and the count say enough.
+    const std::size_t shown = std::min(ids.size(), maxDescribedIds);
+    for (std::size_t i = 0; i < shown; ++i)
         text += (i ? ", " : "") + std::to_string(ids[i]);
+    if (shown < ids.size())
+        text += ", … " + std::to_string(ids.size()) + " ids";
     return text + "])";
 }
 

@@ -5,6 +5,7 @@
 #include "Network/CustomPropertyRequest.hpp" // the monitored lists are custom properties
 #include "Network/ItemEventsManagementSpec.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,9 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
                                                       const ItemEventsManagementSpec& spec,
                                                       DataFlagsCompletion completion,
                                                       std::string_view operation = "updateDataFlags(spec:completion:)");
-// "col([1, 2])", "type(unitGroup)", "id(5)".
+// "col([1, 2])", "type(unitGroup)", "id(5)"; a list longer than `maxDescribedIds` shows its
+// first ids and its length ("col([1, 2, … 10000 ids])"). It never holds the session.
+inline constexpr std::size_t maxDescribedIds = 10;
 std::string targetDescription(const UpdateDataFlagsRequestInfo& info);
 std::string_view modeName(UpdateDataFlagsRequestMode mode);
 

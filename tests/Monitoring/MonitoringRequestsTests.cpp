@@ -72,6 +72,11 @@ TEST(MonitoringRequestsTest, DataFlagsTargetsAreNamedForTheLog)
 {
     EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::col({1, 2})), "col([1, 2])");
     EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::col({})), "col([])");
+    std::vector<std::int64_t> fleetIds(10000);
+    for (std::size_t i = 0; i < fleetIds.size(); ++i)
+        fleetIds[i] = static_cast<std::int64_t>(i + 1);
+    EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::col(fleetIds)),
+              "col([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, … 10000 ids])");
     EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::id(5)), "id(5)");
     EXPECT_EQ(targetDescription(UpdateDataFlagsRequestInfo::type(ItemTypes::unitGroup)), "type(unitGroup)");
     EXPECT_EQ(modeName(UpdateDataFlagsRequestMode::remove), "remove");
