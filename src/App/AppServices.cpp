@@ -30,6 +30,7 @@
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationsInteractor.hpp"
 #include "Notifications/NotificationsItemsListModule.hpp"
+#include "Notifications/ParameterMessageListModule.hpp"
 #include "Notifications/SoundManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
@@ -699,6 +700,17 @@ std::shared_ptr<NotificationsItemsListInteractor> AppServices::makeNotificationI
     dependencies.mainQueue = options_.mainQueue;
     dependencies.workQueue = notificationsQueue_;
     return std::make_shared<NotificationsItemsListInteractor>(std::move(dependencies));
+}
+
+std::shared_ptr<ParameterMessageListInteractor> AppServices::makeParameterMessageListInteractor() const
+{
+    ParameterMessageListDependencies dependencies;
+    dependencies.actions = actions_;
+    dependencies.storage = storage_;
+    dependencies.serverTime = [session = session_] { return session->serverTime(); };
+    dependencies.mainQueue = options_.mainQueue;
+    dependencies.workQueue = notificationsQueue_;
+    return std::make_shared<ParameterMessageListInteractor>(std::move(dependencies));
 }
 
 std::shared_ptr<SettingsInteractor> AppServices::makeSettingsInteractor(bool hasWhatIsNew,

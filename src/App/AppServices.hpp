@@ -24,6 +24,7 @@ struct ItemsManagerDependencies;
 class NotificationMessageLoader;
 class NotificationUnitsSource;
 class NotificationsItemsListInteractor;
+class ParameterMessageListInteractor;
 class NotificationSettingsInteractor;
 class SettingsInteractor;
 struct AppInstallation;
@@ -247,6 +248,8 @@ public:
     std::shared_ptr<EditNotificationInteractor> makeEditNotificationInteractor() const;
     // The units and groups step of a rule, on the same queue.
     std::shared_ptr<NotificationsItemsListInteractor> makeNotificationItemsInteractor() const;
+    // The message parameters' step of a rule: its own subscription of the rule's units.
+    std::shared_ptr<ParameterMessageListInteractor> makeParameterMessageListInteractor() const;
     // The name this installation registers for pushes under, which a rule's push action names.
     static std::string appDisplayName();
     // The settings tab's interactor over the session, its stores and this installation's

@@ -116,6 +116,7 @@ struct EditNotificationPresenterDependencies {
 class EditNotificationPresenter final : public EditNotificationInteractorOutput,
                                         public EditNotificationModuleInput,
                                         public NotificationsItemsListModuleOutput,
+                                        public EditNotificationModuleOutput,
                                         public std::enable_shared_from_this<EditNotificationPresenter> {
 public:
     // Every dependency is required (std::invalid_argument).
@@ -134,10 +135,11 @@ public:
     void didChangeRegisterEvent(const std::string& value);
 
     // From the steps: the units and groups chosen (ids the look-up found nowhere stay, as the
-    // step could not show them), new trigger settings, a new trigger kind.
+    // step could not show them), new trigger settings, a new trigger kind (the trigger steps
+    // reach it as their EditNotificationModuleOutput).
     void didSelectItems(std::vector<EditInfo> items) override;
-    void didUpdateControlTypeSettings(const Json& settings);
-    void didChangeControlType(UnitNotification::ControlType controlType);
+    void didUpdateControlTypeSettings(const Json& settings) override;
+    void didChangeControlType(UnitNotification::ControlType controlType) override;
 
     // EditNotificationModuleInput
     void createNotification(const Geofence& geofence) override;

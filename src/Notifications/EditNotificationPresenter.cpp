@@ -170,10 +170,14 @@ void EditNotificationPresenter::didSelectRow(std::size_t section, std::size_t in
     case EditNotificationListType::units:
         dependencies_.router->openUnitsStep(notification_.unitIdentifiers);
         break;
-    case EditNotificationListType::settings:
-        dependencies_.router->openSettingsStep(notification_.controlType, notification_.controlTypeParams,
-                                               notification_.unitIdentifiers);
+    case EditNotificationListType::settings: {
+        // The settings the row holds: those a settings step handed back, else the rule's.
+        const auto* chosen = std::any_cast<Json>(&viewModels_[section][index].selectedValue);
+        dependencies_.router->openSettingsStep(
+            notification_.controlType, chosen && chosen->is_object() ? *chosen : notification_.controlTypeParams,
+            notification_.unitIdentifiers);
         break;
+    }
     case EditNotificationListType::remove:
         dependencies_.interactor->deleteNotification(notification_.resourceId, notification_.id);
         break;
@@ -242,8 +246,15 @@ void EditNotificationPresenter::didUpdateControlTypeSettings(const Json& setting
                                                               [](const Json& value) { return value.is_string(); });
     if (allTexts)
         notification_.controlTypeParams = settings;
+    // The line shows what the row will send, also when the server's own settings held a number
+    // (its "merge" flag) and the rule's parameters stayed as they were.
+    auto sent = notification_;
+    if (settings.is_object())
+        sent.controlTypeParams = settings;
     if (auto* line = row(EditNotificationListType::settings))
-        *line = makeRow(EditNotificationListType::settings, parameterLine(), settings);
+        *line = makeRow(EditNotificationListType::settings,
+                        sent.parameterDescription(dependencies_.accountMeasure, *dependencies_.texts).value_or(""),
+                        settings);
     refresh();
 }
 

@@ -1,9 +1,15 @@
 // The notification rules screen against the simulated fleet server: reached from the
 // notifications tab's header, it lists the account's rules, switches them by mouse and by keys,
 // puts a refused switch back with the server's error, and goes back by Escape. A rule opens
-// the rule editor, which renames it, registers its events, saves and deletes it.
+// the rule editor, which renames it, registers its events, saves and deletes it, and changes its
+// units and its trigger's settings. The add button leads through the steps of a new rule: its
+// units, its trigger kind, the kind's settings or message parameter, its name.
 #include "AppEndToEndFixture.hpp"
 
+#include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/AlertController.hpp"
+#include "Commons/Views/CheckboxTableViewCell.hpp"
+#include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/RightDetailTableViewCell.hpp"
 #include "Commons/Views/TextInputAlertController.hpp"
 #include "Notifications/Views/EditNotificationCells.hpp"
@@ -12,6 +18,9 @@
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsItemsListViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
+#include "Notifications/Views/ParameterMessageListViewController.hpp"
+#include "Notifications/Views/ParameterMessageSettingsViewController.hpp"
+#include "Notifications/Views/SingleSelectionListViewController.hpp"
 #include "Session/AppInfo.hpp"
 
 namespace fleet::test {
@@ -72,6 +81,61 @@ protected:
     {
         return dynamic_cast<NotificationSwitchTableViewCell*>(editor.cell({3, 0}));
     }
+    // The screen of that type on top, once `ready` holds.
+    template <class Screen>
+    std::shared_ptr<Screen> waitForTop(const std::function<bool(Screen&)>& ready = {}, int ms = 30000)
+    {
+        std::shared_ptr<Screen> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = std::dynamic_pointer_cast<Screen>(top());
+                return screen && (!ready || ready(*screen));
+            },
+            ms))
+            << typeid(Screen).name();
+        return screen;
+    }
+    template <class Presented>
+    static std::shared_ptr<Presented> waitForPresented(ViewController& over)
+    {
+        std::shared_ptr<Presented> shown;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (shown = std::dynamic_pointer_cast<Presented>(over.presentedViewController())) != nullptr; },
+            10000))
+            << typeid(Presented).name();
+        return shown;
+    }
+    // The params of every call of the operation the app sent, alone or in a batch, in order.
+    std::vector<Json> calls(const std::string& op)
+    {
+        const auto logged = simControl("GET", "/sim/requests?op=" + op);
+        std::vector<Json> found;
+        if (logged && logged->contains("requests"))
+            for (const auto& params : (*logged)["requests"])
+                found.push_back(params);
+        return found;
+    }
+    std::vector<Json> createCalls()
+    {
+        std::vector<Json> found;
+        for (auto& params : calls("resource/update_notification"))
+            if (params.value("callMode", "") == "create")
+                found.push_back(std::move(params));
+        return found;
+    }
+    // The kinds of a created rule's actions, in order.
+    static std::vector<std::string> actionKinds(const Json& params)
+    {
+        std::vector<std::string> kinds;
+        if (params.contains("act") && params["act"].is_array())
+            for (const auto& action : params["act"])
+                kinds.push_back(action.value("t", ""));
+        return kinds;
+    }
+    static FromToTableViewCell* fields(const ParameterMessageSettingsViewController& step, int row)
+    {
+        return dynamic_cast<FromToTableViewCell*>(step.cell(row));
+    }
     std::size_t count = 3;
     static std::vector<std::string> names(const NotificationSettingsViewController& screen)
     {
@@ -103,9 +167,9 @@ TEST_F(NotificationRulesEndToEndTest, RulesSwitchByMouseAndKeysARefusalGoesBackA
         << "the account's rights allow switching";
     EXPECT_EQ(switches(*rules), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "0 km/h - 90 km/h");
-    // The editor edits these kinds; the steps that create a rule are not built yet.
+    // The editor edits these kinds; the account's rights let the user add rules.
     EXPECT_TRUE(rules->cell(0)->editIconImageView->isVisible());
-    EXPECT_FALSE(rules->headerView->addNotificationButton->isVisible());
+    EXPECT_TRUE(rules->headerView->addNotificationButton->isVisible());
     activate();
     shoot("notification-rules-1280x800.png", {1280, 800});
 
@@ -331,6 +395,326 @@ TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
     editor = waitForEditor(fourth);
     ASSERT_TRUE(editor);
     EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
+}
+
+// A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Ctrl+S, Enter on the speed
+// kind, the limits typed after Tab, Ctrl+S, the name and Return, Return for "Yes". The rules
+// list shows it; the server got the limits and one event action after the app's own.
+TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000))
+        << "the account's rights allow adding";
+    rules->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(rules->tableView, Qt::Key_N, Qt::ControlModifier);
+
+    auto units = waitForTop<NotificationsItemsListViewController>(
+        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
+    ASSERT_TRUE(units);
+    EXPECT_FALSE(units->headerView->saveButton->isVisible()) << "no unit chosen yet";
+    units->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(units->tableView, Qt::Key_Home);
+    QTest::keyClick(units->tableView, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return units->headerView->saveButton->isVisible(); }, 10000));
+    const auto chosenUnit = (*units->rows())[0].item.id;
+    activate();
+    shoot("notification-new-units-1280x800.png", {1280, 800});
+    QTest::keyClick(units->tableView, Qt::Key_S, Qt::ControlModifier);
+
+    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
+    ASSERT_TRUE(kinds);
+    EXPECT_EQ(kinds->headerView->titleLabel->text().toStdString(), "Trigger type");
+    EXPECT_EQ(kinds->values(), (std::vector<std::string>{"Speed", "Parameter in a message", "Alarm (SOS)"}))
+        << "geofences wait for the geofence screens";
+    activate();
+    shoot("notification-new-kind-1280x800.png", {1280, 800});
+    kinds->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(kinds->tableView, Qt::Key_Home);
+    QTest::keyClick(kinds->tableView, Qt::Key_Return);
+
+    auto limits = waitForTop<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->headerView->titleLabel->text().toStdString(), "Speed");
+    EXPECT_FALSE(limits->headerView->saveButton->isVisible());
+    ASSERT_TRUE(fields(*limits, 1));
+    // Tab from the kind's row reaches the from field, Tab again the to field.
+    limits->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(limits->tableView, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits, 1)->fromTextField->hasFocus(); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClicks(fields(*limits, 1)->fromTextField, QStringLiteral("90"));
+    QTest::keyClick(fields(*limits, 1)->fromTextField, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits, 1)->toTextField->hasFocus(); }, 5000));
+    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("40"));
+    EXPECT_FALSE(limits->headerView->saveButton->isVisible()) << "90 above 40";
+    fields(*limits, 1)->toTextField->selectAll();
+    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("120,5"));
+    ASSERT_TRUE(limits->headerView->saveButton->isVisible());
+    activate();
+    shoot("notification-new-speed-limits-1280x800.png", {1280, 800});
+    QTest::keyClick(fields(*limits, 1)->toTextField, Qt::Key_S, Qt::ControlModifier);
+
+    auto prompt = waitForPresented<TextInputAlertController>(*limits);
+    ASSERT_TRUE(prompt);
+    QTest::keyClicks(prompt->textField(), QStringLiteral("Over 90"));
+    activate();
+    shoot("notification-new-name-1280x800.png", {1280, 800});
+    QTest::keyClick(prompt->textField(), Qt::Key_Return);
+    std::shared_ptr<AlertController> question;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            question = std::dynamic_pointer_cast<AlertController>(limits->presentedViewController());
+            return question && question->title() == QStringLiteral("Register events?");
+        },
+        10000));
+    activate();
+    shoot("notification-new-question-1280x800.png", {1280, 800});
+    QTest::keyClick(question->view(), Qt::Key_Return);
+
+    rules = waitForTop<NotificationSettingsViewController>(
+        [](auto& screen) {
+            return names(screen) == std::vector<std::string>{"Alarm 10", "Geofence exit", "Over 90", "Speeding"};
+        },
+        60000);
+    ASSERT_TRUE(rules);
+    const auto created = createCalls();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["n"], "Over 90");
+    EXPECT_EQ(created[0]["un"], Json::array({chosenUnit}));
+    EXPECT_EQ(created[0]["trg"]["t"], "speed");
+    EXPECT_EQ(created[0]["trg"]["p"]["min_speed"], "90.0");
+    EXPECT_EQ(created[0]["trg"]["p"]["max_speed"], "120.5");
+    EXPECT_EQ(actionKinds(created[0]), (std::vector<std::string>{"mobile_apps", "event"}));
+    activate();
+    shoot("notification-new-listed-1280x800.png", {1280, 800});
+}
+
+// An alarm rule and a message-parameter rule by the mouse. A refused creation shows the
+// server's reason and stays; the parameters' step takes its flag away again when it goes.
+TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
+
+    // Units by a click, save by its button, the alarm kind by a click.
+    const auto chooseUnits = [&](int count) -> std::vector<std::int64_t> {
+        QTest::mouseClick(rules->headerView->addNotificationButton, Qt::LeftButton);
+        auto units = waitForTop<NotificationsItemsListViewController>(
+            [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
+        if (!units)
+            return {};
+        std::vector<std::int64_t> ids;
+        for (int row = 0; row < count; ++row) {
+            ids.push_back((*units->rows())[static_cast<std::size_t>(row)].item.id);
+            QTest::mouseClick(units->tableView->cellForRow({0, row}), Qt::LeftButton);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return (*units->rows())[static_cast<std::size_t>(row)].isSelected; }, 5000));
+        }
+        QTest::mouseClick(units->headerView->saveButton, Qt::LeftButton);
+        return ids;
+    };
+    const auto alarmUnits = chooseUnits(1);
+    ASSERT_EQ(alarmUnits.size(), 1u);
+    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
+    ASSERT_TRUE(kinds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
+
+    ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 4,
+                                          "count": 1})"));
+    const auto nameAndAnswer = [&](ViewController& step, const QString& name, bool yes) {
+        QTest::mouseClick(kinds->tableView->cellForRow({0, 2}), Qt::LeftButton);
+        auto prompt = waitForPresented<TextInputAlertController>(step);
+        if (!prompt)
+            return;
+        QTest::keyClicks(prompt->textField(), name);
+        QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
+        std::shared_ptr<AlertController> question;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                question = std::dynamic_pointer_cast<AlertController>(step.presentedViewController());
+                return question && question->title() == QStringLiteral("Register events?");
+            },
+            10000));
+        if (question)
+            QTest::mouseClick(question->button(*question->actions()[yes ? 1 : 0]), Qt::LeftButton);
+    };
+    nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds->errorView.isNull() && kinds->errorView->isVisible(); }, 60000));
+    EXPECT_EQ(top(), kinds);
+    EXPECT_FALSE(kinds->loadingView->isVisible());
+    activate();
+    shoot("notification-new-refused-1280x800.png", {1280, 800});
+    nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
+    rules = waitForTop<NotificationSettingsViewController>(
+        [](auto& screen) {
+            return names(screen) == std::vector<std::string>{"Alarm 10", "Geofence exit", "SOS", "Speeding"};
+        },
+        60000);
+    ASSERT_TRUE(rules);
+    auto created = createCalls();
+    ASSERT_EQ(created.size(), 2u) << "the refused one and the second";
+    EXPECT_EQ(created[1]["trg"], (Json{{"p", Json::object()}, {"t", "alarm"}}));
+    EXPECT_EQ(created[1]["un"], Json::array({alarmUnits[0]}));
+    EXPECT_EQ(actionKinds(created[1]), (std::vector<std::string>{"mobile_apps", "event"}));
+
+    // A message parameter: the units' reported parameters, one chosen by a click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
+    const auto parameterUnits = chooseUnits(2);
+    ASSERT_EQ(parameterUnits.size(), 2u);
+    kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
+    ASSERT_TRUE(kinds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 1}) != nullptr; }, 5000));
+    QTest::mouseClick(kinds->tableView->cellForRow({0, 1}), Qt::LeftButton);
+    auto parameters = waitForTop<ParameterMessageListViewController>(
+        [](auto& step) { return !step.loadingView->isVisible() && !step.rows().empty(); }, 60000);
+    ASSERT_TRUE(parameters);
+    std::vector<std::string> listed;
+    for (const auto& row : parameters->rows())
+        listed.push_back(row.name);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "fuel_lvl"), listed.end()) << listed.size();
+    activate();
+    shoot("notification-new-parameters-1280x800.png", {1280, 800});
+    const auto fuel = static_cast<int>(std::find(listed.begin(), listed.end(), "fuel_lvl") - listed.begin());
+    QTest::mouseClick(parameters->tableView->cellForRow({0, fuel}), Qt::LeftButton);
+    parameters.reset();
+
+    auto range = waitForTop<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->headerView->titleLabel->text().toStdString(), "fuel_lvl");
+    ASSERT_TRUE(fields(*range, 0));
+    QTest::mouseClick(fields(*range, 0)->fromContentView, Qt::LeftButton);
+    QTest::keyClicks(fields(*range, 0)->fromTextField, QStringLiteral("-10"));
+    QTest::mouseClick(fields(*range, 0)->toContentView, Qt::LeftButton);
+    QTest::keyClicks(fields(*range, 0)->toTextField, QStringLiteral("-5"));
+    EXPECT_FALSE(range->headerView->saveButton->isVisible()) << "no trigger chosen";
+    auto* trigger = dynamic_cast<CheckboxTableViewCell*>(range->cell(1));
+    ASSERT_TRUE(trigger && trigger->checkboxViews && trigger->checkboxViews->size() == 2);
+    QTest::mouseClick((*trigger->checkboxViews)[1], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return range->headerView->saveButton->isVisible(); }, 5000));
+    activate();
+    shoot("notification-new-parameter-range-1280x800.png", {1280, 800});
+    QTest::mouseClick(range->headerView->saveButton, Qt::LeftButton);
+    auto prompt = waitForPresented<TextInputAlertController>(*range);
+    ASSERT_TRUE(prompt);
+    QTest::keyClicks(prompt->textField(), QStringLiteral("Fuel low"));
+    QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
+    std::shared_ptr<AlertController> question;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            question = std::dynamic_pointer_cast<AlertController>(range->presentedViewController());
+            return question && question->title() == QStringLiteral("Register events?");
+        },
+        10000));
+    QTest::mouseClick(question->button(*question->actions()[0]), Qt::LeftButton);
+    range.reset();
+    rules = waitForTop<NotificationSettingsViewController>(
+        [](auto& screen) {
+            return names(screen) ==
+                   std::vector<std::string>{"Alarm 10", "Fuel low", "Geofence exit", "SOS", "Speeding"};
+        },
+        60000);
+    ASSERT_TRUE(rules);
+    created = createCalls();
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ(created[2]["trg"]["t"], "msg_param");
+    EXPECT_EQ(created[2]["trg"]["p"]["param"], "fuel_lvl");
+    EXPECT_EQ(created[2]["trg"]["p"]["lower_bound"], "-10.0");
+    EXPECT_EQ(created[2]["trg"]["p"]["upper_bound"], "-5.0");
+    EXPECT_EQ(created[2]["trg"]["p"]["type"], "1");
+    EXPECT_EQ(actionKinds(created[2]), (std::vector<std::string>{"mobile_apps"})) << "No";
+
+    // The step added its flag for the two units, and took only that flag away when it went.
+    const auto flagCalls = [&](int mode) {
+        std::vector<Json> found;
+        for (const auto& params : calls("core/update_data_flags"))
+            for (const auto& spec : params.value("spec", Json::array()))
+                if (spec.value("mode", -1) == mode && spec.value("flags", 0) == 0x100000)
+                    found.push_back(spec);
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flagCalls(2).size() == 1; }, 20000));
+    ASSERT_EQ(flagCalls(1).size(), 1u);
+    EXPECT_EQ(flagCalls(1)[0]["data"], Json(parameterUnits));
+    EXPECT_EQ(flagCalls(2)[0]["data"], Json(parameterUnits));
+    EXPECT_EQ(flagCalls(2)[0]["type"], "col");
+}
+
+// The editor's settings row: a speed rule's limits typed by keys and handed back by Escape,
+// the kind's menu opened under its row, then saved; the list shows the new limits.
+TEST_F(NotificationRulesEndToEndTest, TheEditorChangesASpeedRulesLimits)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(2) != nullptr; }, 10000));
+    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
+    auto editor = waitForTop<EditNotificationViewController>([](auto& screen) {
+        return screen.viewModels().size() > 2 && screen.cell({2, 1});
+    });
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->cell({2, 1}), Qt::LeftButton);
+
+    auto limits = waitForTop<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
+    ASSERT_TRUE(limits);
+    EXPECT_FALSE(limits->headerView->saveButton->isVisible()) << "an existing rule is saved by its editor";
+    // The kind's menu opens under its row and closes by Escape without a choice.
+    QTest::mouseClick(limits->cell(0), Qt::LeftButton);
+    std::shared_ptr<ActionSheetViewController> menu;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = limits->choice()) && menu->menu(); }, 10000));
+    EXPECT_GE(menu->menu()->geometry().top(), limits->cell(0)->mapToGlobal(QPoint(0, 0)).y());
+    activate();
+    shoot("notification-edit-speed-kind-1280x800.png", {1280, 800});
+    QTest::keyClick(menu->menu(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !limits->presentedViewController(); }, 10000));
+    menu.reset();
+
+    ASSERT_TRUE(fields(*limits, 1));
+    QTest::mouseClick(fields(*limits, 1)->fromContentView, Qt::LeftButton);
+    fields(*limits, 1)->fromTextField->selectAll();
+    QTest::keyClicks(fields(*limits, 1)->fromTextField, QStringLiteral("20"));
+    QTest::keyClick(fields(*limits, 1)->fromTextField, Qt::Key_Tab);
+    fields(*limits, 1)->toTextField->selectAll();
+    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("80"));
+    activate();
+    shoot("notification-edit-speed-limits-1280x800.png", {1280, 800});
+    QTest::keyClick(fields(*limits, 1)->toTextField, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, 10000));
+    limits.reset();
+    auto* line = pushCell(*editor, {2, 1});
+    ASSERT_TRUE(line);
+    const auto shownLine = line->subtitleLabel->text().toStdString();
+    EXPECT_NE(shownLine.find("20"), std::string::npos) << shownLine;
+    EXPECT_NE(shownLine.find("80"), std::string::npos) << shownLine;
+
+    editor->tableView->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 60000));
+    editor.reset();
+    rules = waitForTop<NotificationSettingsViewController>(
+        [](auto& screen) {
+            return screen.notifications().size() == 3 && !screen.loadingView->isVisible() && screen.cell(2) &&
+                   screen.cell(2)->detailLabel->text().contains(QStringLiteral("80"));
+        },
+        60000);
+    ASSERT_TRUE(rules) << (top() && std::dynamic_pointer_cast<NotificationSettingsViewController>(top()) &&
+                                   rules->cell(2)
+                               ? rules->cell(2)->detailLabel->text().toStdString()
+                               : "");
+    // The step writes its numbers shortest with a point, as the server keeps them.
+    EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "20.0 km/h - 80.0 km/h");
 }
 
 } // namespace

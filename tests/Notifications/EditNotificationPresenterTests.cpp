@@ -384,8 +384,13 @@ TEST_F(EditNotificationPresenterTest, RowsOpenStepsAndDeleteGoesAtOnce)
     // New settings from the step: the line follows; params that are not all texts stay as they were.
     presenter->didUpdateControlTypeSettings({{"min_speed", "20"}, {"max_speed", "60"}});
     EXPECT_EQ(screen->row(Type::settings)->detail, "20 km/h - 60 km/h");
-    presenter->didUpdateControlTypeSettings({{"min_speed", 1}, {"max_speed", "2"}});
+    presenter->didUpdateControlTypeSettings({{"min_speed", "1"}, {"max_speed", "2"}, {"merge", 0}});
     EXPECT_EQ(presenter->notification().controlTypeParams, (Json{{"min_speed", "20"}, {"max_speed", "60"}}));
+    EXPECT_EQ(screen->row(Type::settings)->detail, "1 km/h - 2 km/h") << "the line shows what the row sends";
+    presenter->didSelectRow(2, 1);
+    ASSERT_EQ(router->settingsOpened.size(), 2u);
+    EXPECT_EQ(router->settingsOpened[1].second, (Json{{"min_speed", "1"}, {"max_speed", "2"}, {"merge", 0}}))
+        << "opened again with the settings handed back";
 
     presenter->didSelectRow(4, 0);
     ASSERT_EQ(interactor->calls.size(), 1u);

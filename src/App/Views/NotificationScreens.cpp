@@ -12,11 +12,17 @@
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationTimeFormatter.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
+#include "Notifications/ParameterMessageListModule.hpp"
+#include "Notifications/ParameterMessageSettingsModule.hpp"
+#include "Notifications/SingleSelectionListModule.hpp"
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsItemsListViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
+#include "Notifications/Views/ParameterMessageListViewController.hpp"
+#include "Notifications/Views/ParameterMessageSettingsViewController.hpp"
+#include "Notifications/Views/SingleSelectionListViewController.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
@@ -71,9 +77,8 @@ private:
     std::weak_ptr<NotificationsPresenter> presenter_;
 };
 
-// The rules screen's way out: a rule opens the rule editor. The steps that create a rule are
-// not built yet, so the add button stays hidden and opens nothing.
-// It also tells the tab when the screen closes.
+// The rules screen's way out: a rule opens the rule editor, the add button the steps of a new
+// rule. It also tells the tab when the screen closes.
 class NotificationSettingsRouter final : public NotificationSettingsRouterInput,
                                          public NotificationSettingsModuleOutput {
 public:
@@ -102,7 +107,11 @@ public:
         if (auto screens = screens_.lock())
             screens->openEditor(notification);
     }
-    void openNotificationCreation() override {}
+    void openNotificationCreation() override
+    {
+        if (auto screens = screens_.lock())
+            screens->openCreation();
+    }
 
 private:
     std::weak_ptr<NotificationScreens> screens_;
@@ -111,8 +120,9 @@ private:
     std::weak_ptr<NotificationsPresenter> opener_;
 };
 
-// The rule editor's way out and its units step. The settings steps are not built yet: that
-// row opens nothing.
+// The rule editor's way out, its units step and the steps of its trigger's settings (a speed
+// rule's limits, a message-parameter rule's parameter and range). A geofence rule's settings
+// belong to the geofences screens: without them that row opens nothing.
 class EditNotificationRouter final : public EditNotificationRouterInput {
 public:
     EditNotificationRouter(std::weak_ptr<NotificationScreens> screens,
@@ -121,7 +131,12 @@ public:
         : screens_(std::move(screens)), screen_(std::move(screen)), navigation_(std::move(navigation))
     {
     }
-    void setEditor(std::weak_ptr<NotificationsItemsListModuleOutput> editor) { editor_ = std::move(editor); }
+    void setEditor(std::weak_ptr<NotificationsItemsListModuleOutput> editor,
+                   std::weak_ptr<EditNotificationModuleOutput> settingsOutput)
+    {
+        editor_ = std::move(editor);
+        settingsOutput_ = std::move(settingsOutput);
+    }
     void close() override
     {
         auto navigation = navigation_ ? navigation_() : nullptr;
@@ -134,35 +149,138 @@ public:
         if (auto screens = screens_.lock())
             screens->openUnitsStep(unitIds, editor_);
     }
-    void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
+    void openSettingsStep(UnitNotification::ControlType controlType, const Json& params,
+                          const std::vector<std::int64_t>& unitIds) override
+    {
+        using ControlType = UnitNotification::ControlType;
+        auto screens = screens_.lock();
+        if (!screens)
+            return;
+        if (controlType == ControlType::speed || controlType == ControlType::speeding_gis)
+            screens->openSettingsStep(controlType, params, settingsOutput_);
+        else if (controlType == ControlType::msg_param)
+            screens->openParameterMessageStep(params.is_object() ? params : Json::object(), unitIds, settingsOutput_);
+    }
 
 private:
     std::weak_ptr<NotificationScreens> screens_;
     std::weak_ptr<EditNotificationViewController> screen_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
     std::weak_ptr<NotificationsItemsListModuleOutput> editor_;
+    std::weak_ptr<EditNotificationModuleOutput> settingsOutput_;
 };
 
-// The units step's way out. The trigger kind choice of a new rule is not built yet.
-class NotificationsItemsListRouter final : public NotificationsItemsListRouterInput {
+// Pops one step's screen when it is on top.
+class StepCloser {
 public:
-    NotificationsItemsListRouter(std::weak_ptr<NotificationsItemsListViewController> screen,
-                                 std::function<std::shared_ptr<NavigationController>()> navigation)
+    StepCloser(std::weak_ptr<ViewController> screen, std::function<std::shared_ptr<NavigationController>()> navigation)
         : screen_(std::move(screen)), navigation_(std::move(navigation))
     {
     }
-    void close() override
+    void close() const
     {
         auto navigation = navigation_ ? navigation_() : nullptr;
         auto screen = screen_.lock();
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
-    void openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel>) override {}
 
 private:
-    std::weak_ptr<NotificationsItemsListViewController> screen_;
+    std::weak_ptr<ViewController> screen_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
+};
+
+// The trigger kind choice's way on: the settings of a speed rule, the parameters of a
+// message-parameter rule. The geofence choice of a new rule belongs to the geofences screens,
+// which do not offer it yet: that kind is not listed.
+class SingleSelectionListRouter final : public SingleSelectionListRouterInput {
+public:
+    SingleSelectionListRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
+        : screens_(std::move(screens)), closer_(std::move(closer))
+    {
+    }
+    void close() override { closer_.close(); }
+    void closeToRulesList() override
+    {
+        if (auto screens = screens_.lock())
+            screens->closeToRulesList();
+    }
+    void openSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openSettingsStep(std::move(rule));
+    }
+    void openParameterMessageStep(std::shared_ptr<AddNotificationTransferModel> rule) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openParameterMessageStep(std::move(rule));
+    }
+    bool canOpenGeofenceStep() const override { return false; }
+    void openGeofenceStep(std::shared_ptr<AddNotificationTransferModel>) override {}
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    StepCloser closer_;
+};
+
+class ParameterMessageSettingsRouter final : public ParameterMessageSettingsRouterInput {
+public:
+    ParameterMessageSettingsRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
+        : screens_(std::move(screens)), closer_(std::move(closer))
+    {
+    }
+    void close() override { closer_.close(); }
+    void closeToRulesList() override
+    {
+        if (auto screens = screens_.lock())
+            screens->closeToRulesList();
+    }
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    StepCloser closer_;
+};
+
+class ParameterMessageListRouter final : public ParameterMessageListRouterInput {
+public:
+    ParameterMessageListRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
+        : screens_(std::move(screens)), closer_(std::move(closer))
+    {
+    }
+    void openSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openSettingsStep(std::move(rule));
+    }
+    void openSettingsStep(const Json& settings, std::weak_ptr<EditNotificationModuleOutput> output) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openSettingsStep(UnitNotification::ControlType::msg_param, settings, std::move(output));
+    }
+    void close() override { closer_.close(); }
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    StepCloser closer_;
+};
+
+// The units step's way out, and on to the trigger kind of a new rule.
+class NotificationsItemsListRouter final : public NotificationsItemsListRouterInput {
+public:
+    NotificationsItemsListRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
+        : screens_(std::move(screens)), closer_(std::move(closer))
+    {
+    }
+    void close() override { closer_.close(); }
+    void openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel> rule) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openControlTypeChoice(std::move(rule));
+    }
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    StepCloser closer_;
 };
 
 // What the main tabs reach of the tab.
@@ -227,6 +345,31 @@ private:
     std::weak_ptr<NotificationDetailsViewController> details_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
 };
+
+// Whether this server asks about registering a rule's messages as unit events.
+std::function<bool()> eventRegistrationOffer(AppServices& services)
+{
+    return [&services] {
+        const auto version = services.session().localVersion();
+        return offersEventRegistration(services.config().isLocal(), version ? version->versionNumber() : std::nullopt);
+    };
+}
+
+// Who a new rule is made for: the session's clock and user, the desktop's language.
+std::function<NotificationRuleOwner()> ruleOwner(AppServices& services)
+{
+    return [&services] {
+        NotificationRuleOwner owner;
+        const auto& session = services.session();
+        owner.serverTime = session.serverTime();
+        owner.timeZoneValue = session.timeZoneValue();
+        owner.language = QLocale::system().uiLanguages().value(0, QStringLiteral("en")).toStdString();
+        owner.appName = AppServices::appDisplayName();
+        const auto user = session.user();
+        owner.userId = user ? user->id : 0;
+        return owner;
+    };
+}
 
 std::function<std::optional<std::string>(const ItemImage&)> iconAddress(AppServices& services)
 {
@@ -371,21 +514,8 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     dependencies.router = router;
     dependencies.analytics = services_.sharedAnalytics();
     dependencies.texts = &services_.texts();
-    dependencies.offersEventRegistration = [&services = services_] {
-        const auto version = services.session().localVersion();
-        return offersEventRegistration(services.config().isLocal(), version ? version->versionNumber() : std::nullopt);
-    };
-    dependencies.owner = [&services = services_] {
-        NotificationRuleOwner owner;
-        const auto& session = services.session();
-        owner.serverTime = session.serverTime();
-        owner.timeZoneValue = session.timeZoneValue();
-        owner.language = QLocale::system().uiLanguages().value(0, QStringLiteral("en")).toStdString();
-        owner.appName = AppServices::appDisplayName();
-        const auto user = session.user();
-        owner.userId = user ? user->id : 0;
-        return owner;
-    };
+    dependencies.offersEventRegistration = eventRegistrationOffer(services_);
+    dependencies.owner = ruleOwner(services_);
     const auto user = services_.session().user();
     const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt;
     if (account)
@@ -393,7 +523,7 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     auto presenter =
         std::make_shared<EditNotificationPresenter>(notification, EditNotificationMode{}, std::move(dependencies));
     presenter->setView(screen->weakAs<EditNotificationViewInput>());
-    router->setEditor(presenter);
+    router->setEditor(presenter, presenter);
     interactor->setOutput(presenter);
     screen->output = presenter;
     navigation->pushViewController(screen, false);
@@ -404,20 +534,158 @@ std::shared_ptr<ViewController>
 NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds,
                                    std::weak_ptr<NotificationsItemsListModuleOutput> editor)
 {
+    return pushUnitsStep(std::move(unitIds), nullptr, std::move(editor));
+}
+
+std::shared_ptr<ViewController> NotificationScreens::openCreation()
+{
+    return pushUnitsStep(std::nullopt, std::make_shared<AddNotificationTransferModel>(), {});
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
+                                   std::shared_ptr<AddNotificationTransferModel> rule,
+                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor)
+{
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
         return nullptr;
     auto screen = std::make_shared<NotificationsItemsListViewController>(services_.texts());
     auto presenter = std::make_shared<NotificationsItemsListPresenter>(
         services_.makeNotificationItemsInteractor(),
-        std::make_shared<NotificationsItemsListRouter>(std::weak_ptr<NotificationsItemsListViewController>(screen),
-                                                       navigation_),
-        std::move(unitIds), nullptr);
+        std::make_shared<NotificationsItemsListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::move(unitIds), std::move(rule));
     presenter->setView(screen->weakAs<NotificationsItemsListViewInput>());
     presenter->setModuleOutput(std::move(editor));
     screen->output = presenter;
     navigation->pushViewController(screen, false);
     return screen;
+}
+
+NotificationCreationDependencies
+NotificationScreens::creationDependencies(std::shared_ptr<EditNotificationInteractorInput> interactor) const
+{
+    NotificationCreationDependencies dependencies;
+    dependencies.interactor = std::move(interactor);
+    dependencies.texts = &services_.texts();
+    dependencies.offersEventRegistration = eventRegistrationOffer(services_);
+    dependencies.owner = ruleOwner(services_);
+    dependencies.accountId = [&services = services_]() -> std::optional<std::int64_t> {
+        const auto user = services.session().user();
+        return user ? std::optional(user->bact) : std::nullopt;
+    };
+    return dependencies;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel> rule)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation || !rule)
+        return nullptr;
+    auto screen = std::make_shared<SingleSelectionListViewController>(services_.texts());
+    auto interactor = services_.makeEditNotificationInteractor();
+    auto presenter = std::make_shared<SingleSelectionListPresenter>(
+        creationDependencies(interactor),
+        std::make_shared<SingleSelectionListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::move(rule));
+    presenter->setView(screen->weakAs<SingleSelectionListViewInput>());
+    interactor->setOutput(presenter->creation());
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule)
+{
+    return rule ? pushSettingsStep(std::move(rule), std::nullopt, std::nullopt, {}) : nullptr;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openSettingsStep(UnitNotification::ControlType controlType, Json settings,
+                                      std::weak_ptr<EditNotificationModuleOutput> output)
+{
+    return pushSettingsStep(nullptr, controlType, std::move(settings), std::move(output));
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::pushSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule,
+                                      std::optional<UnitNotification::ControlType> controlType,
+                                      std::optional<Json> settings, std::weak_ptr<EditNotificationModuleOutput> output)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<ParameterMessageSettingsViewController>(services_.texts());
+    auto interactor = services_.makeEditNotificationInteractor();
+    ParameterMessageSettingsDependencies dependencies;
+    dependencies.creation = creationDependencies(interactor);
+    dependencies.router =
+        std::make_shared<ParameterMessageSettingsRouter>(weak_from_this(), StepCloser(screen, navigation_));
+    const auto user = services_.session().user();
+    if (const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt)
+        dependencies.accountMeasure = account->measure;
+    // An edited rule's settings that are not an object hold nothing the step can show.
+    if (settings && !settings->is_object())
+        settings = std::nullopt;
+    auto presenter = std::make_shared<ParameterMessageSettingsPresenter>(std::move(dependencies), std::move(rule),
+                                                                         controlType, std::move(settings));
+    presenter->setView(screen->weakAs<ParameterMessageSettingsViewInput>());
+    presenter->setModuleOutput(std::move(output));
+    if (presenter->creation())
+        interactor->setOutput(presenter->creation());
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openParameterMessageStep(std::shared_ptr<AddNotificationTransferModel> rule)
+{
+    return rule ? pushParameterMessageStep(std::move(rule), std::nullopt, std::nullopt, {}) : nullptr;
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openParameterMessageStep(Json settings, std::vector<std::int64_t> unitIds,
+                                              std::weak_ptr<EditNotificationModuleOutput> output)
+{
+    return pushParameterMessageStep(nullptr, std::move(settings), std::move(unitIds), std::move(output));
+}
+
+std::shared_ptr<ViewController> NotificationScreens::pushParameterMessageStep(
+    std::shared_ptr<AddNotificationTransferModel> rule, std::optional<Json> settings,
+    std::optional<std::vector<std::int64_t>> unitIds, std::weak_ptr<EditNotificationModuleOutput> output)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<ParameterMessageListViewController>(services_.texts());
+    auto presenter = std::make_shared<ParameterMessageListPresenter>(
+        services_.makeParameterMessageListInteractor(),
+        std::make_shared<ParameterMessageListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::move(rule), std::move(settings), std::move(unitIds));
+    presenter->setView(screen->weakAs<ParameterMessageListViewInput>());
+    presenter->setModuleOutput(std::move(output));
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
+}
+
+void NotificationScreens::closeToRulesList()
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return;
+    auto stack = navigation->viewControllers();
+    for (std::size_t index = 0; index < stack.size(); ++index)
+        if (std::dynamic_pointer_cast<NotificationSettingsViewController>(stack[index])) {
+            if (index + 1 < stack.size()) {
+                stack.resize(index + 1);
+                navigation->setViewControllers(std::move(stack), false);
+            }
+            return;
+        }
 }
 
 } // namespace fleet

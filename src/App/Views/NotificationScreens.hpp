@@ -6,6 +6,8 @@
 #include "App/Views/MainTabViewController.hpp"
 #include "Models/UnitNotification.hpp"
 #include "Models/XJNotification.hpp"
+#include "Notifications/EditNotificationModule.hpp"
+#include "Notifications/NotificationCreation.hpp"
 #include "Notifications/NotificationsItemsListModule.hpp"
 
 #include <functional>
@@ -42,9 +44,35 @@ public:
     // Pushes the units and groups step of an existing rule; `editor` hears the choice.
     std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds,
                                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor);
+    // The steps of a new rule, over the rules screen: its units, its trigger kind, the kind's
+    // settings or message parameter; each shares the rule being made.
+    std::shared_ptr<ViewController> openCreation();
+    std::shared_ptr<ViewController> openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel> rule);
+    std::shared_ptr<ViewController> openSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule);
+    std::shared_ptr<ViewController> openParameterMessageStep(std::shared_ptr<AddNotificationTransferModel> rule);
+    // The trigger steps of an existing rule; `output` hears the new kind and settings.
+    std::shared_ptr<ViewController> openSettingsStep(UnitNotification::ControlType controlType, Json settings,
+                                                     std::weak_ptr<EditNotificationModuleOutput> output);
+    std::shared_ptr<ViewController> openParameterMessageStep(Json settings, std::vector<std::int64_t> unitIds,
+                                                             std::weak_ptr<EditNotificationModuleOutput> output);
+    // Back to the rules screen, every step over it gone; nothing moves without one.
+    void closeToRulesList();
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;
+    NotificationCreationDependencies
+    creationDependencies(std::shared_ptr<EditNotificationInteractorInput> interactor) const;
+    std::shared_ptr<ViewController> pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
+                                                  std::shared_ptr<AddNotificationTransferModel> rule,
+                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor);
+    std::shared_ptr<ViewController> pushSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule,
+                                                     std::optional<UnitNotification::ControlType> controlType,
+                                                     std::optional<Json> settings,
+                                                     std::weak_ptr<EditNotificationModuleOutput> output);
+    std::shared_ptr<ViewController> pushParameterMessageStep(std::shared_ptr<AddNotificationTransferModel> rule,
+                                                             std::optional<Json> settings,
+                                                             std::optional<std::vector<std::int64_t>> unitIds,
+                                                             std::weak_ptr<EditNotificationModuleOutput> output);
 
     AppServices& services_;
     MapsEnvironment& maps_;

@@ -1,15 +1,13 @@
 #include "EditNotificationViewController.hpp"
 
-#include "Commons/Views/AlertController.hpp"
-#include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"
 #include "Commons/Views/DefaultCellDelegate.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/RightDetailTableViewCell.hpp"
-#include "Commons/Views/TextInputAlertController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Notifications/Views/EditNotificationCells.hpp"
+#include "Notifications/Views/NotificationStepPrompts.hpp"
 #include "Notifications/Views/RuleErrorStrip.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -31,15 +29,6 @@ std::string selectedText(const EditNotificationViewModel& row)
 {
     const auto* value = std::any_cast<std::string>(&row.selectedValue);
     return value ? *value : std::string();
-}
-
-// The enabling rule of the name prompt: something besides spaces and tabs.
-bool hasName(const QString& text)
-{
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t')
-            return true;
-    return false;
 }
 
 } // namespace
@@ -260,36 +249,14 @@ void EditNotificationViewController::showNamePrompt(const std::string& title, co
                                                     const std::string& confirmTitle, const std::string& cancelTitle,
                                                     std::function<void(std::optional<std::string>)> completion)
 {
-    auto prompt = std::make_shared<TextInputAlertController>(
-        QString::fromStdString(title), QString::fromStdString(text), QString::fromStdString(confirmTitle),
-        QString::fromStdString(cancelTitle), hasName,
-        [completion = std::move(completion)](const std::optional<QString>& typed) {
-            if (completion)
-                completion(typed ? std::optional(typed->toStdString()) : std::nullopt);
-        });
-    present(prompt, true);
+    presentNotificationNamePrompt(*this, title, text, confirmTitle, cancelTitle, std::move(completion));
 }
 
 void EditNotificationViewController::showQuestion(const std::string& title, const std::string& message,
                                                   const std::string& noTitle, const std::string& yesTitle,
                                                   std::function<void(bool)> completion)
 {
-    auto alert = AlertFactory::makeAlert(QString::fromStdString(title), QString::fromStdString(message));
-    auto answer = std::make_shared<std::function<void(bool)>>(std::move(completion));
-    alert->addAction(std::make_shared<AlertAction>(QString::fromStdString(noTitle), AlertAction::Style::defaultStyle,
-                                                   [answer](AlertAction&) {
-                                                       if (*answer)
-                                                           (*answer)(false);
-                                                   }));
-    auto yes = std::make_shared<AlertAction>(QString::fromStdString(yesTitle), AlertAction::Style::defaultStyle,
-                                             [answer](AlertAction&) {
-                                                 if (*answer)
-                                                     (*answer)(true);
-                                             });
-    alert->addAction(yes);
-    alert->setPreferredAction(yes);
-    alert->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
-    present(alert, true);
+    presentNotificationQuestion(*this, title, message, noTitle, yesTitle, std::move(completion));
 }
 
 void EditNotificationViewController::showError(const std::string& message)

@@ -10,6 +10,7 @@
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace fleet {
@@ -136,6 +137,13 @@ void NotificationSettingsViewController::setupInitialState()
 
     installLoadingView(*root, texts_);
     closeOnEscape();
+    // Ctrl+N adds a rule, as the header's add button does where it shows.
+    auto* add = new QShortcut(QKeySequence::New, root);
+    add->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(add, &QShortcut::activated, root, [this] {
+        if (headerView && headerView->addNotificationButton->isVisible() && output)
+            output->didTapAdd();
+    });
 }
 
 void NotificationSettingsViewController::viewWillAppear()
@@ -186,8 +194,8 @@ void NotificationSettingsViewController::showNoNotifications()
 void NotificationSettingsViewController::setAccessible(bool isAccessible)
 {
     isAccessible_ = isAccessible;
-    // Adding rules needs the editor's steps, which are not built yet: the button stays hidden.
-    headerView->addNotificationButton->hide();
+    // Adding rules takes the right to change them, as switching does.
+    headerView->addNotificationButton->setVisible(isAccessible);
     for (std::size_t row = 0; row < notifications_.size(); ++row)
         if (auto* shown = cell(row))
             shown->enableSwitch->setVisible(isAccessible);

@@ -113,34 +113,102 @@ RuleState ruleState(const FleetModel& model, const NotificationRule& rule, const
             changed.value("event", false)};
 }
 
+// Rules the clients created are kept in the changes under their own ids, from 100 up, with
+// everything they were created with.
+constexpr std::int64_t firstCreatedRule = 100;
+
+bool isCreatedRule(const json& changes, const std::string& key)
+{
+    return changes.contains(key) && changes[key].value("created", false);
+}
+
+RuleState createdRuleState(const json& changed)
+{
+    return {changed.value("n", std::string()), changed.value("fl", std::int64_t{0}), changed.value("un", json::array()),
+            changed.value("t", std::string()), changed.value("p", json::object()),   changed.value("event", false)};
+}
+
+// The state of a rule that is there (not deleted), fixed or created.
+std::optional<RuleState> currentRule(const FleetModel& model, std::int64_t id)
+{
+    const auto key = std::to_string(id);
+    const json& changes = model.notificationRuleChanges();
+    const json changed = changes.contains(key) ? changes[key] : json::object();
+    if (changed.value("deleted", false))
+        return std::nullopt;
+    if (isCreatedRule(changes, key))
+        return createdRuleState(changed);
+    if (const auto* rule = notificationRule(id))
+        return ruleState(model, *rule, changed);
+    return std::nullopt;
+}
+
+std::string ruleText(const json& changes, std::int64_t id)
+{
+    const auto key = std::to_string(id);
+    if (isCreatedRule(changes, key))
+        return changes[key].value("txt", std::string());
+    const auto* rule = notificationRule(id);
+    return std::string("%UNIT% ") + (rule ? rule->text : "");
+}
+
+// What the editor and the create call change: the name, the units, the trigger, the event action.
+void applyRuleParams(json& changed, const json& params)
+{
+    if (params.contains("n") && params["n"].is_string())
+        changed["n"] = params["n"];
+    if (params.contains("un") && params["un"].is_array())
+        changed["un"] = params["un"];
+    if (params.contains("trg") && params["trg"].is_object()) {
+        const auto& trigger = params["trg"];
+        if (trigger.contains("t") && trigger["t"].is_string())
+            changed["t"] = trigger["t"];
+        if (trigger.contains("p") && trigger["p"].is_object())
+            changed["p"] = trigger["p"];
+    }
+    if (params.contains("act") && params["act"].is_array())
+        changed["event"] = std::any_of(params["act"].begin(), params["act"].end(),
+                                       [](const json& a) { return a.is_object() && a.value("t", "") == "event"; });
+}
+
+std::vector<std::int64_t> ruleIds(const FleetModel& model)
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& rule : notificationRules)
+        ids.push_back(rule.id);
+    for (const auto& [key, changed] : model.notificationRuleChanges().items())
+        if (changed.value("created", false))
+            ids.push_back(std::stoll(key));
+    return ids;
+}
+
 } // namespace
 
 json notificationRulesJson(const FleetModel& model)
 {
     json rules = json::object();
     const json& changes = model.notificationRuleChanges();
-    for (const auto& rule : notificationRules) {
-        const auto key = std::to_string(rule.id);
-        const json changed = changes.contains(key) ? changes[key] : json::object();
-        if (changed.value("deleted", false))
+    for (const auto id : ruleIds(model)) {
+        const auto key = std::to_string(id);
+        const auto state = currentRule(model, id);
+        if (!state)
             continue;
-        const auto state = ruleState(model, rule, changed);
         json actions = {"mobile_apps"};
-        if (state.registersEvents)
+        if (state->registersEvents)
             actions.push_back("event");
-        rules[key] = {{"id", rule.id},
-                      {"n", state.name},
-                      {"txt", std::string("%UNIT% ") + rule.text},
+        rules[key] = {{"id", id},
+                      {"n", state->name},
+                      {"txt", ruleText(changes, id)},
                       {"ta", 0},
                       {"td", 0},
                       {"ma", 0},
-                      {"fl", state.flags},
+                      {"fl", state->flags},
                       {"ac", 0},
-                      {"un", state.units},
+                      {"un", state->units},
                       {"act", actions},
-                      {"trg", state.trigger},
-                      {"trg_p", state.params},
-                      {"crc", rule.id * 101}};
+                      {"trg", state->trigger},
+                      {"trg_p", state->params},
+                      {"crc", id * 101}};
     }
     return rules;
 }
@@ -215,61 +283,57 @@ std::optional<json> FleetServer::notificationCall(double now, const std::string&
         const auto& changes = model_.notificationRuleChanges();
         if (params.contains("col") && params["col"].is_array())
             for (const auto& id : params["col"]) {
-                const auto* rule = id.is_number_integer() ? notificationRule(id.get<std::int64_t>()) : nullptr;
-                const auto key = rule ? std::to_string(rule->id) : std::string();
-                const json changed = rule && changes.contains(key) ? changes[key] : json::object();
-                if (!rule || changed.value("deleted", false))
+                const auto state = id.is_number_integer() ? currentRule(model_, id.get<std::int64_t>()) : std::nullopt;
+                if (!state)
                     continue;
-                const auto state = ruleState(model_, *rule, changed);
                 json actions = {{{"t", "mobile_apps"}, {"p", {{"apps", "{}"}, {"store_msg", "1"}}}}};
-                if (state.registersEvents)
+                if (state->registersEvents)
                     actions.push_back({{"t", "event"}, {"p", json::object()}});
-                list.push_back({{"id", rule->id},
-                                {"n", state.name},
-                                {"txt", std::string("%UNIT% ") + rule->text},
+                list.push_back({{"id", id},
+                                {"n", state->name},
+                                {"txt", ruleText(changes, id.get<std::int64_t>())},
                                 {"ta", 0},
                                 {"td", 0},
                                 {"ma", 0},
-                                {"fl", state.flags},
-                                {"un", state.units},
-                                {"trg", {{"t", state.trigger}, {"p", state.params}}},
+                                {"fl", state->flags},
+                                {"un", state->units},
+                                {"trg", {{"t", state->trigger}, {"p", state->params}}},
                                 {"act", actions}});
             }
         return list;
     }
     if (svc == "resource/update_notification" && forAccount) {
         const std::string mode = params.value("callMode", "");
-        const auto* rule = notificationRule(notificationInt(params, "id"));
-        const auto key = rule ? std::to_string(rule->id) : std::string();
         auto& changes = model_.notificationRuleChanges();
-        if (!rule || (changes.contains(key) && changes[key].value("deleted", false)))
+        if (mode == "create") {
+            // A new rule needs a name and a trigger kind, as the server's own check asks.
+            if (!params.contains("n") || !params["n"].is_string() || params["n"].get<std::string>().empty() ||
+                !params.contains("trg") || !params["trg"].is_object() || !params["trg"].contains("t"))
+                return json{{"error", 4}};
+            std::int64_t id = firstCreatedRule;
+            while (changes.contains(std::to_string(id)))
+                ++id;
+            const auto key = std::to_string(id);
+            json created = {{"created", true}, {"txt", params.value("txt", std::string())}};
+            applyRuleParams(created, params);
+            changes[key] = std::move(created);
+            return json::array({id, notificationRulesJson(model_)[key]});
+        }
+        const auto id = notificationInt(params, "id");
+        const auto key = std::to_string(id);
+        if (!currentRule(model_, id))
             return json{{"error", 4}};
         if (mode == "enable" && params.contains("e") && params["e"].is_number_integer()) {
             changes[key]["fl"] = params["e"].get<int>() == 0 ? 0x2 : 0;
         } else if (mode == "update") {
-            // What the editor changes: the name, the units, the trigger and the event action.
-            if (params.contains("n") && params["n"].is_string())
-                changes[key]["n"] = params["n"];
-            if (params.contains("un") && params["un"].is_array())
-                changes[key]["un"] = params["un"];
-            if (params.contains("trg") && params["trg"].is_object()) {
-                const auto& trigger = params["trg"];
-                if (trigger.contains("t") && trigger["t"].is_string())
-                    changes[key]["t"] = trigger["t"];
-                if (trigger.contains("p") && trigger["p"].is_object())
-                    changes[key]["p"] = trigger["p"];
-            }
-            if (params.contains("act") && params["act"].is_array())
-                changes[key]["event"] = std::any_of(params["act"].begin(), params["act"].end(), [](const json& a) {
-                    return a.is_object() && a.value("t", "") == "event";
-                });
+            applyRuleParams(changes[key], params);
         } else if (mode == "delete") {
             changes[key]["deleted"] = true;
-            return json::array({rule->id, nullptr});
+            return json::array({id, nullptr});
         } else {
             return json{{"error", 4}};
         }
-        return json::array({rule->id, notificationRulesJson(model_)[key]});
+        return json::array({id, notificationRulesJson(model_)[key]});
     }
     return std::nullopt;
 }

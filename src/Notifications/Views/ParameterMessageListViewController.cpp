@@ -1,0 +1,198 @@
+#include "ParameterMessageListViewController.hpp"
+
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace fleet {
+
+namespace {
+
+constexpr int parameterSearchAreaHeight = 52;
+
+// A parameter's name with a check mark in the theme's colour at the trailing edge when chosen.
+class ParameterCell final : public BasicTableViewCell {
+public:
+    explicit ParameterCell(const QString& identifier) : BasicTableViewCell(identifier), check_(new QLabel(this))
+    {
+        check_->setText(QStringLiteral("✓"));
+        check_->setAlignment(Qt::AlignCenter);
+        auto font = textLabel->font();
+        font.setPixelSize(15);
+        textLabel->setFont(font);
+    }
+    void configure(const QString& name, bool isSelected)
+    {
+        textLabel->setText(name);
+        setTextColor(*check_, baseColor(*this));
+        check_->setVisible(isSelected);
+        setAccessibleName(name);
+        setAccessibleDescription(isSelected ? QStringLiteral("✓") : QString());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        BasicTableViewCell::resizeEvent(event);
+        check_->setGeometry(width() - 44, 0, 32, height());
+        textLabel->setGeometry(16, 0, std::max(0, width() - 16 - 48), height());
+    }
+
+private:
+    QLabel* check_;
+};
+
+} // namespace
+
+class ParameterMessageListViewController::Source final : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit Source(ParameterMessageListViewController& screen) : screen_(screen) {}
+
+    int numberOfRows(TableView&, int) override { return static_cast<int>(screen_.rows_.size()); }
+    qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
+    TableViewCell& cellForRow(TableView& table, IndexPath path) override
+    {
+        auto& cell = table.dequeue<ParameterCell>(QString::fromLatin1(cellIdentifier), path);
+        const auto& row = screen_.rows_.at(static_cast<std::size_t>(path.row));
+        cell.configure(QString::fromStdString(row.name), row.isSelected);
+        return cell;
+    }
+    void didSelectRow(TableView& table, IndexPath path) override
+    {
+        table.deselectRow(path);
+        if (screen_.output)
+            screen_.output->didSelectRow(static_cast<std::size_t>(path.row));
+    }
+
+private:
+    ParameterMessageListViewController& screen_;
+};
+
+ParameterMessageListViewController::ParameterMessageListViewController(const Localization& texts) : texts_(texts) {}
+
+ParameterMessageListViewController::~ParameterMessageListViewController() = default;
+
+void ParameterMessageListViewController::viewDidLoad()
+{
+    if (output)
+        output->viewIsReady();
+}
+
+void ParameterMessageListViewController::setupView()
+{
+    if (headerView)
+        return;
+    QWidget* root = view();
+    root->setAutoFillBackground(true);
+    auto palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    root->setPalette(palette);
+    const QString title = QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_MESSAGE"));
+    root->setAccessibleName(title);
+
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    headerView = new HeaderView(texts_, root);
+    headerView->setFixedHeight(HeaderView::headerHeight);
+    headerView->delegate = weakAs<HeaderViewDelegate>();
+    headerView->titleLabel->setText(title);
+    headerView->backButton->show();
+    headerView->saveButton->hide();
+    column->addWidget(headerView);
+
+    auto* searchArea = new View(root);
+    searchArea->setBackgroundColor(baseColor(*root));
+    searchArea->setFixedHeight(parameterSearchAreaHeight);
+    auto* searchRow = new QVBoxLayout(searchArea);
+    searchRow->setContentsMargins(8, 8, 8, 8);
+    searchBar = new SearchBar(texts_, searchArea);
+    searchBar->applyDefaultStyle();
+    const QString search = QString::fromStdString(texts_.text("SEARCH"));
+    searchBar->setPlaceholder(search);
+    searchBar->setAccessibleName(search);
+    searchBar->textField()->setAccessibleName(search);
+    searchBar->delegate = weakAs<SearchBarDelegate>();
+    searchRow->addWidget(searchBar);
+    addShadow(*searchArea, namedQColor("light_gray_4"), {0, 3}, 1, 9);
+    column->addWidget(searchArea);
+    column->addSpacing(8);
+
+    source_ = std::make_shared<Source>(*this);
+    tableView = new TableView(TableView::Style::plain, root);
+    tableView->setAccessibleName(title);
+    tableView->setRowHeight(rowHeight);
+    tableView->setBackgroundColor(namedQColor("light_gray_1"));
+    tableView->setSeparatorColor(namedQColor("light_gray_3"));
+    tableView->setSeparatorLeftInset(0);
+    tableView->registerCell(QString::fromLatin1(cellIdentifier),
+                            [](const QString& identifier) { return new ParameterCell(identifier); });
+    tableView->setDataSource(source_);
+    tableView->setDelegate(source_);
+    column->addWidget(tableView, 1);
+
+    installLoadingView(*root, texts_);
+    closeOnEscape();
+    auto* find = new QShortcut(QKeySequence::Find, root);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(find, &QShortcut::activated, root,
+                     [this] { searchBar->textField()->setFocus(Qt::ShortcutFocusReason); });
+    auto* save = new QShortcut(QKeySequence::Save, root);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(save, &QShortcut::activated, root, [this] {
+        if (headerView->saveButton->isVisible() && output)
+            output->didTapSave();
+    });
+}
+
+void ParameterMessageListViewController::showRows(std::vector<ParameterMessageRow> rows)
+{
+    rows_ = std::move(rows);
+    const auto current = tableView->currentRow();
+    tableView->reloadData();
+    if (current && current->row < static_cast<int>(rows_.size()))
+        tableView->setCurrentRow(*current);
+    else if (!rows_.empty())
+        tableView->setCurrentRow({0, 0});
+}
+
+void ParameterMessageListViewController::setSaveButtonHidden(bool hidden)
+{
+    headerView->saveButton->setVisible(!hidden);
+}
+
+void ParameterMessageListViewController::didPressBackButton(HeaderView&)
+{
+    if (output)
+        output->didTapBack();
+}
+
+void ParameterMessageListViewController::didPressSaveButton(HeaderView&)
+{
+    if (output)
+        output->didTapSave();
+}
+
+void ParameterMessageListViewController::searchBarTextDidChange(SearchBar&, const QString& text)
+{
+    if (output)
+        output->searchTextDidChange(text.toStdString());
+}
+
+void ParameterMessageListViewController::searchBarSearchButtonClicked(SearchBar&)
+{
+    tableView->setFocus(Qt::OtherFocusReason);
+}
+
+void ParameterMessageListViewController::cancelFromKeyboard()
+{
+    if (output)
+        output->didTapBack();
+}
+
+} // namespace fleet

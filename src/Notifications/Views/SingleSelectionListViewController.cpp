@@ -1,0 +1,129 @@
+#include "SingleSelectionListViewController.hpp"
+
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Notifications/Views/NotificationStepPrompts.hpp"
+#include "Notifications/Views/RuleErrorStrip.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include <QVBoxLayout>
+
+namespace fleet {
+
+class SingleSelectionListViewController::Rows final : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit Rows(SingleSelectionListViewController& screen) : screen_(screen) {}
+
+    int numberOfRows(TableView&, int) override { return static_cast<int>(screen_.values_.size()); }
+    qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
+    TableViewCell& cellForRow(TableView& table, IndexPath path) override
+    {
+        auto& cell = table.dequeue<BasicTableViewCell>(QString::fromLatin1(cellIdentifier), path);
+        const QString title = QString::fromStdString(screen_.values_.at(static_cast<std::size_t>(path.row)));
+        cell.textLabel->setText(title);
+        setTextColor(*cell.textLabel, namedQColor("dark_gray_5"));
+        cell.setAccessibleName(title);
+        return cell;
+    }
+    void didSelectRow(TableView& table, IndexPath path) override
+    {
+        table.deselectRow(path);
+        if (screen_.output)
+            screen_.output->didSelectRow(static_cast<std::size_t>(path.row));
+    }
+
+private:
+    SingleSelectionListViewController& screen_;
+};
+
+SingleSelectionListViewController::SingleSelectionListViewController(const Localization& texts) : texts_(texts) {}
+
+SingleSelectionListViewController::~SingleSelectionListViewController() = default;
+
+void SingleSelectionListViewController::viewDidLoad()
+{
+    if (output)
+        output->viewDidLoad();
+}
+
+void SingleSelectionListViewController::setupView()
+{
+    if (headerView)
+        return;
+    QWidget* root = view();
+    root->setAutoFillBackground(true);
+    auto palette = root->palette();
+    palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
+    root->setPalette(palette);
+
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    headerView = new HeaderView(texts_, root);
+    headerView->setFixedHeight(HeaderView::headerHeight);
+    headerView->delegate = weakAs<HeaderViewDelegate>();
+    headerView->backButton->show();
+    headerView->saveButton->hide();
+    addShadow(*headerView, namedQColor("light_gray_4"), {0, 3}, 1, 9);
+    column->addWidget(headerView);
+    column->addSpacing(16);
+
+    rows_ = std::make_shared<Rows>(*this);
+    tableView = new TableView(TableView::Style::plain, root);
+    tableView->setRowHeight(rowHeight);
+    tableView->setBackgroundColor(namedQColor("light_gray_1"));
+    tableView->setSeparatorColor(namedQColor("light_gray_3"));
+    tableView->registerCell<BasicTableViewCell>(QString::fromLatin1(cellIdentifier));
+    tableView->setDataSource(rows_);
+    tableView->setDelegate(rows_);
+    column->addWidget(tableView, 1);
+
+    installLoadingView(*root, texts_);
+    closeOnEscape();
+}
+
+void SingleSelectionListViewController::show(const std::string& title, const std::vector<std::string>& values)
+{
+    values_ = values;
+    const QString shown = QString::fromStdString(title);
+    headerView->titleLabel->setText(shown);
+    view()->setAccessibleName(shown);
+    tableView->setAccessibleName(shown);
+    tableView->reloadData();
+    if (!values_.empty())
+        tableView->setCurrentRow({0, 0});
+    tableView->setFocus(Qt::OtherFocusReason);
+}
+
+void SingleSelectionListViewController::showNamePrompt(const std::string& title, const std::string& confirmTitle,
+                                                       const std::string& cancelTitle,
+                                                       std::function<void(std::optional<std::string>)> completion)
+{
+    presentNotificationNamePrompt(*this, title, {}, confirmTitle, cancelTitle, std::move(completion));
+}
+
+void SingleSelectionListViewController::showQuestion(const std::string& title, const std::string& message,
+                                                     const std::string& noTitle, const std::string& yesTitle,
+                                                     std::function<void(bool)> completion)
+{
+    presentNotificationQuestion(*this, title, message, noTitle, yesTitle, std::move(completion));
+}
+
+void SingleSelectionListViewController::showError(const std::string& text)
+{
+    showRuleErrorStrip(*view(), errorView, text);
+}
+
+void SingleSelectionListViewController::didPressBackButton(HeaderView&)
+{
+    if (output)
+        output->didTapBack();
+}
+
+void SingleSelectionListViewController::cancelFromKeyboard()
+{
+    if (output)
+        output->didTapBack();
+}
+
+} // namespace fleet

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/LoadingView.hpp"
+#include "Commons/Views/ResultView.hpp"
+#include "Commons/Views/TableView.hpp"
+#include "Commons/Views/ViewController.hpp"
+#include "Notifications/SingleSelectionListModule.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+class Localization;
+
+// The trigger kinds of a new rule: a header (back, "NOTIFICATION_TRIGGER_TYPE") over one row
+// per kind. A click or Enter on a row chooses it, the arrows move, Escape goes back. The name
+// prompt and the event question of an alarm rule are modal dialogs; a refused creation shows
+// the server's reason under the header. Main queue only.
+class SingleSelectionListViewController final : public ViewController,
+                                                public SingleSelectionListViewInput,
+                                                public HeaderViewDelegate,
+                                                public ViewLoaderContainer {
+public:
+    static constexpr int rowHeight = 52;
+    static constexpr const char* cellIdentifier = "SingleSelectionUITableViewCell";
+
+    explicit SingleSelectionListViewController(const Localization& texts);
+    ~SingleSelectionListViewController() override;
+
+    std::shared_ptr<SingleSelectionListPresenter> output;
+
+    // SingleSelectionListViewInput
+    void setupView() override;
+    void show(const std::string& title, const std::vector<std::string>& values) override;
+    void showNamePrompt(const std::string& title, const std::string& confirmTitle, const std::string& cancelTitle,
+                        std::function<void(std::optional<std::string>)> completion) override;
+    void showQuestion(const std::string& title, const std::string& message, const std::string& noTitle,
+                      const std::string& yesTitle, std::function<void(bool)> completion) override;
+    void showLoading() override { ViewLoaderContainer::showLoading(); }
+    void hideLoading() override { ViewLoaderContainer::hideLoading(); }
+    void showError(const std::string& text) override;
+
+    void didPressBackButton(HeaderView&) override;
+    void cancelFromKeyboard() override;
+
+    QPointer<HeaderView> headerView;
+    QPointer<TableView> tableView;
+    QPointer<ResultView> errorView;
+    const std::vector<std::string>& values() const { return values_; }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    class Rows;
+
+    const Localization& texts_;
+    std::shared_ptr<Rows> rows_;
+    std::vector<std::string> values_;
+};
+
+} // namespace fleet
