@@ -1,8 +1,9 @@
-// The rule calls as they reach a loopback server, the parameters of a new rule, and the rule
-// editor's saves.
+// The rule calls as they reach a loopback server, the parameters of a new rule, the rule
+// editor's saves, and the message parameters' subscription.
 #include "Notifications/AddNotificationTransferModel.hpp"
 #include "Notifications/EditNotificationInteractor.hpp"
 #include "Notifications/NotificationRuleRequests.hpp"
+#include "Notifications/ParameterMessageListModule.hpp"
 
 #include "AppTexts.hpp"
 #include "Network/ActionFactory.hpp"
@@ -13,6 +14,8 @@
 #include "Storage/StoreTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace fleet {
 namespace {
@@ -274,6 +277,70 @@ TEST_F(NotificationRuleRequestsTest, EachCallSendsItsOwnKeysOverTheGivenOnesAndR
         EXPECT_EQ(params, c.params) << c.name;
         EXPECT_EQ(result, c.outcome) << c.name;
     }
+}
+
+// The parameters step over a real store: the units' parameters of the last 7 days from the
+// subscription's reply, the rule's own one first when no unit reports it; when the step goes,
+// only the flag it added is taken away again, for the same units, also after a failed load.
+TEST_F(NotificationRuleRequestsTest, TheParameterStepReadsItsUnitsAndTakesOnlyItsFlagAway)
+{
+    const double now = 1'800'000'000;
+    test::TemporaryFolder folder;
+    auto storage = std::make_shared<DataStorage>(DataStorage::makeConfiguration(folder.path()));
+    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{2, ItemTypes::unit}}; });
+    const auto unitData = [now](std::int64_t id, const char* name, Json prms) {
+        return Json{{"i", id},
+                    {"d", {{"id", id}, {"nm", name}, {"cls", 2}, {"mu", 0}, {"uacl", 1}, {"prms", std::move(prms)}}},
+                    {"f", 0x300001}};
+    };
+    const Json reply = Json::array(
+        {unitData(3001, "Van 1",
+                  {{"fuel_lvl", {{"v", 31}, {"ct", now - 60}, {"at", now - 60}}},
+                   {"old", {{"v", 1}, {"ct", now - messageParameterAge - 1}, {"at", now - messageParameterAge - 1}}}}),
+         unitData(
+             3002, "Van 2",
+             {{"fuel_lvl", {{"v", 5}, {"ct", now}, {"at", now}}}, {"in1", {{"v", 0}, {"ct", now}, {"at", now}}}})});
+    server.script("core/update_data_flags",
+                  {ScriptedReply::json(reply), ScriptedReply::json(Json::array()), ScriptedReply::json(Json::array()),
+                   ScriptedReply::dropped(), ScriptedReply::json(Json::array())});
+    const auto work = std::make_shared<SerialQueue>("work");
+    const auto make = [&] {
+        return std::make_shared<ParameterMessageListInteractor>(
+            ParameterMessageListDependencies{factory, storage, [now] { return now; }, main, work});
+    };
+    Received<std::string> loads;
+    const auto record = [&loads, this](std::optional<std::vector<MessageParam>> params) {
+        EXPECT_TRUE(main->isCurrent());
+        std::string names = params ? "" : "none";
+        for (const auto& param : params.value_or(std::vector<MessageParam>{}))
+            names += (names.empty() ? "" : " ") + param.name + "=" + param.value.value_or("-");
+        loads.add(names);
+    };
+
+    auto interactor = make();
+    interactor->loadMessageParams({3001, 3002}, "ignition", record);
+    ASSERT_EQ(loads.waitFor(1), std::vector<std::string>{"ignition=- fuel_lvl=31 in1=0"});
+    main->sync([&] { EXPECT_EQ(interactor->search("FUEL").size(), 1u); });
+    interactor.reset();
+    ASSERT_TRUE(server.waitForRequests("core/update_data_flags", 2, std::chrono::seconds(20)));
+
+    // An empty reply and a lost one: nothing to show; the flag still goes when the step goes.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        interactor = make();
+        interactor->loadMessageParams({3001}, "", record);
+        ASSERT_EQ(loads.waitFor(static_cast<std::size_t>(2 + attempt)).back(), "none");
+        interactor.reset();
+    }
+    ASSERT_TRUE(server.waitForRequests("core/update_data_flags", 6, std::chrono::seconds(20)));
+    std::vector<std::string> specs;
+    for (const auto& request : server.requests("core/update_data_flags"))
+        for (const auto& spec : request.params.value("spec", Json::array()))
+            specs.push_back(std::to_string(spec.value("mode", -1)) + " " + std::to_string(spec.value("flags", 0)) +
+                            " " + spec.value("data", Json()).dump());
+    // Calls of one step after another may cross on the way: their order is the server's.
+    std::sort(specs.begin(), specs.end());
+    EXPECT_EQ(specs, (std::vector<std::string>{"1 1048576 [3001,3002]", "1 1048576 [3001]", "1 1048576 [3001]",
+                                               "2 1048576 [3001,3002]", "2 1048576 [3001]", "2 1048576 [3001]"}));
 }
 
 } // namespace
