@@ -13,6 +13,7 @@
 #include "Help/Views/HelpViewController.hpp"
 #include "Help/Views/TutorialViewController.hpp"
 #include "Help/Views/WhatIsNewViewController.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/UserDefaults.hpp"

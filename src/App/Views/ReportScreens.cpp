@@ -9,6 +9,7 @@
 #include "History/LocalDay.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Monitoring/LiveFleet.hpp"
+#include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/DeviceCalendar.hpp"
