@@ -222,16 +222,17 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     }
     // The poll's events are written in one transaction, so observers see one change set per cycle.
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
-    dependencies_.storage->applyEventUpdates(std::move(reply.events), [weak, moved = std::move(moved),
-                                                                       generation = cycle->generation](bool) {
-        auto self = weak.lock();
-        if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
-            return;
-        self->dependencies_.storage->getUnits(moved,
-                                              [lookup = self->dependencies_.movedUnitsLookup](std::vector<Unit> units) {
-                                                  lookup->lookUp(std::move(units));
-                                              });
-    });
+    dependencies_.storage->applyEventUpdates(
+        std::move(reply.events), [weak, moved = std::move(moved), generation = cycle->generation](bool) {
+            auto self = weak.lock();
+            if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
+                return;
+            // The look-up asks for the places of the positions alone.
+            self->dependencies_.storage->getUnitPositions(
+                moved, [lookup = self->dependencies_.movedUnitsLookup](std::vector<Unit> units) {
+                    lookup->lookUp(std::move(units));
+                });
+        });
     if (!messages.empty() && dependencies_.storeMessageEvents)
         dependencies_.storeMessageEvents(std::move(messages));
 }

@@ -523,6 +523,24 @@ void DataStorage::getUnits(std::vector<std::int64_t> ids, std::function<void(std
     readAll<Unit>(*this, RlmUnit::className, Query().whereIn("id", ids), toUnit, std::move(completion));
 }
 
+void DataStorage::getUnitPositions(std::vector<std::int64_t> ids,
+                                   std::function<void(std::vector<Unit>)> completion) const
+{
+    read<std::vector<Unit>>(
+        [ids = std::move(ids)](const Store& store) {
+            std::vector<Unit> units;
+            units.reserve(ids.size());
+            store.propertyTexts(RlmUnit::className, ids, "position", [&](std::int64_t id, std::string_view text) {
+                if (auto position = RlmUnit::readPosition(text)) {
+                    units.emplace_back(id);
+                    units.back().position = std::move(position);
+                }
+            });
+            return units;
+        },
+        std::move(completion));
+}
+
 void DataStorage::getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const
 {
     readByKey<Unit>(*this, RlmUnit::className, id, toUnit, std::move(completion));
@@ -602,14 +620,12 @@ void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vecto
 {
     write(
         [unitIds = std::move(unitIds), addresses = std::move(addresses)](Transaction& transaction) {
-            for (auto& unit : transaction.objects(RlmUnit::className, Query().whereIn("id", unitIds))) {
-                auto position =
-                    std::find(unitIds.begin(), unitIds.end(), unit["id"].get<std::int64_t>()) - unitIds.begin();
-                if (static_cast<size_t>(position) >= addresses.size())
-                    continue;
-                unit.props["lastAddress"] = addresses[static_cast<size_t>(position)];
-                transaction.update(unit);
-            }
+            // The address is a column of its own: written by key, the unit left unread. A unit
+            // listed twice takes its first address.
+            std::unordered_set<std::int64_t> written;
+            for (size_t i = 0; i < unitIds.size() && i < addresses.size(); ++i)
+                if (written.insert(unitIds[i]).second)
+                    RlmUnit::writeLastAddress(transaction, unitIds[i], addresses[i]);
         },
         std::move(completion));
 }

@@ -115,6 +115,9 @@ public:
     // queue, with an empty list or none when the service is gone or the store cannot be opened.
     void getUnits(std::function<void(std::vector<Unit>)> completion) const;
     void getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
+    // The positions of the stored units of the ids, as units that hold their id and position
+    // alone; units without a position are left out. Only the positions are read.
+    void getUnitPositions(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
     void getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const;
     std::optional<Unit> getUnitSync(std::int64_t id) const;
     void getGroups(std::function<void(std::vector<Group>)> completion) const;
@@ -256,7 +259,8 @@ public:
     // commit that changes the query's result. A conversion of `ObjectRead`s may read the
     // properties kept in columns of their own from their stored texts.
     // With `update`, the value of an object of which only properties kept in columns of their
-    // own were written since the last delivery is brought up to date in place from those.
+    // own were written since the last delivery is brought up to date in place from those: from
+    // the values the write gave with them (`ObjectRead::written`), the row unread, when it did.
     template <class T>
     void
     observeCollection(std::string className, Query query, std::function<T(const ObjectRead&, const Store&)> convert,
@@ -469,7 +473,8 @@ void DataStorage::observeCollection(std::string className, Query query,
             if (change.kind != CollectionChange::Kind::error)
                 held->values = std::move(converted.values);
         };
-        auto token = store->observeChanges(className, query, std::move(handler), std::move(onObject));
+        const bool takesWritten = static_cast<bool>(update);
+        auto token = store->observeChanges(className, query, std::move(handler), std::move(onObject), takesWritten);
         tokenHandler(std::move(token));
     });
 }

@@ -30,10 +30,24 @@ std::vector<std::int64_t> Object::ids(std::string_view property) const
     return ids;
 }
 
+void ObjectRead::load() const
+{
+    if (!loader_ || texts_)
+        return;
+    (*loader_)(read_.oid, loadedBody_, loadedTexts_);
+    loadedViews_.assign(cls_->columns.size(), std::string_view());
+    for (std::size_t i = 0; i < loadedViews_.size() && i < loadedTexts_.size(); ++i)
+        if (loadedTexts_[i])
+            loadedViews_[i] = *loadedTexts_[i];
+    body_ = loadedBody_;
+    texts_ = &loadedViews_;
+}
+
 const Object& ObjectRead::document() const
 {
     if (whole_)
         return *whole_;
+    load();
     if (!parsed_) {
         read_.props = parseStoredBody(body_);
         parsed_ = true;
@@ -45,6 +59,7 @@ std::optional<std::string_view> ObjectRead::columnText(std::string_view property
 {
     if (complete_ || !cls_)
         return std::nullopt;
+    load();
     auto column = std::find(cls_->columns.begin(), cls_->columns.end(), property);
     if (column == cls_->columns.end())
         return std::nullopt;
@@ -63,6 +78,7 @@ Json ObjectRead::columnValue(std::string_view property) const
 const Object& ObjectRead::object() const
 {
     if (!complete_) {
+        load();
         document();
         for (std::size_t i = 0; i < cls_->columns.size(); ++i)
             if ((*texts_)[i].data())
@@ -279,6 +295,15 @@ std::vector<Object> Store::objects(std::string_view className, const Query& quer
     return guardedRead([&] { return connection_->select(className, query, false); });
 }
 
+bool Store::propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property,
+                          const std::function<void(std::int64_t key, std::string_view text)>& each) const
+{
+    return guardedRead([&] {
+        connection_->propertyTexts(className, keys, property, each);
+        return true;
+    });
+}
+
 std::optional<Object> Store::first(std::string_view className, const Query& query) const
 {
     return guardedRead([&]() -> std::optional<Object> {
@@ -386,10 +411,10 @@ ObservationToken Store::observe(std::string className, Query query,
 
 ObservationToken Store::observeChanges(std::string className, Query query,
                                        std::function<void(const CollectionChange&)> handler,
-                                       std::function<void(const ObjectRead&)> onObject)
+                                       std::function<void(const ObjectRead&)> onObject, bool takesWritten)
 {
     return connection_->file->observe(std::move(className), std::move(query), std::move(handler), true,
-                                      std::move(onObject));
+                                      std::move(onObject), takesWritten);
 }
 
 ObservationToken Store::observe(const Object& object, std::function<void(const ObjectChange&)> handler)
@@ -442,9 +467,9 @@ void Transaction::writeColumns(std::string_view className, const Json& primaryKe
 }
 
 void Transaction::writeColumnTexts(std::string_view className, const Json& primaryKey,
-                                   const std::vector<ColumnText>& values)
+                                   const std::vector<ColumnText>& values, std::shared_ptr<const WrittenColumns> written)
 {
-    connection_.writeColumnTexts(className, primaryKey, values);
+    connection_.writeColumnTexts(className, primaryKey, values, std::move(written));
 }
 
 std::optional<Json> Transaction::property(std::string_view className, const Json& primaryKey, std::string_view property)

@@ -43,6 +43,15 @@ struct ColumnText {
     bool merge = false;
 };
 
+// What a write of columns alone wrote, in the writer's own typed terms. The delivery of its
+// commit hands it to the observations that take it (`ObjectRead::written`) in place of the row
+// read again, so that they bring their values up to date from the values the write already
+// had; the store itself never looks inside.
+class WrittenColumns {
+public:
+    virtual ~WrittenColumns() = default;
+};
+
 // A property of an object that holds an ordered list of ids of objects of `targetClass`.
 // Deleting a target object takes it out of every list; an owned list's objects are deleted
 // with their owner.
@@ -115,6 +124,18 @@ public:
         read_.className = cls.name;
         read_.oid = oid;
     }
+    // Reads the stored texts of an object's row: its document and one text per column (none:
+    // the column is empty); throws `StoreError` when the row is gone.
+    using RowLoader =
+        std::function<void(std::int64_t oid, std::string& body, std::vector<std::optional<std::string>>& texts)>;
+    // An object of which a commit wrote only columns, handed with the values it wrote and not
+    // read; its row is read through `loader` only when something of it is asked for.
+    ObjectRead(const ObjectClass& cls, std::int64_t oid, const WrittenColumns& written, const RowLoader& loader)
+        : cls_(&cls), written_(&written), loader_(&loader)
+    {
+        read_.className = cls.name;
+        read_.oid = oid;
+    }
 
     std::int64_t oid() const { return whole_ ? whole_->oid : read_.oid; }
     const std::string& className() const { return whole_ ? whole_->className : read_.className; }
@@ -129,6 +150,11 @@ public:
     Json columnValue(std::string_view property) const;
     // The whole object, with every property read.
     const Object& object() const;
+
+    // What the commit wrote to the object, when it wrote nothing but columns and the observation
+    // takes written values: then its document is as delivered before (`unchangedDocumentAt`),
+    // and applying these to the value delivered last gives its value now. Null otherwise.
+    const WrittenColumns* written() const { return written_; }
 
     // Where the object was in the result last delivered to the observation it is handed to,
     // when nothing but properties kept in columns of their own has been written to it since:
@@ -151,10 +177,17 @@ public:
 
 private:
     friend class StoreFile;
+    // Reads the row of an object handed with its written values, once.
+    void load() const;
     const Object* whole_ = nullptr;
     const ObjectClass* cls_ = nullptr;
-    std::string_view body_;
-    const std::vector<std::string_view>* texts_ = nullptr;
+    mutable std::string_view body_;
+    mutable const std::vector<std::string_view>* texts_ = nullptr;
+    const WrittenColumns* written_ = nullptr;
+    const RowLoader* loader_ = nullptr;
+    mutable std::string loadedBody_;
+    mutable std::vector<std::optional<std::string>> loadedTexts_;
+    mutable std::vector<std::string_view> loadedViews_;
     mutable Object read_;
     mutable bool parsed_ = false;
     mutable bool complete_ = false;
@@ -258,6 +291,11 @@ public:
     std::vector<Object> objects(std::string_view className, const Query& query = {}) const;
     std::optional<Object> first(std::string_view className, const Query& query) const;
     std::vector<Object> linked(const Object& owner, std::string_view property) const;
+    // The stored text of one property of every object whose integer primary key is listed
+    // ("null" when it has none), handed to `each(key, text)` as read, no value built; keys
+    // that no object has are passed over. False on failure.
+    bool propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property,
+                       const std::function<void(std::int64_t key, std::string_view text)>& each) const;
 
     // Runs `body` in one write transaction and commits it. A failure (an exception of the body
     // or of the database) rolls back, is logged at error level and gives false. After a commit
@@ -284,9 +322,12 @@ public:
     // handler runs, and `objects` stays empty, so that a large result is never held whole. An
     // object may be handed on for a commit that then delivers nothing; it is as delivered before.
     // The object handed on may leave the properties kept in columns of their own unread.
+    // With `takesWritten`, an object of which a commit wrote only columns with their values
+    // (`WrittenColumns`) is handed on with those values, its row not read again, whenever the
+    // query names no such column.
     ObservationToken observeChanges(std::string className, Query query,
                                     std::function<void(const CollectionChange&)> handler,
-                                    std::function<void(const ObjectRead&)> onObject = {});
+                                    std::function<void(const ObjectRead&)> onObject = {}, bool takesWritten = false);
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler);
 
     struct Connection;
@@ -328,8 +369,10 @@ public:
     // primary key, without reading it; nothing when no object has the key.
     void writeColumns(std::string_view className, const Json& primaryKey,
                       const std::vector<std::pair<std::string, Json>>& values);
-    // The same with the stored texts of the values; see `ColumnText`.
-    void writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values);
+    // The same with the stored texts of the values; see `ColumnText`. `written`, when given,
+    // holds the same values in the writer's terms, for the observations that take them.
+    void writeColumnTexts(std::string_view className, const Json& primaryKey, const std::vector<ColumnText>& values,
+                          std::shared_ptr<const WrittenColumns> written = nullptr);
     // One property of the object with the primary key as stored (null when it has none);
     // none when no object has the key.
     std::optional<Json> property(std::string_view className, const Json& primaryKey, std::string_view property);

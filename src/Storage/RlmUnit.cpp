@@ -1,5 +1,6 @@
 #include "Storage/RlmUnit.hpp"
 
+#include "Base/JsonScan.hpp"
 #include "Storage/RlmChildren.hpp"
 #include "Storage/RlmGeofence.hpp"
 #include "Storage/StoredText.hpp"
@@ -93,6 +94,8 @@ void setMovingState(Unit& unit, std::string_view property, const Json& value)
         unit.lastUpdateTime = json::number(value);
     } else if (property == "flags") {
         unit.flags = unsignedValue(value);
+    } else if (property == "lastAddress") {
+        unit.lastAddress = json::text(value);
     }
 }
 
@@ -117,6 +120,8 @@ void copyMovingState(Unit& unit, const Unit& from, std::string_view property)
         unit.lastUpdateTime = from.lastUpdateTime;
     else if (property == "flags")
         unit.flags = from.flags;
+    else if (property == "lastAddress")
+        unit.lastAddress = from.lastAddress;
 }
 
 // The same from the property's stored text, read straight from it where its shape allows;
@@ -150,6 +155,51 @@ bool setMovingStateFromText(Unit& unit, std::string_view property, std::string_v
     }
     return false;
 }
+
+// The moving state a poll wrote to a unit's columns, as the unit holds it: the deliveries of
+// the commit bring the units they hold up to date from it without reading the row again. It
+// holds what the stored texts read back as: a list that is empty is none, the counters the
+// data left out are those the unit had.
+struct MovingStateWritten final : WrittenColumns {
+    std::optional<double> lastUpdateTime;
+    std::optional<std::uint64_t> flags;
+    std::optional<Position> position;
+    bool hasSensors = false;
+    SharedOptional<std::vector<Sensor>> sensors;
+    bool hasMessageParams = false;
+    SharedOptional<std::vector<MessageParam>> messageParams;
+    std::optional<Counter> counter;
+    std::optional<bool> isConnected;
+    std::optional<std::string> lastAddress;
+
+    void applyTo(Unit& unit) const
+    {
+        if (lastAddress)
+            unit.lastAddress = lastAddress;
+        if (lastUpdateTime)
+            unit.lastUpdateTime = lastUpdateTime;
+        if (flags)
+            unit.flags = flags;
+        if (position)
+            unit.position = position;
+        if (hasSensors)
+            unit.sensors = sensors;
+        if (hasMessageParams)
+            unit.messageParams = messageParams;
+        if (counter) {
+            Counter merged = unit.counter.value_or(Counter{});
+            if (counter->distance)
+                merged.distance = counter->distance;
+            if (counter->engineHours)
+                merged.engineHours = counter->engineHours;
+            if (counter->gprsTrafficKBs)
+                merged.gprsTrafficKBs = counter->gprsTrafficKBs;
+            unit.counter = merged;
+        }
+        if (isConnected)
+            unit.isConnected = *isConnected;
+    }
+};
 
 } // namespace
 
@@ -237,8 +287,22 @@ Unit RlmUnit::readUnit(const ObjectRead& read, const Store& store)
     return unit;
 }
 
+std::optional<Position> RlmUnit::readPosition(std::string_view text)
+{
+    if (auto position = RlmPosition::read(text))
+        return position;
+    Json value = json::readDocument(text);
+    if (!value.is_object())
+        return std::nullopt;
+    return RlmPosition::toPosition(value);
+}
+
 void RlmUnit::readMovingState(Unit& unit, const ObjectRead& read)
 {
+    if (const auto* written = dynamic_cast<const MovingStateWritten*>(read.written())) {
+        written->applyTo(unit);
+        return;
+    }
     // Read once for every observation of the object: each takes a copy into its own value, in
     // which the long lists are shared with the reading.
     struct Read {
@@ -289,34 +353,59 @@ PreparedWrite RlmUnit::prepare(std::int64_t id, const Json& data)
     // The same values as the whole-record path writes, property by property, written as
     // text straight from the decoded update; the counters the data leaves out keep their
     // stored values inside the same statement.
+    // The same values go with the write as the unit holds them, for the deliveries.
     std::vector<ColumnText> values;
     values.reserve(6);
+    auto written = std::make_shared<MovingStateWritten>();
     if (update.lastUpdateTime) {
         std::string text;
         JsonText(text).value(*update.lastUpdateTime);
         values.push_back({"lastUpdateTime", std::move(text)});
+        written->lastUpdateTime = update.lastUpdateTime;
     }
     if (update.flags) {
         std::string text;
         JsonText(text).value(storedUnsigned(*update.flags));
         values.push_back({"flags", std::move(text)});
+        written->flags = update.flags;
     }
-    if (update.position || update.lastMessagePosition)
-        values.push_back(
-            {"position", storedPositionText(update.position ? *update.position : *update.lastMessagePosition)});
-    if (update.sensors)
+    if (update.position || update.lastMessagePosition) {
+        written->position = update.position ? *update.position : *update.lastMessagePosition;
+        values.push_back({"position", storedPositionText(*written->position)});
+    }
+    if (update.sensors) {
         values.push_back({"sensors", storedSensorsText(*update.sensors)});
-    if (update.messageParams)
+        written->hasSensors = true;
+        if (!update.sensors->empty())
+            written->sensors = std::move(*update.sensors);
+    }
+    if (update.messageParams) {
         values.push_back({"messageParams", storedMessageParamsText(*update.messageParams)});
-    if (update.hasCounter())
+        written->hasMessageParams = true;
+        if (!update.messageParams->empty())
+            written->messageParams = std::move(*update.messageParams);
+    }
+    if (update.hasCounter()) {
         values.push_back({"counter", storedCounterPatchText(update.counter), true});
-    if (update.isConnected)
+        written->counter = update.counter;
+    }
+    if (update.isConnected) {
         values.push_back({"isConnected", *update.isConnected ? "true" : "false"});
+        written->isConnected = update.isConnected;
+    }
     if (values.empty())
         return {};
-    return [id, values = std::move(values)](Transaction& transaction) {
-        transaction.writeColumnTexts(className, id, values);
-    };
+    return [id, values = std::move(values), written = std::shared_ptr<const WrittenColumns>(std::move(written))](
+               Transaction& transaction) { transaction.writeColumnTexts(className, id, values, written); };
+}
+
+void RlmUnit::writeLastAddress(Transaction& transaction, std::int64_t id, const std::string& address)
+{
+    std::string text;
+    JsonText(text).value(address);
+    auto written = std::make_shared<MovingStateWritten>();
+    written->lastAddress = address;
+    transaction.writeColumnTexts(className, id, {{"lastAddress", std::move(text)}}, std::move(written));
 }
 
 ReplacedChildren RlmUnit::apply(Object& object, const UnitUpdate& update)

@@ -18,16 +18,20 @@ struct RlmUnit {
     // A new stored unit with every field of the unit but the three field lists and the
     // ignition state, which only later server data and state writes set.
     static NewObject init(const Unit& unit);
-    // The properties kept in columns of their own: the moving state, which every poll writes.
-    static constexpr std::array<std::string_view, 9> movingState = {"position",      "counter",        "sensors",
-                                                                    "messageParams", "trip",           "ignitionState",
-                                                                    "isConnected",   "lastUpdateTime", "flags"};
+    // The properties kept in columns of their own: the moving state, which every poll writes,
+    // and the address found for the position, which follows each move. A file written before
+    // the address had its column keeps it in the documents, where it is read until written.
+    static constexpr std::array<std::string_view, 10> movingState = {
+        "position",      "counter",     "sensors",        "messageParams", "trip",
+        "ignitionState", "isConnected", "lastUpdateTime", "flags",         "lastAddress"};
 
     // The unit of a stored one; the video settings are not stored.
     static Unit toUnit(const Object& object, const Store& store);
     // The same of an object a delivery read, its moving state read straight from the stored
     // texts where they allow, without a tree of them.
     static Unit readUnit(const ObjectRead& read, const Store& store);
+    // A stored position's text as the unit holds it; none for null or a text that does not read.
+    static std::optional<Position> readPosition(std::string_view text);
     // Sets the moving state of the unit from the columns of an object a delivery read.
     static void readMovingState(Unit& unit, const ObjectRead& read);
     // Applies a unit's item data (full or partial) in place and gives the children it
@@ -41,6 +45,9 @@ struct RlmUnit {
     // The same write built from the data alone, so that it can be built on any thread ahead
     // of the transaction it runs in; empty when the data changes nothing.
     static PreparedWrite prepare(std::int64_t id, const Json& data);
+    // Writes the address of the stored unit of the id, without reading the unit; nothing when
+    // no unit has the id or it has that address already.
+    static void writeLastAddress(Transaction& transaction, std::int64_t id, const std::string& address);
 };
 
 } // namespace fleet

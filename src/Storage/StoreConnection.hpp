@@ -294,29 +294,33 @@ struct Store::Connection {
 
     void execute(const std::string& sql) { executeSql(db, sql); }
 
-    // With `onlyColumns`, the write changed only properties kept in columns of their own.
-    void touch(const std::string& className, std::int64_t oid, bool onlyColumns = false)
+    // With `onlyColumns`, the write changed only properties kept in columns of their own, and
+    // `written` holds them in the writer's terms when it gave them.
+    void touch(const std::string& className, std::int64_t oid, bool onlyColumns = false,
+               const std::shared_ptr<const WrittenColumns>& written = nullptr)
     {
-        changed[className].touch(oid, onlyColumns);
+        changed[className].touch(oid, onlyColumns, written);
     }
     // Runs an UPDATE of rows of the class and touches each row it changes, as SQLite's update
     // hook names them. A RETURNING clause would name them too, but has SQLite fill and drop a
     // temporary table and keep a statement journal for every statement, which a poll pays
     // for each of its units.
-    void runTouching(StoreStatement& statement, const std::string& className)
+    void runTouching(StoreStatement& statement, const std::string& className,
+                     const std::shared_ptr<const WrittenColumns>& written = nullptr)
     {
         struct Touching {
             Connection* connection;
             const std::string* className;
+            const std::shared_ptr<const WrittenColumns>* written;
             // Nothing may be thrown through SQLite; a failure is thrown once the statement ends.
             std::exception_ptr failure;
-        } touching{this, &className, nullptr};
+        } touching{this, &className, &written, nullptr};
         auto hook = [](void* context, int operation, const char*, const char* table, sqlite3_int64 oid) {
             auto* given = static_cast<Touching*>(context);
             if (operation != SQLITE_UPDATE || *given->className != table || given->failure)
                 return;
             try {
-                given->connection->touch(*given->className, oid, true);
+                given->connection->touch(*given->className, oid, true, *given->written);
             } catch (...) {
                 given->failure = std::current_exception();
             }
@@ -496,6 +500,27 @@ struct Store::Connection {
         if (!statement.step())
             return std::nullopt;
         return readRow(cls, statement);
+    }
+
+    // The stored texts of the row of the object id: its document and its columns (none for an
+    // empty one), copied; throws `StoreError` when no row has the id.
+    void storedTexts(const ObjectClass& cls, std::int64_t oid, std::string& body,
+                     std::vector<std::optional<std::string>>& texts)
+    {
+        auto statement = statementOf("by oid " + cls.name, [&] {
+            return "SELECT " + rowColumns(cls) + " FROM " + sqlQuoted(cls.name) + " WHERE oid = ?";
+        });
+        statement.bind(oid);
+        if (!statement.step())
+            throw StoreError("a row of " + cls.name + " is gone");
+        std::string_view storedBody;
+        std::vector<std::string_view> stored;
+        rowTexts(cls, statement, storedBody, stored);
+        body.assign(storedBody);
+        texts.assign(stored.size(), std::nullopt);
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (stored[i].data())
+                texts[i].emplace(stored[i]);
     }
 
     // The rows of the listed object ids, read in one statement and handed to
@@ -717,7 +742,8 @@ struct Store::Connection {
     // Writes the stored texts of properties kept in columns of their own without reading the
     // object; a merged text is a patch of the stored object (a value that is no object counts
     // as an empty one), so that members the patch leaves out keep their stored values.
-    void writeColumnTexts(std::string_view className, const Json& key, const std::vector<ColumnText>& values)
+    void writeColumnTexts(std::string_view className, const Json& key, const std::vector<ColumnText>& values,
+                          const std::shared_ptr<const WrittenColumns>& written = nullptr)
     {
         const ObjectClass& cls = objectClass(className);
         if (values.empty())
@@ -764,7 +790,7 @@ struct Store::Connection {
         bindValues();
         statement.bind(key);
         bindValues();
-        runTouching(statement, cls.name);
+        runTouching(statement, cls.name, written);
     }
 
     // A property of the object with the key as stored (null when it has none); none when
@@ -791,11 +817,24 @@ struct Store::Connection {
     std::unordered_map<std::int64_t, Json> properties(std::string_view className, const std::vector<std::int64_t>& keys,
                                                       std::string_view property)
     {
+        std::unordered_map<std::int64_t, Json> found;
+        found.reserve(keys.size());
+        propertyTexts(className, keys, property, [&](std::int64_t key, std::string_view text) {
+            Json parsed = json::readDocument(text);
+            found.insert_or_assign(key, parsed.is_discarded() ? Json(nullptr) : std::move(parsed));
+        });
+        return found;
+    }
+
+    // The same as stored texts, handed to `each(key, text)` as they are read, no value built.
+    template <class Each>
+    void propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property,
+                       Each each)
+    {
         const ObjectClass& cls = objectClass(className);
         const std::string path = sqlJsonPath(property);
-        std::unordered_map<std::int64_t, Json> found;
         if (keys.empty())
-            return found;
+            return;
         const std::string list = integerList(keys);
         auto statement = statementOf("properties " + cls.name + " " + path, [&] {
             std::string value = "json_quote(json_extract(body, ?))";
@@ -805,12 +844,8 @@ struct Store::Connection {
                    " WHERE pk IN (SELECT value FROM json_each(?))";
         });
         statement.bind(path).bindStatic(list);
-        found.reserve(keys.size());
-        while (statement.step()) {
-            Json parsed = json::readDocument(statement.text(1));
-            found.insert_or_assign(statement.integer(0), parsed.is_discarded() ? Json(nullptr) : std::move(parsed));
-        }
-        return found;
+        while (statement.step())
+            each(statement.integer(0), statement.text(1));
     }
 
     // A JSON array of integers, for a statement's `json_each`.

@@ -18,6 +18,36 @@
 
 namespace fleet {
 
+// For each term of a query, the integers of an `in` term whose every candidate is one, sorted:
+// a row with an integer value is then matched by halving, whatever the length of the list
+// (the live fleet's observation lists every monitored unit). None for any other term.
+struct InLists {
+    std::vector<std::optional<std::vector<std::int64_t>>> terms;
+
+    explicit InLists(const Query& query)
+    {
+        terms.reserve(query.terms.size());
+        for (const auto& term : query.terms) {
+            std::optional<std::vector<std::int64_t>> integers;
+            if (term.compare == Compare::in && term.value.is_array()) {
+                integers.emplace();
+                integers->reserve(term.value.size());
+                for (const Json& candidate : term.value) {
+                    auto integer = candidate.is_number_integer() ? json::int64(candidate) : std::nullopt;
+                    if (!integer) {
+                        integers.reset();
+                        break;
+                    }
+                    integers->push_back(*integer);
+                }
+                if (integers)
+                    std::sort(integers->begin(), integers->end());
+            }
+            terms.push_back(std::move(integers));
+        }
+    }
+};
+
 struct StoreObservation {
     std::string className;
     Query query;
@@ -25,6 +55,8 @@ struct StoreObservation {
     bool changedOnly = false;
     std::function<void(const CollectionChange&)> onCollection;
     std::function<void(const ObjectRead&)> onRead;
+    // Hand `onRead` the values a commit wrote to columns in place of the row read again.
+    bool takesWritten = false;
     std::function<void(const ObjectChange&)> onObject;
     std::atomic<bool> cancelled{false};
     // Held while the handler runs and while the observation is cancelled, so that once the
@@ -36,6 +68,8 @@ struct StoreObservation {
     std::vector<std::pair<std::int64_t, std::size_t>> snapshot;
     // For changed-only delivery: the sort keys of the result's objects, in result order.
     std::vector<std::vector<Json>> sortKeys;
+    // The query's `in` lists for matching rows in code, made when first needed.
+    std::unique_ptr<InLists> inLists;
     Json props;
     std::size_t hash = 0;
 };
@@ -407,7 +441,7 @@ ObservationToken StoreFile::add(std::shared_ptr<StoreObservation> observation)
 
 ObservationToken StoreFile::observe(std::string className, Query query,
                                     std::function<void(const CollectionChange&)> handler, bool changedOnly,
-                                    std::function<void(const ObjectRead&)> onRead)
+                                    std::function<void(const ObjectRead&)> onRead, bool takesWritten)
 {
     if (!objectClass(className))
         throw StoreError("no object class " + className);
@@ -416,6 +450,7 @@ ObservationToken StoreFile::observe(std::string className, Query query,
     observation->query = std::move(query);
     observation->changedOnly = changedOnly;
     observation->onCollection = std::move(handler);
+    observation->takesWritten = changedOnly && onRead && takesWritten;
     observation->onRead = std::move(onRead);
     auto token = add(observation);
     resultQueue().async([this, observation] { deliverInitial(observation); });
@@ -499,17 +534,26 @@ const Json& propertyOf(const Json& props, const std::string& property)
 }
 
 // Whether an object's properties meet every term of a query, as its SQL does.
-bool matches(const Json& props, const Query& query)
+bool matches(const Json& props, const Query& query, const InLists* lists = nullptr)
 {
-    for (const auto& term : query.terms) {
+    for (size_t t = 0; t < query.terms.size(); ++t) {
+        const auto& term = query.terms[t];
         Json value = sqlValue(propertyOf(props, term.property));
         if (term.compare == Compare::in) {
             if (value.is_null())
                 return false;
+            const auto* integers = lists && lists->terms[t] ? &*lists->terms[t] : nullptr;
+            if (auto integer = integers && value.is_number_integer() ? json::int64(value) : std::nullopt) {
+                if (!std::binary_search(integers->begin(), integers->end(), *integer))
+                    return false;
+                continue;
+            }
             bool found = false;
             for (const Json& candidate : term.value.is_array() ? term.value : Json::array({term.value}))
-                if (!sqlValue(candidate).is_null() && compareSql(value, sqlValue(candidate), false) == 0)
+                if (!sqlValue(candidate).is_null() && compareSql(value, sqlValue(candidate), false) == 0) {
                     found = true;
+                    break;
+                }
             if (!found)
                 return false;
             continue;
@@ -624,11 +668,14 @@ void TouchedObjects::settle()
         return;
     std::sort(touched_.begin(), touched_.end(), [](const Touch& a, const Touch& b) { return a.oid < b.oid; });
     std::size_t kept = 0;
-    for (const Touch& touch : touched_) {
-        if (kept > 0 && touched_[kept - 1].oid == touch.oid)
+    for (Touch& touch : touched_) {
+        if (kept > 0 && touched_[kept - 1].oid == touch.oid) {
             touched_[kept - 1].onlyColumns = touched_[kept - 1].onlyColumns && touch.onlyColumns;
-        else
-            touched_[kept++] = touch;
+            // Values of two writes would have to be applied in their order: the row is read.
+            touched_[kept - 1].written.reset();
+        } else {
+            touched_[kept++] = std::move(touch);
+        }
     }
     touched_.resize(kept);
     settled_ = true;
@@ -793,11 +840,59 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
     std::vector<bool> namesColumns(observations.size());
     for (size_t n = 0; n < observations.size(); ++n)
         namesColumns[n] = namesAColumn(cls, observations[n]->query);
-    connection.rowsRead(cls, touchedIds, [&](const ObjectRead& read, std::size_t hash) {
-        const bool sameDocument = touched.columnsOnly(read.oid());
+    // A row of which the commit wrote only columns, with their values, is not read again for
+    // the observations that take those values: its document is as it was, so it stands where
+    // it stood, and the values bring the one delivered last up to date. Other rows, and every
+    // row for the observations that do not take them, are read.
+    std::vector<bool> takesWritten(observations.size());
+    bool everyTakes = true;
+    for (size_t n = 0; n < observations.size(); ++n) {
+        takesWritten[n] = observations[n]->takesWritten && !namesColumns[n];
+        everyTakes = everyTakes && takesWritten[n];
+    }
+    std::vector<std::int64_t> readIds;
+    std::vector<const TouchedObjects::Touch*> written;
+    for (const auto& touch : touched.touches()) {
+        const bool handsWritten = touch.onlyColumns && touch.written;
+        if (handsWritten)
+            written.push_back(&touch);
+        if (!handsWritten || !everyTakes)
+            readIds.push_back(touch.oid);
+    }
+    ++deliveries_;
+    if (!written.empty()) {
+        const ObjectRead::RowLoader loader = [&](std::int64_t oid, std::string& body,
+                                                 std::vector<std::optional<std::string>>& texts) {
+            connection.storedTexts(cls, oid, body, texts);
+        };
+        for (size_t n = 0; n < observations.size(); ++n) {
+            if (!takesWritten[n])
+                continue;
+            StoreObservation& observation = *observations[n];
+            Pass& pass = passes[n];
+            for (const auto* touch : written) {
+                auto at = pass.placeOf(touch->oid);
+                if (!at)
+                    continue;
+                // Unread, the row's hash is made anew: it differs from the one it had, which is
+                // all that a changed-only delivery asks of it.
+                const std::size_t hash = observation.snapshot[*at].second * 0x9E3779B97F4A7C15ull + deliveries_ * 2 + 1;
+                pass.returning.push_back({touch->oid, hash, {}, true});
+                const ObjectRead read(cls, touch->oid, *touch->written, loader);
+                read.unchangedDocumentAt_ = *at;
+                observation.onRead(read);
+            }
+        }
+    }
+    connection.rowsRead(cls, readIds, [&](const ObjectRead& read, std::size_t hash) {
+        const TouchedObjects::Touch* touch = touched.find(read.oid());
+        const bool sameDocument = touch && touch->onlyColumns;
+        const bool handsWritten = sameDocument && touch->written;
         for (size_t n = 0; n < observations.size(); ++n) {
             StoreObservation& observation = *observations[n];
             Pass& pass = passes[n];
+            if (handsWritten && takesWritten[n])
+                continue;
             read.unchangedDocumentAt_.reset();
             if (sameDocument && !namesColumns[n]) {
                 // The query reads the document alone, which is as it was: the row is in the
@@ -809,7 +904,9 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
                 read.unchangedDocumentAt_ = *at;
             } else {
                 const Json& props = namesColumns[n] ? read.object().props : read.document().props;
-                if (!matches(props, observation.query))
+                if (!observation.inLists)
+                    observation.inLists = std::make_unique<InLists>(observation.query);
+                if (!matches(props, observation.query, observation.inLists.get()))
                     continue;
                 pass.returning.push_back({read.oid(), hash, sortKeysOf(props, observation.query)});
             }

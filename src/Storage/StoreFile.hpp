@@ -28,13 +28,14 @@ public:
         settled_ = true;
     }
     // With `onlyColumns`, the write changed only properties kept in columns of their own. The row
-    // keeps that mark only when every write to it had it.
-    void touch(std::int64_t oid, bool onlyColumns = false)
+    // keeps that mark only when every write to it had it. `written` holds what the write wrote
+    // in the writer's terms; a row keeps it only when that write was the one to touch it.
+    void touch(std::int64_t oid, bool onlyColumns = false, std::shared_ptr<const WrittenColumns> written = nullptr)
     {
         if (all_)
             return;
         settled_ = settled_ && (touched_.empty() || touched_.back().oid < oid);
-        touched_.push_back({oid, onlyColumns});
+        touched_.push_back({oid, onlyColumns, onlyColumns ? std::move(written) : nullptr});
     }
     void merge(const TouchedObjects& other)
     {
@@ -64,13 +65,16 @@ public:
         return touch && touch->onlyColumns;
     }
 
-private:
     struct Touch {
         std::int64_t oid;
         bool onlyColumns;
+        std::shared_ptr<const WrittenColumns> written;
     };
+    // Each touched row once, by id.
+    const std::vector<Touch>& touches() const { return touched_; }
     const Touch* find(std::int64_t oid) const;
 
+private:
     bool all_ = false;
     bool settled_ = true;
     std::vector<Touch> touched_;
@@ -99,7 +103,8 @@ public:
     // whose changes it took.
     [[nodiscard]] std::unique_lock<std::mutex> holdCommits() { return std::unique_lock(commitMutex_); }
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
-                             bool changedOnly, std::function<void(const ObjectRead&)> onObject = {});
+                             bool changedOnly, std::function<void(const ObjectRead&)> onObject = {},
+                             bool takesWritten = false);
     // Reads the object again through `connection` once registered, when one is given.
     ObservationToken observe(const Object& object, std::function<void(const ObjectChange&)> handler,
                              Store::Connection* connection);
@@ -165,6 +170,8 @@ private:
     // the pages of the rows the commit touched, which the delivery reads again.
     std::unique_ptr<Store> lent_;
     std::atomic<bool> checkpointScheduled_{false};
+    // Counts the deliveries of changes, which mark the rows they hand on unread.
+    std::uint64_t deliveries_ = 0;
     // The largest recurring batch after which memory was handed back (`releaseFreedMemory`).
     std::atomic<std::size_t> largestReleased_{0};
     // The process that may hand checkpoints to a thread: a forked child has none of its threads.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <random>
@@ -380,6 +381,92 @@ TEST_F(LiveFleetTest, TheSnapshotKeepsTheValuesOfAFreshReadAcrossLargeAndSmallCo
     expectFresh("moving two and deleting one");
     EXPECT_EQ(deliveries[3].change.changedUnits.size(), 2u);
     EXPECT_EQ(deliveries[3].change.removedUnits, std::vector<std::int64_t>{7});
+}
+
+// Each part of the moving state reaches the fleet as the poll wrote it, without the rows being
+// read again: every step's snapshot holds what a fresh read of the store gives.
+TEST_F(LiveFleetTest, EachPartOfTheMovingStateAndTheAddressReachTheFleetAsAFreshReadHasThem)
+{
+    start();
+    ASSERT_TRUE(waitFor(1));
+    auto sensors = [](std::string value) {
+        return Json{{"1", {{"id", 1}, {"n", "Fuel"}, {"t", "fuel"}, {"c", "{}"}, {"v", value}}},
+                    {"2", {{"id", 2}, {"n", "Door"}, {"t", "custom"}, {"c", ""}, {"v", "open"}}}};
+    };
+    auto event = [](std::int64_t id, Json data) { return EventUpdate{id, EventUpdateType::update, std::move(data)}; };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        UnitKeys keys; // of unit 2
+    };
+    const std::vector<Step> steps = {
+        {"the whole moving state",
+         [&] {
+             poll({event(2, {{"pos", position(52.21, 1010)},
+                             {"lmsg", {{"t", 1011}}},
+                             {"sens", sensors("5")},
+                             {"prms", {{"pwr", {{"v", 12}, {"at", 1010}}}, {"gsm", {{"v", "4"}, {"at", 1009}}}}},
+                             {"cnm", 1200.5},
+                             {"cneh", 30},
+                             {"f", 4},
+                             {"netconn", 1}}),
+                   event(3, {{"pos", position(52.31, 1010)}})});
+         },
+         {K::position, K::sensors, K::messageParams, K::counter}},
+        {"one counter, the others kept",
+         [&] {
+             poll({event(2, {{"cnkb", 77}})});
+         },
+         {K::counter}},
+        {"emptied lists",
+         [&] {
+             poll({event(2, {{"sens", Json::object()}, {"prms", Json::object()}})});
+         },
+         {K::sensors, K::messageParams}},
+        {"the last message's position and a large flags value",
+         [&] {
+             poll({event(2, {{"lmsg", {{"t", 1020}, {"pos", position(52.22, 1020)}}},
+                             {"f", std::uint64_t{1} << 40},
+                             {"netconn", 0}})});
+         },
+         {K::position}},
+        {"addresses, one of a unit not stored",
+         [&] {
+             ASSERT_TRUE(test::committed([&](WriteCompletion done) {
+                 storage->setLastAddresses({2, 99, 3}, {"Street 2", "Nowhere", "Street \"3\""}, done);
+             }));
+         },
+         {K::lastAddress}},
+    };
+    for (const auto& step : steps) {
+        const std::size_t before = deliveries.size();
+        step.write();
+        ASSERT_TRUE(waitFor(before + 1)) << step.what;
+        const auto& change = deliveries.back().change;
+        ASSERT_TRUE(change.touchesUnit(2)) << step.what;
+        EXPECT_EQ(std::find_if(change.changedUnits.begin(), change.changedUnits.end(),
+                               [](const auto& unit) { return unit.id == 2; })
+                      ->keys,
+                  step.keys)
+            << step.what;
+        queue->pumpFor(50ms);
+        test::Received<std::vector<Unit>> read;
+        storage->getUnits({1, 2, 3}, [&](std::vector<Unit> units) { read.add(std::move(units)); });
+        const auto fresh = read.waitFor(1).at(0);
+        ASSERT_EQ(fresh.size(), 3u);
+        const auto snapshot = fleet->snapshot();
+        for (const auto& unit : fresh) {
+            ASSERT_NE(snapshot->unit(unit.id), nullptr);
+            EXPECT_FALSE(compareUnits(unit, *snapshot->unit(unit.id)).differs) << step.what << ", unit " << unit.id;
+        }
+    }
+    const Unit& last = *fleet->snapshot()->unit(2);
+    EXPECT_EQ(last.counter, (Counter{1200.5, 30, 77}));
+    EXPECT_FALSE(last.sensors);
+    EXPECT_EQ(last.flags, std::uint64_t{1} << 40);
+    EXPECT_DOUBLE_EQ(last.position->latitude, 52.22);
+    EXPECT_EQ(last.lastAddress, "Street 2");
+    EXPECT_EQ(fleet->snapshot()->unit(3)->lastAddress, "Street \"3\"");
 }
 
 } // namespace

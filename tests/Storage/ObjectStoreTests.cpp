@@ -572,6 +572,95 @@ TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
     EXPECT_LT(std::filesystem::file_size(config.file), before / 4);
 }
 
+// The values a write of columns gives with them go to the observations that take them in place
+// of the row read again; the others, a row written twice, and a row written without values are
+// read as before, and a value handed unread still reads its row when asked.
+TEST_F(ObjectStoreTest, WrittenColumnValuesGoUnreadToTheObservationsThatTakeThemAndRowsToTheRest)
+{
+    struct Tagged : WrittenColumns {
+        explicit Tagged(std::string value) : value(std::move(value)) {}
+        std::string value;
+    };
+    struct Handed {
+        std::int64_t oid;
+        std::string written; // the tag handed, empty for none
+        std::string text;    // the column's stored text as read
+        bool unchanged;
+    };
+    auto config = configuration();
+    config.schema.push_back({"Moving", "id", {"id", "name", "state"}, {}, {"state"}});
+    std::string error;
+    auto store = Store::open(config, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        for (int id = 1; id <= 3; ++id)
+            transaction.add("Moving", {{"id", id}, {"name", "m" + std::to_string(id)}, {"state", 0}});
+    }));
+    Received<std::vector<Handed>> taking, reading;
+    std::vector<Handed> handedTaking, handedReading;
+    auto record = [](std::vector<Handed>& into) {
+        return [&into](const ObjectRead& read) {
+            const auto* tagged = dynamic_cast<const Tagged*>(read.written());
+            into.push_back({read.oid(), tagged ? tagged->value : "", std::string(read.columnText("state").value_or("")),
+                            read.unchangedDocumentAt().has_value()});
+        };
+    };
+    auto deliver = [](std::vector<Handed>& handed, Received<std::vector<Handed>>& received) {
+        return [&](const CollectionChange& change) {
+            if (change.kind == CollectionChange::Kind::update)
+                EXPECT_EQ(change.modifications.size(), handed.size());
+            received.add(std::exchange(handed, {}));
+        };
+    };
+    ObservationToken takingToken, readingToken;
+    results()->sync([&] {
+        takingToken = store->observeChanges("Moving", Query().sortedBy("name"), deliver(handedTaking, taking),
+                                            record(handedTaking), true);
+        readingToken = store->observeChanges("Moving", Query().sortedBy("name"), deliver(handedReading, reading),
+                                             record(handedReading), false);
+    });
+    ASSERT_EQ(taking.waitFor(1).size(), 1u);
+    ASSERT_EQ(reading.waitFor(1).size(), 1u);
+
+    auto write = [](Transaction& transaction, int id, const std::string& text, const char* tag) {
+        transaction.writeColumnTexts("Moving", id, {{"state", text}},
+                                     tag ? std::make_shared<Tagged>(tag) : std::shared_ptr<Tagged>());
+    };
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        write(transaction, 1, "11", "one");
+        write(transaction, 2, "12", "two");
+        write(transaction, 3, "13", nullptr);
+    }));
+    auto takingFirst = taking.waitFor(2).at(1);
+    auto readingFirst = reading.waitFor(2).at(1);
+    std::sort(takingFirst.begin(), takingFirst.end(), [](auto& a, auto& b) { return a.oid < b.oid; });
+    ASSERT_EQ(takingFirst.size(), 3u);
+    // Asked for its text, a row handed unread is read then.
+    EXPECT_EQ(takingFirst[0].written, "one");
+    EXPECT_EQ(takingFirst[0].text, "11");
+    EXPECT_TRUE(takingFirst[0].unchanged);
+    EXPECT_EQ(takingFirst[1].written, "two");
+    EXPECT_EQ(takingFirst[2].written, "");
+    EXPECT_EQ(takingFirst[2].text, "13");
+    ASSERT_EQ(readingFirst.size(), 3u);
+    for (const auto& handed : readingFirst)
+        EXPECT_EQ(handed.written, "") << handed.oid;
+
+    // Two writes to one row in one transaction: the row is read.
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        write(transaction, 1, "21", "first");
+        write(transaction, 1, "22", "second");
+    }));
+    const auto twice = taking.waitFor(3).at(2);
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(twice[0].written, "");
+    EXPECT_EQ(twice[0].text, "22");
+    results()->sync([&] {
+        takingToken.reset();
+        readingToken.reset();
+    });
+}
+
 TEST_F(ObjectStoreTest, AChangedOnlyObservationReportsWhatAFullOneDoesReadingOnlyTouchedRows)
 {
     auto store = open();

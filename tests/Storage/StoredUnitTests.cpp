@@ -860,6 +860,46 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
     });
 }
 
+// A file written before the address had a column of its own: opened, it gets the column, each
+// unit keeps the address its document holds, and a new one is written to the column.
+TEST(StoredUnitFileTest, AFileFromBeforeTheAddressColumnKeepsTheAddressesAndTakesNewOnes)
+{
+    test::TemporaryFolder folder;
+    const auto oldFile = folder.path() / "old";
+    std::filesystem::create_directories(oldFile);
+    {
+        auto storage = DataStorage::create(folder.path());
+        Unit unit(7);
+        unit.name = "Van";
+        unit.lastAddress = "Old Street 1";
+        ASSERT_TRUE(storage->writeSync([&](Transaction& transaction) { insert(transaction, RlmUnit::init(unit)); }));
+        Unit other(8);
+        other.name = "Cab";
+        ASSERT_TRUE(storage->writeSync([&](Transaction& transaction) { insert(transaction, RlmUnit::init(other)); }));
+    }
+    // The file as the app wrote it before: the address inside the document, no column.
+    const auto file = folder.path() / DataStorage::storeFileName;
+    test::execute(file, "UPDATE RlmUnit SET body = json_set(body, '$.lastAddress', json(c_lastAddress))");
+    test::execute(file, "ALTER TABLE RlmUnit DROP COLUMN c_lastAddress");
+    test::execute(file, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::filesystem::copy_file(file, oldFile / DataStorage::storeFileName);
+
+    const auto configuration = DataStorage::makeConfiguration(oldFile);
+    std::string error;
+    auto store = Store::open(configuration, &error);
+    ASSERT_TRUE(store) << error;
+    auto read = [&](std::int64_t id) { return RlmUnit::toUnit(*store->object(RlmUnit::className, id), *store); };
+    EXPECT_EQ(read(7).lastAddress, "Old Street 1");
+    EXPECT_EQ(read(8).lastAddress, std::nullopt);
+    ASSERT_TRUE(store->write([](Transaction& transaction) {
+        RlmUnit::writeLastAddress(transaction, 7, "New Street 2");
+        RlmUnit::writeLastAddress(transaction, 8, "Corner 3");
+    }));
+    EXPECT_EQ(read(7).lastAddress, "New Street 2");
+    EXPECT_EQ(read(8).lastAddress, "Corner 3");
+    EXPECT_EQ(read(7).name, "Van");
+}
+
 TEST_F(StoredRecordTest, FieldListsAreReplacedByTheirKeysAndSkipEntriesThatAreNoObjects)
 {
     store(RlmUnit::init(Unit(1)));
