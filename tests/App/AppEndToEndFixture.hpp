@@ -297,7 +297,9 @@ protected:
         return std::nullopt;
     }
 
-    // Opens the map tab by its button: its map once units show on it, else none.
+    // Opens the map tab by its button: its map once units show on it, else none. A map opened
+    // for the first time waits for the user's settings, which a store busy with a large
+    // fleet's poll writes may keep a while.
     TileMapView* showMapTab()
     {
         const int index = tabIndex(TabContentType::map);
@@ -312,7 +314,7 @@ protected:
                 map = maps ? maps->mapView() : nullptr;
                 return map && firstShownUnit(*map);
             },
-            20000);
+            longWait);
         return shown ? map : nullptr;
     }
     // The unit card once it is the top screen, else none.

@@ -168,11 +168,12 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     EXPECT_LT(menu.input, turnLimitMs());
     ASSERT_TRUE(menu.opening);
     EXPECT_LT(*menu.opening, turnLimitMs());
-    // The card opens from the live fleet, whatever the store is busy with; the turn that builds
-    // it, with the map beside it drawing every unit's caption, is still far over the goal and
-    // only reported.
+    // The card opens from the live fleet, whatever the store is busy with, in one short turn:
+    // the map beside it draws the markers of the units it shows from images shared by their
+    // look, and a few captions a turn.
     EXPECT_LT(card.input, turnLimitMs());
-    EXPECT_TRUE(card.opening) << "the card did not open";
+    ASSERT_TRUE(card.opening) << "the card did not open";
+    EXPECT_LT(*card.opening, turnLimitMs());
 }
 
 } // namespace

@@ -91,10 +91,18 @@ QImage caption(const QString& text, const QFont& font, QSizeF size, double x, do
     return image;
 }
 
+QFont captionFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
 } // namespace
 
 MarkerSprites::MarkerSprites(const IconFontProvider& icons, QColor baseColor, QColor directionColor)
-    : icons_(icons), baseColor_(baseColor), directionColor_(directionColor)
+    : icons_(icons), baseColor_(baseColor), directionColor_(directionColor), captionMetrics_(captionFont())
 {
 }
 
@@ -147,6 +155,15 @@ const QImage& MarkerSprites::stateImage(const MarkerImage& image, qreal scale)
 
 namespace {
 
+// Headings to the whole degree: a fleet's markers then share a few hundred images at most,
+// where every unit would have one of its own, and a degree is below what the eye tells apart
+// on a marker.
+double wholeDegrees(double radians)
+{
+    constexpr double degree = std::numbers::pi / 180;
+    return std::round(radians / degree) * degree;
+}
+
 double stateSideOf(const MarkerViewModel& model)
 {
     return model.stateImageSize ? std::max(model.stateImageSize->width, model.stateImageSize->height) : 24;
@@ -160,7 +177,7 @@ void sweep(Table& table, std::size_t& sweptAt)
     if (table.size() < 2 * sweptAt)
         return;
     for (auto it = table.begin(); it != table.end();)
-        it = it->second.expired() ? table.erase(it) : std::next(it);
+        it = it->second.use_count() == 1 ? table.erase(it) : std::next(it);
     sweptAt = std::max<std::size_t>(64, table.size());
 }
 
@@ -186,11 +203,11 @@ SharedSprite MarkerSprites::arrowSprite(const MarkerViewModel& model, qreal scal
     if (!model.directionImage)
         return nullptr;
     const double stateSide = stateSideOf(model);
-    const double angle = model.rotationDirectionIconAngle.value_or(0);
+    const double angle = wholeDegrees(model.rotationDirectionIconAngle.value_or(0));
     const LookKey key{static_cast<int>(model.directionImage->kind), model.directionImage->name, stateSide, 0, angle};
-    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
-    if (auto kept = slot.lock())
-        return kept;
+    SharedSprite& slot = looks_[key];
+    if (slot)
+        return slot;
     const QImage& arrow = stateImage(*model.directionImage, scale);
     // The arrow's glyph fills about half of its 50-point image; drawn at twice its 20-point
     // box, its point stands just beyond the state image, and it swings about the marker's
@@ -220,12 +237,12 @@ SharedSprite MarkerSprites::bodySprite(const MarkerViewModel& model, qreal scale
     const QImage& state = stateImage(*model.stateImage, scale);
     const QSizeF size = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
                                              : state.deviceIndependentSize();
-    const double angle = model.rotationStateIconAngle.value_or(0);
+    const double angle = wholeDegrees(model.rotationStateIconAngle.value_or(0));
     const LookKey key{static_cast<int>(model.stateImage->kind) + 100, model.stateImage->name, size.width(),
                       size.height(), angle};
-    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
-    if (auto kept = slot.lock())
-        return kept;
+    SharedSprite& slot = looks_[key];
+    if (slot)
+        return slot;
     const double reach = std::hypot(size.width(), size.height()) / 2 + 2;
     MarkerSprite sprite{canvas(QSizeF(2 * reach, 2 * reach), scale), QPointF(reach, reach)};
     {
@@ -244,18 +261,6 @@ SharedSprite MarkerSprites::bodySprite(const MarkerViewModel& model, qreal scale
     return made;
 }
 
-namespace {
-
-QFont captionFont()
-{
-    QFont font;
-    font.setPixelSize(11);
-    font.setBold(true);
-    return font;
-}
-
-} // namespace
-
 double MarkerSprites::unitReach(const MarkerViewModel& model, bool withTitle) const
 {
     // The arrow's canvas reaches half the state image and 48 points beyond; the body's and
@@ -270,19 +275,47 @@ double MarkerSprites::unitReach(const MarkerViewModel& model, bool withTitle) co
     reach = std::max(reach, std::hypot(icon.width, icon.height) / 2 + 2);
     if (withTitle && model.title && !model.title->empty()) {
         // The caption hangs from one and a half to two and a half of its heights below.
-        const QFontMetricsF metrics(captionFont());
-        const double width = metrics.horizontalAdvance(QString::fromStdString(*model.title)) + 6;
-        const double height = metrics.height() + 2;
+        const double height = captionMetrics_.height() + 2;
+        const double width = captionWidthBound(*model.title) + 6;
         reach = std::max({reach, width / 2, 2.5 * height});
     }
     return reach + 2; // the rounding to whole pixels
 }
 
+double MarkerSprites::captionWidthBound(const std::string& title) const
+{
+    const QFontMetricsF& metrics = captionMetrics_;
+    // Shaping joins or kerns characters closer, never wider than a few pixels over their sum;
+    // a half of a pair or a mark counts as the widest character.
+    double width = 4;
+    for (const QChar c : QString::fromStdString(title)) {
+        auto [it, added] = advances_.try_emplace(c.unicode(), 0.0);
+        if (added)
+            it->second = c.isSurrogate() || c.isMark() ? metrics.maxWidth() : metrics.horizontalAdvance(c);
+        width += it->second;
+    }
+    return width;
+}
+
+SharedSprite MarkerSprites::unitCaption(const std::string& title, qreal scale)
+{
+    resetFor(scale);
+    return captionSprite(title, scale);
+}
+
+bool MarkerSprites::hasCaption(const std::string& title, qreal scale) const
+{
+    if (scale != scale_)
+        return false;
+    auto it = captions_.find(title);
+    return it != captions_.end() && it->second;
+}
+
 SharedSprite MarkerSprites::captionSprite(const std::string& title, qreal scale)
 {
-    std::weak_ptr<const MarkerSprite>& slot = captions_[title];
-    if (auto kept = slot.lock())
-        return kept;
+    SharedSprite& slot = captions_[title];
+    if (slot)
+        return slot;
     const QFont font = captionFont();
     const QString text = QString::fromStdString(title);
     const QFontMetricsF metrics(font);
@@ -299,32 +332,32 @@ SharedSprite MarkerSprites::captionSprite(const std::string& title, qreal scale)
     return made;
 }
 
-UnitMarkerImages MarkerSprites::unitImages(const MarkerViewModel& model, bool withTitle, qreal scale)
+UnitMarkerImages MarkerSprites::unitImages(const MarkerViewModel& model, bool withTitle, qreal scale, bool drawCaption)
 {
     resetFor(scale);
     UnitMarkerImages images;
     images.arrow = arrowSprite(model, scale);
     images.body = bodySprite(model, scale);
-    if (withTitle && model.title && !model.title->empty())
+    if (withTitle && model.title && !model.title->empty() && (drawCaption || hasCaption(*model.title, scale)))
         images.caption = captionSprite(*model.title, scale);
     return images;
 }
 
 UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, const std::string& iconKey,
-                                               const QImage& icon, bool withTitle, qreal scale)
+                                               const QImage& icon, bool withTitle, qreal scale, bool drawCaption)
 {
     resetFor(scale);
     UnitMarkerImages images;
     if (model.rotationDirectionIconAngle)
         images.arrow = arrowSprite(model, scale);
-    if (withTitle && model.title && !model.title->empty())
+    if (withTitle && model.title && !model.title->empty() && (drawCaption || hasCaption(*model.title, scale)))
         images.caption = captionSprite(*model.title, scale);
     const MarkerSize size = model.iconImageSize.value_or(MarkerSize{36, 36});
-    const double angle = model.rotationUnitIconAngle.value_or(0);
+    const double angle = wholeDegrees(model.rotationUnitIconAngle.value_or(0));
     const LookKey key{icon.isNull() ? 300 : 200, iconKey, size.width, size.height, angle};
-    std::weak_ptr<const MarkerSprite>& slot = looks_[key];
-    if (auto kept = slot.lock()) {
-        images.body = kept;
+    SharedSprite& slot = looks_[key];
+    if (slot) {
+        images.body = slot;
         return images;
     }
     // The default car: the units glyph in the base colour with a white outline.

@@ -4,6 +4,7 @@
 #include "Platform/Qt/AssetImages.hpp"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -42,16 +43,22 @@ public:
     MarkerSprites(const IconFontProvider& icons, QColor baseColor, QColor directionColor);
 
     // The unit's images: the state image turned by its angle, the direction arrow ahead of
-    // it and, when `withTitle`, the caption under it.
-    UnitMarkerImages unitImages(const MarkerViewModel& model, bool withTitle, qreal scale);
+    // it and, when `withTitle`, the caption under it. Without `drawCaption` a caption not
+    // drawn before is left out (a caption costs far more than the shared images).
+    UnitMarkerImages unitImages(const MarkerViewModel& model, bool withTitle, qreal scale, bool drawCaption = true);
     // The unit's images with its own icon in place of the state image: `icon` drawn at the
     // icon size (36 points square by default) turned by the icon's angle, and the arrow only
     // when the model has both an arrow and its angle. A null icon (its download failed) shows
     // the default car.
     UnitMarkerImages unitIconImages(const MarkerViewModel& model, const std::string& iconKey, const QImage& icon,
-                                    bool withTitle, qreal scale);
+                                    bool withTitle, qreal scale, bool drawCaption = true);
+    // The caption of that text, drawn now unless kept.
+    SharedSprite unitCaption(const std::string& title, qreal scale);
+    // Whether the caption of that text is drawn at that scale and kept.
+    bool hasCaption(const std::string& title, qreal scale) const;
     // How far, in points, any of the unit's images can reach from its place: known without
-    // drawing them.
+    // drawing them, and without shaping the caption's text (its width is bounded by the
+    // advances of its characters, kept per character).
     double unitReach(const MarkerViewModel& model, bool withTitle) const;
     // A disc in the base colour with a white ring and the count, "99+" above 99.
     const MarkerSprite& clusterSprite(std::size_t count, qreal scale);
@@ -90,10 +97,14 @@ private:
     MarkerSprite notification_;
     MarkerSprite selection_;
     std::map<std::tuple<std::string, double, double>, MarkerSprite> pins_;
-    // Held weakly: an image lives while a marker shows it, and a look no unit has any more
-    // is dropped when the table is swept.
-    std::map<LookKey, std::weak_ptr<const MarkerSprite>> looks_;
-    std::unordered_map<std::string, std::weak_ptr<const MarkerSprite>> captions_;
+    // Kept while a marker shows them and until the table is swept, which drops what no marker
+    // holds: a unit that turns back to an earlier heading, or whose marker is made again
+    // after a poll, finds its images still there.
+    std::map<LookKey, SharedSprite> looks_;
+    std::unordered_map<std::string, SharedSprite> captions_;
+    double captionWidthBound(const std::string& title) const;
+    QFontMetricsF captionMetrics_;
+    mutable std::unordered_map<char16_t, double> advances_;
     std::size_t looksSweptAt_ = 64;
     std::size_t captionsSweptAt_ = 64;
     std::size_t imagesDrawn_ = 0;

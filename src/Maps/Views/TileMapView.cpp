@@ -77,9 +77,14 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
         // A few milliseconds at a time, so that input is never kept waiting.
         if (layerDirty_ || layerScale_ == 0)
             return;
+        captionsLeft_ = captionsPerTurn;
+        if (!completeCaptions(layerScale_)) {
+            layerFiller_->start();
+            return;
+        }
         QElapsedTimer spent;
         spent.start();
-        if (!fillAroundView(layerScale_, [&] { return spent.elapsed() < 4; }))
+        if (!fillAroundView(layerScale_, [&] { return spent.elapsed() < 4; }) || !captionlessTiles_.empty())
             layerFiller_->start();
     });
     setMarkerPaintThreads(std::min(4, QThread::idealThreadCount()));
@@ -481,8 +486,15 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
 {
     const MarkerViewModel& model = models_[modelIndex];
     Sprite& kept = markerSprites_[modelIndex];
-    if (kept.scale == scale && kept.withTitle == titlesVisible_)
+    const bool titled = titlesVisible_ && model.title && !model.title->empty();
+    auto drawCaption = [&] { return !titled || sprites_.hasCaption(*model.title, scale) || mayDrawCaption(); };
+    if (kept.scale == scale && kept.withTitle == titlesVisible_) {
+        if (kept.captionPending && drawCaption()) {
+            kept.images.caption = sprites_.unitCaption(*model.title, scale);
+            kept.captionPending = false;
+        }
         return kept.images;
+    }
     if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
         const std::string& url = *model.unitIconImagePath;
         auto icon = unitIcons_.find(url);
@@ -502,14 +514,24 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
             });
         } else if (icon->second) {
             ++markerImageBuilds_;
-            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale), model, scale,
-                    titlesVisible_};
+            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale, drawCaption()), model,
+                    scale, titlesVisible_};
+            kept.captionPending = titled && !kept.images.caption;
             return kept.images;
         }
     }
     ++markerImageBuilds_;
-    kept = {sprites_.unitImages(model, titlesVisible_, scale), model, scale, titlesVisible_};
+    kept = {sprites_.unitImages(model, titlesVisible_, scale, drawCaption()), model, scale, titlesVisible_};
+    kept.captionPending = titled && !kept.images.caption;
     return kept.images;
+}
+
+bool TileMapView::mayDrawCaption()
+{
+    if (captionsLeft_ == 0)
+        return false;
+    --captionsLeft_;
+    return true;
 }
 
 // --- Drawing ---
@@ -527,6 +549,16 @@ std::string TileMapView::memoryKey(const TileLayerSpec& layer, const TileId& til
 void TileMapView::render(QPainter& painter)
 {
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    // The whole map, every caption drawn.
+    captionsLeft_ = SIZE_MAX;
+    if (!layerDirty_ && layerScale_ == scale)
+        completeCaptions(scale);
+    paintMap(painter, scale);
+    captionsLeft_ = captionsPerTurn;
+}
+
+void TileMapView::paintMap(QPainter& painter, qreal scale)
+{
     drawBackdrop(painter, scale);
     drawPolylines(painter);
     drawMarkers(painter, scale);
@@ -797,7 +829,7 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
     if (!moved.isNull())
         layerHeading_ = moved;
     constexpr qint64 frameBudgetMs = 4;
-    if (!fillAroundView(scale, [&] { return spent.elapsed() < frameBudgetMs; }))
+    if (!fillAroundView(scale, [&] { return spent.elapsed() < frameBudgetMs; }) || !captionlessTiles_.empty())
         layerFiller_->start();
 }
 
@@ -833,6 +865,7 @@ void TileMapView::layOutMarkerLayer(qreal scale)
         if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
             spareTiles_.push_back(std::move(tile.image));
     layerTiles_.clear();
+    captionlessTiles_.clear();
     layerEntries_.clear();
     drawnMarkers_ = drawnClusters_ = 0;
     markerLayerPixels_ = 0;
@@ -964,10 +997,19 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0);
                 sprite && place(*sprite, entry) && entry.kind == EntryKind::cluster)
                 drawn(entry);
+    bool captionless = false;
     for (LayerEntry& entry : layerEntries_)
-        if (entry.kind == EntryKind::unit && nearBatch(entry))
+        if (entry.kind == EntryKind::unit && nearBatch(entry)) {
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
                 place(*sprite, entry);
+            else
+                captionless = captionless || markerSprites_[entry.index].captionPending;
+        }
+    for (std::uint64_t key : keys)
+        if (captionless)
+            captionlessTiles_.insert(key);
+        else
+            captionlessTiles_.erase(key);
     for (LayerEntry& entry : layerEntries_)
         if (entry.kind == EntryKind::unit && nearBatch(entry)) {
             bool covered = false;
@@ -1050,6 +1092,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
                 spareTiles_.push_back(std::move(tile.image));
         layerTiles_.clear();
+        captionlessTiles_.clear();
         for (LayerEntry& entry : layerEntries_)
             entry.drawn = false;
         drawnMarkers_ = drawnClusters_ = 0;
@@ -1092,9 +1135,46 @@ void TileMapView::fillVisibleLayerTiles(qreal scale)
             }
             if (!it->second.image.isNull() && spareTiles_.size() < maxSpareTiles)
                 spareTiles_.push_back(std::move(it->second.image));
+            captionlessTiles_.erase(it->first);
             it = layerTiles_.erase(it);
         }
     }
+}
+
+bool TileMapView::completeCaptions(qreal scale)
+{
+    if (captionlessTiles_.empty())
+        return true;
+    const int side = layerTileSide;
+    for (const LayerEntry& entry : layerEntries_) {
+        if (entry.kind != EntryKind::unit)
+            continue;
+        Sprite& sprite = markerSprites_[entry.index];
+        if (!sprite.captionPending || sprite.scale != scale)
+            continue;
+        const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
+        const auto [tx0, tx1] = tileSpan(std::int64_t(std::floor(x - r)), std::int64_t(std::ceil(x + r)) + 1, side);
+        const auto [ty0, ty1] = tileSpan(std::int64_t(std::floor(y - r)), std::int64_t(std::ceil(y + r)) + 1, side);
+        bool onCaptionless = false;
+        for (int ty = ty0; ty <= ty1 && !onCaptionless; ++ty)
+            for (int tx = tx0; tx <= tx1 && !onCaptionless; ++tx)
+                onCaptionless = captionlessTiles_.contains(tileKey(tx, ty));
+        if (!onCaptionless)
+            continue;
+        const std::optional<std::string>& title = models_[entry.index].title;
+        if (!title)
+            continue;
+        if (!sprites_.hasCaption(*title, scale) && !mayDrawCaption())
+            return false;
+        sprite.images.caption = sprites_.unitCaption(*title, scale);
+        sprite.captionPending = false;
+    }
+    std::vector<std::uint64_t> keys(captionlessTiles_.begin(), captionlessTiles_.end());
+    std::sort(keys.begin(), keys.end());
+    captionlessTiles_.clear();
+    renderLayerTiles(keys, scale);
+    QWidget::update();
+    return captionlessTiles_.empty();
 }
 
 bool TileMapView::fillAroundView(qreal scale, const std::function<bool()>& timeLeft)
@@ -1162,7 +1242,8 @@ void TileMapView::drawAttribution(QPainter& painter)
 void TileMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    render(painter);
+    captionsLeft_ = captionsPerTurn;
+    paintMap(painter, devicePixelRatioF());
     // The first drawing of a new number of units, for the whole app's measurements.
     if (models_.size() != shownUnitsLogged_) {
         shownUnitsLogged_ = models_.size();

@@ -135,6 +135,8 @@ public:
     void setTitlesVisible(bool visible) override;
     void setUserLocation(std::optional<Coordinate> location);
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
+    // Tiles of the marker layer shown without some of their captions, which later turns draw.
+    std::size_t captionlessTileCount() const { return captionlessTiles_.size(); }
     std::size_t drawnMarkerCount() const { return drawnMarkers_; }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
     // The pixels of marker images blended into the layer's tiles since it was laid out.
@@ -190,7 +192,8 @@ private:
         MarkerViewModel drawnFrom;
         qreal scale = 0;
         bool withTitle = false;
-        double reach = -1; // of the unit's images, for `reachWithTitle`; below 0: not known
+        bool captionPending = false; // the caption is still to be drawn
+        double reach = -1;           // of the unit's images, for `reachWithTitle`; below 0: not known
         bool reachWithTitle = false;
     };
     // One marker of the layer, in drawing order: pins, the notification, clusters, units.
@@ -258,6 +261,7 @@ private:
     // The format of the kept image that draws into the painter's device exactly as the
     // painter would, or none.
     std::optional<QImage::Format> backdropFormat(QPainter& painter, qreal scale) const;
+    void paintMap(QPainter& painter, qreal scale);
     void drawMarkers(QPainter& painter, qreal scale);
     void drawPolylines(QPainter& painter);
     void layOutMarkerLayer(qreal scale);
@@ -277,6 +281,11 @@ private:
                      bool cancelled);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
     const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
+    // Whether a caption not drawn before may be drawn in this turn, counting it.
+    bool mayDrawCaption();
+    // Draws the captions still missing from the layer's tiles within this turn's share, and
+    // the tiles again once none is missing; true when all are drawn.
+    bool completeCaptions(qreal scale);
     void applyZoomLimits();
     void cameraChanged();
     void stopMotion();
@@ -334,6 +343,11 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Coordinate> userLocation_;
     std::size_t markerImageBuilds_ = 0;
+    // A caption costs a hundred times a shared image: one turn draws a few dozen at most, and
+    // tiles drawn without some captions are drawn again when the rest are drawn, in later turns.
+    static constexpr std::size_t captionsPerTurn = 40;
+    std::size_t captionsLeft_ = captionsPerTurn;
+    std::unordered_set<std::uint64_t> captionlessTiles_;
 
     // The markers are drawn on tiles of a layer fixed to the map at the zoom, bearing and
     // density it was laid out for: a pan moves the tiles and draws only those it brings into

@@ -503,6 +503,27 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
 }
 
+// A fleet in view at once: one turn draws every marker but only a few dozen captions, the
+// turns after it draw the rest, and the map then shows what it shows laid out afresh.
+TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayoutShows)
+{
+    view_->setTileLayers({});
+    view_->resize(1280, 800);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.25, 9));
+    view_->repaint();
+    EXPECT_EQ(view_->drawnMarkerCount(), 3'000u);
+    EXPECT_GT(view_->captionlessTileCount(), 0u);
+    ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 60000));
+    const QImage shown = view_->grab().toImage();
+    view_->setTitlesVisible(true); // lays the markers out again, their captions kept
+    const QImage fresh = view_->grab().toImage();
+    EXPECT_EQ(view_->captionlessTileCount(), 0u);
+    EXPECT_TRUE(shown == fresh);
+    EXPECT_EQ(view_->drawnMarkerCount(), 3'000u);
+}
+
 // A pan moves the drawn marker tiles and draws only those it brings into view; what it shows
 // must be what the layer laid out afresh at the new place shows, markers coming into view
 // from beyond the edge among them, at both densities, on a turned map and with a unit selected.
@@ -877,15 +898,30 @@ TEST(MarkerSprites, UnitsThatLookAlikeShareTheirImages)
     EXPECT_EQ(arrows.size(), 4u);
     EXPECT_EQ(captions.size(), 10u);
     EXPECT_EQ(sprites.imagesDrawn(), 18u);
-    // An image lives while a marker holds it; the same look drawn later is drawn again.
+    // Headings of any fraction share the image of their whole degree.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> heading(0, 2 * 3.141592653589793);
+    std::set<const MarkerSprite*> turned;
+    for (int i = 0; i < 2'000; ++i) {
+        MarkerViewModel model;
+        model.stateImage = MarkerImage::moving();
+        model.stateImageSize = MarkerSize{32, 32};
+        model.rotationStateIconAngle = heading(random);
+        kept.push_back(sprites.unitImages(model, false, 1));
+        turned.insert(kept.back().body.get());
+    }
+    EXPECT_LE(turned.size(), 361u);
+    EXPECT_GT(turned.size(), 300u);
+    // An image is kept while a marker holds it, and after that until the table is swept.
     kept.clear();
     MarkerViewModel stopped;
     stopped.stateImage = MarkerImage::stopped();
+    const std::size_t drawn = sprites.imagesDrawn();
     const auto images = sprites.unitImages(stopped, false, 1);
     EXPECT_TRUE(images.body);
     EXPECT_FALSE(images.arrow);
     EXPECT_FALSE(images.caption);
-    EXPECT_EQ(sprites.imagesDrawn(), 19u);
+    EXPECT_EQ(sprites.imagesDrawn(), drawn + 1);
 }
 
 TEST(MarkerSprites, EachEventPinShowsItsOwnImageStandingOnItsTip)
