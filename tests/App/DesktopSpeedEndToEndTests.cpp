@@ -148,20 +148,26 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
         settle();
     }
 
-    // A unit of the map opened as a click on its marker opens it: its card, a side panel
-    // beside the map.
+    // A click on the topmost unit's marker, the map redrawn by every poll, opens that unit: its
+    // card, a side panel beside the map.
     TileMapView* map = showMapTab();
     ASSERT_TRUE(map) << "no units on the map";
     settle();
-    std::optional<std::int64_t> unit;
+    std::optional<TileMapView::ShownUnit> unit;
     for (const auto& item : map->shownUnits())
         if (item.clusterId == 0)
-            unit = item.id;
+            unit = item;
     ASSERT_TRUE(unit);
-    const Cost card =
-        measure([&] { map->openUnit(*unit); },
-                [&] { return std::dynamic_pointer_cast<UnitInfoContainerViewController>(top()) != nullptr; });
+    std::shared_ptr<UnitInfoContainerViewController> opened;
+    const Cost card = measure(
+        [&] { QTest::mouseClick(map, Qt::LeftButton, {}, unit->rect.center().toPoint()); },
+        [&] { return (opened = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; });
     print("unit card", card);
+    ASSERT_TRUE(opened) << "the click opened no card";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened->headerView->titleLabel->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(unit->name.startsWith(opened->headerView->titleLabel->text()))
+        << unit->name.toStdString() << " clicked, " << opened->headerView->titleLabel->text().toStdString()
+        << " opened";
     settle();
     shoot("desktop-speed-card-10000.png", {1600, 1000});
 
@@ -172,7 +178,7 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     // the map beside it draws the markers of the units it shows from images shared by their
     // look, and a few captions a turn.
     EXPECT_LT(card.input, turnLimitMs());
-    ASSERT_TRUE(card.opening) << "the card did not open";
+    ASSERT_TRUE(card.opening);
     EXPECT_LT(*card.opening, turnLimitMs());
 }
 

@@ -875,7 +875,8 @@ void TileMapView::layOutMarkerLayer(qreal scale)
     auto add = [&](const Point& unit, double reach, std::size_t index, EntryKind kind) {
         const Point at = projector.screenPoint(unit);
         if (std::isfinite(at.x) && std::isfinite(at.y))
-            layerEntries_.push_back({at, reach, static_cast<std::uint32_t>(index), kind, false});
+            layerEntries_.push_back({at, reach, static_cast<std::uint32_t>(index), kind, false,
+                                     kind == EntryKind::unit ? models_[index].id : 0});
     };
     // Pins and clusters lie lowest, as markers without a z-index of their own.
     for (std::size_t i = 0; i < extraMarkers_.size(); ++i) {
@@ -894,6 +895,23 @@ void TileMapView::layOutMarkerLayer(qreal scale)
     for (std::size_t i = 0; i < models_.size(); ++i)
         if (!hidden_[i] && models_[i].hasCoordinate())
             add(unitPoints_[i], unitReach(i), i, EntryKind::unit);
+    layerClusters_ = clusterMarkers_;
+    indexHits();
+}
+
+void TileMapView::indexHits()
+{
+    hitCells_.clear();
+    hitCells_.reserve(layerEntries_.size());
+    for (std::size_t i = 0; i < layerEntries_.size(); ++i) {
+        const LayerEntry& entry = layerEntries_[i];
+        if (entry.kind != EntryKind::unit && entry.kind != EntryKind::cluster)
+            continue;
+        const auto cx = static_cast<std::int32_t>(std::floor(entry.at.x / hitCellSide));
+        const auto cy = static_cast<std::int32_t>(std::floor(entry.at.y / hitCellSide));
+        hitCells_.push_back({tileKey(cx, cy), static_cast<std::uint32_t>(i)});
+    }
+    std::sort(hitCells_.begin(), hitCells_.end());
 }
 
 // Parts of a unit entry: 0 the caption, 1 the selection disc, 2 the arrow, 3 the body; of any
@@ -906,7 +924,7 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
     case EntryKind::notification:
         return part == 0 ? &sprites_.notificationSprite(scale) : nullptr;
     case EntryKind::cluster:
-        return part == 0 ? &sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), scale) : nullptr;
+        return part == 0 ? &sprites_.clusterSprite(layerClusters_[entry.index].unitIds.size(), scale) : nullptr;
     case EntryKind::unit: {
         const UnitMarkerImages& images = spriteFor(entry.index, scale);
         switch (part) {
@@ -1097,6 +1115,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             entry.drawn = false;
         drawnMarkers_ = drawnClusters_ = 0;
         renderLayerTiles(keys, scale);
+        // The tiles in view among those let go are drawn with the next paint.
+        QWidget::update();
     }
 }
 
@@ -1442,36 +1462,52 @@ bool TileMapView::event(QEvent* event)
 
 void TileMapView::handleTap(const QPointF& point)
 {
-    // The markers drawn since the layout, the topmost first: units over clusters.
+    // The markers of the layer the screen shows near the pointer, the topmost first: units
+    // over clusters. A unit answers by its id, with its images where the layer put it, so a
+    // poll that changed the models since the layout, or a tile not drawn again yet, never
+    // makes the click miss or find another unit.
+    if (layerScale_ == 0)
+        return;
     const QPointF inFrame = point - layerOffset_;
     auto rectOf = [&](const MarkerSprite& sprite, const LayerEntry& entry) {
         const QPointF topLeft(std::lround((entry.at.x - sprite.anchor.x()) * layerScale_) / layerScale_,
                               std::lround((entry.at.y - sprite.anchor.y()) * layerScale_) / layerScale_);
         return QRectF(topLeft, sprite.image.deviceIndependentSize());
     };
-    for (auto it = layerEntries_.rbegin(); it != layerEntries_.rend(); ++it) {
-        const LayerEntry& entry = *it;
-        if (!entry.drawn)
-            continue;
+    // No arrow or body reaches farther than a cell and a half from its place.
+    const auto x0 = static_cast<std::int32_t>(std::floor(inFrame.x() / hitCellSide)) - 2;
+    const auto y0 = static_cast<std::int32_t>(std::floor(inFrame.y() / hitCellSide)) - 2;
+    std::vector<std::uint32_t> near;
+    for (std::int32_t cy = y0; cy <= y0 + 4; ++cy)
+        for (std::int32_t cx = x0; cx <= x0 + 4; ++cx) {
+            const std::uint64_t key = tileKey(cx, cy);
+            auto it = std::lower_bound(hitCells_.begin(), hitCells_.end(), std::make_pair(key, std::uint32_t(0)));
+            for (; it != hitCells_.end() && it->first == key; ++it)
+                near.push_back(it->second);
+        }
+    std::sort(near.begin(), near.end(), std::greater<>());
+    for (std::uint32_t i : near) {
+        const LayerEntry& entry = layerEntries_[i];
         MarkerTap tap;
         if (entry.kind == EntryKind::cluster) {
-            if (!rectOf(sprites_.clusterSprite(clusterMarkers_[entry.index].unitIds.size(), layerScale_), entry)
-                     .contains(inFrame))
+            const ClusterMarker& cluster = layerClusters_[entry.index];
+            if (!rectOf(sprites_.clusterSprite(cluster.unitIds.size(), layerScale_), entry).contains(inFrame))
                 continue;
-            tap.clusterUnitIds = clusterMarkers_[entry.index].unitIds;
-            tap.position = clusterMarkers_[entry.index].position;
+            tap.clusterUnitIds = cluster.unitIds;
+            tap.position = cluster.position;
         } else {
-            const Sprite& sprite = markerSprites_[entry.index];
-            if (sprite.scale != layerScale_)
+            const auto found = modelIndex_.find(entry.unitId);
+            if (found == modelIndex_.end() || !models_[found->second].hasCoordinate())
                 continue;
+            const UnitMarkerImages& images = spriteFor(found->second, layerScale_);
             QRectF rect;
-            if (sprite.images.arrow)
-                rect |= rectOf(*sprite.images.arrow, entry);
-            if (sprite.images.body)
-                rect |= rectOf(*sprite.images.body, entry);
+            if (images.arrow)
+                rect |= rectOf(*images.arrow, entry);
+            if (images.body)
+                rect |= rectOf(*images.body, entry);
             if (!rect.contains(inFrame))
                 continue;
-            const MarkerViewModel& model = models_[entry.index];
+            const MarkerViewModel& model = models_[found->second];
             tap.unitId = model.id;
             tap.position = {*model.latitude, *model.longitude};
         }
@@ -1486,7 +1522,7 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
     const QRectF view = rect();
     for (const LayerEntry& entry : layerEntries_) {
         if (entry.kind == EntryKind::cluster) {
-            const ClusterMarker& cluster = clusterMarkers_[entry.index];
+            const ClusterMarker& cluster = layerClusters_[entry.index];
             const QRectF area(QPointF(entry.at.x, entry.at.y) + layerOffset_ - QPointF(16, 16), QSizeF(32, 32));
             if (view.intersects(area))
                 shown.push_back({0, clusterText_ + QStringLiteral(", ") + QString::number(cluster.unitIds.size()), area,
@@ -1495,10 +1531,14 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
         }
         if (entry.kind != EntryKind::unit)
             continue;
+        // A unit the models lost since the layout is gone from the screen with the next paint.
+        const auto found = modelIndex_.find(entry.unitId);
+        if (found == modelIndex_.end())
+            continue;
         const QPointF at = QPointF(entry.at.x, entry.at.y) + layerOffset_;
         // The marker's images where they are drawn at this density, else a finger's width.
         QRectF area;
-        const Sprite& sprite = markerSprites_[entry.index];
+        const Sprite& sprite = markerSprites_[found->second];
         if (sprite.scale == layerScale_)
             for (const SharedSprite* part : {&sprite.images.arrow, &sprite.images.body})
                 if (*part)
@@ -1507,7 +1547,7 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
             area = QRectF(at - QPointF(12, 12), QSizeF(24, 24));
         if (!view.intersects(area))
             continue;
-        const MarkerViewModel& model = models_[entry.index];
+        const MarkerViewModel& model = models_[found->second];
         QString name = QString::fromStdString(model.title.value_or(std::string()));
         if (model.stateImage && model.stateImage->kind != MarkerImage::Kind::named) {
             const QString& state = model.stateImage->kind == MarkerImage::Kind::movingState ? movingText_ : parkedText_;

@@ -208,7 +208,8 @@ private:
         double reach;        // how far its images can reach from `at`, in logical pixels
         std::uint32_t index; // into the pins, the clusters or the models
         EntryKind kind;
-        bool drawn; // on a tile drawn since the layout
+        bool drawn;          // on a tile drawn since the layout
+        std::int64_t unitId; // a unit's, which stays when the models change before a new layout
     };
     struct Placement {
         const uchar* bits; // the image's pixels, premultiplied
@@ -358,6 +359,13 @@ private:
     static constexpr std::size_t markersPerBand = 500;
     static constexpr std::size_t maxSpareTiles = 32;
     std::vector<LayerEntry> layerEntries_;
+    // The clusters as the layer was laid out with them, which a click finds.
+    std::vector<ClusterMarker> layerClusters_;
+    // The units and clusters of the layer by the cell of the frame they stand in, in drawing
+    // order: a click looks only at those near the pointer, drawn on a tile yet or not.
+    static constexpr double hitCellSide = 64;                       // logical pixels
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hitCells_; // cell, entry; sorted
+    void indexHits();
     std::unordered_map<std::uint64_t, LayerTile> layerTiles_;
     std::vector<QImage> spareTiles_;
     std::uint64_t layerFrame_ = 0;

@@ -404,6 +404,45 @@ TEST_F(TileMapViewTest, ClicksReportTheUnitOrTheClusterUnderThePointer)
     EXPECT_NEAR(pressed[0].latitude, 52.52, 0.01);
 }
 
+// A poll hands the map new models (turned, in another order, one unit gone) and the click
+// comes before the map is painted again: it finds the unit whose marker the screen shows under
+// the pointer, and nothing where a unit left.
+TEST_F(TileMapViewTest, AClickFindsTheUnitUnderThePointerWhateverThePollChangedSinceTheLayout)
+{
+    std::vector<MarkerViewModel> models;
+    for (int i = 0; i < 3; ++i) {
+        MarkerViewModel model = fleetAround({52.52, 13.30 + 0.1 * i}, 1, 0, 4)[0];
+        model.id = 10 + i;
+        model.stateImage = MarkerImage::moving();
+        model.stateImageSize = MarkerSize{32, 32};
+        model.rotationStateIconAngle = 0.2;
+        models.push_back(model);
+    }
+    view_->setViewModels(models);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->repaint();
+    std::vector<std::int64_t> tapped;
+    auto token = view_->didTapMarker.connect([&](const MarkerTap& tap) {
+        if (tap.unitId)
+            tapped.push_back(*tap.unitId);
+    });
+    auto click = [&](const MarkerViewModel& model) {
+        QTest::mouseClick(view_.get(), Qt::LeftButton, {}, view_->point({*model.latitude, *model.longitude}).toPoint());
+    };
+    std::vector<MarkerViewModel> polled(models.rbegin(), models.rend());
+    for (auto& model : polled)
+        model.rotationStateIconAngle = 1.2;
+    view_->setViewModels(polled);
+    click(models[0]);
+    click(models[2]);
+    EXPECT_EQ(tapped, (std::vector<std::int64_t>{10, 12}));
+    view_->setViewModels({polled[0], polled[2]});
+    click(models[1]);
+    click(models[0]);
+    EXPECT_EQ(tapped, (std::vector<std::int64_t>{10, 12, 10}));
+}
+
 // A reader walks the units and clusters in view, presses them as clicks do, and hears what
 // comes into view and what leaves it.
 TEST_F(TileMapViewTest, AReaderMeetsTheUnitsAndClustersInViewAndHearsWhatChanges)
