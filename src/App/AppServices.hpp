@@ -186,7 +186,8 @@ public:
     std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
     // The session's one live fleet: every screen that shows units reads its snapshot.
     const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
-    // Where screens count the live fleet off the main queue (the dashboard).
+    // Where screens work over the live fleet off the main queue: the dashboard's counts, the
+    // map tab's markers.
     const std::shared_ptr<SerialQueue>& countingQueue() const { return countingQueue_; }
     // The session's geofence render layer.
     const std::shared_ptr<MapRenderer>& renderer() const { return renderer_; }

@@ -83,6 +83,9 @@ void MainMapScreenPresenter::redraw(const FleetChange* change)
         return;
     if (!drawn_ || wasMapCleared_)
         return drawAll(!drawn_);
+    // The changes are drawn once the whole drawing on its way is.
+    if (!drawingMade_)
+        return;
     std::optional<FleetChange> computed;
     if (!change) {
         computed = fleetChange(*drawn_, *snapshot_);
@@ -110,7 +113,33 @@ void MainMapScreenPresenter::drawAll(bool fitCamera)
         return;
     drawn_ = snapshot_;
     wasMapCleared_ = false;
-    map->update(markers(snapshot_->units()));
+    const std::uint64_t drawing = ++drawing_;
+    if (!workQueue_ || !makers_) {
+        showAll(markers(snapshot_->units()), fitCamera);
+        return;
+    }
+    drawingMade_ = false;
+    workQueue_->async(
+        [weak = weak_from_this(), make = makers_(), snapshot = snapshot_, main = mainQueue_, drawing, fitCamera] {
+            auto models = make(snapshot->units());
+            main->async([weak, models = std::move(models), drawing, fitCamera]() mutable {
+                auto self = weak.lock();
+                if (!self || self->drawing_ != drawing)
+                    return;
+                self->drawingMade_ = true;
+                self->showAll(std::move(models), fitCamera);
+                if (self->isScreenAppear_ && self->drawn_ != self->snapshot_)
+                    self->redraw(nullptr);
+            });
+        });
+}
+
+void MainMapScreenPresenter::showAll(std::vector<MarkerViewModel> models, bool fitCamera)
+{
+    auto map = mapsModule_.lock();
+    if (!map)
+        return;
+    map->update(std::move(models));
     const bool follow = map->userMonitoringState() != UserMonitoringState::off;
     map->withStrategy([fit = fitCamera && !follow](MapStrategy& strategy) {
         strategy.markers().regroup();
@@ -131,9 +160,9 @@ void MainMapScreenPresenter::drawChanged(std::vector<FleetUnit> changedUnits)
     std::size_t begin = 0;
     for (std::size_t k = 0; k < sizes.size(); ++k) {
         const std::size_t end = begin + sizes[k];
-        auto run = [weak = weak_from_this(), changed, begin, end, remaining] {
+        auto run = [weak = weak_from_this(), changed, begin, end, remaining, drawing = drawing_] {
             if (auto self = weak.lock())
-                self->runBatch(changed, begin, end, remaining);
+                self->runBatch(changed, begin, end, remaining, drawing);
         };
         if (k == 0)
             mainQueue_->async(std::move(run));
@@ -144,8 +173,11 @@ void MainMapScreenPresenter::drawChanged(std::vector<FleetUnit> changedUnits)
 }
 
 void MainMapScreenPresenter::runBatch(std::shared_ptr<const std::vector<FleetUnit>> changed, std::size_t begin,
-                                      std::size_t end, std::shared_ptr<std::size_t> remaining)
+                                      std::size_t end, std::shared_ptr<std::size_t> remaining, std::uint64_t drawing)
 {
+    // A whole drawing since holds these changes.
+    if (drawing != drawing_)
+        return;
     if (auto map = mapsModule_.lock())
         map->withStrategy([&](MapStrategy& strategy) {
             for (const auto& model : markers(std::span<const FleetUnit>(changed->data() + begin, end - begin)))
@@ -222,6 +254,9 @@ void MainMapScreenPresenter::cleanUp(bool disappearing)
         if (auto map = mapsModule_.lock())
             map->clearDrawnObjects();
         wasMapCleared_ = true;
+        // A drawing still on its way would fill the hidden map again.
+        ++drawing_;
+        drawingMade_ = true;
     } else {
         wasMapCleared_ = false;
     }

@@ -22,6 +22,8 @@ class MainMapScreenPresenter final : public MapsModuleOutput,
 public:
     // The markers of units, made in one go (the session is read once per call).
     using MarkerMaker = std::function<std::vector<MarkerViewModel>(std::span<const FleetUnit>)>;
+    // Called on the main queue, a maker that may run on any thread (the session read once).
+    using MarkerMakerFactory = std::function<MarkerMaker()>;
     // Whether a unit's marker must be drawn again (`now` against the unit drawn before).
     using MarkerDiffers = std::function<bool(const Unit& now, const Unit& drawn)>;
     // With more units than this the markers are dropped while the tab is hidden.
@@ -37,6 +39,14 @@ public:
         interactor_ = std::move(interactor);
     }
     void setRouter(std::shared_ptr<MainMapScreenRouterInput> router) { router_ = std::move(router); }
+    // Where the markers of a whole drawing (the first, and each after the tab was hidden) are
+    // made, off the main queue; the map takes them on the main queue, the changes heard
+    // meanwhile after them. Without it they are made in the turn that draws them.
+    void setWorkQueue(std::shared_ptr<DispatchQueue> queue, MarkerMakerFactory makers)
+    {
+        workQueue_ = std::move(queue);
+        makers_ = std::move(makers);
+    }
 
     // The view's side.
     void viewIsReady();
@@ -71,12 +81,18 @@ private:
     // the two when it is known.
     void redraw(const FleetChange* change);
     void drawAll(bool fitCamera);
+    void showAll(std::vector<MarkerViewModel> models, bool fitCamera);
     void drawChanged(std::vector<FleetUnit> changed);
     void runBatch(std::shared_ptr<const std::vector<FleetUnit>> changed, std::size_t begin, std::size_t end,
-                  std::shared_ptr<std::size_t> remaining);
+                  std::shared_ptr<std::size_t> remaining, std::uint64_t drawing);
 
     std::shared_ptr<DispatchQueue> mainQueue_;
     MarkerMaker makeMarker_;
+    std::shared_ptr<DispatchQueue> workQueue_;
+    MarkerMakerFactory makers_;
+    // A step for every whole drawing: what an older one started is dropped.
+    std::uint64_t drawing_ = 0;
+    bool drawingMade_ = true; // the markers of the last whole drawing have reached the map
     MarkerDiffers differs_;
     std::function<void(const std::string&)> logScreen_;
     std::weak_ptr<MainMapScreenViewInput> view_;

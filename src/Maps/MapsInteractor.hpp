@@ -52,6 +52,11 @@ struct MapsModuleServices {
     std::function<MarkerViewModel(const Unit&)> makeMarker;
     // The same for many units, the session read once.
     std::function<std::vector<MarkerViewModel>(std::span<const std::shared_ptr<const Unit>>)> makeMarkers;
+    // Called on the main queue, a maker of the same that may run on any thread.
+    std::function<std::function<std::vector<MarkerViewModel>(std::span<const std::shared_ptr<const Unit>>)>()>
+        markerMaker;
+    // Where the map tab makes the markers of a whole fleet, off the main queue.
+    std::shared_ptr<DispatchQueue> workQueue;
     // The navigator apps that can show a route to a place (longitude, latitude).
     std::function<std::size_t(double, double)> navigatorCount;
     // Makes a geofence (resource, zone) visible for the user, then rebuilds the layer.

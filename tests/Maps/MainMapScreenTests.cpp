@@ -281,6 +281,52 @@ TEST_F(MainMapScreenPresenterTest, ALargeFleetsMarkersAreDroppedWhileTheTabIsHid
     }
 }
 
+// A whole drawing's markers are made on the work queue and reach the map on the main queue;
+// a unit that moved meanwhile is drawn where it went, and a drawing the hidden tab dropped
+// never fills the map again.
+TEST_F(MainMapScreenPresenterTest, AWholeDrawingIsMadeOffTheMainQueueAndTheChangesMeanwhileFollowIt)
+{
+    auto work = std::make_shared<test::SteppedQueue>();
+    int makers = 0;
+    presenter->setWorkQueue(work, [&makers] {
+        ++makers;
+        return [](std::span<const FleetUnit> units) {
+            std::vector<MarkerViewModel> models;
+            for (const auto& unit : units)
+                models.push_back(markerOf(*unit));
+            return models;
+        };
+    });
+    auto& map = *router->map;
+    presenter->viewWillAppear();
+    hear(fleetOf(800));
+    queue->pump();
+    EXPECT_EQ(map.fullUpdates, 0);
+    auto moved = fleetOf(800);
+    moved[5].position->latitude = 10;
+    hear(moved);
+    queue->pumpFor(2s);
+    EXPECT_EQ(map.fullUpdates, 0);
+    work->pump();
+    queue->pumpFor(2s);
+    EXPECT_EQ(map.fullUpdates, 1);
+    EXPECT_EQ(makers, 1);
+    const auto& models = map.map.markers().viewModels();
+    ASSERT_EQ(models.size(), 800u);
+    auto sixth = std::find_if(models.begin(), models.end(), [](const auto& model) { return model.id == 6; });
+    ASSERT_NE(sixth, models.end());
+    EXPECT_EQ(sixth->latitude, 10);
+
+    presenter->viewDidDisappear();
+    presenter->viewWillAppear();
+    queue->pump();
+    presenter->viewDidDisappear();
+    work->pump();
+    queue->pumpFor(2s);
+    EXPECT_EQ(map.fullUpdates, 1);
+    EXPECT_TRUE(map.map.markers().viewModels().empty());
+}
+
 TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndForgetsTheTerm)
 {
     // Focusing the field leaves the map in view; a term covers it with the results, and an

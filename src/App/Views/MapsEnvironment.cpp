@@ -73,14 +73,17 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_s
         context.screenScale = screenScale;
         return context;
     };
-    s.makeMarkers = [markerContext](std::span<const FleetUnit> units) {
-        const auto context = markerContext();
-        std::vector<MarkerViewModel> models;
-        models.reserve(units.size());
-        for (const auto& unit : units)
-            models.push_back(MarkerViewModel::fromUnit(*unit, context));
-        return models;
+    s.markerMaker = [markerContext] {
+        return [context = markerContext()](std::span<const FleetUnit> units) {
+            std::vector<MarkerViewModel> models;
+            models.reserve(units.size());
+            for (const auto& unit : units)
+                models.push_back(MarkerViewModel::fromUnit(*unit, context));
+            return models;
+        };
     };
+    s.makeMarkers = [maker = s.markerMaker](std::span<const FleetUnit> units) { return maker()(units); };
+    s.workQueue = services.countingQueue();
     s.makeMarker = [markerContext](const Unit& unit) { return MarkerViewModel::fromUnit(unit, markerContext()); };
 
     auto& v = factory_.view;

@@ -264,6 +264,8 @@ MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
         dependencies.mainQueue,
         dependencies.maps ? dependencies.maps->services.makeMarkers : MainMapScreenPresenter::MarkerMaker{},
         dependencies.markerDiffers, dependencies.logScreen);
+    if (dependencies.maps && dependencies.maps->services.workQueue)
+        presenter->setWorkQueue(dependencies.maps->services.workQueue, dependencies.maps->services.markerMaker);
     auto interactor = MainMapScreenInteractor::make(dependencies.fleet);
     interactor->setOutput(presenter);
     presenter->setView(controller->weakAs<MainMapScreenViewInput>());
