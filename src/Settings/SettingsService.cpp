@@ -54,6 +54,18 @@ bool SettingsServiceImplementation::restore(const std::string& key, const Settin
     return true;
 }
 
+// One call's change: the keys' new values and what they held before it, and the keys the
+// server refused.
+struct SettingsServiceImplementation::Change {
+    std::int64_t userId = 0;
+    std::map<std::string, std::string> settings;
+    // An absent property is removed again by an empty value. Set on the input/output queue.
+    std::map<std::string, std::string> previousProperties;
+    std::optional<Settings> previous;
+    std::mutex mutex;
+    std::set<std::string> refused;
+};
+
 void SettingsServiceImplementation::updateSettings(std::map<std::string, std::string> settings)
 {
     if (settings.empty()) {
@@ -66,93 +78,130 @@ void SettingsServiceImplementation::updateSettings(std::map<std::string, std::st
         spdlog::debug("The settings were not updated: nobody is signed in");
         return;
     }
-    // What each key held, to give it back when the server refuses the new value; an absent
-    // property is removed again by an empty value.
-    std::map<std::string, std::string> previousProperties;
+    auto change = std::make_shared<Change>();
+    change->userId = user->id;
+    change->settings = settings;
+    // What the session's copy holds; a key this service wrote since holds what it wrote.
     for (const auto& [key, value] : settings) {
         auto held = user->customProps.find(key);
-        previousProperties[key] = held == user->customProps.end() ? std::string() : held->second;
+        change->previousProperties[key] = held == user->customProps.end() ? std::string() : held->second;
     }
 
-    struct Outcome {
-        std::mutex mutex;
-        std::set<std::string> refused;
-        std::optional<Settings> previous;
-    };
-    auto outcome = std::make_shared<Outcome>();
     std::vector<std::shared_ptr<NetworkRequestAction>> actions;
     for (const auto& [key, value] : settings)
         actions.push_back(updateCustomProperty(*dependencies_.actionFactory, user->id, key, value,
-                                               [outcome, key = key](const CustomPropertyResult& result) {
+                                               [change, key = key](const CustomPropertyResult& result) {
                                                    if (result.isSuccess())
                                                        return;
-                                                   std::lock_guard lock(outcome->mutex);
-                                                   outcome->refused.insert(key);
+                                                   std::lock_guard lock(change->mutex);
+                                                   change->refused.insert(key);
                                                }));
-
-    const std::int64_t userId = user->id;
-    auto batch =
-        dependencies_.actionFactory->makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
-                                                     [weak = weak_from_this(), outcome, settings, previousProperties,
-                                                      userId](const std::optional<NetworkRequestError>& failure) {
-                                                         std::map<std::string, std::string> failed;
-                                                         std::optional<Settings> previous;
-                                                         {
-                                                             std::lock_guard lock(outcome->mutex);
-                                                             for (const auto& [key, value] : previousProperties)
-                                                                 if (failure || outcome->refused.count(key))
-                                                                     failed[key] = value;
-                                                             previous = outcome->previous;
-                                                         }
-                                                         if (failed.empty()) {
-                                                             spdlog::debug(successLine);
-                                                             return;
-                                                         }
-                                                         spdlog::warn(failureLine);
-                                                         if (auto self = weak.lock())
-                                                             self->restoreFailed(userId, failed, previous);
-                                                     });
+    auto batch = dependencies_.actionFactory->makeBatchAction(
+        std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
+        [weak = weak_from_this(), change,
+         weakStorage = dependencies_.storage](const std::optional<NetworkRequestError>& failure) {
+            std::set<std::string> failed;
+            {
+                std::lock_guard lock(change->mutex);
+                for (const auto& [key, value] : change->settings)
+                    if (failure || change->refused.count(key))
+                        failed.insert(key);
+            }
+            if (failed.empty())
+                spdlog::debug(successLine);
+            else
+                spdlog::warn(failureLine);
+            if (auto storage = weakStorage.lock())
+                storage->performOnIOQueue([weak, change, failed](auto) {
+                    if (auto self = weak.lock())
+                        self->didFinish(change, failed);
+                });
+        });
 
     // The store off the caller's thread: the record and the user take the new values first,
     // then the batch goes, so that a refusal always finds them to give back.
-    storage->performOnIOQueue([outcome, settings = std::move(settings), userId, batch,
-                               weakStorage = dependencies_.storage](auto) {
-        if (auto self = weakStorage.lock()) {
-            if (auto record = self->getSettingsSync(userId)) {
-                {
-                    std::lock_guard lock(outcome->mutex);
-                    outcome->previous = record;
-                }
-                for (const auto& [key, value] : settings)
-                    if (!apply(key, value, *record))
-                        spdlog::debug("Action for key {} not specified in fleet::SettingsServiceImplementation.", key);
-                self->saveSettings(*record);
-            }
-            self->updateItem(userId, settings);
-        }
-        batch->execute();
-    });
+    storage->performOnIOQueue(
+        [self = shared_from_this(), change, batch](auto) mutable { self->write(change, std::move(batch)); });
 }
 
-void SettingsServiceImplementation::restoreFailed(std::int64_t userId, const std::map<std::string, std::string>& failed,
-                                                  const std::optional<Settings>& previous) const
+void SettingsServiceImplementation::write(const std::shared_ptr<Change>& change,
+                                          std::shared_ptr<NetworkRequestAction> batch)
 {
-    auto storage = dependencies_.storage.lock();
-    if (!storage)
-        return;
-    storage->performOnIOQueue([userId, failed, previous, weakStorage = dependencies_.storage](auto) {
-        auto self = weakStorage.lock();
-        if (!self)
-            return;
-        if (auto record = self->getSettingsSync(userId); record && previous) {
-            bool changed = false;
-            for (const auto& [key, value] : failed)
-                changed = restore(key, *previous, *record) || changed;
-            if (changed)
-                self->saveSettings(*record);
+    if (change->userId != userId_) {
+        userId_ = change->userId;
+        written_.clear();
+        latest_.clear();
+    }
+    for (const auto& [key, value] : change->settings) {
+        // The session's copy of the user may not show an earlier change yet.
+        if (auto earlier = written_.find(key); earlier != written_.end())
+            change->previousProperties[key] = earlier->second;
+        written_[key] = value;
+        latest_[key] = change;
+    }
+    if (auto storage = dependencies_.storage.lock()) {
+        if (auto record = storage->getSettingsSync(change->userId)) {
+            change->previous = record;
+            for (const auto& [key, value] : change->settings)
+                if (!apply(key, value, *record))
+                    spdlog::debug("Action for key {} not specified in fleet::SettingsServiceImplementation.", key);
+            storage->saveSettings(*record);
         }
-        self->updateItem(userId, failed);
-    });
+        storage->updateItem(change->userId, change->settings);
+    }
+    waiting_.push_back(std::move(batch));
+    if (!sending_)
+        sendNext();
+}
+
+void SettingsServiceImplementation::sendNext()
+{
+    sending_ = !waiting_.empty();
+    if (!sending_)
+        return;
+    auto batch = std::move(waiting_.front());
+    waiting_.pop_front();
+    batch->execute();
+}
+
+void SettingsServiceImplementation::didFinish(const std::shared_ptr<Change>& change,
+                                              const std::set<std::string>& failed)
+{
+    const bool current = change->userId == userId_;
+    std::map<std::string, std::string> givenBack;
+    std::vector<std::string> restored;
+    for (const auto& key : failed) {
+        auto latest = current ? latest_.find(key) : latest_.end();
+        if (latest != latest_.end() && latest->second != change) {
+            // Changed again since: the later change gives back, should it fail too, what the key
+            // held before this one, which the server still has.
+            Change& later = *latest->second;
+            later.previousProperties[key] = change->previousProperties.at(key);
+            if (later.previous && change->previous)
+                restore(key, *change->previous, *later.previous);
+            continue;
+        }
+        givenBack[key] = change->previousProperties.at(key);
+        restored.push_back(key);
+        if (current)
+            written_[key] = givenBack[key];
+    }
+    if (current)
+        for (const auto& [key, value] : change->settings)
+            if (auto latest = latest_.find(key); latest != latest_.end() && latest->second == change)
+                latest_.erase(latest);
+    auto storage = dependencies_.storage.lock();
+    if (storage && !givenBack.empty()) {
+        if (auto record = storage->getSettingsSync(change->userId); record && change->previous) {
+            bool changed = false;
+            for (const auto& key : restored)
+                changed = restore(key, *change->previous, *record) || changed;
+            if (changed)
+                storage->saveSettings(*record);
+        }
+        storage->updateItem(change->userId, givenBack);
+    }
+    sendNext();
 }
 
 } // namespace fleet

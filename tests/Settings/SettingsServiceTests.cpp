@@ -172,3 +172,57 @@ TEST_F(SettingsServiceTest, NothingToChangeSendsNothing)
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(record().isUnitIcons);
 }
+
+namespace {
+
+// The key held "12" (OpenStreetMap); it changes to "3", then to "13" before the server has
+// answered the first. Either answer may be a refusal.
+struct QuickChanges {
+    bool firstTaken, secondTaken;
+    const char* kept;
+    MapLayerType layer;
+};
+
+void PrintTo(const QuickChanges& c, std::ostream* out)
+{
+    *out << "first " << (c.firstTaken ? "taken" : "refused") << ", second " << (c.secondTaken ? "taken" : "refused");
+}
+
+class SettingsServiceOrderTest : public SettingsServiceTest, public testing::WithParamInterface<QuickChanges> {};
+
+} // namespace
+
+TEST_P(SettingsServiceOrderTest, AChangeWaitsForTheOneBeforeItSoThatTheServerKeepsTheLastChoice)
+{
+    const auto& c = GetParam();
+    const auto answer = [](bool taken, const char* value) {
+        return Json::array({taken ? accepted("m_ml", value) : Json{{"error", 7}}});
+    };
+    auto first = ScriptedReply::json(answer(c.firstTaken, "3"));
+    first.stall = true;
+    server.script("core/batch", {first, ScriptedReply::json(answer(c.secondTaken, "13"))});
+    const auto answered = [&] {
+        return logged(SettingsServiceImplementation::successLine) + logged(SettingsServiceImplementation::failureLine);
+    };
+
+    service->updateSettings({{"m_ml", "3"}});
+    service->updateSettings({{"m_ml", "13"}});
+    ASSERT_TRUE(eventually([&] { return server.requests("core/batch").size() == 1 && property("m_ml") == "13"; },
+                           std::chrono::seconds(10)));
+    EXPECT_EQ(record().mapLayer, MapLayerType::yandex) << "the store follows at once";
+    EXPECT_EQ(server.requests("core/batch").size(), 1u) << "the second change waits for the first's answer";
+    server.releaseStalled();
+    ASSERT_TRUE(eventually([&] { return answered() == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(givenBack([&] { return property("m_ml") == c.kept && record().mapLayer == c.layer; }))
+        << property("m_ml");
+    const auto batches = server.requests("core/batch");
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].params.at("params").at(0).at("params").at("value"), "3");
+    EXPECT_EQ(batches[1].params.at("params").at(0).at("params").at("value"), "13");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SettingsServiceOrderTest,
+                         testing::Values(QuickChanges{true, true, "13", MapLayerType::yandex},
+                                         QuickChanges{false, true, "13", MapLayerType::yandex},
+                                         QuickChanges{true, false, "3", MapLayerType::googleTerrain},
+                                         QuickChanges{false, false, "12", MapLayerType::osm}));
