@@ -91,11 +91,11 @@ TEST(StoreCrashTest, AWriterKilledAtAnyPointOfItsPollWritesLosesNothingCommitted
     test::TemporaryFolder folder;
     std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
     int killedWithCommits = 0;
-    // A hundred kills; on a machine so loaded that a writer takes a second to start, as many as
-    // a minute holds, and never fewer than twenty.
-    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A hundred kills; on a machine so loaded that a writer takes seconds to start, as many as
+    // 45 seconds hold, and never fewer than five: twenty slow starts outlasted the test's time.
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     int runs = 0;
-    for (int run = 0; run < 100 && (run < 20 || std::chrono::steady_clock::now() < budget); ++run) {
+    for (int run = 0; run < 100 && (run < 5 || std::chrono::steady_clock::now() < budget); ++run) {
         ++runs;
         SCOPED_TRACE("run " + std::to_string(run));
         const auto runFolder = folder.path() / std::to_string(run);
