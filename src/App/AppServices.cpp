@@ -74,6 +74,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <locale>
 #include <sys/utsname.h>
@@ -867,6 +868,19 @@ AppServices::~AppServices()
         reachability_->stop();
     if (monitoring_)
         monitoring_->stopMonitoring();
+    // An app closed while it signs in: a step of the sign-in or of the monitoring's start may
+    // still run on the monitoring's queue, or wait on the store's queue for a write it asked
+    // for, and it reaches the request context, the configuration and the keychain, which go
+    // with this. It runs to its end now; what it hands on finds the monitoring stopped.
+    for (int round = 0; round < 2; ++round) {
+        if (storage_) {
+            std::promise<void> drained;
+            storage_->performOnIOQueue([&drained](auto) { drained.set_value(); });
+            drained.get_future().wait();
+        }
+        if (monitoring_)
+            monitoring_->workQueue()->sync([] {});
+    }
     login_.reset();
     logout_.reset();
 }
