@@ -4,7 +4,11 @@
 set -euo pipefail
 app=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A demo killed outright below leaves processes of its own that end later and may still write
+# to its cache folder (the media framework's registry was seen there): the folder goes once
+# they are done, rather than failing a run that passed.
+cleanup() { for _ in $(seq 300); do rm -rf "$work" 2>/dev/null && return 0; sleep 0.1; done; rm -rf "$work"; }
+trap cleanup EXIT
 export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
        XDG_CACHE_HOME="$work/cache" HOME="$work"
 export QT_QPA_PLATFORM=offscreen
