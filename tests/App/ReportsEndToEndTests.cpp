@@ -87,6 +87,11 @@ protected:
             return {};
         if (shoot)
             this->shoot("reports-templates.png", {1100, 700});
+        // The search field is a translucent white one: it shows only on the theme's strip.
+        const QImage drawn = templates->view()->grab().toImage();
+        const QRect field = templates->searchBar->geometry();
+        EXPECT_EQ(drawn.pixelColor(field.left() - 4, field.center().y()).rgb(), baseColor(*templates->view()).rgb())
+            << "the search field sits on a white screen";
         chooseByKeys(*templates, QStringLiteral("tri"), "Trips");
         settle();
         EXPECT_EQ(screen.rows().templateRow.subtitle, "Trips");
@@ -200,6 +205,38 @@ TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !top()->presentedViewController(); }, 5000));
     EXPECT_EQ(screen->rows().objectRow.subtitle, unit);
     EXPECT_FALSE(screen->isErrorState());
+}
+
+TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
+{
+    signIn();
+    auto screen = openReportsTab();
+    ASSERT_TRUE(screen);
+    auto* period = dynamic_cast<DateTableViewCell*>(screen->tableView->cellForRow({1, 0}));
+    ASSERT_TRUE(period && period->moreImageContentView);
+    const auto today = screen->rows().period;
+    QTest::mouseClick(period->moreImageContentView, Qt::LeftButton);
+    ChoiceMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
+                    menu = found;
+            return menu != nullptr;
+        },
+        5000));
+    // Right under the more area at the row's right end, not at the row's left.
+    const QRect more(period->moreImageContentView->mapToGlobal(QPoint(0, 0)), period->moreImageContentView->size());
+    EXPECT_EQ(menu->geometry().top(), more.bottom() + 1);
+    EXPECT_EQ(menu->geometry().right(), more.right());
+    // "Yesterday": the day before, from its first to its last minute.
+    QAction* yesterday = menu->rowActions()[1];
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(yesterday).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().period.startDate != today.startDate; }, 5000));
+    const auto chosen = screen->rows().period;
+    EXPECT_EQ(chosen.startDate, chosen.endDate);
+    EXPECT_EQ(chosen.startTime, today.startTime);
+    EXPECT_EQ(chosen.endTime, today.endTime);
 }
 
 TEST_F(ReportsEndToEndTest, AFailingRunAnOddExportAndASlowRunSayWhatHappens)

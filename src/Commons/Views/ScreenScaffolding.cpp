@@ -101,4 +101,18 @@ void placeSearchBar(ViewController& screen, QWidget* bar, QWidget* header)
     layoutOf(screen).place(bar, placement);
 }
 
+View* makeSearchStrip(ViewController& screen, QWidget* bar, QWidget* header)
+{
+    auto* strip = new View(screen.view());
+    followTheme(*strip, [strip] { strip->setBackgroundColor(baseColor(*strip)); });
+    addShadow(*strip, namedQColor("light_gray_4"), QPointF(0, 3), 1, 9);
+    ScreenLayout::Placement placement;
+    placement.below = header;
+    placement.height = 52;
+    layoutOf(screen).place(strip, placement);
+    strip->show();
+    strip->stackUnder(bar);
+    return strip;
+}
+
 } // namespace fleet::scaffolding

@@ -69,6 +69,8 @@ void placeAbove(ViewController& screen, QWidget* band, QWidget* header);
 void placeBandAtTop(ViewController& screen, QWidget* band);
 void placeHeader(ViewController& screen, QWidget* header);
 void placeSearchBar(ViewController& screen, QWidget* bar, QWidget* header);
+// A strip of the theme's colour with a shadow behind `bar`, from `header` down past the bar.
+View* makeSearchStrip(ViewController& screen, QWidget* bar, QWidget* header);
 } // namespace scaffolding
 
 // The screen a piece belongs to, checked when the screen compiles.
@@ -173,6 +175,14 @@ public:
         Screen& self = screen();
         scaffolding::placeSearchBar(self, searchBar, self.headerView.data());
     }
+    // The strip of the theme's colour behind the bar, 52 high under the header: the bar's style
+    // (a translucent white field) is made for it and vanishes on a white screen.
+    void setupSearchBarContentView() requires HasHeaderView<Screen>
+    {
+        Screen& self = screen();
+        searchBarContentView = scaffolding::makeSearchStrip(self, searchBar, self.headerView.data());
+    }
+    QPointer<View> searchBarContentView;
     // Table from 8 below the search bar to the root's bottom.
     void pinTableViewBelowSearchBar() requires HasTableView<Screen>
     {

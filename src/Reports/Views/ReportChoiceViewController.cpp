@@ -122,6 +122,7 @@ void ReportChoiceViewController::setupView(const std::string& title)
     setupHeaderViewConstraints();
     setupSafeAreaLayoutGuideViewConstraints();
     setupSearchBarConstraints();
+    setupSearchBarContentView();
     pinTableViewBelowSearchBar();
     headerView->titleLabel->setText(text(title));
     headerView->backButton->show();

@@ -327,8 +327,11 @@ void ReportsViewController::didPressMore()
             if (auto presenter = weak.lock())
                 presenter->didSelectDatePeriod(preset);
         });
+    // The presets hang under the more area that asked for them, by mouse or by keys.
     std::optional<ChoiceAnchor> anchor;
-    if (periodCell_)
+    if (periodCell_ && periodCell_->moreImageContentView)
+        anchor = ChoiceAnchor::below(*periodCell_->moreImageContentView);
+    else if (periodCell_)
         anchor = ChoiceAnchor::below(*periodCell_);
     if (auto sheet = ActionSheetViewController::showChoices(*this, texts_, std::move(choices), anchor))
         sheet->view()->setAccessibleName(text(texts_, "DATE"));

@@ -113,7 +113,7 @@ private:
     QPointer<CustomButton> executionButton_;
     QPointer<QLabel> errorMessageLabel_;
     QPointer<StartEndDatePicker> datePicker_;
-    QPointer<QWidget> periodCell_;
+    QPointer<DateTableViewCell> periodCell_;
     bool errorState_ = false;
 };
 
