@@ -108,6 +108,20 @@ protected:
         EXPECT_EQ(screen.rows().objectRow.subtitle, unit);
         return unit;
     }
+    // The choice menu that opened, once it shows.
+    ChoiceMenu* shownMenu()
+    {
+        ChoiceMenu* menu = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (auto* widget : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
+                        menu = found;
+                return menu != nullptr;
+            },
+            5000);
+        return menu;
+    }
     // Presses the execute button from the keyboard.
     void execute(ReportsViewController& screen)
     {
@@ -143,15 +157,8 @@ TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
 
     // The orientation menu: landscape.
     chooseParameter(*screen, 2, 0);
-    ChoiceMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (auto* widget : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
-                    menu = found;
-            return menu != nullptr;
-        },
-        5000));
+    ChoiceMenu* menu = shownMenu();
+    ASSERT_TRUE(menu) << "no menu opened";
     QAction* landscape = menu->rowActions()[1];
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(landscape).center());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -216,15 +223,8 @@ TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
     ASSERT_TRUE(period && period->moreImageContentView);
     const auto today = screen->rows().period;
     QTest::mouseClick(period->moreImageContentView, Qt::LeftButton);
-    ChoiceMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (auto* widget : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
-                    menu = found;
-            return menu != nullptr;
-        },
-        5000));
+    ChoiceMenu* menu = shownMenu();
+    ASSERT_TRUE(menu) << "no menu opened";
     // Right under the more area at the row's right end, not at the row's left.
     const QRect more(period->moreImageContentView->mapToGlobal(QPoint(0, 0)), period->moreImageContentView->size());
     EXPECT_EQ(menu->geometry().top(), more.bottom() + 1);
