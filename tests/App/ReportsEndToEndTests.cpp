@@ -112,7 +112,7 @@ protected:
     ChoiceMenu* shownMenu()
     {
         ChoiceMenu* menu = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 for (auto* widget : QApplication::topLevelWidgets())
                     if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
@@ -120,7 +120,7 @@ protected:
                 return menu != nullptr;
             },
             5000);
-        return menu;
+        return shown ? menu : nullptr;
     }
     // Presses the execute button from the keyboard.
     void execute(ReportsViewController& screen)
