@@ -92,12 +92,50 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Grouping and the naive grid pass in one run, alternating between zoom 9 and 10, for the
-// ratio of the two (in this thread's processor time). `group` is timed before each pass.
+// The least any grouping on the algorithm's own cells does, for a fair ratio: each item's cell
+// of the zoom's search square, from the degrees the items hold (no projection), found in a hash
+// map of cells, and the member list of every cell. Its buffers are kept from one pass to the
+// next, as the algorithm keeps its own.
+class CellGrid {
+public:
+    std::size_t pass(const std::vector<ClusterItem>& items, float zoom)
+    {
+        const double perDegree = 1 / NonHierarchicalDistanceBasedAlgorithm::span(zoom);
+        cellOf_.clear();
+        counts_.clear();
+        itemCell_.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto cx = static_cast<std::int32_t>(std::floor(items[i].position.longitude * perDegree));
+            const auto cy = static_cast<std::int32_t>(std::floor(items[i].position.latitude * perDegree));
+            const auto [cell, added] = cellOf_.try_emplace((std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy),
+                                                           std::uint32_t(counts_.size()));
+            if (added)
+                counts_.push_back(0);
+            ++counts_[cell->second];
+            itemCell_[i] = cell->second;
+        }
+        start_.assign(counts_.size() + 1, 0);
+        for (std::size_t c = 0; c < counts_.size(); ++c)
+            start_[c + 1] = start_[c] + counts_[c];
+        members_.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            members_[start_[itemCell_[i]]++] = std::uint32_t(i);
+        return counts_.size();
+    }
+
+private:
+    std::unordered_map<std::uint64_t, std::uint32_t> cellOf_;
+    std::vector<std::uint32_t> counts_, itemCell_, start_, members_;
+};
+
+// Grouping, the naive grid pass and the cell grid in one run, alternating between zoom 9 and
+// 10, for the ratios to the two (in this thread's processor time): `ratio` to the naive grid,
+// `cellRatio` to the cell grid, the fair one. `group` is timed before each pass.
 template <class Group>
 void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem>& items, Group&& group)
 {
-    double ours = 0, naive = 0;
+    CellGrid cells;
+    double ours = 0, naive = 0, grid = 0;
     float zoom = 9;
     for (auto _ : state) {
         const double a = threadSeconds();
@@ -105,14 +143,19 @@ void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem
         const double b = threadSeconds();
         benchmark::DoNotOptimize(naiveGridPass(items, zoom));
         const double c = threadSeconds();
+        benchmark::DoNotOptimize(cells.pass(items, zoom));
+        const double d = threadSeconds();
         ours += b - a;
         naive += c - b;
+        grid += d - c;
         zoom = zoom == 9 ? 10 : 9;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / naive;
+    state.counters["cellRatio"] = ours / grid;
     state.counters["clusteringMs"] = ours * 1000 / runs;
     state.counters["naiveMs"] = naive * 1000 / runs;
+    state.counters["cellGridMs"] = grid * 1000 / runs;
 }
 
 // A zoom change: the items are those of the last regrouping.
@@ -124,7 +167,7 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
         algorithm.addItem(item);
     timeAgainstNaiveGrid(state, items, [&](float zoom) -> const ClusterResults& { return algorithm.clusters(zoom); });
 }
-BENCHMARK(ClusteringOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClusteringOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // A regrouping after the units' places changed: the items are given anew (what the marker
 // layer does after a position update) and grouped, against the same naive pass. The order
@@ -140,7 +183,7 @@ void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
         return algorithm.clusters(zoom);
     });
 }
-BENCHMARK(ClusteringNewPlacesOverNaiveGrid)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClusteringNewPlacesOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void VisibleTilesOfACameraMove(benchmark::State& state)
 {
