@@ -55,7 +55,8 @@ FEATURE_DEPENDENCIES = {
     "Notifications": ("Maps", "Monitoring", "Units"),
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
-    "Video": ("Commands", "History", "Monitoring"),  # the command templates; the days of the zone; the live fleet's units
+    # the banner states; the command templates; the days of the zone; the live fleet's units
+    "Video": ("Commons", "Commands", "History", "Monitoring"),
 }
 # The kit (src/Commons/Views/, src/Platform/Qt/) knows no feature: its cells take the kit's own
 # view models, and a cell that shows a feature's type lives in that feature's Views/ folder.

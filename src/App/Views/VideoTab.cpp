@@ -6,8 +6,11 @@
 #include "App/AppServices.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
+#include "Platform/Qt/MediaCertificates.hpp"
 #include "Session/Session.hpp"
 #include "Settings/RemoteConfigManager.hpp"
+
+#include <chrono>
 
 namespace fleet {
 namespace {
@@ -22,6 +25,9 @@ public:
 VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr<NavigationController>()> navigation)
 {
     auto* app = &services;
+    // The players reach the video service as the app's own client does.
+    if (services.options().caFile)
+        trustMediaCertificateAuthority(*services.options().caFile);
     VideoModuleAssembly assembly;
     assembly.interactor = services.makeVideoUnitsInteractor();
     assembly.presenter.mainQueue = services.mainQueue();
@@ -43,6 +49,29 @@ VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr
         loader(url, std::move(done));
     };
     assembly.navigation = std::move(navigation);
+    assembly.playback = [app] {
+        PlaybackScreenServices playback;
+        playback.texts = &app->texts();
+        playback.mainQueue = app->mainQueue();
+        playback.client = app->videoClient();
+        playback.actions = app->sharedActionFactory();
+        playback.storage = app->dataStorage();
+        playback.now = [app] {
+            // Before the first poll tells the server's time, the device's serves.
+            const double server = app->session().serverTimeNow();
+            return server > 0
+                       ? server
+                       : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+        playback.zone = [app] {
+            return ServerZone{Session::offset(app->session().timeZoneValue()), app->dstTimeFacade()};
+        };
+        playback.logEvent = [analytics = app->sharedAnalytics()](const std::string& event, const std::string& parameter,
+                                                                 bool value) {
+            analytics->logEvent(event, {{parameter, value}});
+        };
+        return playback;
+    };
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

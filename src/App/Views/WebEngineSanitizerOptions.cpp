@@ -6,7 +6,8 @@
 // mismatch check off and pass over leaks made inside those two libraries; every other check
 // stays on, and every other program keeps these too. The sanitizers' runtime asks for these
 // whenever it is linked in, whether or not this file is compiled with the checks (a build may
-// check only the Qt-free libraries); a program without the runtime never calls them.
+// check only the Qt-free libraries); a program without the runtime never calls them. The same
+// programs play video: GStreamer keeps its registry and element names to the end as well.
 extern "C" const char* __asan_default_options()
 {
     return "new_delete_type_mismatch=0";
@@ -15,5 +16,7 @@ extern "C" const char* __asan_default_options()
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:vasprintf\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Video/Views/FullScreenPlaybackViewController.hpp"
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
 #include <functional>
@@ -16,6 +17,8 @@ struct VideoModuleAssembly {
     VideoUnitIconLoader iconLoader;
     // The stack a unit's video screen is pushed on.
     std::function<std::shared_ptr<NavigationController>()> navigation;
+    // What a unit's recorded video is made with; none: not offered.
+    std::function<PlaybackScreenServices()> playback;
 };
 
 struct VideoModule {

@@ -1,5 +1,6 @@
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
+#include "Commons/Views/CustomButton.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -309,6 +310,22 @@ void VideoUnitPlaceholderViewController::viewDidLoad()
                       .arg(text(texts_, "CAMERA"), QString::number(cameraCount_),
                            QStringLiteral("The live cameras of this unit are not built yet.")));
     scaffolding::placeBelow(*this, body, headerView.data());
+    if (onPlayback) {
+        auto* button = new CustomButton(root);
+        button->setText(text(texts_, "PLAYBACK"));
+        button->setAccessibleName(text(texts_, "PLAYBACK"));
+        button->setFont(systemFont(17));
+        button->setCornerRadius(8);
+        button->setEnabled(true);
+        QObject::connect(button, &QPushButton::clicked, root, [this] {
+            if (onPlayback)
+                onPlayback();
+        });
+        onResize(*root, [root, button] {
+            button->setGeometry(24, root->height() - 36 - 52, std::max(0, root->width() - 48), 52);
+        });
+        playbackButton = button;
+    }
     headerView->raise();
     // The screen holds the focus, so Escape goes back from wherever the user is in it.
     root->setFocusPolicy(Qt::StrongFocus);

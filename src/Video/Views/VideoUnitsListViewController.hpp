@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -125,7 +126,7 @@ private:
 };
 
 // The unit's video screen until the live cameras are built: its name, the number of its
-// cameras and a way back (the header's back button, Escape).
+// cameras, the recorded video (when offered) and a way back (the header's back button, Escape).
 class VideoUnitPlaceholderViewController final : public ViewController,
                                                  public HeaderViewDelegate,
                                                  public HeaderViewProtocol<VideoUnitPlaceholderViewController> {
@@ -134,6 +135,9 @@ public:
 
     // Back and Escape: the router takes the screen off its stack.
     std::function<void()> onClose;
+    // The unit's recorded video, pushed by the router; no button without it.
+    std::function<void()> onPlayback;
+    QPointer<QPushButton> playbackButton;
 
     void didPressBackButton(HeaderView&) override;
     void cancelFromKeyboard() override;

@@ -251,6 +251,7 @@ private:
     Session* liveSession(const std::string& sid, double time);
     std::optional<nlohmann::json> videoTimelineCall(double now, const std::string& svc, const nlohmann::json& params);
     void deliverVideoTimelinesLocked(double now);
+    void videoTimelineRoutes(); // its control endpoints
     struct PendingTimeline {
         std::int64_t unit = 0;
         double due = 0;

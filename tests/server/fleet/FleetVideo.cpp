@@ -191,6 +191,8 @@ void FleetServer::videoRoutes()
 {
     if (options_.videoMedia && !videoMedia_)
         videoMedia_ = std::make_unique<VideoMedia>();
+    if (options_.control)
+        videoTimelineRoutes();
     const auto startStream = [this](const httplib::Request& req, httplib::Response& res) {
         if (!videoAuthorised(req, res))
             return;
@@ -207,6 +209,12 @@ void FleetServer::videoRoutes()
                         "application/json");
     };
     server_->Post(R"(/v1/streams/(\d+))", startStream);
+
+    // Tests wait for the cameras' pictures before they play them.
+    if (options_.control)
+        server_->Get("/sim/video-media", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(json{{"ready", videoMedia_ && videoMedia_->ready()}}.dump(), "application/json");
+        });
 
     server_->Get(R"(/v1/streams/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (!videoAuthorised(req, res))

@@ -5,6 +5,8 @@
 // the time asked. The report can be switched off or made unreadable.
 #include "FleetServer.hpp"
 
+#include <httplib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -85,6 +87,29 @@ std::optional<json> FleetServer::videoTimelineCall(double now, const std::string
     }
     pendingTimelines_.push_back({unitId, now + videoTimelineDelay_, std::move(report)});
     return json::object();
+}
+
+void FleetServer::videoTimelineRoutes()
+{
+    // {"reports": "recorded" | "never" | "unreadable", "delay": seconds}: what the devices do
+    // with the next recorded-video requests.
+    server_->Post("/sim/video-timeline", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto request = json::parse(req.body, nullptr, false);
+        const std::string reports = request.is_object() ? request.value("reports", "recorded") : "";
+        const double delay = request.is_object() && request.contains("delay") && request["delay"].is_number()
+                                 ? request["delay"].get<double>()
+                                 : 3;
+        const auto mode = reports == "recorded"     ? std::optional(VideoTimelineReports::recorded)
+                          : reports == "never"      ? std::optional(VideoTimelineReports::never)
+                          : reports == "unreadable" ? std::optional(VideoTimelineReports::unreadable)
+                                                    : std::nullopt;
+        if (!mode || delay < 0) {
+            res.status = 400;
+            return;
+        }
+        setVideoTimelineReports(*mode, delay);
+        res.set_content("{}", "application/json");
+    });
 }
 
 void FleetServer::deliverVideoTimelinesLocked(double now)

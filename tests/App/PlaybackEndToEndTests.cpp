@@ -1,0 +1,221 @@
+// A unit's recorded video as a user reaches it, against the simulated fleet and its cameras'
+// pictures: the request from the unit's video screen, the device's report through the poll,
+// playback with the burnt-in clock, a drag into a gap, a trimmed clip saved with a tag and
+// found in the service's files; and an unreadable report.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/CustomButton.hpp"
+#include "Commons/Views/TableView.hpp"
+#include "Video/VideoServiceClient.hpp"
+#include "Video/Views/ClipSaveViewController.hpp"
+#include "Video/Views/PlaybackRequestViewController.hpp"
+#include "Video/Views/VideoUnitsListViewController.hpp"
+
+#include <QListWidget>
+#include <QMediaPlayer>
+
+namespace fleet::test {
+namespace {
+
+class PlaybackEndToEndTest : public AppEndToEndTest {
+protected:
+    PlaybackEndToEndTest() : AppEndToEndTest({"--video-service", "--video-media"}) {}
+
+    std::shared_ptr<VideoUnitsListViewController> tab() const
+    {
+        const int index = tabIndex(TabContentType::video);
+        return index < 0 ? nullptr
+                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
+                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+    }
+    // The video tab, the unit "Truck 001" (four cameras), its recorded video.
+    std::shared_ptr<PlaybackRequestViewController> openRequest()
+    {
+        const int index = tabIndex(TabContentType::video);
+        EXPECT_GE(index, 0) << "no video tab";
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible() && tab()->rows().size() == 6; },
+            longWait));
+        auto* table = tab()->tableView.data();
+        int row = -1;
+        for (std::size_t i = 0; i < tab()->rows().size(); ++i)
+            if (tab()->rows()[i].name == "Truck 001")
+                row = static_cast<int>(i);
+        EXPECT_GE(row, 0);
+        auto* cell = table->cellForRow({0, row});
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return nullptr;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
+        std::shared_ptr<VideoUnitPlaceholderViewController> unit;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                unit = std::dynamic_pointer_cast<VideoUnitPlaceholderViewController>(top());
+                return unit && unit->view()->isVisible() && !controller->navigation()->isTransitioning();
+            },
+            5000));
+        if (!unit || !unit->playbackButton)
+            return nullptr;
+        QTest::mouseClick(unit->playbackButton, Qt::LeftButton);
+        std::shared_ptr<PlaybackRequestViewController> request;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                request = std::dynamic_pointer_cast<PlaybackRequestViewController>(top());
+                return request && request->view()->isVisible() && !controller->navigation()->isTransitioning();
+            },
+            5000));
+        return request;
+    }
+    bool mediaReady()
+    {
+        std::atomic<int> ready{0};
+        HttpRequest request;
+        request.method = "GET";
+        request.url = server.baseUrl() + "/sim/video-media";
+        auto call = services->httpClient()->send(request, [&](HttpResult result) {
+            ready = result.isSuccess() && result.value().body.find("true") != std::string::npos ? 1 : 2;
+        });
+        QTest::qWaitFor([&] { return ready.load() != 0; }, 5000);
+        return ready.load() == 1;
+    }
+    // Drags the timeline's thumb from where it is to the position (the moves in fractions of a
+    // point: a day's timeline holds a minute's gap in about one).
+    static void dragTimeline(PlaybackTimelineView& timeline, double to)
+    {
+        const QPointF from(timeline.xOfValue(timeline.value()), timeline.stripRect().center().y());
+        const QPointF target(timeline.xOfValue(to), from.y());
+        QTest::mousePress(&timeline, Qt::LeftButton, {}, from.toPoint());
+        for (const QPointF& point : {QPointF(from.x() + (target.x() > from.x() ? 10 : -10), from.y()), target}) {
+            QMouseEvent move(QEvent::MouseMove, point, timeline.mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&timeline, &move);
+        }
+        QTest::mouseRelease(&timeline, Qt::LeftButton, {}, target.toPoint());
+    }
+};
+
+TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsSaved)
+{
+    signIn();
+    auto request = openRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->cameraButton->text(), "Front");
+    shoot("playback-request.png", {1280, 800});
+
+    QTest::mouseClick(request->requestButton, Qt::LeftButton);
+    EXPECT_TRUE(request->loadingView->isVisible());
+    // The device answers a few seconds later, through the poll.
+    std::shared_ptr<FullScreenPlaybackViewController> player;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (player = request->playbackScreen()) && player->view()->isVisible(); }, longWait));
+    auto* timeline = player->timeline();
+    ASSERT_GE(timeline->stretches().size(), 2u);
+    EXPECT_EQ(player->titleLabel()->text().left(6), "Front,");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, longWait)) << "the cameras' pictures are made";
+
+    // Play from the last full stretch, so a gap follows it.
+    const auto& stretches = timeline->stretches();
+    const auto gapAfter = stretches.size() - 2;
+    player->model()->movePosition(stretches[gapAfter].start);
+    timeline->setValue(player->model()->position());
+    timeline->setFocus();
+    QTest::keyClick(timeline, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->model()->state() == PlaybackState::play && player->framesShown() > 3; }, longWait))
+        << static_cast<int>(player->model()->state());
+    shoot("playback-playing.png", {1280, 800});
+
+    // A drag into the gap plays from the next stretch's start.
+    const double gap = (stretches[gapAfter].end + stretches[gapAfter + 1].start) / 2;
+    dragTimeline(*timeline, gap);
+    EXPECT_EQ(player->model()->position(), stretches[gapAfter + 1].start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->model()->state() == PlaybackState::play; }, longWait));
+
+    // Trim mode by key; the clip is a minute round the position.
+    QTest::keyClick(timeline, Qt::Key_T);
+    ASSERT_TRUE(timeline->isTrimMode());
+    // Space pauses what still plays (the simulated recording is short and may have ended).
+    if (player->model()->state() == PlaybackState::play)
+        QTest::keyClick(timeline, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->model()->state() != PlaybackState::play; }, 5000));
+    player->model()->movePosition(stretches[gapAfter + 1].start + 40);
+    timeline->setValue(player->model()->position());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return timeline->isSavingAvailable() && player->saveButton->isEnabled(); }, 5000));
+    // The end handle dragged left shortens the clip; its label shows only during the drag.
+    const QPoint handle(int(timeline->endHandleCenter()), int(timeline->stripRect().center().y()));
+    const QPoint shorter = handle - QPoint(int(timeline->stripRect().width() / 6), 0);
+    QTest::mousePress(timeline, Qt::LeftButton, {}, handle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(shorter), timeline->mapToGlobal(QPointF(shorter)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &move);
+    EXPECT_TRUE(timeline->isHandleLabelShown());
+    shoot("playback-trim.png", {1280, 800});
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, shorter);
+    EXPECT_FALSE(timeline->isHandleLabelShown());
+    const auto clip = timeline->trimRange().clip();
+    EXPECT_LT(clip.endTime - clip.startTime, 60);
+    EXPECT_GT(clip.endTime - clip.startTime, 30);
+
+    QTest::mouseClick(player->saveButton, Qt::LeftButton);
+    std::shared_ptr<ClipSaveViewController> save;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (save = player->clipSaveScreen()) && save->view()->isVisible(); }, 5000));
+    ASSERT_EQ(save->tagList->count(), 22);
+    auto* alarm = save->tagList->item(3);
+    QTest::mouseClick(save->tagList->viewport(), Qt::LeftButton, {}, save->tagList->visualItemRect(alarm).center());
+    EXPECT_EQ(save->model()->selectedIndex(), std::optional<std::size_t>(3));
+    saveScreenshot(*save->view()->window(),
+                   QString::fromStdString((screenshotFolder() / "playback-save.png").string()));
+    QTest::mouseClick(save->saveButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->clipSaveScreen(); }, longWait));
+    EXPECT_EQ(save->model()->state(), ClipSaveState::success);
+    shoot("playback-saved.png", {1280, 800});
+
+    // The new file is in the service's list, with its tag and length.
+    std::atomic<bool> found{false}, answered{false};
+    services->videoClient()->files(player->model()->unitId(), clip.startTime - 60, clip.endTime + 60,
+                                   [&](const Result<std::vector<VideoFile>, VideoServiceError>& files) {
+                                       if (files.isSuccess())
+                                           for (const auto& file : files.value())
+                                               if (file.tagType == UnitNotification::ControlType::alarm &&
+                                                   file.startTime == clip.startTime &&
+                                                   file.duration == std::lround(clip.endTime - clip.startTime))
+                                                   found = true;
+                                       answered = true;
+                                   });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, longWait));
+    EXPECT_TRUE(found.load());
+
+    // Escape leaves the player; the request screen shows again.
+    // The dialog gave the window back; Escape goes to the player where the focus is.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+    timeline->setFocus();
+    QTest::keyClick(timeline, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !request->playbackScreen(); }, 5000));
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::StoppedState);
+}
+
+TEST_F(PlaybackEndToEndTest, AnUnreadableReportShowsAnErrorAndTheButtonAsksAgain)
+{
+    ASSERT_TRUE(control("/sim/video-timeline", R"({"reports":"unreadable","delay":1})"));
+    signIn();
+    auto request = openRequest();
+    ASSERT_TRUE(request);
+    QTest::mouseClick(request->requestButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request->model()->state() == PlaybackRequestState::error; }, longWait));
+    EXPECT_FALSE(request->loadingView->isVisible());
+    EXPECT_FALSE(request->noDataLabel->isVisible());
+    EXPECT_FALSE(request->playbackScreen());
+    shoot("playback-error.png", {1280, 800});
+
+    ASSERT_TRUE(control("/sim/video-timeline", R"({"reports":"recorded","delay":1})"));
+    QTest::mouseClick(request->requestButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request->playbackScreen() != nullptr; }, longWait));
+}
+
+} // namespace
+} // namespace fleet::test
