@@ -48,6 +48,8 @@ public:
 
     // The panel never dims the screen behind it.
     double backdropAlpha(FloatingPanelState) const { return 0; }
+
+    friend bool operator==(const MyPanelLayout&, const MyPanelLayout&) = default;
 };
 
 // The panel's top at each offered stop, in the coordinates of the view it floats over, whose

@@ -206,9 +206,7 @@ void AddGeofencePresenter::save()
         for (const auto& item : *groupItems_)
             if (const auto* group = item.group())
                 (item.isSelected ? joined : left).push_back(*group);
-    std::optional<std::string> text;
-    if (description)
-        text = description->value;
+    const std::optional<std::string> text = description ? panel->descriptionToSave() : std::nullopt;
 
     saving_ = true;
     shown->showLoading();

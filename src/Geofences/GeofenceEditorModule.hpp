@@ -138,6 +138,9 @@ public:
     virtual void setGeofences(const std::vector<Geofence>& geofences) = 0;
     // The rows as they stand; the host reads them when it saves.
     virtual const std::vector<GeofenceSettingsRow>& rows() const = 0;
+    // The description a save sends: the stored text while the row still shows it unchanged, else
+    // the row's; none without a description row.
+    virtual std::optional<std::string> descriptionToSave() const = 0;
 };
 
 // --- The choice list ------------------------------------------------------------------------------
@@ -193,6 +196,11 @@ public:
     // Fits the camera to the box, keeping the ring's room around it.
     virtual void fitCamera(const Boundary& boundary) = 0;
     virtual void showError(const std::string& message) = 0;
+    // The group editor's: any panel layout (moved to the stop when one is given), the camera
+    // fitted with that much room around the box, the map's default place.
+    virtual void setPanelLayout(const MyPanelLayout&, std::optional<FloatingPanelState> /*moveTo*/) {}
+    virtual void fitCamera(const Boundary&, double /*padding*/) {}
+    virtual void showDefaultLocation() {}
 };
 
 class AddGeofenceViewOutput {
@@ -212,6 +220,8 @@ class GeofenceNotificationWizard {
 public:
     virtual ~GeofenceNotificationWizard() = default;
     virtual void createNotification(const Geofence& geofence) = 0;
+    // The group editor's: the rule for the group it saved.
+    virtual void createNotification(const GeofenceGroup&) {}
     // A save of the geofence failed: the wizard's loading view goes.
     virtual void hideLoading() = 0;
 };

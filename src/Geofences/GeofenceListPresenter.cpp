@@ -79,7 +79,7 @@ void GeofenceListPresenter::addButtonPressed()
 {
     if (shown_ == GeofencesListContent::geofencesGroups) {
         if (routes_.openGroupEditor)
-            routes_.openGroupEditor(std::nullopt);
+            routes_.openGroupEditor(std::nullopt, std::nullopt);
     } else if (routes_.openGeofenceEditor) {
         routes_.openGeofenceEditor(std::nullopt, GeofencesRoutes::EditorMode::create);
     }

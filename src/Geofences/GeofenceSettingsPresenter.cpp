@@ -140,6 +140,7 @@ void GeofenceSettingsPresenter::buildGeofenceRows()
         {GeofenceRowType::color, ColorsViewModel{{geofencePalette.begin(), geofencePalette.end()}, initialColor}});
     const std::string description =
         geofence_ && geofence_->description ? dependencies_.htmlToText(*geofence_->description) : std::string();
+    stored_ = {geofence_ ? geofence_->description : std::nullopt, description};
     rows_.push_back(
         {GeofenceRowType::description,
          NameValueViewModel{text("GEOFENCE_DESCRIPTION"), text("GEOFENCE_DESCRIPTION_NOT_SET"), description}});
@@ -195,6 +196,7 @@ void GeofenceSettingsPresenter::buildGroupRows()
                      NameValueViewModel{text("GEOFENCE_NAME"), std::nullopt, group_ ? group_->name : std::string()}});
     const std::string description =
         group_ && group_->description ? dependencies_.htmlToText(*group_->description) : std::string();
+    stored_ = {group_ ? group_->description : std::nullopt, description};
     rows_.push_back(
         {GeofenceRowType::description,
          NameValueViewModel{text("GEOFENCE_DESCRIPTION"), text("GEOFENCE_DESCRIPTION_NOT_SET"), description}});
@@ -353,6 +355,20 @@ void GeofenceSettingsPresenter::didSelectColor(std::uint32_t color)
     if (auto output = moduleOutput.lock())
         output->didChangeColor(color);
     std::get<ColorsViewModel>(colors->item).selectedColor = color;
+}
+
+std::optional<std::string> GeofenceSettingsPresenter::descriptionToSave() const
+{
+    const auto found = std::find_if(rows_.begin(), rows_.end(),
+                                    [](const auto& row) { return row.type == GeofenceRowType::description; });
+    if (found == rows_.end())
+        return std::nullopt;
+    const std::string& shown = std::get<NameValueViewModel>(found->item).value;
+    // The row shows the stored text read as mark-up; saved unchanged, that reading would lose the
+    // mark-up (or turn escaped mark-up into tags), so the stored text goes back as it was.
+    if (stored_.description && shown == stored_.shownAs)
+        return stored_.description;
+    return shown;
 }
 
 void GeofenceSettingsPresenter::setDescription(const NameValueViewModel& model)

@@ -73,6 +73,7 @@ public:
     void setGroups(const std::vector<GeofenceGroup>& groups) override;
     void setGeofences(const std::vector<Geofence>& geofences) override;
     const std::vector<GeofenceSettingsRow>& rows() const override { return rows_; }
+    std::optional<std::string> descriptionToSave() const override;
 
     // The value of the name row; empty without one.
     std::string currentName() const;
@@ -100,6 +101,10 @@ private:
     std::vector<GeofenceSettingsRow> rows_;
     std::optional<std::vector<GeofenceGroup>> allGroups_;
     std::optional<std::vector<Geofence>> allGeofences_;
+    struct StoredDescription {
+        std::optional<std::string> description;
+        std::string shownAs; // its plain text, as the row shows it
+    } stored_;
 };
 
 } // namespace fleet

@@ -257,7 +257,7 @@ bool GeofencesGroupsPresenter::isGroupVisible(const GeofenceGroup& group) const
 void GeofencesGroupsPresenter::editGroup(const GeofenceGroup& group)
 {
     if (const auto* row = model(group); row && routes_.openGroupEditor)
-        routes_.openGroupEditor(row->group);
+        routes_.openGroupEditor(row->group, row->visibleBoundary());
 }
 
 void GeofencesGroupsPresenter::setGroupVisible(const GeofenceGroup& group, bool isVisible)

@@ -32,8 +32,9 @@ struct GeofencesRoutes {
     };
     // The geofence editor; a save comes back through the tab's and the list's didSaveGeofence.
     std::function<void(const std::optional<Geofence>& geofence, EditorMode mode)> openGeofenceEditor;
-    // The group editor, for a new group or one of the list.
-    std::function<void(const std::optional<GeofenceGroup>& group)> openGroupEditor;
+    // The group editor, for a new group or one of the list with the box of its visible geofences.
+    std::function<void(const std::optional<GeofenceGroup>& group, const std::optional<Boundary>& boundary)>
+        openGroupEditor;
     // The description screen of a geofence or of a group; a saved text comes back to the list.
     std::function<void(const Geofence& geofence, std::function<void(std::string)> saved)> openGeofenceDescription;
     std::function<void(const GeofenceGroup& group, std::function<void(std::string)> saved)> openGroupDescription;

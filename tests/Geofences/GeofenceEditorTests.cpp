@@ -3,6 +3,7 @@
 // what a save sends for each mode.
 #include "AppTexts.hpp"
 #include "Geofences/AddGeofencePresenter.hpp"
+#include "Geofences/AddGeofencesGroupPresenter.hpp"
 #include "Geofences/GeofenceSettingsPresenter.hpp"
 #include "Maps/MapCamera.hpp"
 #include "Maps/WebMercator.hpp"
@@ -315,6 +316,16 @@ struct FakeEditorView final : AddGeofenceViewInput {
     void setRingColor(std::uint32_t color) override { ringColor = color; }
     std::optional<GeofenceRingPlace> ringPlace() const override { return ring; }
     void fitCamera(const Boundary& boundary) override { fits.push_back(boundary); }
+    // The group editor's panel layouts (with the stop it moved to), padded fits, default places.
+    std::vector<std::pair<MyPanelLayout, std::optional<FloatingPanelState>>> panelLayouts;
+    std::vector<std::pair<Boundary, double>> paddedFits;
+    int defaultPlaces = 0;
+    void setPanelLayout(const MyPanelLayout& layout, std::optional<FloatingPanelState> moveTo) override
+    {
+        panelLayouts.emplace_back(layout, moveTo);
+    }
+    void fitCamera(const Boundary& boundary, double padding) override { paddedFits.emplace_back(boundary, padding); }
+    void showDefaultLocation() override { ++defaultPlaces; }
     void showLoading() override { ++loading; }
     void hideLoading() override { --loading; }
     void showError(const std::string& message) override { errors.push_back(message); }
@@ -322,8 +333,10 @@ struct FakeEditorView final : AddGeofenceViewInput {
 
 struct FakeWizard final : GeofenceNotificationWizard {
     std::vector<Geofence> created;
+    std::vector<GeofenceGroup> createdForGroups;
     int hidden = 0;
     void createNotification(const Geofence& geofence) override { created.push_back(geofence); }
+    void createNotification(const GeofenceGroup& group) override { createdForGroups.push_back(group); }
     void hideLoading() override { ++hidden; }
 };
 
@@ -657,6 +670,249 @@ TEST(GeofenceEditor, TheNotificationWizardsSaveSavesTheGeofenceFirstAndTheEditor
     edit.editor->didSave(zone("Ring", 17), std::nullopt);
     EXPECT_EQ(edit.closes, 1);
     EXPECT_EQ(edit.opener->saved.size(), 1u);
+}
+
+struct GroupOpener final : AddGeofencesGroupModuleOutput {
+    std::vector<GeofenceGroup> heard;
+    void didSaveGroup(const GeofenceGroup& group) override { heard.push_back(group); }
+};
+
+// A group editor with its real panel (group mode) over fake views; its saves are recorded.
+struct GroupEditorFixture {
+    PanelFixture panel;
+    std::shared_ptr<FakeEditorView> view = std::make_shared<FakeEditorView>();
+    std::shared_ptr<FakeWizard> wizard = std::make_shared<FakeWizard>();
+    std::shared_ptr<GroupOpener> opener = std::make_shared<GroupOpener>();
+    struct Save {
+        std::optional<GeofenceGroup> group; // none: a new one
+        std::string name;
+        std::optional<std::string> description;
+        std::optional<std::vector<std::int64_t>> ids;
+    };
+    std::vector<Save> saves;
+    int closes = 0, popsToTabs = 0;
+    std::vector<Geofence> stored = {zone("Yard", 3), zone("Gate", 4), zone("Dock", 5)};
+    std::shared_ptr<GeofenceSettingsPresenter> settings;
+    std::shared_ptr<AddGeofencesGroupPresenter> editor;
+
+    explicit GroupEditorFixture(std::optional<GeofenceGroup> group, std::optional<Boundary> boundary = std::nullopt)
+    {
+        AddGeofencesGroupEditorDependencies dependencies;
+        dependencies.texts = &panel.texts;
+        dependencies.createGroup = [this](const std::string& name, const std::optional<std::string>& description,
+                                          const std::optional<std::vector<std::int64_t>>& ids) {
+            saves.push_back({std::nullopt, name, description, ids});
+        };
+        dependencies.updateGroup = [this](const GeofenceGroup& edited, const std::string& name,
+                                          const std::optional<std::string>& description,
+                                          const std::optional<std::vector<std::int64_t>>& ids) {
+            saves.push_back({edited, name, description, ids});
+        };
+        AddGeofencesGroupRoutes routes;
+        routes.close = [this] { ++closes; };
+        routes.popToMainTabs = [this] { ++popsToTabs; };
+        routes.openNotificationWizard = [this](std::int64_t, std::weak_ptr<GeofenceNotificationWizardOutput>) {
+            return std::weak_ptr<GeofenceNotificationWizard>(wizard);
+        };
+        editor =
+            std::make_shared<AddGeofencesGroupPresenter>(std::move(dependencies), std::move(routes), group, boundary);
+        editor->view = view;
+        editor->moduleOutput = opener;
+
+        GeofenceSettingsDependencies panelDependencies;
+        panelDependencies.texts = &panel.texts;
+        panelDependencies.accountResource = [] { return std::optional<std::int64_t>(account); };
+        panelDependencies.accountGrants = [](std::uint64_t) { return true; };
+        panelDependencies.loadGroups = [](std::int64_t, std::function<void(std::vector<GeofenceGroup>)> done) {
+            done({});
+        };
+        panelDependencies.loadGeofences = [this](std::int64_t, std::function<void(std::vector<Geofence>)> done) {
+            done(stored);
+        };
+        // Reads the escaped brackets back as tags, as the real reader does.
+        panelDependencies.htmlToText = [](std::string html) {
+            for (const auto& [escaped, plain] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}})
+                for (auto at = html.find(escaped); at != std::string::npos; at = html.find(escaped))
+                    html.replace(at, escaped.size(), plain);
+            return html;
+        };
+        panelDependencies.offersNotifications = true;
+        settings = std::make_shared<GeofenceSettingsPresenter>(
+            std::move(panelDependencies), GeofencesListContent::geofencesGroups, std::nullopt, std::move(group));
+        settings->view = panel.view;
+        settings->moduleOutput = editor;
+        editor->settings = settings;
+        // The screen shows the panel first, then tells the editor it loaded.
+        settings->viewDidLoad();
+        editor->viewDidLoad();
+    }
+    std::size_t rowOf(GeofenceRowType type) const
+    {
+        const auto& rows = settings->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].type == type)
+                return i;
+        return rows.size();
+    }
+    std::vector<std::string> memberNames() const
+    {
+        return std::get<ItemsListViewModel>(settings->rows()[rowOf(GeofenceRowType::geofences)].item).items;
+    }
+    std::vector<bool> choiceMarks() const
+    {
+        std::vector<bool> marks;
+        for (const auto& item : view->choice->items())
+            marks.push_back(item.isSelected);
+        return marks;
+    }
+};
+
+TEST(GeofenceGroupEditor, ANewGroupAsksItsNameOnceAndSavesNoGeofencesWithoutTheChoice)
+{
+    GroupEditorFixture create(std::nullopt);
+    ASSERT_TRUE(create.panel.view->prompt) << "the name prompt opens once the rows exist";
+    EXPECT_FALSE(create.panel.view->prompt->acceptable("abc"));
+    EXPECT_FALSE(create.panel.view->prompt->acceptable("  ab  "));
+    EXPECT_TRUE(create.panel.view->prompt->acceptable("abcd"));
+    create.panel.view->prompt->done("Depots");
+    create.panel.view->prompt.reset();
+    create.editor->didUpdateRowsCount(4); // a later count asks nothing again
+    EXPECT_FALSE(create.panel.view->prompt);
+    EXPECT_EQ(create.view->title, create.panel.texts.text("NEW_GEOFENCE_GROUP"));
+    EXPECT_EQ(create.view->count, std::nullopt);
+    EXPECT_EQ(create.view->ringVisible, false);
+    ASSERT_FALSE(create.view->panelLayouts.empty());
+    EXPECT_EQ(create.view->panelLayouts.back().first, geofenceGroupEditorPanelLayout(false));
+    EXPECT_EQ(create.view->panelLayouts.back().first.anchors.size(), 1u) << "half alone: no tip, no full";
+
+    // Appearing places the camera at the default place, once.
+    create.editor->viewDidAppear();
+    create.editor->viewDidAppear();
+    EXPECT_EQ(create.view->defaultPlaces, 1);
+    EXPECT_TRUE(create.view->paddedFits.empty());
+
+    create.editor->saveTapped();
+    create.editor->saveTapped(); // one save at a time
+    ASSERT_EQ(create.saves.size(), 1u);
+    EXPECT_FALSE(create.saves[0].group);
+    EXPECT_EQ(create.saves[0].name, "Depots");
+    EXPECT_EQ(create.saves[0].description, std::optional<std::string>(""));
+    EXPECT_EQ(create.saves[0].ids, std::nullopt) << "never opened: no geofences (an empty zns)";
+    EXPECT_EQ(create.view->loading, 1);
+
+    // A failure keeps the editor with the banner; the next save goes out.
+    create.editor->groupRequestDidFail(GeofenceServiceError::timedOut());
+    EXPECT_EQ(create.view->loading, 0);
+    EXPECT_EQ(create.view->errors, (std::vector<std::string>{create.panel.texts.text("SERVER_DID_NOT_ANSWER")}));
+    EXPECT_EQ(create.closes, 0);
+    create.editor->saveTapped();
+    EXPECT_EQ(create.saves.size(), 2u);
+    const auto saved = GeofenceGroup::make("Depots", 9, account, std::nullopt, {});
+    create.editor->groupRequestDidSucceed(saved);
+    EXPECT_EQ(create.opener->heard, (std::vector<GeofenceGroup>{saved}));
+    EXPECT_EQ(create.closes, 1);
+}
+
+TEST(GeofenceGroupEditor, TheChoiceIsSavedWhenConfirmedDroppedOnBackAndReopensAsLastConfirmed)
+{
+    const auto group = GeofenceGroup::make("Depots", 9, account, std::string("North"), {3, 5});
+    const Boundary box{13.0, 52.0, 13.5, 52.5};
+    GroupEditorFixture edit(group, box);
+    EXPECT_FALSE(edit.panel.view->prompt) << "an edited group has its name";
+    EXPECT_EQ(edit.view->title, edit.panel.texts.text("EDIT_GEOFENCE_GROUP"));
+    EXPECT_EQ(edit.memberNames(), (std::vector<std::string>{"Dock", "Yard"}));
+
+    // The camera fits the group's box, 80 around it, on the first appearance only.
+    edit.editor->viewDidAppear();
+    edit.editor->viewDidAppear();
+    ASSERT_EQ(edit.view->paddedFits.size(), 1u);
+    EXPECT_EQ(edit.view->paddedFits[0].second, 80);
+    EXPECT_EQ(edit.view->defaultPlaces, 0);
+
+    // Saved without opening the choice: the members stay as the group has them.
+    edit.editor->saveTapped();
+    ASSERT_EQ(edit.saves.size(), 1u);
+    EXPECT_EQ(edit.saves[0].group, group);
+    EXPECT_EQ(edit.saves[0].description, std::optional<std::string>("North"));
+    EXPECT_EQ(edit.saves[0].ids, std::nullopt);
+    edit.editor->groupRequestDidFail(GeofenceServiceError::timedOut());
+
+    // Opened: the badge counts, "0" with none; the full stop appears and the panel stays.
+    const std::size_t members = edit.rowOf(GeofenceRowType::geofences);
+    edit.settings->didSelectRow(members);
+    ASSERT_EQ(edit.editor->state(), AddGeofencesGroupModuleState::selectGeofences);
+    EXPECT_EQ(edit.view->title, edit.panel.texts.text("SELECT_GEOFENCES"));
+    EXPECT_EQ(edit.view->count, std::optional<std::string>("2"));
+    EXPECT_EQ(edit.view->panelLayouts.back(), (std::pair<MyPanelLayout, std::optional<FloatingPanelState>>{
+                                                  geofenceGroupEditorPanelLayout(true), std::nullopt}));
+    EXPECT_EQ(edit.choiceMarks(), (std::vector<bool>{true, false, true})) << "Dock, Gate, Yard";
+    edit.view->choice->didChangeSelection(0, false);
+    edit.view->choice->didChangeSelection(2, false);
+    EXPECT_EQ(edit.view->count, std::optional<std::string>("0"));
+
+    // Back drops it: the settings again, no badge, the panel back at half.
+    edit.editor->backTapped();
+    EXPECT_EQ(edit.editor->state(), AddGeofencesGroupModuleState::main);
+    EXPECT_EQ(edit.view->count, std::nullopt);
+    EXPECT_EQ(edit.view->panelLayouts.back(), (std::pair<MyPanelLayout, std::optional<FloatingPanelState>>{
+                                                  geofenceGroupEditorPanelLayout(false), FloatingPanelState::half}));
+    EXPECT_EQ(edit.closes, 0);
+    edit.settings->didSelectRow(members);
+    EXPECT_EQ(edit.choiceMarks(), (std::vector<bool>{true, false, true})) << "the dropped change is gone";
+
+    // Confirmed (Gate added): the panel lists it, and the save sends the confirmed ids in order.
+    edit.view->choice->didChangeSelection(1, true);
+    edit.editor->saveTapped();
+    EXPECT_EQ(edit.editor->state(), AddGeofencesGroupModuleState::main);
+    EXPECT_EQ(edit.saves.size(), 1u) << "confirming the choice saves nothing";
+    EXPECT_EQ(edit.memberNames(), (std::vector<std::string>{"Dock", "Gate", "Yard"}));
+    edit.settings->didSelectRow(members);
+    EXPECT_EQ(edit.choiceMarks(), (std::vector<bool>{true, true, true})) << "reopened as last confirmed";
+    edit.view->choice->didChangeSelection(0, false);
+    edit.editor->backTapped();
+    edit.editor->saveTapped();
+    ASSERT_EQ(edit.saves.size(), 2u);
+    EXPECT_EQ(edit.saves[1].ids, (std::optional<std::vector<std::int64_t>>{{5, 4, 3}}));
+}
+
+TEST(GeofenceGroupEditor, AnUnchangedDescriptionGoesBackAsStoredNotAsItsReading)
+{
+    const std::string stored = "&lt;b&gt;North&lt;/b&gt; yard";
+    GroupEditorFixture edit(GeofenceGroup::make("Depots", 9, account, stored, {3}));
+    const auto& row =
+        std::get<NameValueViewModel>(edit.settings->rows()[edit.rowOf(GeofenceRowType::description)].item);
+    EXPECT_EQ(row.value, "<b>North</b> yard") << "the row shows the reading";
+    edit.editor->saveTapped();
+    ASSERT_EQ(edit.saves.size(), 1u);
+    EXPECT_EQ(edit.saves[0].description, stored);
+    edit.editor->groupRequestDidFail(GeofenceServiceError::timedOut());
+
+    // A text typed on the description page is sent as typed.
+    edit.settings->setDescription({"Description", std::nullopt, "<i>South</i>"});
+    edit.editor->saveTapped();
+    ASSERT_EQ(edit.saves.size(), 2u);
+    EXPECT_EQ(edit.saves[1].description, std::optional<std::string>("<i>South</i>"));
+}
+
+TEST(GeofenceGroupEditor, WithTheWizardOpenTheGroupIsSavedFirstThenHandedOver)
+{
+    GroupEditorFixture create(std::nullopt);
+    create.panel.view->prompt->done("Depots");
+    create.settings->didSelectRow(create.rowOf(GeofenceRowType::createNotification));
+    create.editor->didPrepareNotification();
+    ASSERT_EQ(create.saves.size(), 1u);
+    EXPECT_TRUE(create.wizard->createdForGroups.empty()) << "the rule waits for the saved group";
+    create.editor->groupRequestDidFail(GeofenceServiceError::timedOut());
+    EXPECT_EQ(create.wizard->hidden, 1);
+
+    create.editor->didPrepareNotification();
+    const auto saved = GeofenceGroup::make("Depots", 9, account, std::nullopt, {});
+    create.editor->groupRequestDidSucceed(saved);
+    EXPECT_EQ(create.opener->heard, (std::vector<GeofenceGroup>{saved}));
+    EXPECT_EQ(create.wizard->createdForGroups, (std::vector<GeofenceGroup>{saved}));
+    EXPECT_EQ(create.closes, 0) << "the editor stays under the wizard";
+    create.editor->didFinishEditing();
+    EXPECT_EQ(create.popsToTabs, 1);
 }
 
 TEST(GeofenceChoiceList, ATapFlipsOneItemAndReportsTheWholeList)

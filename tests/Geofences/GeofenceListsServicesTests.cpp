@@ -493,7 +493,7 @@ TEST_F(GeofenceTabTest, TheChosenListIsKeptOnTheServerAndARefusalKeepsTheOldChoi
     ASSERT_TRUE(waitFor([&] { return session->user()->zonesVisibilityMode() == 0; }));
     int groupEditors = 0;
     GeofencesRoutes routes;
-    routes.openGroupEditor = [&](const std::optional<GeofenceGroup>& group) {
+    routes.openGroupEditor = [&](const std::optional<GeofenceGroup>& group, const std::optional<Boundary>&) {
         EXPECT_FALSE(group);
         ++groupEditors;
     };

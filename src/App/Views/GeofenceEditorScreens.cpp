@@ -9,6 +9,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
 #include "Geofences/AddGeofencePresenter.hpp"
+#include "Geofences/AddGeofencesGroupPresenter.hpp"
 #include "Geofences/GeofenceSettingsPresenter.hpp"
 #include "Geofences/Views/AddGeofenceViewController.hpp"
 #include "Geofences/Views/GeofenceDescriptionViewController.hpp"
@@ -114,6 +115,19 @@ public:
         place();
     }
 
+    void fitCamera(const Boundary& boundary, double padding) override
+    {
+        if (auto module = module_.lock()) {
+            setCoveredMargins(covered_);
+            module->fitCamera(boundary, padding);
+        }
+    }
+    void showDefaultLocation() override
+    {
+        if (auto module = module_.lock())
+            module->withStrategy([](MapStrategy& map) { map.showDefaultLocation(); });
+    }
+
     QWidget* keyTarget() const override { return mapView(); }
 
     // MapsModuleOutput: a new map view takes the editor's zoom rule again.
@@ -168,6 +182,55 @@ std::function<void()> popper(const std::weak_ptr<NavigationController>& navigati
         if (stack && shown && stack->topViewController() == shown)
             stack->popViewController(true);
     };
+}
+
+// The settings panel over the store: the groups of one resource, read off the main queue.
+GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services)
+{
+    auto* app = &services;
+    const Localization& texts = services.texts();
+    GeofenceSettingsDependencies panel;
+    panel.texts = &texts;
+    panel.accountResource = [app]() -> std::optional<std::int64_t> {
+        auto user = app->session().user();
+        return user ? std::optional<std::int64_t>(user->bact) : std::nullopt;
+    };
+    panel.accountGrants = [app, storage = std::weak_ptr<DataStorage>(services.dataStorage())](std::uint64_t right) {
+        auto user = app->session().user();
+        auto current = storage.lock();
+        return user && current && grants(current->getResourceSync(user->bact), right);
+    };
+    panel.loadGroups = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
+                           std::int64_t resourceId, std::function<void(std::vector<GeofenceGroup>)> done) {
+        auto current = storage.lock();
+        if (!current)
+            return;
+        current->read<std::vector<GeofenceGroup>>(
+            [resourceId](const Store& store) {
+                std::vector<GeofenceGroup> groups;
+                for (const auto& object : store.objects(RlmGeofenceGroup::className)) {
+                    GeofenceGroup group = RlmGeofenceGroup::toGroup(object.props);
+                    if (group.resourceId == resourceId)
+                        groups.push_back(std::move(group));
+                }
+                return groups;
+            },
+            [main, done = std::move(done)](std::vector<GeofenceGroup> groups) {
+                main->async([done, groups = std::move(groups)]() mutable { done(std::move(groups)); });
+            });
+    };
+    panel.loadGeofences = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
+                              std::int64_t resourceId, std::function<void(std::vector<Geofence>)> done) {
+        if (auto current = storage.lock())
+            current->getGeofences(
+                resourceId, std::nullopt, [main, done = std::move(done)](std::vector<Geofence> found) {
+                    main->async([done, found = std::move(found)]() mutable { done(std::move(found)); });
+                });
+    };
+    panel.htmlToText = geofenceDescriptionText;
+    // No notification wizard is in the app yet: its row is not offered.
+    panel.offersNotifications = false;
+    return panel;
 }
 
 } // namespace
@@ -231,58 +294,64 @@ std::string geofenceDescriptionText(const std::string& html)
     return text.toStdString();
 }
 
+namespace {
+
+// An editor's description row opens the page ready to type; its save goes back to the row. An
+// editor passes the page no geofence or group: the geofence editor hears the first output, the
+// group editor the second.
+std::function<void(const NameValueViewModel&, std::function<void(NameValueViewModel)>)>
+editorDescription(AppServices& services, std::weak_ptr<NavigationController> stack, bool forGroup)
+{
+    return [app = &services, stack, forGroup](const NameValueViewModel& model,
+                                              std::function<void(NameValueViewModel)> changed) {
+        GeofenceDescriptionRequest description;
+        description.subject.model = model;
+        description.subject.openEditable = true;
+        if (forGroup)
+            description.groupSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
+                                                                    const std::optional<GeofenceGroup>&) {
+                changed(saved);
+            };
+        else
+            description.geofenceSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
+                                                                       const std::optional<Geofence>&) {
+                changed(saved);
+            };
+        openGeofenceDescription(*app, stack.lock(), std::move(description));
+    };
+}
+
+// The editor's choice icons and its map module on the host (controls on, the geofence layer always
+// drawn, no long press), then the screen on the stack. The module lives with its view controller;
+// the screen keeps the map side.
+void pushEditor(AppServices& services, MapsEnvironment& maps, NavigationController& navigation,
+                const std::shared_ptr<AddGeofenceViewController>& screen, const std::shared_ptr<EditorMap>& map,
+                MapsHost host, std::optional<CameraPosition> camera)
+{
+    auto loader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
+    screen->choiceIcons = [app = &services, loader](const Geofence& geofence, std::function<void(QImage)> done) {
+        if (auto address = geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId()))
+            loader(*address, std::move(done));
+    };
+    EditorMapsContainer container;
+    auto module = MapsModuleConfigurator::embed(maps.factory(), host, container, map, camera);
+    if (container.map)
+        map->attach(container.map, module);
+    navigation.pushViewController(screen, true);
+}
+
+} // namespace
+
 std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEnvironment& maps,
                                                    const std::shared_ptr<NavigationController>& navigation,
                                                    GeofenceEditorRequest request)
 {
     if (!navigation)
         return nullptr;
-    auto* app = &services;
     const Localization& texts = services.texts();
     std::weak_ptr<NavigationController> stack = navigation;
 
-    // The settings panel over the store: the groups of one resource, read off the main queue.
-    GeofenceSettingsDependencies panel;
-    panel.texts = &texts;
-    panel.accountResource = [app]() -> std::optional<std::int64_t> {
-        auto user = app->session().user();
-        return user ? std::optional<std::int64_t>(user->bact) : std::nullopt;
-    };
-    panel.accountGrants = [app, storage = std::weak_ptr<DataStorage>(services.dataStorage())](std::uint64_t right) {
-        auto user = app->session().user();
-        auto current = storage.lock();
-        return user && current && grants(current->getResourceSync(user->bact), right);
-    };
-    panel.loadGroups = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
-                           std::int64_t resourceId, std::function<void(std::vector<GeofenceGroup>)> done) {
-        auto current = storage.lock();
-        if (!current)
-            return;
-        current->read<std::vector<GeofenceGroup>>(
-            [resourceId](const Store& store) {
-                std::vector<GeofenceGroup> groups;
-                for (const auto& object : store.objects(RlmGeofenceGroup::className)) {
-                    GeofenceGroup group = RlmGeofenceGroup::toGroup(object.props);
-                    if (group.resourceId == resourceId)
-                        groups.push_back(std::move(group));
-                }
-                return groups;
-            },
-            [main, done = std::move(done)](std::vector<GeofenceGroup> groups) {
-                main->async([done, groups = std::move(groups)]() mutable { done(std::move(groups)); });
-            });
-    };
-    panel.loadGeofences = [storage = std::weak_ptr<DataStorage>(services.dataStorage()), main = services.mainQueue()](
-                              std::int64_t resourceId, std::function<void(std::vector<Geofence>)> done) {
-        if (auto current = storage.lock())
-            current->getGeofences(
-                resourceId, std::nullopt, [main, done = std::move(done)](std::vector<Geofence> found) {
-                    main->async([done, found = std::move(found)]() mutable { done(std::move(found)); });
-                });
-    };
-    panel.htmlToText = geofenceDescriptionText;
-    // No notification wizard is in the app yet: its row is not offered.
-    panel.offersNotifications = false;
+    GeofenceSettingsDependencies panel = settingsPanelDependencies(services);
 
     const auto content = GeofencesListContent::geofences;
     auto settingsPresenter =
@@ -326,16 +395,7 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
         range->close = popper(stack, range);
         current->pushViewController(range, true);
     };
-    // The description page, ready to type; the saved text goes to the panel's row.
-    routes.openDescription = [app, stack](const NameValueViewModel& model,
-                                          std::function<void(NameValueViewModel)> changed) {
-        GeofenceDescriptionRequest description;
-        description.subject.model = model;
-        description.subject.openEditable = true;
-        description.geofenceSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
-                                                                   const std::optional<Geofence>&) { changed(saved); };
-        openGeofenceDescription(*app, stack.lock(), std::move(description));
-    };
+    routes.openDescription = editorDescription(services, stack, false);
 
     auto presenter = std::make_shared<AddGeofencePresenter>(std::move(editorDependencies), std::move(routes),
                                                             request.mode, request.geofence);
@@ -354,20 +414,83 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
         presenter->moduleOutput = opener;
         screen->held.push_back(opener);
     }
-    auto loader = TileMapView::iconLoaderOver(services.imageManager(), services.mainQueue());
-    screen->choiceIcons = [app, loader](const Geofence& geofence, std::function<void(QImage)> done) {
-        if (auto address = geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId()))
-            loader(*address, std::move(done));
-    };
+    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceEditor, request.camera);
+    return screen;
+}
 
-    // The map of the editor host: controls on, the geofence layer always drawn, no long press.
-    EditorMapsContainer container;
-    auto module =
-        MapsModuleConfigurator::embed(maps.factory(), MapsHost::geofenceEditor, container, map, request.camera);
-    if (container.map)
-        map->attach(container.map, module);
-    // The module lives with its view controller; the screen keeps the map side.
-    navigation->pushViewController(screen, true);
+std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, MapsEnvironment& maps,
+                                                        const std::shared_ptr<NavigationController>& navigation,
+                                                        GeofenceGroupEditorRequest request)
+{
+    if (!navigation)
+        return nullptr;
+    auto* app = &services;
+    const Localization& texts = services.texts();
+    std::weak_ptr<NavigationController> stack = navigation;
+
+    auto settingsPresenter = std::make_shared<GeofenceSettingsPresenter>(
+        settingsPanelDependencies(services), GeofencesListContent::geofencesGroups, std::nullopt, request.group);
+    auto settingsScreen = std::make_shared<GeofenceSettingsViewController>(texts);
+    settingsScreen->output = settingsPresenter;
+    settingsPresenter->view = settingsScreen->weakAs<GeofenceSettingsViewInput>();
+
+    // A new group through the save side of the group editor; a change through the group update,
+    // whose reply the same save side stores and reports.
+    AddGeofencesGroupDependencies saving;
+    saving.requests = services.geofenceRequests();
+    saving.storage = services.dataStorage();
+    saving.sessionUser = [app] { return app->session().user(); };
+    auto interactor = AddGeofencesGroupInteractor::make(std::move(saving));
+    AddGeofencesGroupEditorDependencies editorDependencies;
+    editorDependencies.texts = &texts;
+    editorDependencies.createGroup = [interactor](const std::string& name,
+                                                  const std::optional<std::string>& description,
+                                                  const std::optional<std::vector<std::int64_t>>& ids) {
+        interactor->createGroup(name, description, ids);
+    };
+    editorDependencies.updateGroup =
+        [requests = services.geofenceRequests(), weak = std::weak_ptr<AddGeofencesGroupInteractor>(interactor)](
+            const GeofenceGroup& group, const std::string& name, const std::optional<std::string>& description,
+            const std::optional<std::vector<std::int64_t>>& ids) {
+            requests
+                ->updateZonesGroup(group, name, description, ids,
+                                   [weak](const GeofenceGroupResult& reply) {
+                                       if (auto current = weak.lock())
+                                           current->handleGroupReply(reply);
+                                   })
+                ->execute();
+        };
+
+    auto map = std::make_shared<EditorMap>();
+    auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
+    std::weak_ptr<ViewController> shown = screen;
+
+    AddGeofencesGroupRoutes routes;
+    routes.close = popper(stack, shown);
+    routes.popToMainTabs = [stack] {
+        if (auto current = stack.lock())
+            current->popToRootViewController(true);
+    };
+    routes.openDescription = editorDescription(services, stack, true);
+
+    auto presenter = std::make_shared<AddGeofencesGroupPresenter>(std::move(editorDependencies), std::move(routes),
+                                                                  request.group, request.boundary);
+    interactor->setOutput(presenter);
+    presenter->view = screen->weakAs<AddGeofenceViewInput>();
+    presenter->settings = settingsPresenter;
+    settingsPresenter->moduleOutput = presenter;
+    screen->output = presenter;
+    if (request.saved) {
+        struct Saved final : AddGeofencesGroupModuleOutput {
+            std::function<void(const GeofenceGroup&)> saved;
+            void didSaveGroup(const GeofenceGroup& group) override { saved(group); }
+        };
+        auto opener = std::make_shared<Saved>();
+        opener->saved = std::move(request.saved);
+        presenter->moduleOutput = opener;
+        screen->held.push_back(opener);
+    }
+    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceGroup, std::nullopt);
     return screen;
 }
 

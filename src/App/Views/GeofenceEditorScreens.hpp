@@ -32,6 +32,20 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
                                                    const std::shared_ptr<NavigationController>& navigation,
                                                    GeofenceEditorRequest request);
 
+// What the group editor is opened for: a new group, or one of the groups list with the box of its
+// visible geofences; `saved` hears of every group it saved.
+struct GeofenceGroupEditorRequest {
+    std::optional<GeofenceGroup> group;
+    std::optional<Boundary> boundary;
+    std::function<void(const GeofenceGroup&)> saved;
+};
+
+// Builds the group editor (the settings panel in its group mode over the store, the map module of
+// the group editor host) and pushes it on the stack; the screen, or none without a stack.
+std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, MapsEnvironment& maps,
+                                                        const std::shared_ptr<NavigationController>& navigation,
+                                                        GeofenceGroupEditorRequest request);
+
 // The description page of a geofence or a group (the lists open it to read) or of the one an
 // editor holds (to type); `geofenceSaved` and then `groupSaved` hear a saved text.
 struct GeofenceDescriptionRequest {

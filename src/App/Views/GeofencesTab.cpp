@@ -143,6 +143,19 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
     };
 
+    // The group editor over the tab; a saved group comes back to the tab's lists.
+    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter](const std::optional<GeofenceGroup>& group,
+                                                                             const std::optional<Boundary>& boundary) {
+        GeofenceGroupEditorRequest request;
+        request.group = group;
+        request.boundary = boundary;
+        request.saved = [tabPresenter](const GeofenceGroup& saved) {
+            if (auto presenter = tabPresenter->lock())
+                presenter->didSaveGroup(saved);
+        };
+        openGeofenceGroupEditor(*app, maps, navigation ? navigation() : nullptr, std::move(request));
+    };
+
     GeofenceListDependencies tab;
     tab.visibility = services.geofenceVisibility();
     tab.sessionUser = assembly.lists.sessionUser;

@@ -177,6 +177,28 @@ void AddGeofenceViewController::setPanelLayout(bool fullPositionEnabled, std::op
     panel_->moveTo(fullPositionEnabled ? FloatingPanelState::full : FloatingPanelState::half, true);
 }
 
+void AddGeofenceViewController::setPanelLayout(const MyPanelLayout& layout, std::optional<FloatingPanelState> moveTo)
+{
+    layout_ = layout;
+    if (!panel_)
+        return;
+    panel_->setPanelLayout(layout_);
+    if (moveTo)
+        panel_->moveTo(*moveTo, true);
+}
+
+void AddGeofenceViewController::fitCamera(const Boundary& boundary, double padding)
+{
+    if (map_)
+        map_->fitCamera(boundary, padding);
+}
+
+void AddGeofenceViewController::showDefaultLocation()
+{
+    if (map_)
+        map_->showDefaultLocation();
+}
+
 void AddGeofenceViewController::setRingVisible(bool visible)
 {
     if (map_)

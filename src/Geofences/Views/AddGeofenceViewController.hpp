@@ -34,6 +34,8 @@ public:
     virtual std::optional<GeofenceRingPlace> ringPlace() const = 0;
     // Fits the box inside the ring's room.
     virtual void fitCamera(const Boundary& boundary) = 0;
+    virtual void fitCamera(const Boundary&, double /*padding*/) {}
+    virtual void showDefaultLocation() {}
     virtual QWidget* keyTarget() const = 0;
 };
 
@@ -54,7 +56,8 @@ public:
                               std::shared_ptr<GeofenceSettingsViewController> settings, UserDefaults* defaults);
     ~AddGeofenceViewController() override;
 
-    std::shared_ptr<AddGeofencePresenter> output;
+    // The geofence editor's presenter, or the group editor's.
+    std::shared_ptr<AddGeofenceViewOutput> output;
     // What lives as long as the screen (its opener's listener).
     std::vector<std::shared_ptr<void>> held;
     // Icons of the geofences a choice list shows.
@@ -72,6 +75,9 @@ public:
     std::optional<GeofenceRingPlace> ringPlace() const override;
     void fitCamera(const Boundary& boundary) override;
     void showError(const std::string& message) override;
+    void setPanelLayout(const MyPanelLayout& layout, std::optional<FloatingPanelState> moveTo) override;
+    void fitCamera(const Boundary& boundary, double padding) override;
+    void showDefaultLocation() override;
     void showLoading() override { ViewLoaderContainer::showLoading(); }
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
 

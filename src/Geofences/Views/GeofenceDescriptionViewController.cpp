@@ -230,6 +230,14 @@ void GeofenceEditableDescriptionViewController::didPressSaveButton(HeaderView&)
         output->save(editor_ ? editor_->toPlainText().toStdString() : std::string());
 }
 
+void GeofenceEditableDescriptionViewController::viewDidAppear()
+{
+    if (editor_ && editor_->isVisible())
+        editor_->setFocus(Qt::OtherFocusReason);
+    else if (page_ && page_->isVisible())
+        page_->setFocus(Qt::OtherFocusReason);
+}
+
 void GeofenceEditableDescriptionViewController::cancelFromKeyboard()
 {
     if (output)

@@ -58,6 +58,8 @@ public:
     void didPressEditButton(HeaderView&) override;
     void didPressSaveButton(HeaderView&) override;
     void cancelFromKeyboard() override;
+    // The page takes the keys once it shows: the editor, or the text to scroll and its links.
+    void viewDidAppear() override;
 
     HeaderView* header() const { return header_; }
     QTextBrowser* page() const { return page_; }
