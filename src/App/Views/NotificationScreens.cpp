@@ -8,7 +8,9 @@
 #include "History/DstTimeFacade.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Geofences/GeofenceRequests.hpp"
 #include "Notifications/EditNotificationInteractor.hpp"
+#include "Notifications/NotificationGeofencesModule.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationTimeFormatter.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
@@ -17,6 +19,7 @@
 #include "Notifications/SingleSelectionListModule.hpp"
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
+#include "Notifications/Views/NotificationGeofencesViewController.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsItemsListViewController.hpp"
 #include "Notifications/Views/NotificationsViewController.hpp"
@@ -160,6 +163,8 @@ public:
             screens->openSettingsStep(controlType, params, settingsOutput_);
         else if (controlType == ControlType::msg_param)
             screens->openParameterMessageStep(params.is_object() ? params : Json::object(), unitIds, settingsOutput_);
+        else if (controlType == ControlType::geozone)
+            screens->openGeofenceStep(params, settingsOutput_, nullptr);
     }
 
 private:
@@ -215,8 +220,12 @@ public:
         if (auto screens = screens_.lock())
             screens->openParameterMessageStep(std::move(rule));
     }
-    bool canOpenGeofenceStep() const override { return false; }
-    void openGeofenceStep(std::shared_ptr<AddNotificationTransferModel>) override {}
+    bool canOpenGeofenceStep() const override { return true; }
+    void openGeofenceStep(std::shared_ptr<AddNotificationTransferModel> rule) override
+    {
+        if (auto screens = screens_.lock())
+            screens->openGeofenceStep(std::nullopt, {}, std::move(rule));
+    }
 
 private:
     std::weak_ptr<NotificationScreens> screens_;
@@ -258,6 +267,25 @@ public:
             screens->openSettingsStep(UnitNotification::ControlType::msg_param, settings, std::move(output));
     }
     void close() override { closer_.close(); }
+
+private:
+    std::weak_ptr<NotificationScreens> screens_;
+    StepCloser closer_;
+};
+
+// The geofence step's way out: back, or after a new rule back to the rules screen.
+class NotificationGeofencesRouter final : public NotificationGeofencesRouterInput {
+public:
+    NotificationGeofencesRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
+        : screens_(std::move(screens)), closer_(std::move(closer))
+    {
+    }
+    void close() override { closer_.close(); }
+    void closeToNotificationSettings() override
+    {
+        if (auto screens = screens_.lock())
+            screens->closeToRulesList();
+    }
 
 private:
     std::weak_ptr<NotificationScreens> screens_;
@@ -686,6 +714,56 @@ void NotificationScreens::closeToRulesList()
             }
             return;
         }
+}
+
+std::shared_ptr<ViewController>
+NotificationScreens::openGeofenceStep(std::optional<Json> settings, std::weak_ptr<EditNotificationModuleOutput> output,
+                                      std::shared_ptr<AddNotificationTransferModel> rule)
+{
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    if (!navigation)
+        return nullptr;
+    auto screen = std::make_shared<NotificationGeofencesViewController>(services_.texts());
+    NotificationGeofencesDependencies dependencies;
+    dependencies.loadGeofences =
+        [requests = services_.geofenceRequests()](
+            std::function<void(std::optional<std::vector<Geofence>>, std::optional<NetworkServiceError>)> done) {
+            requests
+                ->searchResourceGeofences([done = std::move(done)](const GeofenceSearchResult& result) {
+                    done(result.geofences, result.error);
+                })
+                ->execute();
+        };
+    dependencies.texts = &services_.texts();
+    std::shared_ptr<EditNotificationInteractor> interactor;
+    if (rule) {
+        interactor = services_.makeEditNotificationInteractor();
+        dependencies.interactor = interactor;
+    }
+    dependencies.offersEventRegistration = eventRegistrationOffer(services_);
+    dependencies.owner = [owner = ruleOwner(services_), &services = services_]() -> std::optional<NotificationRuleOwner> {
+        if (!services.session().user())
+            return std::nullopt;
+        return owner();
+    };
+    dependencies.accountResource = [&services = services_]() -> std::optional<std::int64_t> {
+        const auto user = services.session().user();
+        return user ? std::optional<std::int64_t>(user->bact) : std::nullopt;
+    };
+    auto changed = [output](const Json& settings) {
+        if (auto editor = output.lock())
+            editor->didUpdateControlTypeSettings(settings);
+    };
+    auto presenter = std::make_shared<NotificationGeofencesPresenter>(
+        std::move(dependencies),
+        std::make_shared<NotificationGeofencesRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::move(settings), std::move(changed), std::move(rule));
+    if (interactor)
+        interactor->setOutput(presenter);
+    presenter->setView(screen->weakAs<NotificationGeofencesViewInput>());
+    screen->output = presenter;
+    navigation->pushViewController(screen, false);
+    return screen;
 }
 
 } // namespace fleet

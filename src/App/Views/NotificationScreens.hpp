@@ -57,6 +57,11 @@ public:
                                                              std::weak_ptr<EditNotificationModuleOutput> output);
     // Back to the rules screen, every step over it gone; nothing moves without one.
     void closeToRulesList();
+    // The geofence step: of an existing rule (its settings; `output` hears them back) or of a
+    // new one (the rule being made; the step makes it).
+    std::shared_ptr<ViewController> openGeofenceStep(std::optional<Json> settings,
+                                                     std::weak_ptr<EditNotificationModuleOutput> output,
+                                                     std::shared_ptr<AddNotificationTransferModel> rule);
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;
