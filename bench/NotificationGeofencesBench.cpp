@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; i += 10)
         keys += (keys.empty() ? "" : ",") + geofenceRuleKey(geofences[static_cast<std::size_t>(i)]);
     NotificationGeofencesDependencies dependencies;
-    std::function<void(std::optional<std::vector<Geofence>>, std::optional<NetworkServiceError>)> reply;
+    std::function<void(std::optional<std::vector<NotificationGeofenceRow>>, std::optional<NetworkServiceError>)> reply;
     dependencies.loadGeofences = [&](auto done) { reply = std::move(done); };
     dependencies.texts = &texts;
     auto screen = std::make_shared<CountingStep>();
@@ -87,8 +87,19 @@ int main(int argc, char** argv)
         std::move(dependencies), std::make_shared<NoRouter>(), Json{{"geozone_ids", keys}}, [](const Json&) {},
         nullptr);
     step->setView(screen);
-    step->viewDidLoad();
-    reply(geofences, std::nullopt);
+    // A load: the rows prepared (sorted, names folded) on the work queue, then taken in on the
+    // main queue (the rule's checks, the first rows), which must stay well under a frame.
+    std::vector<double> prepares;
+    std::vector<double> loads;
+    for (int load = 0; load < 5; ++load) {
+        step->viewDidLoad();
+        double start = threadMilliseconds();
+        auto rows = NotificationGeofencesPresenter::prepareRows(geofences);
+        prepares.push_back(threadMilliseconds() - start);
+        start = threadMilliseconds();
+        reply(std::move(rows), std::nullopt);
+        loads.push_back(threadMilliseconds() - start);
+    }
 
     // The bare scan's names, folded once as the step folds them.
     std::vector<std::string> folded;
@@ -124,5 +135,8 @@ int main(int argc, char** argv)
     std::printf("  bare scan of %d folded names: %.4f ms (%zu found in all)\n", count, scan, found);
     std::printf("  the step's rows, checked first (%zu shown last): %.4f ms\n", screen->shown, keystroke);
     std::printf("  ratio: %.3f (goal <= 1.5)\n", keystroke / scan);
+    std::printf("  a load of them, medians of %zu: rows prepared on the work queue %.2f ms, taken in on the main "
+                "queue %.2f ms\n",
+                loads.size(), median(prepares), median(loads));
     return 0;
 }

@@ -247,6 +247,8 @@ public:
     void setReportRunning(std::function<bool()> running) { reportRunning_ = std::move(running); }
     // The rule editor's requests and unit look-up, on the same queue.
     std::shared_ptr<EditNotificationInteractor> makeEditNotificationInteractor() const;
+    // Where the rule screens prepare their lists (sorting, folding names) off the main queue.
+    const std::shared_ptr<DispatchQueue>& notificationsQueue() const { return notificationsQueue_; }
     // The units and groups step of a rule, on the same queue.
     std::shared_ptr<NotificationsItemsListInteractor> makeNotificationItemsInteractor() const;
     // The message parameters' step of a rule: its own subscription of the rule's units.

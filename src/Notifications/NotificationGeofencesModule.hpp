@@ -64,9 +64,11 @@ public:
 };
 
 struct NotificationGeofencesDependencies {
-    // Every resource's geofences from the server (its resource search); the completion runs on
-    // the main queue with the geofences, or none and the failure.
-    std::function<void(std::function<void(std::optional<std::vector<Geofence>>, std::optional<NetworkServiceError>)>)>
+    // Every resource's geofences from the server (its resource search) as the step's rows
+    // (prepareRows, off the main queue); the completion runs on the main queue with the rows, or
+    // none and the failure.
+    std::function<void(
+        std::function<void(std::optional<std::vector<NotificationGeofenceRow>>, std::optional<NetworkServiceError>)>)>
         loadGeofences;
     // Makes a new rule (the create use only); its outcome comes back through the presenter's
     // EditNotificationInteractorOutput.
@@ -118,12 +120,15 @@ public:
     void notificationSaved() override;
     void notificationRequestFailed(const NetworkServiceError& error) override;
 
+    // The rows of a load: in the store's name order (equal names by id), each name folded once,
+    // none checked. Any thread; it costs a sort, so it runs on a work queue.
+    static std::vector<NotificationGeofenceRow> prepareRows(std::vector<Geofence> geofences);
     // The rows a search shows, checked first (stable): what a keystroke costs.
     static std::vector<std::size_t> shownRows(const std::vector<NotificationGeofenceRow>& rows,
                                               const std::string& foldedTerm);
 
 private:
-    void didLoad(std::optional<std::vector<Geofence>> geofences, std::optional<NetworkServiceError> error);
+    void didLoad(std::optional<std::vector<NotificationGeofenceRow>> rows, std::optional<NetworkServiceError> error);
     void show(bool scrollToTop);
     void create(const std::string& name);
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace fleet {
 
@@ -92,44 +93,55 @@ void NotificationGeofencesPresenter::viewDidLoad()
     }
     std::weak_ptr<NotificationGeofencesPresenter> weak = weak_from_this();
     dependencies_.loadGeofences(
-        [weak](std::optional<std::vector<Geofence>> geofences, std::optional<NetworkServiceError> error) {
+        [weak](std::optional<std::vector<NotificationGeofenceRow>> rows, std::optional<NetworkServiceError> error) {
             if (auto self = weak.lock())
-                self->didLoad(std::move(geofences), std::move(error));
+                self->didLoad(std::move(rows), std::move(error));
         });
     inGeofence_ = !(settings_ && watchesOutside(*settings_));
     if (auto view = view_.lock())
         view->showSegment(inGeofence_ ? 0 : 1);
 }
 
-void NotificationGeofencesPresenter::didLoad(std::optional<std::vector<Geofence>> geofences,
+std::vector<NotificationGeofenceRow> NotificationGeofencesPresenter::prepareRows(std::vector<Geofence> geofences)
+{
+    sortInNameOrder(geofences, [](const Geofence& geofence) -> const Geofence& { return geofence; });
+    std::vector<NotificationGeofenceRow> rows;
+    rows.reserve(geofences.size());
+    for (auto& geofence : geofences) {
+        std::string key = geofenceRuleKey(geofence);
+        std::string folded = NameSearchTerm::folded(geofence.name);
+        rows.push_back({std::move(geofence), std::move(key), std::move(folded), false});
+    }
+    return rows;
+}
+
+void NotificationGeofencesPresenter::didLoad(std::optional<std::vector<NotificationGeofenceRow>> rows,
                                              std::optional<NetworkServiceError> error)
 {
     auto view = view_.lock();
     if (view)
         view->hideLoading();
-    if (error || !geofences) {
+    if (error || !rows) {
         // The step stays, empty; leaving it hands nothing back, so the rule keeps its geofences.
         if (view && error)
             view->showError(error->localizedDescription(*dependencies_.texts));
         return;
     }
-    sortInNameOrder(*geofences, [](const Geofence& geofence) -> const Geofence& { return geofence; });
     std::vector<std::string> wanted;
     if (settings_ && settings_->is_object())
         if (const auto ids = settings_->find("geozone_ids"); ids != settings_->end() && ids->is_string())
             wanted = splitKeys(ids->get<std::string>());
-    rows_.clear();
-    rows_.reserve(geofences->size());
-    for (auto& geofence : *geofences) {
-        std::string key = geofenceRuleKey(geofence);
-        std::string folded = NameSearchTerm::folded(geofence.name);
-        const bool isSelected = std::find(wanted.begin(), wanted.end(), key) != wanted.end();
-        rows_.push_back({std::move(geofence), std::move(key), std::move(folded), isSelected});
+    const std::unordered_set<std::string> wantedKeys(wanted.begin(), wanted.end());
+    std::unordered_set<std::string> listed;
+    rows_ = std::move(*rows);
+    for (auto& row : rows_) {
+        row.isSelected = wantedKeys.count(row.key) > 0;
+        if (row.isSelected)
+            listed.insert(row.key);
     }
     unlistedKeys_.clear();
     for (const auto& key : wanted)
-        if (std::none_of(rows_.begin(), rows_.end(), [&](const auto& row) { return row.key == key; }) &&
-            std::find(unlistedKeys_.begin(), unlistedKeys_.end(), key) == unlistedKeys_.end())
+        if (!listed.count(key) && std::find(unlistedKeys_.begin(), unlistedKeys_.end(), key) == unlistedKeys_.end())
             unlistedKeys_.push_back(key);
     loaded_ = true;
     show(true);

@@ -73,7 +73,7 @@ struct StepFixture {
     std::shared_ptr<FakeStepView> view = std::make_shared<FakeStepView>();
     std::shared_ptr<FakeStepRouter> router = std::make_shared<FakeStepRouter>();
     std::shared_ptr<FakeCreator> creator = std::make_shared<FakeCreator>();
-    std::function<void(std::optional<std::vector<Geofence>>, std::optional<NetworkServiceError>)> reply;
+    std::function<void(std::optional<std::vector<NotificationGeofenceRow>>, std::optional<NetworkServiceError>)> reply;
     std::vector<Json> handedBack;
     bool offersEvents = true;
     bool signedIn = true;
@@ -106,7 +106,10 @@ struct StepFixture {
         step->setView(view);
         step->viewDidLoad();
     }
-    void deliver(std::vector<Geofence> geofences) { reply(std::move(geofences), std::nullopt); }
+    void deliver(std::vector<Geofence> geofences)
+    {
+        reply(NotificationGeofencesPresenter::prepareRows(std::move(geofences)), std::nullopt);
+    }
     std::vector<std::string> shownNames() const
     {
         std::vector<std::string> names;

@@ -725,12 +725,22 @@ NotificationScreens::openGeofenceStep(std::optional<Json> settings, std::weak_pt
         return nullptr;
     auto screen = std::make_shared<NotificationGeofencesViewController>(services_.texts());
     NotificationGeofencesDependencies dependencies;
+    // The rows are sorted and folded on the notifications queue: thousands of geofences take a
+    // frame or more.
     dependencies.loadGeofences =
-        [requests = services_.geofenceRequests()](
-            std::function<void(std::optional<std::vector<Geofence>>, std::optional<NetworkServiceError>)> done) {
+        [requests = services_.geofenceRequests(), work = services_.notificationsQueue(), main = services_.mainQueue()](
+            std::function<void(std::optional<std::vector<NotificationGeofenceRow>>, std::optional<NetworkServiceError>)>
+                done) {
             requests
-                ->searchResourceGeofences([done = std::move(done)](const GeofenceSearchResult& result) {
-                    done(result.geofences, result.error);
+                ->searchResourceGeofences([work, main, done = std::move(done)](const GeofenceSearchResult& result) {
+                    if (!result.geofences) {
+                        done(std::nullopt, result.error);
+                        return;
+                    }
+                    work->async([main, done, geofences = *result.geofences]() mutable {
+                        auto rows = NotificationGeofencesPresenter::prepareRows(std::move(geofences));
+                        main->async([done, rows = std::move(rows)]() mutable { done(std::move(rows), std::nullopt); });
+                    });
                 })
                 ->execute();
         };
