@@ -428,8 +428,8 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
     ASSERT_TRUE(kinds);
     EXPECT_EQ(kinds->headerView->titleLabel->text().toStdString(), "Trigger type");
-    EXPECT_EQ(kinds->values(), (std::vector<std::string>{"Speed", "Parameter in a message", "Alarm (SOS)"}))
-        << "geofences wait for the geofence screens";
+    EXPECT_EQ(kinds->values(),
+              (std::vector<std::string>{"Speed", "Parameter in a message", "Geofences", "Alarm (SOS)"}));
     activate();
     shoot("notification-new-kind-1280x800.png", {1280, 800});
     kinds->tableView->setFocus(Qt::OtherFocusReason);
@@ -526,12 +526,12 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     ASSERT_EQ(alarmUnits.size(), 1u);
     auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
     ASSERT_TRUE(kinds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 3}) != nullptr; }, 5000));
 
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 4,
                                           "count": 1})"));
     const auto nameAndAnswer = [&](ViewController& step, const QString& name, bool yes) {
-        QTest::mouseClick(kinds->tableView->cellForRow({0, 2}), Qt::LeftButton);
+        QTest::mouseClick(kinds->tableView->cellForRow({0, 3}), Qt::LeftButton);
         auto prompt = waitForPresented<TextInputAlertController>(step);
         if (!prompt)
             return;

@@ -5,10 +5,10 @@
 #include "App/MainTabModule.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Geofences/GeofenceRequests.hpp"
 #include "History/DstTimeFacade.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
-#include "Geofences/GeofenceRequests.hpp"
 #include "Notifications/EditNotificationInteractor.hpp"
 #include "Notifications/NotificationGeofencesModule.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
@@ -124,8 +124,7 @@ private:
 };
 
 // The rule editor's way out, its units step and the steps of its trigger's settings (a speed
-// rule's limits, a message-parameter rule's parameter and range). A geofence rule's settings
-// belong to the geofences screens: without them that row opens nothing.
+// rule's limits, a message-parameter rule's parameter and range, a geofence rule's geofences).
 class EditNotificationRouter final : public EditNotificationRouterInput {
 public:
     EditNotificationRouter(std::weak_ptr<NotificationScreens> screens,
@@ -196,8 +195,7 @@ private:
 };
 
 // The trigger kind choice's way on: the settings of a speed rule, the parameters of a
-// message-parameter rule. The geofence choice of a new rule belongs to the geofences screens,
-// which do not offer it yet: that kind is not listed.
+// message-parameter rule, the geofences of a geofence rule.
 class SingleSelectionListRouter final : public SingleSelectionListRouterInput {
 public:
     SingleSelectionListRouter(std::weak_ptr<NotificationScreens> screens, StepCloser closer)
@@ -751,7 +749,8 @@ NotificationScreens::openGeofenceStep(std::optional<Json> settings, std::weak_pt
         dependencies.interactor = interactor;
     }
     dependencies.offersEventRegistration = eventRegistrationOffer(services_);
-    dependencies.owner = [owner = ruleOwner(services_), &services = services_]() -> std::optional<NotificationRuleOwner> {
+    dependencies.owner = [owner = ruleOwner(services_),
+                          &services = services_]() -> std::optional<NotificationRuleOwner> {
         if (!services.session().user())
             return std::nullopt;
         return owner();
