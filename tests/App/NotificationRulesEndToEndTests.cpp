@@ -14,6 +14,7 @@
 #include "Commons/Views/TextInputAlertController.hpp"
 #include "Notifications/Views/EditNotificationCells.hpp"
 #include "Notifications/Views/EditNotificationViewController.hpp"
+#include "Notifications/Views/NotificationGeofencesViewController.hpp"
 #include "Notifications/Views/NotificationRuleCell.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Notifications/Views/NotificationsItemsListViewController.hpp"
@@ -715,6 +716,80 @@ TEST_F(NotificationRulesEndToEndTest, TheEditorChangesASpeedRulesLimits)
                                : "");
     // The step writes its numbers shortest with a point, as the server keeps them.
     EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "20.0 km/h - 80.0 km/h");
+}
+
+// A geofence rule: a unit, the geofences kind, two geofences checked (by a click and by Space;
+// save shows with the first), the outside, Ctrl+S, the name and YES. The rule names both
+// geofences and watches the outside of them.
+TEST_F(NotificationRulesEndToEndTest, ANewGeofenceRuleTakesTheGeofencesCheckedInItsStep)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    auto rules = openRules();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
+    QTest::mouseClick(rules->headerView->addNotificationButton, Qt::LeftButton);
+    auto units = waitForTop<NotificationsItemsListViewController>(
+        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
+    ASSERT_TRUE(units);
+    const auto unit = (*units->rows())[0].item.id;
+    QTest::mouseClick(units->tableView->cellForRow({0, 0}), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*units->rows())[0].isSelected; }, 5000));
+    QTest::mouseClick(units->headerView->saveButton, Qt::LeftButton);
+    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
+    ASSERT_TRUE(kinds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
+    QTest::mouseClick(kinds->tableView->cellForRow({0, 2}), Qt::LeftButton);
+
+    auto step = waitForTop<NotificationGeofencesViewController>(
+        [](auto& shown) {
+            return shown.tableView && shown.tableView->numberOfRows(0) == 8 && !shown.loadingView->isVisible();
+        },
+        60000);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->headerView->saveButton->isVisible()) << "nothing checked yet";
+    QTest::mouseClick(step->tableView->viewport(), Qt::LeftButton, {},
+                      step->tableView->cellForRow({0, 1})->geometry().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->headerView->saveButton->isVisible(); }, 5000));
+    step->tableView->setFocus(Qt::OtherFocusReason);
+    step->tableView->setCurrentRow({0, 4});
+    QTest::keyClick(step->tableView, Qt::Key_Space);
+    QTest::mouseClick(step->segmentedControl->buttons()[1], Qt::LeftButton);
+    const std::string keys = step->output->chosenKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), ','), 1) << keys;
+    activate();
+    shoot("notification-new-geofence-rule-1280x800.png", {1280, 800});
+
+    QTest::keyClick(step->tableView, Qt::Key_S, Qt::ControlModifier);
+    auto prompt = waitForPresented<TextInputAlertController>(*step);
+    ASSERT_TRUE(prompt);
+    QTest::keyClicks(prompt->textField(), QStringLiteral("Both gates"));
+    QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
+    std::shared_ptr<AlertController> question;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            question = std::dynamic_pointer_cast<AlertController>(step->presentedViewController());
+            return question && question->title() == QStringLiteral("Register events?");
+        },
+        10000));
+    QTest::mouseClick(question->button(*question->actions()[1]), Qt::LeftButton);
+    question.reset();
+    step.reset();
+    rules = waitForTop<NotificationSettingsViewController>(
+        [](auto& screen) {
+            return names(screen) == std::vector<std::string>{"Alarm 10", "Both gates", "Geofence exit", "Speeding"};
+        },
+        60000);
+    ASSERT_TRUE(rules) << "the rules list, with the new rule";
+    const auto created = createCalls();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["trg"]["t"], "geozone");
+    EXPECT_EQ(created[0]["trg"]["p"]["geozone_ids"], keys);
+    EXPECT_EQ(created[0]["trg"]["p"]["type"], 1) << "a new rule writes the type as a number";
+    EXPECT_EQ(created[0]["trg"]["p"]["lo"], "AND");
+    EXPECT_EQ(created[0]["un"], Json::array({unit}));
+    EXPECT_EQ(actionKinds(created[0]), (std::vector<std::string>{"mobile_apps", "event"}));
 }
 
 } // namespace
