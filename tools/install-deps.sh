@@ -9,7 +9,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld ccache clang-format
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
-  libicu-dev libidn2-dev libsecret-1-dev libssl-dev libsystemd-dev zlib1g-dev
+  libglib2.0-dev libicu-dev libidn2-dev libsecret-1-dev libssl-dev libsystemd-dev zlib1g-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite qt6-svg-dev
   qt6-multimedia-dev qt6-positioning-dev libqt6positioning6-plugins qt6-pdf-dev

@@ -347,7 +347,7 @@ void VideoUnitsListPresenter::didChangeVideoSettings()
                                              if (shown.unit->id == id)
                                                  shown.settings = read;
                                          if (self->didUpdateVideoSettings)
-                                             self->didUpdateVideoSettings();
+                                             self->didUpdateVideoSettings(read);
                                      });
 }
 

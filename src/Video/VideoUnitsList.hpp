@@ -178,7 +178,7 @@ public:
     // A camera screen changed the opened unit's settings: they are read again, then
     // `didUpdateVideoSettings` tells the open screens.
     void didChangeVideoSettings();
-    std::function<void()> didUpdateVideoSettings;
+    std::function<void(const VideoSettings&)> didUpdateVideoSettings;
 
     const std::vector<VideoUnit>& units() const { return shown_; }
     bool isLoaded() const { return isLoaded_; }

@@ -5,6 +5,7 @@
 
 #include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
 namespace fleet::test {
@@ -38,7 +39,7 @@ protected:
     }
     bool listIsOnTop() const
     {
-        return !std::dynamic_pointer_cast<VideoUnitPlaceholderViewController>(top()) && tab()->view()->isVisible() &&
+        return !std::dynamic_pointer_cast<MainVideoScreenViewController>(top()) && tab()->view()->isVisible() &&
                !controller->navigation()->isTransitioning();
     }
     // Waits until the open video screen of the unit is on top.
@@ -46,7 +47,7 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                auto screen = std::dynamic_pointer_cast<VideoUnitPlaceholderViewController>(top());
+                auto screen = std::dynamic_pointer_cast<MainVideoScreenViewController>(top());
                 return screen && screen->view()->accessibleName() == QString::fromStdString(name) &&
                        screen->view()->isVisible();
             },
@@ -109,7 +110,7 @@ TEST_F(VideoTabEndToEndTest, TheListShowsTheCameraUnitsSearchesAndOpensAUnitByMo
     ASSERT_TRUE(unitScreenShows("Truck 001"));
     QTest::qWait(500); // the push slides in
     shoot("video-tab-unit.png", {1280, 800});
-    QTest::mouseClick(std::dynamic_pointer_cast<VideoUnitPlaceholderViewController>(top())->headerView->backButton,
+    QTest::mouseClick(std::dynamic_pointer_cast<MainVideoScreenViewController>(top())->headerView->backButton,
                       Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listIsOnTop(); }, 5000));
 }

@@ -276,7 +276,7 @@ TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCall
 {
     auto presenter = makePresenter();
     int updates = 0;
-    presenter->didUpdateVideoSettings = [&] { ++updates; };
+    presenter->didUpdateVideoSettings = [&](const VideoSettings&) { ++updates; };
     presenter->didChangeVideoSettings(); // nothing opened yet
     main->pumpFor(100ms);
     EXPECT_EQ(updates, 0);

@@ -9,6 +9,8 @@
 #include "Platform/Qt/MediaCertificates.hpp"
 #include "Session/Session.hpp"
 #include "Settings/RemoteConfigManager.hpp"
+#include "Video/CameraVisibilityStore.hpp"
+#include "Video/VideoServiceClient.hpp"
 
 #include <chrono>
 
@@ -72,6 +74,12 @@ VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr
         };
         return playback;
     };
+    assembly.screens.texts = &services.texts();
+    assembly.screens.mainQueue = services.mainQueue();
+    assembly.screens.client = services.videoClient();
+    assembly.screens.visibility = services.cameraVisibility();
+    assembly.screens.analytics = services.sharedAnalytics();
+    assembly.screens.actions = services.sharedActionFactory();
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

@@ -8,47 +8,58 @@ namespace {
 
 class VideoUnitsListRouter final : public VideoUnitsListRouterInput {
 public:
-    VideoUnitsListRouter(const Localization& texts, std::function<std::shared_ptr<NavigationController>()> navigation,
-                         std::function<PlaybackScreenServices()> playback)
-        : texts_(texts), navigation_(std::move(navigation)), playback_(std::move(playback))
+    VideoUnitsListRouter(VideoScreenServices services,
+                         std::function<std::shared_ptr<NavigationController>()> navigation)
+        : services_(std::move(services)), navigation_(std::move(navigation))
     {
     }
-    void openVideoScreen(const VideoUnit& unit, bool) override
+    void openVideoScreen(const VideoUnit& unit, bool isEditSettingsAvailable) override
     {
         auto navigation = navigation_ ? navigation_() : nullptr;
         if (!navigation)
             return;
-        auto screen = std::make_shared<VideoUnitPlaceholderViewController>(texts_, unit.unit->name,
-                                                                           unit.enabledChannels().size());
-        screen->onClose = closing(navigation, screen);
+        auto screen = std::make_shared<MainVideoScreenViewController>(services_, unit, isEditSettingsAvailable);
+        screen->onClose = [stack = std::weak_ptr<NavigationController>(navigation),
+                           shown = std::weak_ptr<ViewController>(screen)] {
+            auto current = stack.lock();
+            if (current && current->topViewController() == shown.lock())
+                current->popViewController(true);
+        };
         if (playback_)
-            screen->onPlayback = [stack = std::weak_ptr<NavigationController>(navigation), playback = playback_, unit] {
+            screen->openPlayback = [stack = std::weak_ptr<NavigationController>(navigation), playback = playback_,
+                                    unit] {
                 auto current = stack.lock();
                 if (!current)
                     return;
                 auto request = std::make_shared<PlaybackRequestViewController>(playback(), unit, true);
-                request->onClose = closing(current, request);
+                request->onClose = [stack, shown = std::weak_ptr<ViewController>(request)] {
+                    auto top = stack.lock();
+                    if (top && top->topViewController() == shown.lock())
+                        top->popViewController(true);
+                };
                 current->pushViewController(std::move(request), true);
             };
+        screen->didChangeVideoSettings = [presenter = presenter] {
+            if (auto current = presenter.lock())
+                current->didChangeVideoSettings();
+        };
+        shown_ = screen;
         navigation->pushViewController(std::move(screen), true);
     }
-
-private:
-    // Takes the screen off the stack when it is on top.
-    static std::function<void()> closing(const std::shared_ptr<NavigationController>& navigation,
-                                         const std::shared_ptr<ViewController>& screen)
+    // The list read the opened unit's settings again.
+    void videoSettingsUpdated(const VideoSettings& settings)
     {
-        return
-            [stack = std::weak_ptr<NavigationController>(navigation), shown = std::weak_ptr<ViewController>(screen)] {
-                auto current = stack.lock();
-                if (current && current->topViewController() == shown.lock())
-                    current->popViewController(true);
-            };
+        if (auto screen = shown_.lock())
+            screen->videoSettingsUpdated(settings);
     }
 
-    const Localization& texts_;
+    std::weak_ptr<VideoUnitsListPresenter> presenter;
+
+private:
+    const VideoScreenServices services_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
     std::function<PlaybackScreenServices()> playback_;
+    std::weak_ptr<MainVideoScreenViewController> shown_;
 };
 
 } // namespace
@@ -56,10 +67,19 @@ private:
 VideoModule makeVideoUnitsList(VideoModuleAssembly assembly)
 {
     const Localization& texts = *assembly.presenter.texts;
-    auto router =
-        std::make_shared<VideoUnitsListRouter>(texts, std::move(assembly.navigation), std::move(assembly.playback));
-    auto presenter = std::make_shared<VideoUnitsListPresenter>(std::move(assembly.interactor), std::move(router),
+    if (!assembly.screens.texts)
+        assembly.screens.texts = &texts;
+    if (!assembly.screens.mainQueue)
+        assembly.screens.mainQueue = assembly.presenter.mainQueue;
+    auto router = std::make_shared<VideoUnitsListRouter>(std::move(assembly.screens), std::move(assembly.navigation),
+                                                         std::move(assembly.playback));
+    auto presenter = std::make_shared<VideoUnitsListPresenter>(std::move(assembly.interactor), router,
                                                                std::move(assembly.presenter));
+    router->presenter = presenter;
+    presenter->didUpdateVideoSettings = [weak = std::weak_ptr(router)](const VideoSettings& settings) {
+        if (auto current = weak.lock())
+            current->videoSettingsUpdated(settings);
+    };
     auto controller = std::make_shared<VideoUnitsListViewController>(texts, std::move(assembly.iconLoader));
     controller->output = presenter;
     presenter->view = controller;

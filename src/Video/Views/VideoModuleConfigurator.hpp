@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Video/Views/FullScreenPlaybackViewController.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
 #include <functional>
@@ -19,6 +20,8 @@ struct VideoModuleAssembly {
     std::function<std::shared_ptr<NavigationController>()> navigation;
     // What a unit's recorded video is made with; none: not offered.
     std::function<PlaybackScreenServices()> playback;
+    // What the unit's video screens are made with.
+    VideoScreenServices screens;
 };
 
 struct VideoModule {
@@ -27,7 +30,8 @@ struct VideoModule {
 };
 
 // The video units list: its screen, presenter and router. The screen holds the presenter; a
-// unit opens its video screen (a placeholder for now) on the navigation stack.
+// unit opens its video screen on the navigation stack, and the camera screens' writes reach
+// the list, whose fresh reading reaches the open video screen.
 VideoModule makeVideoUnitsList(VideoModuleAssembly assembly);
 
 } // namespace fleet

@@ -125,31 +125,4 @@ private:
     std::vector<VideoUnitRow> rows_;
 };
 
-// The unit's video screen until the live cameras are built: its name, the number of its
-// cameras, the recorded video (when offered) and a way back (the header's back button, Escape).
-class VideoUnitPlaceholderViewController final : public ViewController,
-                                                 public HeaderViewDelegate,
-                                                 public HeaderViewProtocol<VideoUnitPlaceholderViewController> {
-public:
-    VideoUnitPlaceholderViewController(const Localization& texts, std::string unitName, std::size_t cameraCount);
-
-    // Back and Escape: the router takes the screen off its stack.
-    std::function<void()> onClose;
-    // The unit's recorded video, pushed by the router; no button without it.
-    std::function<void()> onPlayback;
-    QPointer<QPushButton> playbackButton;
-
-    void didPressBackButton(HeaderView&) override;
-    void cancelFromKeyboard() override;
-    void viewDidAppear() override;
-
-protected:
-    void viewDidLoad() override;
-
-private:
-    const Localization& texts_;
-    const std::string unitName_;
-    const std::size_t cameraCount_;
-};
-
 } // namespace fleet

@@ -264,12 +264,18 @@ void FleetServer::videoRoutes()
             // every segment, to the end.
             const auto sequence = live ? static_cast<std::int64_t>(std::floor(now())) : from;
             playlist += "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(live ? sequence : 0) + "\n";
+            // The segments come round again with their own clock: each return to the first
+            // is a discontinuity, or a player waits for the time it had reached.
+            if (live)
+                playlist += "#EXT-X-DISCONTINUITY-SEQUENCE:" + std::to_string(sequence / VideoMedia::segments) + "\n";
             if (!live)
                 playlist += "#EXT-X-PLAYLIST-TYPE:VOD\n";
             for (std::int64_t k = 0; k < (live ? 3 : VideoMedia::segments); ++k)
-                playlist += "#EXTINF:1.0,\nmedia/" +
-                            VideoMedia::segmentName(camera, static_cast<int>((sequence + k) % VideoMedia::segments)) +
-                            "\n";
+                playlist +=
+                    std::string(live && k > 0 && (sequence + k) % VideoMedia::segments == 0 ? "#EXT-X-DISCONTINUITY\n"
+                                                                                            : "") +
+                    "#EXTINF:1.0,\nmedia/" +
+                    VideoMedia::segmentName(camera, static_cast<int>((sequence + k) % VideoMedia::segments)) + "\n";
             if (!live)
                 playlist += "#EXT-X-ENDLIST\n";
         }

@@ -1,0 +1,229 @@
+#include "Video/Views/LiveCamerasViewController.hpp"
+
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Qt/QtColors.hpp"
+#include "Video/Views/FullScreenLiveViewController.hpp"
+
+#include <QEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace fleet {
+namespace {
+
+// Hears the resizes of the grid's viewport and the window's minimising.
+class GridWatcher final : public QObject {
+public:
+    GridWatcher(std::function<void()> resized, std::function<void()> windowState, QObject* parent)
+        : QObject(parent), resized_(std::move(resized)), windowState_(std::move(windowState))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        else if (event->type() == QEvent::WindowStateChange)
+            windowState_();
+        return false;
+    }
+
+private:
+    std::function<void()> resized_, windowState_;
+};
+
+} // namespace
+
+LiveCamerasViewController::LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model)
+    : texts_(texts), model_(std::move(model))
+{
+}
+
+LiveCamerasViewController::~LiveCamerasViewController()
+{
+    if (watchedWindow_ && watcher_)
+        watchedWindow_->removeEventFilter(watcher_);
+}
+
+void LiveCamerasViewController::viewDidLoad()
+{
+    QWidget* root = view();
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
+    root->setPalette(palette);
+    root->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
+
+    scrollArea = new QScrollArea(root);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setWidgetResizable(false);
+    scrollArea->viewport()->setAutoFillBackground(false);
+    gridView = new QWidget;
+    gridView->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
+    scrollArea->setWidget(gridView);
+    auto* empty = makeLabel(systemFont(15), namedQColor("dark_gray_2"), root);
+    empty->setTextFormat(Qt::PlainText);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setText(text(texts_, "NO_CAMERAS_SHOWN"));
+    emptyLabel = empty;
+
+    watcher_ = new GridWatcher([this] { layoutTiles(); }, [this] { windowStateChanged(); }, root);
+    root->installEventFilter(watcher_);
+
+    auto weak = std::weak_ptr(std::static_pointer_cast<LiveCamerasViewController>(shared_from_this()));
+    model_->camerasChanged = [weak] {
+        if (auto self = weak.lock())
+            self->rebuildTiles();
+    };
+    model_->playingChanged = [weak](const std::shared_ptr<LiveCamera>& camera) {
+        if (auto self = weak.lock())
+            if (auto* tile = self->tileOf(*camera))
+                tile->playingChanged();
+    };
+    model_->streamReady = [weak](const std::shared_ptr<LiveCamera>& camera, bool ready) {
+        if (auto self = weak.lock())
+            if (auto* tile = self->tileOf(*camera))
+                tile->streamAnswered(ready);
+    };
+    rebuildTiles();
+}
+
+std::vector<LiveVideoTile*> LiveCamerasViewController::tiles() const
+{
+    std::vector<LiveVideoTile*> shown;
+    for (const auto& tile : tiles_)
+        if (tile)
+            shown.push_back(tile.data());
+    return shown;
+}
+
+LiveVideoTile* LiveCamerasViewController::tileOf(const LiveCamera& camera) const
+{
+    for (const auto& tile : tiles_)
+        if (tile && tile->camera().get() == &camera)
+            return tile.data();
+    return nullptr;
+}
+
+void LiveCamerasViewController::rebuildTiles()
+{
+    const auto shown = model_->shownCameras();
+    std::vector<QPointer<LiveVideoTile>> kept;
+    // Tiles of cameras still shown stay as they are, player and picture included.
+    for (const auto& camera : shown) {
+        auto found = std::find_if(tiles_.begin(), tiles_.end(),
+                                  [&](const auto& tile) { return tile && tile->camera() == camera; });
+        if (found != tiles_.end()) {
+            kept.push_back(*found);
+            *found = nullptr;
+            continue;
+        }
+        auto* tile = new LiveVideoTile(texts_, gridView);
+        tile->bind(camera);
+        tile->tapped = [this](LiveVideoTile& tapped) {
+            model_->setPlaying(tapped.camera(), !tapped.camera()->isPlaying);
+        };
+        tile->openFullScreen = [this](LiveVideoTile& opened) { openFullScreen(opened); };
+        tile->show();
+        kept.push_back(tile);
+    }
+    for (auto& gone : tiles_)
+        if (gone) {
+            gone->pauseForBackground();
+            delete gone.data();
+        }
+    tiles_ = std::move(kept);
+    // Tab follows the tiles' order.
+    for (std::size_t i = 1; i < tiles_.size(); ++i)
+        QWidget::setTabOrder(tiles_[i - 1], tiles_[i]);
+    emptyLabel->setVisible(tiles_.empty());
+    layoutTiles();
+}
+
+void LiveCamerasViewController::layoutTiles()
+{
+    QWidget* root = view();
+    scrollArea->setGeometry(0, gap, root->width(), std::max(0, root->height() - gap));
+    emptyLabel->setGeometry(16, 0, std::max(0, root->width() - 32), root->height());
+    const int rows = static_cast<int>((tiles_.size() + 1) / 2);
+    auto rowHeightFor = [](int width) {
+        // Wide windows give tiles more height than a phone's 105, near a camera's 16:9.
+        return std::clamp(std::max(1, (width - gap) / 2) * 9 / 16, minimumRowHeight, 420);
+    };
+    int width = scrollArea->width();
+    if (rows * (rowHeightFor(width) + gap) > scrollArea->height())
+        width -= scrollArea->verticalScrollBar()->sizeHint().width();
+    const int tileWidth = std::max(1, (width - gap) / 2);
+    const int rowHeight = rowHeightFor(width);
+    gridView->resize(width, std::max(0, rows * rowHeight + (rows - 1) * gap));
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const int row = static_cast<int>(i / 2);
+        const int column = static_cast<int>(i % 2);
+        tiles_[i]->setGeometry(column * (tileWidth + gap), row * (rowHeight + gap),
+                               column == 0 ? tileWidth : width - tileWidth - gap, rowHeight);
+    }
+}
+
+void LiveCamerasViewController::openFullScreen(LiveVideoTile& tile)
+{
+    if (fullScreen() || !tile.camera())
+        return;
+    auto camera = tile.camera();
+    model_->didOpenFullScreen(camera);
+    auto player = tile.takePlayer();
+    auto screen = std::make_shared<FullScreenLiveViewController>(texts_, model_, camera, std::move(player));
+    auto weak = std::weak_ptr(std::static_pointer_cast<LiveCamerasViewController>(shared_from_this()));
+    screen->closed = [weak, camera](SharedMediaPlayer player) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->model_->didCloseFullScreen();
+        auto* back = self->tileOf(*camera);
+        if (!back)
+            return;
+        // The tile plays on with the player it gets back; a paused one shows the play image.
+        const bool playing = back->takeBack(std::move(player));
+        self->model_->setPlaying(camera, playing);
+        back->setFocus(Qt::OtherFocusReason);
+    };
+    present(std::move(screen), false);
+}
+
+std::shared_ptr<FullScreenLiveViewController> LiveCamerasViewController::fullScreen() const
+{
+    return std::dynamic_pointer_cast<FullScreenLiveViewController>(presentedViewController());
+}
+
+void LiveCamerasViewController::viewDidAppear()
+{
+    QWidget* window = view()->window();
+    if (window != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(watcher_);
+        watchedWindow_ = window;
+        if (window && window != view())
+            window->installEventFilter(watcher_);
+    }
+}
+
+void LiveCamerasViewController::viewWillDisappear()
+{
+    // A hidden screen does no work.
+    if (!fullScreen())
+        model_->stopAll();
+}
+
+void LiveCamerasViewController::windowStateChanged()
+{
+    if (!watchedWindow_ || !watchedWindow_->isMinimized())
+        return;
+    for (auto* tile : tiles())
+        tile->pauseForBackground();
+}
+
+} // namespace fleet

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Commons/Views/ViewController.hpp"
+#include "Video/LiveCameras.hpp"
+#include "Video/Views/LiveVideoTile.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QScrollArea;
+
+namespace fleet {
+
+class FullScreenLiveViewController;
+class Localization;
+
+// The live segment of a unit's video screen: a tile per shown camera, two per row, 2 points
+// apart. A tile of a camera that stays shown keeps its player when the shown cameras change;
+// a tile whose camera went away is stopped and dropped. Leaving the screen stops every
+// camera; minimising the window pauses them. A tile opened full screen hands its player to
+// the full-screen player and takes it back when that closes.
+class LiveCamerasViewController final : public ViewController {
+public:
+    static constexpr int gap = 2;
+    static constexpr int minimumRowHeight = 105;
+
+    LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model);
+    ~LiveCamerasViewController() override;
+
+    const std::shared_ptr<LiveCamerasModel>& model() const { return model_; }
+    // The tiles in the order shown.
+    std::vector<LiveVideoTile*> tiles() const;
+    LiveVideoTile* tileOf(const LiveCamera& camera) const;
+    // The full-screen player opened from this grid, while it is shown.
+    std::shared_ptr<FullScreenLiveViewController> fullScreen() const;
+
+    QPointer<QScrollArea> scrollArea;
+    QPointer<QWidget> gridView;
+    QPointer<QWidget> emptyLabel;
+
+    void openFullScreen(LiveVideoTile& tile);
+
+    void viewDidAppear() override;
+    void viewWillDisappear() override;
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void rebuildTiles();
+    void layoutTiles();
+    void windowStateChanged();
+
+    const Localization& texts_;
+    const std::shared_ptr<LiveCamerasModel> model_;
+    std::vector<QPointer<LiveVideoTile>> tiles_;
+    QPointer<QObject> watcher_;
+    QPointer<QWidget> watchedWindow_;
+};
+
+} // namespace fleet

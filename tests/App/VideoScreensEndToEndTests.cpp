@@ -1,0 +1,191 @@
+// A unit's video screens as a user reaches them from the video tab, against the simulated
+// fleet whose video service serves pictures made by GStreamer: the live grid's tiles play
+// (the burnt-in camera pictures, not black), one goes full screen and back with its player,
+// the visibility panel hides a camera.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/CustomSwitch.hpp"
+#include "Commons/Views/GradientView.hpp"
+#include "Commons/Views/TableView.hpp"
+#include "Video/Views/CameraVisibilityViewController.hpp"
+#include "Video/Views/FullScreenLiveViewController.hpp"
+#include "Video/Views/LiveCamerasViewController.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
+#include "Video/Views/VideoUnitsListViewController.hpp"
+
+#include <QMediaPlayer>
+
+namespace fleet::test {
+namespace {
+
+class VideoScreensEndToEndTest : public AppEndToEndTest {
+protected:
+    VideoScreensEndToEndTest() : AppEndToEndTest({"--video-service", "--video-media"}) {}
+
+    std::shared_ptr<VideoUnitsListViewController> tab() const
+    {
+        const int index = tabIndex(TabContentType::video);
+        return index < 0 ? nullptr
+                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
+                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+    }
+    // Opens the video tab and the unit's video screen by clicks.
+    std::shared_ptr<MainVideoScreenViewController> openUnit(const std::string& name)
+    {
+        const int index = tabIndex(TabContentType::video);
+        EXPECT_GE(index, 0);
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        int row = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto list = tab();
+                if (!list || !list->isViewLoaded() || !list->view()->isVisible())
+                    return false;
+                for (std::size_t i = 0; i < list->rows().size(); ++i)
+                    if (list->rows()[i].name == name)
+                        row = static_cast<int>(i);
+                return row >= 0;
+            },
+            longWait));
+        if (row < 0)
+            return nullptr;
+        auto* table = tab()->tableView.data();
+        auto* cell = table->cellForRow({0, row});
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return nullptr;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
+        std::shared_ptr<MainVideoScreenViewController> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = std::dynamic_pointer_cast<MainVideoScreenViewController>(top());
+                return screen && screen->view()->isVisible() && !controller->navigation()->isTransitioning();
+            },
+            longWait));
+        return screen;
+    }
+    // The simulated service made its pictures (it encodes them at start).
+    bool mediaReady()
+    {
+        std::atomic<int> ready{0};
+        HttpRequest request;
+        request.url = server.baseUrl() + "/sim/video-media";
+        auto call = services->httpClient()->send(request, [&](HttpResult result) {
+            ready = result.isSuccess() && result.value().body.find("true") != std::string::npos ? 1 : 2;
+        });
+        QTest::qWaitFor([&] { return ready.load() != 0; }, 5000);
+        return ready.load() == 1;
+    }
+    // Whether the picture a view painted has light pixels (the burnt-in text, the ball) and is
+    // not one flat colour.
+    static bool showsAPicture(QWidget& view)
+    {
+        const QImage image = view.grab().toImage();
+        int light = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                if (qGray(image.pixel(x, y)) > 160)
+                    ++light;
+        return light > 20;
+    }
+    static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+};
+
+TEST_F(VideoScreensEndToEndTest, TilesPlayTheCamerasOneGoesFullScreenAndBackAndTheMapAndCamerasCanBeHidden)
+{
+    signIn();
+    auto screen = openUnit("Truck 001");
+    ASSERT_TRUE(screen);
+    auto grid = screen->liveCameras();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(screen->children().size(), 1U);
+    EXPECT_EQ(screen->headerView->titleLabel->text(), "Truck 001");
+    EXPECT_TRUE(screen->headerView->cameraVisibilityButton->isVisible());
+    auto tiles = grid->tiles();
+    ASSERT_EQ(tiles.size(), 4U);
+    for (auto* tile : tiles) {
+        EXPECT_TRUE(tile->isPlayImageShown());
+        EXPECT_FALSE(tile->accessibleName().isEmpty());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
+        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
+
+    // Two tiles play: a click each (the click waits out a double click first).
+    click(tiles[0]);
+    click(tiles[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[0]->framesShown() > 10 && tiles[1]->framesShown() > 10; }, longWait))
+        << tiles[0]->framesShown() << " " << tiles[1]->framesShown();
+    EXPECT_FALSE(tiles[0]->isPlayImageShown());
+    EXPECT_TRUE(tiles[2]->isPlayImageShown());
+    EXPECT_TRUE(showsAPicture(*tiles[0]));
+    EXPECT_TRUE(showsAPicture(*tiles[1]));
+    shoot("video-live-grid.png", {1280, 800});
+
+    // A double click opens the first full screen with its own player, and stops the second.
+    const QMediaPlayer* handed = tiles[0]->player().get();
+    ASSERT_TRUE(handed);
+    QTest::mouseDClick(tiles[0], Qt::LeftButton);
+    std::shared_ptr<FullScreenLiveViewController> full;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (full = grid->fullScreen()) && full->view()->isVisible(); }, 5000));
+    EXPECT_EQ(full->player().get(), handed);
+    EXPECT_EQ(full->state(), FullScreenLiveViewController::State::initial);
+    EXPECT_FALSE(grid->model()->shownCameras()[1]->isPlaying);
+    EXPECT_TRUE(tiles[1]->isPlayImageShown());
+    EXPECT_FALSE(tiles[0]->player());
+    const int before = full->pictureView->framesShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->pictureView->framesShown() > before + 10; }, longWait))
+        << before << " " << full->pictureView->framesShown() << " position " << handed->position();
+    EXPECT_TRUE(full->areBarsVisible());
+    EXPECT_EQ(full->topBar->height(), FullScreenLiveViewController::topBarHeight);
+    shoot("video-full-screen.png", {1280, 800});
+    // The bars hide by themselves; a click shows them again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !full->areBarsVisible(); }, 10'000));
+    QTest::mouseClick(full->pictureView, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->areBarsVisible(); }, 5000));
+    EXPECT_TRUE(full->isHideTimerPending());
+
+    // Escape closes it: the tile plays on with the same player, no new stream asked.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->fullScreen(); }, 5000));
+    EXPECT_EQ(tiles[0]->player().get(), handed);
+    EXPECT_FALSE(tiles[0]->isPlayImageShown());
+    EXPECT_TRUE(grid->model()->shownCameras()[0]->isPlaying);
+    EXPECT_FALSE(grid->model()->isFullScreenShown());
+    const int back = tiles[0]->framesShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[0]->framesShown() > back + 5; }, longWait))
+        << back << " " << tiles[0]->framesShown() << " state " << handed->playbackState() << " status "
+        << handed->mediaStatus() << " position " << handed->position() << " error "
+        << handed->errorString().toStdString();
+
+    // The visibility panel: the second camera off, Done; its tile goes, the first keeps its player.
+    click(screen->headerView->cameraVisibilityButton);
+    std::shared_ptr<CameraVisibilityViewController> panel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(screen->presentedViewController());
+            return panel && panel->view()->isVisible();
+        },
+        5000));
+    ASSERT_EQ(panel->cameraRows().size(), 4U);
+    click(panel->cameraRows()[1].switchView);
+    EXPECT_FALSE(panel->cameraRows()[1].switchView->isOn());
+    QTest::qWait(500); // the panel fades in
+    shoot("video-visibility.png", {1280, 800});
+    click(panel->doneButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->tiles().size() == 3; }, 5000));
+    EXPECT_EQ(grid->tiles()[0], tiles[0]);
+    EXPECT_EQ(tiles[0]->player().get(), handed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->presentedViewController(); }, 5000));
+
+    // Back to the list: every camera stops.
+    click(screen->headerView->backButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab()->view()->isVisible() && !controller->navigation()->isTransitioning(); }, 5000));
+    for (const auto& camera : grid->model()->allCameras())
+        EXPECT_FALSE(camera->isPlaying);
+}
+
+} // namespace
+} // namespace fleet::test
