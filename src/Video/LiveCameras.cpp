@@ -1,6 +1,7 @@
 #include "Video/LiveCameras.hpp"
 
 #include "Platform/Localization.hpp"
+#include "Video/VideoSettingsReplies.hpp"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ std::vector<LiveCamera> liveCamerasOf(std::int64_t unitId, const VideoSettings& 
         LiveCamera camera;
         camera.unitId = unitId;
         camera.number = entry.channel;
-        camera.name = !entry.name.empty() ? entry.name : texts.text("CAMERA") + " " + std::to_string(entry.channel);
+        camera.name = !entry.name.empty() ? entry.name : defaultCameraName(entry.channel, texts);
         camera.index = ++index;
         cameras.push_back(std::move(camera));
     }

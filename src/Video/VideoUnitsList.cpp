@@ -227,6 +227,15 @@ void VideoUnitsListInteractor::reloadVideoSettings(FleetUnit unit, std::function
         ->execute();
 }
 
+FleetSubscription VideoUnitsListInteractor::observeMonitoredLists(std::function<void()> changed)
+{
+    return dependencies_.fleet->subscribe(
+        [changed = std::move(changed)](const std::shared_ptr<const FleetSnapshot>&, const FleetChange& change) {
+            if (change.monitoredListsChanged && changed)
+                changed();
+        });
+}
+
 bool VideoUnitsListInteractor::isMonitored(std::int64_t unitId) const
 {
     const auto& monitored = dependencies_.fleet->snapshot()->monitoredUnitIds();
@@ -271,6 +280,7 @@ void VideoUnitsListPresenter::viewWillAppear()
     if (!isLoaded_)
         if (auto current = view.lock())
             current->showLoading();
+    monitoredLists_.reset();
     if (selected_ && !interactor_->isMonitored(selected_->id))
         interactor_->unsubscribe(selected_->id);
     interactor_->setCurrentTerm(lastTerm_);
@@ -316,6 +326,11 @@ void VideoUnitsListPresenter::didSelectRow(std::size_t row)
     selected_ = unit.unit;
     if (!interactor_->isMonitored(unit.unit->id))
         interactor_->subscribe(unit.unit->id);
+    monitoredLists_ = interactor_->observeMonitoredLists([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && self->selected_ && !self->interactor_->isMonitored(self->selected_->id))
+            self->interactor_->subscribe(self->selected_->id);
+    });
     if (!dependencies_.camerasSettingsSwitch) {
         open(unit, false);
         return;

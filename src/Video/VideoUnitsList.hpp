@@ -89,6 +89,9 @@ public:
     bool isMonitored(std::int64_t unitId) const;
     void subscribe(std::int64_t unitId);
     void unsubscribe(std::int64_t unitId);
+    // Calls `changed` (main queue) each time the fleet's monitored lists change, until the
+    // subscription is released.
+    [[nodiscard]] FleetSubscription observeMonitoredLists(std::function<void()> changed);
 
     // The last full list: made by a load without a term, searched by the term.
     const std::vector<VideoUnit>& allUnitsWithVideo() const { return allUnitsWithVideo_; }
@@ -197,6 +200,9 @@ private:
     std::vector<VideoUnit> shown_;
     // The unit last opened; never cleared.
     FleetUnit selected_;
+    // While a unit's screens are open (the list hidden): a new monitored list would take an
+    // unmonitored opened unit's live flags away, so it is kept live again.
+    FleetSubscription monitoredLists_;
     std::string lastTerm_;
     bool isLoaded_ = false;
 };

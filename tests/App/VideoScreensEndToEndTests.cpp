@@ -7,12 +7,14 @@
 #include "Commons/Views/CustomSwitch.hpp"
 #include "Commons/Views/GradientView.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "Video/Views/CameraSettingsScreens.hpp"
 #include "Video/Views/CameraVisibilityViewController.hpp"
 #include "Video/Views/FullScreenLiveViewController.hpp"
 #include "Video/Views/LiveCamerasViewController.hpp"
 #include "Video/Views/MainVideoScreenViewController.hpp"
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
+#include <QLineEdit>
 #include <QMediaPlayer>
 
 namespace fleet::test {
@@ -21,6 +23,23 @@ namespace {
 class VideoScreensEndToEndTest : public AppEndToEndTest {
 protected:
     VideoScreensEndToEndTest() : AppEndToEndTest({"--video-service", "--video-media"}) {}
+    // The remote switch of the camera settings is on, as the simulated server's configuration has it.
+    void adjust(AppServicesOptions& options) override
+    {
+        options.build.remoteConfigUrl = server.baseUrl() + "/remote-config";
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> screenOnTop()
+    {
+        std::shared_ptr<Screen> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = std::dynamic_pointer_cast<Screen>(top());
+                return screen && screen->view()->isVisible() && !controller->navigation()->isTransitioning();
+            },
+            longWait));
+        return screen;
+    }
 
     std::shared_ptr<VideoUnitsListViewController> tab() const
     {
@@ -93,7 +112,7 @@ protected:
     static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 };
 
-TEST_F(VideoScreensEndToEndTest, TilesPlayTheCamerasOneGoesFullScreenAndBackAndTheMapAndCamerasCanBeHidden)
+TEST_F(VideoScreensEndToEndTest, TilesPlayOneGoesFullScreenAndBackCamerasAreHiddenRenamedAndSwitched)
 {
     signIn();
     auto screen = openUnit("Truck 001");
@@ -178,6 +197,48 @@ TEST_F(VideoScreensEndToEndTest, TilesPlayTheCamerasOneGoesFullScreenAndBackAndT
     EXPECT_EQ(grid->tiles()[0], tiles[0]);
     EXPECT_EQ(tiles[0]->player().get(), handed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->presentedViewController(); }, 5000));
+
+    // The camera settings: the first camera renamed by keys; back writes it, the grid shows it.
+    ASSERT_TRUE(screen->headerView->camerasSettingsButton->isVisible());
+    click(screen->headerView->camerasSettingsButton);
+    auto settings = screenOnTop<CameraSettingsViewController>();
+    ASSERT_TRUE(settings);
+    for (const auto& camera : grid->model()->allCameras())
+        EXPECT_FALSE(camera->isPlaying) << "a hidden grid plays nothing";
+    ASSERT_EQ(settings->cameraRows().size(), 4U);
+    QLineEdit* name = settings->cameraRows()[0].nameField;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Bonnet");
+    shoot("video-camera-settings.png", {1280, 800});
+    click(settings->headerView->backButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& all = grid->model()->allCameras();
+            return !all.empty() && all[0]->name == "Bonnet";
+        },
+        longWait));
+    ASSERT_TRUE(screenOnTop<MainVideoScreenViewController>());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !grid->tiles().empty() && grid->tiles()[0]->accessibleName() == "Bonnet"; }, 5000));
+
+    // The camera selection: channel 5 becomes a camera, by a click on its switch.
+    click(screen->headerView->camerasSettingsButton);
+    settings = screenOnTop<CameraSettingsViewController>();
+    ASSERT_TRUE(settings);
+    click(settings->setCamerasButton);
+    auto selection = screenOnTop<CameraSelectionViewController>();
+    ASSERT_TRUE(selection);
+    ASSERT_EQ(selection->switches().size(), 16U);
+    EXPECT_EQ(selection->switchedOn(), (std::vector<bool>{true, true, true, true, false, false, false, false, false,
+                                                          false, false, false, false, false, false, false}));
+    click(selection->switches()[4]);
+    click(selection->headerView->backButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->allCameras().size() == 5; }, longWait));
+    settings = screenOnTop<CameraSettingsViewController>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->cameraRows().size() == 5; }, 5000));
+    click(settings->headerView->backButton);
+    ASSERT_TRUE(screenOnTop<MainVideoScreenViewController>());
 
     // Back to the list: every camera stops.
     click(screen->headerView->backButton);

@@ -266,10 +266,17 @@ TEST_F(VideoUnitsListTest, AnOpenedUnitThatIsNoLongerMonitoredIsKeptLiveUntilThe
     ASSERT_TRUE(eventually([&] { return (sim.subscribedFlags(sid)[u0 + 18] & 0x200633) == 0x200633; }, 30s));
     EXPECT_TRUE(eventually([&] { return sim.detectedUnits(sid).count(u0 + 18) == 1; }, 30s));
 
+    // A new monitored list while the unit's screens are open keeps it live again.
+    others.erase(u0 + 20);
+    applied = false;
+    manager->setMonitoredItems(others, {}, [&] { applied = true; });
+    ASSERT_TRUE(main->pumpUntil([&] { return applied && !interactor->isMonitored(u0 + 20) && kept.size() == 2; }, 30s));
+    EXPECT_EQ(kept.back(), std::pair(u0 + 18, true));
+
     presenter->viewWillAppear();
     ASSERT_TRUE(eventually([&] { return sim.subscribedFlags(sid)[u0 + 18] == 0x11; }, 30s));
     EXPECT_TRUE(eventually([&] { return sim.detectedUnits(sid).count(u0 + 18) == 0; }, 30s));
-    EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, false}}));
+    EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, true}, {u0 + 18, false}}));
 }
 
 TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCallFails)

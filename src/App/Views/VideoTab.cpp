@@ -80,6 +80,7 @@ VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr
     assembly.screens.visibility = services.cameraVisibility();
     assembly.screens.analytics = services.sharedAnalytics();
     assembly.screens.actions = services.sharedActionFactory();
+    assembly.screens.storage = services.dataStorage();
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

@@ -274,6 +274,9 @@ int main(int argc, char* argv[])
         options.serverUrl = server->baseUrl();
         options.configuration = server->tileSources();
         options.secretSchema = "com.nexolt.fleet.demo";
+        // The simulated platform's remote configuration offers the camera settings.
+        if (options.build.remoteConfigUrl.empty())
+            options.build.remoteConfigUrl = server->baseUrl() + "/remote-config";
     }
 
     std::unique_ptr<fleet::AppServices> services;

@@ -40,20 +40,6 @@ private:
     std::function<void()> clicked_;
 };
 
-class Relayout final : public QObject {
-public:
-    Relayout(std::function<void()> layout, QObject* parent) : QObject(parent), layout_(std::move(layout)) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            layout_();
-        return false;
-    }
-
-private:
-    std::function<void()> layout_;
-};
-
 } // namespace
 
 CameraVisibilityViewController::CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
@@ -131,7 +117,7 @@ void CameraVisibilityViewController::viewDidLoad()
     grey.setColor(QPalette::Window, namedQColor("light_gray_3"));
     line->setPalette(grey);
 
-    root->installEventFilter(new Relayout([this] { layout(); }, root));
+    onResize(*root, [this] { layout(); });
     closeOnEscape();
     layout();
 }

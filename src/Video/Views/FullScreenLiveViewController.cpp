@@ -169,21 +169,8 @@ void FullScreenLiveViewController::viewDidLoad()
     root->setFocusPolicy(Qt::StrongFocus);
     closeOnEscape();
 
-    // Resizes of the window lay the bars out again.
-    struct Relayout final : QObject {
-        explicit Relayout(FullScreenLiveViewController& owner, QObject* parent) : QObject(parent), owner(owner) {}
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Resize)
-                owner.layout();
-            if (event->type() == QEvent::WindowStateChange && watched != parent())
-                owner.windowStateChanged();
-            return false;
-        }
-        FullScreenLiveViewController& owner;
-    };
-    watcher_ = new Relayout(*this, root);
-    root->installEventFilter(watcher_);
+    // Resizes lay the bars out again.
+    onResize(*root, [this] { layout(); });
 
     if (player_) {
         // The tile's player goes on in this picture; a paused one plays at once.
@@ -200,9 +187,17 @@ void FullScreenLiveViewController::viewDidLoad()
 
 void FullScreenLiveViewController::viewDidAppear()
 {
-    if (QWidget* window = view()->window())
-        if (window != view() && watcher_)
-            window->installEventFilter(watcher_);
+    // The window minimised: the stream pauses, as the play button would.
+    if (QWidget* window = view()->window(); window && window != view() && !watchingWindow_) {
+        watchingWindow_ = true;
+        installEventHandler(*window, [weak = std::weak_ptr(std::static_pointer_cast<FullScreenLiveViewController>(
+                                          shared_from_this()))](QEvent& event) {
+            if (event.type() == QEvent::WindowStateChange)
+                if (auto self = weak.lock())
+                    self->windowStateChanged();
+            return false;
+        });
+    }
     view()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -309,7 +304,6 @@ void FullScreenLiveViewController::layout()
 
 void FullScreenLiveViewController::windowStateChanged()
 {
-    // The window minimised: the stream pauses, as the play button would.
     if (QWidget* window = view()->window(); window && window->isMinimized() && state_ != State::pause)
         playTapped(false);
 }

@@ -90,8 +90,7 @@ private:
     // Numbers the stream asks; an answer of one a pause or a newer play overtook is dropped.
     std::uint64_t ask_ = 0;
     QTimer hideTimer_;
-    // Lays the bars out at each resize and hears the window's minimising.
-    QPointer<QObject> watcher_;
+    bool watchingWindow_ = false;
 };
 
 } // namespace fleet

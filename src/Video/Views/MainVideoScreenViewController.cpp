@@ -1,6 +1,8 @@
 #include "Video/Views/MainVideoScreenViewController.hpp"
 
 #include "Commons/Views/KitText.hpp"
+#include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/ResultBanner.hpp"
 #include "Commons/Views/ScreenLayout.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -8,7 +10,9 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Video/CameraSettingsEdits.hpp"
 #include "Video/VideoServiceClient.hpp"
+#include "Video/Views/CameraSettingsScreens.hpp"
 #include "Video/Views/CameraVisibilityViewController.hpp"
 #include "Video/Views/LiveCamerasViewController.hpp"
 
@@ -76,10 +80,8 @@ void MainVideoScreenViewController::viewDidLoad()
     headerView->setTitleRightConstant(-40);
     QObject::connect(headerView->cameraVisibilityButton, &QAbstractButton::clicked, root,
                      [this] { openCameraVisibility(); });
-    QObject::connect(headerView->camerasSettingsButton, &QAbstractButton::clicked, root, [this] {
-        if (openVideoSettings)
-            openVideoSettings(*this);
-    });
+    QObject::connect(headerView->camerasSettingsButton, &QAbstractButton::clicked, root,
+                     [this] { openCameraSettings(); });
     QObject::connect(headerView->checklistButton, &QAbstractButton::clicked, root, [this] {
         if (auto* segment = dynamic_cast<VideoSegmentScreen*>(currentChild().get()))
             segment->checklistPressed();
@@ -113,18 +115,8 @@ void MainVideoScreenViewController::viewDidLoad()
     ScreenLayout::Placement content;
     content.below = segmentBar;
     ScreenLayout::of(*root).place(containerView, content);
-    struct Relayout final : QObject {
-        explicit Relayout(MainVideoScreenViewController& owner, QObject* parent) : QObject(parent), owner(owner) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Resize)
-                owner.layout();
-            return false;
-        }
-        MainVideoScreenViewController& owner;
-    };
-    segmentBar->installEventFilter(new Relayout(*this, segmentBar));
-    containerView->installEventFilter(new Relayout(*this, containerView));
+    onResize(*segmentBar, [this] { layout(); });
+    onResize(*containerView, [this] { layout(); });
     headerView->raise();
 
     root->setFocusPolicy(Qt::StrongFocus);
@@ -245,6 +237,8 @@ void MainVideoScreenViewController::videoSettingsUpdated(const VideoSettings& se
 {
     unit_.settings = settings;
     liveModel_->reload(settings);
+    if (auto screen = settingsScreen_.lock())
+        screen->settingsUpdated(settings);
     for (const auto& child : children_)
         if (auto* segment = dynamic_cast<VideoSegmentScreen*>(child.controller.get()))
             segment->videoSettingsUpdated(unit_);
@@ -264,6 +258,68 @@ void MainVideoScreenViewController::openCameraVisibility()
     auto panel = std::make_shared<CameraVisibilityViewController>(*services_.texts, unit_.unit->id,
                                                                   services_.visibility, liveModel_, false);
     present(std::move(panel), true);
+}
+
+// Pops `screen` when it is on top of `stack`.
+static std::function<void()> popping(const std::shared_ptr<NavigationController>& stack,
+                                     const std::shared_ptr<ViewController>& screen)
+{
+    return [stack = std::weak_ptr(stack), shown = std::weak_ptr(screen)] {
+        auto current = stack.lock();
+        if (current && current->topViewController() == shown.lock())
+            current->popViewController(true);
+    };
+}
+
+std::function<void(bool)> MainVideoScreenViewController::settingsAnswer()
+{
+    return [weak = weakAs<MainVideoScreenViewController>(), main = services_.mainQueue](bool accepted) {
+        main->async([weak, accepted] {
+            if (auto self = weak.lock())
+                self->settingsWritten(accepted);
+        });
+    };
+}
+
+void MainVideoScreenViewController::openCameraSettings()
+{
+    auto stack = navigationController();
+    if (!stack || !services_.actions)
+        return;
+    auto screen = std::make_shared<CameraSettingsViewController>(*services_.texts, unit_.settings);
+    const std::int64_t unitId = unit_.unit->id;
+    screen->save = [actions = services_.actions, unitId, answer = settingsAnswer()](auto written) {
+        writeVideoSettings(*actions, unitId, written, answer);
+    };
+    screen->openSelection = [this, weak = weakAs<MainVideoScreenViewController>(), stack = std::weak_ptr(stack)] {
+        auto self = weak.lock();
+        auto current = stack.lock();
+        if (!self || !current)
+            return;
+        auto selection = std::make_shared<CameraSelectionViewController>(*services_.texts, unit_.settings);
+        selection->save = [actions = services_.actions, storage = services_.storage, unitId = unit_.unit->id,
+                           answer = settingsAnswer()](std::string mask, auto written) {
+            writeCameraSelection(*actions, storage, unitId, mask, written, answer);
+        };
+        selection->onClose = popping(current, selection);
+        current->pushViewController(selection, true);
+    };
+    screen->onClose = popping(stack, screen);
+    settingsScreen_ = screen;
+    stack->pushViewController(std::move(screen), true);
+}
+
+void MainVideoScreenViewController::settingsWritten(bool accepted)
+{
+    // The user has left the camera screen by now: the banner shows where the user is.
+    if (!accepted)
+        if (auto stack = navigationController())
+            if (auto top = stack->topViewController())
+                showResultBanner(*top, text(*services_.texts, "VIDEO_SETTINGS_NOT_SAVED"), ResultViewState::error,
+                                 std::nullopt, 2.0);
+    // Read again whatever came of it: a refused write may still have changed some of them.
+    if (didChangeVideoSettings)
+        didChangeVideoSettings();
 }
 
 void MainVideoScreenViewController::didPressBackButton(HeaderView&)

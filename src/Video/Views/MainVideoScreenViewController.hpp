@@ -18,6 +18,8 @@ namespace fleet {
 
 class ActionFactory;
 class AnalyticsProvider;
+class CameraSettingsViewController;
+class DataStorage;
 class DispatchQueue;
 class LiveCamerasViewController;
 class Localization;
@@ -50,8 +52,10 @@ struct VideoScreenServices {
     std::shared_ptr<VideoServiceClient> client;
     std::shared_ptr<CameraVisibilityStore> visibility;
     std::shared_ptr<AnalyticsProvider> analytics;
-    // The Remote API calls of the camera screens (settings, channel mask).
+    // The Remote API calls of the camera screens (settings, channel mask), and the store the
+    // unit's channel mask is kept in once the server took it.
     std::shared_ptr<const ActionFactory> actions;
+    std::shared_ptr<DataStorage> storage;
     // The segments of the archive, made the first time their segment is chosen; a segment
     // without a maker is not offered.
     std::function<std::shared_ptr<ViewController>(MainVideoScreenViewController&screen)> makePlayback, makeFiles;
@@ -90,8 +94,6 @@ public:
     // The recorded video as a screen of its own, pushed by the router: the playback segment
     // opens it when there is no playback segment screen. Set before the view loads.
     std::function<void()> openPlayback;
-    // The camera settings screen for the unit, pushed by the router.
-    std::function<void(MainVideoScreenViewController&)> openVideoSettings;
     // A camera screen wrote the unit's settings: the list reads them again.
     std::function<void()> didChangeVideoSettings;
     // The list read the unit's settings again: every segment hears them.
@@ -99,6 +101,9 @@ public:
 
     // The visibility panel over this screen (the live grid's map and cameras).
     void openCameraVisibility();
+    // The camera settings, pushed on the stack; their writes reach the list once answered.
+    void openCameraSettings();
+    std::shared_ptr<CameraSettingsViewController> cameraSettings() const { return settingsScreen_.lock(); }
 
     QPointer<QWidget> segmentBar;
     QPointer<CustomSegmentedControl> segmentedControl;
@@ -123,6 +128,8 @@ private:
     std::shared_ptr<ViewController> currentChild() const;
     void updateHeaderButtons();
     void layout();
+    void settingsWritten(bool accepted);
+    std::function<void(bool)> settingsAnswer();
 
     const VideoScreenServices services_;
     VideoUnit unit_;
@@ -133,6 +140,7 @@ private:
     std::shared_ptr<LiveCamerasModel> liveModel_;
     // The store's answer to the visibility panel last opened.
     ObservationToken visibilityToken_;
+    std::weak_ptr<CameraSettingsViewController> settingsScreen_;
     bool appeared_ = false;
 };
 

@@ -215,6 +215,10 @@ void FleetServer::videoRoutes()
         server_->Get("/sim/video-media", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(json{{"ready", videoMedia_ && videoMedia_->ready()}}.dump(), "application/json");
         });
+    // A remote configuration that offers the camera settings.
+    server_->Get("/remote-config", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(json{{"is_need_to_show_cameras_visibility_settings", true}}.dump(), "application/json");
+    });
 
     server_->Get(R"(/v1/streams/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (!videoAuthorised(req, res))
