@@ -8,6 +8,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "Video/VideoServiceClient.hpp"
 #include "Video/Views/ClipSaveViewController.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
 #include "Video/Views/PlaybackRequestViewController.hpp"
 #include "Video/Views/VideoUnitsListViewController.hpp"
 
@@ -50,16 +51,17 @@ protected:
         if (!cell)
             return nullptr;
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
-        std::shared_ptr<VideoUnitPlaceholderViewController> unit;
+        std::shared_ptr<MainVideoScreenViewController> unit;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                unit = std::dynamic_pointer_cast<VideoUnitPlaceholderViewController>(top());
+                unit = std::dynamic_pointer_cast<MainVideoScreenViewController>(top());
                 return unit && unit->view()->isVisible() && !controller->navigation()->isTransitioning();
             },
             5000));
-        if (!unit || !unit->playbackButton)
+        // The playback segment opens the recorded video.
+        if (!unit || unit->segments().size() < 2 || unit->segments()[1] != VideoScreenSegment::playback)
             return nullptr;
-        QTest::mouseClick(unit->playbackButton, Qt::LeftButton);
+        QTest::mouseClick(unit->segmentedControl->buttons()[1], Qt::LeftButton);
         std::shared_ptr<PlaybackRequestViewController> request;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {

@@ -13,6 +13,7 @@
 #include "Video/Views/ClipSaveViewController.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMediaPlayer>

@@ -9,8 +9,9 @@ namespace {
 class VideoUnitsListRouter final : public VideoUnitsListRouterInput {
 public:
     VideoUnitsListRouter(VideoScreenServices services,
-                         std::function<std::shared_ptr<NavigationController>()> navigation)
-        : services_(std::move(services)), navigation_(std::move(navigation))
+                         std::function<std::shared_ptr<NavigationController>()> navigation,
+                         std::function<PlaybackScreenServices()> playback)
+        : services_(std::move(services)), navigation_(std::move(navigation)), playback_(std::move(playback))
     {
     }
     void openVideoScreen(const VideoUnit& unit, bool isEditSettingsAvailable) override
