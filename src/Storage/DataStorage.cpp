@@ -669,7 +669,21 @@ void DataStorage::setLastGeofences(std::vector<std::pair<std::int64_t, std::vect
     }
     write(
         [byUnit = std::move(byUnit)](Transaction& transaction) {
+            // A unit found in no geofence that was in none before, as most units are after
+            // each move, is neither read nor written: the stored lists are read at once first.
+            std::vector<std::int64_t> ids;
+            ids.reserve(byUnit.size());
+            for (const auto& entry : byUnit)
+                ids.push_back(entry.first);
+            std::unordered_set<std::int64_t> holding;
+            transaction.propertyTexts(RlmUnit::className, ids, "lastGeofences",
+                                      [&](std::int64_t id, std::string_view text) {
+                                          if (text != "[]" && text != "null")
+                                              holding.insert(id);
+                                      });
             for (const auto& [unitId, geofences] : byUnit) {
+                if (geofences.empty() && !holding.contains(unitId))
+                    continue;
                 auto unit = transaction.object(RlmUnit::className, unitId);
                 if (!unit)
                     continue;

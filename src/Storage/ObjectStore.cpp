@@ -483,6 +483,13 @@ Transaction::properties(std::string_view className, const std::vector<std::int64
     return connection_.properties(className, keys, property);
 }
 
+void Transaction::propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys,
+                                std::string_view property,
+                                const std::function<void(std::int64_t key, std::string_view text)>& each)
+{
+    connection_.propertyTexts(className, keys, property, each);
+}
+
 void Transaction::remove(const Object& object)
 {
     connection_.remove(object.className, object.oid);

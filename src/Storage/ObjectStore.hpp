@@ -380,6 +380,9 @@ public:
     // statement, by key; keys that no object has are left out.
     std::unordered_map<std::int64_t, Json> properties(std::string_view className, const std::vector<std::int64_t>& keys,
                                                       std::string_view property);
+    // The same as stored texts, handed to `each(key, text)` as read (see `Store::propertyTexts`).
+    void propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property,
+                       const std::function<void(std::int64_t key, std::string_view text)>& each);
     void remove(const Object& object);
     void removeAll(std::string_view className);
     void removeAll();
