@@ -1,6 +1,7 @@
 // The rules screen's data side over a real store file and a loopback server, its presenter
 // with a recording screen, and the rule editor's saves and item look-up.
 #include "Notifications/EditNotificationInteractor.hpp"
+#include "Notifications/NotificationRuleRequests.hpp"
 #include "Notifications/NotificationSettingsInteractor.hpp"
 #include "Notifications/NotificationSettingsModule.hpp"
 

@@ -8,6 +8,7 @@
 namespace fleet {
 namespace {
 
+using test::Received;
 using test::ScriptedReply;
 using namespace std::chrono_literals;
 

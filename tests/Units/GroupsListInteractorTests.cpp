@@ -2,6 +2,10 @@
 
 #include "Units/GroupsList/GroupsListInteractor.hpp"
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 namespace fleet {
 namespace {
 
