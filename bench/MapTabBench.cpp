@@ -198,7 +198,7 @@ int main(int argc, char** argv)
             alert->dismiss(false);
         services.appInfo().setCanAutomaticallyChangeSettingsOnMap(false);
         if (!std::getenv("MAP_TAB_BENCH_UNGROUPED")) {
-            controller->maps().factory().services.settingsWriter->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
+            controller->maps().factory().services.settingsService->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
             QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 20000);
         }
         QTest::qWait(1500);
