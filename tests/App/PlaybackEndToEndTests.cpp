@@ -143,7 +143,9 @@ TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsS
     if (player->model()->state() == PlaybackState::play)
         QTest::keyClick(timeline, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->model()->state() != PlaybackState::play; }, 5000));
-    player->model()->movePosition(stretches[gapAfter + 1].start + 40);
+    // Inside the last whole recording: the newest one runs only up to the time asked, so a
+    // position in it may leave the clip no room after it.
+    player->model()->movePosition(stretches[gapAfter].start + 40);
     timeline->setValue(player->model()->position());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return timeline->isSavingAvailable() && player->saveButton->isEnabled(); }, 5000));
