@@ -41,8 +41,9 @@ echo '{"0.1.0": true, "AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' 
 FLEET_SIM_SERVER="$work/sim-server" "$app" --demo >"$work/app.out" 2>&1 &
 pid=$!
 # Waits are for what the log says, long enough for a machine loaded many times over.
+# The question and the drawing come in either order: the markers are made off the main queue.
 for _ in $(seq 1800); do
-  log | grep -q -F "map: asking to group" && break
+  log | grep -q -F "map: asking to group" && log | grep -q -F "map: 1000 units shown" && break
   kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; cat "$work/app.out" >&2; exit 1; }
   sleep 0.1
 done
