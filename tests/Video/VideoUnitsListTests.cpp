@@ -6,6 +6,7 @@
 #include "Platform/Localization.hpp"
 #include "Units/EditList/ItemsManager.hpp"
 #include "Video/VideoUnitsList.hpp"
+#include "Video/VideoUnitsSelection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -269,9 +270,23 @@ TEST_F(VideoUnitsListTest, AnOpenedUnitThatIsNoLongerMonitoredIsKeptLiveUntilThe
     // A new monitored list while the unit's screens are open keeps it live again.
     others.erase(u0 + 20);
     applied = false;
+    const auto sent = sim.requests().size();
     manager->setMonitoredItems(others, {}, [&] { applied = true; });
     ASSERT_TRUE(main->pumpUntil([&] { return applied && !interactor->isMonitored(u0 + 20) && kept.size() == 2; }, 30s));
     EXPECT_EQ(kept.back(), std::pair(u0 + 18, true));
+    // The keeping call and the release below travel apart: the release is asked only once the
+    // server has the keeping call, as a user returning to the list would.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto all = sim.requests();
+            return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end(), [&](const auto& r) {
+                const auto body = r.params.dump();
+                return body.find("update_data_flags") != std::string::npos &&
+                       body.find(std::to_string(openedVideoUnitFlags)) != std::string::npos &&
+                       body.find(std::to_string(u0 + 18)) != std::string::npos;
+            });
+        },
+        30s));
 
     presenter->viewWillAppear();
     ASSERT_TRUE(eventually([&] { return sim.subscribedFlags(sid)[u0 + 18] == 0x11; }, 30s));
