@@ -6,6 +6,7 @@
 #include "Storage/DataStorage.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace fleet {
@@ -16,10 +17,21 @@ using ZoneIds = std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>;
 
 } // namespace
 
-// One look-up: its chunks fan in, then the completions waiting for it run.
+// One look-up: its chunks fan in, what they found is written in one transaction, then the
+// completions waiting for it run. One write per look-up, not two per chunk: each commit is a
+// change of the live fleet, a new snapshot and a repaint of the screens that show it.
 struct UnitPlaceLookup::Run {
     DispatchGroup group;
     std::vector<std::function<void()>> completions;
+    std::mutex mutex;
+    UnitAddresses addresses;
+    std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences;
+
+    void addGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit)
+    {
+        std::lock_guard lock(mutex);
+        std::move(byUnit.begin(), byUnit.end(), std::back_inserter(geofences));
+    }
 };
 
 // The units of one chunk in order, and what their geofence queries answered, slot by slot.
@@ -153,7 +165,7 @@ void UnitPlaceLookup::start(std::vector<Unit> units, std::vector<std::function<v
     // Each chunk holds the run twice: for its addresses and for its geofences.
     for (std::size_t i = 0; i < chunks.size() * 2; ++i)
         run->group.enter();
-    run->group.notify(queue_, [self = shared_from_this(), run] { self->finish(run); });
+    run->group.notify(queue_, [self = shared_from_this(), run] { self->write(run); });
     for (auto& chunk : chunks)
         lookUpChunk(run, chunk, settings, resourceIds);
 }
@@ -163,25 +175,20 @@ void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_p
 {
     const auto& actions = *dependencies_.actions;
     std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
-    // The addresses are written whatever became of the service, unless it was closed: they are
-    // the server's answer.
-    makeGisGeocodeRequest(
-        actions, chunk->points, settings,
-        [weak, run, chunk, storage = dependencies_.storage](const std::optional<std::vector<std::string>>& texts) {
-            const auto self = weak.lock();
-            const auto use = self ? self->use() : Use(nullptr);
-            if (self && !use)
-                return run->group.leave();
-            if (texts && !texts->empty()) {
-                const auto count = std::min(texts->size(), chunk->ids.size());
-                std::vector<std::int64_t> ids(chunk->ids.begin(),
-                                              chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
-                std::vector<std::string> addresses(texts->begin(), texts->begin() + static_cast<std::ptrdiff_t>(count));
-                storage->setLastAddresses(std::move(ids), std::move(addresses), [run](bool) { run->group.leave(); });
-            } else {
-                run->group.leave();
-            }
-        })
+    // The addresses are kept for the look-up's write.
+    makeGisGeocodeRequest(actions, chunk->points, settings,
+                          [run, chunk](const std::optional<std::vector<std::string>>& texts) {
+                              if (texts && !texts->empty()) {
+                                  const auto count = std::min(texts->size(), chunk->ids.size());
+                                  std::lock_guard lock(run->mutex);
+                                  auto& kept = run->addresses;
+                                  kept.unitIds.insert(kept.unitIds.end(), chunk->ids.begin(),
+                                                      chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
+                                  kept.addresses.insert(kept.addresses.end(), texts->begin(),
+                                                        texts->begin() + static_cast<std::ptrdiff_t>(count));
+                              }
+                              run->group.leave();
+                          })
         ->execute();
 
     std::vector<std::shared_ptr<NetworkRequestAction>> queries;
@@ -224,10 +231,9 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
             }
         }
     }
-    auto storage = dependencies_.storage;
     if (wanted.empty()) {
-        storage->setLastGeofences(std::move(cleared), [run](bool) { run->group.leave(); });
-        return;
+        run->addGeofences(std::move(cleared));
+        return run->group.leave();
     }
     std::vector<std::shared_ptr<NetworkRequestAction>> requests;
     for (auto& [resource, ids] : wanted) {
@@ -242,40 +248,57 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
                                               }));
     }
     dependencies_.actions
-        ->makeBatchAction(std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
-                          [weak = weak_from_this(), run, chunk, storage,
-                           cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
-                              const auto self = weak.lock();
-                              const auto use = self ? self->use() : Use(nullptr);
-                              if (self && !use)
-                                  return run->group.leave();
-                              auto byUnit = std::move(cleared);
-                              {
-                                  std::lock_guard lock(chunk->mutex);
-                                  for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
-                                      if (!chunk->zones[i] || chunk->zones[i]->empty())
-                                          continue;
-                                      std::vector<Geofence> inside;
-                                      bool complete = true;
-                                      for (const auto& [resource, ids] : *chunk->zones[i]) {
-                                          auto found = chunk->zoneData.find(resource);
-                                          if (found == chunk->zoneData.end()) {
-                                              complete = false;
-                                              break;
-                                          }
-                                          for (const auto& geofence : found->second)
-                                              if (std::find(ids.begin(), ids.end(), geofence.id) != ids.end())
-                                                  inside.push_back(geofence);
-                                      }
-                                      // A resource that did not answer leaves the unit's geofences unknown,
-                                      // not empty: it keeps the ones it had.
-                                      if (complete)
-                                          byUnit.emplace_back(chunk->ids[i], std::move(inside));
-                                  }
-                              }
-                              storage->setLastGeofences(std::move(byUnit), [run](bool) { run->group.leave(); });
-                          })
+        ->makeBatchAction(
+            std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
+            [run, chunk, cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+                auto byUnit = std::move(cleared);
+                {
+                    std::lock_guard lock(chunk->mutex);
+                    for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
+                        if (!chunk->zones[i] || chunk->zones[i]->empty())
+                            continue;
+                        std::vector<Geofence> inside;
+                        bool complete = true;
+                        for (const auto& [resource, ids] : *chunk->zones[i]) {
+                            auto found = chunk->zoneData.find(resource);
+                            if (found == chunk->zoneData.end()) {
+                                complete = false;
+                                break;
+                            }
+                            for (const auto& geofence : found->second)
+                                if (std::find(ids.begin(), ids.end(), geofence.id) != ids.end())
+                                    inside.push_back(geofence);
+                        }
+                        // A resource that did not answer leaves the unit's geofences unknown,
+                        // not empty: it keeps the ones it had.
+                        if (complete)
+                            byUnit.emplace_back(chunk->ids[i], std::move(inside));
+                    }
+                }
+                run->addGeofences(std::move(byUnit));
+                run->group.leave();
+            })
         ->execute();
+}
+
+void UnitPlaceLookup::write(const std::shared_ptr<Run>& run)
+{
+    const auto use = this->use();
+    if (!use)
+        return;
+    UnitAddresses addresses;
+    std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences;
+    {
+        std::lock_guard lock(run->mutex);
+        addresses = std::move(run->addresses);
+        geofences = std::move(run->geofences);
+    }
+    if (addresses.unitIds.empty() && geofences.empty())
+        return finish(run);
+    // The answers are written whatever became of the service, unless it was closed: they are
+    // the server's.
+    dependencies_.storage->setLastPlaces(std::move(addresses), std::move(geofences),
+                                         [self = shared_from_this(), run](bool) { self->finish(run); });
 }
 
 void UnitPlaceLookup::finish(const std::shared_ptr<Run>& run)

@@ -51,7 +51,8 @@ struct UnitPlaceLookupDependencies {
 // into the one look-up that follows.
 //
 // Every failure is local: a chunk whose geocoder request fails keeps its addresses, a unit
-// whose geofence query fails keeps its geofences.
+// whose geofence query fails keeps its geofences. What a look-up found is written once all of
+// its chunks answered, in one transaction.
 //
 // Threads: call from any thread; replies are handled on the performer's queue, writes run on
 // the store's queue, `completion` runs on the performer's queue or the caller's thread.
@@ -91,6 +92,7 @@ private:
     void lookUpChunk(const std::shared_ptr<Run>& run, std::shared_ptr<Chunk> chunk, const GeocoderSettings& settings,
                      const std::vector<std::int64_t>& resourceIds);
     void lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Chunk>& chunk);
+    void write(const std::shared_ptr<Run>& run);
     void finish(const std::shared_ptr<Run>& run);
 
     const UnitPlaceLookupDependencies dependencies_;

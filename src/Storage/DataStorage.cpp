@@ -618,16 +618,7 @@ void DataStorage::observeGroupObject(std::int64_t id, std::vector<ChangeKey<Grou
 void DataStorage::setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses,
                                    WriteCompletion completion)
 {
-    write(
-        [unitIds = std::move(unitIds), addresses = std::move(addresses)](Transaction& transaction) {
-            // The address is a column of its own: written by key, the unit left unread. A unit
-            // listed twice takes its first address.
-            std::unordered_set<std::int64_t> written;
-            for (size_t i = 0; i < unitIds.size() && i < addresses.size(); ++i)
-                if (written.insert(unitIds[i]).second)
-                    RlmUnit::writeLastAddress(transaction, unitIds[i], addresses[i]);
-        },
-        std::move(completion));
+    setLastPlaces({std::move(unitIds), std::move(addresses)}, {}, std::move(completion));
 }
 
 void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ignition> ignitions,
@@ -667,37 +658,66 @@ void DataStorage::setLastGeofences(std::vector<std::pair<std::int64_t, std::vect
             completion(true);
         return;
     }
+    setLastPlaces({}, std::move(byUnit), std::move(completion));
+}
+
+namespace {
+
+// The address is a column of its own: written by key, the unit left unread. A unit listed
+// twice takes its first address.
+void writeLastAddresses(Transaction& transaction, const UnitAddresses& addresses)
+{
+    std::unordered_set<std::int64_t> written;
+    for (size_t i = 0; i < addresses.unitIds.size() && i < addresses.addresses.size(); ++i)
+        if (written.insert(addresses.unitIds[i]).second)
+            RlmUnit::writeLastAddress(transaction, addresses.unitIds[i], addresses.addresses[i]);
+}
+
+void writeLastGeofences(Transaction& transaction,
+                        const std::vector<std::pair<std::int64_t, std::vector<Geofence>>>& byUnit)
+{
+    if (byUnit.empty())
+        return;
+    // A unit found in no geofence that was in none before, as most units are after each move,
+    // is neither read nor written: the stored lists are read at once first.
+    std::vector<std::int64_t> ids;
+    ids.reserve(byUnit.size());
+    for (const auto& entry : byUnit)
+        ids.push_back(entry.first);
+    std::unordered_set<std::int64_t> holding;
+    transaction.propertyTexts(RlmUnit::className, ids, "lastGeofences", [&](std::int64_t id, std::string_view text) {
+        if (text != "[]" && text != "null")
+            holding.insert(id);
+    });
+    for (const auto& [unitId, geofences] : byUnit) {
+        if (geofences.empty() && !holding.contains(unitId))
+            continue;
+        auto unit = transaction.object(RlmUnit::className, unitId);
+        if (!unit)
+            continue;
+        for (const auto& old : transaction.linked(*unit, "lastGeofences"))
+            transaction.remove(old);
+        unit = transaction.object(RlmUnit::className, unitId);
+        std::vector<NewObject> copies;
+        // Copies kept for units never show among a resource's geofences.
+        for (const auto& geofence : geofences)
+            copies.push_back(RlmGeofence::init(geofence, false));
+        unit->props["lastGeofences"] = Json::array();
+        appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
+        transaction.update(*unit);
+    }
+}
+
+} // namespace
+
+void DataStorage::setLastPlaces(UnitAddresses addresses,
+                                std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences,
+                                WriteCompletion completion)
+{
     write(
-        [byUnit = std::move(byUnit)](Transaction& transaction) {
-            // A unit found in no geofence that was in none before, as most units are after
-            // each move, is neither read nor written: the stored lists are read at once first.
-            std::vector<std::int64_t> ids;
-            ids.reserve(byUnit.size());
-            for (const auto& entry : byUnit)
-                ids.push_back(entry.first);
-            std::unordered_set<std::int64_t> holding;
-            transaction.propertyTexts(RlmUnit::className, ids, "lastGeofences",
-                                      [&](std::int64_t id, std::string_view text) {
-                                          if (text != "[]" && text != "null")
-                                              holding.insert(id);
-                                      });
-            for (const auto& [unitId, geofences] : byUnit) {
-                if (geofences.empty() && !holding.contains(unitId))
-                    continue;
-                auto unit = transaction.object(RlmUnit::className, unitId);
-                if (!unit)
-                    continue;
-                for (const auto& old : transaction.linked(*unit, "lastGeofences"))
-                    transaction.remove(old);
-                unit = transaction.object(RlmUnit::className, unitId);
-                std::vector<NewObject> copies;
-                // Copies kept for units never show among a resource's geofences.
-                for (const auto& geofence : geofences)
-                    copies.push_back(RlmGeofence::init(geofence, false));
-                unit->props["lastGeofences"] = Json::array();
-                appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
-                transaction.update(*unit);
-            }
+        [addresses = std::move(addresses), geofences = std::move(geofences)](Transaction& transaction) {
+            writeLastAddresses(transaction, addresses);
+            writeLastGeofences(transaction, geofences);
         },
         std::move(completion));
 }

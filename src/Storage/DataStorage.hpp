@@ -65,6 +65,12 @@ struct MonitoredItems {
 // The session's item kind of each server class code, read once per batch.
 using ClassCodeMap = std::function<std::map<std::int64_t, ItemTypes>()>;
 
+// Addresses of units, slot by slot: the address of `unitIds[i]` is `addresses[i]`.
+struct UnitAddresses {
+    std::vector<std::int64_t> unitIds;
+    std::vector<std::string> addresses;
+};
+
 // The storage service of the main store, a cache of the signed-in session's items: it is
 // emptied when the service is created and at logout.
 //
@@ -149,6 +155,10 @@ public:
     // Gives each unit of `unitIds` the address at the same position.
     void setLastAddresses(std::vector<std::int64_t> unitIds, std::vector<std::string> addresses,
                           WriteCompletion completion = {});
+    // Both of the above in one transaction, so that the fleet takes a round of place look-ups
+    // as one change: the addresses first, then the geofences.
+    void setLastPlaces(UnitAddresses addresses, std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences,
+                       WriteCompletion completion = {});
     // On the caller's thread; false when the write was not committed.
     bool setDrivers(std::int64_t unitId, const std::vector<Driver>& drivers);
     bool setTrailers(std::int64_t unitId, const std::vector<Trailer>& trailers);

@@ -1,6 +1,7 @@
 #include "SimulatedFleetSupport.hpp"
 
 #include "FleetModel.hpp"
+#include "Storage/RlmUnit.hpp"
 
 using namespace fleet;
 using namespace fleet::test;
@@ -81,13 +82,45 @@ protected:
 
 } // namespace
 
-TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundred)
+TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundredAndAreWrittenInOneChange)
 {
     auto units = storedUnits(0, 250, [&](int i) {
         return i % 2 ? centreOf(1 + i % 5) : std::pair{51.0 + i * 0.001, 10.0};
     });
+    // Every change of the units the look-up makes, as an observer of the fleet sees them.
+    std::mutex mutex;
+    std::vector<std::set<std::int64_t>> changes;
+    ObservationToken token;
+    auto store = std::shared_ptr<Store>(storage->openStore());
+    DataStorage::resultThread()->sync([&] {
+        token = store->observeChanges(RlmUnit::className, Query().sortedBy("id"), [&](const CollectionChange& change) {
+            if (change.kind != CollectionChange::Kind::update || change.modifications.empty())
+                return;
+            std::set<std::int64_t> ids;
+            for (int at : change.modifications)
+                ids.insert(
+                    json::read(change.objects.at(static_cast<std::size_t>(at)).props, "id", json::int64).value());
+            std::lock_guard lock(mutex);
+            changes.push_back(std::move(ids));
+        });
+    });
     auto lookup = makeLookup();
     lookUp(*lookup, units);
+    // The whole look-up, addresses and geofences of all three chunks, is one change.
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::lock_guard lock(mutex);
+            std::set<std::int64_t> seen;
+            for (const auto& ids : changes)
+                seen.insert(ids.begin(), ids.end());
+            return seen.size() == units.size();
+        },
+        30s));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(changes.size(), 1u);
+    }
+    DataStorage::resultThread()->sync([&] { token.reset(); });
 
     std::vector<std::size_t> coordinates;
     for (const auto& request : sim.requests("gis_geocode")) {
