@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 
 namespace fleet {
@@ -166,8 +167,11 @@ TEST_F(VideoServiceClientTest, ClipsAreListedSavedAndDeleted)
     Results<std::vector<VideoFile>> listed;
     client->files(unit, 0, 4e9, listed.handler());
     const auto files = listed.wait().value();
-    ASSERT_EQ(files.size(), 24u); // twelve events, two cameras each
-    EXPECT_EQ(removeDuplicateFiles(files).size(), 12u);
+    // 102 events of two or three cameras, some clips with two tags: a record per tag.
+    ASSERT_EQ(files.size(), 284u);
+    EXPECT_EQ(removeDuplicateFiles(files).size(), 102u);
+    const auto firstFileTags =
+        std::count_if(files.begin(), files.end(), [&](const VideoFile& f) { return f.url == files[0].url; });
 
     Results<bool> deleted;
     client->deleteFile(unit, videoFileName(files[0].url), deleted.handler());
@@ -185,7 +189,7 @@ TEST_F(VideoServiceClientTest, ClipsAreListedSavedAndDeleted)
     Results<std::vector<VideoFile>> after;
     client->files(unit, 0, 4e9, after.handler());
     const auto now = after.wait().value();
-    EXPECT_EQ(now.size(), 23u);
+    EXPECT_EQ(now.size(), files.size() - static_cast<std::size_t>(firstFileTags) + 1);
     EXPECT_EQ(now.back().cameraNumber, 3);
     EXPECT_EQ(now.back().eventTime, 1800000100);
 

@@ -1,7 +1,7 @@
 // The simulated video service, on the fleet server's own address: live and playback streams
 // that stay pending for a few queries before their link is a playlist (live) or "redirect_me"
-// (playback, answered with a 302 to the playlist), a unit's saved clips over the last days,
-// saving and deleting clips. Every call needs a token the Remote API made for the video
+// (playback, answered with a 302 to the playlist), a unit's saved clips over the last 60 days,
+// saving and deleting clips (a fault switch per file). Every call needs a token the Remote API made for the video
 // service ("token/update"); the others answer 401. Faults of the operation "video" apply.
 #include "FleetServer.hpp"
 
@@ -156,7 +156,9 @@ bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response
         log_.push_back({"video",
                         {{"request", req.method + " " + req.path},
                          {"cha_n", req.get_param_value("cha_n")},
-                         {"time", req.get_param_value("time")}}});
+                         {"time", req.get_param_value("time")},
+                         {"time_from", req.get_param_value("time_from")},
+                         {"time_to", req.get_param_value("time_to")}}});
     }
     if (applyFault({"video"}, res))
         return false;
@@ -173,15 +175,28 @@ std::vector<FleetServer::VideoClip>& FleetServer::videoClipsLocked(std::int64_t 
 {
     auto [clips, added] = videoClips_.try_emplace(unitId);
     if (added) {
-        // Two cameras' clips of an event every six hours over the last three days.
+        // An event every 14 hours over the last 60 days, the oldest first: each camera's clip a
+        // file of its own (two cameras, every third event three), tagged with one kind or two;
+        // every fourth event's clips carry no name.
+        static const char* const kinds[] = {"alarm", "speed", "geozone", "msg_param", "sensor_value", "unknown"};
         const double now = clockLocked();
-        for (int k = 1; k <= 12; ++k) {
-            const double eventTime = std::floor(now) - k * 6 * 3600;
-            const std::string name = "clip-" + std::to_string(unitId) + "-" + std::to_string(k) + ".mp4";
-            clips->second.push_back({name,
-                                     eventTime,
-                                     {clipTag(eventTime, 1, k % 2 ? "alarm" : "speed", 20),
-                                      clipTag(eventTime, 2, k % 2 ? "alarm" : "speed", 20)}});
+        constexpr int events = 102;
+        for (int k = events; k >= 1; --k) {
+            const double eventTime = std::floor(now) - k * 14 * 3600;
+            const int cameras = k % 3 == 0 ? 3 : 2;
+            for (int camera = 1; camera <= cameras; ++camera) {
+                const std::string name =
+                    "clip-" + std::to_string(unitId) + "-" + std::to_string(k) + "-" + std::to_string(camera) + ".mp4";
+                // A third camera's clip is filed under another kind than the event's first two.
+                const char* kind = kinds[(k + (camera == 3 ? 2 : 0)) % 6];
+                json tags = json::array({clipTag(eventTime, camera, kind, 20 - camera)});
+                if (k % 5 == 0)
+                    tags.push_back(clipTag(eventTime, camera, kinds[(k + 1) % 6], 20 - camera));
+                if (k % 4 != 0)
+                    for (auto& tag : tags)
+                        tag["name"] = "Event " + std::to_string(k);
+                clips->second.push_back({name, eventTime, std::move(tags)});
+            }
         }
     }
     return clips->second;
@@ -368,6 +383,9 @@ void FleetServer::videoRoutes()
             return;
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
+        // Each file's deletion has a fault switch of its own: the operation "video-delete:<name>".
+        if (applyFault({"video-delete:" + name}, res))
+            return;
         std::lock_guard lock(mutex_);
         auto& clips = videoClipsLocked(unit);
         const auto before = clips.size();
