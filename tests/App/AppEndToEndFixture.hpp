@@ -161,7 +161,7 @@ protected:
     }
     void waitForTabs()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, longWait))
+        ASSERT_TRUE(QTest::qWaitFor([this] { return mainTabs() && !mainTabs()->tabScreens().empty(); }, tabsWait))
             << "the main tabs did not open";
         settle();
         activate();
@@ -382,6 +382,8 @@ protected:
     // How long a step may take on a loaded two-core machine: a deadline for a condition that
     // comes, never a pause.
     static constexpr int longWait = 60000;
+    // How long the sign-in may take to show the tabs: a fixture of a large fleet waits longer.
+    int tabsWait = longWait;
 
     std::vector<std::string> serverOptions_{"--control"};
     DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), serverOptions_};

@@ -71,7 +71,9 @@ double turnLimitMs()
 
 class DesktopSpeedEndToEndTest : public AppEndToEndTest {
 protected:
-    DesktopSpeedEndToEndTest() : AppEndToEndTest({"--units", "10000", "--monitored", "10000"}) {}
+    // Ten thousand units take a loaded two-core machine over a minute to sign in with and load.
+    static constexpr int fleetWait = 3 * longWait;
+    DesktopSpeedEndToEndTest() : AppEndToEndTest({"--units", "10000", "--monitored", "10000"}) { tabsWait = fleetWait; }
 
     std::shared_ptr<UnitsListViewController> unitsList() const
     {
@@ -118,12 +120,12 @@ protected:
 TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWithTenThousandUnits)
 {
     signIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services->liveFleet()->snapshot()->units().size() == 10000; }, longWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->liveFleet()->snapshot()->units().size() == 10000; }, fleetWait))
         << "the fleet did not load";
     const int index = tabIndex(TabContentType::monitoring);
     ASSERT_GE(index, 0);
     QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return unitsList() && unitsList()->rows()->size() == 10000; }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return unitsList() && unitsList()->rows()->size() == 10000; }, fleetWait));
     settle();
 
     // A right click on a row: the row's menu, anchored at the pointer. The first menu of the
