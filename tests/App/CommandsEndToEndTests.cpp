@@ -253,10 +253,13 @@ TEST_F(CommandsEndToEndTest, AGroupsListNamesTheUnitsThatLackACommandAndSendsToT
         30000));
     edit->tableView()->chooseRow({0, 0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return (*edit->rows())[0].isSelected; }, 5000));
+    // The save waits for the server and for the monitoring to announce the new list: slow on a
+    // busy machine.
     QTest::keyClick(edit->tableView(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != edit && !controller->navigation()->isTransitioning(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return top() != edit && !controller->navigation()->isTransitioning(); }, longWait));
     edit.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return groupsList() && groupsList()->groups().size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groupsList() && groupsList()->groups().size() == 1; }, longWait));
     activate();
 
     // The group's sheet by the menu key on its row, then "Send command".
