@@ -13,7 +13,6 @@
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace fleet {
@@ -145,7 +144,7 @@ private:
     EditNotificationViewController& screen_;
 };
 
-EditNotificationViewController::EditNotificationViewController(const Localization& texts) : texts_(texts) {}
+EditNotificationViewController::EditNotificationViewController(const Localization& texts) : RuleScreen(texts) {}
 
 EditNotificationViewController::~EditNotificationViewController() = default;
 
@@ -158,22 +157,7 @@ void EditNotificationViewController::viewDidLoad()
 void EditNotificationViewController::setupView()
 {
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    auto palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    headerView = new HeaderView(texts_, root);
-    headerView->setFixedHeight(HeaderView::headerHeight);
-    headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->backButton->show();
-    headerView->saveButton->show();
-    addShadow(*headerView, namedQColor("light_gray_4"), {0, 3}, 1, 9);
-    column->addWidget(headerView);
+    auto& column = addFrame(Qt::white, {.title = {}, .saveShown = true, .shadowed = true});
 
     rows_ = std::make_shared<Rows>(*this);
     tableView = new TableView(TableView::Style::plain, root);
@@ -202,15 +186,9 @@ void EditNotificationViewController::setupView()
         flipSwitch(*current);
         return true;
     });
-    column->addWidget(tableView, 1);
+    column.addWidget(tableView, 1);
 
-    auto* save = new QShortcut(QKeySequence::Save, root);
-    save->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(save, &QShortcut::activated, root, [this] {
-        if (headerView && headerView->saveButton->isVisible() && output)
-            output->didTapSave();
-    });
-
+    addSaveShortcut();
     installLoadingView(*root, texts_);
     closeOnEscape();
 }
@@ -262,24 +240,6 @@ void EditNotificationViewController::showQuestion(const std::string& title, cons
 void EditNotificationViewController::showError(const std::string& message)
 {
     showRuleErrorStrip(*view(), errorView, message);
-}
-
-void EditNotificationViewController::didPressBackButton(HeaderView&)
-{
-    if (output)
-        output->didTapBack();
-}
-
-void EditNotificationViewController::didPressSaveButton(HeaderView&)
-{
-    if (output)
-        output->didTapSave();
-}
-
-void EditNotificationViewController::cancelFromKeyboard()
-{
-    if (output)
-        output->didTapBack();
 }
 
 } // namespace fleet

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/EditNotificationModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -23,9 +22,8 @@ class Localization;
 // event-registration switch and the red delete row. A click or Enter on a row does what a tap
 // does, Space also flips the switch, Ctrl+S saves, Escape goes back. A failed request shows its
 // error under the header. Main queue only.
-class EditNotificationViewController final : public ViewController,
+class EditNotificationViewController final : public RuleScreen<EditNotificationPresenter>,
                                              public EditNotificationViewInput,
-                                             public HeaderViewDelegate,
                                              public ViewLoaderContainer {
 public:
     static constexpr int rowHeight = 52;
@@ -34,8 +32,6 @@ public:
 
     explicit EditNotificationViewController(const Localization& texts);
     ~EditNotificationViewController() override;
-
-    std::shared_ptr<EditNotificationPresenter> output;
 
     // EditNotificationViewInput
     void setupView() override;
@@ -51,13 +47,6 @@ public:
                       const std::string& yesTitle, std::function<void(bool)> completion) override;
     void showError(const std::string& text) override;
 
-    // HeaderViewDelegate
-    void didPressBackButton(HeaderView&) override;
-    void didPressSaveButton(HeaderView&) override;
-
-    void cancelFromKeyboard() override;
-
-    QPointer<HeaderView> headerView;
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::vector<std::vector<EditNotificationViewModel>>& viewModels() const { return viewModels_; }
@@ -71,7 +60,6 @@ private:
     class Rows;
     void flipSwitch(IndexPath indexPath);
 
-    const Localization& texts_;
     std::shared_ptr<Rows> rows_;
     std::vector<std::vector<EditNotificationViewModel>> viewModels_;
 };

@@ -6,20 +6,12 @@
 #include "Commons/Views/ResultBanner.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TextInputAlertController.hpp"
-#include "Commons/Views/Theme.hpp"
-#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
-#include "Platform/Qt/QtColors.hpp"
-
-#include <QShortcut>
-#include <QVBoxLayout>
 
 namespace fleet {
 
 namespace {
 
-constexpr int searchAreaHeight = 52;
-constexpr int segmentAreaHeight = 64;
 constexpr int rowHeight = 52;
 constexpr double errorBannerSeconds = 2;
 
@@ -35,13 +27,8 @@ public:
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
     {
         auto& cell = table.dequeue<CompactItemCell>(QString::fromLatin1(cellIdentifier), indexPath);
-        const QString name = QString::fromStdString(owner_.shownName(static_cast<std::size_t>(indexPath.row)));
-        cell.isEnabled = true;
-        cell.overlay->setVisible(false);
-        cell.iconImageContentView->setVisible(false);
-        cell.titleLabel->setText(name);
-        cell.setAccessibleName(name);
-        cell.updateSelection();
+        rulescreen::showCheckedItem(cell,
+                                    QString::fromStdString(owner_.shownName(static_cast<std::size_t>(indexPath.row))));
         return cell;
     }
     qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
@@ -60,7 +47,10 @@ private:
     NotificationGeofencesViewController& owner_;
 };
 
-NotificationGeofencesViewController::NotificationGeofencesViewController(const Localization& texts) : texts_(texts) {}
+NotificationGeofencesViewController::NotificationGeofencesViewController(const Localization& texts)
+    : RuleSearchScreen(texts)
+{
+}
 
 NotificationGeofencesViewController::~NotificationGeofencesViewController() = default;
 
@@ -80,94 +70,33 @@ std::string NotificationGeofencesViewController::shownName(std::size_t row) cons
 void NotificationGeofencesViewController::setupView()
 {
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    auto palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
     const QString title = QString::fromStdString(texts_.text("NOTIFICATION_GEOFENCES"));
-    root->setAccessibleName(title);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    headerView = new HeaderView(texts_, root);
-    headerView->setFixedHeight(HeaderView::headerHeight);
-    headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->titleLabel->setText(title);
-    headerView->backButton->show();
-    headerView->saveButton->setVisible(false);
+    auto& column = addFrame(Qt::white, {.title = title});
     headerView->saveButton->setAccessibleName(QString::fromStdString(texts_.text("A11Y_SAVE")));
-    column->addWidget(headerView);
-
-    // The search on the theme's colour under the header.
-    auto* searchArea = new View(root);
-    searchArea->setBackgroundColor(baseColor(*root));
-    searchArea->setFixedHeight(searchAreaHeight);
-    auto* searchRow = new QVBoxLayout(searchArea);
-    searchRow->setContentsMargins(8, 8, 8, 8);
-    searchBar = new SearchBar(texts_, searchArea);
-    searchBar->applyDefaultStyle();
-    const QString search = QString::fromStdString(texts_.text("SEARCH"));
-    searchBar->setPlaceholder(search);
-    searchBar->setAccessibleName(search);
-    searchBar->textField()->setAccessibleName(search);
-    searchBar->delegate = weakAs<SearchBarDelegate>();
-    searchRow->addWidget(searchBar);
-    addShadow(*searchArea, namedQColor("light_gray_4"), {0, 3}, 1, 9);
-    column->addWidget(searchArea);
-
-    auto* segmentArea = new View(root);
-    segmentArea->setBackgroundColor(namedQColor("light_gray_1"));
-    segmentArea->setFixedHeight(segmentAreaHeight);
-    auto* segmentRow = new QVBoxLayout(segmentArea);
-    segmentRow->setContentsMargins(16, 16, 16, 16);
-    segmentedControl = new CustomSegmentedControl(segmentArea);
-    segmentedControl->setButtonTitles({QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_IN_GEOFENCE")),
-                                       QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_OUT_GEOFENCE"))});
-    segmentedControl->delegate = weakAs<CustomSegmentedControlDelegate>();
-    segmentRow->addWidget(segmentedControl);
-    column->addWidget(segmentArea);
-
+    addSearch(column);
+    segmentedControl =
+        rulescreen::addSegmentStrip(column, *root,
+                                    {QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_IN_GEOFENCE")),
+                                     QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_OUT_GEOFENCE"))},
+                                    weakAs<CustomSegmentedControlDelegate>());
     source_ = std::make_shared<Source>(*this);
-    tableView = new TableView(TableView::Style::plain, root);
-    tableView->setAccessibleName(title);
-    tableView->setAllowsMultipleSelection(true);
-    tableView->setSeparatorColor(namedQColor("light_gray_3"));
-    tableView->setSeparatorLeftInset(0);
-    tableView->registerCell<CompactItemCell>(QString::fromLatin1(cellIdentifier));
-    tableView->setDataSource(source_);
-    tableView->setDelegate(source_);
-    column->addWidget(tableView, 1);
+    tableView =
+        rulescreen::addCheckedItemsTable(column, *root, title, QString::fromLatin1(cellIdentifier), source_, source_);
 
     installLoadingView(*root, texts_);
     closeOnEscape();
-    auto* find = new QShortcut(QKeySequence::Find, root);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(find, &QShortcut::activated, root,
-                     [this] { searchBar->textField()->setFocus(Qt::ShortcutFocusReason); });
-    auto* save = new QShortcut(QKeySequence::Save, root);
-    save->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(save, &QShortcut::activated, root, [this] {
-        if (headerView->saveButton->isVisible() && output)
-            output->didTapSave();
-    });
+    addSaveShortcut();
 }
 
 void NotificationGeofencesViewController::showRows(const std::vector<std::size_t>& shown, bool scrollToTop)
 {
     shown_ = shown;
-    const auto current = tableView->currentRow();
-    tableView->reloadData();
-    // A reload clears the table's own selection: the rows' marks set it again.
-    if (output)
-        for (std::size_t i = 0; i < shown_.size(); ++i)
-            if (shown_[i] < output->rows().size() && output->rows()[shown_[i]].isSelected)
-                tableView->selectRow({0, static_cast<int>(i)});
-    if (current && current->row < static_cast<int>(shown_.size()))
-        tableView->setCurrentRow(*current);
-    if (scrollToTop)
-        tableView->setContentOffset(0);
+    rulescreen::reloadMarkedRows(
+        *tableView, shown_.size(),
+        [this](std::size_t i) {
+            return output && shown_[i] < output->rows().size() && output->rows()[shown_[i]].isSelected;
+        },
+        scrollToTop);
 }
 
 void NotificationGeofencesViewController::showSegment(int segment)
@@ -226,34 +155,10 @@ void NotificationGeofencesViewController::showError(const std::string& text)
     }
 }
 
-void NotificationGeofencesViewController::didPressBackButton(HeaderView&)
-{
-    if (output)
-        output->didTapBack();
-}
-
-void NotificationGeofencesViewController::didPressSaveButton(HeaderView&)
-{
-    if (output)
-        output->didTapSave();
-}
-
-void NotificationGeofencesViewController::searchBarTextDidChange(SearchBar&, const QString& text)
-{
-    if (output)
-        output->searchTextDidChange(text.toStdString());
-}
-
 void NotificationGeofencesViewController::customSegmentedControl(CustomSegmentedControl&, int segment)
 {
     if (output)
         output->didSelectSegment(segment);
-}
-
-void NotificationGeofencesViewController::cancelFromKeyboard()
-{
-    if (output)
-        output->didTapBack();
 }
 
 } // namespace fleet

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "Commons/Views/CustomSegmentedControl.hpp"
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
-#include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/NotificationGeofencesModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -21,10 +19,8 @@ class Localization;
 // marks. A click, Enter or Space toggles the current row, Ctrl+F goes to the search, Ctrl+S
 // saves, Escape goes back. The table asks the presenter's rows by position: nothing is worked out
 // while it scrolls. Main queue only.
-class NotificationGeofencesViewController final : public ViewController,
+class NotificationGeofencesViewController final : public RuleSearchScreen<NotificationGeofencesPresenter>,
                                                   public NotificationGeofencesViewInput,
-                                                  public HeaderViewDelegate,
-                                                  public SearchBarDelegate,
                                                   public CustomSegmentedControlDelegate,
                                                   public ViewLoaderContainer {
 public:
@@ -32,8 +28,6 @@ public:
 
     explicit NotificationGeofencesViewController(const Localization& texts);
     ~NotificationGeofencesViewController() override;
-
-    std::shared_ptr<NotificationGeofencesPresenter> output;
 
     // NotificationGeofencesViewInput
     void setupView() override;
@@ -48,14 +42,8 @@ public:
                       const std::string& yesTitle, std::function<void(bool)> completion) override;
     void showError(const std::string& text) override;
 
-    void didPressBackButton(HeaderView&) override;
-    void didPressSaveButton(HeaderView&) override;
-    void searchBarTextDidChange(SearchBar&, const QString& text) override;
     void customSegmentedControl(CustomSegmentedControl&, int didSelectSegmentAt) override;
-    void cancelFromKeyboard() override;
 
-    QPointer<HeaderView> headerView;
-    QPointer<SearchBar> searchBar;
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;
     // The name of the geofence of a shown row.
@@ -67,7 +55,6 @@ protected:
 private:
     class Source;
 
-    const Localization& texts_;
     std::shared_ptr<Source> source_;
     std::vector<std::size_t> shown_;
 };

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "Commons/Views/CustomSegmentedControl.hpp"
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
-#include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/NotificationsItemsListModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -20,10 +18,8 @@ class Localization;
 // rule), the search, the units/groups segments and the rows with their selection marks. A click,
 // Enter or Space toggles the current row, Ctrl+F goes to the search, Ctrl+S saves, Escape goes
 // back (handing the choice on). Main queue only.
-class NotificationsItemsListViewController final : public ViewController,
+class NotificationsItemsListViewController final : public RuleSearchScreen<NotificationsItemsListPresenter>,
                                                    public NotificationsItemsListViewInput,
-                                                   public HeaderViewDelegate,
-                                                   public SearchBarDelegate,
                                                    public CustomSegmentedControlDelegate,
                                                    public ViewLoaderContainer {
 public:
@@ -31,8 +27,6 @@ public:
 
     explicit NotificationsItemsListViewController(const Localization& texts);
     ~NotificationsItemsListViewController() override;
-
-    std::shared_ptr<NotificationsItemsListPresenter> output;
 
     // NotificationsItemsListViewInput
     void setupView(bool showsSave) override;
@@ -42,14 +36,8 @@ public:
     void showLoading() override { ViewLoaderContainer::showLoading(); }
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
 
-    void didPressBackButton(HeaderView&) override;
-    void didPressSaveButton(HeaderView&) override;
-    void searchBarTextDidChange(SearchBar&, const QString& text) override;
     void customSegmentedControl(CustomSegmentedControl&, int didSelectSegmentAt) override;
-    void cancelFromKeyboard() override;
 
-    QPointer<HeaderView> headerView;
-    QPointer<SearchBar> searchBar;
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;
     const EditRows& rows() const { return rows_; }
@@ -60,7 +48,6 @@ protected:
 private:
     class Source;
 
-    const Localization& texts_;
     std::shared_ptr<Source> source_;
     EditRows rows_ = std::make_shared<const std::vector<EditRow>>();
 };

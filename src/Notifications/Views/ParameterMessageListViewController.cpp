@@ -6,14 +6,11 @@
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace fleet {
 
 namespace {
-
-constexpr int parameterSearchAreaHeight = 52;
 
 // A parameter's name with a check mark in the theme's colour at the trailing edge when chosen.
 class ParameterCell final : public BasicTableViewCell {
@@ -73,7 +70,10 @@ private:
     ParameterMessageListViewController& screen_;
 };
 
-ParameterMessageListViewController::ParameterMessageListViewController(const Localization& texts) : texts_(texts) {}
+ParameterMessageListViewController::ParameterMessageListViewController(const Localization& texts)
+    : RuleSearchScreen(texts)
+{
+}
 
 ParameterMessageListViewController::~ParameterMessageListViewController() = default;
 
@@ -87,44 +87,13 @@ void ParameterMessageListViewController::setupView()
 {
     if (headerView)
         return;
-    QWidget* root = view();
-    root->setAutoFillBackground(true);
-    auto palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
     const QString title = QString::fromStdString(texts_.text("NOTIFICATION_PARAMETER_MESSAGE"));
-    root->setAccessibleName(title);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    headerView = new HeaderView(texts_, root);
-    headerView->setFixedHeight(HeaderView::headerHeight);
-    headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->titleLabel->setText(title);
-    headerView->backButton->show();
-    headerView->saveButton->hide();
-    column->addWidget(headerView);
-
-    auto* searchArea = new View(root);
-    searchArea->setBackgroundColor(baseColor(*root));
-    searchArea->setFixedHeight(parameterSearchAreaHeight);
-    auto* searchRow = new QVBoxLayout(searchArea);
-    searchRow->setContentsMargins(8, 8, 8, 8);
-    searchBar = new SearchBar(texts_, searchArea);
-    searchBar->applyDefaultStyle();
-    const QString search = QString::fromStdString(texts_.text("SEARCH"));
-    searchBar->setPlaceholder(search);
-    searchBar->setAccessibleName(search);
-    searchBar->textField()->setAccessibleName(search);
-    searchBar->delegate = weakAs<SearchBarDelegate>();
-    searchRow->addWidget(searchBar);
-    addShadow(*searchArea, namedQColor("light_gray_4"), {0, 3}, 1, 9);
-    column->addWidget(searchArea);
-    column->addSpacing(8);
+    auto& column = addFrame(Qt::white, {.title = title});
+    addSearch(column);
+    column.addSpacing(8);
 
     source_ = std::make_shared<Source>(*this);
-    tableView = new TableView(TableView::Style::plain, root);
+    tableView = new TableView(TableView::Style::plain, view());
     tableView->setAccessibleName(title);
     tableView->setRowHeight(rowHeight);
     tableView->setBackgroundColor(namedQColor("light_gray_1"));
@@ -134,20 +103,11 @@ void ParameterMessageListViewController::setupView()
                             [](const QString& identifier) { return new ParameterCell(identifier); });
     tableView->setDataSource(source_);
     tableView->setDelegate(source_);
-    column->addWidget(tableView, 1);
+    column.addWidget(tableView, 1);
 
-    installLoadingView(*root, texts_);
+    installLoadingView(*view(), texts_);
     closeOnEscape();
-    auto* find = new QShortcut(QKeySequence::Find, root);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(find, &QShortcut::activated, root,
-                     [this] { searchBar->textField()->setFocus(Qt::ShortcutFocusReason); });
-    auto* save = new QShortcut(QKeySequence::Save, root);
-    save->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(save, &QShortcut::activated, root, [this] {
-        if (headerView->saveButton->isVisible() && output)
-            output->didTapSave();
-    });
+    addSaveShortcut();
 }
 
 void ParameterMessageListViewController::showRows(std::vector<ParameterMessageRow> rows)
@@ -166,33 +126,9 @@ void ParameterMessageListViewController::setSaveButtonHidden(bool hidden)
     headerView->saveButton->setVisible(!hidden);
 }
 
-void ParameterMessageListViewController::didPressBackButton(HeaderView&)
-{
-    if (output)
-        output->didTapBack();
-}
-
-void ParameterMessageListViewController::didPressSaveButton(HeaderView&)
-{
-    if (output)
-        output->didTapSave();
-}
-
-void ParameterMessageListViewController::searchBarTextDidChange(SearchBar&, const QString& text)
-{
-    if (output)
-        output->searchTextDidChange(text.toStdString());
-}
-
 void ParameterMessageListViewController::searchBarSearchButtonClicked(SearchBar&)
 {
     tableView->setFocus(Qt::OtherFocusReason);
-}
-
-void ParameterMessageListViewController::cancelFromKeyboard()
-{
-    if (output)
-        output->didTapBack();
 }
 
 } // namespace fleet

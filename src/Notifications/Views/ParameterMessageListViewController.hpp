@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
-#include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/ParameterMessageListModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -20,10 +18,8 @@ class Localization;
 // save while a name is typed), the search, and one row per parameter, the rule's own checked.
 // A click or Enter on a row chooses it; Return in the search ends the typing and goes to the
 // rows; Ctrl+F goes to the search, Ctrl+S saves the typed name, Escape goes back. Main queue.
-class ParameterMessageListViewController final : public ViewController,
+class ParameterMessageListViewController final : public RuleSearchScreen<ParameterMessageListPresenter>,
                                                  public ParameterMessageListViewInput,
-                                                 public HeaderViewDelegate,
-                                                 public SearchBarDelegate,
                                                  public ViewLoaderContainer {
 public:
     static constexpr int rowHeight = 52;
@@ -32,8 +28,6 @@ public:
     explicit ParameterMessageListViewController(const Localization& texts);
     ~ParameterMessageListViewController() override;
 
-    std::shared_ptr<ParameterMessageListPresenter> output;
-
     // ParameterMessageListViewInput
     void setupView() override;
     void showRows(std::vector<ParameterMessageRow> rows) override;
@@ -41,14 +35,8 @@ public:
     void showLoading() override { ViewLoaderContainer::showLoading(); }
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
 
-    void didPressBackButton(HeaderView&) override;
-    void didPressSaveButton(HeaderView&) override;
-    void searchBarTextDidChange(SearchBar&, const QString& text) override;
     void searchBarSearchButtonClicked(SearchBar&) override;
-    void cancelFromKeyboard() override;
 
-    QPointer<HeaderView> headerView;
-    QPointer<SearchBar> searchBar;
     QPointer<TableView> tableView;
     const std::vector<ParameterMessageRow>& rows() const { return rows_; }
 
@@ -58,7 +46,6 @@ protected:
 private:
     class Source;
 
-    const Localization& texts_;
     std::shared_ptr<Source> source_;
     std::vector<ParameterMessageRow> rows_;
 };

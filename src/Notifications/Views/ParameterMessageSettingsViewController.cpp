@@ -10,7 +10,6 @@
 #include "Notifications/Views/RuleErrorStrip.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace fleet {
@@ -166,7 +165,7 @@ private:
 };
 
 ParameterMessageSettingsViewController::ParameterMessageSettingsViewController(const Localization& texts)
-    : texts_(texts)
+    : RuleScreen(texts)
 {
 }
 
@@ -183,21 +182,7 @@ void ParameterMessageSettingsViewController::setupViews()
     if (headerView)
         return;
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    auto palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    headerView = new HeaderView(texts_, root);
-    headerView->setFixedHeight(HeaderView::headerHeight);
-    headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->backButton->show();
-    headerView->saveButton->hide();
-    addShadow(*headerView, namedQColor("light_gray_4"), {0, 3}, 1, 9);
-    column->addWidget(headerView);
+    auto& column = addFrame(Qt::white, {.title = {}, .saveShown = false, .shadowed = true});
 
     source_ = std::make_shared<Source>(*this);
     tableView = new TableView(TableView::Style::plain, root);
@@ -210,14 +195,9 @@ void ParameterMessageSettingsViewController::setupViews()
     tableView->registerCell<CheckboxTableViewCell>(QString::fromLatin1(CheckboxTableViewCell::identifier));
     tableView->setDataSource(source_);
     tableView->setDelegate(source_);
-    column->addWidget(tableView, 1);
+    column.addWidget(tableView, 1);
 
-    auto* save = new QShortcut(QKeySequence::Save, root);
-    save->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(save, &QShortcut::activated, root, [this] {
-        if (headerView && headerView->saveButton->isVisible() && output)
-            output->didTapSave();
-    });
+    addSaveShortcut();
     installLoadingView(*root, texts_);
     closeOnEscape();
 }
@@ -282,24 +262,6 @@ void ParameterMessageSettingsViewController::showQuestion(const std::string& tit
 void ParameterMessageSettingsViewController::showError(const std::string& text)
 {
     showRuleErrorStrip(*view(), errorView, text);
-}
-
-void ParameterMessageSettingsViewController::didPressBackButton(HeaderView&)
-{
-    if (output)
-        output->didTapBack();
-}
-
-void ParameterMessageSettingsViewController::didPressSaveButton(HeaderView&)
-{
-    if (output)
-        output->didTapSave();
-}
-
-void ParameterMessageSettingsViewController::cancelFromKeyboard()
-{
-    if (output)
-        output->didTapBack();
 }
 
 } // namespace fleet

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/ParameterMessageSettingsModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -22,17 +21,14 @@ class Localization;
 // acceptable) over the rows: the speed kind (a click or Enter opens its menu under the row), the
 // from and to fields (a click or Tab edits them), the inside/outside boxes (Tab and Space).
 // Ctrl+S saves, Escape goes back. Main queue only.
-class ParameterMessageSettingsViewController final : public ViewController,
+class ParameterMessageSettingsViewController final : public RuleScreen<ParameterMessageSettingsPresenter>,
                                                      public ParameterMessageSettingsViewInput,
-                                                     public HeaderViewDelegate,
                                                      public ViewLoaderContainer {
 public:
     static constexpr int choiceRowHeight = 64;
 
     explicit ParameterMessageSettingsViewController(const Localization& texts);
     ~ParameterMessageSettingsViewController() override;
-
-    std::shared_ptr<ParameterMessageSettingsPresenter> output;
 
     // ParameterMessageSettingsViewInput
     void setupViews() override;
@@ -49,11 +45,6 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showError(const std::string& text) override;
 
-    void didPressBackButton(HeaderView&) override;
-    void didPressSaveButton(HeaderView&) override;
-    void cancelFromKeyboard() override;
-
-    QPointer<HeaderView> headerView;
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::shared_ptr<ParameterMessageSettingsRows>& rows() const { return rows_; }
@@ -67,7 +58,6 @@ protected:
 private:
     class Source;
 
-    const Localization& texts_;
     std::shared_ptr<Source> source_;
     std::shared_ptr<ParameterMessageSettingsRows> rows_;
     std::weak_ptr<ActionSheetViewController> choice_;

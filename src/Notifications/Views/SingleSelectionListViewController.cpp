@@ -36,7 +36,7 @@ private:
     SingleSelectionListViewController& screen_;
 };
 
-SingleSelectionListViewController::SingleSelectionListViewController(const Localization& texts) : texts_(texts) {}
+SingleSelectionListViewController::SingleSelectionListViewController(const Localization& texts) : RuleScreen(texts) {}
 
 SingleSelectionListViewController::~SingleSelectionListViewController() = default;
 
@@ -50,35 +50,20 @@ void SingleSelectionListViewController::setupView()
 {
     if (headerView)
         return;
-    QWidget* root = view();
-    root->setAutoFillBackground(true);
-    auto palette = root->palette();
-    palette.setColor(QPalette::Window, namedQColor("light_gray_1"));
-    root->setPalette(palette);
-
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    headerView = new HeaderView(texts_, root);
-    headerView->setFixedHeight(HeaderView::headerHeight);
-    headerView->delegate = weakAs<HeaderViewDelegate>();
-    headerView->backButton->show();
-    headerView->saveButton->hide();
-    addShadow(*headerView, namedQColor("light_gray_4"), {0, 3}, 1, 9);
-    column->addWidget(headerView);
-    column->addSpacing(16);
+    auto& column = addFrame(namedQColor("light_gray_1"), {.title = {}, .saveShown = false, .shadowed = true});
+    column.addSpacing(16);
 
     rows_ = std::make_shared<Rows>(*this);
-    tableView = new TableView(TableView::Style::plain, root);
+    tableView = new TableView(TableView::Style::plain, view());
     tableView->setRowHeight(rowHeight);
     tableView->setBackgroundColor(namedQColor("light_gray_1"));
     tableView->setSeparatorColor(namedQColor("light_gray_3"));
     tableView->registerCell<BasicTableViewCell>(QString::fromLatin1(cellIdentifier));
     tableView->setDataSource(rows_);
     tableView->setDelegate(rows_);
-    column->addWidget(tableView, 1);
+    column.addWidget(tableView, 1);
 
-    installLoadingView(*root, texts_);
+    installLoadingView(*view(), texts_);
     closeOnEscape();
 }
 
@@ -112,18 +97,6 @@ void SingleSelectionListViewController::showQuestion(const std::string& title, c
 void SingleSelectionListViewController::showError(const std::string& text)
 {
     showRuleErrorStrip(*view(), errorView, text);
-}
-
-void SingleSelectionListViewController::didPressBackButton(HeaderView&)
-{
-    if (output)
-        output->didTapBack();
-}
-
-void SingleSelectionListViewController::cancelFromKeyboard()
-{
-    if (output)
-        output->didTapBack();
 }
 
 } // namespace fleet

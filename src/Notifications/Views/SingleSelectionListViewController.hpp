@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TableView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Notifications/SingleSelectionListModule.hpp"
+#include "Notifications/Views/RuleScreen.hpp"
 
 #include <QPointer>
 
@@ -21,9 +20,8 @@ class Localization;
 // per kind. A click or Enter on a row chooses it, the arrows move, Escape goes back. The name
 // prompt and the event question of an alarm rule are modal dialogs; a refused creation shows
 // the server's reason under the header. Main queue only.
-class SingleSelectionListViewController final : public ViewController,
+class SingleSelectionListViewController final : public RuleScreen<SingleSelectionListPresenter>,
                                                 public SingleSelectionListViewInput,
-                                                public HeaderViewDelegate,
                                                 public ViewLoaderContainer {
 public:
     static constexpr int rowHeight = 52;
@@ -31,8 +29,6 @@ public:
 
     explicit SingleSelectionListViewController(const Localization& texts);
     ~SingleSelectionListViewController() override;
-
-    std::shared_ptr<SingleSelectionListPresenter> output;
 
     // SingleSelectionListViewInput
     void setupView() override;
@@ -45,10 +41,6 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showError(const std::string& text) override;
 
-    void didPressBackButton(HeaderView&) override;
-    void cancelFromKeyboard() override;
-
-    QPointer<HeaderView> headerView;
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::vector<std::string>& values() const { return values_; }
@@ -59,7 +51,6 @@ protected:
 private:
     class Rows;
 
-    const Localization& texts_;
     std::shared_ptr<Rows> rows_;
     std::vector<std::string> values_;
 };
