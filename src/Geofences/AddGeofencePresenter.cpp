@@ -82,7 +82,8 @@ void AddGeofenceEditorDependencies::check() const
 
 AddGeofencePresenter::AddGeofencePresenter(AddGeofenceEditorDependencies dependencies, AddGeofenceRoutes routes,
                                            AddGeofenceMode mode, std::optional<Geofence> geofence)
-    : dependencies_(std::move(dependencies)), routes_(std::move(routes)), mode_(mode), geofence_(std::move(geofence))
+    : GeofenceEditorFlow(dependencies.texts, std::move(routes)), dependencies_(std::move(dependencies)), mode_(mode),
+      geofence_(std::move(geofence))
 {
     dependencies_.check();
     if (mode_ != AddGeofenceMode::create && !geofence_)
@@ -94,80 +95,48 @@ void AddGeofencePresenter::setTitle(const std::vector<SelectableItem>* counted)
     auto shown = view.lock();
     if (!shown)
         return;
-    const char* key = state_ == AddGeofenceModuleState::selectGroups ? "SELECT_GROUPS"
-                      : mode_ != AddGeofenceMode::create             ? "EDIT_GEOFENCE"
-                                                                     : "NEW_GEOFENCE";
+    const char* key = choosing_ ? "SELECT_GROUPS" : mode_ != AddGeofenceMode::create ? "EDIT_GEOFENCE" : "NEW_GEOFENCE";
     std::optional<std::string> count;
-    if (state_ == AddGeofenceModuleState::selectGroups)
+    if (choosing_)
         count = std::to_string(counted ? selectedCount(*counted) : 0);
     shown->setTitle(dependencies_.texts->text(key), count);
 }
 
 void AddGeofencePresenter::viewDidLoad()
 {
-    state_ = AddGeofenceModuleState::main;
+    choosing_ = false;
     setTitle(nullptr);
     if (!geofence_)
         if (auto panel = settings.lock())
             panel->didSelectRow(0);
 }
 
-void AddGeofencePresenter::viewDidAppear()
+void AddGeofencePresenter::placeCamera(AddGeofenceViewInput& shown)
 {
-    if (initialBoundaryDidSet_)
-        return;
-    initialBoundaryDidSet_ = true;
-    auto shown = view.lock();
-    if (!shown)
-        return;
     if (geofence_ && geofence_->boundary)
-        shown->fitCamera(*geofence_->boundary);
-    shown->setRingVisible(!geofence_ || geofence_->type == GeofenceType::circle);
+        shown.fitCamera(*geofence_->boundary);
+    shown.setRingVisible(!geofence_ || geofence_->type == GeofenceType::circle);
 }
 
-void AddGeofencePresenter::saveTapped()
+void AddGeofencePresenter::layOutPanel(AddGeofenceViewInput& shown, bool forChoice)
 {
-    if (state_ == AddGeofenceModuleState::selectGroups)
-        applyGroupChoice();
-    else
-        save();
+    shown.setPanelLayout(forChoice, rowsCount_);
 }
 
-void AddGeofencePresenter::backTapped()
-{
-    if (state_ == AddGeofenceModuleState::selectGroups) {
-        backToSettings();
-        return;
-    }
-    if (routes_.close)
-        routes_.close();
-}
-
-void AddGeofencePresenter::backToSettings()
-{
-    state_ = AddGeofenceModuleState::main;
-    choice_.reset();
-    setTitle(nullptr);
-    if (auto shown = view.lock()) {
-        shown->showSettings();
-        shown->setPanelLayout(false, rowsCount_);
-    }
-}
-
-void AddGeofencePresenter::applyGroupChoice()
+void AddGeofencePresenter::applyChoice()
 {
     auto choice = choice_.lock();
     if (choice)
-        groupItems_ = choice->items();
+        chosen_ = choice->items();
     else
-        groupItems_.reset();
-    std::vector<GeofenceGroup> chosen;
-    if (groupItems_)
-        for (const auto& item : *groupItems_)
+        chosen_.reset();
+    std::vector<GeofenceGroup> groups;
+    if (chosen_)
+        for (const auto& item : *chosen_)
             if (item.isSelected && item.group())
-                chosen.push_back(*item.group());
+                groups.push_back(*item.group());
     if (auto panel = settings.lock())
-        panel->setGroups(chosen);
+        panel->setGroups(groups);
     backToSettings();
 }
 
@@ -202,8 +171,8 @@ void AddGeofencePresenter::save()
     const auto [minZoom, maxZoom] = savedZoomLevels(range->fromValue, range->toValue);
     const ZoneCircle circle{ring->centre.longitude, ring->centre.latitude, ringRadius(*ring)};
     std::vector<GeofenceGroup> joined, left;
-    if (groupItems_)
-        for (const auto& item : *groupItems_)
+    if (chosen_)
+        for (const auto& item : *chosen_)
             if (const auto* group = item.group())
                 (item.isSelected ? joined : left).push_back(*group);
     const std::optional<std::string> text = description ? panel->descriptionToSave() : std::nullopt;
@@ -243,28 +212,15 @@ void AddGeofencePresenter::save()
 
 void AddGeofencePresenter::didSave(const Geofence& geofence, const std::optional<GeofenceServiceError>&)
 {
-    saving_ = false;
-    if (auto shown = view.lock())
-        shown->hideLoading();
+    saveDidFinish();
     if (auto opener = moduleOutput.lock())
         opener->addGeofenceDidFinish(geofence);
-    if (auto wizard = wizard_.lock()) {
-        wizard->createNotification(geofence);
-        return;
-    }
-    if (routes_.close)
-        routes_.close();
+    handOn(geofence);
 }
 
 void AddGeofencePresenter::didFail(const GeofenceServiceError& error)
 {
-    saving_ = false;
-    if (auto wizard = wizard_.lock())
-        wizard->hideLoading();
-    if (auto shown = view.lock()) {
-        shown->hideLoading();
-        shown->showError(error.localizedDescription(*dependencies_.texts));
-    }
+    saveDidFail(error);
 }
 
 void AddGeofencePresenter::didChangeColor(std::uint32_t color)
@@ -276,32 +232,10 @@ void AddGeofencePresenter::didChangeColor(std::uint32_t color)
 void AddGeofencePresenter::didUpdateRowsCount(std::size_t count)
 {
     rowsCount_ = count;
-    if (state_ != AddGeofenceModuleState::main)
+    if (choosing_)
         return;
     if (auto shown = view.lock())
         shown->setPanelLayout(false, rowsCount_);
-}
-
-void AddGeofencePresenter::didRequestClose()
-{
-    if (routes_.close)
-        routes_.close();
-}
-
-void AddGeofencePresenter::createNotification(std::int64_t resourceId)
-{
-    if (routes_.openNotificationWizard)
-        wizard_ = routes_.openNotificationWizard(resourceId, weak_from_this());
-}
-
-void AddGeofencePresenter::editDescription(const NameValueViewModel& model)
-{
-    if (!routes_.openDescription)
-        return;
-    routes_.openDescription(model, [weak = settings](NameValueViewModel changed) {
-        if (auto panel = weak.lock())
-            panel->setDescription(changed);
-    });
 }
 
 void AddGeofencePresenter::editVisibility(const VisibilityViewModel& model)
@@ -312,44 +246,6 @@ void AddGeofencePresenter::editVisibility(const VisibilityViewModel& model)
         if (auto panel = weak.lock())
             panel->setVisibility(changed);
     });
-}
-
-void AddGeofencePresenter::showError(const std::string& message)
-{
-    if (auto shown = view.lock())
-        shown->showError(message);
-}
-
-void AddGeofencePresenter::selectItems(const std::vector<SelectableItem>& items)
-{
-    // A second opening shows the choice applied before, not the stored membership.
-    if (!groupItems_)
-        groupItems_ = items;
-    state_ = AddGeofenceModuleState::selectGroups;
-    setTitle(&*groupItems_);
-    auto shown = view.lock();
-    if (!shown)
-        return;
-    choice_ = shown->showGroupChoice(*groupItems_, weak_from_this());
-    shown->setPanelLayout(true, rowsCount_);
-}
-
-void AddGeofencePresenter::selectionDidChange(const std::vector<SelectableItem>& items)
-{
-    setTitle(&items);
-}
-
-void AddGeofencePresenter::didPrepareNotification()
-{
-    if (state_ == AddGeofenceModuleState::selectGroups)
-        applyGroupChoice();
-    save();
-}
-
-void AddGeofencePresenter::didFinishEditing()
-{
-    if (routes_.popToMainTabs)
-        routes_.popToMainTabs();
 }
 
 void SelectGeofenceGroupsPresenter::viewDidLoad()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geofences/AddGeofenceInteractor.hpp"
+#include "Geofences/GeofenceEditorFlow.hpp"
 #include "Geofences/GeofenceEditorModule.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 
@@ -50,32 +51,25 @@ struct AddGeofenceEditorDependencies {
 // A new geofence asks for its name at once; cancelling that prompt with no name closes the
 // editor. The camera fits the edited geofence once, on the first appearance. One save at a
 // time: a save asked for while one runs does nothing. Main queue only.
-class AddGeofencePresenter final : public AddGeofenceViewOutput,
-                                   public AddGeofenceInteractorOutput,
-                                   public GeofenceSettingsModuleOutput,
-                                   public SelectGeofenceGroupsModuleOutput,
-                                   public GeofenceNotificationWizardOutput,
-                                   public std::enable_shared_from_this<AddGeofencePresenter> {
+class AddGeofencePresenter final : public GeofenceEditorFlow<AddGeofencePresenter, AddGeofenceRoutes>,
+                                   public AddGeofenceInteractorOutput {
 public:
     AddGeofencePresenter(AddGeofenceEditorDependencies dependencies, AddGeofenceRoutes routes, AddGeofenceMode mode,
                          std::optional<Geofence> geofence);
 
-    std::weak_ptr<AddGeofenceViewInput> view;
-    std::weak_ptr<GeofenceSettingsModuleInput> settings;
     std::weak_ptr<AddGeofenceModuleOutput> moduleOutput;
 
     AddGeofenceMode mode() const { return mode_; }
-    AddGeofenceModuleState state() const { return state_; }
+    AddGeofenceModuleState state() const
+    {
+        return choosing_ ? AddGeofenceModuleState::selectGroups : AddGeofenceModuleState::main;
+    }
     const std::optional<Geofence>& geofence() const { return geofence_; }
-    const std::optional<std::vector<SelectableItem>>& groupItems() const { return groupItems_; }
+    const std::optional<std::vector<SelectableItem>>& groupItems() const { return chosen_; }
     std::optional<std::size_t> rowsCount() const { return rowsCount_; }
-    bool isSaving() const { return saving_; }
 
     // AddGeofenceViewOutput
     void viewDidLoad() override;
-    void viewDidAppear() override;
-    void saveTapped() override;
-    void backTapped() override;
 
     // AddGeofenceInteractorOutput
     void didSave(const Geofence& geofence, const std::optional<GeofenceServiceError>& groupsError) override;
@@ -84,37 +78,20 @@ public:
     // GeofenceSettingsModuleOutput
     void didChangeColor(std::uint32_t color) override;
     void didUpdateRowsCount(std::size_t count) override;
-    void didRequestClose() override;
-    void createNotification(std::int64_t resourceId) override;
-    void editDescription(const NameValueViewModel& model) override;
     void editVisibility(const VisibilityViewModel& model) override;
-    void showError(const std::string& message) override;
-    void selectItems(const std::vector<SelectableItem>& items) override;
-
-    // SelectGeofenceGroupsModuleOutput
-    void selectionDidChange(const std::vector<SelectableItem>& items) override;
-
-    // GeofenceNotificationWizardOutput
-    void didPrepareNotification() override;
-    void didFinishEditing() override;
 
 private:
-    void setTitle(const std::vector<SelectableItem>* counted);
-    void backToSettings();
-    void applyGroupChoice();
-    void save();
+    void setTitle(const std::vector<SelectableItem>* counted) override;
+    // The groups' choice.
+    void applyChoice() override;
+    void save() override;
+    void layOutPanel(AddGeofenceViewInput& shown, bool forChoice) override;
+    void placeCamera(AddGeofenceViewInput& shown) override;
 
     AddGeofenceEditorDependencies dependencies_;
-    AddGeofenceRoutes routes_;
     AddGeofenceMode mode_;
     std::optional<Geofence> geofence_;
-    AddGeofenceModuleState state_ = AddGeofenceModuleState::main;
-    std::optional<std::vector<SelectableItem>> groupItems_;
     std::optional<std::size_t> rowsCount_;
-    std::weak_ptr<SelectGeofenceGroupsModuleInput> choice_;
-    std::weak_ptr<GeofenceNotificationWizard> wizard_;
-    bool initialBoundaryDidSet_ = false;
-    bool saving_ = false;
 };
 
 // The choice list of the editor's groups (or the group editor's geofences): it keeps its own

@@ -31,8 +31,8 @@ AddGeofencesGroupPresenter::AddGeofencesGroupPresenter(AddGeofencesGroupEditorDe
                                                        AddGeofencesGroupRoutes routes,
                                                        std::optional<GeofenceGroup> group,
                                                        std::optional<Boundary> boundary)
-    : dependencies_(std::move(dependencies)), routes_(std::move(routes)), group_(std::move(group)),
-      boundary_(std::move(boundary))
+    : GeofenceEditorFlow(dependencies.texts, std::move(routes)), dependencies_(std::move(dependencies)),
+      group_(std::move(group)), boundary_(std::move(boundary))
 {
     dependencies_.check();
 }
@@ -42,18 +42,16 @@ void AddGeofencesGroupPresenter::setTitle(const std::vector<SelectableItem>* cou
     auto shown = view.lock();
     if (!shown)
         return;
-    const char* key = state_ == AddGeofencesGroupModuleState::selectGeofences ? "SELECT_GEOFENCES"
-                      : group_                                                ? "EDIT_GEOFENCE_GROUP"
-                                                                              : "NEW_GEOFENCE_GROUP";
+    const char* key = choosing_ ? "SELECT_GEOFENCES" : group_ ? "EDIT_GEOFENCE_GROUP" : "NEW_GEOFENCE_GROUP";
     std::optional<std::string> count;
-    if (state_ == AddGeofencesGroupModuleState::selectGeofences && counted)
+    if (choosing_ && counted)
         count = std::to_string(selectedCount(*counted));
     shown->setTitle(dependencies_.texts->text(key), count);
 }
 
 void AddGeofencesGroupPresenter::viewDidLoad()
 {
-    state_ = AddGeofencesGroupModuleState::main;
+    choosing_ = false;
     setTitle(nullptr);
     if (auto shown = view.lock()) {
         shown->setRingVisible(false);
@@ -61,66 +59,41 @@ void AddGeofencesGroupPresenter::viewDidLoad()
     }
 }
 
-void AddGeofencesGroupPresenter::viewDidAppear()
+void AddGeofencesGroupPresenter::placeCamera(AddGeofenceViewInput& shown)
 {
-    if (initialBoundaryDidSet_)
-        return;
-    initialBoundaryDidSet_ = true;
-    auto shown = view.lock();
-    if (!shown)
-        return;
     if (boundary_)
-        shown->fitCamera(*boundary_, fitPadding);
+        shown.fitCamera(*boundary_, fitPadding);
     else
-        shown->showDefaultLocation();
+        shown.showDefaultLocation();
 }
 
-void AddGeofencesGroupPresenter::saveTapped()
+void AddGeofencesGroupPresenter::layOutPanel(AddGeofenceViewInput& shown, bool forChoice)
 {
-    if (state_ == AddGeofencesGroupModuleState::selectGeofences)
-        applyChoice();
+    // The full stop exists only for the choice; the settings come back at half, and the choice
+    // opens where the panel stands.
+    if (forChoice)
+        shown.setPanelLayout(geofenceGroupEditorPanelLayout(true), std::nullopt);
     else
-        save();
-}
-
-void AddGeofencesGroupPresenter::backTapped()
-{
-    if (state_ == AddGeofencesGroupModuleState::selectGeofences) {
-        backToSettings();
-        return;
-    }
-    if (routes_.close)
-        routes_.close();
-}
-
-void AddGeofencesGroupPresenter::backToSettings()
-{
-    state_ = AddGeofencesGroupModuleState::main;
-    choice_.reset();
-    setTitle(nullptr);
-    if (auto shown = view.lock()) {
-        shown->showSettings();
-        shown->setPanelLayout(geofenceGroupEditorPanelLayout(false), FloatingPanelState::half);
-    }
+        shown.setPanelLayout(geofenceGroupEditorPanelLayout(false), FloatingPanelState::half);
 }
 
 void AddGeofencesGroupPresenter::applyChoice()
 {
     if (auto choice = choice_.lock())
-        geofenceItems_ = choice->items();
-    std::vector<Geofence> chosen;
+        chosen_ = choice->items();
+    std::vector<Geofence> geofences;
     bool allGeofences = true;
-    if (geofenceItems_)
-        for (const auto& item : *geofenceItems_) {
+    if (chosen_)
+        for (const auto& item : *chosen_) {
             if (!item.geofence())
                 allGeofences = false;
             else if (item.isSelected)
-                chosen.push_back(*item.geofence());
+                geofences.push_back(*item.geofence());
         }
     if (!allGeofences)
         return;
     if (auto panel = settings.lock())
-        panel->setGeofences(chosen);
+        panel->setGeofences(geofences);
     backToSettings();
 }
 
@@ -144,9 +117,9 @@ void AddGeofencesGroupPresenter::save()
     // The ids of a confirmed choice; none while it was never opened, which keeps what the group
     // has (nothing for a new one).
     std::optional<std::vector<std::int64_t>> ids;
-    if (geofenceItems_) {
+    if (chosen_) {
         ids.emplace();
-        for (const auto& item : *geofenceItems_) {
+        for (const auto& item : *chosen_) {
             if (!item.geofence()) {
                 ids.reset();
                 break;
@@ -168,28 +141,15 @@ void AddGeofencesGroupPresenter::save()
 
 void AddGeofencesGroupPresenter::groupRequestDidSucceed(const GeofenceGroup& group)
 {
-    saving_ = false;
-    if (auto shown = view.lock())
-        shown->hideLoading();
+    saveDidFinish();
     if (auto opener = moduleOutput.lock())
         opener->didSaveGroup(group);
-    if (auto wizard = wizard_.lock()) {
-        wizard->createNotification(group);
-        return;
-    }
-    if (routes_.close)
-        routes_.close();
+    handOn(group);
 }
 
 void AddGeofencesGroupPresenter::groupRequestDidFail(const GeofenceServiceError& error)
 {
-    saving_ = false;
-    if (auto wizard = wizard_.lock())
-        wizard->hideLoading();
-    if (auto shown = view.lock()) {
-        shown->hideLoading();
-        shown->showError(error.localizedDescription(*dependencies_.texts));
-    }
+    saveDidFail(error);
 }
 
 void AddGeofencesGroupPresenter::didUpdateRowsCount(std::size_t)
@@ -201,68 +161,6 @@ void AddGeofencesGroupPresenter::didUpdateRowsCount(std::size_t)
     askedName_ = true;
     if (auto panel = settings.lock())
         panel->didSelectRow(0);
-}
-
-void AddGeofencesGroupPresenter::didRequestClose()
-{
-    if (routes_.close)
-        routes_.close();
-}
-
-void AddGeofencesGroupPresenter::createNotification(std::int64_t resourceId)
-{
-    if (routes_.openNotificationWizard)
-        wizard_ = routes_.openNotificationWizard(resourceId, weak_from_this());
-}
-
-void AddGeofencesGroupPresenter::editDescription(const NameValueViewModel& model)
-{
-    if (!routes_.openDescription)
-        return;
-    routes_.openDescription(model, [weak = settings](NameValueViewModel changed) {
-        if (auto panel = weak.lock())
-            panel->setDescription(changed);
-    });
-}
-
-void AddGeofencesGroupPresenter::showError(const std::string& message)
-{
-    if (auto shown = view.lock())
-        shown->showError(message);
-}
-
-void AddGeofencesGroupPresenter::selectItems(const std::vector<SelectableItem>& items)
-{
-    // A second opening shows the choice confirmed before, not the panel's list.
-    if (!geofenceItems_)
-        geofenceItems_ = items;
-    state_ = AddGeofencesGroupModuleState::selectGeofences;
-    setTitle(&*geofenceItems_);
-    auto shown = view.lock();
-    if (!shown)
-        return;
-    choice_ = shown->showGroupChoice(*geofenceItems_, weak_from_this());
-    // The full stop exists now; the panel stays where it stands.
-    shown->setPanelLayout(geofenceGroupEditorPanelLayout(true), std::nullopt);
-}
-
-void AddGeofencesGroupPresenter::selectionDidChange(const std::vector<SelectableItem>& items)
-{
-    setTitle(&items);
-}
-
-void AddGeofencesGroupPresenter::didPrepareNotification()
-{
-    // A choice still open is confirmed, as the group the rule names is the one the user sees.
-    if (state_ == AddGeofencesGroupModuleState::selectGeofences)
-        applyChoice();
-    save();
-}
-
-void AddGeofencesGroupPresenter::didFinishEditing()
-{
-    if (routes_.popToMainTabs)
-        routes_.popToMainTabs();
 }
 
 } // namespace fleet

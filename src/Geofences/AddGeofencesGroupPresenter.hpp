@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geofences/AddGeofencesGroupInteractor.hpp"
+#include "Geofences/GeofenceEditorFlow.hpp"
 #include "Geofences/GeofenceEditorModule.hpp"
 
 #include <cstdint>
@@ -70,12 +71,8 @@ public:
 // geofences (80 around them) on the first appearance only. One save at a time; a failure keeps
 // the editor as it was with the error in the banner. With the notification wizard open, a save
 // goes to the wizard, which makes the rule for the saved group. Main queue only.
-class AddGeofencesGroupPresenter final : public AddGeofenceViewOutput,
-                                         public AddGeofencesGroupInteractorOutput,
-                                         public GeofenceSettingsModuleOutput,
-                                         public SelectGeofenceGroupsModuleOutput,
-                                         public GeofenceNotificationWizardOutput,
-                                         public std::enable_shared_from_this<AddGeofencesGroupPresenter> {
+class AddGeofencesGroupPresenter final : public GeofenceEditorFlow<AddGeofencesGroupPresenter, AddGeofencesGroupRoutes>,
+                                         public AddGeofencesGroupInteractorOutput {
 public:
     static constexpr double fitPadding = 80;
 
@@ -84,20 +81,17 @@ public:
     AddGeofencesGroupPresenter(AddGeofencesGroupEditorDependencies dependencies, AddGeofencesGroupRoutes routes,
                                std::optional<GeofenceGroup> group, std::optional<Boundary> boundary);
 
-    std::weak_ptr<AddGeofenceViewInput> view;
-    std::weak_ptr<GeofenceSettingsModuleInput> settings;
     std::weak_ptr<AddGeofencesGroupModuleOutput> moduleOutput;
 
     AddGeofenceMode mode() const { return group_ ? AddGeofenceMode::edit : AddGeofenceMode::create; }
-    AddGeofencesGroupModuleState state() const { return state_; }
-    const std::optional<std::vector<SelectableItem>>& geofenceItems() const { return geofenceItems_; }
-    bool isSaving() const { return saving_; }
+    AddGeofencesGroupModuleState state() const
+    {
+        return choosing_ ? AddGeofencesGroupModuleState::selectGeofences : AddGeofencesGroupModuleState::main;
+    }
+    const std::optional<std::vector<SelectableItem>>& geofenceItems() const { return chosen_; }
 
     // AddGeofenceViewOutput
     void viewDidLoad() override;
-    void viewDidAppear() override;
-    void saveTapped() override;
-    void backTapped() override;
 
     // AddGeofencesGroupInteractorOutput
     void groupRequestDidSucceed(const GeofenceGroup& group) override;
@@ -105,37 +99,20 @@ public:
 
     // GeofenceSettingsModuleOutput
     void didUpdateRowsCount(std::size_t count) override;
-    void didRequestClose() override;
-    void createNotification(std::int64_t resourceId) override;
-    void editDescription(const NameValueViewModel& model) override;
     void editVisibility(const VisibilityViewModel&) override {}
-    void showError(const std::string& message) override;
-    void selectItems(const std::vector<SelectableItem>& items) override;
-
-    // SelectGeofenceGroupsModuleOutput
-    void selectionDidChange(const std::vector<SelectableItem>& items) override;
-
-    // GeofenceNotificationWizardOutput
-    void didPrepareNotification() override;
-    void didFinishEditing() override;
 
 private:
-    void setTitle(const std::vector<SelectableItem>* counted);
-    void backToSettings();
-    void applyChoice();
-    void save();
+    void setTitle(const std::vector<SelectableItem>* counted) override;
+    // The geofences' choice.
+    void applyChoice() override;
+    void save() override;
+    void layOutPanel(AddGeofenceViewInput& shown, bool forChoice) override;
+    void placeCamera(AddGeofenceViewInput& shown) override;
 
     AddGeofencesGroupEditorDependencies dependencies_;
-    AddGeofencesGroupRoutes routes_;
     std::optional<GeofenceGroup> group_;
     std::optional<Boundary> boundary_;
-    AddGeofencesGroupModuleState state_ = AddGeofencesGroupModuleState::main;
-    std::optional<std::vector<SelectableItem>> geofenceItems_;
-    std::weak_ptr<SelectGeofenceGroupsModuleInput> choice_;
-    std::weak_ptr<GeofenceNotificationWizard> wizard_;
     bool askedName_ = false;
-    bool initialBoundaryDidSet_ = false;
-    bool saving_ = false;
 };
 
 } // namespace fleet
