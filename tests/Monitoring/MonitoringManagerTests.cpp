@@ -225,7 +225,8 @@ TEST_F(MonitoringManagerTest, PollsFailingForLongerThanACycleAreFailingUntilTheN
         std::size_t failedPolls;            // before the state shows
         std::string logged;
     };
-    const auto slow = ScriptedReply{200, pollReply(5).dump(), "application/json", 900ms};
+    // The late reply comes well after the tick the test sends while it is out.
+    const auto slow = ScriptedReply{200, pollReply(5).dump(), "application/json", 3s};
     const std::vector<Case> cases = {
         {"HTTP 500",
          {ScriptedReply::text("oops", 500), ScriptedReply::text("oops", 500)},
@@ -247,21 +248,54 @@ TEST_F(MonitoringManagerTest, PollsFailingForLongerThanACycleAreFailingUntilTheN
         server.script("avl_evts", replies);
         server.script("events/check_updates", {ScriptedReply::json(Json::object())});
         LogLines log;
+        // The test sends each tick after the first itself, once the cycle before it has ended
+        // (or, for the late reply, while it is still out): however slow a loaded machine makes
+        // a cycle, no tick finds one still out that the case did not mean to.
+        auto ticks = std::make_shared<ManualQueue>("poll ticks");
+        timerQueue = ticks;
+        auto tick = [&] {
+            const auto deadline = Clock::now() + 30s;
+            while (ticks->pump() == 0) {
+                if (Clock::now() > deadline)
+                    return false;
+                std::this_thread::sleep_for(5ms);
+            }
+            return true;
+        };
         auto manager = makeManager(0.2);
+        Heard cycles;
+        cycles.listen(*manager);
         std::mutex mutex;
         std::vector<std::pair<bool, std::size_t>> heard; // failing, and the polls sent by then
         auto token = manager->observePollHealth([&](const MonitoringManager::PollHealth& health) {
             std::lock_guard lock(mutex);
             heard.emplace_back(health.failing, server.requests("avl_evts").size());
         });
+        auto healthHeard = [&](std::size_t count) {
+            return eventually([&] {
+                std::lock_guard lock(mutex);
+                return heard.size() == count;
+            });
+        };
         manager->startMonitoring();
-        ASSERT_TRUE(eventually([&] {
+        for (std::size_t failed = 1; failed < c.failedPolls; ++failed) {
+            ASSERT_TRUE(eventually([&] { return cycles.count("error") == failed; }));
+            ASSERT_TRUE(tick());
+        }
+        if (c.failedPolls == 1)
+            ASSERT_TRUE(tick());
+        ASSERT_TRUE(healthHeard(1));
+        if (c.failedPolls > 1) {
+            ASSERT_TRUE(eventually([&] { return cycles.count("error") == c.failedPolls; }));
+            ASSERT_TRUE(tick());
+        }
+        ASSERT_TRUE(healthHeard(2));
+        {
             std::lock_guard lock(mutex);
-            return heard.size() == 2;
-        }));
-        EXPECT_TRUE(heard[0].first);
-        EXPECT_GE(heard[0].second, c.failedPolls) << "one failure is not yet a state";
-        EXPECT_FALSE(heard[1].first) << "a good poll ends it";
+            EXPECT_TRUE(heard[0].first);
+            EXPECT_EQ(heard[0].second, c.failedPolls) << "one failure is not yet a state";
+            EXPECT_FALSE(heard[1].first) << "a good poll ends it";
+        }
         if (!c.logged.empty())
             EXPECT_GE(log.count("warning " + c.logged), 1u);
         for (const auto& line : log.lines())

@@ -100,7 +100,8 @@ protected:
     Session session;
     TemporaryFolder storeFolder;
     std::shared_ptr<ActionFactory> actions;
-    std::shared_ptr<SerialQueue> timerQueue;
+    // Where the poll timer fires: a test that drives the ticks itself puts a manual queue here.
+    std::shared_ptr<DispatchQueue> timerQueue;
     std::shared_ptr<DataStorage> storage;
     std::vector<std::string> languages{"pt-BR", "en-US"};
     std::shared_ptr<MovedUnitsLookup> lookup;
