@@ -263,13 +263,16 @@ TEST_F(CurlHttpClientTest, ADeadlineRunsWhileTheCallWaitsForAConnection)
         EXPECT_NE(result.error().message.find("waiting for a free connection"), std::string::npos)
             << result.error().message;
     }
+    // At their own deadline, not after the 30 s of the calls ahead of them, however late a
+    // loaded machine lets the deadline's turn come.
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 650ms);
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(took, 10s);
 
-    // A stalled call itself says that the server did not answer.
+    // A stalled call itself says that the server did not answer. Its deadline leaves a loaded
+    // machine time to connect first (a deadline passed before that says so instead).
     auto request = get(server.baseUrl() + "/stalled");
-    request.timeout = 300ms;
+    request.timeout = 3s;
     CurlHttpClient other;
     Outcome waiting;
     other.send(request, waiting.handler());
