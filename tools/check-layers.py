@@ -55,8 +55,8 @@ FEATURE_DEPENDENCIES = {
     "Notifications": ("Maps", "Monitoring", "Units"),
     "Session": ("Commons", "Maps", "Monitoring", "Settings"),  # the sign-in sets them up
     "Units": ("Commons", "Monitoring", "Settings"),
-    # the banner states; the command templates; the days of the zone; the live fleet's units
-    "Video": ("Commons", "Commands", "History", "Monitoring"),
+    # the banner states; the command templates; the days of the zone; the unit's map; the live fleet's units
+    "Video": ("Commons", "Commands", "History", "Maps", "Monitoring"),
 }
 # The kit (src/Commons/Views/, src/Platform/Qt/) knows no feature: its cells take the kit's own
 # view models, and a cell that shows a feature's type lives in that feature's Views/ folder.

@@ -656,7 +656,7 @@ TabScreen AppController::makeVideoTab(TabContentType kind)
                              QString::fromStdString(services_.tabLists().title(
                                  kind, [this](std::string_view key) { return services_.texts().text(key); })),
                              *icons_, baseColor(window_));
-    auto tab = fleet::makeVideoTab(services_, [weak = weak_from_this()] {
+    auto tab = fleet::makeVideoTab(services_, *maps_, [weak = weak_from_this()] {
         auto self = weak.lock();
         return self ? self->navigation_ : nullptr;
     });

@@ -4,7 +4,10 @@
 #include "App/Views/VideoTab.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/MapsEnvironment.hpp"
+#include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/Qt/MediaCertificates.hpp"
 #include "Session/Session.hpp"
@@ -22,9 +25,45 @@ public:
     std::shared_ptr<VideoUnitsListPresenter> presenter;
 };
 
+// Keeps the map module's controller for the video screen that places its view.
+class VideoMapsContainer final : public MapsContainer {
+public:
+    void addMapsView(std::shared_ptr<ViewController> controller) override { this->controller = std::move(controller); }
+    void addDetailsView(QWidget*) override {}
+    std::shared_ptr<ViewController> controller;
+};
+
+// The video screens' unit maps over the app's map module; the factory is copied, so that a
+// screen may outlive the environment that built it.
+VideoMapServices videoMaps(AppServices& services, const MapsEnvironment& maps)
+{
+    VideoMapServices made;
+    made.fleet = services.liveFleet();
+    auto factory = std::make_shared<const MapsModuleFactory>(maps.factory());
+    made.makeMarker = factory->services.makeMarker;
+    made.makeMap = [factory](VideoMapPlace place, std::weak_ptr<MapsModuleOutput> output) {
+        VideoMapsContainer container;
+        const MapsHost host = place == VideoMapPlace::floating ? MapsHost::fullScreenPlayer : MapsHost::videoFiles;
+        auto module = MapsModuleConfigurator::embed(*factory, host, container, std::move(output));
+        return VideoMapModule{std::move(container.controller), module};
+    };
+    made.makeFloatingFrame = [factory](QWidget* mapView, std::function<void()> close) -> QWidget* {
+        if (!factory->view.icons)
+            return mapView;
+        auto* frame = new FloatingMapView(mapView, *factory->view.icons);
+        QObject::connect(frame, &FloatingMapView::closeRequested, frame, [close = std::move(close)] {
+            if (close)
+                close();
+        });
+        return frame;
+    };
+    return made;
+}
+
 } // namespace
 
-VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr<NavigationController>()> navigation)
+VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
+                            std::function<std::shared_ptr<NavigationController>()> navigation)
 {
     auto* app = &services;
     // The players reach the video service as the app's own client does.
@@ -81,6 +120,7 @@ VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr
     assembly.screens.analytics = services.sharedAnalytics();
     assembly.screens.actions = services.sharedActionFactory();
     assembly.screens.storage = services.dataStorage();
+    assembly.screens.maps = videoMaps(services, maps);
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

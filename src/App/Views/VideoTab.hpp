@@ -9,6 +9,7 @@
 namespace fleet {
 
 class AppServices;
+class MapsEnvironment;
 class NavigationController;
 
 // The video tab as the main tabs hold it: the units list, and a module that keeps its
@@ -20,7 +21,9 @@ struct VideoTabScreen {
 };
 
 // Builds the video tab over the app's services: the live fleet's units with cameras, their
-// icons, the remote switch of the camera settings; a unit opens on `navigation`'s stack.
-VideoTabScreen makeVideoTab(AppServices& services, std::function<std::shared_ptr<NavigationController>()> navigation);
+// icons, the remote switch of the camera settings, the unit's map over `maps`' module; a unit
+// opens on `navigation`'s stack.
+VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
+                            std::function<std::shared_ptr<NavigationController>()> navigation);
 
 } // namespace fleet

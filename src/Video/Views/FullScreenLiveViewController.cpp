@@ -118,6 +118,30 @@ FullScreenLiveViewController::FullScreenLiveViewController(const Localization& t
 FullScreenLiveViewController::~FullScreenLiveViewController()
 {
     hideTimer_.stop();
+    mapArea_.reset();
+}
+
+void FullScreenLiveViewController::setMap(VideoMapServices maps, FleetUnit unit, bool initiallyVisible)
+{
+    maps_ = std::move(maps);
+    unit_ = std::move(unit);
+    mapInitiallyVisible_ = initiallyVisible;
+}
+
+void FullScreenLiveViewController::setMapVisible(bool visible)
+{
+    if (!mapArea_)
+        return;
+    mapArea_->setMapVisible(visible);
+    layout();
+    // The player is modal: the keyboard stays in it whatever the map's going took with it, also
+    // when the focus moves on only once the map's widgets went.
+    if (!visible) {
+        keepFocus();
+        QTimer::singleShot(0, view(), [this] { keepFocus(); });
+    }
+    if (mapButton)
+        mapButton->setAccessibleName(text(texts_, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
 }
 
 void FullScreenLiveViewController::loadView()
@@ -154,6 +178,18 @@ void FullScreenLiveViewController::viewDidLoad()
     play->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(play, &QAbstractButton::clicked, root, [this, play] { playTapped(play->showsPlay); });
     playButton = play;
+    if (maps_ && unit_) {
+        mapArea_ = std::make_unique<FloatingMapArea>(maps_, unit_, root);
+        mapArea_->closeRequested = [this] { setMapVisible(false); };
+        auto* map = new ImageButton(bottomBar);
+        map->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
+        map->setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(map, &QAbstractButton::clicked, root, [this] { setMapVisible(!mapArea_->isMapShown()); });
+        mapButton = map;
+        auto* m = new QShortcut(QKeySequence(Qt::Key_M), root);
+        m->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(m, &QShortcut::activated, root, [this] { setMapVisible(!mapArea_->isMapShown()); });
+    }
 
     activityIndicator = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
     activityIndicator->setColor(Qt::white);
@@ -181,6 +217,8 @@ void FullScreenLiveViewController::viewDidLoad()
         playTapped(true);
     }
     updatePlayButton();
+    if (mapArea_)
+        setMapVisible(mapInitiallyVisible_);
     layout();
     restartHideTimer();
 }
@@ -199,6 +237,20 @@ void FullScreenLiveViewController::viewDidAppear()
         });
     }
     view()->setFocus(Qt::OtherFocusReason);
+    if (mapArea_)
+        mapArea_->appear();
+}
+
+void FullScreenLiveViewController::keepFocus()
+{
+    if (!closing_ && view()->isVisible() && !view()->isAncestorOf(QApplication::focusWidget()))
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
+void FullScreenLiveViewController::viewWillDisappear()
+{
+    if (mapArea_)
+        mapArea_->disappear();
 }
 
 void FullScreenLiveViewController::playTapped(bool play)
@@ -275,6 +327,7 @@ void FullScreenLiveViewController::setBarsVisible(bool visible)
     barsVisible_ = visible;
     topBar->setVisible(visible);
     bottomBar->setVisible(visible);
+    layout();
 }
 
 void FullScreenLiveViewController::restartHideTimer()
@@ -294,6 +347,15 @@ void FullScreenLiveViewController::layout()
     titleLabel->setGeometry(backButtonSide + 4, topBarHeight - 12 - 24, std::max(0, w - 2 * (backButtonSide + 4)), 24);
     bottomBar->setGeometry(0, h - bottomBarHeight, w, bottomBarHeight);
     playButton->setGeometry((w - barButtonSide) / 2, 8, barButtonSide, barButtonSide);
+    if (mapButton)
+        mapButton->setGeometry(8, 8, barButtonSide, barButtonSide);
+    if (mapArea_) {
+        // Between the bars, or with them hidden from below the window's top to 8 above its bottom.
+        const int top = barsVisible_ ? topBarHeight : 20;
+        const int bottom = barsVisible_ ? h - bottomBarHeight : h - 8;
+        mapArea_->setFrame(QRect(8, top, std::max(0, w - 16), std::max(0, bottom - top)));
+        mapArea_->area()->raise();
+    }
     const QSize indicator = activityIndicator->sizeHint();
     activityIndicator->setGeometry((w - indicator.width()) / 2, (h - indicator.height()) / 2, indicator.width(),
                                    indicator.height());
@@ -314,6 +376,8 @@ void FullScreenLiveViewController::close()
         return;
     closing_ = true;
     hideTimer_.stop();
+    if (mapArea_)
+        mapArea_->setMapVisible(false);
     pictureView->showFramesOf(nullptr);
     SharedMediaPlayer player = std::exchange(player_, nullptr);
     auto handBack = std::move(closed);

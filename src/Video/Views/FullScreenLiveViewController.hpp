@@ -2,6 +2,7 @@
 
 #include "Commons/Views/ViewController.hpp"
 #include "Video/Views/LiveVideoTile.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,8 @@ class Localization;
 // player replaces the old one. The top bar (the camera's name, back) and the bottom bar
 // (play/pause) hide 3 s after they show; a click shows or hides them at once. Escape, back, F
 // or a double click close it and hand the current player (maybe none) back to the tile.
+// With a map, the live bar's map button (or M) shows and hides a floating map of the unit in a
+// corner between the bars, shown at first when the grid shows its map.
 class FullScreenLiveViewController final : public ViewController {
 public:
     enum class State {
@@ -40,6 +43,11 @@ public:
                                  std::shared_ptr<LiveCamera> camera, SharedMediaPlayer player);
     ~FullScreenLiveViewController() override;
 
+    // The unit's floating map; set before the view loads.
+    void setMap(VideoMapServices maps, FleetUnit unit, bool initiallyVisible);
+    FloatingMapArea* mapArea() const { return mapArea_.get(); }
+    void setMapVisible(bool visible);
+
     // Runs once, when the player closes, with the player it holds then.
     std::function<void(SharedMediaPlayer)> closed;
 
@@ -55,6 +63,7 @@ public:
     QPointer<QAbstractButton> backButton;
     QPointer<QWidget> bottomBar;
     QPointer<QAbstractButton> playButton;
+    QPointer<QAbstractButton> mapButton;
     QPointer<ActivityIndicatorView> activityIndicator;
 
     // The play button: true asks for a new stream, false pauses.
@@ -65,6 +74,7 @@ public:
 
     void cancelFromKeyboard() override { close(); }
     void viewDidAppear() override;
+    void viewWillDisappear() override;
 
 protected:
     void loadView() override;
@@ -79,11 +89,16 @@ private:
     void layout();
     void updatePlayButton();
     void windowStateChanged();
+    void keepFocus();
 
     const Localization& texts_;
     const std::shared_ptr<LiveCamerasModel> model_;
     const std::shared_ptr<LiveCamera> camera_;
     SharedMediaPlayer player_;
+    VideoMapServices maps_;
+    FleetUnit unit_;
+    bool mapInitiallyVisible_ = false;
+    std::unique_ptr<FloatingMapArea> mapArea_;
     State state_ = State::initial;
     bool barsVisible_ = true;
     bool closing_ = false;

@@ -38,8 +38,9 @@ private:
 
 } // namespace
 
-LiveCamerasViewController::LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model)
-    : texts_(texts), model_(std::move(model))
+LiveCamerasViewController::LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model,
+                                                     VideoMapServices maps, FleetUnit unit)
+    : texts_(texts), model_(std::move(model)), maps_(std::move(maps)), unit_(std::move(unit))
 {
 }
 
@@ -47,6 +48,7 @@ LiveCamerasViewController::~LiveCamerasViewController()
 {
     if (watchedWindow_ && watcher_)
         watchedWindow_->removeEventFilter(watcher_);
+    map_.reset();
 }
 
 void LiveCamerasViewController::viewDidLoad()
@@ -77,8 +79,10 @@ void LiveCamerasViewController::viewDidLoad()
 
     auto weak = std::weak_ptr(std::static_pointer_cast<LiveCamerasViewController>(shared_from_this()));
     model_->camerasChanged = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
+            self->updateMap();
             self->rebuildTiles();
+        }
     };
     model_->playingChanged = [weak](const std::shared_ptr<LiveCamera>& camera) {
         if (auto self = weak.lock())
@@ -90,7 +94,29 @@ void LiveCamerasViewController::viewDidLoad()
             if (auto* tile = self->tileOf(*camera))
                 tile->streamAnswered(ready);
     };
+    updateMap();
     rebuildTiles();
+}
+
+void LiveCamerasViewController::updateMap()
+{
+    const bool wanted = offersMap() && model_->isMapVisible();
+    if (wanted == (map_ != nullptr))
+        return;
+    if (!wanted) {
+        map_.reset();
+        layoutTiles();
+        return;
+    }
+    // One map at a time: a map shown again is a new module with a new manager.
+    map_ = std::make_unique<VideoUnitMap>(maps_, VideoMapPlace::aboveGrid, unit_);
+    if (QWidget* mapView = map_->view()) {
+        mapView->setParent(view());
+        mapView->show();
+    }
+    if (appeared_)
+        map_->appear();
+    layoutTiles();
 }
 
 std::vector<LiveVideoTile*> LiveCamerasViewController::tiles() const
@@ -148,8 +174,12 @@ void LiveCamerasViewController::rebuildTiles()
 void LiveCamerasViewController::layoutTiles()
 {
     QWidget* root = view();
-    scrollArea->setGeometry(0, gap, root->width(), std::max(0, root->height() - gap));
-    emptyLabel->setGeometry(16, 0, std::max(0, root->width() - 32), root->height());
+    QWidget* mapView = map_ ? map_->view() : nullptr;
+    const int top = (mapView ? VideoUnitMap::height : 0) + gap;
+    if (mapView)
+        mapView->setGeometry(0, 0, root->width(), VideoUnitMap::height);
+    scrollArea->setGeometry(0, top, root->width(), std::max(0, root->height() - top));
+    emptyLabel->setGeometry(16, top, std::max(0, root->width() - 32), std::max(0, root->height() - top));
     const int rows = static_cast<int>((tiles_.size() + 1) / 2);
     auto rowHeightFor = [](int width) {
         // Wide windows give tiles more height than a phone's 105, near a camera's 16:9.
@@ -176,13 +206,20 @@ void LiveCamerasViewController::openFullScreen(LiveVideoTile& tile)
     auto camera = tile.camera();
     model_->didOpenFullScreen(camera);
     auto player = tile.takePlayer();
+    // The grid under the player is hidden: its map hears nothing meanwhile.
+    if (map_)
+        map_->disappear();
     auto screen = std::make_shared<FullScreenLiveViewController>(texts_, model_, camera, std::move(player));
+    if (offersMap())
+        screen->setMap(maps_, unit_, model_->isMapVisible());
     auto weak = std::weak_ptr(std::static_pointer_cast<LiveCamerasViewController>(shared_from_this()));
     screen->closed = [weak, camera](SharedMediaPlayer player) {
         auto self = weak.lock();
         if (!self)
             return;
         self->model_->didCloseFullScreen();
+        if (self->map_ && self->appeared_)
+            self->map_->appear();
         auto* back = self->tileOf(*camera);
         if (!back)
             return;
@@ -201,6 +238,9 @@ std::shared_ptr<FullScreenLiveViewController> LiveCamerasViewController::fullScr
 
 void LiveCamerasViewController::viewDidAppear()
 {
+    appeared_ = true;
+    if (map_)
+        map_->appear();
     QWidget* window = view()->window();
     if (window != watchedWindow_) {
         if (watchedWindow_)
@@ -213,6 +253,9 @@ void LiveCamerasViewController::viewDidAppear()
 
 void LiveCamerasViewController::viewWillDisappear()
 {
+    appeared_ = false;
+    if (map_)
+        map_->disappear();
     // A hidden screen does no work.
     if (!fullScreen())
         model_->stopAll();

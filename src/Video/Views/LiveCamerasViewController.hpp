@@ -3,6 +3,7 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Video/LiveCameras.hpp"
 #include "Video/Views/LiveVideoTile.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QPointer>
 
@@ -17,7 +18,8 @@ class FullScreenLiveViewController;
 class Localization;
 
 // The live segment of a unit's video screen: a tile per shown camera, two per row, 2 points
-// apart. A tile of a camera that stays shown keeps its player when the shown cameras change;
+// apart, under a 154-point map of the unit while the user's choice shows it (a map hidden and
+// shown again is a new one). A tile of a camera that stays shown keeps its player when the shown cameras change;
 // a tile whose camera went away is stopped and dropped. Leaving the screen stops every
 // camera; minimising the window pauses them. A tile opened full screen hands its player to
 // the full-screen player and takes it back when that closes.
@@ -26,7 +28,9 @@ public:
     static constexpr int gap = 2;
     static constexpr int minimumRowHeight = 105;
 
-    LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model);
+    // Without map services (or a unit) the grid shows no map.
+    LiveCamerasViewController(const Localization& texts, std::shared_ptr<LiveCamerasModel> model,
+                              VideoMapServices maps = {}, FleetUnit unit = nullptr);
     ~LiveCamerasViewController() override;
 
     const std::shared_ptr<LiveCamerasModel>& model() const { return model_; }
@@ -40,6 +44,10 @@ public:
     QPointer<QWidget> gridView;
     QPointer<QWidget> emptyLabel;
 
+    // The map above the grid, while it is shown.
+    VideoUnitMap* map() const { return map_.get(); }
+    bool offersMap() const { return maps_ && unit_; }
+
     void openFullScreen(LiveVideoTile& tile);
 
     void viewDidAppear() override;
@@ -50,11 +58,16 @@ protected:
 
 private:
     void rebuildTiles();
+    void updateMap();
     void layoutTiles();
     void windowStateChanged();
 
     const Localization& texts_;
     const std::shared_ptr<LiveCamerasModel> model_;
+    const VideoMapServices maps_;
+    const FleetUnit unit_;
+    std::unique_ptr<VideoUnitMap> map_;
+    bool appeared_ = false;
     std::vector<QPointer<LiveVideoTile>> tiles_;
     QPointer<QObject> watcher_;
     QPointer<QWidget> watchedWindow_;

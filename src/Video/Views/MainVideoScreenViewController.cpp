@@ -141,7 +141,7 @@ std::shared_ptr<ViewController> MainVideoScreenViewController::childFor(VideoScr
     std::shared_ptr<ViewController> made;
     switch (segment) {
     case VideoScreenSegment::live:
-        made = std::make_shared<LiveCamerasViewController>(*services_.texts, liveModel_);
+        made = std::make_shared<LiveCamerasViewController>(*services_.texts, liveModel_, services_.maps, unit_.unit);
         break;
     case VideoScreenSegment::playback:
         if (services_.makePlayback)
@@ -255,8 +255,8 @@ void MainVideoScreenViewController::openCameraVisibility()
         subscriber.finished = [] {};
         visibilityToken_ = services_.visibility->subscribe(unit_.unit->id, std::nullopt, std::move(subscriber));
     }
-    auto panel = std::make_shared<CameraVisibilityViewController>(*services_.texts, unit_.unit->id,
-                                                                  services_.visibility, liveModel_, false);
+    auto panel = std::make_shared<CameraVisibilityViewController>(
+        *services_.texts, unit_.unit->id, services_.visibility, liveModel_, static_cast<bool>(services_.maps));
     present(std::move(panel), true);
 }
 

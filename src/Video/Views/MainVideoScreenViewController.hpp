@@ -7,6 +7,7 @@
 #include "Video/CameraVisibilityStore.hpp"
 #include "Video/LiveCameras.hpp"
 #include "Video/VideoUnitsList.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QPointer>
 
@@ -56,6 +57,9 @@ struct VideoScreenServices {
     // unit's channel mask is kept in once the server took it.
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
+    // The unit's map above the live grid and floating over its full-screen player; without it
+    // the screens show no map and the visibility panel offers none.
+    VideoMapServices maps;
     // The segments of the archive, made the first time their segment is chosen; a segment
     // without a maker is not offered.
     std::function<std::shared_ptr<ViewController>(MainVideoScreenViewController&screen)> makePlayback, makeFiles;
