@@ -4,8 +4,11 @@
 // found in the service's files; and an unreadable report.
 #include "AppEndToEndFixture.hpp"
 
+#include "Maps/MapStrategy.hpp"
+
 #include "Commons/Views/CustomButton.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "Maps/MapsPresenter.hpp"
 #include "Video/VideoServiceClient.hpp"
 #include "Video/Views/ClipSaveViewController.hpp"
 #include "Video/Views/MainVideoScreenViewController.hpp"
@@ -14,6 +17,9 @@
 
 #include <QListWidget>
 #include <QMediaPlayer>
+
+#include <chrono>
+#include <cmath>
 
 namespace fleet::test {
 namespace {
@@ -113,6 +119,7 @@ TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsS
     std::shared_ptr<FullScreenPlaybackViewController> player;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (player = request->playbackScreen()) && player->view()->isVisible(); }, longWait));
+    const auto opened = std::chrono::steady_clock::now();
     auto* timeline = player->timeline();
     ASSERT_GE(timeline->stretches().size(), 2u);
     EXPECT_EQ(player->titleLabel()->text().left(6), "Front,");
@@ -129,6 +136,33 @@ TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsS
         [&] { return player->model()->state() == PlaybackState::play && player->framesShown() > 3; }, longWait))
         << static_cast<int>(player->model()->state());
     shoot("playback-playing.png", {1280, 800});
+
+    // The unit's messages came: the map opened by itself, with the unit where it was at the
+    // played moment and that place's address.
+    ASSERT_TRUE(player->mapArea());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->mapArea()->isMapShown(); }, longWait));
+    const auto followsThePlayedMoment = [&] {
+        const Unit& unit = player->mapFollower()->unit();
+        auto presenter = std::dynamic_pointer_cast<MapsPresenter>(player->mapArea()->map()->module());
+        if (!unit.position || !unit.position->time || !presenter || presenter->viewModels().empty())
+            return false;
+        return std::abs(*unit.position->time - player->model()->playedTime()) < 1 &&
+               presenter->viewModels()[0].latitude == unit.position->latitude && unit.lastAddress &&
+               !unit.lastAddress->empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(followsThePlayedMoment, longWait));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    EXPECT_LE(player->mapFollower()->addressAsks(), 1 + static_cast<int>(seconds)) << "at most an address a second";
+    shoot("playback-map.png", {1280, 800});
+    // The map button hides it; M shows it again, still following.
+    ASSERT_TRUE(player->mapButton);
+    QTest::mouseClick(player->mapButton, Qt::LeftButton);
+    EXPECT_FALSE(player->mapArea()->isMapShown());
+    EXPECT_EQ(player->mapButton->accessibleName(), "Show map");
+    QTest::keyClick(timeline, Qt::Key_M);
+    ASSERT_TRUE(player->mapArea()->isMapShown());
+    ASSERT_TRUE(QTest::qWaitFor(followsThePlayedMoment, longWait));
+    timeline->setFocus();
 
     // A drag into the gap plays from the next stretch's start.
     const double gap = (stretches[gapAfter].end + stretches[gapAfter + 1].start) / 2;

@@ -1,5 +1,7 @@
 #include "Maps/MapStrategy.hpp"
 
+#include "QuietMapsModule.hpp"
+
 #include "Monitoring/FakeMonitoredLists.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Platform/ManualQueue.hpp"
@@ -19,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr auto deadline = 30s;
 
 // The map as far as the manager drives it: the markers it was given and the units it showed.
-class RecordingMap final : public MapsModuleInput {
+class RecordingMap final : public test::QuietMapsModule {
 public:
     void update(std::vector<MarkerViewModel> viewModels) override { markers.push_back(std::move(viewModels)); }
     void show(const Unit& unit, bool animated) override
@@ -27,20 +29,8 @@ public:
         shown.push_back(unit.position ? unit.position->latitude : 0);
         animatedShows += animated;
     }
-    void fitCamera(const Boundary&, double) override {}
-    void toggleUserLocationTracking() override {}
     UserMonitoringState userMonitoringState() const override { return follow; }
     void setUserMonitoringState(UserMonitoringState state) override { follow = state; }
-    void setShouldHideControls(bool) override {}
-    void setGeofenceForceVisible(bool) override {}
-    void setLongTapAction(LongTapAction) override {}
-    void setShouldDisableTrafficJams(bool) override {}
-    void setControlsVisible(bool) override {}
-    void setAddressVisible(bool) override {}
-    void setMapPadding(const MapPadding&) override {}
-    void clearDrawnObjects() override {}
-    void setLayerSelectionHidden(bool) override {}
-    bool withStrategy(const std::function<void(MapStrategy&)>&) override { return false; }
 
     std::vector<std::vector<MarkerViewModel>> markers;
     std::vector<double> shown; // the latitude of each unit shown

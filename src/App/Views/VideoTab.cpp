@@ -7,7 +7,9 @@
 #include "App/Views/MapsEnvironment.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Monitoring/GeocodeRequest.hpp"
 #include "Monitoring/LiveFleet.hpp"
+#include "Monitoring/UnitDataMessagesService.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/Qt/MediaCertificates.hpp"
 #include "Session/Session.hpp"
@@ -45,6 +47,12 @@ VideoMapServices videoMaps(AppServices& services, const MapsEnvironment& maps)
         VideoMapsContainer container;
         const MapsHost host = place == VideoMapPlace::floating ? MapsHost::fullScreenPlayer : MapsHost::videoFiles;
         auto module = MapsModuleConfigurator::embed(*factory, host, container, std::move(output));
+        // The host's settings that need the view (the address label, the controls) are applied
+        // again once it is loaded.
+        if (container.controller && module) {
+            container.controller->view();
+            applyHostSettings(host, *module);
+        }
         return VideoMapModule{std::move(container.controller), module};
     };
     made.makeFloatingFrame = [factory](QWidget* mapView, std::function<void()> close) -> QWidget* {
@@ -90,7 +98,8 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
         loader(url, std::move(done));
     };
     assembly.navigation = std::move(navigation);
-    assembly.playback = [app] {
+    const VideoMapServices unitMaps = videoMaps(services, maps);
+    assembly.playback = [app, unitMaps] {
         PlaybackScreenServices playback;
         playback.texts = &app->texts();
         playback.mainQueue = app->mainQueue();
@@ -107,6 +116,26 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
         playback.zone = [app] {
             return ServerZone{Session::offset(app->session().timeZoneValue()), app->dstTimeFacade()};
         };
+        playback.maps = unitMaps;
+        // Unix seconds both ways: the period is asked as it is, and looked up with played moments.
+        playback.messages = [actions = app->sharedActionFactory()](std::int64_t unitId, double from, double to) {
+            return UnitDataMessagesService::make({actions, nullptr, 0}, unitId, from, to);
+        };
+        playback.lookUpAddress = [app](double latitude, double longitude,
+                                       std::function<void(std::optional<std::string>)> done) {
+            GeocoderSettings settings;
+            settings.baseUrl = app->session().gisUrlHelper().url(GisServiceType::geocode, app->config());
+            if (auto user = app->session().user()) {
+                settings.userId = user->id;
+                if (auto format = user->customProps.find("us_addr_fmt"); format != user->customProps.end())
+                    settings.addressFormat = format->second;
+            }
+            makeGisGeocodeRequest(*app->sharedActionFactory(), {{latitude, longitude}}, settings,
+                                  [done = std::move(done)](const std::optional<std::vector<std::string>>& texts) {
+                                      done(texts && !texts->empty() ? std::optional(texts->front()) : std::nullopt);
+                                  })
+                ->execute();
+        };
         playback.logEvent = [analytics = app->sharedAnalytics()](const std::string& event, const std::string& parameter,
                                                                  bool value) {
             analytics->logEvent(event, {{parameter, value}});
@@ -120,7 +149,7 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
     assembly.screens.analytics = services.sharedAnalytics();
     assembly.screens.actions = services.sharedActionFactory();
     assembly.screens.storage = services.dataStorage();
-    assembly.screens.maps = videoMaps(services, maps);
+    assembly.screens.maps = unitMaps;
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

@@ -182,6 +182,7 @@ void FullScreenLiveViewController::viewDidLoad()
         mapArea_ = std::make_unique<FloatingMapArea>(maps_, unit_, root);
         mapArea_->closeRequested = [this] { setMapVisible(false); };
         auto* map = new ImageButton(bottomBar);
+        map->setFixedSize(barButtonSide, barButtonSide);
         map->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
         map->setFocusPolicy(Qt::StrongFocus);
         QObject::connect(map, &QAbstractButton::clicked, root, [this] { setMapVisible(!mapArea_->isMapShown()); });

@@ -7,6 +7,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/DateFormatting.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Video/VideoRoutes.hpp"
@@ -24,6 +25,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <chrono>
 #include <cmath>
 
 namespace fleet {
@@ -169,6 +171,7 @@ FullScreenPlaybackViewController::FullScreenPlaybackViewController(PlaybackScree
 FullScreenPlaybackViewController::~FullScreenPlaybackViewController()
 {
     ticker_.stop();
+    mapArea_.reset();
     if (player_)
         player_->stop();
 }
@@ -255,10 +258,25 @@ void FullScreenPlaybackViewController::viewDidLoad()
     timeline_->onEnd = [this](double value) { scrubEnded(value); };
     timeline_->onSavingAvailable = [this](bool) { updateButtons(); };
 
+    setUpMap();
     model_->setStateHandler([this](PlaybackState state) { stateChanged(state); });
     // The first position: the start of the first recording.
     model_->movePosition(0);
     timeline_->setValue(model_->position());
+    if (follower_) {
+        std::weak_ptr<FullScreenPlaybackViewController> weak =
+            std::static_pointer_cast<FullScreenPlaybackViewController>(shared_from_this());
+        // Messages that came open the map when it is hidden; they never close one the user opened.
+        follower_->load([weak](bool hasMessages) {
+            auto self = weak.lock();
+            if (!self || !self->mapArea_)
+                return;
+            if (hasMessages && !self->mapArea_->isMapShown())
+                self->setMapVisible(true);
+            else
+                self->followPlayedMoment();
+        });
+    }
 
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), root);
     space->setContext(Qt::WidgetWithChildrenShortcut);
@@ -302,7 +320,15 @@ void FullScreenPlaybackViewController::layout()
         landscape_ ? PlaybackTimelineView::landscapeHeight : PlaybackTimelineView::portraitHeight;
     timeline_->setGeometry(0, barHeight - timelineHeight, width, timelineHeight);
     const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
-    playButton->move(16, buttonsTop);
+    playButton->move(mapButton ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
+    if (mapButton)
+        mapButton->move(16, buttonsTop);
+    if (mapArea_) {
+        // Between the bars, 8 inside the sides.
+        const int top = playbackTopBarHeight;
+        mapArea_->setFrame(QRect(8, top, std::max(0, width - 16), std::max(0, height - barHeight - top)));
+        mapArea_->area()->raise();
+    }
     trimButton->move(width - 16 - playbackButtonSide, buttonsTop);
     saveButton->move(width - 16 - 2 * playbackButtonSide - 8, buttonsTop);
     resetButton->move(width - 16 - 3 * playbackButtonSide - 16, buttonsTop);
@@ -353,12 +379,14 @@ void FullScreenPlaybackViewController::stateChanged(PlaybackState state)
         ticker_.stop();
         player_->stop();
         timeline_->setValue(model_->position());
+        followPlayedMoment();
         break;
     case PlaybackState::loading:
         ticker_.stop();
         if (player_->playbackState() == QMediaPlayer::PlayingState)
             player_->pause();
         timeline_->setValue(model_->position());
+        followPlayedMoment();
         break;
     case PlaybackState::initial:
         break;
@@ -373,6 +401,7 @@ void FullScreenPlaybackViewController::tick()
     const double position = streamOrigin_ + player_->position() / 1000.0;
     model_->setPlayingPosition(position);
     timeline_->setValue(model_->position());
+    followPlayedMoment();
     // The recording the stream plays ends here; the gap after it is not played.
     const auto& interval = model_->currentInterval();
     if (interval && model_->playedTime() >= interval->endTime) {
@@ -409,6 +438,7 @@ void FullScreenPlaybackViewController::scrubEnded(double value)
     }
     model_->movePosition(value);
     timeline_->setValue(model_->position());
+    followPlayedMoment();
 }
 
 void FullScreenPlaybackViewController::setTrimMode(bool trim)
@@ -448,9 +478,72 @@ void FullScreenPlaybackViewController::saveTapped()
     present(std::move(screen), true);
 }
 
+void FullScreenPlaybackViewController::setUpMap()
+{
+    if (!services_.maps || !mapUnit_)
+        return;
+    PlaybackMapDependencies map;
+    const auto& period = model_->period();
+    if (services_.messages)
+        map.messages = services_.messages(mapUnit_->id, period.startTime, period.endTime);
+    map.makeMarker = services_.maps.makeMarker;
+    map.lookUpAddress = services_.lookUpAddress;
+    map.mainQueue = services_.mainQueue;
+    map.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    follower_ = PlaybackMapFollower::make(std::move(map), *mapUnit_);
+    // The map shows the recording's moment: the live fleet does not move it.
+    VideoMapServices maps = services_.maps;
+    maps.fleet = nullptr;
+    mapArea_ = std::make_unique<FloatingMapArea>(maps, std::make_shared<const Unit>(follower_->unit()), view());
+    mapArea_->closeRequested = [this] { setMapVisible(false); };
+
+    auto* button = new ImageButton(bottomBar);
+    button->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFixedSize(playbackButtonSide, playbackButtonSide);
+    button->setAccessibleName(text(*services_.texts, "A11Y_SHOW_MAP"));
+    QObject::connect(button, &QAbstractButton::clicked, view(), [this] { setMapVisible(!mapArea_->isMapShown()); });
+    mapButton = button;
+    auto* m = new QShortcut(QKeySequence(Qt::Key_M), view());
+    m->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(m, &QShortcut::activated, view(), [this] { setMapVisible(!mapArea_->isMapShown()); });
+}
+
+void FullScreenPlaybackViewController::setMapVisible(bool visible)
+{
+    if (!mapArea_)
+        return;
+    mapArea_->setMapVisible(visible);
+    if (VideoUnitMap* map = mapArea_->map()) {
+        // A map view made anew (its first, another map type) shows the played moment again.
+        map->manager()->mapCreated = [follower = std::weak_ptr(follower_), module = std::weak_ptr(map->module())] {
+            if (auto current = follower.lock())
+                current->setMap(module);
+        };
+        follower_->setMap(map->module(), model_->playedTime());
+    } else {
+        follower_->setMap({});
+    }
+    if (mapButton)
+        mapButton->setAccessibleName(
+            text(*services_.texts, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
+    layout();
+    // The keyboard stays in the player when the map's close button goes with it.
+    if (!visible && view()->isVisible() && !view()->isAncestorOf(QApplication::focusWidget()))
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
+void FullScreenPlaybackViewController::followPlayedMoment()
+{
+    if (follower_)
+        follower_->moveTo(model_->playedTime());
+}
+
 void FullScreenPlaybackViewController::close()
 {
     ticker_.stop();
+    if (mapArea_)
+        mapArea_->setMapVisible(false);
     model_->pause();
     if (player_)
         player_->stop();
@@ -464,12 +557,16 @@ void FullScreenPlaybackViewController::cancelFromKeyboard()
 
 void FullScreenPlaybackViewController::viewDidAppear()
 {
+    if (mapArea_)
+        mapArea_->appear();
     if (!view()->isAncestorOf(QApplication::focusWidget()))
         timeline_->setFocus(Qt::OtherFocusReason);
 }
 
 void FullScreenPlaybackViewController::viewWillDisappear()
 {
+    if (mapArea_)
+        mapArea_->disappear();
     // A hidden player plays nothing.
     ticker_.stop();
     if (model_->state() == PlaybackState::play || model_->state() == PlaybackState::loading)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Commons/Views/ViewController.hpp"
+#include "Video/PlaybackMap.hpp"
 #include "Video/PlaybackTimeline.hpp"
 #include "Video/Views/PlaybackTimelineView.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QMediaPlayer>
 #include <QPointer>
@@ -19,6 +21,7 @@ namespace fleet {
 class ClipSaveViewController;
 class Localization;
 class PlaybackFrameView;
+class UnitDataMessagesService;
 
 // What the recorded-video screens are made with (the app fills it once).
 struct PlaybackScreenServices {
@@ -32,6 +35,13 @@ struct PlaybackScreenServices {
     std::function<ServerZone()> zone;
     // The analytics events "video_playback" and "video_playback_save_file".
     std::function<void(const std::string& event, const std::string& parameter, bool value)> logEvent;
+    // The floating map of the unit where it was at the played moment: the maps (their fleet is
+    // not used: the map shows the recording's moment, not the live unit), the unit's messages
+    // over a period (Unix seconds) and the address of a place. Without `maps` no map is offered.
+    VideoMapServices maps;
+    std::function<std::shared_ptr<UnitDataMessagesService>(std::int64_t unitId, double from, double to)> messages;
+    std::function<void(double latitude, double longitude, std::function<void(std::optional<std::string>)> done)>
+        lookUpAddress;
 };
 
 // The full-screen playback of a unit's recording: the picture, a top bar with the camera and
@@ -44,8 +54,12 @@ struct PlaybackScreenServices {
 // Trim mode shows the trim range; save opens the clip save dialog over the player, and a save
 // the service took shows a banner here.
 //
+// A floating map shows the unit where it was at the played moment, once its messages of the
+// period came (when there are any; it opens only when hidden, never closes by itself); the map
+// button (or M) shows and hides it.
+//
 // Keys: Space plays and pauses, the arrows move the position (the timeline's keys), T switches
-// trim mode, Escape leaves. Nothing plays while the screen is hidden.
+// trim mode, M the map, Escape leaves. Nothing plays while the screen is hidden.
 class FullScreenPlaybackViewController final : public ViewController {
 public:
     static constexpr int portraitBarHeight = 142;
@@ -57,6 +71,11 @@ public:
     ~FullScreenPlaybackViewController() override;
 
     const std::shared_ptr<PlaybackModel>& model() const { return model_; }
+    // The unit of the floating map; set before the view loads (none: no map).
+    void setMapUnit(FleetUnit unit) { mapUnit_ = std::move(unit); }
+    FloatingMapArea* mapArea() const { return mapArea_.get(); }
+    const std::shared_ptr<PlaybackMapFollower>& mapFollower() const { return follower_; }
+    void setMapVisible(bool visible);
     PlaybackTimelineView* timeline() const { return timeline_; }
     QMediaPlayer* player() const { return player_; }
     // Frames shown since the screen was made (tests look for a picture).
@@ -74,7 +93,7 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
 
-    QPointer<QAbstractButton> playButton, trimButton, resetButton, saveButton, closeButton;
+    QPointer<QAbstractButton> playButton, trimButton, resetButton, saveButton, closeButton, mapButton;
     QPointer<QWidget> bottomBar;
 
 protected:
@@ -88,6 +107,8 @@ private:
     void scrubStarted();
     void scrubEnded(double value);
     void updateButtons();
+    void setUpMap();
+    void followPlayedMoment();
 
     const PlaybackScreenServices services_;
     std::shared_ptr<PlaybackModel> model_;
@@ -101,6 +122,9 @@ private:
     double streamOrigin_ = 0;
     bool resumeAfterScrub_ = false;
     bool landscape_ = false;
+    FleetUnit mapUnit_;
+    std::shared_ptr<PlaybackMapFollower> follower_;
+    std::unique_ptr<FloatingMapArea> mapArea_;
 };
 
 } // namespace fleet

@@ -239,6 +239,7 @@ void PlaybackRequestViewController::stateChanged(PlaybackRequestState state)
         auto player = std::make_shared<FullScreenPlaybackViewController>(
             services_, PlaybackPeriod{model_->startDate(), model_->requestedEndDate(), model_->intervals()},
             unit_.unit->id, *camera);
+        player->setMapUnit(unit_.unit);
         present(std::move(player), false);
         break;
     }
