@@ -430,6 +430,33 @@ TEST_F(UnitInfoTabTest, ASwitchedUnitNeverShowsThePreviousUnitsData)
     ASSERT_TRUE(main->pumpUntil([&] { return customFieldsShown() == std::vector<std::string>{"Newer field"}; }, 3s));
 }
 
+// A unit that comes with its data (the live fleet's) shows at once: its details' load waits on
+// the server and the store, which a large fleet keeps busy for many seconds.
+TEST_F(UnitInfoTabTest, AUnitWithItsDataShowsAtOnceAndItsDetailsFollow)
+{
+    storeUnit(5, "Colour");
+    const auto stored = storage->getUnitSync(5);
+    ASSERT_TRUE(stored && !stored->name.empty());
+    server.script(
+        "core/update_data_flags", {[] {
+            auto reply = ScriptedReply::json(Json::array({{{"i", 5}, {"d", Json::object()}, {"f", 0xF0339B}}}));
+            reply.delay = 1500ms;
+            return reply;
+        }()});
+    open(*stored);
+    ASSERT_FALSE(view->updates.empty()) << "nothing shown until the server answered";
+    EXPECT_EQ(view->loading, 0);
+    EXPECT_EQ(customFieldsShown(), std::vector<std::string>{"Colour"});
+    EXPECT_TRUE(server.requests("file/type_library").empty()) << "the subscription was still on its way";
+
+    // The details' load rebuilds the sections, with no loading view in between.
+    const auto shown = view->updates.size();
+    ASSERT_TRUE(main->pumpUntil([&] { return view->updates.size() > shown; }, 10s));
+    EXPECT_EQ(view->loading, 0);
+    EXPECT_EQ(customFieldsShown(), std::vector<std::string>{"Colour"});
+    EXPECT_EQ(server.requests("file/type_library").size(), 1u);
+}
+
 TEST_F(UnitInfoTabTest, AFailedSubscriptionSaysSoAndHidesTheLoadingView)
 {
     server.script("core/update_data_flags", {ScriptedReply::json(Json{{"error", 7}})});

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <regex>
+#include <utility>
 
 namespace fleet {
 
@@ -317,10 +318,26 @@ void UnitInfoDetailsPresenter::viewDidLoad()
 {
     if (auto view = this->view.lock()) {
         view->setupInitialState();
-        view->showLoading();
+        showWhileLoading(*view);
     }
     isSubscribed_ = true;
     interactor_->subscribeToUnitData();
+}
+
+void UnitInfoDetailsPresenter::showWhileLoading(UnitInfoDetailsViewInput& view)
+{
+    // The details' load passes through the server and the store, which a large fleet's poll
+    // writes can keep busy for many seconds: what the card already holds does not wait.
+    const Unit& unit = interactor_->unit();
+    if (!unit.name.empty()) {
+        if (std::exchange(isLoadingShown_, false))
+            view.hideLoading();
+        models_ = unitInfo::buildSections(unit, std::nullopt, std::nullopt, interactor_->context(), models_, texts_);
+        view.update(models_);
+        return;
+    }
+    if (!std::exchange(isLoadingShown_, true))
+        view.showLoading();
 }
 
 void UnitInfoDetailsPresenter::viewWillAppear()
@@ -345,14 +362,15 @@ void UnitInfoDetailsPresenter::update(const Unit& unit)
 {
     if (unit.id == interactor_->unit().id)
         return;
+    // The interactor holds the new unit before anything of it is shown.
+    isSubscribed_ = true;
+    interactor_->update(unit);
     if (auto view = this->view.lock()) {
         // Nothing of the previous unit stays on screen while the new one loads.
         models_.clear();
         view->update(models_);
-        view->showLoading();
+        showWhileLoading(*view);
     }
-    isSubscribed_ = true;
-    interactor_->update(unit);
 }
 
 void UnitInfoDetailsPresenter::didLoadInfo(const Unit& unit, const std::optional<std::string>& hwName,
@@ -360,7 +378,8 @@ void UnitInfoDetailsPresenter::didLoadInfo(const Unit& unit, const std::optional
 {
     models_ = unitInfo::buildSections(unit, hwName, sensors, interactor_->context(), models_, texts_);
     if (auto view = this->view.lock()) {
-        view->hideLoading();
+        if (std::exchange(isLoadingShown_, false))
+            view->hideLoading();
         view->update(models_);
     }
 }
@@ -368,7 +387,8 @@ void UnitInfoDetailsPresenter::didLoadInfo(const Unit& unit, const std::optional
 void UnitInfoDetailsPresenter::didFailToLoad(const std::string& reason)
 {
     if (auto view = this->view.lock()) {
-        view->hideLoading();
+        if (std::exchange(isLoadingShown_, false))
+            view->hideLoading();
         view->showError(reason);
     }
 }

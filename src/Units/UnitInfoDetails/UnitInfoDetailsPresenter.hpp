@@ -108,10 +108,15 @@ public:
 
 private:
     void copy(const std::string& value);
+    // Shows the unit's sections at once when it came with its data (a unit of the live fleet
+    // has its name and what the monitoring keeps of it), else the loading view; the details'
+    // load rebuilds them either way.
+    void showWhileLoading(UnitInfoDetailsViewInput& view);
 
     const std::shared_ptr<UnitInfoDetailsInteractor> interactor_;
     UnitInfoSections models_;
     bool isSubscribed_ = false;
+    bool isLoadingShown_ = false;
     const Localization& texts_;
 };
 
