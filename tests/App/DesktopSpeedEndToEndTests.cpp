@@ -9,6 +9,7 @@
 #include "Units/Views/ItemActionListViewController.hpp"
 #include "Units/Views/ObjectsListViewController.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
+#include "Units/Views/UnitInfoDetailsViewController.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
 
 #include <QTimer>
@@ -155,8 +156,15 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
 
     // A click on the topmost unit's marker, the map redrawn by every poll, opens that unit: its
     // card, a side panel beside the map.
+    TurnWatch showing([] { return false; });
     TileMapView* map = showMapTab();
     ASSERT_TRUE(map) << "no units on the map";
+    // The turns that draw the rest, watched for a few seconds: icons, captions and polls may
+    // keep a slow machine at them much longer, which fails nothing.
+    QTest::qWaitFor([&] { return map->captionlessTileCount() == 0; }, 5000);
+    const double showingLongest = showing.longest();
+    std::printf("[ figures  ] map tab's first showing: %.1f ms (longest turn), %zu markers drawn\n", showingLongest,
+                map->drawnMarkerCount());
     settle();
     std::optional<TileMapView::ShownUnit> unit;
     for (const auto& item : map->shownUnits())
@@ -173,6 +181,17 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     EXPECT_TRUE(unit->name.startsWith(opened->headerView->titleLabel->text()))
         << unit->name.toStdString() << " clicked, " << opened->headerView->titleLabel->text().toStdString()
         << " opened";
+    // Its content comes from the live fleet at once, whatever the server and the store are
+    // busy with (a loading view stood there for 4–77 s while the details' load waited on them).
+    auto infoTab = [&]() -> std::shared_ptr<UnitInfoDetailsViewController> {
+        for (const auto& child : opened->children())
+            if (auto tab = std::dynamic_pointer_cast<UnitInfoDetailsViewController>(child))
+                return tab;
+        return nullptr;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return infoTab() && !infoTab()->sections().empty(); }, 5000))
+        << "the card's information did not show";
+    EXPECT_TRUE(infoTab() && (!infoTab()->loadingView || !infoTab()->loadingView->isVisible()));
     settle();
     shoot("desktop-speed-card-10000.png", {1600, 1000});
 
@@ -183,6 +202,11 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     // makes the whole screen: the map beside it draws the markers of the units it shows from
     // images shared by their look, and a few captions a turn. That turn is allowed twice a
     // short one (it took 600–1,400 ms when every marker's images were drawn in it).
+    // The map tab's first showing of the fleet draws its markers' images and asks for their
+    // icons over many turns (one turn of about a second drew 9,500 of them). The goal is one
+    // short turn; what is left over it (about 240 ms of the checked build) is the fleet's
+    // markers handed to the map in one turn and each paint going over every marker.
+    EXPECT_LT(showingLongest, 8 * turnLimitMs());
     EXPECT_LT(card.input, turnLimitMs());
     ASSERT_TRUE(card.opening);
     EXPECT_LT(*card.opening, 2 * turnLimitMs());

@@ -198,13 +198,56 @@ void MarkerSprites::resetFor(qreal scale)
     scale_ = scale;
 }
 
+MarkerSprites::LookKey MarkerSprites::arrowKey(const MarkerViewModel& model)
+{
+    return {static_cast<int>(model.directionImage->kind), model.directionImage->name, stateSideOf(model), 0,
+            wholeDegrees(model.rotationDirectionIconAngle.value_or(0))};
+}
+
+MarkerSprites::LookKey MarkerSprites::bodyKey(const MarkerViewModel& model, qreal scale)
+{
+    const QSizeF size = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
+                                             : stateImage(*model.stateImage, scale).deviceIndependentSize();
+    return {static_cast<int>(model.stateImage->kind) + 100, model.stateImage->name, size.width(), size.height(),
+            wholeDegrees(model.rotationStateIconAngle.value_or(0))};
+}
+
+MarkerSprites::LookKey MarkerSprites::iconKey(const MarkerViewModel& model, const std::string& iconKey, bool iconIsNull)
+{
+    const MarkerSize size = model.iconImageSize.value_or(MarkerSize{36, 36});
+    return {iconIsNull ? 300 : 200, iconKey, size.width, size.height,
+            wholeDegrees(model.rotationUnitIconAngle.value_or(0))};
+}
+
+bool MarkerSprites::hasUnitImages(const MarkerViewModel& model, qreal scale)
+{
+    resetFor(scale);
+    auto kept = [&](const LookKey& key) {
+        auto it = looks_.find(key);
+        return it != looks_.end() && it->second;
+    };
+    return (!model.directionImage || kept(arrowKey(model))) && (!model.stateImage || kept(bodyKey(model, scale)));
+}
+
+bool MarkerSprites::hasUnitIconImages(const MarkerViewModel& model, const std::string& key, bool iconIsNull,
+                                      qreal scale)
+{
+    resetFor(scale);
+    auto kept = [&](const LookKey& look) {
+        auto it = looks_.find(look);
+        return it != looks_.end() && it->second;
+    };
+    return (!model.rotationDirectionIconAngle || !model.directionImage || kept(arrowKey(model))) &&
+           kept(iconKey(model, key, iconIsNull));
+}
+
 SharedSprite MarkerSprites::arrowSprite(const MarkerViewModel& model, qreal scale)
 {
     if (!model.directionImage)
         return nullptr;
     const double stateSide = stateSideOf(model);
-    const double angle = wholeDegrees(model.rotationDirectionIconAngle.value_or(0));
-    const LookKey key{static_cast<int>(model.directionImage->kind), model.directionImage->name, stateSide, 0, angle};
+    const LookKey key = arrowKey(model);
+    const double angle = std::get<4>(key);
     SharedSprite& slot = looks_[key];
     if (slot)
         return slot;
@@ -237,9 +280,8 @@ SharedSprite MarkerSprites::bodySprite(const MarkerViewModel& model, qreal scale
     const QImage& state = stateImage(*model.stateImage, scale);
     const QSizeF size = model.stateImageSize ? QSizeF(model.stateImageSize->width, model.stateImageSize->height)
                                              : state.deviceIndependentSize();
-    const double angle = wholeDegrees(model.rotationStateIconAngle.value_or(0));
-    const LookKey key{static_cast<int>(model.stateImage->kind) + 100, model.stateImage->name, size.width(),
-                      size.height(), angle};
+    const LookKey key = bodyKey(model, scale);
+    const double angle = std::get<4>(key);
     SharedSprite& slot = looks_[key];
     if (slot)
         return slot;
@@ -353,8 +395,8 @@ UnitMarkerImages MarkerSprites::unitIconImages(const MarkerViewModel& model, con
     if (withTitle && model.title && !model.title->empty() && (drawCaption || hasCaption(*model.title, scale)))
         images.caption = captionSprite(*model.title, scale);
     const MarkerSize size = model.iconImageSize.value_or(MarkerSize{36, 36});
-    const double angle = wholeDegrees(model.rotationUnitIconAngle.value_or(0));
-    const LookKey key{icon.isNull() ? 300 : 200, iconKey, size.width, size.height, angle};
+    const LookKey key = MarkerSprites::iconKey(model, iconKey, icon.isNull());
+    const double angle = std::get<4>(key);
     SharedSprite& slot = looks_[key];
     if (slot) {
         images.body = slot;

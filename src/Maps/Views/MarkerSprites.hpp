@@ -52,6 +52,10 @@ public:
     // the default car.
     UnitMarkerImages unitIconImages(const MarkerViewModel& model, const std::string& iconKey, const QImage& icon,
                                     bool withTitle, qreal scale, bool drawCaption = true);
+    // Whether the shared images (arrow and body, or the icon) of that unit are drawn and kept
+    // at that scale: asking for them then draws nothing but perhaps a caption.
+    bool hasUnitImages(const MarkerViewModel& model, qreal scale);
+    bool hasUnitIconImages(const MarkerViewModel& model, const std::string& iconKey, bool iconIsNull, qreal scale);
     // The caption of that text, drawn now unless kept.
     SharedSprite unitCaption(const std::string& title, qreal scale);
     // Whether the caption of that text is drawn at that scale and kept.
@@ -82,9 +86,11 @@ private:
     SharedSprite bodySprite(const MarkerViewModel& model, qreal scale);
     SharedSprite captionSprite(const std::string& title, qreal scale);
     void resetFor(qreal scale);
-
     // What a shared image looks like: the image's kind and name, its size and its angle.
     using LookKey = std::tuple<int, std::string, double, double, double>;
+    static LookKey arrowKey(const MarkerViewModel& model);
+    LookKey bodyKey(const MarkerViewModel& model, qreal scale);
+    static LookKey iconKey(const MarkerViewModel& model, const std::string& iconKey, bool iconIsNull);
 
     const IconFontProvider& icons_;
     AssetImages assets_;

@@ -78,7 +78,9 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
         if (layerDirty_ || layerScale_ == 0)
             return;
         captionsLeft_ = captionsPerTurn;
+        startBoundedTurn();
         if (!completeCaptions(layerScale_)) {
+            imagesBounded_ = false;
             layerFiller_->start();
             return;
         }
@@ -86,7 +88,15 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
         spent.start();
         if (!fillAroundView(layerScale_, [&] { return spent.elapsed() < 4; }) || !captionlessTiles_.empty())
             layerFiller_->start();
+        imagesBounded_ = false;
     });
+    iconsArrived_ = new QTimer(this);
+    iconsArrived_->setSingleShot(true);
+    iconsArrived_->setInterval(100);
+    connect(iconsArrived_, &QTimer::timeout, this, [this] { applyArrivedIcons(); });
+    iconAsker_ = new QTimer(this);
+    iconAsker_->setSingleShot(true);
+    connect(iconAsker_, &QTimer::timeout, this, [this] { askForIcons(); });
     setMarkerPaintThreads(std::min(4, QThread::idealThreadCount()));
     receiver_->view = this;
     setFocusPolicy(Qt::StrongFocus);
@@ -495,35 +505,102 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
         }
         return kept.images;
     }
+    static const UnitMarkerImages none;
+    // Left for a later turn already: asked again for its other images and on every tile.
+    if (kept.imagesPending && kept.pendingTurn == boundedTurn_ && imagesBounded_)
+        return none;
+    // Images not drawn before wait for a turn with time left for them.
+    auto build = [&](bool known, auto draw) -> const UnitMarkerImages& {
+        if (!known && !mayDrawImages()) {
+            kept.imagesPending = true;
+            kept.pendingTurn = boundedTurn_;
+            return none;
+        }
+        QElapsedTimer spent;
+        spent.start();
+        ++markerImageBuilds_;
+        kept = {draw(), model, scale, titlesVisible_};
+        kept.captionPending = titled && !kept.images.caption;
+        if (!known)
+            imagesSpentNs_ += spent.nsecsElapsed();
+        return kept.images;
+    };
     if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
         const std::string& url = *model.unitIconImagePath;
         auto icon = unitIcons_.find(url);
         if (icon == unitIcons_.end()) {
             unitIcons_.emplace(url, std::nullopt);
-            std::weak_ptr<bool> alive = alive_;
-            iconLoader_(url, [this, alive, url](QImage image) {
-                if (alive.expired())
-                    return;
-                unitIcons_[url] = std::move(image);
-                // The markers of that icon are drawn again, with it.
-                for (std::size_t i = 0; i < models_.size(); ++i)
-                    if (models_[i].unitIconImagePath == url)
-                        markerSprites_[i] = {};
-                layerDirty_ = true;
-                QWidget::update();
-            });
+            // Asked for by later turns: a fleet's first drawing would otherwise ask for every
+            // unit's icon in its one turn.
+            iconsToAsk_.push_back(url);
+            if (!iconAsker_->isActive())
+                iconAsker_->start();
         } else if (icon->second) {
-            ++markerImageBuilds_;
-            kept = {sprites_.unitIconImages(model, url, *icon->second, titlesVisible_, scale, drawCaption()), model,
-                    scale, titlesVisible_};
-            kept.captionPending = titled && !kept.images.caption;
-            return kept.images;
+            const UnitIcon& shown = *icon->second;
+            return build(sprites_.hasUnitIconImages(model, shown.look, shown.image.isNull(), scale), [&] {
+                return sprites_.unitIconImages(model, shown.look, shown.image, titlesVisible_, scale, drawCaption());
+            });
         }
     }
-    ++markerImageBuilds_;
-    kept = {sprites_.unitImages(model, titlesVisible_, scale, drawCaption()), model, scale, titlesVisible_};
-    kept.captionPending = titled && !kept.images.caption;
-    return kept.images;
+    return build(sprites_.hasUnitImages(model, scale),
+                 [&] { return sprites_.unitImages(model, titlesVisible_, scale, drawCaption()); });
+}
+
+void TileMapView::startBoundedTurn()
+{
+    imagesBounded_ = true;
+    imagesSpentNs_ = 0;
+    ++boundedTurn_;
+}
+
+bool TileMapView::mayDrawImages() const
+{
+    return !imagesBounded_ || imagesSpentNs_ < newImagesMsPerTurn * 1'000'000;
+}
+
+void TileMapView::askForIcons()
+{
+    if (!iconLoader_) {
+        iconsToAsk_.clear();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    std::size_t next = 0;
+    for (; next < iconsToAsk_.size() && spent.elapsed() < 3; ++next) {
+        const std::string url = iconsToAsk_[next];
+        std::weak_ptr<bool> alive = alive_;
+        iconLoader_(url, [this, alive, url](QImage image) {
+            if (alive.expired())
+                return;
+            // Alike images share one look, whatever address they came from.
+            std::string look = image.isNull()
+                                   ? std::string()
+                                   : std::to_string(image.width()) + "x" + std::to_string(image.height()) + ":" +
+                                         std::to_string(qHashBits(image.constBits(), image.sizeInBytes()));
+            unitIcons_[url] = UnitIcon{std::move(image), std::move(look)};
+            // The markers of the icons that came meanwhile are drawn again with them, in one
+            // go: a fleet's icons come one by one.
+            arrivedIcons_.insert(url);
+            if (!iconsArrived_->isActive())
+                iconsArrived_->start();
+        });
+    }
+    iconsToAsk_.erase(iconsToAsk_.begin(), iconsToAsk_.begin() + std::ptrdiff_t(next));
+    if (!iconsToAsk_.empty())
+        iconAsker_->start();
+}
+
+void TileMapView::applyArrivedIcons()
+{
+    if (arrivedIcons_.empty())
+        return;
+    for (std::size_t i = 0; i < models_.size(); ++i)
+        if (models_[i].unitIconImagePath && arrivedIcons_.contains(*models_[i].unitIconImagePath))
+            markerSprites_[i] = {};
+    arrivedIcons_.clear();
+    layerDirty_ = true;
+    QWidget::update();
 }
 
 bool TileMapView::mayDrawCaption()
@@ -549,7 +626,7 @@ std::string TileMapView::memoryKey(const TileLayerSpec& layer, const TileId& til
 void TileMapView::render(QPainter& painter)
 {
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-    // The whole map, every caption drawn.
+    // The whole map, every caption and marker drawn.
     captionsLeft_ = SIZE_MAX;
     if (!layerDirty_ && layerScale_ == scale)
         completeCaptions(scale);
@@ -1021,7 +1098,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
                 place(*sprite, entry);
             else
-                captionless = captionless || markerSprites_[entry.index].captionPending;
+                captionless = captionless || markerSprites_[entry.index].captionPending ||
+                              markerSprites_[entry.index].imagesPending;
         }
     for (std::uint64_t key : keys)
         if (captionless)
@@ -1263,7 +1341,9 @@ void TileMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     captionsLeft_ = captionsPerTurn;
+    startBoundedTurn();
     paintMap(painter, devicePixelRatioF());
+    imagesBounded_ = false;
     // The first drawing of a new number of units, for the whole app's measurements.
     if (models_.size() != shownUnitsLogged_) {
         shownUnitsLogged_ = models_.size();

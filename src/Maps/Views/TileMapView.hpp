@@ -135,7 +135,8 @@ public:
     void setTitlesVisible(bool visible) override;
     void setUserLocation(std::optional<Coordinate> location);
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
-    // Tiles of the marker layer shown without some of their captions, which later turns draw.
+    // Tiles of the marker layer shown without some of their captions or markers, which later
+    // turns draw.
     std::size_t captionlessTileCount() const { return captionlessTiles_.size(); }
     std::size_t drawnMarkerCount() const { return drawnMarkers_; }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
@@ -192,8 +193,10 @@ private:
         MarkerViewModel drawnFrom;
         qreal scale = 0;
         bool withTitle = false;
-        bool captionPending = false; // the caption is still to be drawn
-        double reach = -1;           // of the unit's images, for `reachWithTitle`; below 0: not known
+        bool captionPending = false;   // the caption is still to be drawn
+        bool imagesPending = false;    // the shared images are still to be drawn: nothing shows yet
+        std::uint64_t pendingTurn = 0; // the turn that left them
+        double reach = -1;             // of the unit's images, for `reachWithTitle`; below 0: not known
         bool reachWithTitle = false;
     };
     // One marker of the layer, in drawing order: pins, the notification, clusters, units.
@@ -340,7 +343,13 @@ private:
     bool titlesVisible_ = true;
     bool iconsVisible_ = false;
     IconLoader iconLoader_;
-    std::unordered_map<std::string, std::optional<QImage>> unitIcons_; // none while loading
+    // By address, none while loading; the key of its image's pixels, which the markers' looks
+    // are kept by (a fleet's icons are a few images under an address per unit).
+    struct UnitIcon {
+        QImage image;
+        std::string look;
+    };
+    std::unordered_map<std::string, std::optional<UnitIcon>> unitIcons_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Coordinate> userLocation_;
     std::size_t markerImageBuilds_ = 0;
@@ -348,7 +357,26 @@ private:
     // tiles drawn without some captions are drawn again when the rest are drawn, in later turns.
     static constexpr std::size_t captionsPerTurn = 40;
     std::size_t captionsLeft_ = captionsPerTurn;
+    // A fleet's first showing may need hundreds of shared images (a body and an arrow for
+    // each heading): a turn draws those of a few milliseconds, and the units whose images are
+    // not drawn yet show in later turns, as the captions do.
+    static constexpr qint64 newImagesMsPerTurn = 4;
+    // Only while a paint or the filler runs: a click, a screenshot or a test draws what it needs.
+    bool imagesBounded_ = false;
+    qint64 imagesSpentNs_ = 0; // drawing new shared images, this turn
+    std::uint64_t boundedTurn_ = 0;
+    void startBoundedTurn();
+    bool mayDrawImages() const;
+    // Tiles shown without some of their captions or markers, which later turns complete.
     std::unordered_set<std::uint64_t> captionlessTiles_;
+    // Icons that came since the markers were last told, applied together.
+    std::unordered_set<std::string> arrivedIcons_;
+    QTimer* iconsArrived_;
+    void applyArrivedIcons();
+    // Icons not asked for yet, asked a few milliseconds' worth a turn.
+    std::vector<std::string> iconsToAsk_;
+    QTimer* iconAsker_;
+    void askForIcons();
 
     // The markers are drawn on tiles of a layer fixed to the map at the zoom, bearing and
     // density it was laid out for: a pan moves the tiles and draws only those it brings into

@@ -20,6 +20,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGestureEvent>
 #include <QPainter>
 #include <QTest>
@@ -343,6 +344,8 @@ TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     view_->repaint();
+    // The images a turn had no time for come in the turns after it.
+    ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000));
     const std::size_t built = view_->markerImageBuilds();
     EXPECT_EQ(built, view_->drawnMarkerCount());
 
@@ -542,8 +545,9 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
 }
 
-// A fleet in view at once: one turn draws every marker but only a few dozen captions, the
-// turns after it draw the rest, and the map then shows what it shows laid out afresh.
+// A fleet in view at once, a body and an arrow for each of its headings: one turn draws the
+// images of a few milliseconds and a few dozen captions, the turns after it the rest, and the
+// map then shows what it shows laid out afresh.
 TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayoutShows)
 {
     view_->setTileLayers({});
@@ -551,8 +555,12 @@ TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayou
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.25, 9));
+    QElapsedTimer turn;
+    turn.start();
     view_->repaint();
-    EXPECT_EQ(view_->drawnMarkerCount(), 3'000u);
+    const qint64 firstTurn = turn.elapsed();
+    EXPECT_LT(view_->drawnMarkerCount(), 3'000u)
+        << "every image of the fleet drawn in one turn of " << firstTurn << " ms";
     EXPECT_GT(view_->captionlessTileCount(), 0u);
     ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 60000));
     const QImage shown = view_->grab().toImage();
