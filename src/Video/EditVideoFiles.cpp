@@ -1,6 +1,5 @@
 #include "Video/EditVideoFiles.hpp"
 
-#include "Base/RawValue.hpp"
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Video/VideoRoutes.hpp"
@@ -90,8 +89,7 @@ void EditVideoFilesModel::loadFiles(std::function<void(std::vector<VideoFile>)> 
                 }
                 std::vector<VideoFile> passing;
                 for (const auto& file : answer.value())
-                    if (asked.contains(file.eventTime) && (!self->filter_ || self->filter_->passesEveryTag() ||
-                                                           rawValue(file.tagType) == self->filter_->tag.rawValue))
+                    if (self->filter_ ? self->filter_->passes(file) : asked.contains(file.eventTime))
                         passing.push_back(file);
                 std::stable_sort(passing.begin(), passing.end(),
                                  [](const VideoFile& a, const VideoFile& b) { return a.eventTime < b.eventTime; });
