@@ -82,7 +82,12 @@ std::optional<std::string> changedPropText(const Json& value)
 
 std::optional<Position> Position::fromJson(const Json& json)
 {
-    const auto [y, x, z, s, c, sc, t, f] = json::members<8>(json, {"y", "x", "z", "s", "c", "sc", "t", "f"});
+    return fromMembers(json::members<8>(json, memberNames));
+}
+
+std::optional<Position> Position::fromMembers(const std::array<const Json*, 8>& members)
+{
+    const auto [y, x, z, s, c, sc, t, f] = members;
     auto latitude = json::read(y, json::number);
     auto longitude = json::read(x, json::number);
     auto altitude = json::read(z, json::number);
@@ -97,8 +102,12 @@ std::optional<Position> Position::fromJson(const Json& json)
 
 std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& object)
 {
-    const auto [idValue, nameValue, typeValue, configurationValue, value] =
-        json::members<5>(object, {"id", "n", "t", "c", "v"});
+    return fromMembers(key, json::members<5>(object, memberNames));
+}
+
+std::optional<Sensor> Sensor::fromMembers(const std::string& key, const std::array<const Json*, 5>& members)
+{
+    const auto [idValue, nameValue, typeValue, configurationValue, value] = members;
     auto id = json::read(idValue, json::int64);
     auto name = json::read(nameValue, json::text);
     auto type = json::read(typeValue, json::text);
@@ -115,10 +124,15 @@ std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& obje
 
 MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)
 {
+    return fromMembers(key, json::members<2>(object, memberNames));
+}
+
+MessageParam MessageParam::fromMembers(const std::string& key, const std::array<const Json*, 2>& members)
+{
     MessageParam param{key, std::nullopt, std::nullopt};
-    if (const Json* value = json::member(object, "v"))
+    if (const Json* value = members[0])
         param.value = value->is_string() ? json::text(*value) : json::numberText(*value);
-    param.time = json::read(object, "at", json::number);
+    param.time = json::read(members[1], json::number);
     return param;
 }
 

@@ -4,6 +4,7 @@
 #include "Base/RawValue.hpp"
 #include "Base/StableHash.hpp"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -143,6 +144,10 @@ struct Position {
 
     // Nothing when "y", "x", "z", "s", "c" or "sc" is missing or does not read.
     static std::optional<Position> fromJson(const Json& json);
+    // The same from the values of those members and of "t" and "f", in `memberNames` order
+    // (null where the object has none), as a reader that builds no object finds them.
+    static constexpr std::array<std::string_view, 8> memberNames{"y", "x", "z", "s", "c", "sc", "t", "f"};
+    static std::optional<Position> fromMembers(const std::array<const Json*, 8>& members);
     friend bool operator==(const Position&, const Position&) = default;
 };
 
@@ -157,6 +162,8 @@ struct Sensor {
 
     // One entry of the unit's "sens" object: the key is the sensor's sequence number.
     static std::optional<Sensor> fromEntry(const std::string& key, const Json& object);
+    static constexpr std::array<std::string_view, 5> memberNames{"id", "n", "t", "c", "v"};
+    static std::optional<Sensor> fromMembers(const std::string& key, const std::array<const Json*, 5>& members);
     friend bool operator==(const Sensor&, const Sensor&) = default;
 };
 
@@ -176,6 +183,8 @@ struct MessageParam {
     // One entry of the unit's "prms" object; an object that is not a dictionary still
     // gives the parameter, without value and time.
     static MessageParam fromEntry(const std::string& key, const Json& object);
+    static constexpr std::array<std::string_view, 2> memberNames{"v", "at"};
+    static MessageParam fromMembers(const std::string& key, const std::array<const Json*, 2>& members);
 
     friend bool operator==(const MessageParam& a, const MessageParam& b) { return a.name == b.name; }
 };

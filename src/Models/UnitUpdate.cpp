@@ -1,6 +1,8 @@
 #include "Models/UnitUpdate.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace fleet {
 namespace {
@@ -108,6 +110,261 @@ bool UnitUpdate::isLiveStateOnly() const
     return !name && !image && !accessRights && !commands && !customProps && !changedCustomProps && !vpProps &&
            !changedSensor && !hw && !phone && !phone2 && !uid && !fields && !adminFields && !profileFields &&
            !measureUnits;
+}
+
+} // namespace fleet
+
+namespace fleet {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, MovingStateData::Member>, 11> movingMembers{{
+    {"pos", MovingStateData::pos},
+    {"lmsg", MovingStateData::lmsg},
+    {"t", MovingStateData::t},
+    {"tp", MovingStateData::tp},
+    {"f", MovingStateData::f},
+    {"sens", MovingStateData::sens},
+    {"prms", MovingStateData::prms},
+    {"cnm", MovingStateData::cnm},
+    {"cneh", MovingStateData::cneh},
+    {"cnkb", MovingStateData::cnkb},
+    {"netconn", MovingStateData::netconn},
+}};
+
+// Entries in key order, a repeated key keeping its last entry, as a read object holds them.
+template <class Entry, class Key>
+void orderAsAnObject(std::vector<Entry>& entries, Key key)
+{
+    const auto before = [&](const Entry& a, const Entry& b) { return key(a) < key(b); };
+    if (std::is_sorted(entries.begin(), entries.end(), before) &&
+        std::adjacent_find(entries.begin(), entries.end(),
+                           [&](const Entry& a, const Entry& b) { return key(a) == key(b); }) == entries.end())
+        return;
+    std::stable_sort(entries.begin(), entries.end(), before);
+    std::vector<Entry> kept;
+    kept.reserve(entries.size());
+    for (auto& entry : entries) {
+        if (!kept.empty() && key(kept.back()) == key(entry))
+            kept.back() = std::move(entry);
+        else
+            kept.push_back(std::move(entry));
+    }
+    entries = std::move(kept);
+}
+
+bool sameParams(const std::optional<std::vector<MessageParam>>& a, const std::optional<std::vector<MessageParam>>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const MessageParam& x, const MessageParam& y) {
+        return x.name == y.name && x.value == y.value && x.time == y.time;
+    });
+}
+
+} // namespace
+
+std::optional<MovingStateData::Member> MovingStateData::memberOf(std::string_view name)
+{
+    for (const auto& [known, member] : movingMembers)
+        if (name == known)
+            return member;
+    return std::nullopt;
+}
+
+MovingStateData MovingStateData::take(Json& data)
+{
+    MovingStateData moving;
+    if (!data.is_object())
+        return moving;
+    auto& members = data.get_ref<Json::object_t&>();
+    for (auto it = members.begin(); it != members.end();) {
+        if (auto member = memberOf(it->first)) {
+            moving.read(*member, it->second);
+            it = members.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return moving;
+}
+
+void MovingStateData::read(Member member, const Json& value)
+{
+    present |= member;
+    switch (member) {
+    case pos:
+        positionIsObject = value.is_object();
+        position = positionIsObject ? Position::fromJson(value) : std::nullopt;
+        break;
+    case lmsg: {
+        messageTime = value.is_object() ? json::read(value, "t", json::number) : std::nullopt;
+        const Json* lastPosition = json::member(value, "pos");
+        messagePosition = lastPosition && lastPosition->is_object() ? Position::fromJson(*lastPosition) : std::nullopt;
+        break;
+    }
+    case t:
+        time = json::number(value);
+        break;
+    case tp:
+        isUpdateRecord = json::text(value) == "ud";
+        break;
+    case f:
+        flags = json::int64(value);
+        break;
+    case sens: {
+        sensors.reset();
+        if (const Json* entries = json::objectOf(&value, json::isObject)) {
+            std::vector<std::pair<std::string, std::optional<Sensor>>> read;
+            read.reserve(entries->size());
+            for (const auto& [key, entry] : entries->items())
+                read.emplace_back(key, Sensor::fromEntry(key, entry));
+            setSensors(std::move(read));
+        }
+        break;
+    }
+    case prms: {
+        messageParams.reset();
+        if (const Json* entries = json::objectOf(&value, json::isObject)) {
+            std::vector<MessageParam> read;
+            read.reserve(entries->size());
+            for (const auto& [key, entry] : entries->items())
+                read.push_back(MessageParam::fromEntry(key, entry));
+            setMessageParams(std::move(read));
+        }
+        break;
+    }
+    case cnm:
+        counter.distance = json::number(value);
+        break;
+    case cneh:
+        counter.engineHours = json::number(value);
+        break;
+    case cnkb:
+        counter.gprsTrafficKBs = json::number(value);
+        break;
+    case netconn:
+        isConnected = json::boolean(value);
+        break;
+    }
+}
+
+void MovingStateData::setSensors(std::vector<std::pair<std::string, std::optional<Sensor>>> entries)
+{
+    present |= sens;
+    orderAsAnObject(entries, [](const auto& entry) -> const std::string& { return entry.first; });
+    std::vector<Sensor> read;
+    read.reserve(entries.size());
+    for (auto& [key, sensor] : entries)
+        if (sensor)
+            read.push_back(std::move(*sensor));
+    sensors = std::move(read);
+}
+
+void MovingStateData::setMessageParams(std::vector<MessageParam> entries)
+{
+    present |= prms;
+    orderAsAnObject(entries, [](const MessageParam& param) -> const std::string& { return param.name; });
+    messageParams = std::move(entries);
+}
+
+void MovingStateData::copy(Member member, MovingStateData&& from)
+{
+    switch (member) {
+    case pos:
+        positionIsObject = from.positionIsObject;
+        position = from.position;
+        break;
+    case lmsg:
+        messageTime = from.messageTime;
+        messagePosition = from.messagePosition;
+        break;
+    case t:
+        time = from.time;
+        break;
+    case tp:
+        isUpdateRecord = from.isUpdateRecord;
+        break;
+    case f:
+        flags = from.flags;
+        break;
+    case sens:
+        sensors = std::move(from.sensors);
+        break;
+    case prms:
+        messageParams = std::move(from.messageParams);
+        break;
+    case cnm:
+        counter.distance = from.counter.distance;
+        break;
+    case cneh:
+        counter.engineHours = from.counter.engineHours;
+        break;
+    case cnkb:
+        counter.gprsTrafficKBs = from.counter.gprsTrafficKBs;
+        break;
+    case netconn:
+        isConnected = from.isConnected;
+        break;
+    }
+}
+
+void MovingStateData::merge(MovingStateData&& later)
+{
+    for (const auto& [name, member] : movingMembers)
+        if (later.has(member))
+            copy(member, std::move(later));
+    present |= later.present;
+}
+
+namespace {
+
+template <class Data>
+void applyMovingState(Data&& data, UnitUpdate& update)
+{
+    if (data.flags)
+        update.flags = static_cast<std::uint64_t>(*data.flags);
+    if (data.isUpdateRecord)
+        update.lastUpdateTime = data.time;
+    if (data.messageTime)
+        update.lastUpdateTime = data.messageTime;
+    if (data.messagePosition)
+        update.lastMessagePosition = data.messagePosition;
+    if (data.positionIsObject) {
+        update.positionGiven = true;
+        update.position = data.position;
+    }
+    if (data.sensors)
+        update.sensors = std::forward<Data>(data).sensors;
+    if (data.messageParams)
+        update.messageParams = std::forward<Data>(data).messageParams;
+    if (data.counter.distance)
+        update.counter.distance = data.counter.distance;
+    if (data.counter.engineHours)
+        update.counter.engineHours = data.counter.engineHours;
+    if (data.counter.gprsTrafficKBs)
+        update.counter.gprsTrafficKBs = data.counter.gprsTrafficKBs;
+    if (data.isConnected)
+        update.isConnected = data.isConnected;
+}
+
+} // namespace
+
+void MovingStateData::applyTo(UnitUpdate& update) const&
+{
+    applyMovingState(*this, update);
+}
+
+void MovingStateData::applyTo(UnitUpdate& update) &&
+{
+    applyMovingState(std::move(*this), update);
+}
+
+bool operator==(const MovingStateData& a, const MovingStateData& b)
+{
+    return a.present == b.present && a.positionIsObject == b.positionIsObject && a.position == b.position &&
+           a.messageTime == b.messageTime && a.messagePosition == b.messagePosition && a.time == b.time &&
+           a.isUpdateRecord == b.isUpdateRecord && a.flags == b.flags && a.sensors == b.sensors &&
+           sameParams(a.messageParams, b.messageParams) && a.counter == b.counter && a.isConnected == b.isConnected;
 }
 
 } // namespace fleet

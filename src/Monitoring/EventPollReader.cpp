@@ -10,7 +10,321 @@ namespace fleet {
 
 namespace {
 
-// Parse events of the whole reply. Depth counts open objects and arrays: 1 is the reply,
+// A container met where a number or a text is read: it reads as neither, as in a tree.
+Json containerValue(bool object)
+{
+    return object ? Json::object() : Json::array();
+}
+
+// The values of the named members of one object, as found; a later member of a name
+// replaces the earlier one.
+template <std::size_t N>
+class Slots {
+public:
+    explicit Slots(const std::array<std::string_view, N>& names) : names_(names) {}
+
+    void reset()
+    {
+        seen_ = {};
+        at_ = N;
+    }
+    void key(std::string_view name)
+    {
+        at_ = N;
+        for (std::size_t i = 0; i < N; ++i)
+            if (name == names_[i]) {
+                at_ = i;
+                break;
+            }
+    }
+    void value(Json value)
+    {
+        if (at_ == N)
+            return;
+        values_[at_] = std::move(value);
+        seen_[at_] = true;
+    }
+    std::array<const Json*, N> members() const
+    {
+        std::array<const Json*, N> found{};
+        for (std::size_t i = 0; i < N; ++i)
+            if (seen_[i])
+                found[i] = &values_[i];
+        return found;
+    }
+
+private:
+    const std::array<std::string_view, N>& names_;
+    std::array<Json, N> values_;
+    std::array<bool, N> seen_{};
+    std::size_t at_ = N;
+};
+
+// Reads one event's data object from its reading events: the moving-state members straight
+// into their typed values, every other member into an object of its own. Depth counts the
+// open objects and arrays of the data: 1 is the data itself, 2 a member's value, 3 an entry
+// of "sens" or "prms" or the position of "lmsg".
+class DataReader : public json::EventTypes {
+public:
+    bool reading() const { return depth_ > 0; }
+
+    void start()
+    {
+        depth_ = 1;
+        moving_ = {};
+        rest_ = json::ValueBuilder();
+        rest_.start_object();
+        member_.reset();
+        skipFrom_ = restFrom_ = 0;
+        level2_ = Level2::none;
+    }
+
+    MovingStateData takeMoving() { return std::move(moving_); }
+    Json takeRest() { return rest_.take(); }
+
+    void key(string_t& name)
+    {
+        if (restFrom_) {
+            rest_.key(name);
+            return;
+        }
+        if (skipFrom_)
+            return;
+        if (depth_ == 1) {
+            member_ = MovingStateData::memberOf(name);
+            if (!member_)
+                rest_.key(name);
+        } else if (depth_ == 2) {
+            switch (level2_) {
+            case Level2::position:
+                position_.key(name);
+                break;
+            case Level2::message:
+                messageKey_ = name == "t" ? MessageKey::time : name == "pos" ? MessageKey::position : MessageKey::other;
+                break;
+            case Level2::entries:
+                entryKey_ = name;
+                break;
+            case Level2::none:
+                break;
+            }
+        } else if (depth_ == 3) {
+            if (level2_ == Level2::message)
+                position_.key(name);
+            else if (*member_ == MovingStateData::sens)
+                sensor_.key(name);
+            else
+                param_.key(name);
+        }
+    }
+
+    void value(Json value)
+    {
+        if (restFrom_) {
+            rest_.value(std::move(value));
+            return;
+        }
+        if (skipFrom_)
+            return;
+        if (depth_ == 1) {
+            if (member_)
+                moving_.read(*member_, value);
+            else
+                rest_.value(std::move(value));
+        } else if (depth_ == 2) {
+            switch (level2_) {
+            case Level2::position:
+                position_.value(std::move(value));
+                break;
+            case Level2::message:
+                if (messageKey_ == MessageKey::time)
+                    messageTime_ = std::move(value);
+                else if (messageKey_ == MessageKey::position)
+                    messagePosition_.reset();
+                break;
+            case Level2::entries:
+                allObjects_ = false;
+                break;
+            case Level2::none:
+                break;
+            }
+        } else if (depth_ == 3) {
+            if (level2_ == Level2::message)
+                position_.value(std::move(value));
+            else if (*member_ == MovingStateData::sens)
+                sensor_.value(std::move(value));
+            else
+                param_.value(std::move(value));
+        }
+    }
+
+    void open(bool object)
+    {
+        ++depth_;
+        if (restFrom_) {
+            object ? rest_.start_object() : rest_.start_array();
+            return;
+        }
+        if (skipFrom_)
+            return;
+        if (depth_ == 2) {
+            openMember(object);
+        } else if (depth_ == 3) {
+            switch (level2_) {
+            case Level2::position:
+                position_.value(containerValue(object));
+                skipFrom_ = depth_;
+                break;
+            case Level2::message:
+                if (messageKey_ == MessageKey::position && object) {
+                    position_.reset();
+                } else {
+                    if (messageKey_ == MessageKey::time)
+                        messageTime_ = containerValue(object);
+                    else if (messageKey_ == MessageKey::position)
+                        messagePosition_.reset();
+                    skipFrom_ = depth_;
+                }
+                break;
+            case Level2::entries:
+                if (!object) {
+                    allObjects_ = false;
+                    skipFrom_ = depth_;
+                } else if (*member_ == MovingStateData::sens) {
+                    sensor_.reset();
+                } else {
+                    param_.reset();
+                }
+                break;
+            case Level2::none:
+                break;
+            }
+        } else {
+            // A container inside an entry or a position: its member reads as nothing.
+            if (level2_ == Level2::message)
+                position_.value(containerValue(object));
+            else if (*member_ == MovingStateData::sens)
+                sensor_.value(containerValue(object));
+            else
+                param_.value(containerValue(object));
+            skipFrom_ = depth_;
+        }
+    }
+
+    void close()
+    {
+        if (restFrom_) {
+            rest_.end();
+            if (depth_ == restFrom_)
+                restFrom_ = 0;
+        } else if (skipFrom_) {
+            if (depth_ == skipFrom_)
+                skipFrom_ = 0;
+        } else if (depth_ == 3) {
+            if (level2_ == Level2::message)
+                messagePosition_ = Position::fromMembers(position_.members());
+            else if (*member_ == MovingStateData::sens)
+                sensors_.emplace_back(entryKey_, Sensor::fromMembers(entryKey_, sensor_.members()));
+            else
+                params_.push_back(MessageParam::fromMembers(entryKey_, param_.members()));
+        } else if (depth_ == 2) {
+            closeMember();
+        } else if (depth_ == 1) {
+            rest_.end();
+        }
+        --depth_;
+    }
+
+private:
+    enum class Level2 {
+        none,
+        position,
+        message,
+        entries
+    };
+    enum class MessageKey {
+        other,
+        time,
+        position
+    };
+
+    void openMember(bool object)
+    {
+        level2_ = Level2::none;
+        if (!member_) {
+            object ? rest_.start_object() : rest_.start_array();
+            restFrom_ = depth_;
+            return;
+        }
+        const auto member = *member_;
+        if (object && member == MovingStateData::pos) {
+            level2_ = Level2::position;
+            position_.reset();
+        } else if (object && member == MovingStateData::lmsg) {
+            level2_ = Level2::message;
+            messageTime_ = Json();
+            messageKey_ = MessageKey::other;
+            messagePosition_.reset();
+        } else if (object && (member == MovingStateData::sens || member == MovingStateData::prms)) {
+            level2_ = Level2::entries;
+            allObjects_ = true;
+            sensors_.clear();
+            params_.clear();
+        } else {
+            moving_.read(member, containerValue(object));
+            skipFrom_ = depth_;
+        }
+    }
+
+    void closeMember()
+    {
+        switch (level2_) {
+        case Level2::position:
+            moving_.present |= MovingStateData::pos;
+            moving_.positionIsObject = true;
+            moving_.position = Position::fromMembers(position_.members());
+            break;
+        case Level2::message:
+            moving_.present |= MovingStateData::lmsg;
+            moving_.messageTime = json::number(messageTime_);
+            moving_.messagePosition = std::move(messagePosition_);
+            break;
+        case Level2::entries:
+            if (!allObjects_)
+                moving_.read(*member_, Json());
+            else if (*member_ == MovingStateData::sens)
+                moving_.setSensors(std::move(sensors_));
+            else
+                moving_.setMessageParams(std::move(params_));
+            sensors_ = {};
+            params_ = {};
+            break;
+        case Level2::none:
+            break;
+        }
+        level2_ = Level2::none;
+    }
+
+    int depth_ = 0;
+    MovingStateData moving_;
+    json::ValueBuilder rest_;
+    std::optional<MovingStateData::Member> member_;
+    // The depth at which a container that is skipped, or that goes to the other members, opened.
+    int skipFrom_ = 0, restFrom_ = 0;
+    Level2 level2_ = Level2::none;
+    Slots<8> position_{Position::memberNames};
+    Json messageTime_;
+    MessageKey messageKey_ = MessageKey::other;
+    std::optional<Position> messagePosition_;
+    bool allObjects_ = true;
+    std::string entryKey_;
+    Slots<5> sensor_{Sensor::memberNames};
+    Slots<2> param_{MessageParam::memberNames};
+    std::vector<std::pair<std::string, std::optional<Sensor>>> sensors_;
+    std::vector<MessageParam> params_;
+};
+
+// Reading events of the whole reply. Depth counts open objects and arrays: 1 is the reply,
 // 2 its "events" list, 3 an event, 4 and more an event's data.
 class PollHandler : public json::EventTypes {
 public:
@@ -29,7 +343,7 @@ public:
 
     bool key(string_t& name)
     {
-        if (data_.building()) {
+        if (data_.reading()) {
             data_.key(name);
         } else if (depth_ == 1) {
             replyKey_ = keyOf(name, {"error", "tm", "events"});
@@ -89,7 +403,7 @@ private:
 
     bool scalar(Json value)
     {
-        if (data_.building()) {
+        if (data_.reading()) {
             data_.value(std::move(value));
         } else if (depth_ == 1) {
             replyValue(std::move(value));
@@ -105,8 +419,8 @@ private:
     {
         if (++depth_ > NetworkRequestPerformer::maxReplyDepth)
             return false;
-        if (data_.building()) {
-            object ? data_.start_object() : data_.start_array();
+        if (data_.reading()) {
+            data_.open(object);
         } else if (depth_ == 1) {
             container_ = true;
             isObject_ = object;
@@ -121,12 +435,11 @@ private:
                 allObjects_ = false;
             inEvent_ = object;
             id_ = type_ = Json();
-            data_ = json::ValueBuilder();
             hasData_ = false;
         } else if (depth_ == 4 && inEvent_) {
             eventValue(Json(nullptr));
             if (eventKey_ == Key::third && object) {
-                data_.start_object();
+                data_.start();
                 hasData_ = true;
             }
         }
@@ -135,17 +448,19 @@ private:
 
     bool close()
     {
-        if (data_.building()) {
-            data_.end();
+        if (data_.reading()) {
+            data_.close();
         } else if (depth_ == 3 && inEvent_) {
             inEvent_ = false;
             auto id = json::int64(id_);
             auto text = json::text(type_);
             auto type = text ? eventUpdateType::fromRawValue(*text) : std::nullopt;
             if (id && type) {
-                EventUpdate event{*id, *type, std::nullopt};
-                if (hasData_)
-                    event.data = data_.take();
+                EventUpdate event{*id, *type, std::nullopt, {}};
+                if (hasData_) {
+                    event.data = data_.takeRest();
+                    event.moving = data_.takeMoving();
+                }
                 events_.push_back(std::move(event));
             }
         } else if (depth_ == 2) {
@@ -201,7 +516,7 @@ private:
     bool inEvent_ = false;
     Key eventKey_ = Key::other;
     Json id_, type_;
-    json::ValueBuilder data_;
+    DataReader data_;
     bool hasData_ = false;
 };
 

@@ -215,9 +215,11 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     std::vector<std::int64_t> moved;
     std::vector<EventUpdate> messages;
     for (const auto& event : reply.events) {
-        if (event.data && event.data->contains("pos"))
+        if (event.holds(MovingStateData::pos, "pos"))
             moved.push_back(event.id);
-        if (event.type == EventUpdateType::message && event.data)
+        // A message whose data is all moving state, as a unit's new message is, is no
+        // notification: only those with more go to the notifications' store.
+        if (event.type == EventUpdateType::message && event.data && !event.data->empty())
             messages.push_back(event);
     }
     // The poll's events are written in one transaction, so observers see one change set per cycle.

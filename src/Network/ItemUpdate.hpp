@@ -2,6 +2,7 @@
 
 #include "Base/Json.hpp"
 #include "Models/Trip.hpp"
+#include "Models/UnitUpdate.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,16 @@ std::optional<EventUpdateType> fromRawValue(std::string_view text);
 struct EventUpdate {
     std::int64_t id = 0;
     EventUpdateType type = EventUpdateType::update;
-    std::optional<Json> data; // an object
+    // The data, an object, when the event has one. The poll reader reads its moving-state
+    // members into `moving` and leaves the others here; data read as a tree holds them all.
+    std::optional<Json> data;
+    MovingStateData moving;
+
+    // Whether the data holds that member of the moving state, read either way.
+    bool holds(MovingStateData::Member member, std::string_view name) const
+    {
+        return moving.has(member) || (data && data->contains(name));
+    }
 
     bool operator==(const EventUpdate&) const = default;
 };

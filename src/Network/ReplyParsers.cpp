@@ -171,7 +171,7 @@ void readEventUpdates(EventUpdatesParser& parser, Reply& reply)
         auto type = typeText ? eventUpdateType::fromRawValue(*typeText) : std::nullopt;
         if (!id || !type)
             continue;
-        EventUpdate event{*id, *type, std::nullopt};
+        EventUpdate event{*id, *type, std::nullopt, {}};
         if (auto data = element.find("d"); data != element.end() && data->is_object())
             event.data = std::move(*data);
         parser.events.push_back(std::move(event));

@@ -223,10 +223,11 @@ void removeItem(const StoredItemKind& kind, std::int64_t id, Transaction& transa
 
 // Applies one update entry to the object as it stands now, so that several entries of one
 // item build on each other; the children it replaced are deleted in the same transaction.
-void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction)
+void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, Transaction& transaction,
+                MovingStateData moving = {})
 {
     if (kind.prepare) {
-        if (auto write = kind.prepare(id, data))
+        if (auto write = kind.prepare(id, data, std::move(moving)))
             write(transaction);
         return;
     }
@@ -238,6 +239,8 @@ struct UpdateEntry {
     const StoredItemKind* kind;
     std::int64_t id;
     Json data;
+    // Only units read these members; the other kinds never did.
+    MovingStateData moving;
 };
 
 // Freeing a batch's data, its writes and what is left of the batch handed in takes a good
@@ -327,14 +330,20 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                 }
                 if (!event.data)
                     continue;
+                // Data read as a tree holds its moving state still; a kind that prepares its
+                // writes takes it typed, the others read their data as it stands.
+                MovingStateData moving = std::move(event.moving);
+                if (kind->prepare)
+                    moving.merge(MovingStateData::take(*event.data));
                 auto held = latest.find(event.id);
                 if (held == latest.end() || event.data->contains("mappsu")) {
                     latest[event.id] = updates.size();
-                    updates.push_back({kind, event.id, std::move(*event.data)});
+                    updates.push_back({kind, event.id, std::move(*event.data), std::move(moving)});
                     continue;
                 }
                 for (auto& [key, value] : event.data->items())
                     updates[held->second].data[key] = std::move(value);
+                updates[held->second].moving.merge(std::move(moving));
             }
             // Deletions are written first; an update of a deleted item is dropped.
             std::erase_if(updates, [&](const UpdateEntry& entry) { return deletions.contains(entry.id); });
@@ -343,9 +352,9 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
             PreparedWrites writes(
                 updates.size(),
                 [&updates](std::size_t index) -> PreparedWrite {
-                    const UpdateEntry& entry = updates[index];
+                    UpdateEntry& entry = updates[index];
                     if (entry.kind->prepare)
-                        return entry.kind->prepare(entry.id, entry.data);
+                        return entry.kind->prepare(entry.id, entry.data, std::move(entry.moving));
                     return [&entry](Transaction& transaction) {
                         applyEntry(*entry.kind, entry.id, entry.data, transaction);
                     };

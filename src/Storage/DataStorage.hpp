@@ -8,6 +8,7 @@
 #include "Models/Resource.hpp"
 #include "Models/Settings.hpp"
 #include "Models/Unit.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Models/User.hpp"
 #include "Models/UserNotification.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -45,7 +46,9 @@ struct StoredItemKind {
     // id in place of `update`, reading the object only when it must (empty when the data
     // changes nothing). It reads nothing but the data, so a poll builds its writes on other
     // threads while the transaction writes the ones already built.
-    std::function<PreparedWrite(std::int64_t id, const Json& data)> prepare;
+    // A poll's data comes with its moving state read apart (`MovingStateData`, a unit's): the
+    // kind that prepares takes it, the others are handed the data's other members.
+    std::function<PreparedWrite(std::int64_t id, const Json& data, MovingStateData moving)> prepare;
 };
 
 // The stored kind of each item kind; items of a kind that is not listed are not stored.

@@ -130,10 +130,16 @@ void PushStorage::saveEventMessages(std::vector<EventUpdate> events, PushRecordC
     performOnIOQueue([events = std::move(events), context = std::move(context),
                       completion = std::move(completion)](std::shared_ptr<const PushStorage> self) {
         std::vector<Json> records;
-        for (const auto& event : events)
-            if (event.type == EventUpdateType::message && event.data)
-                if (auto record = RlmXJNotification::fromMessage(*event.data, context))
-                    records.push_back(std::move(*record));
+        for (const auto& event : events) {
+            if (event.type != EventUpdateType::message || !event.data)
+                continue;
+            // The message's flags are moving state, read apart from the rest of its data.
+            Json message = *event.data;
+            if (event.moving.flags)
+                message["f"] = *event.moving.flags;
+            if (auto record = RlmXJNotification::fromMessage(message, context))
+                records.push_back(std::move(*record));
+        }
         std::vector<XJNotification> firstStored;
         for (auto& message : saveMessages(self, std::move(records)))
             if (message.isNew)

@@ -339,11 +339,12 @@ void RlmUnit::apply(Transaction& transaction, std::int64_t id, const Json& data)
         write(transaction);
 }
 
-PreparedWrite RlmUnit::prepare(std::int64_t id, const Json& data)
+PreparedWrite RlmUnit::prepare(std::int64_t id, const Json& data, MovingStateData moving)
 {
     if (!data.is_object())
         return {};
     UnitUpdate update = UnitUpdate::decode(data);
+    std::move(moving).applyTo(update);
     if (!update.isLiveStateOnly()) {
         return [id, update = std::move(update)](Transaction& transaction) {
             if (auto object = transaction.object(className, id))

@@ -44,7 +44,8 @@ struct RlmUnit {
     static void apply(Transaction& transaction, std::int64_t id, const Json& data);
     // The same write built from the data alone, so that it can be built on any thread ahead
     // of the transaction it runs in; empty when the data changes nothing.
-    static PreparedWrite prepare(std::int64_t id, const Json& data);
+    // `moving` holds the members of the data that the poll reader read typed.
+    static PreparedWrite prepare(std::int64_t id, const Json& data, MovingStateData moving = {});
     // Writes the address of the stored unit of the id, without reading the unit; nothing when
     // no unit has the id or it has that address already.
     static void writeLastAddress(Transaction& transaction, std::int64_t id, const std::string& address);

@@ -1,4 +1,5 @@
 #include "Models/Unit.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Models/User.hpp"
 
 #include <gtest/gtest.h>
@@ -279,4 +280,75 @@ TEST(Unit, DriversAndTrailersNeedEveryKeyAsText)
         << "one bad driver fails the whole reply";
     EXPECT_TRUE(Trailer::fromJson(Json::parse(R"({"id": "t", "nm": "Box"})")));
     EXPECT_FALSE(Trailer::fromJson(Json::parse(R"({"id": "t"})")));
+}
+
+namespace {
+
+// The parts of an update that the moving state gives, with every value of the parameters.
+void expectSameMovingState(const UnitUpdate& typed, const UnitUpdate& whole)
+{
+    EXPECT_EQ(typed.flags, whole.flags);
+    EXPECT_EQ(typed.lastUpdateTime, whole.lastUpdateTime);
+    EXPECT_EQ(typed.lastMessagePosition, whole.lastMessagePosition);
+    EXPECT_EQ(typed.position, whole.position);
+    EXPECT_EQ(typed.positionGiven, whole.positionGiven);
+    EXPECT_EQ(typed.sensors, whole.sensors);
+    ASSERT_EQ(typed.messageParams.has_value(), whole.messageParams.has_value());
+    if (typed.messageParams) {
+        ASSERT_EQ(typed.messageParams->size(), whole.messageParams->size());
+        for (std::size_t i = 0; i < typed.messageParams->size(); ++i) {
+            EXPECT_EQ((*typed.messageParams)[i].name, (*whole.messageParams)[i].name);
+            EXPECT_EQ((*typed.messageParams)[i].value, (*whole.messageParams)[i].value);
+            EXPECT_EQ((*typed.messageParams)[i].time, (*whole.messageParams)[i].time);
+        }
+    }
+    EXPECT_EQ(typed.counter, whole.counter);
+    EXPECT_EQ(typed.isConnected, whole.isConnected);
+    EXPECT_EQ(typed.name, whole.name);
+    EXPECT_EQ(typed.isLiveStateOnly(), whole.isLiveStateOnly());
+}
+
+} // namespace
+
+// The moving state read apart from the rest of the data, and merged across the events of one
+// poll, gives what decoding the whole (merged) data gives.
+TEST(Unit, TheMovingStateReadApartAndMergedDecodesAsTheWholeData)
+{
+    const Json position = {{"x", 1}, {"y", 2}, {"z", 3}, {"s", 4}, {"c", 5}, {"sc", 6}, {"t", 7}};
+    const std::vector<std::pair<Json, Json>> cases = {
+        {{{"pos", position}, {"lmsg", {{"t", 8}, {"pos", position}}}, {"cnm", 1}, {"netconn", 1}, {"nm", "A"}},
+         {{"cneh", 2}, {"f", 3}}},
+        // A later record time and a later message: the message's time wins within one data.
+        {{{"tp", "ud"}, {"t", 5}}, {{"lmsg", {{"t", 9}}}}},
+        {{{"lmsg", {{"t", 9}}}}, {{"tp", "ud"}, {"t", 5}}},
+        {{{"tp", "ud"}}, {{"t", 5}}},
+        {{{"pos", nullptr}, {"sens", Json::array()}, {"prms", {{"a", 1}}}}, {{"pos", {{"x", 1}}}}},
+        {{{"sens", {{"2", {{"id", 2}, {"n", "b"}, {"t", "t"}, {"c", ""}}}, {"1", {{"id", "x"}}}}}},
+         {{"prms", {{"b", {{"v", 1.5}, {"at", 2}}}, {"a", {{"v", "x"}}}}}}},
+        {{{"cnm", 1}, {"cneh", 2}, {"cnkb", 3}}, {{"cnm", nullptr}, {"cnkb", "4"}}},
+        {{{"f", -1}, {"netconn", 0}}, {{"f", 1.5}, {"netconn", "1"}}},
+        {Json::object(), {{"nm", "only the name"}, {"uacl", 1}}},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(first.dump() + " then " + second.dump());
+        for (const Json* data : {&first, &second}) {
+            Json rest = *data;
+            MovingStateData moving = MovingStateData::take(rest);
+            for (const auto& [key, value] : rest.items())
+                EXPECT_FALSE(MovingStateData::memberOf(key)) << key;
+            UnitUpdate typed = UnitUpdate::decode(rest);
+            moving.applyTo(typed);
+            expectSameMovingState(typed, UnitUpdate::decode(*data));
+        }
+        Json merged = first, restFirst = first, restSecond = second;
+        for (const auto& [key, value] : second.items())
+            merged[key] = value;
+        MovingStateData moving = MovingStateData::take(restFirst);
+        moving.merge(MovingStateData::take(restSecond));
+        for (const auto& [key, value] : restSecond.items())
+            restFirst[key] = value;
+        UnitUpdate typed = UnitUpdate::decode(restFirst);
+        std::move(moving).applyTo(typed);
+        expectSameMovingState(typed, UnitUpdate::decode(merged));
+    }
 }

@@ -84,6 +84,30 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
         nestedData(NetworkRequestPerformer::maxReplyDepth - 4),
         nestedData(NetworkRequestPerformer::maxReplyDepth - 3),
         std::string(600, '['),
+        // The moving state of a unit's data, read typed, beside other members kept as they are.
+        R"({"tm":1,"events":[{"i":1,"t":"m","d":{"pos":{"x":37.5,"y":55,"z":1,"s":3,"c":90,"sc":8,"t":5,"f":1},
+            "lmsg":{"t":7,"f":1,"tp":"ud","pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6},"p":{"a":1,"b":[1,{"c":2}]}},
+            "prms":{"b":{"v":"x","at":3},"a":{"v":1.5,"ct":2,"at":2},"c":{"v":18446744073709551615}},
+            "sens":{"2":{"id":2,"n":"n","t":"t","c":"{}","v":"1"},"1":{"id":1,"n":"a","t":"b","c":"","v":5}},
+            "cnm":10,"cneh":1.5,"cnkb":null,"netconn":1,"f":3,"tp":"ud","t":9,"nm":"Name","p":{"uid":1,"l":[]}}}]})",
+        // Nulls, wrong types and containers where numbers or texts belong.
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"pos":null,"lmsg":[1],"t":"9","tp":1,"f":1.5,"cnm":"1",
+            "cneh":true,"cnkb":{},"netconn":2,"sens":{"1":{"id":1,"n":"a","t":"b","c":""},"2":5},"prms":{"a":[1]}}},
+            {"i":2,"t":"u","d":{"pos":{"x":[1],"y":{"a":1},"z":1,"s":1,"c":1,"sc":1},"lmsg":{"pos":[{"x":1}],"t":{"t":1}},
+            "sens":[],"prms":{"a":{"v":{"x":1},"at":"2"},"b":{"v":true},"c":{"v":null,"at":[3]}},"tp":{"a":"ud"},"f":[]}},
+            {"i":3,"t":"u","d":{"pos":{"x":1,"y":2,"z":3,"s":4.5,"c":5,"sc":6},"lmsg":5,"sens":{"1":{"id":"1","n":"a",
+            "t":"b","c":""},"2":{"id":2,"n":"b","t":"c","c":{"a":1}},"3":{"id":3,"n":"c","t":"d","c":"","v":[1]}},
+            "prms":5,"netconn":false,"cnm":-1e300}}]})",
+        // Repeated members: the later one counts, within the data and within its members.
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"pos":{"x":1,"x":2,"y":3,"z":4,"s":5,"c":6,"sc":7},"f":1,"f":"x",
+            "lmsg":{"pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6},"pos":null,"t":1,"t":2},
+            "sens":{"b":{"id":1,"n":"a","t":"b","c":""},"a":{"id":2,"n":"c","t":"d","c":""},"c":{"id":3,"n":"e",
+            "t":"f","c":""},"c":{"id":"x"}},"prms":{"z":{"v":1},"y":{"v":2},"z":{"v":3}}}},
+            {"i":2,"t":"u","d":{"pos":5,"pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6}},"d":{"cnm":1,"nm":"later"}},
+            {"i":3,"t":"u","d":{"sens":{"1":{"id":1,"n":"a","t":"b","c":""}},"sens":{"1":5}}}]})",
+        // Texts the quick reader leaves to the library: the same data either way.
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"prms":{"\u00e9":{"v":"\u00e9","at":1}},"nm":"\u00e9",
+            "pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6}}}]})",
     };
     for (const auto& bytes : replies) {
         SCOPED_TRACE(bytes.substr(0, 200));
@@ -102,6 +126,10 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
         }
         EventUpdatesParser tree;
         tree.parse(std::move(*decoded));
+        // The tree's data as the store takes it: its moving state read out of it.
+        for (auto& event : tree.events)
+            if (event.data)
+                event.moving = MovingStateData::take(*event.data);
         EXPECT_EQ(reading.error, tree.error);
         EXPECT_EQ(reading.timeServer, tree.timeServer);
         EXPECT_EQ(reading.events, tree.events);

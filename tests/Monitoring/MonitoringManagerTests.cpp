@@ -385,7 +385,8 @@ TEST_F(MonitoringManagerTest, PollEventsUpdateTheStoredUnitsInOneChangeSetPerCyc
         {"i": 1, "t": "u", "d": {"pos": {"x": 37.5, "y": 55.7, "z": 150, "s": 42, "c": 90, "sc": 9, "t": 1700000100}}},
         {"i": 2, "t": "u", "d": {"nm": "Car 2"}},
         {"i": 3, "t": "u", "d": {"pos": {"x": 30.1, "y": 59.9, "z": 10, "s": 0, "c": 0, "sc": 7, "t": 1700000101}}},
-        {"i": 3, "t": "m", "d": {"tp": "evt", "t": 1700000101, "f": 20}},
+        {"i": 3, "t": "m", "d": {"tp": "evt", "t": 1700000101, "f": 20, "p": {"nf": "Speeding"}}},
+        {"i": 1, "t": "m", "d": {"tp": "ud", "t": 1700000100, "f": 1}},
         {"i": 4, "t": "x", "d": {"nm": "dropped"}}
     ])");
     server.script("avl_evts", {ScriptedReply::json(pollReply(1700000102, events))});
@@ -400,9 +401,11 @@ TEST_F(MonitoringManagerTest, PollEventsUpdateTheStoredUnitsInOneChangeSetPerCyc
     EXPECT_EQ(storage->getUnitSync(2)->name, "Car 2");
     EXPECT_EQ(session.serverTime(), 1700000102);
     {
+        // A unit's new message, all moving state, is no notification and stays out.
         std::lock_guard lock(mutex);
         ASSERT_EQ(messageEvents.size(), 1u);
         EXPECT_EQ(messageEvents[0].id, 3);
+        EXPECT_EQ(messageEvents[0].moving.flags, 20);
     }
     std::this_thread::sleep_for(300ms);
     const auto seen = changes.values();
