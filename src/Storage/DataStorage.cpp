@@ -704,13 +704,19 @@ void writeLastGeofences(Transaction& transaction,
         auto unit = transaction.object(RlmUnit::className, unitId);
         if (!unit)
             continue;
-        for (const auto& old : transaction.linked(*unit, "lastGeofences"))
-            transaction.remove(old);
-        unit = transaction.object(RlmUnit::className, unitId);
         std::vector<NewObject> copies;
         // Copies kept for units never show among a resource's geofences.
         for (const auto& geofence : geofences)
             copies.push_back(RlmGeofence::init(geofence, false));
+        // A unit still inside the same geofences, as one inside a geofence mostly is after a
+        // move, keeps its copies and its document: nothing of it changed.
+        auto old = transaction.linked(*unit, "lastGeofences");
+        if (std::equal(old.begin(), old.end(), copies.begin(), copies.end(),
+                       [](const Object& stored, const NewObject& copy) { return stored.props == copy.props; }))
+            continue;
+        for (const auto& stale : old)
+            transaction.remove(stale);
+        unit = transaction.object(RlmUnit::className, unitId);
         unit->props["lastGeofences"] = Json::array();
         appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
         transaction.update(*unit);

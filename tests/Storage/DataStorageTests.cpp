@@ -1,9 +1,11 @@
 #include "Models/Settings.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/RlmGeofence.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreSchema.hpp"
+#include "Storage/StoredRecord.hpp"
 
 #include "StoreTestSupport.hpp"
 
@@ -624,8 +626,8 @@ TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollo
 
 TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
 {
-    auto zone = [](std::int64_t zoneId) {
-        Geofence geofence("z", zoneId, 5);
+    auto zone = [](std::int64_t zoneId, std::string name = "z") {
+        Geofence geofence(std::move(name), zoneId, 5);
         return geofence;
     };
     ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {zone(1), zone(2), zone(3)}, done); }));
@@ -635,6 +637,35 @@ TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
     EXPECT_EQ(copies[2]["zoneId"], 3);
     EXPECT_EQ(copies[0]["isRefersToResource"], false);
     EXPECT_TRUE(store->objects("RlmGeofence", Query().where("isRefersToResource", Compare::equal, true)).empty());
+    auto oids = [&] {
+        std::vector<std::int64_t> kept;
+        for (const auto& copy : store->linked(unit(1), "lastGeofences"))
+            kept.push_back(copy.oid);
+        return kept;
+    };
+    const auto first = oids();
+    // A stored geofence after them: copies written again could not take the same row ids.
+    storage->writeSync([&](Transaction& transaction) { insert(transaction, RlmGeofence::init(zone(9), true)); });
+
+    // The same geofences again keep their copies; a renamed one, or another order, replaces them.
+    ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {zone(1), zone(2), zone(3)}, done); }));
+    EXPECT_EQ(oids(), first);
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->setLastGeofences(1, {zone(1), zone(2, "y"), zone(3)}, done);
+    }));
+    EXPECT_NE(oids(), first);
+    EXPECT_EQ(store->linked(unit(1), "lastGeofences").at(1)["name"], "y");
+    EXPECT_EQ(store->objects("RlmGeofence").size(), 4u);
+    const auto renamed = oids();
+    ASSERT_TRUE(wait([&](WriteCompletion done) {
+        storage->setLastGeofences(1, {zone(3), zone(2, "y"), zone(1)}, done);
+    }));
+    EXPECT_NE(oids(), renamed);
+    EXPECT_EQ(store->linked(unit(1), "lastGeofences").at(0)["zoneId"], 3);
+    storage->writeSync([&](Transaction& transaction) {
+        for (const auto& geofence : transaction.objects("RlmGeofence", Query().where("zoneId", Compare::equal, 9)))
+            transaction.remove(geofence);
+    });
 
     ASSERT_TRUE(wait([&](WriteCompletion done) { storage->setLastGeofences(1, {}, done); }));
     EXPECT_TRUE(store->linked(unit(1), "lastGeofences").empty());
