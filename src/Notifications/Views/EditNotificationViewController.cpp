@@ -148,12 +148,6 @@ EditNotificationViewController::EditNotificationViewController(const Localizatio
 
 EditNotificationViewController::~EditNotificationViewController() = default;
 
-void EditNotificationViewController::viewDidLoad()
-{
-    if (output)
-        output->viewDidLoad();
-}
-
 void EditNotificationViewController::setupView()
 {
     QWidget* root = view();

@@ -53,9 +53,6 @@ public:
     // The cell on screen for a row, if any.
     TableViewCell* cell(IndexPath indexPath) const;
 
-protected:
-    void viewDidLoad() override;
-
 private:
     class Rows;
     void flipSwitch(IndexPath indexPath);

@@ -54,12 +54,6 @@ NotificationGeofencesViewController::NotificationGeofencesViewController(const L
 
 NotificationGeofencesViewController::~NotificationGeofencesViewController() = default;
 
-void NotificationGeofencesViewController::viewDidLoad()
-{
-    if (output)
-        output->viewDidLoad();
-}
-
 std::string NotificationGeofencesViewController::shownName(std::size_t row) const
 {
     if (!output || row >= shown_.size() || shown_[row] >= output->rows().size())

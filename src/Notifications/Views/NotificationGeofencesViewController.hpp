@@ -49,9 +49,6 @@ public:
     // The name of the geofence of a shown row.
     std::string shownName(std::size_t row) const;
 
-protected:
-    void viewDidLoad() override;
-
 private:
     class Source;
 

@@ -48,12 +48,6 @@ NotificationsItemsListViewController::NotificationsItemsListViewController(const
 
 NotificationsItemsListViewController::~NotificationsItemsListViewController() = default;
 
-void NotificationsItemsListViewController::viewDidLoad()
-{
-    if (output)
-        output->viewDidLoad();
-}
-
 void NotificationsItemsListViewController::setupView(bool showsSave)
 {
     QWidget* root = view();

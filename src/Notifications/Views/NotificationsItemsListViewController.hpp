@@ -42,9 +42,6 @@ public:
     QPointer<TableView> tableView;
     const EditRows& rows() const { return rows_; }
 
-protected:
-    void viewDidLoad() override;
-
 private:
     class Source;
 

@@ -171,12 +171,6 @@ ParameterMessageSettingsViewController::ParameterMessageSettingsViewController(c
 
 ParameterMessageSettingsViewController::~ParameterMessageSettingsViewController() = default;
 
-void ParameterMessageSettingsViewController::viewDidLoad()
-{
-    if (output)
-        output->viewDidLoad();
-}
-
 void ParameterMessageSettingsViewController::setupViews()
 {
     if (headerView)

@@ -52,9 +52,6 @@ public:
     // The speed kind's menu while it is open.
     std::shared_ptr<ActionSheetViewController> choice() const { return choice_.lock(); }
 
-protected:
-    void viewDidLoad() override;
-
 private:
     class Source;
 

@@ -92,6 +92,14 @@ public:
 protected:
     explicit RuleScreen(const Localization& texts) : texts_(texts) {}
 
+    // The presenter hears once the view is made, and sets it up.
+    void viewDidLoad() override
+    {
+        if constexpr (requires(Presenter & presenter) { presenter.viewDidLoad(); })
+            if (output)
+                output->viewDidLoad();
+    }
+
     // The column and its header.
     QVBoxLayout& addFrame(const QColor& background, const rulescreen::HeaderLook& look)
     {

@@ -40,12 +40,6 @@ SingleSelectionListViewController::SingleSelectionListViewController(const Local
 
 SingleSelectionListViewController::~SingleSelectionListViewController() = default;
 
-void SingleSelectionListViewController::viewDidLoad()
-{
-    if (output)
-        output->viewDidLoad();
-}
-
 void SingleSelectionListViewController::setupView()
 {
     if (headerView)

@@ -45,9 +45,6 @@ public:
     QPointer<ResultView> errorView;
     const std::vector<std::string>& values() const { return values_; }
 
-protected:
-    void viewDidLoad() override;
-
 private:
     class Rows;
 
