@@ -195,9 +195,11 @@ TEST_F(MapKeysTest, EscapeClearsTheSearchThenLeavesItForTheMap)
     EXPECT_TRUE(map()->mapView()->hasFocus()) << "the keys go to the map";
     EXPECT_EQ(top(), mainTabs()) << "the tab stays";
     shoot("map-keys-search-left-1280x800.png", {1280, 800});
-    const double before = zoom();
+    // + goes to the next whole level: from a fitted zoom between two levels, less than one up.
+    const double next = std::floor(zoom() + 1e-6) + 1;
     QTest::keyClick(map()->mapView(), Qt::Key_Plus);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom() > before + 0.5; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(zoom() - next) < 1e-3; }, 3000))
+        << zoom() << " after, " << next << " expected";
 
     // From the results, Escape leaves the search as well, and the next search starts afresh.
     typeInSearch(prefix);
