@@ -5,6 +5,7 @@
 
 #include "App/AppServices.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "History/Views/HistoryDatesStripView.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/TileMapView.hpp"
 #include "Monitoring/GeocodeRequest.hpp"
@@ -16,6 +17,9 @@
 #include "Settings/RemoteConfigManager.hpp"
 #include "Video/CameraVisibilityStore.hpp"
 #include "Video/VideoServiceClient.hpp"
+#include "Video/Views/ArchiveMainViewController.hpp"
+
+#include <QDateTime>
 
 #include <chrono>
 
@@ -65,6 +69,53 @@ VideoMapServices videoMaps(AppServices& services, const MapsEnvironment& maps)
         });
         return frame;
     };
+    return made;
+}
+
+double deviceNow()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// `now` moved back by whole days on the device's calendar, the same wall time.
+double deviceDaysBefore(double now, int days)
+{
+    const auto moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now * 1000));
+    return moment.addDays(-days).toMSecsSinceEpoch() / 1000.0;
+}
+
+// What the saved-files screens are made with.
+ArchiveScreenServices archiveScreenServices(AppServices& services)
+{
+    auto* app = &services;
+    ArchiveScreenServices made;
+    made.archive.client = services.videoClient();
+    made.archive.mainQueue = services.mainQueue();
+    made.archive.now = [app] {
+        // Before the first poll tells the server's time, the device's serves.
+        const double server = app->session().serverTimeNow();
+        return server > 0 ? server : deviceNow();
+    };
+    made.archive.zone = [app] {
+        return ServerZone{Session::offset(app->session().timeZoneValue()), app->dstTimeFacade()};
+    };
+    made.archive.daysBefore = deviceDaysBefore;
+    made.archive.texts = &services.texts();
+    made.visibility = services.cameraVisibility();
+    made.reportWatch = [analytics = services.sharedAnalytics()] { analytics->logEvent("watch_video_files", {}); };
+    made.makeDatesStrip = [](QWidget* parent, const auto& makeManager) -> QWidget* {
+        auto* strip = new UnitInfoHistoryDatesScrollView(parent);
+        auto* manager = makeManager(strip);
+        strip->setManager(manager);
+        strip->scrollToCentre(manager->displayIndexPath(), false);
+        return strip;
+    };
+    made.datesClock.serverTime = [app] { return app->session().serverTime(); };
+    made.datesClock.gmtOffset = [app] { return Session::offset(app->session().timeZoneValue()); };
+    made.datesClock.dst = services.dstTimeFacade();
+    made.datesClock.deviceNow = deviceNow;
+    made.datesClock.daysBefore = deviceDaysBefore;
+    made.datesClock.logEvent = [app](AnalyticsPathEvent event) { app->analytics().log(event); };
     return made;
 }
 
@@ -150,6 +201,9 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
     assembly.screens.actions = services.sharedActionFactory();
     assembly.screens.storage = services.dataStorage();
     assembly.screens.maps = unitMaps;
+    assembly.screens.makeFiles = [archive = archiveScreenServices(services)](MainVideoScreenViewController& screen) {
+        return std::make_shared<ArchiveMainViewController>(archive, screen);
+    };
     auto made = makeVideoUnitsList(std::move(assembly));
     auto module = std::make_shared<VideoTabModule>();
     module->presenter = made.presenter;

@@ -27,9 +27,11 @@ namespace {
 constexpr int playImageSide = 44;
 constexpr int titleInset = 6;
 
+} // namespace
+
 // The play image: a white ring with a triangle, drawn rather than loaded so it is sharp at
 // every scale.
-void drawPlayImage(QPainter& painter, const QRectF& area)
+void drawVideoPlayImage(QPainter& painter, const QRectF& area)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -46,8 +48,6 @@ void drawPlayImage(QPainter& painter, const QRectF& area)
     painter.fillPath(triangle, Qt::white);
     painter.restore();
 }
-
-} // namespace
 
 SharedMediaPlayer makeMediaPlayer(const std::string& address)
 {
@@ -244,7 +244,7 @@ void LiveVideoTile::paintEvent(QPaintEvent* event)
     if (playImageShown_) {
         QRectF area(0, 0, playImageSide, playImageSide);
         area.moveCenter(QRectF(rect()).center());
-        drawPlayImage(painter, area);
+        drawVideoPlayImage(painter, area);
     }
     if (hasFocus()) {
         painter.setPen(QPen(baseColor(*this), 2));

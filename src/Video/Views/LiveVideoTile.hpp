@@ -11,6 +11,8 @@
 #include <memory>
 
 class QMediaPlayer;
+class QPainter;
+class QRectF;
 
 namespace fleet {
 
@@ -25,6 +27,10 @@ class OutlinedLabel;
 using SharedMediaPlayer = std::shared_ptr<QMediaPlayer>;
 // A player for a stream address; none when the address is not a URL a player can open.
 SharedMediaPlayer makeMediaPlayer(const std::string& address);
+
+// The play image over a tile that does not play: a white ring with a triangle, drawn rather
+// than loaded so it is sharp at every scale.
+void drawVideoPlayImage(QPainter& painter, const QRectF& area);
 
 // Paints the frames of the player it shows: filling the widget (cropped) or fitted in it
 // (black bars). The last frame stays when the player pauses or goes.

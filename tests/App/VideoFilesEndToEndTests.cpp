@@ -1,0 +1,313 @@
+// A unit's saved video files as a user reaches them from the video tab, against the simulated
+// fleet's video service and its pictures: the archive's list of events, a tag chosen in its
+// menu and taken back, an older day loaded from the dates strip, two cameras of one event
+// played side by side and one of them full screen and back on its own player, and an event
+// deleted in the edit list and gone from the service's list.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/ChoiceMenu.hpp"
+#include "Commons/Views/TableView.hpp"
+#include "History/Views/HistoryDatesStripView.hpp"
+#include "Video/Views/ArchiveMainViewController.hpp"
+#include "Video/Views/EditVideoFilesListViewController.hpp"
+#include "Video/Views/FullScreenVideoFileViewController.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
+#include "Video/Views/PlaybackTimelineView.hpp"
+#include "Video/Views/UnitVideoFilesViewController.hpp"
+#include "Video/Views/VideoFileListView.hpp"
+#include "Video/Views/VideoFileTile.hpp"
+#include "Video/Views/VideoUnitsListViewController.hpp"
+
+#include <QMediaPlayer>
+#include <QPushButton>
+
+namespace fleet::test {
+namespace {
+
+class VideoFilesEndToEndTest : public AppEndToEndTest {
+protected:
+    VideoFilesEndToEndTest() : AppEndToEndTest({"--video-service", "--video-media"}) {}
+
+    std::shared_ptr<VideoUnitsListViewController> tab() const
+    {
+        const int index = tabIndex(TabContentType::video);
+        return index < 0 ? nullptr
+                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
+                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> screenOnTop()
+    {
+        std::shared_ptr<Screen> screen;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen = std::dynamic_pointer_cast<Screen>(top());
+                return screen && screen->view()->isVisible() && !controller->navigation()->isTransitioning();
+            },
+            longWait));
+        return screen;
+    }
+    // The video tab, the unit's video screen, its saved-files segment: all by clicks.
+    std::shared_ptr<ArchiveMainViewController> openFiles(const std::string& name)
+    {
+        const int index = tabIndex(TabContentType::video);
+        EXPECT_GE(index, 0);
+        if (index < 0)
+            return nullptr;
+        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        int row = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto list = tab();
+                if (!list || !list->isViewLoaded() || !list->view()->isVisible())
+                    return false;
+                for (std::size_t i = 0; i < list->rows().size(); ++i)
+                    if (list->rows()[i].name == name)
+                        row = static_cast<int>(i);
+                return row >= 0;
+            },
+            longWait));
+        if (row < 0)
+            return nullptr;
+        auto* table = tab()->tableView.data();
+        auto* cell = table->cellForRow({0, row});
+        if (!cell)
+            return nullptr;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
+        unit = screenOnTop<MainVideoScreenViewController>();
+        if (!unit)
+            return nullptr;
+        const auto& segments = unit->segments();
+        const auto files = std::find(segments.begin(), segments.end(), VideoScreenSegment::files);
+        EXPECT_NE(files, segments.end()) << "the saved-files segment is offered";
+        if (files == segments.end())
+            return nullptr;
+        QTest::mouseClick(unit->segmentedControl->buttons()[static_cast<std::size_t>(files - segments.begin())],
+                          Qt::LeftButton);
+        std::shared_ptr<ArchiveMainViewController> archive;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto& child : unit->children())
+                    if (auto found = std::dynamic_pointer_cast<ArchiveMainViewController>(child))
+                        archive = found;
+                return archive && archive->view()->isVisible();
+            },
+            5000));
+        return archive;
+    }
+    bool mediaReady()
+    {
+        const auto reply = simControl("GET", "/sim/video-media");
+        return reply && reply->dump().find("true") != std::string::npos;
+    }
+    // The rows the archive shows once it settled (not loading).
+    static bool settled(const ArchiveMainViewController& archive)
+    {
+        return archive.model()->state() != ArchiveState::loading && archive.model()->state() != ArchiveState::initial;
+    }
+    static QString rowsTag(const VideoFileListView& list, std::size_t row) { return text(list.rows()[row].tag); }
+    static bool showsAPicture(QWidget& view)
+    {
+        const QImage image = view.grab().toImage();
+        int light = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                if (qGray(image.pixel(x, y)) > 160)
+                    ++light;
+        return light > 20;
+    }
+    // Chooses the menu row of that title in the open menu.
+    static bool chooseInMenu(const QString& title)
+    {
+        ChoiceMenu* menu = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget());
+                    return menu && menu->isVisible();
+                },
+                5000))
+            return false;
+        for (auto* action : menu->rowActions())
+            if (action->text() == title) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return true;
+            }
+        return false;
+    }
+
+    std::shared_ptr<MainVideoScreenViewController> unit;
+};
+
+TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFullScreenAndDeletes)
+{
+    signIn();
+    auto archive = openFiles("Truck 001");
+    ASSERT_TRUE(archive);
+    auto* list = archive->tableView.data();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*archive) && !list->rows().empty(); }, longWait))
+        << static_cast<int>(archive->model()->state());
+    EXPECT_EQ(archive->tagsButton->text(), "Tags (ALL 22)");
+    EXPECT_TRUE(unit->headerView->checklistButton->isVisible());
+    // Oldest event first, one row per event.
+    const auto& rows = archive->model()->rows();
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(rows[i - 1].eventTime, rows[i].eventTime);
+    const std::size_t allRows = list->rows().size();
+    shoot("video-files-archive.png", {1280, 800});
+
+    // A tag from the menu under the button: only its rows stay; "None" brings every row back.
+    const QString tag = [&] {
+        for (std::size_t i = 0; i < list->rows().size(); ++i)
+            if (!list->rows()[i].tag.empty())
+                return rowsTag(*list, i);
+        return QString();
+    }();
+    ASSERT_FALSE(tag.isEmpty()) << "some saved file carries a tag";
+    QTest::mouseClick(archive->tagsButton, Qt::LeftButton);
+    ASSERT_TRUE(chooseInMenu(tag));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return archive->tagsButton->text() == tag; }, 5000));
+    ASSERT_FALSE(list->rows().empty());
+    EXPECT_LT(list->rows().size(), allRows);
+    for (std::size_t i = 0; i < list->rows().size(); ++i)
+        EXPECT_EQ(rowsTag(*list, i), tag);
+    shoot("video-files-tag.png", {1280, 800});
+    QTest::mouseClick(archive->tagsButton, Qt::LeftButton);
+    ASSERT_TRUE(chooseInMenu("None"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return archive->tagsButton->text() == "Tags (ALL 22)"; }, 5000));
+    EXPECT_EQ(list->rows().size(), allRows);
+
+    // A day older than the 30 loaded: one request for it, its events added to the loaded ones.
+    auto* strip = dynamic_cast<UnitInfoHistoryDatesScrollView*>(archive->datePickerView.data());
+    ASSERT_TRUE(strip);
+    const std::size_t loadedBefore = archive->model()->files().size();
+    const double windowStart = archive->model()->loadedWindow().start;
+    const int olderRow = strip->row({40, 2});
+    const QModelIndex older = strip->collectionView()->model()->index(olderRow, 0);
+    strip->collectionView()->scrollTo(older, QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    QTest::mouseClick(strip->collectionView()->viewport(), Qt::LeftButton, {},
+                      strip->collectionView()->visualRect(older).center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return archive->model()->loadedWindow().start < windowStart && settled(*archive); }, longWait));
+    EXPECT_GT(archive->model()->files().size(), loadedBefore) << "the sim keeps events older than 30 days";
+    for (const auto& row : archive->model()->rows())
+        EXPECT_LT(row.eventTime, windowStart);
+    shoot("video-files-older-day.png", {1280, 800});
+    // Back to the month: the rows of the 30 days, the older day's files kept.
+    const int monthRow = strip->row({0, 0});
+    const QModelIndex month = strip->collectionView()->model()->index(monthRow, 0);
+    strip->collectionView()->scrollTo(month, QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    QTest::mouseClick(strip->collectionView()->viewport(), Qt::LeftButton, {},
+                      strip->collectionView()->visualRect(month).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows().size() == allRows; }, 5000));
+
+    // An event of two cameras opens side by side.
+    int twoCameras = -1;
+    for (std::size_t i = 0; i < archive->model()->rows().size() && twoCameras < 0; ++i)
+        if (archive->model()->eventFiles(i).size() >= 2)
+            twoCameras = static_cast<int>(i);
+    ASSERT_GE(twoCameras, 0) << "some event has two cameras";
+    list->setCurrentIndex(list->model()->index(twoCameras, 0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    auto files = screenOnTop<UnitVideoFilesViewController>();
+    ASSERT_TRUE(files);
+    auto tiles = files->tiles();
+    ASSERT_GE(tiles.size(), 2U);
+    EXPECT_EQ(tiles[0]->height(), UnitVideoFilesViewController::rowHeight);
+    EXPECT_EQ(tiles[0]->y(), tiles[1]->y()) << "two tiles a row";
+    EXPECT_DOUBLE_EQ(files->barOpacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
+        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
+    QTest::mouseClick(files->playButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[0]->framesShown() > 10 && tiles[1]->framesShown() > 10; }, longWait))
+        << tiles[0]->framesShown() << " " << tiles[1]->framesShown();
+    EXPECT_TRUE(files->model()->isPlaying());
+    EXPECT_TRUE(showsAPicture(*tiles[0]));
+    // The timeline's length comes from the players once both told theirs.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& visible = files->model()->visibleFiles();
+            return std::all_of(visible.begin(), visible.end(), [](const auto& file) { return file->durationKnown; });
+        },
+        longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->playedTime() > 0.5; }, longWait));
+    shoot("video-files-side-by-side.png", {1280, 800});
+
+    // Return on the second tile opens it full screen with its own player; playing, no restart.
+    const QMediaPlayer* handed = tiles[1]->player().get();
+    ASSERT_TRUE(handed);
+    tiles[1]->setFocus();
+    QTest::keyClick(tiles[1], Qt::Key_Return);
+    std::shared_ptr<FullScreenVideoFileViewController> full;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (full = files->fullScreen()) && full->view()->isVisible(); }, 5000));
+    EXPECT_EQ(full->player().get(), handed);
+    EXPECT_FALSE(tiles[1]->player());
+    const int before = full->framesShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->framesShown() > before + 10; }, longWait));
+    EXPECT_TRUE(full->isPlaying());
+    EXPECT_TRUE(showsAPicture(*full->view()));
+    shoot("video-files-full-screen.png", {1280, 800});
+    // Escape hands the same player back; the grid plays on from there.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->fullScreen(); }, 5000));
+    EXPECT_EQ(tiles[1]->player().get(), handed);
+    const int back = tiles[1]->framesShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[1]->framesShown() > back + 5; }, longWait));
+
+    // Back: every tile pauses.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == unit && !controller->navigation()->isTransitioning(); }, 5000));
+    for (auto* tile : files->tiles())
+        EXPECT_FALSE(tile->isPlaying());
+
+    // The edit list: the first event checked by keys, deleted; the service lists it no more.
+    QTest::mouseClick(unit->headerView->checklistButton, Qt::LeftButton);
+    std::shared_ptr<EditVideoFilesListViewController> edit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            edit = std::dynamic_pointer_cast<EditVideoFilesListViewController>(unit->presentedViewController());
+            return edit && edit->view()->isVisible() && edit->model()->state() == EditVideoFilesState::success;
+        },
+        longWait));
+    const double deletedEvent = edit->model()->rows()[0].file.eventTime;
+    const std::size_t editRows = edit->model()->rows().size();
+    edit->tableView->setFocus();
+    edit->tableView->setCurrentIndex(edit->tableView->model()->index(0, 0));
+    QTest::keyClick(edit->tableView, Qt::Key_Space);
+    ASSERT_TRUE(edit->model()->rows()[0].isSelected);
+    ASSERT_EQ(edit->tableView->rows()[0].checked, std::optional<bool>(true));
+    shoot("video-files-edit.png", {1280, 800});
+    QTest::mouseClick(edit->deleteButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return edit->model()->state() == EditVideoFilesState::success && edit->model()->rows().size() < editRows;
+        },
+        longWait));
+    for (const auto& row : edit->model()->rows())
+        EXPECT_NE(row.file.eventTime, deletedEvent);
+    EXPECT_FALSE(edit->model()->rows()[0].isSelected);
+    // Close; the archive's next appearance does not list the event either.
+    QTest::mouseClick(edit->headerView->crossButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unit->presentedViewController(); }, 5000));
+    const auto segmentButton = [&](VideoScreenSegment segment) {
+        const auto& segments = unit->segments();
+        return unit->segmentedControl->buttons()[static_cast<std::size_t>(
+            std::find(segments.begin(), segments.end(), segment) - segments.begin())];
+    };
+    QTest::mouseClick(segmentButton(VideoScreenSegment::live), Qt::LeftButton);
+    QTest::mouseClick(segmentButton(VideoScreenSegment::files), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& shown = archive->model()->rows();
+            return settled(*archive) && std::none_of(shown.begin(), shown.end(), [&](const VideoFile& file) {
+                       return file.eventTime == deletedEvent;
+                   });
+        },
+        longWait));
+}
+
+} // namespace
+} // namespace fleet::test
