@@ -147,7 +147,9 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     auto* list = archive->tableView.data();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*archive) && !list->rows().empty(); }, longWait))
         << static_cast<int>(archive->model()->state());
-    EXPECT_EQ(archive->tagsButton->text(), "Tags (ALL 22)");
+    const QString placeholder =
+        QString::fromStdString(services->texts().text("Tags") + " (" + services->texts().text("ALL") + " 22)");
+    EXPECT_EQ(archive->tagsButton->text(), placeholder);
     EXPECT_TRUE(unit->headerView->checklistButton->isVisible());
     // Oldest event first, one row per event.
     const auto& rows = archive->model()->rows();
@@ -174,7 +176,7 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     shoot("video-files-tag.png", {1280, 800});
     QTest::mouseClick(archive->tagsButton, Qt::LeftButton);
     ASSERT_TRUE(chooseInMenu("None"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return archive->tagsButton->text() == "Tags (ALL 22)"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return archive->tagsButton->text() == placeholder; }, 5000));
     EXPECT_EQ(list->rows().size(), allRows);
 
     // A day older than the 30 loaded: one request for it, its events added to the loaded ones.

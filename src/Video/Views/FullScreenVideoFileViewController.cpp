@@ -7,6 +7,7 @@
 #include "Platform/Localization.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
 #include "Video/Views/PlaybackTimelineView.hpp"
+#include "Video/Views/VideoFileTile.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -119,7 +120,7 @@ void FullScreenVideoFileViewController::viewDidLoad()
         userChangingTime_ = false;
         if (!player_)
             return;
-        player_->setPosition(static_cast<qint64>(std::llround(std::max(0.0, value) * 1000)));
+        seekExactly(*player_, value);
         timeline_->setValue(value);
     };
 
@@ -199,7 +200,7 @@ void FullScreenVideoFileViewController::reachedEnd()
     ticker_.stop();
     if (player_) {
         player_->pause();
-        player_->setPosition(0);
+        seekExactly(*player_, 0);
     }
     timeline_->setValue(0);
     updatePlayButton();

@@ -21,8 +21,60 @@ namespace {
 
 constexpr int playImageSide = 36;
 constexpr int titleInset = 6;
+// A frame of the service's files.
+constexpr qint64 seekToleranceMs = 40;
+constexpr int seekCheckMs = 300;
+constexpr int seekTries = 5;
+
+// The seek a player was last asked for, checked until it holds.
+class ExactSeek final : public QObject {
+public:
+    explicit ExactSeek(QMediaPlayer& player) : QObject(&player), player_(player)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(seekCheckMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+    }
+    void start(qint64 target)
+    {
+        target_ = target;
+        tries_ = 0;
+        player_.setPosition(target);
+        timer_.start();
+    }
+
+private:
+    void check()
+    {
+        const qint64 position = player_.position();
+        const bool playing = player_.playbackState() == QMediaPlayer::PlayingState;
+        // Paused it stands there; playing it went on from there.
+        const bool holds = playing ? position >= target_ - seekToleranceMs && position <= target_ + 4 * seekCheckMs
+                                   : std::abs(position - target_) <= seekToleranceMs;
+        if (holds || player_.mediaStatus() == QMediaPlayer::EndOfMedia || ++tries_ > seekTries)
+            return;
+        player_.setPosition(target_);
+        timer_.start();
+    }
+
+    QMediaPlayer& player_;
+    QTimer timer_;
+    qint64 target_ = 0;
+    int tries_ = 0;
+};
 
 } // namespace
+
+void seekExactly(QMediaPlayer& player, double seconds)
+{
+    ExactSeek* seek = nullptr;
+    for (auto* child : player.children())
+        if ((seek = dynamic_cast<ExactSeek*>(child)))
+            break;
+    if (!seek)
+        seek = new ExactSeek(player);
+    seek->start(static_cast<qint64>(std::llround(std::max(0.0, seconds) * 1000)));
+}
 
 VideoFileTile::VideoFileTile(const Localization& texts, QWidget* parent)
     : VideoFrameView(Scaling::fill, parent), texts_(texts)
@@ -146,7 +198,7 @@ void VideoFileTile::pause()
 void VideoFileTile::seek(double seconds)
 {
     if (player_)
-        player_->setPosition(static_cast<qint64>(std::llround(std::max(0.0, seconds) * 1000)));
+        seekExactly(*player_, seconds);
 }
 
 bool VideoFileTile::isPlaying() const

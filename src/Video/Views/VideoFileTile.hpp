@@ -10,6 +10,11 @@
 
 namespace fleet {
 
+// Moves a saved file's player exactly to `seconds` from its start. Qt's GStreamer player drops
+// a seek that meets a pause or play still under way, so the seek is checked a moment later
+// and asked again until the player stands there (paused) or plays on from there.
+void seekExactly(QMediaPlayer& player, double seconds);
+
 class ActivityIndicatorView;
 class Localization;
 class OutlinedLabel;
