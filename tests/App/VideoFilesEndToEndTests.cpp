@@ -116,8 +116,14 @@ protected:
                     ++light;
         return light > 20;
     }
+    // Where a key goes: the focused widget, else the screen's view.
+    static QWidget* focused(QWidget& screen)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == &screen || screen.isAncestorOf(focus)) ? focus : &screen;
+    }
     // Chooses the menu row of that title in the open menu.
-    static bool chooseInMenu(const QString& title)
+    bool chooseInMenu(const QString& title)
     {
         ChoiceMenu* menu = nullptr;
         if (!QTest::qWaitFor(
@@ -131,7 +137,9 @@ protected:
             if (action->text() == title) {
                 menu->setActiveAction(action);
                 QTest::keyClick(menu, Qt::Key_Return);
-                return true;
+                // The closed menu leaves the window without the keyboard on this platform.
+                window->activateWindow();
+                return QTest::qWaitForWindowActive(window.get(), longWait);
             }
         return false;
     }
@@ -211,6 +219,8 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
         if (archive->model()->eventFiles(i).size() >= 2)
             twoCameras = static_cast<int>(i);
     ASSERT_GE(twoCameras, 0) << "some event has two cameras";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
+        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
     list->setCurrentIndex(list->model()->index(twoCameras, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
@@ -221,13 +231,17 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     EXPECT_EQ(tiles[0]->height(), UnitVideoFilesViewController::rowHeight);
     EXPECT_EQ(tiles[0]->y(), tiles[1]->y()) << "two tiles a row";
     EXPECT_DOUBLE_EQ(files->barOpacity(), 1.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
-        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
     QTest::mouseClick(files->playButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[0]->framesShown() > 10 && tiles[1]->framesShown() > 10; }, longWait))
-        << tiles[0]->framesShown() << " " << tiles[1]->framesShown();
+        << tiles[0]->framesShown() << " " << tiles[1]->framesShown() << " playing " << files->model()->isPlaying()
+        << " file " << files->model()->visibleFiles()[0]->isPlaying << " player "
+        << (tiles[0]->player() ? tiles[0]->player()->playbackState() : -1) << " status "
+        << (tiles[0]->player() ? tiles[0]->player()->mediaStatus() : -1) << " error "
+        << (tiles[0]->player() ? tiles[0]->player()->errorString().toStdString() : "none") << " url "
+        << files->model()->visibleFiles()[0]->file.url;
     EXPECT_TRUE(files->model()->isPlaying());
-    EXPECT_TRUE(showsAPicture(*tiles[0]));
+    EXPECT_TRUE(tiles[0]->hasPicture());
+    EXPECT_TRUE(tiles[1]->hasPicture());
     // The timeline's length comes from the players once both told theirs.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -253,14 +267,14 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     EXPECT_TRUE(showsAPicture(*full->view()));
     shoot("video-files-full-screen.png", {1280, 800});
     // Escape hands the same player back; the grid plays on from there.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(focused(*full->view()), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->fullScreen(); }, 5000));
     EXPECT_EQ(tiles[1]->player().get(), handed);
     const int back = tiles[1]->framesShown();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[1]->framesShown() > back + 5; }, longWait));
 
     // Back: every tile pauses.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(focused(*files->view()), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == unit && !controller->navigation()->isTransitioning(); }, 5000));
     for (auto* tile : files->tiles())
         EXPECT_FALSE(tile->isPlaying());

@@ -108,6 +108,7 @@ void UnitVideoFilesViewController::viewDidLoad()
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), root);
     space->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(space, &QShortcut::activated, root, [this] { playTapped(); });
+    closeOnEscape();
 
     auto weak = weakAs<UnitVideoFilesViewController>();
     model_->stateChanged = [weak](UnitVideoFilesState state) {

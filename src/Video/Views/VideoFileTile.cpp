@@ -109,6 +109,7 @@ void VideoFileTile::load(const std::string& address, const QString& cameraName)
 {
     titleLabel_->setText(cameraName);
     setAccessibleName(cameraName);
+    address_ = address;
     if (player_)
         QObject::disconnect(player_.get(), nullptr, this, nullptr);
     player_ = makeMediaPlayer(address);
@@ -173,6 +174,15 @@ void VideoFileTile::playbackStateChanged()
 
 void VideoFileTile::play()
 {
+    if (player_ && player_->error() != QMediaPlayer::NoError) {
+        // The file could not be had before (not there yet, the connection failed): another try.
+        const qint64 position = player_->position();
+        QObject::disconnect(player_.get(), nullptr, this, nullptr);
+        player_ = makeMediaPlayer(address_);
+        listenTo(player_.get());
+        if (player_ && position > 0)
+            player_->setPosition(position);
+    }
     if (!player_)
         return;
     wantsToPlay_ = true;

@@ -36,6 +36,7 @@ public:
     void load(const std::string& address, const QString& cameraName);
     QString cameraName() const;
 
+    // Plays; a player that failed to open the file tries it again first.
     void play();
     void pause();
     // The player goes exactly to `seconds` from the file's start.
@@ -73,6 +74,7 @@ private:
     void showPlayImage(bool shown);
 
     const Localization& texts_;
+    std::string address_;
     SharedMediaPlayer player_;
     QPointer<OutlinedLabel> titleLabel_;
     QPointer<ActivityIndicatorView> activityIndicator_;
