@@ -23,7 +23,7 @@ constexpr int playImageSide = 36;
 constexpr int titleInset = 6;
 // A frame of the service's files.
 constexpr qint64 seekToleranceMs = 40;
-constexpr int seekCheckMs = 300;
+constexpr int seekCheckMs = 400;
 constexpr int seekTries = 5;
 
 // The seek a player was last asked for, checked until it holds.
@@ -38,6 +38,7 @@ public:
     void start(qint64 target)
     {
         target_ = target;
+        from_ = player_.position();
         tries_ = 0;
         player_.setPosition(target);
         timer_.start();
@@ -48,11 +49,13 @@ private:
     {
         const qint64 position = player_.position();
         const bool playing = player_.playbackState() == QMediaPlayer::PlayingState;
-        // Paused it stands there; playing it went on from there.
-        const bool holds = playing ? position >= target_ - seekToleranceMs && position <= target_ + 4 * seekCheckMs
-                                   : std::abs(position - target_) <= seekToleranceMs;
-        if (holds || player_.mediaStatus() == QMediaPlayer::EndOfMedia || ++tries_ > seekTries)
+        // A seek still under way is left alone: only one that changed nothing is asked again
+        // (a second seek into a running one only strains the file's connection).
+        const bool dropped = std::abs(position - from_) <= seekToleranceMs + (playing ? seekCheckMs : 0) &&
+                             std::abs(position - target_) > seekToleranceMs;
+        if (!dropped || player_.mediaStatus() == QMediaPlayer::EndOfMedia || ++tries_ > seekTries)
             return;
+        from_ = position;
         player_.setPosition(target_);
         timer_.start();
     }
@@ -60,6 +63,7 @@ private:
     QMediaPlayer& player_;
     QTimer timer_;
     qint64 target_ = 0;
+    qint64 from_ = 0;
     int tries_ = 0;
 };
 

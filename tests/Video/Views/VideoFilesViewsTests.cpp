@@ -49,6 +49,13 @@ private:
 
 constexpr int deadline = 60'000;
 
+// Players are deleted on a later turn of the main queue; they go before the server does.
+void releasePlayers()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(200);
+}
+
 TEST(VideoFileTile, ReportsItsOwnFilesLengthPositionAndEnd)
 {
     SavedFiles files;
@@ -89,6 +96,9 @@ TEST(VideoFileTile, ReportsItsOwnFilesLengthPositionAndEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return longReports.ends == 1; }, deadline));
     EXPECT_EQ(shortReports.ends, 1);
     EXPECT_GT(longTile.framesShown(), 10);
+    shortTile.takePlayer().reset();
+    longTile.takePlayer().reset();
+    releasePlayers();
 }
 
 TEST(FullScreenVideoFile, PlaysOnTheHandedPlayerSeeksExactlyWaitsAtTheStartAfterTheEndAndHandsItBack)
@@ -158,6 +168,11 @@ TEST(FullScreenVideoFile, PlaysOnTheHandedPlayerSeeksExactlyWaitsAtTheStartAfter
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : playing->view(), Qt::Key_Escape);
     ASSERT_EQ(back.get(), made);
     EXPECT_EQ(back->playbackState(), QMediaPlayer::PlayingState);
+    // The players go before the files' server does.
+    back.reset();
+    playing.reset();
+    paused.reset();
+    releasePlayers();
 }
 
 TEST(VideoFileListView, SpaceChecksACheckableRowReturnChoosesEveryRow)
