@@ -1,14 +1,16 @@
 // A unit's saved video files as a user reaches them from the video tab, against the simulated
 // fleet's video service and its pictures: the archive's list of events, a tag chosen in its
 // menu and taken back, an older day loaded from the dates strip, two cameras of one event
-// played side by side and one of them full screen and back on its own player, and an event
-// deleted in the edit list and gone from the service's list.
+// played side by side and one of them full screen and back on its own player, a camera hidden
+// in the camera panel, and an event deleted in the edit list and gone from the service's list.
 #include "AppEndToEndFixture.hpp"
 
 #include "Commons/Views/ChoiceMenu.hpp"
+#include "Commons/Views/CustomSwitch.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "History/Views/HistoryDatesStripView.hpp"
 #include "Video/Views/ArchiveMainViewController.hpp"
+#include "Video/Views/CameraVisibilityViewController.hpp"
 #include "Video/Views/EditVideoFilesListViewController.hpp"
 #include "Video/Views/FullScreenVideoFileViewController.hpp"
 #include "Video/Views/MainVideoScreenViewController.hpp"
@@ -272,6 +274,27 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     EXPECT_EQ(tiles[1]->player().get(), handed);
     const int back = tiles[1]->framesShown();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[1]->framesShown() > back + 5; }, longWait));
+
+    // The camera panel: the second camera off, Done; its tile goes, the first keeps its player.
+    const QMediaPlayer* first = tiles[0]->player().get();
+    const std::size_t shown = files->tiles().size();
+    QTest::mouseClick(files->headerView->cameraVisibilityButton, Qt::LeftButton);
+    std::shared_ptr<CameraVisibilityViewController> panel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(files->presentedViewController());
+            return panel && panel->view()->isVisible();
+        },
+        5000));
+    EXPECT_FALSE(files->model()->isPlaying()) << "the panel pauses the event";
+    ASSERT_EQ(panel->cameraRows().size(), shown);
+    EXPECT_FALSE(panel->mapRow().view);
+    QTest::mouseClick(panel->cameraRows()[1].switchView, Qt::LeftButton);
+    QTest::mouseClick(panel->doneButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->tiles().size() == shown - 1; }, 5000));
+    EXPECT_EQ(files->tiles()[0], tiles[0]);
+    EXPECT_EQ(tiles[0]->player().get(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->presentedViewController(); }, 5000));
 
     // Back: every tile pauses.
     QTest::keyClick(focused(*files->view()), Qt::Key_Escape);

@@ -51,6 +51,43 @@ CameraVisibilityViewController::CameraVisibilityViewController(const Localizatio
     modalTransitionStyle = ModalTransitionStyle::crossDissolve;
 }
 
+CameraVisibilityViewController::CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
+                                                               std::shared_ptr<CameraVisibilityStore> store,
+                                                               std::shared_ptr<UnitVideoFilesModel> files)
+    : texts_(texts), unitId_(unitId), store_(std::move(store)), files_(std::move(files)), offersMap_(false)
+{
+    modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+}
+
+std::vector<CameraVisibilityViewController::Camera> CameraVisibilityViewController::cameras() const
+{
+    std::vector<Camera> made;
+    if (cameras_)
+        for (const auto& camera : cameras_->allCameras())
+            made.push_back({camera->number, camera->name, camera->isVisible});
+    if (files_)
+        for (const auto& file : files_->allFiles())
+            made.push_back({file->file.cameraNumber, file->name, file->isVisible});
+    return made;
+}
+
+void CameraVisibilityViewController::setCameraVisible(std::int64_t number, bool visible)
+{
+    if (cameras_)
+        for (const auto& camera : cameras_->allCameras())
+            if (camera->number == number)
+                camera->isVisible = visible;
+    if (files_)
+        for (const auto& file : files_->allFiles())
+            if (file->file.cameraNumber == number)
+                file->isVisible = visible;
+}
+
+bool CameraVisibilityViewController::isMapVisible() const
+{
+    return cameras_ ? cameras_->isMapVisible() : files_ && files_->isMapVisible();
+}
+
 void CameraVisibilityViewController::viewDidLoad()
 {
     QWidget* root = view();
@@ -98,9 +135,9 @@ void CameraVisibilityViewController::viewDidLoad()
     };
     // The map row only where the grid has a map to show.
     if (offersMap_)
-        mapRow_ = makeRow(text(texts_, "MAP"), cameras_->isMapVisible(), 0);
-    for (const auto& camera : cameras_->allCameras())
-        cameraRows_.push_back(makeRow(text(camera->name), camera->isVisible, camera->number));
+        mapRow_ = makeRow(text(texts_, "MAP"), isMapVisible(), 0);
+    for (const auto& camera : cameras())
+        cameraRows_.push_back(makeRow(text(camera.name), camera.visible, camera.number));
     if (!cameraRows_.empty())
         cameraRows_.back().view->findChild<QWidget*>(QStringLiteral("separator"))->hide();
 
@@ -172,18 +209,23 @@ void CameraVisibilityViewController::viewDidAppear()
 std::vector<VideoEntity> CameraVisibilityViewController::makeEntities(bool withCameras) const
 {
     std::vector<std::int64_t> shown;
-    for (const auto& camera : cameras_->allCameras()) {
-        bool visible = camera->isVisible;
+    for (const auto& camera : cameras()) {
+        bool visible = camera.visible;
         if (withCameras) {
             const auto row = std::find_if(cameraRows_.begin(), cameraRows_.end(),
-                                          [&](const Row& r) { return r.cameraNumber == camera->number; });
+                                          [&](const Row& r) { return r.cameraNumber == camera.number; });
             if (row != cameraRows_.end())
                 visible = row->switchView->isOn();
         }
         if (visible)
-            shown.push_back(camera->number);
+            shown.push_back(camera.number);
     }
-    const bool map = mapRow_.switchView ? mapRow_.switchView->isOn() : cameras_->isMapVisible();
+    const bool map = mapRow_.switchView ? mapRow_.switchView->isOn() : isMapVisible();
+    if (files_ && !files_->allFiles().empty()) {
+        // The choice belongs to the event: its time keys it.
+        const double time = files_->allFiles().front()->file.eventTime;
+        return {videoEntity::Map{map, time}, videoEntity::Files{std::move(shown), time}};
+    }
     return {videoEntity::Map{map, std::nullopt}, videoEntity::Streams{std::move(shown)}};
 }
 
@@ -193,9 +235,7 @@ void CameraVisibilityViewController::didSelectDone()
         return;
     // The switches go to the grid's cameras, by camera number, before the store hears them.
     for (const auto& row : cameraRows_)
-        for (const auto& camera : cameras_->allCameras())
-            if (camera->number == row.cameraNumber)
-                camera->isVisible = row.switchView->isOn();
+        setCameraVisible(row.cameraNumber, row.switchView->isOn());
     auto entities = makeEntities(true);
     close();
     if (store_)
@@ -218,6 +258,8 @@ void CameraVisibilityViewController::close()
     closed_ = true;
     if (auto presenting = presentingViewController())
         presenting->dismiss(true);
+    if (auto done = std::move(onClosed))
+        done();
 }
 
 } // namespace fleet

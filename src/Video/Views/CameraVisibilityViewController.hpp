@@ -3,6 +3,7 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Video/CameraVisibilityStore.hpp"
 #include "Video/LiveCameras.hpp"
+#include "Video/UnitVideoFiles.hpp"
 
 #include <QPointer>
 
@@ -31,6 +32,11 @@ public:
     CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
                                    std::shared_ptr<CameraVisibilityStore> store,
                                    std::shared_ptr<LiveCamerasModel> cameras, bool offersMap);
+    // The same choice for the cameras of one saved event, side by side: Done saves them as
+    // the files of the event's time.
+    CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
+                                   std::shared_ptr<CameraVisibilityStore> store,
+                                   std::shared_ptr<UnitVideoFilesModel> files);
 
     struct Row {
         std::int64_t cameraNumber = 0; // unused for the map row
@@ -44,6 +50,9 @@ public:
     QPointer<QWidget> contentView;
     QPointer<QAbstractButton> doneButton;
 
+    // The panel closed (Done, outside, Escape): the screen under it takes the keyboard back.
+    std::function<void()> onClosed;
+
     // The entities saved for the choices; `withCameras` false keeps the cameras' old flags.
     std::vector<VideoEntity> makeEntities(bool withCameras) const;
     void didSelectDone();
@@ -55,6 +64,15 @@ protected:
     void viewDidLoad() override;
 
 private:
+    struct Camera {
+        std::int64_t number = 0;
+        std::string name;
+        bool visible = false;
+    };
+    // The cameras offered, of the live grid or of the saved event.
+    std::vector<Camera> cameras() const;
+    void setCameraVisible(std::int64_t number, bool visible);
+    bool isMapVisible() const;
     void layout();
     void close();
 
@@ -62,6 +80,7 @@ private:
     const std::int64_t unitId_;
     const std::shared_ptr<CameraVisibilityStore> store_;
     const std::shared_ptr<LiveCamerasModel> cameras_;
+    const std::shared_ptr<UnitVideoFilesModel> files_;
     const bool offersMap_;
     Row mapRow_;
     std::vector<Row> cameraRows_;

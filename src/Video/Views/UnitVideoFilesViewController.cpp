@@ -6,6 +6,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Video/Views/CameraVisibilityViewController.hpp"
 #include "Video/Views/FullScreenVideoFileViewController.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
 #include "Video/Views/PlaybackTimelineView.hpp"
@@ -80,8 +81,9 @@ void UnitVideoFilesViewController::viewDidLoad()
     setupHeaderViewConstraints();
     headerView->titleLabel->setText(title);
     headerView->backButton->show();
-    // The camera choice of saved files waits for its panel; the button is not offered until then.
-    headerView->cameraVisibilityButton->hide();
+    headerView->cameraVisibilityButton->show();
+    QObject::connect(headerView->cameraVisibilityButton, &QAbstractButton::clicked, root,
+                     [this] { model_->cameraVisibilityPressed(); });
 
     scrollArea = new QScrollArea(root);
     scrollArea->setFrameShape(QFrame::NoFrame);
@@ -317,6 +319,16 @@ void UnitVideoFilesViewController::stateChanged(UnitVideoFilesState state)
             timeline_->setValue(0);
         break;
     case UnitVideoFilesState::filesVisibility:
+        hideLoading();
+        if (!presentedViewController()) {
+            auto panel =
+                std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_, model_);
+            panel->onClosed = [weak = weakAs<UnitVideoFilesViewController>()] {
+                if (auto self = weak.lock())
+                    self->focusContent();
+            };
+            present(std::move(panel), true);
+        }
         break;
     }
     updatePlayButton();
@@ -408,8 +420,16 @@ void UnitVideoFilesViewController::viewDidAppear()
         if (window && window != view())
             window->installEventFilter(watcher_);
     }
-    if (!tiles_.empty() && !view()->isAncestorOf(QApplication::focusWidget()))
+    if (!view()->isAncestorOf(QApplication::focusWidget()))
+        focusContent();
+}
+
+void UnitVideoFilesViewController::focusContent()
+{
+    if (!tiles_.empty() && tiles_.front().view)
         tiles_.front().view->setFocus(Qt::OtherFocusReason);
+    else if (headerView)
+        headerView->backButton->setFocus(Qt::OtherFocusReason);
 }
 
 void UnitVideoFilesViewController::viewWillDisappear()

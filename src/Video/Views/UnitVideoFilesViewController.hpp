@@ -86,6 +86,8 @@ private:
     void updatePlayButton();
     void windowStateChanged();
     void pauseAll();
+    // The keyboard to the first tile (the back button without one).
+    void focusContent();
 
     const Localization& texts_;
     const std::shared_ptr<UnitVideoFilesModel> model_;
