@@ -107,7 +107,10 @@ protected:
     {
         return archive.model()->state() != ArchiveState::loading && archive.model()->state() != ArchiveState::initial;
     }
-    static QString rowsTag(const VideoFileListView& list, std::size_t row) { return text(list.rows()[row].tag); }
+    static QString rowsTag(const VideoFileListView& list, std::size_t row)
+    {
+        return QString::fromStdString(list.rows()[row].tag);
+    }
     static bool showsAPicture(QWidget& view)
     {
         const QImage image = view.grab().toImage();
