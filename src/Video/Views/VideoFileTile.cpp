@@ -4,6 +4,7 @@
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QKeyEvent>
