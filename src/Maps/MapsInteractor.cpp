@@ -141,6 +141,10 @@ void MapsInteractor::observeSettings()
         old = std::exchange(settingsWaitToken_, {});
     }
     const MapLayerType layer = drawn(settings->mapLayer);
+    {
+        std::lock_guard lock(mutex_);
+        startedLayer_ = layer;
+    }
     spdlog::debug("initialSettings.mapLayer = {}", static_cast<int>(settings->mapLayer));
     onMain([type = mapType(layer)](MapsInteractorOutput& output) { output.didChangeMapType(type); });
     onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
@@ -198,9 +202,20 @@ void MapsInteractor::handleSettingsChange(const ItemChange<Settings>& change)
         return;
     const Settings& settings = *change.value;
     if (change.kind == Kind::initial) {
+        const MapLayerType layer = drawn(settings.mapLayer);
+        std::optional<MapLayerType> started;
         {
             std::lock_guard lock(mutex_);
             lastSettings_ = settings;
+            started = std::exchange(startedLayer_, layer);
+        }
+        // Settings stored between the start's read and the observation's first read bring no
+        // change of their own: their layer is shown here, on a new map if it is another type.
+        if (started && layer != *started) {
+            spdlog::debug("initialSettings.mapLayer = {} (stored meanwhile)", static_cast<int>(settings.mapLayer));
+            if (const MapType type = mapType(layer); type != mapType(*started))
+                onMain([type](MapsInteractorOutput& output) { output.didChangeMapType(type); });
+            onMain([layer](MapsInteractorOutput& output) { output.applyLayer(layer); });
         }
         applySwitches(settings, std::nullopt);
         return;

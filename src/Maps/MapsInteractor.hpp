@@ -126,6 +126,9 @@ private:
     DataStorageUpdateToken settingsWaitToken_;
     DataStorageUpdateToken geofencesToken_;
     std::optional<Settings> lastSettings_;
+    // The layer the last start showed, read before its observation began: the observation's
+    // first delivery may bring a newer one.
+    std::optional<MapLayerType> startedLayer_;
 };
 
 } // namespace fleet
