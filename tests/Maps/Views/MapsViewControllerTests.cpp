@@ -149,11 +149,13 @@ TEST_F(MapsViewControllerTest, AnEmbeddedMapFollowsTheStoredSettingsAndIsRebuilt
     // A layer of another map type makes a new map view, with every switch applied again.
     save([](Settings& s) { s.mapLayer = MapLayerType::yandex; });
     ASSERT_TRUE(test::waitFor([&] { return screen->mapsMade == 2; }));
-    test::waitFor([&] { return map()->strategy()->markers().isDirectionVisible(); });
+    // A new map shows the direction until told otherwise: the icons and the grouping show
+    // that the switches came.
+    EXPECT_TRUE(test::waitFor([&] {
+        const auto& markers = map()->strategy()->markers();
+        return markers.isIconsVisible() && markers.isGroupingEnabled() && markers.isDirectionVisible();
+    }));
     EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(map()->strategy()->markers().isIconsVisible());
-    EXPECT_TRUE(map()->strategy()->markers().isGroupingEnabled());
-    EXPECT_TRUE(map()->strategy()->markers().isDirectionVisible());
 }
 
 TEST_F(MapsViewControllerTest, TheDirectionSwitchRedrawsTheArrowsOnTheMapAtOnce)
