@@ -5,6 +5,7 @@
 
 #include "App/AppServices.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "History/DstTimeFacade.hpp"
 #include "History/Views/HistoryDatesStripView.hpp"
 #include "Maps/Views/FloatingMapView.hpp"
 #include "Maps/Views/TileMapView.hpp"
