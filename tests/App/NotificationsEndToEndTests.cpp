@@ -277,14 +277,14 @@ TEST_F(NotificationsEndToEndTest, ALongMessageRaisesItsPanelAndDetailsReplaceDet
     // Page Up raises the panel over the dimmed map, at most 0.6 of the screen's height.
     QTest::keyClick(window.get(), Qt::Key_PageUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->grayView->isVisible(); }, 2000));
-    QTest::qWait(NotificationDetailsViewController::animationMs + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isMoving(); }, 10000));
     EXPECT_TRUE(shown->isDescriptionOnTop());
     EXPECT_GT(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
     EXPECT_LE(shown->descriptionView->height(), static_cast<int>(0.6 * shown->view()->height()) + 1);
     shoot("notification-details-expanded-1280x800.png", {1280, 800});
     // A click on the dimmed map lowers it again.
     QTest::mouseClick(shown->grayView, Qt::LeftButton, {}, QPoint(shown->grayView->width() / 2, 20));
-    QTest::qWait(NotificationDetailsViewController::animationMs + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isMoving(); }, 10000));
     EXPECT_FALSE(shown->isDescriptionOnTop());
     EXPECT_FALSE(shown->grayView->isVisible());
     EXPECT_EQ(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);

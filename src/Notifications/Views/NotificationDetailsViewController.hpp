@@ -82,6 +82,8 @@ public:
     // The panel raised over the dimmed map, or lowered; animated as a user's click is.
     void setDescriptionOnTop(bool onTop, bool animated = true);
     bool isDescriptionOnTop() const { return isDescriptionOnTop_; }
+    // The panel is still rising or lowering.
+    bool isMoving() const { return !animation_.isNull(); }
     // Whether the text is long enough to raise the panel (4 lines or more).
     bool canExpand() const { return lines_ >= 4; }
     int messageLines() const { return lines_; }
