@@ -51,21 +51,25 @@ void UnitDataMessagesService::loadMessages(Completion completion)
         ->execute();
 }
 
+const MessageApiResponse* messageAt(const std::vector<MessageApiResponse>& sorted, double time)
+{
+    if (sorted.empty())
+        return nullptr;
+    // The first message at or after `time`; sorted, so the exact match is the first equal one.
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), time, [](const auto& m, double t) { return m.time < t; });
+    if (at != sorted.end() && at->time == time)
+        return &*at;
+    if (at != sorted.begin())
+        return &*std::prev(at);
+    return &sorted.front();
+}
+
 std::optional<Position> UnitDataMessagesService::position(double time) const
 {
     std::lock_guard lock(mutex_);
-    if (messages_.empty())
+    const MessageApiResponse* chosen = messageAt(messages_, time);
+    if (!chosen)
         return std::nullopt;
-    // The first message at or after `time`; sorted, so the exact match is the first equal one.
-    auto at =
-        std::lower_bound(messages_.begin(), messages_.end(), time, [](const auto& m, double t) { return m.time < t; });
-    const MessageApiResponse* chosen = nullptr;
-    if (at != messages_.end() && at->time == time)
-        chosen = &*at;
-    else if (at != messages_.begin())
-        chosen = &*std::prev(at);
-    else
-        chosen = &messages_.front();
     Position position;
     position.latitude = chosen->position.latitude;
     position.longitude = chosen->position.longitude;

@@ -21,6 +21,11 @@ struct UnitDataMessagesDependencies {
     std::int64_t deviceOffset = 0;
 };
 
+// The message that stands for `time` among messages sorted by time: the one at that time,
+// else the last one before it, else the first; none when there are none. A binary search: the
+// playback asks at every tick of its clock, over a day of messages.
+const MessageApiResponse* messageAt(const std::vector<MessageApiResponse>& sorted, double time);
+
 // The positions of one unit over one span (a recording), loaded once and kept in time order,
 // so the playback can ask where the unit was at any moment without asking the server.
 //
