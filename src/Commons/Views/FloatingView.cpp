@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QVariantAnimation>
 
@@ -45,9 +46,11 @@ void FloatingView::setupConstraints(QWidget* superview)
     constraintsMade_ = superview != nullptr;
     if (superview && superview != watchedSuperview_) {
         watchedSuperview_ = superview;
-        onResize(*superview, [this, superview] {
-            if (parentWidget() == superview)
-                placeByConstraints();
+        // The handler lives as long as the superview, which may outlive this view: it must
+        // not reach a view already deleted (a floating map closed and made again).
+        onResize(*superview, [self = QPointer<FloatingView>(this), superview] {
+            if (self && self->parentWidget() == superview)
+                self->placeByConstraints();
         });
     }
 }
