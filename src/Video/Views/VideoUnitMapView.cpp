@@ -27,7 +27,7 @@ VideoUnitMap::VideoUnitMap(const VideoMapServices& services, VideoMapPlace place
     if (place != VideoMapPlace::floating)
         return;
     floating_ = new FloatingView;
-    floating_->setAccessibleName(QObject::tr("Map"));
+    floating_->setAccessibleName(QStringLiteral("Map"));
     QWidget* frame = mapView_;
     if (services.makeFloatingFrame)
         frame = services.makeFloatingFrame(mapView_, [this] {
@@ -106,7 +106,7 @@ private:
 FloatingMapArea::FloatingMapArea(const VideoMapServices& services, FleetUnit unit, QWidget* parent)
     : services_(services), unit_(std::move(unit)), area_(new QWidget(parent))
 {
-    area_->setAccessibleName(QObject::tr("Map area"));
+    area_->setAccessibleName(QStringLiteral("Map area"));
     area_->setAttribute(Qt::WA_NoSystemBackground);
     updateMask();
 }
