@@ -5,6 +5,7 @@
 #include "App/PushHandler.hpp"
 #include "Help/QuestionsAndAnswers.hpp"
 #include "Help/WhatIsNew.hpp"
+#include "Models/UnitUpdate.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/ImageCache.hpp"
@@ -80,6 +81,10 @@ void readEventPollBytes(std::string_view input)
         std::abort();
     EventUpdatesParser tree;
     tree.parse(std::move(*decoded));
+    // The bytes reader reads the moving state out of the data as the store takes it from a tree.
+    for (auto& event : tree.events)
+        if (event.data)
+            event.moving = MovingStateData::take(*event.data);
     if (reading.error != tree.error || reading.timeServer != tree.timeServer || reading.events != tree.events)
         std::abort();
 }
