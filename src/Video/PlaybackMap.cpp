@@ -12,6 +12,23 @@ std::shared_ptr<PlaybackMapFollower> PlaybackMapFollower::make(PlaybackMapDepend
     return std::make_shared<PlaybackMapFollower>(std::move(dependencies), std::move(unit));
 }
 
+std::shared_ptr<PlaybackMapFollower> PlaybackMapFollower::make(const PlaybackMapSources& sources,
+                                                               std::function<MarkerViewModel(const Unit&)> makeMarker,
+                                                               std::shared_ptr<DispatchQueue> mainQueue, Unit unit,
+                                                               double from, double to)
+{
+    PlaybackMapDependencies dependencies;
+    if (sources.messages)
+        dependencies.messages = sources.messages(unit.id, from, to);
+    dependencies.makeMarker = std::move(makeMarker);
+    dependencies.lookUpAddress = sources.lookUpAddress;
+    dependencies.mainQueue = std::move(mainQueue);
+    dependencies.now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    return make(std::move(dependencies), std::move(unit));
+}
+
 PlaybackMapFollower::PlaybackMapFollower(PlaybackMapDependencies dependencies, Unit unit)
     : dependencies_(std::move(dependencies)), unit_(std::move(unit))
 {

@@ -3,6 +3,7 @@
 #include "Maps/MapsModule.hpp"
 #include "Models/Unit.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,14 @@ struct PlaybackMapDependencies {
     std::shared_ptr<DispatchQueue> mainQueue;
     // A steady clock in seconds (the address asks are spaced by it).
     std::function<double()> now;
+};
+
+// Where the maps of the recorded-video players learn the unit's past (the app fills it): its
+// messages over a period (Unix seconds) and the address of a place (`done` once, any thread).
+struct PlaybackMapSources {
+    std::function<std::shared_ptr<UnitDataMessagesService>(std::int64_t unitId, double from, double to)> messages;
+    std::function<void(double latitude, double longitude, std::function<void(std::optional<std::string>)> done)>
+        lookUpAddress;
 };
 
 // Keeps the floating map of a recorded-video player on the unit where it was at the played
@@ -53,6 +62,12 @@ public:
     const Unit& unit() const { return unit_; }
     // Address asks sent so far.
     int addressAsks() const { return asks_; }
+
+    // A follower of the unit over [from, to] whose address asks are spaced by the steady clock.
+    static std::shared_ptr<PlaybackMapFollower> make(const PlaybackMapSources& sources,
+                                                     std::function<MarkerViewModel(const Unit&)> makeMarker,
+                                                     std::shared_ptr<DispatchQueue> mainQueue, Unit unit, double from,
+                                                     double to);
 
     PlaybackMapFollower(PlaybackMapDependencies dependencies, Unit unit);
 

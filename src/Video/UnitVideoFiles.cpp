@@ -63,8 +63,8 @@ UnitVideoFilesModel::UnitVideoFilesModel(UnitVideoFilesDependencies dependencies
         file->isVisible =
             !chosen || std::find(chosen->begin(), chosen->end(), file->file.cameraNumber) != chosen->end();
     if (dependencies_.visibility)
-        mapVisible_ =
-            dependencies_.visibility->isMapVisible(unitId_, reference->file.eventTime, false).value_or(mapVisible_);
+        mapChoice_ = dependencies_.visibility->isMapVisible(unitId_, reference->file.eventTime, false);
+    mapVisible_ = mapChoice_.value_or(false);
     videoDuration_ = static_cast<double>(reference->file.duration);
     period_ = {reference->file.startTime,
                reference->file.startTime + videoDuration_,
@@ -259,7 +259,10 @@ void UnitVideoFilesModel::applyVisibility(const std::vector<VideoEntity>& entiti
 {
     for (const auto& entity : entities) {
         if (const auto* map = std::get_if<videoEntity::Map>(&entity)) {
+            mapChoice_ = map->visible;
             mapVisible_ = map->visible;
+            if (mapVisibilityChanged)
+                mapVisibilityChanged(mapVisible_);
         } else if (const auto* files = std::get_if<videoEntity::Files>(&entity)) {
             for (const auto& file : all_)
                 file->isVisible = std::find(files->cameras.begin(), files->cameras.end(), file->file.cameraNumber) !=
@@ -269,6 +272,13 @@ void UnitVideoFilesModel::applyVisibility(const std::vector<VideoEntity>& entiti
             seekAll(playedTime_);
         }
     }
+}
+
+void UnitVideoFilesModel::messagesLoaded(bool hasMessages)
+{
+    mapVisible_ = mapChoice_.value_or(hasMessages);
+    if (mapVisibilityChanged)
+        mapVisibilityChanged(mapVisible_);
 }
 
 void UnitVideoFilesModel::setPlayedTime(double time)

@@ -118,7 +118,13 @@ public:
     void cameraVisibilityPressed();
     // The choices the panel saved: the flags it set on `allFiles()`, and the map's.
     void applyVisibility(const std::vector<VideoEntity>& entities);
+
+    // The map strip: the user's choice for this event, else shown once the unit's messages of
+    // the period came with at least one (hidden before them and without any).
     bool isMapVisible() const { return mapVisible_; }
+    void messagesLoaded(bool hasMessages);
+    // The choice or the messages changed whether the map is shown (also to the same value).
+    std::function<void(bool)> mapVisibilityChanged;
 
 private:
     std::shared_ptr<SavedVideoFile> longestFile() const;
@@ -140,7 +146,8 @@ private:
     double playedTime_ = 0;
     bool isPlaying_ = false;
     bool isUserChangingTime_ = false;
-    bool mapVisible_ = true;
+    bool mapVisible_ = false;
+    std::optional<bool> mapChoice_; // the user's, stored for this event
     ObservationToken visibilitySubscription_;
 };
 

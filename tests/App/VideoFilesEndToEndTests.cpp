@@ -3,12 +3,17 @@
 // menu and taken back, an older day loaded from the dates strip, two cameras of one event
 // played side by side and one of them full screen and back on its own player, a camera hidden
 // in the camera panel, and an event deleted in the edit list and gone from the service's list.
+// The event's map strip and the full-screen player's floating map follow the moment played;
+// every camera hidden dims the bar; Select all twice in the edit list checks and unchecks all.
 #include "AppEndToEndFixture.hpp"
+
+#include "Maps/MapStrategy.hpp"
 
 #include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/CustomSwitch.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "History/Views/HistoryDatesStripView.hpp"
+#include "Maps/MapsPresenter.hpp"
 #include "Video/Views/ArchiveMainViewController.hpp"
 #include "Video/Views/CameraVisibilityViewController.hpp"
 #include "Video/Views/EditVideoFilesListViewController.hpp"
@@ -22,6 +27,9 @@
 
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QScrollArea>
+
+#include <cmath>
 
 namespace fleet::test {
 namespace {
@@ -149,6 +157,37 @@ protected:
         return false;
     }
 
+    // The first event of at least two cameras, opened by Return on its row once the pictures
+    // are made.
+    std::shared_ptr<UnitVideoFilesViewController> openTwoCameraEvent(ArchiveMainViewController& archive)
+    {
+        int twoCameras = -1;
+        for (std::size_t i = 0; i < archive.model()->rows().size() && twoCameras < 0; ++i)
+            if (archive.model()->eventFiles(i).size() >= 2)
+                twoCameras = static_cast<int>(i);
+        EXPECT_GE(twoCameras, 0) << "some event has two cameras";
+        if (twoCameras < 0)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
+            << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
+        auto* list = archive.tableView.data();
+        list->setCurrentIndex(list->model()->index(twoCameras, 0));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        return screenOnTop<UnitVideoFilesViewController>();
+    }
+    // The map module shows the follower's unit, moved to `moment` (within a second), with its
+    // marker there.
+    static bool showsTheMoment(VideoUnitMap* map, const PlaybackMapFollower& follower, double moment)
+    {
+        const Unit& unit = follower.unit();
+        auto presenter = map ? std::dynamic_pointer_cast<MapsPresenter>(map->module()) : nullptr;
+        if (!unit.position || !unit.position->time || !presenter || presenter->viewModels().empty())
+            return false;
+        return std::abs(*unit.position->time - moment) < 1 &&
+               presenter->viewModels()[0].latitude == unit.position->latitude;
+    }
+
     std::shared_ptr<MainVideoScreenViewController> unit;
 };
 
@@ -219,17 +258,7 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows().size() == allRows; }, 5000));
 
     // An event of two cameras opens side by side.
-    int twoCameras = -1;
-    for (std::size_t i = 0; i < archive->model()->rows().size() && twoCameras < 0; ++i)
-        if (archive->model()->eventFiles(i).size() >= 2)
-            twoCameras = static_cast<int>(i);
-    ASSERT_GE(twoCameras, 0) << "some event has two cameras";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, 180'000))
-        << "gst-launch-1.0 with the good, bad and ugly plugins is needed (tools/install-deps.sh)";
-    list->setCurrentIndex(list->model()->index(twoCameras, 0));
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Return);
-    auto files = screenOnTop<UnitVideoFilesViewController>();
+    auto files = openTwoCameraEvent(*archive);
     ASSERT_TRUE(files);
     auto tiles = files->tiles();
     ASSERT_GE(tiles.size(), 2U);
@@ -291,7 +320,6 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
         5000));
     EXPECT_FALSE(files->model()->isPlaying()) << "the panel pauses the event";
     ASSERT_EQ(panel->cameraRows().size(), shown);
-    EXPECT_FALSE(panel->mapRow().view);
     QTest::mouseClick(panel->cameraRows()[1].switchView, Qt::LeftButton);
     QTest::mouseClick(panel->doneButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->tiles().size() == shown - 1; }, 5000));
@@ -349,6 +377,124 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
                    });
         },
         longWait));
+}
+
+TEST_F(VideoFilesEndToEndTest, TheMapFollowsThePlayedMomentAndNoCameraDimsTheBarAndSelectAllToggles)
+{
+    signIn();
+    auto archive = openFiles("Truck 001");
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*archive) && !archive->tableView->rows().empty(); }, longWait));
+    auto files = openTwoCameraEvent(*archive);
+    ASSERT_TRUE(files);
+
+    // The unit's messages came: the strip shows under the header and the grid starts under it.
+    ASSERT_TRUE(files->mapFollower());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->map() && files->map()->view(); }, longWait));
+    ASSERT_TRUE(files->mapFollower()->hasMessages());
+    QWidget* strip = files->map()->view();
+    const int headerBottom = files->headerView->geometry().bottom() + 1;
+    EXPECT_EQ(strip->y(), headerBottom);
+    EXPECT_EQ(strip->height(), VideoUnitMap::height);
+    EXPECT_EQ(files->scrollArea->y(), headerBottom + VideoUnitMap::height + UnitVideoFilesViewController::gap);
+    EXPECT_TRUE(strip->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return showsTheMoment(files->map(), *files->mapFollower(), files->model()->playedMoment()); }, 5000));
+
+    // Playing: the map moves with the moment played.
+    QTest::mouseClick(files->playButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->playedTime() > 2; }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return files->model()->playedTime() > 2 &&
+                   showsTheMoment(files->map(), *files->mapFollower(), files->model()->playedMoment());
+        },
+        5000));
+    shoot("video-files-map.png", {1280, 800});
+
+    // Full screen: its floating map opens once its messages came and follows its player.
+    auto tiles = files->tiles();
+    ASSERT_GE(tiles.size(), 2U);
+    tiles[0]->setFocus();
+    QTest::keyClick(tiles[0], Qt::Key_Return);
+    std::shared_ptr<FullScreenVideoFileViewController> full;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (full = files->fullScreen()) && full->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(full->mapArea());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->mapArea()->isMapShown(); }, longWait));
+    if (!full->isPlaying())
+        full->playTapped();
+    const double from = full->playedMoment();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return full->playedMoment() > from + 1 &&
+                   showsTheMoment(full->mapArea()->map(), *full->mapFollower(), full->playedMoment());
+        },
+        longWait));
+    EXPECT_TRUE(full->mapArea()->map()->view()->isVisible());
+    shoot("video-files-full-screen-map.png", {1280, 800});
+    // The map button hides it; M shows it again.
+    ASSERT_TRUE(full->mapButton);
+    QTest::mouseClick(full->mapButton, Qt::LeftButton);
+    EXPECT_FALSE(full->mapArea()->isMapShown());
+    QTest::keyClick(focused(*full->view()), Qt::Key_M);
+    EXPECT_TRUE(full->mapArea()->isMapShown());
+    QTest::keyClick(focused(*full->view()), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->fullScreen(); }, 5000));
+
+    // The panel has a map row; the map and every camera off: no strip, no tile, the bar dimmed.
+    QTest::mouseClick(files->headerView->cameraVisibilityButton, Qt::LeftButton);
+    std::shared_ptr<CameraVisibilityViewController> panel;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(files->presentedViewController());
+            return panel && panel->view()->isVisible();
+        },
+        5000));
+    ASSERT_TRUE(panel->mapRow().switchView);
+    EXPECT_TRUE(panel->mapRow().switchView->isOn());
+    QTest::mouseClick(panel->mapRow().switchView, Qt::LeftButton);
+    for (const auto& row : panel->cameraRows())
+        QTest::mouseClick(row.switchView, Qt::LeftButton);
+    QTest::mouseClick(panel->doneButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->tiles().empty() && !files->presentedViewController(); }, 5000));
+    EXPECT_FALSE(files->map());
+    EXPECT_EQ(files->scrollArea->y(), headerBottom + UnitVideoFilesViewController::gap);
+    EXPECT_DOUBLE_EQ(files->barOpacity(), UnitVideoFilesViewController::dimmedBarOpacity);
+    EXPECT_FALSE(files->bottomBar->isEnabled());
+    EXPECT_FALSE(files->model()->isPlaying());
+    QTest::mouseClick(files->playButton, Qt::LeftButton);
+    EXPECT_FALSE(files->model()->isPlaying()) << "the dimmed bar takes no click";
+    shoot("video-files-no-camera.png", {1280, 800});
+
+    // The edit list: Select all checks every row and turns to Deselect all, which unchecks them.
+    QTest::keyClick(focused(*files->view()), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == unit && !controller->navigation()->isTransitioning(); }, 5000));
+    QTest::mouseClick(unit->headerView->checklistButton, Qt::LeftButton);
+    std::shared_ptr<EditVideoFilesListViewController> edit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            edit = std::dynamic_pointer_cast<EditVideoFilesListViewController>(unit->presentedViewController());
+            return edit && edit->view()->isVisible() && edit->model()->state() == EditVideoFilesState::success;
+        },
+        longWait));
+    const QString selectAll = QString::fromStdString(services->texts().text("SELECT_ALL"));
+    const QString deselectAll = QString::fromStdString(services->texts().text("DESELECT_ALL"));
+    EXPECT_EQ(edit->selectAllButton->text(), selectAll);
+    const auto checkedRows = [&] {
+        const auto& shownRows = edit->tableView->rows();
+        return std::count_if(shownRows.begin(), shownRows.end(),
+                             [](const auto& row) { return row.checked == std::optional<bool>(true); });
+    };
+    ASSERT_FALSE(edit->tableView->rows().empty());
+    QTest::mouseClick(edit->selectAllButton, Qt::LeftButton);
+    EXPECT_EQ(checkedRows(), static_cast<std::ptrdiff_t>(edit->tableView->rows().size()));
+    EXPECT_EQ(edit->selectAllButton->text(), deselectAll);
+    shoot("video-files-edit-all.png", {1280, 800});
+    QTest::mouseClick(edit->selectAllButton, Qt::LeftButton);
+    EXPECT_EQ(checkedRows(), 0);
+    EXPECT_EQ(edit->selectAllButton->text(), selectAll);
+    QTest::mouseClick(edit->headerView->crossButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unit->presentedViewController(); }, 5000));
 }
 
 } // namespace

@@ -196,6 +196,47 @@ TEST(UnitVideoFilesTest, CameraChoicesHideFilesFromTheFirstMomentAndAfterThePane
     EXPECT_FALSE(player.anyPlaying());
 }
 
+TEST(UnitVideoFilesTest, TheMapShowsByTheUsersChoiceElseByTheMessagesThatCame)
+{
+    // No choice: hidden until the messages came, then shown only when there were any.
+    struct Case {
+        std::optional<bool> stored;
+        bool hasMessages;
+        bool shownBefore, shownAfter;
+    };
+    for (const Case& c : {Case{std::nullopt, true, false, true}, Case{std::nullopt, false, false, false},
+                          Case{false, true, false, false}, Case{true, false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.stored.value_or(-1) << " " << c.hasMessages);
+        auto store = std::make_shared<CameraVisibilityStore>();
+        if (c.stored) {
+            auto token = store->subscribe(7, 1800000010, {});
+            store->save(7, {videoEntity::Map{*c.stored, 1800000010}});
+        }
+        Player player({cameraFile(1, 20), cameraFile(2, 20)}, store);
+        std::vector<bool> told;
+        player.model->mapVisibilityChanged = [&](bool shown) { told.push_back(shown); };
+        EXPECT_EQ(player.model->isMapVisible(), c.shownBefore);
+        player.model->messagesLoaded(c.hasMessages);
+        EXPECT_EQ(player.model->isMapVisible(), c.shownAfter);
+        EXPECT_EQ(told, (std::vector{c.shownAfter}));
+    }
+
+    // The panel's switch hides a map the messages showed, and its choice outlasts them.
+    Player player({cameraFile(1, 20), cameraFile(2, 20)});
+    std::vector<bool> told;
+    player.model->mapVisibilityChanged = [&](bool shown) { told.push_back(shown); };
+    player.model->messagesLoaded(true);
+    player.model->cameraVisibilityPressed();
+    player.visibility->save(7, {videoEntity::Map{false, 1800000010}});
+    EXPECT_FALSE(player.model->isMapVisible());
+    player.model->messagesLoaded(true);
+    EXPECT_EQ(told, (std::vector{true, false, false}));
+    // The moment played is Unix time: the longest file's start plus the played time.
+    player.model->setPlaying(true);
+    player.model->playerTimeChanged(player.file(0), 4.5);
+    EXPECT_DOUBLE_EQ(player.model->playedMoment(), 1800000004.5);
+}
+
 TEST(UnitVideoFilesTest, NamesAndTitles)
 {
     const auto settings = settingsOf({{2, 0, "Old cabin"}, {2, 1, "Cabin"}, {4, 0, "Off"}});

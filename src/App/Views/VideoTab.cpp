@@ -73,6 +73,33 @@ VideoMapServices videoMaps(AppServices& services, const MapsEnvironment& maps)
     return made;
 }
 
+// The unit's past for the maps of the recorded-video players: Unix seconds both ways (the
+// period is asked as it is, and looked up with played moments), the addresses from the geocoder.
+PlaybackMapSources recordedMapSources(AppServices& services)
+{
+    auto* app = &services;
+    PlaybackMapSources made;
+    made.messages = [actions = services.sharedActionFactory()](std::int64_t unitId, double from, double to) {
+        return UnitDataMessagesService::make({actions, nullptr, 0}, unitId, from, to);
+    };
+    made.lookUpAddress = [app](double latitude, double longitude,
+                               std::function<void(std::optional<std::string>)> done) {
+        GeocoderSettings settings;
+        settings.baseUrl = app->session().gisUrlHelper().url(GisServiceType::geocode, app->config());
+        if (auto user = app->session().user()) {
+            settings.userId = user->id;
+            if (auto format = user->customProps.find("us_addr_fmt"); format != user->customProps.end())
+                settings.addressFormat = format->second;
+        }
+        makeGisGeocodeRequest(*app->sharedActionFactory(), {{latitude, longitude}}, settings,
+                              [done = std::move(done)](const std::optional<std::vector<std::string>>& texts) {
+                                  done(texts && !texts->empty() ? std::optional(texts->front()) : std::nullopt);
+                              })
+            ->execute();
+    };
+    return made;
+}
+
 double deviceNow()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -103,6 +130,7 @@ ArchiveScreenServices archiveScreenServices(AppServices& services)
     made.archive.daysBefore = deviceDaysBefore;
     made.archive.texts = &services.texts();
     made.visibility = services.cameraVisibility();
+    made.mapSources = recordedMapSources(services);
     made.reportWatch = [analytics = services.sharedAnalytics()] { analytics->logEvent("watch_video_files", {}); };
     made.makeDatesStrip = [](QWidget* parent, const auto& makeManager) -> QWidget* {
         auto* strip = new UnitInfoHistoryDatesScrollView(parent);
@@ -151,7 +179,8 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
     };
     assembly.navigation = std::move(navigation);
     const VideoMapServices unitMaps = videoMaps(services, maps);
-    assembly.playback = [app, unitMaps] {
+    const PlaybackMapSources mapSources = recordedMapSources(services);
+    assembly.playback = [app, unitMaps, mapSources] {
         PlaybackScreenServices playback;
         playback.texts = &app->texts();
         playback.mainQueue = app->mainQueue();
@@ -169,25 +198,7 @@ VideoTabScreen makeVideoTab(AppServices& services, const MapsEnvironment& maps,
             return ServerZone{Session::offset(app->session().timeZoneValue()), app->dstTimeFacade()};
         };
         playback.maps = unitMaps;
-        // Unix seconds both ways: the period is asked as it is, and looked up with played moments.
-        playback.messages = [actions = app->sharedActionFactory()](std::int64_t unitId, double from, double to) {
-            return UnitDataMessagesService::make({actions, nullptr, 0}, unitId, from, to);
-        };
-        playback.lookUpAddress = [app](double latitude, double longitude,
-                                       std::function<void(std::optional<std::string>)> done) {
-            GeocoderSettings settings;
-            settings.baseUrl = app->session().gisUrlHelper().url(GisServiceType::geocode, app->config());
-            if (auto user = app->session().user()) {
-                settings.userId = user->id;
-                if (auto format = user->customProps.find("us_addr_fmt"); format != user->customProps.end())
-                    settings.addressFormat = format->second;
-            }
-            makeGisGeocodeRequest(*app->sharedActionFactory(), {{latitude, longitude}}, settings,
-                                  [done = std::move(done)](const std::optional<std::vector<std::string>>& texts) {
-                                      done(texts && !texts->empty() ? std::optional(texts->front()) : std::nullopt);
-                                  })
-                ->execute();
-        };
+        playback.mapSources = mapSources;
         playback.logEvent = [analytics = app->sharedAnalytics()](const std::string& event, const std::string& parameter,
                                                                  bool value) {
             analytics->logEvent(event, {{parameter, value}});

@@ -72,6 +72,7 @@ VideoFileRowTexts rowTexts(const VideoFileRowText& row, std::optional<bool> chec
 ArchiveMainViewController::ArchiveMainViewController(ArchiveScreenServices services,
                                                      MainVideoScreenViewController& host)
     : services_(std::move(services)), unit_(host.unit()), host_(host.weakAs<ViewController>()),
+      maps_(host.services().maps),
       model_(std::make_shared<ArchiveFilesModel>(services_.archive, unit_.unit ? unit_.unit->id : 0))
 {
 }
@@ -248,9 +249,10 @@ void ArchiveMainViewController::openEventFiles(const std::vector<VideoFile>& fil
     dependencies.texts = services_.archive.texts;
     auto model =
         std::make_shared<UnitVideoFilesModel>(std::move(dependencies), model_->unitId(), unit_.settings, files);
+    const RecordedMapServices map{maps_, unit_.unit, services_.mapSources, services_.archive.mainQueue};
     stack->pushViewController(std::make_shared<UnitVideoFilesViewController>(*services_.archive.texts, std::move(model),
                                                                              services_.visibility,
-                                                                             services_.archive.zone),
+                                                                             services_.archive.zone, map),
                               true);
 }
 

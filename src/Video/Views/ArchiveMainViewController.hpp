@@ -29,6 +29,8 @@ using DatesStripMaker = std::function<QWidget*(
 struct ArchiveScreenServices {
     VideoArchiveDependencies archive;
     std::shared_ptr<CameraVisibilityStore> visibility;
+    // The unit's past for the event's map (its maps are the video screen's).
+    PlaybackMapSources mapSources;
     std::function<void()> reportWatch; // "watch_video_files"
     DatesStripMaker makeDatesStrip;
     DatesStripClock datesClock;
@@ -81,6 +83,8 @@ private:
     const ArchiveScreenServices services_;
     const VideoUnit unit_;
     std::weak_ptr<ViewController> host_;
+    // The video screen's maps, for the event's map.
+    const VideoMapServices maps_;
     std::shared_ptr<ArchiveFilesModel> model_;
     std::unique_ptr<UnitInfoHistoryDatesDisplayManager> datesManager_;
 };

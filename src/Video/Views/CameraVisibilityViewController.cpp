@@ -53,8 +53,9 @@ CameraVisibilityViewController::CameraVisibilityViewController(const Localizatio
 
 CameraVisibilityViewController::CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
                                                                std::shared_ptr<CameraVisibilityStore> store,
-                                                               std::shared_ptr<UnitVideoFilesModel> files)
-    : texts_(texts), unitId_(unitId), store_(std::move(store)), files_(std::move(files)), offersMap_(false)
+                                                               std::shared_ptr<UnitVideoFilesModel> files,
+                                                               bool offersMap)
+    : texts_(texts), unitId_(unitId), store_(std::move(store)), files_(std::move(files)), offersMap_(offersMap)
 {
     modalTransitionStyle = ModalTransitionStyle::crossDissolve;
 }

@@ -18,7 +18,7 @@ namespace fleet {
 class CustomSwitch;
 class Localization;
 
-// The choice of what a unit's live grid shows: a map row (where the grid has a map) and a row
+// The choice of what a unit's video grid shows: a map row (where the grid has a map) and a row
 // per camera (told apart by camera number), each with a switch, in a panel rising from the bottom over a dimmed screen.
 // Done saves the map and the cameras; a click on the dimmed area (or Escape) saves the map
 // only, the cameras keeping the choices they had. The store then tells its subscriber what
@@ -32,11 +32,11 @@ public:
     CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
                                    std::shared_ptr<CameraVisibilityStore> store,
                                    std::shared_ptr<LiveCamerasModel> cameras, bool offersMap);
-    // The same choice for the cameras of one saved event, side by side: Done saves them as
-    // the files of the event's time.
+    // The same choice for the cameras of one saved event, side by side (and its map strip, where
+    // the screen has one): Done saves them as the files of the event's time.
     CameraVisibilityViewController(const Localization& texts, std::int64_t unitId,
                                    std::shared_ptr<CameraVisibilityStore> store,
-                                   std::shared_ptr<UnitVideoFilesModel> files);
+                                   std::shared_ptr<UnitVideoFilesModel> files, bool offersMap = false);
 
     struct Row {
         std::int64_t cameraNumber = 0; // unused for the map row

@@ -6,6 +6,7 @@
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Video/Views/PlaybackBarButton.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -181,15 +182,7 @@ void FullScreenLiveViewController::viewDidLoad()
     if (maps_ && unit_) {
         mapArea_ = std::make_unique<FloatingMapArea>(maps_, unit_, root);
         mapArea_->closeRequested = [this] { setMapVisible(false); };
-        auto* map = new ImageButton(bottomBar);
-        map->setFixedSize(barButtonSide, barButtonSide);
-        map->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
-        map->setFocusPolicy(Qt::StrongFocus);
-        QObject::connect(map, &QAbstractButton::clicked, root, [this] { setMapVisible(!mapArea_->isMapShown()); });
-        mapButton = map;
-        auto* m = new QShortcut(QKeySequence(Qt::Key_M), root);
-        m->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(m, &QShortcut::activated, root, [this] { setMapVisible(!mapArea_->isMapShown()); });
+        mapButton = makeMapButton(bottomBar, root, barButtonSide, [this] { setMapVisible(!mapArea_->isMapShown()); });
     }
 
     activityIndicator = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);

@@ -26,7 +26,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include <chrono>
 #include <cmath>
 
 namespace fleet {
@@ -396,31 +395,15 @@ void FullScreenPlaybackViewController::setUpMap()
 {
     if (!services_.maps || !mapUnit_)
         return;
-    PlaybackMapDependencies map;
     const auto& period = model_->period();
-    if (services_.messages)
-        map.messages = services_.messages(mapUnit_->id, period.startTime, period.endTime);
-    map.makeMarker = services_.maps.makeMarker;
-    map.lookUpAddress = services_.lookUpAddress;
-    map.mainQueue = services_.mainQueue;
-    map.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-    follower_ = PlaybackMapFollower::make(std::move(map), *mapUnit_);
-    // The map shows the recording's moment: the live fleet does not move it.
-    VideoMapServices maps = services_.maps;
-    maps.fleet = nullptr;
-    mapArea_ = std::make_unique<FloatingMapArea>(maps, std::make_shared<const Unit>(follower_->unit()), view());
+    const RecordedMapServices recorded{services_.maps, mapUnit_, services_.mapSources, services_.mainQueue};
+    follower_ = recorded.follow(period.startTime, period.endTime);
+    mapArea_ = std::make_unique<FloatingMapArea>(recorded.recordedMaps(),
+                                                 std::make_shared<const Unit>(follower_->unit()), view());
     mapArea_->closeRequested = [this] { setMapVisible(false); };
 
-    auto* button = new ImageButton(bottomBar);
-    button->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(playbackButtonSide, playbackButtonSide);
-    button->setAccessibleName(text(*services_.texts, "A11Y_SHOW_MAP"));
-    QObject::connect(button, &QAbstractButton::clicked, view(), [this] { setMapVisible(!mapArea_->isMapShown()); });
-    mapButton = button;
-    auto* m = new QShortcut(QKeySequence(Qt::Key_M), view());
-    m->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(m, &QShortcut::activated, view(), [this] { setMapVisible(!mapArea_->isMapShown()); });
+    mapButton = makeMapButton(bottomBar, view(), playbackButtonSide, [this] { setMapVisible(!mapArea_->isMapShown()); });
+    mapButton->setAccessibleName(text(*services_.texts, "A11Y_SHOW_MAP"));
 }
 
 void FullScreenPlaybackViewController::setMapVisible(bool visible)
@@ -428,16 +411,7 @@ void FullScreenPlaybackViewController::setMapVisible(bool visible)
     if (!mapArea_)
         return;
     mapArea_->setMapVisible(visible);
-    if (VideoUnitMap* map = mapArea_->map()) {
-        // A map view made anew (its first, another map type) shows the played moment again.
-        map->manager()->mapCreated = [follower = std::weak_ptr(follower_), module = std::weak_ptr(map->module())] {
-            if (auto current = follower.lock())
-                current->setMap(module);
-        };
-        follower_->setMap(map->module(), model_->playedTime());
-    } else {
-        follower_->setMap({});
-    }
+    followOnMap(follower_, mapArea_->map(), model_->playedTime());
     if (mapButton)
         mapButton->setAccessibleName(
             text(*services_.texts, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));

@@ -39,9 +39,7 @@ struct PlaybackScreenServices {
     // not used: the map shows the recording's moment, not the live unit), the unit's messages
     // over a period (Unix seconds) and the address of a place. Without `maps` no map is offered.
     VideoMapServices maps;
-    std::function<std::shared_ptr<UnitDataMessagesService>(std::int64_t unitId, double from, double to)> messages;
-    std::function<void(double latitude, double longitude, std::function<void(std::optional<std::string>)> done)>
-        lookUpAddress;
+    PlaybackMapSources mapSources;
 };
 
 // The full-screen playback of a unit's recording: the picture, a top bar with the camera and

@@ -47,9 +47,10 @@ private:
 
 FullScreenVideoFileViewController::FullScreenVideoFileViewController(const Localization& texts, QString cameraName,
                                                                      PlaybackPeriod period, ServerZone zone,
-                                                                     SharedMediaPlayer player)
+                                                                     SharedMediaPlayer player,
+                                                                     RecordedMapServices map)
     : texts_(texts), cameraName_(std::move(cameraName)), period_(std::move(period)), zone_(std::move(zone)),
-      player_(std::move(player))
+      player_(std::move(player)), mapServices_(std::move(map))
 {
     modalTransitionStyle = ModalTransitionStyle::crossDissolve;
     const QString day = QString::fromStdString(
@@ -62,6 +63,7 @@ FullScreenVideoFileViewController::FullScreenVideoFileViewController(const Local
 FullScreenVideoFileViewController::~FullScreenVideoFileViewController()
 {
     ticker_.stop();
+    mapArea_.reset();
     // The player belongs to its tile again: nothing of this screen listens to it any more.
     if (player_ && view())
         QObject::disconnect(player_.get(), nullptr, view(), nullptr);
@@ -75,6 +77,11 @@ bool FullScreenVideoFileViewController::isPlaying() const
 int FullScreenVideoFileViewController::framesShown() const
 {
     return picture_ ? picture_->framesShown() : 0;
+}
+
+double FullScreenVideoFileViewController::playedMoment() const
+{
+    return period_.startTime + (player_ ? player_->position() / 1000.0 : 0);
 }
 
 void FullScreenVideoFileViewController::loadView()
@@ -122,7 +129,10 @@ void FullScreenVideoFileViewController::viewDidLoad()
             return;
         seekExactly(*player_, value);
         timeline_->setValue(value);
+        if (follower_)
+            follower_->moveTo(period_.startTime + value);
     };
+    setUpMap();
 
     if (player_) {
         QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, root,
@@ -165,6 +175,49 @@ void FullScreenVideoFileViewController::viewDidLoad()
     layout();
 }
 
+void FullScreenVideoFileViewController::setUpMap()
+{
+    if (!mapServices_)
+        return;
+    follower_ = mapServices_.follow(period_.startTime - savedFileMessagesLookBack, period_.endTime);
+    mapArea_ = std::make_unique<FloatingMapArea>(mapServices_.recordedMaps(),
+                                                 std::make_shared<const Unit>(follower_->unit()), view());
+    mapArea_->closeRequested = [this] { setMapVisible(false); };
+    mapButton = makeMapButton(bottomBar, view(), playbackButtonSide, [this] { setMapVisible(!mapArea_->isMapShown()); });
+    mapButton->setAccessibleName(text(texts_, "A11Y_SHOW_MAP"));
+    std::weak_ptr<FullScreenVideoFileViewController> weak = weakAs<FullScreenVideoFileViewController>();
+    // Messages that came open the map when it is hidden; they never close one the user opened.
+    follower_->load([weak](bool hasMessages) {
+        auto self = weak.lock();
+        if (!self || !self->mapArea_)
+            return;
+        if (hasMessages && !self->mapArea_->isMapShown())
+            self->setMapVisible(true);
+        else
+            self->followPlayedMoment();
+    });
+}
+
+void FullScreenVideoFileViewController::setMapVisible(bool visible)
+{
+    if (!mapArea_)
+        return;
+    mapArea_->setMapVisible(visible);
+    followOnMap(follower_, mapArea_->map(), playedMoment());
+    if (mapButton)
+        mapButton->setAccessibleName(text(texts_, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
+    layout();
+    // The keyboard stays in the player when the map's close button goes with it.
+    if (!visible && view()->isVisible() && !view()->isAncestorOf(QApplication::focusWidget()))
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
+void FullScreenVideoFileViewController::followPlayedMoment()
+{
+    if (follower_)
+        follower_->moveTo(playedMoment());
+}
+
 void FullScreenVideoFileViewController::layout()
 {
     QWidget* root = view();
@@ -183,7 +236,16 @@ void FullScreenVideoFileViewController::layout()
     timeline_->setLandscape(landscape);
     const int timelineHeight = landscape ? PlaybackTimelineView::landscapeHeight : PlaybackTimelineView::portraitHeight;
     timeline_->setGeometry(0, barHeight - timelineHeight, width, timelineHeight);
-    playButton->move(16, std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2));
+    const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
+    playButton->move(mapButton ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
+    if (mapButton)
+        mapButton->move(16, buttonsTop);
+    if (mapArea_) {
+        // Between the bars, 8 inside the sides.
+        mapArea_->setFrame(
+            QRect(8, topBarHeight, std::max(0, width - 16), std::max(0, height - barHeight - topBarHeight)));
+        mapArea_->area()->raise();
+    }
 }
 
 void FullScreenVideoFileViewController::tick()
@@ -191,6 +253,7 @@ void FullScreenVideoFileViewController::tick()
     if (!isPlaying() || userChangingTime_)
         return;
     timeline_->setValue(player_->position() / 1000.0);
+    followPlayedMoment();
 }
 
 void FullScreenVideoFileViewController::reachedEnd()
@@ -203,6 +266,8 @@ void FullScreenVideoFileViewController::reachedEnd()
         seekExactly(*player_, 0);
     }
     timeline_->setValue(0);
+    if (follower_)
+        follower_->moveTo(period_.startTime);
     updatePlayButton();
 }
 
@@ -239,6 +304,8 @@ void FullScreenVideoFileViewController::close()
         return;
     closing_ = true;
     ticker_.stop();
+    if (mapArea_)
+        mapArea_->setMapVisible(false);
     if (player_ && view())
         QObject::disconnect(player_.get(), nullptr, view(), nullptr);
     if (picture_)
@@ -253,12 +320,16 @@ void FullScreenVideoFileViewController::close()
 
 void FullScreenVideoFileViewController::viewDidAppear()
 {
+    if (mapArea_)
+        mapArea_->appear();
     if (!view()->isAncestorOf(QApplication::focusWidget()))
         timeline_->setFocus(Qt::OtherFocusReason);
 }
 
 void FullScreenVideoFileViewController::viewWillDisappear()
 {
+    if (mapArea_)
+        mapArea_->disappear();
     ticker_.stop();
 }
 

@@ -4,6 +4,7 @@
 #include "Video/PlaybackRequest.hpp"
 #include "Video/PlaybackTimeline.hpp"
 #include "Video/Views/LiveVideoTile.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +28,16 @@ class PlaybackTimelineView;
 // the player waits at its start with the play image. Space plays and pauses, the arrows move
 // the position; Escape, the close button or a double click close it and hand the same player
 // back.
+//
+// Where the screen is given a map, a floating map shows the unit where it was at the played
+// moment (the file's start plus the player's position, Unix seconds); it opens once the unit's
+// messages of the file's period came with any (when hidden: it never closes by itself). The map
+// button (or M) shows and hides it.
+// How far before a saved file its map's messages start: a clip of seconds seldom holds a
+// message of its own, and a tracker standing still reports about every ten minutes, so the
+// unit's place at the clip's moments is the last message before them.
+constexpr double savedFileMessagesLookBack = 600;
+
 class FullScreenVideoFileViewController final : public ViewController {
 public:
     static constexpr int portraitBarHeight = 142;
@@ -42,7 +53,7 @@ public:
 
     // `period`: the file's start and end, Unix seconds, as the timeline shows them.
     FullScreenVideoFileViewController(const Localization& texts, QString cameraName, PlaybackPeriod period,
-                                      ServerZone zone, SharedMediaPlayer player);
+                                      ServerZone zone, SharedMediaPlayer player, RecordedMapServices map = {});
     ~FullScreenVideoFileViewController() override;
 
     // Runs once, when the player closes, with the same player.
@@ -54,6 +65,11 @@ public:
     PlaybackTimelineView* timeline() const { return timeline_; }
     QString title() const { return title_; }
     int framesShown() const;
+    // The moment shown, Unix seconds.
+    double playedMoment() const;
+    FloatingMapArea* mapArea() const { return mapArea_.get(); }
+    const std::shared_ptr<PlaybackMapFollower>& mapFollower() const { return follower_; }
+    void setMapVisible(bool visible);
 
     void playTapped();
     void close();
@@ -62,7 +78,7 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
 
-    QPointer<QAbstractButton> playButton, closeButton;
+    QPointer<QAbstractButton> playButton, closeButton, mapButton;
     QPointer<QWidget> bottomBar;
     QPointer<QLabel> titleLabel;
 
@@ -75,6 +91,8 @@ private:
     void tick();
     void updatePlayButton();
     void reachedEnd();
+    void setUpMap();
+    void followPlayedMoment();
 
     const Localization& texts_;
     const QString cameraName_;
@@ -88,6 +106,9 @@ private:
     State state_ = State::initial;
     bool userChangingTime_ = false;
     bool closing_ = false;
+    const RecordedMapServices mapServices_;
+    std::shared_ptr<PlaybackMapFollower> follower_;
+    std::unique_ptr<FloatingMapArea> mapArea_;
 };
 
 } // namespace fleet

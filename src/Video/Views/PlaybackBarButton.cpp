@@ -1,9 +1,11 @@
 #include "Video/Views/PlaybackBarButton.hpp"
 
+#include "Commons/Views/HeaderView.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 
 namespace fleet {
 
@@ -70,6 +72,19 @@ void PlaybackBarBackground::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), namedQColor("black_with_alpha_70"));
+}
+
+QAbstractButton* makeMapButton(QWidget* bar, QWidget* screen, int side, std::function<void()> toggle)
+{
+    auto* button = new ImageButton(bar);
+    button->setFixedSize(side, side);
+    button->setImage(HeaderView::glyph(IconFontCode::map, Qt::white));
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, screen, toggle);
+    auto* key = new QShortcut(QKeySequence(Qt::Key_M), screen);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, screen, std::move(toggle));
+    return button;
 }
 
 } // namespace fleet

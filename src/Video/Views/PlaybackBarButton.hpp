@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <functional>
+
 namespace fleet {
 
 constexpr int playbackButtonSide = 40;
@@ -33,5 +35,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// The map button of a player's bar (`side` points square) and the M key anywhere in the
+// player's `screen`; both run `toggle`.
+QAbstractButton* makeMapButton(QWidget* bar, QWidget* screen, int side, std::function<void()> toggle);
 
 } // namespace fleet

@@ -2,6 +2,7 @@
 
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Commons/Views/ScreenLayout.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
@@ -51,8 +52,10 @@ private:
 UnitVideoFilesViewController::UnitVideoFilesViewController(const Localization& texts,
                                                            std::shared_ptr<UnitVideoFilesModel> model,
                                                            std::shared_ptr<CameraVisibilityStore> visibility,
-                                                           std::function<ServerZone()> zone)
-    : texts_(texts), model_(std::move(model)), visibility_(std::move(visibility)), zone_(std::move(zone))
+                                                           std::function<ServerZone()> zone,
+                                                           RecordedMapServices map)
+    : texts_(texts), model_(std::move(model)), visibility_(std::move(visibility)), zone_(std::move(zone)),
+      mapServices_(std::move(map))
 {
 }
 
@@ -65,6 +68,8 @@ UnitVideoFilesViewController::~UnitVideoFilesViewController()
     model_->fileChanged = nullptr;
     model_->periodChanged = nullptr;
     model_->playedTimeChanged = nullptr;
+    model_->mapVisibilityChanged = nullptr;
+    map_.reset();
 }
 
 void UnitVideoFilesViewController::viewDidLoad()
@@ -130,12 +135,28 @@ void UnitVideoFilesViewController::viewDidLoad()
             self->makeTimeline();
     };
     model_->playedTimeChanged = [weak](double time) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->timeline_ && !self->timeline_->isDragging())
+            self->timeline_->setValue(time);
+        self->followPlayedMoment();
+    };
+    model_->mapVisibilityChanged = [weak](bool) {
         if (auto self = weak.lock())
-            if (self->timeline_ && !self->timeline_->isDragging())
-                self->timeline_->setValue(time);
+            self->updateMap();
     };
     makeTimeline();
     model_->start();
+    if (mapServices_) {
+        const auto& period = model_->period();
+        follower_ = mapServices_.follow(period.startTime - savedFileMessagesLookBack, period.endTime);
+        follower_->load([weak](bool hasMessages) {
+            if (auto self = weak.lock())
+                self->model_->messagesLoaded(hasMessages);
+        });
+    }
+    updateMap();
     rebuildTiles();
     stateChanged(model_->state());
     layout();
@@ -221,12 +242,17 @@ void UnitVideoFilesViewController::rebuildTiles()
         tile->show();
         kept.push_back(std::move(made));
     }
+    bool hadFocus = false;
     for (auto& gone : tiles_)
         if (gone.view) {
+            hadFocus = hadFocus || gone.view->isAncestorOf(QApplication::focusWidget()) || gone.view->hasFocus();
             gone.view->pause();
             delete gone.view.data();
         }
     tiles_ = std::move(kept);
+    // The keyboard stays in the screen when the tile that had it goes.
+    if (hadFocus)
+        focusContent();
     for (std::size_t i = 1; i < tiles_.size(); ++i)
         QWidget::setTabOrder(tiles_[i - 1].view, tiles_[i].view);
     // No camera shown: the bar is dimmed and takes no input.
@@ -243,6 +269,44 @@ void UnitVideoFilesViewController::rebuildTiles()
     }
     updatePlayButton();
     layout();
+}
+
+void UnitVideoFilesViewController::updateMap()
+{
+    const bool wanted = follower_ && model_->isMapVisible();
+    if (wanted == (map_ != nullptr)) {
+        followPlayedMoment();
+        return;
+    }
+    auto& placed = ScreenLayout::of(*view());
+    if (!wanted) {
+        followOnMap(follower_, nullptr, 0);
+        map_.reset();
+        placed.setTop(scrollArea, gap);
+        return;
+    }
+    // One map at a time: a map shown again is a new module.
+    map_ = std::make_unique<VideoUnitMap>(mapServices_.recordedMaps(), VideoMapPlace::aboveGrid,
+                                          std::make_shared<const Unit>(follower_->unit()));
+    if (QWidget* mapView = map_->view()) {
+        mapView->setParent(view());
+        ScreenLayout::Placement strip;
+        strip.below = headerView;
+        strip.height = VideoUnitMap::height;
+        placed.place(mapView, strip);
+        mapView->lower();
+        mapView->show();
+    }
+    placed.setTop(scrollArea, VideoUnitMap::height + gap);
+    followOnMap(follower_, map_.get(), model_->playedMoment());
+    if (appeared_)
+        map_->appear();
+}
+
+void UnitVideoFilesViewController::followPlayedMoment()
+{
+    if (follower_)
+        follower_->moveTo(model_->playedMoment());
 }
 
 void UnitVideoFilesViewController::layout()
@@ -321,8 +385,8 @@ void UnitVideoFilesViewController::stateChanged(UnitVideoFilesState state)
     case UnitVideoFilesState::filesVisibility:
         hideLoading();
         if (!presentedViewController()) {
-            auto panel =
-                std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_, model_);
+            auto panel = std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_,
+                                                                          model_, static_cast<bool>(follower_));
             panel->onClosed = [weak = weakAs<UnitVideoFilesViewController>()] {
                 if (auto self = weak.lock())
                     self->focusContent();
@@ -368,7 +432,7 @@ void UnitVideoFilesViewController::openFullScreen(VideoFileTile& tile)
     PlaybackPeriod period{file->file.startTime, file->file.startTime + length, {}};
     period.intervals.push_back({period.startTime, period.endTime});
     auto screen = std::make_shared<FullScreenVideoFileViewController>(
-        texts_, text(file->name), std::move(period), zone_ ? zone_() : ServerZone{}, tile.takePlayer());
+        texts_, text(file->name), std::move(period), zone_ ? zone_() : ServerZone{}, tile.takePlayer(), mapServices_);
     auto weak = weakAs<UnitVideoFilesViewController>();
     std::weak_ptr<SavedVideoFile> weakFile = file;
     screen->closed = [weak, weakFile](SharedMediaPlayer player) {
@@ -412,6 +476,9 @@ void UnitVideoFilesViewController::cancelFromKeyboard()
 
 void UnitVideoFilesViewController::viewDidAppear()
 {
+    appeared_ = true;
+    if (map_)
+        map_->appear();
     QWidget* window = view()->window();
     if (window != watchedWindow_) {
         if (watchedWindow_)
@@ -434,6 +501,9 @@ void UnitVideoFilesViewController::focusContent()
 
 void UnitVideoFilesViewController::viewWillDisappear()
 {
+    appeared_ = false;
+    if (map_)
+        map_->disappear();
     // A hidden screen plays nothing; a full-screen player over it keeps its own.
     if (!fullScreen())
         pauseAll();

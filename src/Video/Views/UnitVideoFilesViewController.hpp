@@ -6,6 +6,7 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Video/PlaybackRequest.hpp"
 #include "Video/UnitVideoFiles.hpp"
+#include "Video/Views/VideoUnitMapView.hpp"
 
 #include <QPointer>
 
@@ -33,6 +34,11 @@ class VideoFileTile;
 // screen on its own player, which comes back when that closes; Space plays and pauses. No
 // shown camera dims the bar to 0.4 and it takes no input. Hiding or minimising the screen
 // pauses every tile. Back and Escape leave.
+//
+// Where the screen is given a map, a 154-point strip under the header shows the unit where it
+// was at the moment played (the grid then starts 2 under it), while the model shows it: the
+// user's choice in the camera panel (which then has a map row), else whether the unit's
+// messages of the event's period came with any. The full-screen player gets a floating map.
 class UnitVideoFilesViewController final : public ViewController,
                                            public HeaderViewDelegate,
                                            public ViewLoaderContainer,
@@ -44,7 +50,8 @@ public:
     static constexpr double dimmedBarOpacity = 0.4;
 
     UnitVideoFilesViewController(const Localization& texts, std::shared_ptr<UnitVideoFilesModel> model,
-                                 std::shared_ptr<CameraVisibilityStore> visibility, std::function<ServerZone()> zone);
+                                 std::shared_ptr<CameraVisibilityStore> visibility, std::function<ServerZone()> zone,
+                                 RecordedMapServices map = {});
     ~UnitVideoFilesViewController() override;
 
     const std::shared_ptr<UnitVideoFilesModel>& model() const { return model_; }
@@ -55,6 +62,9 @@ public:
     PlaybackTimelineView* timeline() const;
     // 1, or 0.4 while no camera is shown.
     double barOpacity() const;
+    // The map strip while it is shown, and what keeps it on the moment played.
+    VideoUnitMap* map() const { return map_.get(); }
+    const std::shared_ptr<PlaybackMapFollower>& mapFollower() const { return follower_; }
 
     QPointer<QScrollArea> scrollArea;
     QPointer<QWidget> gridView;
@@ -86,6 +96,8 @@ private:
     void updatePlayButton();
     void windowStateChanged();
     void pauseAll();
+    void updateMap();
+    void followPlayedMoment();
     // The keyboard to the first tile (the back button without one).
     void focusContent();
 
@@ -97,6 +109,10 @@ private:
     QPointer<PlaybackTimelineView> timeline_;
     QPointer<QObject> watcher_;
     QPointer<QWidget> watchedWindow_;
+    const RecordedMapServices mapServices_;
+    std::shared_ptr<PlaybackMapFollower> follower_;
+    std::unique_ptr<VideoUnitMap> map_;
+    bool appeared_ = false;
 };
 
 } // namespace fleet

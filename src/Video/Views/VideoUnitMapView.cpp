@@ -13,6 +13,35 @@
 
 namespace fleet {
 
+VideoMapServices RecordedMapServices::recordedMaps() const
+{
+    VideoMapServices recorded = maps;
+    recorded.fleet = nullptr;
+    return recorded;
+}
+
+std::shared_ptr<PlaybackMapFollower> RecordedMapServices::follow(double from, double to) const
+{
+    if (!unit)
+        return nullptr;
+    return PlaybackMapFollower::make(sources, maps.makeMarker, mainQueue, *unit, from, to);
+}
+
+void followOnMap(const std::shared_ptr<PlaybackMapFollower>& follower, VideoUnitMap* map, double time)
+{
+    if (!follower)
+        return;
+    if (!map) {
+        follower->setMap({});
+        return;
+    }
+    map->manager()->mapCreated = [weak = std::weak_ptr(follower), module = std::weak_ptr(map->module())] {
+        if (auto current = weak.lock())
+            current->setMap(module);
+    };
+    follower->setMap(map->module(), time);
+}
+
 VideoUnitMap::VideoUnitMap(const VideoMapServices& services, VideoMapPlace place, FleetUnit unit)
     : manager_(VideoUnitMapManager::make(services.fleet, std::move(unit), services.makeMarker))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commons/Views/FloatingView.hpp"
+#include "Video/PlaybackMap.hpp"
 #include "Video/VideoUnitMap.hpp"
 
 #include <QPointer>
@@ -43,6 +44,21 @@ struct VideoMapServices {
     explicit operator bool() const { return static_cast<bool>(makeMap); }
 };
 
+// What the map of a saved or recorded video's screen is made with: the maps, the unit, and
+// where its past comes from. Without maps or a unit the screen offers no map.
+struct RecordedMapServices {
+    VideoMapServices maps;
+    FleetUnit unit;
+    PlaybackMapSources sources;
+    std::shared_ptr<DispatchQueue> mainQueue;
+
+    explicit operator bool() const { return maps && unit; }
+    // The maps without the live fleet: the map shows the recording's moment, not the live unit.
+    VideoMapServices recordedMaps() const;
+    // A follower of the unit over [from, to] (Unix seconds).
+    std::shared_ptr<PlaybackMapFollower> follow(double from, double to) const;
+};
+
 // One unit's map on a screen: a new map module and a new manager that keeps the unit on it,
 // made together and dropped together (showing the map again makes both anew). The screen places
 // `view()` and forwards its appearing and disappearing; a hidden map hears nothing of the fleet.
@@ -76,6 +92,10 @@ private:
     QPointer<FloatingView> floating_;
     bool shown_ = false;
 };
+
+// The follower shows its unit on the map, moved to `time` (Unix seconds), and again on every
+// map view the map's module makes anew (its first, another map type). No map: it shows none.
+void followOnMap(const std::shared_ptr<PlaybackMapFollower>& follower, VideoUnitMap* map, double time);
 
 // The floating map of a full-screen player: an area between the player's bars (the player sets
 // its frame) in whose corner a unit's map floats, draggable to another corner. Showing makes a
