@@ -84,7 +84,7 @@ FullScreenPlaybackViewController::FullScreenPlaybackViewController(PlaybackScree
 FullScreenPlaybackViewController::~FullScreenPlaybackViewController()
 {
     ticker_.stop();
-    mapArea_.reset();
+    map_.reset();
     if (player_)
         player_->stop();
 }
@@ -176,21 +176,6 @@ void FullScreenPlaybackViewController::viewDidLoad()
     // The first position: the start of the first recording.
     model_->movePosition(0);
     timeline_->setValue(model_->position());
-    if (follower_) {
-        std::weak_ptr<FullScreenPlaybackViewController> weak =
-            std::static_pointer_cast<FullScreenPlaybackViewController>(shared_from_this());
-        // Messages that came open the map when it is hidden; they never close one the user opened.
-        follower_->load([weak](bool hasMessages) {
-            auto self = weak.lock();
-            if (!self || !self->mapArea_)
-                return;
-            if (hasMessages && !self->mapArea_->isMapShown())
-                self->setMapVisible(true);
-            else
-                self->followPlayedMoment();
-        });
-    }
-
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), root);
     space->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(space, &QShortcut::activated, root, [this] { playTapped(); });
@@ -233,15 +218,9 @@ void FullScreenPlaybackViewController::layout()
         landscape_ ? PlaybackTimelineView::landscapeHeight : PlaybackTimelineView::portraitHeight;
     timeline_->setGeometry(0, barHeight - timelineHeight, width, timelineHeight);
     const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
-    playButton->move(mapButton ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
-    if (mapButton)
-        mapButton->move(16, buttonsTop);
-    if (mapArea_) {
-        // Between the bars, 8 inside the sides.
-        const int top = playbackTopBarHeight;
-        mapArea_->setFrame(QRect(8, top, std::max(0, width - 16), std::max(0, height - barHeight - top)));
-        mapArea_->area()->raise();
-    }
+    playButton->move(map_ ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
+    if (map_)
+        map_->layout({16, buttonsTop}, QRect(0, playbackTopBarHeight, width, height - barHeight - playbackTopBarHeight));
     trimButton->move(width - 16 - playbackButtonSide, buttonsTop);
     saveButton->move(width - 16 - 2 * playbackButtonSide - 8, buttonsTop);
     resetButton->move(width - 16 - 3 * playbackButtonSide - 16, buttonsTop);
@@ -396,42 +375,29 @@ void FullScreenPlaybackViewController::setUpMap()
     if (!services_.maps || !mapUnit_)
         return;
     const auto& period = model_->period();
-    const RecordedMapServices recorded{services_.maps, mapUnit_, services_.mapSources, services_.mainQueue};
-    follower_ = recorded.follow(period.startTime, period.endTime);
-    mapArea_ = std::make_unique<FloatingMapArea>(recorded.recordedMaps(),
-                                                 std::make_shared<const Unit>(follower_->unit()), view());
-    mapArea_->closeRequested = [this] { setMapVisible(false); };
-
-    mapButton = makeMapButton(bottomBar, view(), playbackButtonSide, [this] { setMapVisible(!mapArea_->isMapShown()); });
-    mapButton->setAccessibleName(text(*services_.texts, "A11Y_SHOW_MAP"));
+    map_ = RecordedFloatingMap::make({services_.maps, mapUnit_, services_.mapSources, services_.mainQueue},
+                                     period.startTime, period.endTime, *services_.texts, view(), bottomBar,
+                                     playbackButtonSide, [this] { return model_->playedTime(); }, [this] { layout(); });
+    mapButton = map_->button();
 }
 
 void FullScreenPlaybackViewController::setMapVisible(bool visible)
 {
-    if (!mapArea_)
-        return;
-    mapArea_->setMapVisible(visible);
-    followOnMap(follower_, mapArea_->map(), model_->playedTime());
-    if (mapButton)
-        mapButton->setAccessibleName(
-            text(*services_.texts, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
-    layout();
-    // The keyboard stays in the player when the map's close button goes with it.
-    if (!visible && view()->isVisible() && !view()->isAncestorOf(QApplication::focusWidget()))
-        view()->setFocus(Qt::OtherFocusReason);
+    if (map_)
+        map_->setMapVisible(visible);
 }
 
 void FullScreenPlaybackViewController::followPlayedMoment()
 {
-    if (follower_)
-        follower_->moveTo(model_->playedTime());
+    if (map_)
+        map_->follow();
 }
 
 void FullScreenPlaybackViewController::close()
 {
     ticker_.stop();
-    if (mapArea_)
-        mapArea_->setMapVisible(false);
+    if (map_)
+        map_->area()->setMapVisible(false);
     model_->pause();
     if (player_)
         player_->stop();
@@ -445,16 +411,16 @@ void FullScreenPlaybackViewController::cancelFromKeyboard()
 
 void FullScreenPlaybackViewController::viewDidAppear()
 {
-    if (mapArea_)
-        mapArea_->appear();
+    if (map_)
+        map_->area()->appear();
     if (!view()->isAncestorOf(QApplication::focusWidget()))
         timeline_->setFocus(Qt::OtherFocusReason);
 }
 
 void FullScreenPlaybackViewController::viewWillDisappear()
 {
-    if (mapArea_)
-        mapArea_->disappear();
+    if (map_)
+        map_->area()->disappear();
     // A hidden player plays nothing.
     ticker_.stop();
     if (model_->state() == PlaybackState::play || model_->state() == PlaybackState::loading)

@@ -71,8 +71,8 @@ public:
     const std::shared_ptr<PlaybackModel>& model() const { return model_; }
     // The unit of the floating map; set before the view loads (none: no map).
     void setMapUnit(FleetUnit unit) { mapUnit_ = std::move(unit); }
-    FloatingMapArea* mapArea() const { return mapArea_.get(); }
-    const std::shared_ptr<PlaybackMapFollower>& mapFollower() const { return follower_; }
+    FloatingMapArea* mapArea() const { return map_ ? map_->area() : nullptr; }
+    std::shared_ptr<PlaybackMapFollower> mapFollower() const { return map_ ? map_->follower() : nullptr; }
     void setMapVisible(bool visible);
     PlaybackTimelineView* timeline() const { return timeline_; }
     QMediaPlayer* player() const { return player_; }
@@ -121,8 +121,7 @@ private:
     bool resumeAfterScrub_ = false;
     bool landscape_ = false;
     FleetUnit mapUnit_;
-    std::shared_ptr<PlaybackMapFollower> follower_;
-    std::unique_ptr<FloatingMapArea> mapArea_;
+    std::shared_ptr<RecordedFloatingMap> map_;
 };
 
 } // namespace fleet

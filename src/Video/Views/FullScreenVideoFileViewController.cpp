@@ -63,7 +63,7 @@ FullScreenVideoFileViewController::FullScreenVideoFileViewController(const Local
 FullScreenVideoFileViewController::~FullScreenVideoFileViewController()
 {
     ticker_.stop();
-    mapArea_.reset();
+    map_.reset();
     // The player belongs to its tile again: nothing of this screen listens to it any more.
     if (player_ && view())
         QObject::disconnect(player_.get(), nullptr, view(), nullptr);
@@ -129,8 +129,8 @@ void FullScreenVideoFileViewController::viewDidLoad()
             return;
         seekExactly(*player_, value);
         timeline_->setValue(value);
-        if (follower_)
-            follower_->moveTo(period_.startTime + value);
+        if (map_)
+            map_->follower()->moveTo(period_.startTime + value);
     };
     setUpMap();
 
@@ -179,43 +179,22 @@ void FullScreenVideoFileViewController::setUpMap()
 {
     if (!mapServices_)
         return;
-    follower_ = mapServices_.follow(period_.startTime - savedFileMessagesLookBack, period_.endTime);
-    mapArea_ = std::make_unique<FloatingMapArea>(mapServices_.recordedMaps(),
-                                                 std::make_shared<const Unit>(follower_->unit()), view());
-    mapArea_->closeRequested = [this] { setMapVisible(false); };
-    mapButton = makeMapButton(bottomBar, view(), playbackButtonSide, [this] { setMapVisible(!mapArea_->isMapShown()); });
-    mapButton->setAccessibleName(text(texts_, "A11Y_SHOW_MAP"));
-    std::weak_ptr<FullScreenVideoFileViewController> weak = weakAs<FullScreenVideoFileViewController>();
-    // Messages that came open the map when it is hidden; they never close one the user opened.
-    follower_->load([weak](bool hasMessages) {
-        auto self = weak.lock();
-        if (!self || !self->mapArea_)
-            return;
-        if (hasMessages && !self->mapArea_->isMapShown())
-            self->setMapVisible(true);
-        else
-            self->followPlayedMoment();
-    });
+    map_ = RecordedFloatingMap::make(mapServices_, period_.startTime - savedFileMessagesLookBack, period_.endTime,
+                                     texts_, view(), bottomBar, playbackButtonSide, [this] { return playedMoment(); },
+                                     [this] { layout(); });
+    mapButton = map_->button();
 }
 
 void FullScreenVideoFileViewController::setMapVisible(bool visible)
 {
-    if (!mapArea_)
-        return;
-    mapArea_->setMapVisible(visible);
-    followOnMap(follower_, mapArea_->map(), playedMoment());
-    if (mapButton)
-        mapButton->setAccessibleName(text(texts_, mapArea_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
-    layout();
-    // The keyboard stays in the player when the map's close button goes with it.
-    if (!visible && view()->isVisible() && !view()->isAncestorOf(QApplication::focusWidget()))
-        view()->setFocus(Qt::OtherFocusReason);
+    if (map_)
+        map_->setMapVisible(visible);
 }
 
 void FullScreenVideoFileViewController::followPlayedMoment()
 {
-    if (follower_)
-        follower_->moveTo(playedMoment());
+    if (map_)
+        map_->follow();
 }
 
 void FullScreenVideoFileViewController::layout()
@@ -237,15 +216,9 @@ void FullScreenVideoFileViewController::layout()
     const int timelineHeight = landscape ? PlaybackTimelineView::landscapeHeight : PlaybackTimelineView::portraitHeight;
     timeline_->setGeometry(0, barHeight - timelineHeight, width, timelineHeight);
     const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
-    playButton->move(mapButton ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
-    if (mapButton)
-        mapButton->move(16, buttonsTop);
-    if (mapArea_) {
-        // Between the bars, 8 inside the sides.
-        mapArea_->setFrame(
-            QRect(8, topBarHeight, std::max(0, width - 16), std::max(0, height - barHeight - topBarHeight)));
-        mapArea_->area()->raise();
-    }
+    playButton->move(map_ ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
+    if (map_)
+        map_->layout({16, buttonsTop}, QRect(0, topBarHeight, width, height - barHeight - topBarHeight));
 }
 
 void FullScreenVideoFileViewController::tick()
@@ -266,8 +239,8 @@ void FullScreenVideoFileViewController::reachedEnd()
         seekExactly(*player_, 0);
     }
     timeline_->setValue(0);
-    if (follower_)
-        follower_->moveTo(period_.startTime);
+    if (map_)
+        map_->follower()->moveTo(period_.startTime);
     updatePlayButton();
 }
 
@@ -304,8 +277,8 @@ void FullScreenVideoFileViewController::close()
         return;
     closing_ = true;
     ticker_.stop();
-    if (mapArea_)
-        mapArea_->setMapVisible(false);
+    if (map_)
+        map_->area()->setMapVisible(false);
     if (player_ && view())
         QObject::disconnect(player_.get(), nullptr, view(), nullptr);
     if (picture_)
@@ -320,16 +293,16 @@ void FullScreenVideoFileViewController::close()
 
 void FullScreenVideoFileViewController::viewDidAppear()
 {
-    if (mapArea_)
-        mapArea_->appear();
+    if (map_)
+        map_->area()->appear();
     if (!view()->isAncestorOf(QApplication::focusWidget()))
         timeline_->setFocus(Qt::OtherFocusReason);
 }
 
 void FullScreenVideoFileViewController::viewWillDisappear()
 {
-    if (mapArea_)
-        mapArea_->disappear();
+    if (map_)
+        map_->area()->disappear();
     ticker_.stop();
 }
 

@@ -67,8 +67,8 @@ public:
     int framesShown() const;
     // The moment shown, Unix seconds.
     double playedMoment() const;
-    FloatingMapArea* mapArea() const { return mapArea_.get(); }
-    const std::shared_ptr<PlaybackMapFollower>& mapFollower() const { return follower_; }
+    FloatingMapArea* mapArea() const { return map_ ? map_->area() : nullptr; }
+    std::shared_ptr<PlaybackMapFollower> mapFollower() const { return map_ ? map_->follower() : nullptr; }
     void setMapVisible(bool visible);
 
     void playTapped();
@@ -107,8 +107,7 @@ private:
     bool userChangingTime_ = false;
     bool closing_ = false;
     const RecordedMapServices mapServices_;
-    std::shared_ptr<PlaybackMapFollower> follower_;
-    std::unique_ptr<FloatingMapArea> mapArea_;
+    std::shared_ptr<RecordedFloatingMap> map_;
 };
 
 } // namespace fleet

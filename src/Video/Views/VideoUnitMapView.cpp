@@ -2,8 +2,12 @@
 
 #include "Commons/Views/FloatingView.hpp"
 #include "Commons/Views/ViewController.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
+#include "Video/Views/PlaybackBarButton.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QRegion>
@@ -223,6 +227,78 @@ void FloatingMapArea::updateMask()
     const QRect shown = floating && floating->isVisible() ? floating->geometry() : QRect(0, 0, 1, 1);
     area_->setMask(QRegion(shown));
     area_->setVisible(floating != nullptr);
+}
+
+std::shared_ptr<RecordedFloatingMap> RecordedFloatingMap::make(const RecordedMapServices& services, double from,
+                                                               double to, const Localization& texts, QWidget* player,
+                                                               QWidget* bar, int buttonSide,
+                                                               std::function<double()> playedMoment,
+                                                               std::function<void()> shownOrHidden)
+{
+    auto made = std::make_shared<RecordedFloatingMap>(services, from, to, texts, player, std::move(playedMoment),
+                                                      std::move(shownOrHidden));
+    std::weak_ptr<RecordedFloatingMap> weak = made;
+    made->area_->closeRequested = [weak] {
+        if (auto self = weak.lock())
+            self->setMapVisible(false);
+    };
+    made->button_ = makeMapButton(bar, player, buttonSide, [weak] {
+        if (auto self = weak.lock())
+            self->setMapVisible(!self->area_->isMapShown());
+    });
+    made->button_->setAccessibleName(text(texts, "A11Y_SHOW_MAP"));
+    made->follower_->load([weak](bool hasMessages) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (hasMessages && !self->area_->isMapShown())
+            self->setMapVisible(true);
+        else
+            self->follow();
+    });
+    return made;
+}
+
+RecordedFloatingMap::RecordedFloatingMap(const RecordedMapServices& services, double from, double to,
+                                         const Localization& texts, QWidget* player,
+                                         std::function<double()> playedMoment, std::function<void()> shownOrHidden)
+    : texts_(texts), player_(player), playedMoment_(std::move(playedMoment)),
+      shownOrHidden_(std::move(shownOrHidden)), follower_(services.follow(from, to)),
+      area_(std::make_unique<FloatingMapArea>(services.recordedMaps(),
+                                              std::make_shared<const Unit>(follower_->unit()), player))
+{
+}
+
+RecordedFloatingMap::~RecordedFloatingMap()
+{
+    area_.reset();
+}
+
+void RecordedFloatingMap::setMapVisible(bool visible)
+{
+    area_->setMapVisible(visible);
+    followOnMap(follower_, area_->map(), playedMoment_());
+    if (button_)
+        button_->setAccessibleName(text(texts_, area_->isMapShown() ? "A11Y_HIDE_MAP" : "A11Y_SHOW_MAP"));
+    if (shownOrHidden_)
+        shownOrHidden_();
+    // The keyboard stays in the player when the map's close button goes with it.
+    if (!visible && player_ && player_->isVisible() && !player_->isAncestorOf(QApplication::focusWidget()))
+        player_->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordedFloatingMap::follow()
+{
+    follower_->moveTo(playedMoment_());
+}
+
+void RecordedFloatingMap::layout(const QPoint& button, const QRect& betweenBars)
+{
+    if (button_)
+        button_->move(button);
+    area_->setFrame(QRect(betweenBars.x() + 8, betweenBars.y(), std::max(0, betweenBars.width() - 16),
+                          std::max(0, betweenBars.height())));
+    area_->area()->raise();
 }
 
 } // namespace fleet

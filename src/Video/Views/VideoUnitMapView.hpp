@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
+class QPoint;
 class QRect;
 class QWidget;
 
 namespace fleet {
 
+class Localization;
 class ViewController;
 
 // Where a unit's map shows beside its video.
@@ -134,6 +137,43 @@ private:
     QPointer<QObject> watcher_;
     std::unique_ptr<VideoUnitMap> map_;
     bool appeared_ = false;
+};
+
+// The floating map of a recorded-video player on the unit where it was at the moment shown:
+// the map area over the player, the bar's map button (and M) that show and hide it, and the
+// follower. The unit's messages of the period open the map when they came with any and it is
+// hidden; they never close one the user opened. Main queue only.
+class RecordedFloatingMap : public std::enable_shared_from_this<RecordedFloatingMap> {
+public:
+    // Messages over [from, to] (Unix seconds). `playedMoment`: the moment shown, Unix seconds;
+    // `shownOrHidden`: the map was shown or hidden (the player lays itself out again).
+    static std::shared_ptr<RecordedFloatingMap> make(const RecordedMapServices& services, double from, double to,
+                                                     const Localization& texts, QWidget* player, QWidget* bar,
+                                                     int buttonSide, std::function<double()> playedMoment,
+                                                     std::function<void()> shownOrHidden);
+
+    FloatingMapArea* area() const { return area_.get(); }
+    const std::shared_ptr<PlaybackMapFollower>& follower() const { return follower_; }
+    QAbstractButton* button() const { return button_; }
+    void setMapVisible(bool visible);
+    // The moment shown changed.
+    void follow();
+    // The button at `button` in the bar; the map floats between the player's bars, in
+    // `betweenBars`, 8 inside its sides.
+    void layout(const QPoint& button, const QRect& betweenBars);
+
+    RecordedFloatingMap(const RecordedMapServices& services, double from, double to, const Localization& texts,
+                        QWidget* player, std::function<double()> playedMoment, std::function<void()> shownOrHidden);
+    ~RecordedFloatingMap();
+
+private:
+    const Localization& texts_;
+    QPointer<QWidget> player_;
+    const std::function<double()> playedMoment_;
+    const std::function<void()> shownOrHidden_;
+    std::shared_ptr<PlaybackMapFollower> follower_;
+    std::unique_ptr<FloatingMapArea> area_;
+    QPointer<QAbstractButton> button_;
 };
 
 } // namespace fleet
