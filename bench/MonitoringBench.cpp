@@ -104,9 +104,12 @@ void PollCycleOfTenThousandUnits(benchmark::State& state)
 
         double cpu = threadSeconds();
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Json::parse(bytes));
+        Json tree = Json::parse(bytes);
+        benchmark::DoNotOptimize(tree);
         const double parse = secondsSince(start);
         parseCpu += threadSeconds() - cpu;
+        // Freed after the parse's clock stopped: the baseline is the parse alone.
+        tree = Json();
 
         int expected = 0;
         {
