@@ -30,24 +30,30 @@ std::vector<ClusterItem> fleet(std::size_t count)
     return items;
 }
 
-// The plain grid grouping a map would start with, done the naive way at every zoom change
-// over what the app holds of each unit, its latitude and longitude: each unit is projected to
-// Web-Mercator pixels at the zoom (a logarithm and a tangent) and counted into its 60-pixel
-// cell, found in a hash map of cells that keeps the count and the sum of the places for the
-// cell's mean. Nothing is kept from one zoom to the next and no list of members is built,
-// so it does less than the grouping it is compared with.
+// The plain grid grouping a map would start with: each unit counted into its 60-pixel
+// Web-Mercator cell at the zoom, found in a hash map of cells that keeps the count and the sum
+// of the places for the cell's mean. The units' projected places are computed once, before
+// any pass, as the grouping's own places are kept between passes: a pass does no logarithm or
+// tangent. No list of members is built, so it does less than the grouping it is compared with.
 struct GridCell {
     std::size_t count = 0;
     double x = 0, y = 0;
 };
-std::size_t naiveGridPass(const std::vector<ClusterItem>& items, double zoom)
+std::vector<Point> projected(const std::vector<ClusterItem>& items)
 {
-    const double world = 256 * std::exp2(zoom);
+    std::vector<Point> points;
+    points.reserve(items.size());
+    for (const ClusterItem& item : items)
+        points.push_back(mercator::project(item.position));
+    return points;
+}
+std::size_t naiveGridPass(const std::vector<Point>& points, double zoom)
+{
+    const double cellsPerSide = 256 * std::exp2(zoom) / 60;
     std::unordered_map<std::uint64_t, GridCell> cells;
-    for (const ClusterItem& item : items) {
-        const Point p = mercator::project(item.position);
-        const auto cx = static_cast<std::uint32_t>(p.x * world / 60);
-        const auto cy = static_cast<std::uint32_t>(p.y * world / 60);
+    for (const Point& p : points) {
+        const auto cx = static_cast<std::uint32_t>(p.x * cellsPerSide);
+        const auto cy = static_cast<std::uint32_t>(p.y * cellsPerSide);
         GridCell& cell = cells[(std::uint64_t(cx) << 32) | cy];
         ++cell.count;
         cell.x += p.x;
@@ -73,10 +79,10 @@ BENCHMARK(ClusteringAZoomChange)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMi
 
 void NaiveGrid60px(benchmark::State& state)
 {
-    const auto items = fleet(state.range(0));
+    const auto points = projected(fleet(state.range(0)));
     double zoom = 9;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(naiveGridPass(items, zoom));
+        benchmark::DoNotOptimize(naiveGridPass(points, zoom));
         zoom = zoom == 9 ? 10 : 9;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -135,13 +141,14 @@ template <class Group>
 void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem>& items, Group&& group)
 {
     CellGrid cells;
+    const auto points = projected(items);
     double ours = 0, naive = 0, grid = 0;
     float zoom = 9;
     for (auto _ : state) {
         const double a = threadSeconds();
         benchmark::DoNotOptimize(group(zoom).size());
         const double b = threadSeconds();
-        benchmark::DoNotOptimize(naiveGridPass(items, zoom));
+        benchmark::DoNotOptimize(naiveGridPass(points, zoom));
         const double c = threadSeconds();
         benchmark::DoNotOptimize(cells.pass(items, zoom));
         const double d = threadSeconds();
