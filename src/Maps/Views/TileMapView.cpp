@@ -974,6 +974,57 @@ void TileMapView::layOutMarkerLayer(qreal scale)
             add(unitPoints_[i], unitReach(i), i, EntryKind::unit);
     layerClusters_ = clusterMarkers_;
     indexHits();
+    indexEntries();
+}
+
+namespace {
+
+// A cell's key that sorts by column, then by row, negative numbers before the others.
+std::uint64_t orderedCellKey(std::int32_t column, std::int32_t row)
+{
+    return (std::uint64_t(std::uint32_t(column) ^ 0x80000000u) << 32) | (std::uint32_t(row) ^ 0x80000000u);
+}
+
+std::int32_t layerCellOf(double devicePixels, int side)
+{
+    return static_cast<std::int32_t>(std::clamp(std::floor(devicePixels / side), -1e9, 1e9));
+}
+
+} // namespace
+
+void TileMapView::indexEntries()
+{
+    entryCells_.clear();
+    entryCells_.reserve(layerEntries_.size());
+    entryReach_ = 0;
+    for (std::size_t i = 0; i < layerEntries_.size(); ++i) {
+        const LayerEntry& entry = layerEntries_[i];
+        entryReach_ = std::max(entryReach_, entry.reach);
+        entryCells_.push_back({orderedCellKey(layerCellOf(entry.at.x * layerScale_, layerTileSide),
+                                              layerCellOf(entry.at.y * layerScale_, layerTileSide)),
+                               static_cast<std::uint32_t>(i)});
+    }
+    std::sort(entryCells_.begin(), entryCells_.end());
+}
+
+// The entries that may reach into the device pixels [left, right) × [top, bottom) of the
+// frame, in drawing order: those standing within the farthest reach of them.
+std::vector<std::uint32_t> TileMapView::entriesNear(double left, double right, double top, double bottom) const
+{
+    const double reach = entryReach_ * layerScale_;
+    const std::int32_t cx0 = layerCellOf(left - reach, layerTileSide), cx1 = layerCellOf(right + reach, layerTileSide);
+    const std::int32_t cy0 = layerCellOf(top - reach, layerTileSide), cy1 = layerCellOf(bottom + reach, layerTileSide);
+    std::vector<std::uint32_t> near;
+    for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
+        const auto from = std::lower_bound(entryCells_.begin(), entryCells_.end(),
+                                           std::pair<std::uint64_t, std::uint32_t>{orderedCellKey(cx, cy0), 0});
+        const auto to = std::lower_bound(from, entryCells_.end(),
+                                         std::pair<std::uint64_t, std::uint32_t>{orderedCellKey(cx, cy1) + 1, 0});
+        for (auto it = from; it != to; ++it)
+            near.push_back(it->second);
+    }
+    std::sort(near.begin(), near.end());
+    return near;
 }
 
 void TileMapView::indexHits()
@@ -1056,6 +1107,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                       std::abs(pixel.y() / scale - entry.at.y), std::abs((pixel.y() + h) / scale - entry.at.y)});
         if (reach > entry.reach) {
             entry.reach = reach + 1;
+            entryReach_ = std::max(entryReach_, entry.reach);
             reachGrew = true;
         }
         const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
@@ -1087,14 +1139,15 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
     };
     // Pins and clusters, then every caption, then the units over them: a caption never hides
     // another unit's marker.
-    for (LayerEntry& entry : layerEntries_)
-        if (entry.kind != EntryKind::unit && nearBatch(entry))
+    const std::vector<std::uint32_t> near = entriesNear(left, right, top, bottom);
+    for (std::uint32_t i : near)
+        if (LayerEntry& entry = layerEntries_[i]; entry.kind != EntryKind::unit && nearBatch(entry))
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0);
                 sprite && place(*sprite, entry) && entry.kind == EntryKind::cluster)
                 drawn(entry);
     bool captionless = false;
-    for (LayerEntry& entry : layerEntries_)
-        if (entry.kind == EntryKind::unit && nearBatch(entry)) {
+    for (std::uint32_t i : near)
+        if (LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
                 place(*sprite, entry);
             else
@@ -1106,8 +1159,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             captionlessTiles_.insert(key);
         else
             captionlessTiles_.erase(key);
-    for (LayerEntry& entry : layerEntries_)
-        if (entry.kind == EntryKind::unit && nearBatch(entry)) {
+    for (std::uint32_t i : near)
+        if (LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
             bool covered = false;
             for (int part = 1; part <= 3; ++part)
                 if (const MarkerSprite* sprite = entrySprite(entry, scale, part))

@@ -394,6 +394,12 @@ private:
     static constexpr double hitCellSide = 64;                       // logical pixels
     std::vector<std::pair<std::uint64_t, std::uint32_t>> hitCells_; // cell, entry; sorted
     void indexHits();
+    // The layer's entries by the layer tile they stand on, and the farthest reach among them:
+    // a batch of tiles looks only at the entries that can reach into it, in drawing order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> entryCells_; // cell, entry; sorted
+    double entryReach_ = 0;                                             // logical pixels
+    void indexEntries();
+    std::vector<std::uint32_t> entriesNear(double left, double right, double top, double bottom) const;
     std::unordered_map<std::uint64_t, LayerTile> layerTiles_;
     std::vector<QImage> spareTiles_;
     std::uint64_t layerFrame_ = 0;
