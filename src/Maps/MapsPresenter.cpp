@@ -33,20 +33,30 @@ MapStrategy* MapsPresenter::strategy() const
     return view ? view->strategy() : nullptr;
 }
 
+const std::vector<MarkerViewModel>& MapsPresenter::viewModels() const
+{
+    auto* map = strategy();
+    return map ? map->markers().viewModels() : viewModels_;
+}
+
 void MapsPresenter::checkGroupingWhenShown()
 {
     auto view = view_.lock();
     if (view && view->isInWindow() && interactor_)
-        interactor_->checkGrouping(viewModels_);
+        interactor_->checkGrouping(viewModels());
 }
 
 // The host's side.
 
 void MapsPresenter::update(std::vector<MarkerViewModel> viewModels)
 {
-    viewModels_ = std::move(viewModels);
-    if (auto* map = strategy())
-        map->markers().setViewModels(viewModels_);
+    // The map's marker layer keeps them once it is made: a fleet's markers are not copied.
+    if (auto* map = strategy()) {
+        viewModels_.clear();
+        map->markers().setViewModels(std::move(viewModels));
+    } else {
+        viewModels_ = std::move(viewModels);
+    }
     checkGroupingWhenShown();
 }
 
@@ -164,7 +174,7 @@ void MapsPresenter::viewIsReady()
 void MapsPresenter::viewWillAppear()
 {
     if (interactor_)
-        interactor_->checkGrouping(viewModels_);
+        interactor_->checkGrouping(viewModels());
 }
 
 void MapsPresenter::layerSelectionTapped()
@@ -264,10 +274,14 @@ void MapsPresenter::didChangeMapType(MapType type)
         if (sessionUser_)
             if (auto user = sessionUser_())
                 stored = user->umspValues();
+        // The markers of the map this one replaces, as they were last drawn.
+        if (auto* old = view->strategy())
+            viewModels_ = old->markers().viewModels();
         view->createMap(type, setup_.initialCameraPosition, stored);
         if (auto* map = view->strategy()) {
             map->setMinLimitZoom(setup_.minZoom);
-            map->markers().setViewModels(viewModels_);
+            map->markers().setViewModels(std::move(viewModels_));
+            viewModels_.clear();
         }
     }
     if (auto host = moduleOutput_.lock())

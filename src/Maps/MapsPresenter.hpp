@@ -82,7 +82,8 @@ public:
     void locationAccessDenied() override;
     void didLoadTappedUnit(const std::optional<Unit>& unit) override;
 
-    const std::vector<MarkerViewModel>& viewModels() const { return viewModels_; }
+    // The markers the map shows, or will show once it is made.
+    const std::vector<MarkerViewModel>& viewModels() const;
     bool shouldHideControls() const { return shouldHideControls_; }
     std::optional<bool> shouldDisableTrafficJams() const { return shouldDisableTrafficJams_; }
     bool shouldShowZoom() const { return shouldShowZoom_; }
@@ -103,7 +104,7 @@ private:
 
     std::optional<Coordinate> lastUserLocation_;
     std::optional<bool> shouldDisableTrafficJams_;
-    std::vector<MarkerViewModel> viewModels_;
+    std::vector<MarkerViewModel> viewModels_; // until the map is made
     bool isGeofenceForceVisible_ = false;
     LongTapAction longTapAction_ = LongTapAction::showAlert;
     UserMonitoringState userMonitoringState_ = UserMonitoringState::off;

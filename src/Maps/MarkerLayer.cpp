@@ -61,11 +61,13 @@ MarkerLayer::MarkerLayer(MarkerSurface& surface, MarkerImageScale& imageScale)
 void MarkerLayer::setViewModels(std::vector<MarkerViewModel> models)
 {
     imageScale_.applyMarkerCount(models.size());
-    viewModels_ = std::move(models);
+    // A list of its own: the surface still holds the one it draws until it is handed this.
+    viewModels_ = std::make_shared<std::vector<MarkerViewModel>>(std::move(models));
+    const std::vector<MarkerViewModel>& shown = *viewModels_;
     indexOf_.clear();
-    indexOf_.reserve(viewModels_.size());
-    for (std::size_t i = 0; i < viewModels_.size(); ++i)
-        indexOf_.emplace(viewModels_[i].id, i);
+    indexOf_.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        indexOf_.emplace(shown[i].id, i);
     if (selectedMarkerId_ && !indexOf_.contains(*selectedMarkerId_)) {
         selectedMarkerId_.reset();
         surface_.setSelectedUnit(std::nullopt);
@@ -82,16 +84,20 @@ void MarkerLayer::updateUnitMarker(const MarkerViewModel& model, bool force)
 {
     auto it = indexOf_.find(model.id);
     if (it == indexOf_.end()) {
-        indexOf_.emplace(model.id, viewModels_.size());
-        viewModels_.push_back(model);
+        indexOf_.emplace(model.id, viewModels_->size());
+        viewModels_->push_back(model);
+        if (drawn_)
+            drawn_->push_back(drawnModel(model));
         itemsStale_ = true;
     } else {
-        MarkerViewModel& old = viewModels_[it->second];
+        MarkerViewModel& old = (*viewModels_)[it->second];
         if (old.latitude != model.latitude || old.longitude != model.longitude)
             itemsStale_ = true;
         old = model;
+        if (drawn_)
+            (*drawn_)[it->second] = drawnModel(model);
     }
-    surface_.updateUnitMarker(drawnModel(model), force);
+    surface_.updateUnitMarker(drawn_ ? (*drawn_)[indexOf_.at(model.id)] : model, force);
 }
 
 void MarkerLayer::addMarker(const MarkerViewModel& model)
@@ -109,7 +115,8 @@ void MarkerLayer::addMarker(const MarkerViewModel& model)
 
 void MarkerLayer::clear()
 {
-    viewModels_.clear();
+    viewModels_ = std::make_shared<std::vector<MarkerViewModel>>();
+    drawn_.reset();
     indexOf_.clear();
     extraMarkers_.clear();
     clusterMarkers_.clear();
@@ -155,7 +162,7 @@ void MarkerLayer::rebuildClusterItems()
     if (!itemsStale_)
         return;
     algorithm_.clearItems();
-    algorithm_.addItems(viewModels_);
+    algorithm_.addItems(*viewModels_);
     itemsStale_ = false;
 }
 
@@ -254,14 +261,15 @@ MarkerViewModel MarkerLayer::drawnModel(const MarkerViewModel& model) const
 void MarkerLayer::drawUnitMarkers()
 {
     if (isDirectionVisible_) {
+        drawn_.reset();
         surface_.setUnitMarkers(viewModels_);
         return;
     }
-    std::vector<MarkerViewModel> drawn;
-    drawn.reserve(viewModels_.size());
-    for (const MarkerViewModel& model : viewModels_)
-        drawn.push_back(drawnModel(model));
-    surface_.setUnitMarkers(drawn);
+    drawn_ = std::make_shared<std::vector<MarkerViewModel>>();
+    drawn_->reserve(viewModels_->size());
+    for (const MarkerViewModel& model : *viewModels_)
+        drawn_->push_back(drawnModel(model));
+    surface_.setUnitMarkers(drawn_);
 }
 
 void MarkerLayer::handleMarkerTap(const MarkerTap& tap)
@@ -269,7 +277,7 @@ void MarkerLayer::handleMarkerTap(const MarkerTap& tap)
     if (tap.clusterUnitIds) {
         const std::unordered_set<std::int64_t> ids(tap.clusterUnitIds->begin(), tap.clusterUnitIds->end());
         std::vector<MarkerViewModel> members;
-        for (const MarkerViewModel& model : viewModels_)
+        for (const MarkerViewModel& model : *viewModels_)
             if (ids.contains(model.id))
                 members.push_back(model);
         surface_.moveCamera(tap.position, surface_.currentZoom(), true);
@@ -280,7 +288,7 @@ void MarkerLayer::handleMarkerTap(const MarkerTap& tap)
     if (tap.unitId) {
         auto it = indexOf_.find(*tap.unitId);
         if (it != indexOf_.end() && delegate_)
-            delegate_->didTapUnit(viewModels_[it->second]);
+            delegate_->didTapUnit((*viewModels_)[it->second]);
     }
 }
 
@@ -300,7 +308,7 @@ void MarkerLayer::selectMarker(const MarkerViewModel& model, bool animated)
 void MarkerLayer::fitCameraToUnits()
 {
     CoordinateBounds bounds;
-    for (const MarkerViewModel& model : viewModels_)
+    for (const MarkerViewModel& model : *viewModels_)
         if (model.hasCoordinate())
             bounds.include({*model.latitude, *model.longitude});
     if (bounds.valid)

@@ -5,6 +5,7 @@
 #include "Maps/MarkerViewModel.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -58,9 +59,11 @@ public:
     virtual void moveCamera(const Coordinate& target, std::optional<double> zoom, bool animated) = 0;
     virtual void fitBounds(const CoordinateBounds& bounds, double padding) = 0;
 
-    // The unit markers, in the layer's order; an image is drawn again only when its view model
-    // or caption says it looks different, or when `force` asks for it.
-    virtual void setUnitMarkers(const std::vector<MarkerViewModel>& models) = 0;
+    // The unit markers, in the layer's order, shared with the layer and not copied: the layer
+    // changes a model in place (or adds it last) and then tells of it by `updateUnitMarker`.
+    // An image is drawn again only when its view model or caption says it looks different,
+    // or when `force` asks for it.
+    virtual void setUnitMarkers(std::shared_ptr<const std::vector<MarkerViewModel>> models) = 0;
     virtual void updateUnitMarker(const MarkerViewModel& model, bool force) = 0;
     // Units whose markers are off the map, hidden behind their cluster.
     virtual void setHiddenUnits(std::vector<std::int64_t> ids) = 0;
@@ -118,7 +121,7 @@ public:
     // A notification's place, when it has one: the camera goes there and a pin shows it.
     void showNotificationMarker(std::optional<Coordinate> place);
 
-    const std::vector<MarkerViewModel>& viewModels() const { return viewModels_; }
+    const std::vector<MarkerViewModel>& viewModels() const { return *viewModels_; }
     const std::vector<MarkerViewModel>& extraMarkers() const { return extraMarkers_; }
     const std::vector<ClusterMarker>& clusterMarkers() const { return clusterMarkers_; }
     std::optional<std::int64_t> selectedMarkerId() const { return selectedMarkerId_; }
@@ -144,7 +147,10 @@ private:
     const ClusterResults* results_ = nullptr;
     bool itemsStale_ = true;
 
-    std::vector<MarkerViewModel> viewModels_;
+    // Shared with the surface, which draws them; while the direction switch is off it draws
+    // `drawn_`, the same models without their arrows.
+    std::shared_ptr<std::vector<MarkerViewModel>> viewModels_ = std::make_shared<std::vector<MarkerViewModel>>();
+    std::shared_ptr<std::vector<MarkerViewModel>> drawn_;
     std::unordered_map<std::int64_t, std::size_t> indexOf_;
     std::vector<MarkerViewModel> extraMarkers_;
     std::vector<ClusterMarker> clusterMarkers_;

@@ -2,7 +2,10 @@
 
 #include "Maps/MapStrategy.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +18,7 @@ struct FakeMapSurface : MapSurface {
     std::vector<MapPolyline> lines;
     std::vector<TileLayerSpec> tileLayers;
     std::vector<MarkerViewModel> units, extras;
+    std::shared_ptr<const std::vector<MarkerViewModel>> shared = std::make_shared<std::vector<MarkerViewModel>>();
     std::vector<ClusterMarker> clusters;
     std::vector<std::int64_t> hidden;
     std::optional<std::int64_t> selected;
@@ -53,12 +57,22 @@ struct FakeMapSurface : MapSurface {
         moves.push_back({target, zoom, animated});
     }
     void fitBounds(const CoordinateBounds& bounds, double padding) override { fits.emplace_back(bounds, padding); }
-    void setUnitMarkers(const std::vector<MarkerViewModel>& models) override { units = models; }
+    void setUnitMarkers(std::shared_ptr<const std::vector<MarkerViewModel>> models) override
+    {
+        shared = std::move(models);
+        units = *shared;
+    }
+    // The layer has changed its shared models already: what it said must be among them.
     void updateUnitMarker(const MarkerViewModel& model, bool) override
     {
-        for (auto& unit : units)
-            if (unit.id == model.id)
-                unit = model;
+        const auto changed = std::find(shared->begin(), shared->end(), model);
+        ASSERT_TRUE(changed != shared->end()) << "unit " << model.id << " not among the shared models";
+        EXPECT_TRUE(changed->latitude == model.latitude && changed->longitude == model.longitude &&
+                    !changed->isImageDifferent(model));
+        if (shared->size() != units.size())
+            units = *shared;
+        else
+            units[std::size_t(changed - shared->begin())] = *changed;
     }
     void setHiddenUnits(std::vector<std::int64_t> ids) override { hidden = std::move(ids); }
     void setClusterMarkers(const std::vector<ClusterMarker>& value) override { clusters = value; }

@@ -240,11 +240,15 @@ TEST_F(MapsPresenterTest, ANewMapKeepsTheMarkersAndTheCameraAndTheLowerZoomLimit
     assemble(setup);
     presenter->viewIsReady();
     presenter->update({markerAt(1, 52.5, 13.4)});
+    // A poll moved the unit on the old map's layer: the new map shows it where it went.
+    view->map->markers().updateUnitMarker(markerAt(1, 52.7, 13.1), false);
     view->surface->position = CameraPosition{{48.1, 11.5}, 9, 30};
     presenter->didChangeMapType(MapType::yandex);
     ASSERT_TRUE(view->madeWithCamera);
     EXPECT_EQ(view->madeWithCamera->center, (Coordinate{48.1, 11.5}));
-    EXPECT_EQ(view->surface->units.size(), 1u);
+    ASSERT_EQ(view->surface->units.size(), 1u);
+    EXPECT_EQ(view->surface->units[0].latitude, 52.7);
+    EXPECT_EQ(presenter->viewModels().size(), 1u);
     EXPECT_EQ(view->surface->minimum, 3.0);
 }
 

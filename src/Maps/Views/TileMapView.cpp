@@ -333,6 +333,15 @@ Point unitPointOf(const MarkerViewModel& model)
 
 void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
 {
+    auto own = std::make_shared<std::vector<MarkerViewModel>>(std::move(models));
+    setUnitMarkers(own);
+    ownModels_ = std::move(own);
+}
+
+void TileMapView::setUnitMarkers(std::shared_ptr<const std::vector<MarkerViewModel>> shared)
+{
+    ownModels_.reset();
+    const std::vector<MarkerViewModel>& models = *shared;
     // A unit's image is kept while it would look the same.
     std::vector<Sprite> kept(models.size());
     for (std::size_t i = 0; i < models.size(); ++i) {
@@ -346,15 +355,15 @@ void TileMapView::setViewModels(std::vector<MarkerViewModel> models)
     }
     markerSprites_ = std::move(kept);
     modelIndex_.clear();
+    modelIndex_.reserve(models.size());
     unitPoints_.resize(models.size());
+    hidden_.assign(models.size(), 0);
     for (std::size_t i = 0; i < models.size(); ++i) {
         modelIndex_[models[i].id] = i;
         unitPoints_[i] = unitPointOf(models[i]);
+        hidden_[i] = hiddenIds_.contains(models[i].id);
     }
-    models_ = std::move(models);
-    hidden_.assign(models_.size(), 0);
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        hidden_[i] = hiddenIds_.contains(models_[i].id);
+    models_ = std::move(shared);
     if (selectedUnit_ && !modelIndex_.contains(*selectedUnit_))
         selectedUnit_.reset();
     layerDirty_ = true;
@@ -365,18 +374,21 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
 {
     auto it = modelIndex_.find(model.id);
     if (it == modelIndex_.end()) {
-        auto models = models_;
+        // A marker layer has added the model last to the models it shares.
+        if (!ownModels_)
+            return setUnitMarkers(models_);
+        auto models = *ownModels_;
         models.push_back(model);
         setViewModels(std::move(models));
         return;
     }
     const std::size_t index = it->second;
-    MarkerViewModel& current = models_[index];
     Sprite& sprite = markerSprites_[index];
     if (force ||
         (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
         sprite = {};
-    current = model;
+    if (ownModels_)
+        (*ownModels_)[index] = model;
     unitPoints_[index] = unitPointOf(model);
     layerDirty_ = true;
     QWidget::update();
@@ -392,8 +404,8 @@ void TileMapView::setTitlesVisible(bool visible)
 void TileMapView::setHiddenUnits(std::vector<std::int64_t> ids)
 {
     hiddenIds_ = std::unordered_set<std::int64_t>(ids.begin(), ids.end());
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        hidden_[i] = hiddenIds_.contains(models_[i].id);
+    for (std::size_t i = 0; i < models_->size(); ++i)
+        hidden_[i] = hiddenIds_.contains((*models_)[i].id);
     layerDirty_ = true;
     QWidget::update();
 }
@@ -494,7 +506,7 @@ void TileMapView::setUserLocation(std::optional<Coordinate> location)
 
 const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal scale)
 {
-    const MarkerViewModel& model = models_[modelIndex];
+    const MarkerViewModel& model = (*models_)[modelIndex];
     Sprite& kept = markerSprites_[modelIndex];
     const bool titled = titlesVisible_ && model.title && !model.title->empty();
     auto drawCaption = [&] { return !titled || sprites_.hasCaption(*model.title, scale) || mayDrawCaption(); };
@@ -595,8 +607,8 @@ void TileMapView::applyArrivedIcons()
 {
     if (arrivedIcons_.empty())
         return;
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        if (models_[i].unitIconImagePath && arrivedIcons_.contains(*models_[i].unitIconImagePath))
+    for (std::size_t i = 0; i < models_->size(); ++i)
+        if ((*models_)[i].unitIconImagePath && arrivedIcons_.contains(*(*models_)[i].unitIconImagePath))
             markerSprites_[i] = {};
     arrivedIcons_.clear();
     layerDirty_ = true;
@@ -922,7 +934,7 @@ double TileMapView::unitReach(std::size_t modelIndex)
 {
     Sprite& sprite = markerSprites_[modelIndex];
     if (sprite.reach < 0 || sprite.reachWithTitle != titlesVisible_) {
-        sprite.reach = sprites_.unitReach(models_[modelIndex], titlesVisible_);
+        sprite.reach = sprites_.unitReach((*models_)[modelIndex], titlesVisible_);
         sprite.reachWithTitle = titlesVisible_;
     }
     return sprite.reach;
@@ -953,7 +965,7 @@ void TileMapView::layOutMarkerLayer(qreal scale)
         const Point at = projector.screenPoint(unit);
         if (std::isfinite(at.x) && std::isfinite(at.y))
             layerEntries_.push_back({at, reach, static_cast<std::uint32_t>(index), kind, false,
-                                     kind == EntryKind::unit ? models_[index].id : 0});
+                                     kind == EntryKind::unit ? (*models_)[index].id : 0});
     };
     // Pins and clusters lie lowest, as markers without a z-index of their own.
     for (std::size_t i = 0; i < extraMarkers_.size(); ++i) {
@@ -969,8 +981,8 @@ void TileMapView::layOutMarkerLayer(qreal scale)
     for (std::size_t i = 0; i < clusterMarkers_.size(); ++i)
         if (clusterMarkers_[i].onMap)
             add(mercator::project(clusterMarkers_[i].position), 32, i, EntryKind::cluster);
-    for (std::size_t i = 0; i < models_.size(); ++i)
-        if (!hidden_[i] && models_[i].hasCoordinate())
+    for (std::size_t i = 0; i < models_->size(); ++i)
+        if (!hidden_[i] && (*models_)[i].hasCoordinate())
             add(unitPoints_[i], unitReach(i), i, EntryKind::unit);
     layerClusters_ = clusterMarkers_;
     indexHits();
@@ -1059,7 +1071,7 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
         case 0:
             return images.caption.get();
         case 1:
-            return selectedUnit_ && models_[entry.index].id == *selectedUnit_ ? &sprites_.selectionSprite(scale)
+            return selectedUnit_ && (*models_)[entry.index].id == *selectedUnit_ ? &sprites_.selectionSprite(scale)
                                                                               : nullptr;
         case 2:
             return images.arrow.get();
@@ -1312,7 +1324,7 @@ bool TileMapView::completeCaptions(qreal scale)
                 onCaptionless = captionlessTiles_.contains(tileKey(tx, ty));
         if (!onCaptionless)
             continue;
-        const std::optional<std::string>& title = models_[entry.index].title;
+        const std::optional<std::string>& title = (*models_)[entry.index].title;
         if (!title)
             continue;
         if (!sprites_.hasCaption(*title, scale) && !mayDrawCaption())
@@ -1398,8 +1410,8 @@ void TileMapView::paintEvent(QPaintEvent*)
     paintMap(painter, devicePixelRatioF());
     imagesBounded_ = false;
     // The first drawing of a new number of units, for the whole app's measurements.
-    if (models_.size() != shownUnitsLogged_) {
-        shownUnitsLogged_ = models_.size();
+    if (models_->size() != shownUnitsLogged_) {
+        shownUnitsLogged_ = models_->size();
         spdlog::info("map: {} units shown", shownUnitsLogged_);
     }
     // Only while a reader listens: the markers in view are compared with what it was told.
@@ -1630,7 +1642,7 @@ void TileMapView::handleTap(const QPointF& point)
             tap.position = cluster.position;
         } else {
             const auto found = modelIndex_.find(entry.unitId);
-            if (found == modelIndex_.end() || !models_[found->second].hasCoordinate())
+            if (found == modelIndex_.end() || !(*models_)[found->second].hasCoordinate())
                 continue;
             const UnitMarkerImages& images = spriteFor(found->second, layerScale_);
             QRectF rect;
@@ -1640,7 +1652,7 @@ void TileMapView::handleTap(const QPointF& point)
                 rect |= rectOf(*images.body, entry);
             if (!rect.contains(inFrame))
                 continue;
-            const MarkerViewModel& model = models_[found->second];
+            const MarkerViewModel& model = (*models_)[found->second];
             tap.unitId = model.id;
             tap.position = {*model.latitude, *model.longitude};
         }
@@ -1680,7 +1692,7 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
             area = QRectF(at - QPointF(12, 12), QSizeF(24, 24));
         if (!view.intersects(area))
             continue;
-        const MarkerViewModel& model = models_[found->second];
+        const MarkerViewModel& model = (*models_)[found->second];
         QString name = QString::fromStdString(model.title.value_or(std::string()));
         if (model.stateImage && model.stateImage->kind != MarkerImage::Kind::named) {
             const QString& state = model.stateImage->kind == MarkerImage::Kind::movingState ? movingText_ : parkedText_;
@@ -1707,9 +1719,9 @@ void TileMapView::openCluster(std::uint64_t clusterId)
 void TileMapView::openUnit(std::int64_t id)
 {
     const auto found = modelIndex_.find(id);
-    if (found == modelIndex_.end() || !models_[found->second].hasCoordinate())
+    if (found == modelIndex_.end() || !(*models_)[found->second].hasCoordinate())
         return;
-    const MarkerViewModel& model = models_[found->second];
+    const MarkerViewModel& model = (*models_)[found->second];
     MarkerTap tap;
     tap.unitId = model.id;
     tap.position = {*model.latitude, *model.longitude};

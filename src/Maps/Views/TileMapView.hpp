@@ -99,7 +99,7 @@ public:
     float currentZoom() const override { return static_cast<float>(camera_.zoom()); }
     void moveCamera(const Coordinate& target, std::optional<double> zoom, bool animated) override;
     void fitBounds(const CoordinateBounds& bounds, double padding) override;
-    void setUnitMarkers(const std::vector<MarkerViewModel>& models) override { setViewModels(models); }
+    void setUnitMarkers(std::shared_ptr<const std::vector<MarkerViewModel>> models) override;
     void setHiddenUnits(std::vector<std::int64_t> ids) override;
     void setClusterMarkers(const std::vector<ClusterMarker>& clusters) override;
     void setExtraMarkers(const std::vector<MarkerViewModel>& markers) override;
@@ -129,7 +129,8 @@ public:
     QPointF point(const Coordinate& coordinate) const;
 
     // Markers. A marker image is drawn again only when `isImageDifferent` or its caption
-    // says so, or when forced.
+    // says so, or when forced. Models set here are the view's own, which `updateUnitMarker`
+    // changes; those a marker layer shares it has changed already.
     void setViewModels(std::vector<MarkerViewModel> models);
     void updateUnitMarker(const MarkerViewModel& model, bool force) override;
     void setTitlesVisible(bool visible) override;
@@ -326,7 +327,8 @@ private:
     Point animationFrom_, animationTo_;
     double animationFromZoom_ = 0, animationToZoom_ = 0;
 
-    std::vector<MarkerViewModel> models_;
+    std::shared_ptr<const std::vector<MarkerViewModel>> models_ = std::make_shared<std::vector<MarkerViewModel>>();
+    std::shared_ptr<std::vector<MarkerViewModel>> ownModels_; // models_, when they are the view's own
     std::unordered_map<std::int64_t, std::size_t> modelIndex_;
     std::vector<Sprite> markerSprites_; // by model; none drawn yet where the scale is 0
     std::vector<Point> unitPoints_;     // by model, on the unit square; NaN without a place
