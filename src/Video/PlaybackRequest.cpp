@@ -229,6 +229,7 @@ void PlaybackRequestModel::didRequest()
     }
     stopWaiting();
     const auto generation = generation_;
+    earlierReport_.reset();
     requestStart_ = startDate_;
     requestEnd_ = requestedEndDate_;
     requestChannel_ = selectedCamera_->id;
@@ -243,12 +244,18 @@ void PlaybackRequestModel::didRequest()
         dependencies_.storage->observeUnitObject(
             unitId_, {Unit::Observed::customProps},
             [weak, main, generation](const ItemChange<Unit>& change) {
-                if (change.kind == ItemChange<Unit>::Kind::initial)
+                using Kind = ItemChange<Unit>::Kind;
+                // Every change of the unit comes (a move, a new address); only the custom
+                // properties can hold the report.
+                if (change.kind == Kind::change &&
+                    std::find(change.keys.begin(), change.keys.end(), Unit::Observed::customProps) ==
+                        change.keys.end())
                     return;
-                const bool gone = change.kind != ItemChange<Unit>::Kind::change;
-                main->async([weak, generation, unit = change.value, gone] {
+                const bool initial = change.kind == Kind::initial;
+                const bool gone = !initial && change.kind != Kind::change;
+                main->async([weak, generation, unit = change.value, initial, gone] {
                     if (auto self = weak.lock())
-                        self->handleUnit(generation, unit, gone);
+                        self->handleUnit(generation, unit, initial, gone);
                 });
             },
             [weak, main, generation](DataStorageUpdateToken token) {
@@ -299,21 +306,29 @@ void PlaybackRequestModel::handleCommand(std::uint64_t generation, const std::op
     timer_->resume();
 }
 
-void PlaybackRequestModel::handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool gone)
+void PlaybackRequestModel::handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool initial,
+                                      bool gone)
 {
     if (generation != generation_ || state_ != PlaybackRequestState::loading)
         return;
-    if (gone || !unit) {
+    if (gone || (!initial && !unit)) {
         stopWaiting();
         publish(PlaybackRequestState::emptyList);
         return;
     }
-    if (!unit->customProps)
+    const CustomProp* prop = nullptr;
+    if (unit && unit->customProps)
+        for (const auto& p : *unit->customProps)
+            if (p.name == timelineProperty)
+                prop = &p;
+    // What the property held as the observation began is an earlier request's report. A text
+    // that does not read has no period to tell it apart: read again on a change of another
+    // custom property, it would fail this request too.
+    if (initial) {
+        earlierReport_ = prop ? std::optional(prop->value) : std::nullopt;
         return;
-    const auto& props = *unit->customProps;
-    const auto prop =
-        std::find_if(props.begin(), props.end(), [](const CustomProp& p) { return p.name == timelineProperty; });
-    if (prop == props.end())
+    }
+    if (!prop || prop->value == earlierReport_)
         return;
     auto report = readVideoTimeline(prop->value, requestStart_, requestEnd_, requestChannel_);
     switch (report.kind) {

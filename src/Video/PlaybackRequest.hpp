@@ -145,7 +145,8 @@ private:
     void publish(PlaybackRequestState state);
     void stopWaiting();
     void handleCommand(std::uint64_t generation, const std::optional<NetworkServiceError>& error);
-    void handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool gone);
+    // `initial`: what the observation read first; `gone`: the unit was deleted or its reading failed.
+    void handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool initial, bool gone);
     void showNoData();
 
     const PlaybackRequestDependencies dependencies_;
@@ -164,6 +165,8 @@ private:
     double requestStart_ = 0;
     double requestEnd_ = 0;
     std::int64_t requestChannel_ = 0;
+    // The report property's text as the pending request's observation began.
+    std::optional<std::string> earlierReport_;
     std::unique_ptr<DispatchTimer> timer_;
     std::shared_ptr<ObservationToken> observation_;
     StateHandler stateHandler_;

@@ -260,6 +260,37 @@ TEST_F(PlaybackRequestTest, FailuresShowAnErrorAndLeavingDropsThePendingRequest)
     }
 }
 
+TEST_F(PlaybackRequestTest, TheNextRequestWaitsForItsOwnReportAfterAnUnreadableOne)
+{
+    sim.setVideoTimelineReports(sim::FleetServer::VideoTimelineReports::unreadable, 1);
+    auto model = makeModel();
+    model->didRequest();
+    ASSERT_TRUE(settle(*model));
+    ASSERT_EQ(model->state(), RequestState::error);
+    const auto unreadable = storedReport();
+
+    // While the device takes its time, the unit changes, its custom properties too; the earlier
+    // report stays in the store.
+    sim.setVideoTimelineReports(sim::FleetServer::VideoTimelineReports::recorded, 8);
+    model->didRequest();
+    ASSERT_TRUE(main->pumpUntil([&] { return sim.requests("unit/send_cmd").size() == 2; }, 30s));
+    for (int change = 0; change < 5; ++change) {
+        ASSERT_TRUE(storage->renameUnit(u0, "Renamed " + std::to_string(change)));
+        // Once written, the store's observers hear of it on the result thread, which then
+        // passes it to the main queue: past this round trip the model has seen the change.
+        bool heard = false;
+        storage->updateItem(u0, {{"fleet_note", std::to_string(change)}}, [&](bool) {
+            DataStorage::resultThread()->async([&] { main->async([&] { heard = true; }); });
+        });
+        ASSERT_TRUE(main->pumpUntil([&] { return heard; }, 10s));
+        ASSERT_EQ(storedReport(), unreadable);
+        ASSERT_EQ(model->state(), RequestState::loading) << "change " << change;
+    }
+    ASSERT_TRUE(settle(*model));
+    EXPECT_EQ(model->state(), RequestState::success);
+    EXPECT_EQ(resolutions, (std::vector<bool>{false, true}));
+}
+
 TEST_F(PlaybackRequestTest, APeriodStartingAfterNowIsRefusedWithoutSending)
 {
     auto model = makeModel();
