@@ -139,16 +139,22 @@ TEST_F(ViewControllers, AnAnimatedPushSlidesInFromTheRightAndAPopWaitsForIt)
     auto a = screen("A");
     auto b = screen("B");
     navigation->setViewControllers({a});
+    // The slide's time in the test's hand: on a loaded machine 60 ms of wall time may be the
+    // whole slide, or no frame of it.
+    test::AnimationClock clock;
     navigation->pushViewController(b, true);
     ASSERT_TRUE(navigation->isTransitioning());
-    test::spin(60);
+    clock.advance(60);
     EXPECT_GT(b->view()->x(), 0);
     EXPECT_LT(a->view()->x(), 0);
     navigation->popViewController(true);
     EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the pop waits for the push";
-    ASSERT_TRUE(
-        test::waitFor([&] { return !navigation->isTransitioning() && navigation->viewControllers().size() == 1; }));
-    ASSERT_TRUE(test::waitFor([&] { return !navigation->isTransitioning(); }));
+    // The push's end starts the pop's slide.
+    for (int step = 0; step < 40 && (navigation->isTransitioning() || navigation->viewControllers().size() != 1);
+         ++step)
+        clock.advance(50);
+    ASSERT_FALSE(navigation->isTransitioning());
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(a->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(a->view()->isVisible());
     EXPECT_FALSE(b->isViewLoaded() && b->view()->isVisible());
