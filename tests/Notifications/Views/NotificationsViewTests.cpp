@@ -364,7 +364,8 @@ protected:
             text += "The driver reported a warning light on the dashboard and stopped at the next safe place. ";
         return text;
     }
-    void waitOutTheAnimation() { QTest::qWait(NotificationDetailsViewController::animationMs + 150); }
+    // Until the panel stops moving: on a loaded machine the slide outlasts its own time.
+    void waitOutTheAnimation() { ASSERT_TRUE(QTest::qWaitFor([&] { return !details->isMoving(); }, 5000)); }
     // The point of a text position in the message's viewport.
     QPoint pointOf(const QString& part)
     {
