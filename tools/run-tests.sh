@@ -15,11 +15,28 @@ python3 tools/check-layers.py
 cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
 
+# The libFuzzer targets build while the tests run, at the lowest priority: the tests spend
+# most of their time waiting (on the simulated servers, polls, timers and animations), and the
+# build takes only the processor time they leave. One after the other, the two took some nine
+# minutes more on two cores. Its output goes to a file, so that the tests' stays readable.
+cmake --preset fuzz
+fuzz_log=build/fuzz/build.log
+nice -n 19 cmake --build --preset fuzz -j"$(nproc)" >"$fuzz_log" 2>&1 &
+fuzz_build=$!
+
+tests=0
+bash tools/headless.sh ctest --preset ci -j"$(nproc)" 2>&1 | tee build/ci/tests.log || tests=$?
+
+if ! wait "$fuzz_build"; then
+  tail -n 60 "$fuzz_log"
+  echo "run-tests.sh: the fuzz build failed (the whole log: $fuzz_log)" >&2
+  exit 1
+fi
 # A brief run of every libFuzzer target from a copy of its seed corpus, so the tree stays
 # clean; a crash fails the script and leaves its input under build/fuzz/artifacts.
-cmake --preset fuzz
-cmake --build --preset fuzz -j"$(nproc)"
 bash tools/fuzz.sh --seconds 2 --jobs "$(nproc)"
 
-# The tests run last, so that ctest's summary closes the output.
-bash tools/headless.sh ctest --preset ci -j"$(nproc)"
+# ctest's summary (and the list of failed tests) closes the output.
+echo
+sed -n '/tests passed, /,$p' build/ci/tests.log
+exit "$tests"
