@@ -176,6 +176,28 @@ protected:
         QTest::keyClick(list, Qt::Key_Return);
         return screenOnTop<UnitVideoFilesViewController>();
     }
+    // The clips are seconds long and may end during a wait (then they wait at their start):
+    // played again, as a user would, until `done`.
+    bool playingUntil(UnitVideoFilesViewController& files, const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!files.fullScreen() && !files.model()->isPlaying())
+                    files.playTapped();
+                return done();
+            },
+            longWait);
+    }
+    bool playingUntil(FullScreenVideoFileViewController& full, const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (full.state() == FullScreenVideoFileViewController::State::stop)
+                    full.playTapped();
+                return done();
+            },
+            longWait);
+    }
     // The map module shows the follower's unit, moved to `moment` (within a second), with its
     // marker there.
     static bool showsTheMoment(VideoUnitMap* map, const PlaybackMapFollower& follower, double moment)
@@ -283,7 +305,7 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
             return std::all_of(visible.begin(), visible.end(), [](const auto& file) { return file->durationKnown; });
         },
         longWait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->playedTime() > 0.5; }, longWait));
+    ASSERT_TRUE(playingUntil(*files, [&] { return files->model()->playedTime() > 0.5; }));
     shoot("video-files-side-by-side.png", {1280, 800});
 
     // Return on the second tile opens it full screen with its own player; playing, no restart.
@@ -296,7 +318,7 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     EXPECT_EQ(full->player().get(), handed);
     EXPECT_FALSE(tiles[1]->player());
     const int before = full->framesShown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return full->framesShown() > before + 10; }, longWait));
+    ASSERT_TRUE(playingUntil(*full, [&] { return full->framesShown() > before + 10; }));
     EXPECT_TRUE(full->isPlaying());
     EXPECT_TRUE(showsAPicture(*full->view()));
     shoot("video-files-full-screen.png", {1280, 800});
@@ -305,7 +327,7 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->fullScreen(); }, 5000));
     EXPECT_EQ(tiles[1]->player().get(), handed);
     const int back = tiles[1]->framesShown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[1]->framesShown() > back + 5; }, longWait));
+    ASSERT_TRUE(playingUntil(*files, [&] { return tiles[1]->framesShown() > back + 5; }));
 
     // The camera panel: the second camera off, Done; its tile goes, the first keeps its player.
     const QMediaPlayer* first = tiles[0]->player().get();
@@ -403,13 +425,10 @@ TEST_F(VideoFilesEndToEndTest, TheMapFollowsThePlayedMomentAndNoCameraDimsTheBar
 
     // Playing: the map moves with the moment played.
     QTest::mouseClick(files->playButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->playedTime() > 2; }, longWait));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return files->model()->playedTime() > 2 &&
-                   showsTheMoment(files->map(), *files->mapFollower(), files->model()->playedMoment());
-        },
-        5000));
+    ASSERT_TRUE(playingUntil(*files, [&] {
+        return files->model()->playedTime() > 2 &&
+               showsTheMoment(files->map(), *files->mapFollower(), files->model()->playedMoment());
+    }));
     shoot("video-files-map.png", {1280, 800});
 
     // Full screen: its floating map opens once its messages came and follows its player.
@@ -421,15 +440,12 @@ TEST_F(VideoFilesEndToEndTest, TheMapFollowsThePlayedMomentAndNoCameraDimsTheBar
     ASSERT_TRUE(QTest::qWaitFor([&] { return (full = files->fullScreen()) && full->view()->isVisible(); }, 5000));
     ASSERT_TRUE(full->mapArea());
     ASSERT_TRUE(QTest::qWaitFor([&] { return full->mapArea()->isMapShown(); }, longWait));
-    if (!full->isPlaying())
-        full->playTapped();
+    // A second away from the moment it opened at (on, or back at the start after the end).
     const double from = full->playedMoment();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return full->playedMoment() > from + 1 &&
-                   showsTheMoment(full->mapArea()->map(), *full->mapFollower(), full->playedMoment());
-        },
-        longWait));
+    ASSERT_TRUE(playingUntil(*full, [&] {
+        const double moment = full->playedMoment();
+        return std::abs(moment - from) > 1 && showsTheMoment(full->mapArea()->map(), *full->mapFollower(), moment);
+    }));
     EXPECT_TRUE(full->mapArea()->map()->view()->isVisible());
     shoot("video-files-full-screen-map.png", {1280, 800});
     // The map button hides it; M shows it again.

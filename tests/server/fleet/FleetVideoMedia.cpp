@@ -122,9 +122,11 @@ bool VideoMedia::make(const std::string& pipeline) const
 {
     if (folder_.empty())
         return false;
-    // The names are the server's own (digits and letters), never a client's.
-    const std::string command =
-        "cd '" + folder_.string() + "' && timeout 120 gst-launch-1.0 -q " + pipeline + " >/dev/null 2>&1";
+    // The names are the server's own (digits and letters), never a client's. The shell gives way
+    // to the encoder with no output of the server's: an encoder still running when the server is
+    // stopped holds no pipe of whoever started the server (a test runner waits for those).
+    const std::string command = "cd '" + folder_.string() + "' && exec timeout 120 gst-launch-1.0 -q " + pipeline +
+                                " </dev/null >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
