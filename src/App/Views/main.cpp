@@ -179,13 +179,14 @@ int main(int argc, char* argv[])
         help.parser.process(core); // prints and ends the program
         return 0;
     }
-    // The window composes through OpenGL, ready for the web sign-in page. Where that is the
-    // software renderer (no GPU: a virtual machine, a remote or virtual display) it starts two
-    // threads per core, which a window that only blits its picture does not need; the page
-    // draws in a process of its own. A value the user set is kept.
+    // OpenGL is probed at the start, and with a GPU the window composes through it, ready for
+    // the web sign-in page. Where it is the software renderer (no GPU: a virtual machine, a
+    // remote or virtual display) it starts two threads per core, which the probe does not
+    // need; the pages then draw in software (below). A value the user set is kept.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "0");
     QApplication app(argc, argv);
+    fleet::MainWindow::chooseWebPageRenderer();
     // The pool in which Qt scales and converts large images (the map's tiles and markers): a
     // few threads, gone when idle, not one per core kept half a minute after each poll.
     QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, QThread::idealThreadCount()));

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QWidget>
 
@@ -23,8 +25,9 @@ MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent
     // A window that gains a child drawn through the GPU (the web sign-in page) after Qt made
     // its native window has that window made anew: it vanishes and comes back re-centred. A
     // hidden such child from the start has it made once, ready for one. A platform without
-    // OpenGL (offscreen) has no such children and needs none.
-    if (QOpenGLContext probe; probe.create()) {
+    // OpenGL (offscreen), or one whose web pages draw in software, has no such children and
+    // needs none.
+    if (QOpenGLContext probe; !webPagesDrawInSoftware() && probe.create()) {
         auto* gpuReady = new QOpenGLWidget(this);
         gpuReady->setObjectName(QStringLiteral("gpuReady"));
         gpuReady->setAttribute(Qt::WA_DontShowOnScreen);
@@ -38,6 +41,31 @@ MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent
     // Presses reach the widget under the pointer, not the window: the window watches them
     // on their way.
     qApp->installEventFilter(this);
+}
+
+void MainWindow::chooseWebPageRenderer()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    QOpenGLContext context;
+    if (!context.create())
+        return;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return;
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    context.doneCurrent();
+    if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("software") ||
+        renderer.contains("swiftshader"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+bool MainWindow::webPagesDrawInSoftware()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -21,6 +21,16 @@ public:
     static constexpr int defaultHeight = 844;
 
     explicit MainWindow(const Theme& theme, QWidget* parent = nullptr);
+
+    // Where OpenGL is only the software renderer (no GPU: a virtual machine, a remote or
+    // virtual display), has Qt Quick draw the web pages in software: they are then plain
+    // children, and the window never composes through OpenGL, which on that renderer is a
+    // pass over the whole window on the main thread at every repaint. Called on the main
+    // thread once the application is made, before the first window; a Qt Quick renderer the
+    // user chose (QT_QUICK_BACKEND) is kept.
+    static void chooseWebPageRenderer();
+    // Whether the web pages draw in software (chosen above, or by the user).
+    static bool webPagesDrawInSoftware();
     ~MainWindow() override;
 
     void setRootViewController(std::shared_ptr<ViewController> controller);
