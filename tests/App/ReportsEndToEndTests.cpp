@@ -144,6 +144,18 @@ protected:
             << "no banner came";
         return shown;
     }
+    // Until no banner shows and the run button takes a run again.
+    bool readyAgain(ReportsViewController& screen)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (auto* banner : screen.view()->findChildren<ResultView*>())
+                    if (banner->isVisible())
+                        return false;
+                return !services->isReportRunning() && screen.executeButton()->isEnabled();
+            },
+            longWait);
+    }
 };
 
 TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
@@ -259,16 +271,16 @@ TEST_F(ReportsEndToEndTest, AFailingRunAnOddExportAndASlowRunSayWhatHappens)
     // An export that is no PDF (a proxy's page): nothing is saved, and the run can go again.
     ASSERT_TRUE(
         simControl("POST", "/sim/fault", Json{{"op", "report/export_result"}, {"kind", "garbage"}, {"count", 1}}));
-    QTest::qWait(3500); // the first banner leaves
+    ASSERT_TRUE(readyAgain(*screen)) << "the first banner leaves";
     execute(*screen);
     EXPECT_FALSE(bannerOf(screen).isEmpty());
+    ASSERT_TRUE(readyAgain(*screen)) << "the second banner leaves";
     EXPECT_FALSE(services->reportFiles()->lastFile());
     EXPECT_FALSE(top()->presentedViewController());
 
     // A slow run shows the veil and still ends in the report.
     ASSERT_TRUE(simControl("POST", "/sim/fault",
                            Json{{"op", "report/exec_report"}, {"kind", "slow"}, {"delayMs", 1500}, {"count", 1}}));
-    QTest::qWait(3500);
     execute(*screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loadingView && screen->loadingView->isVisible(); }, 5000));
     EXPECT_TRUE(services->isReportRunning());
