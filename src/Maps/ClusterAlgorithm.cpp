@@ -3,6 +3,7 @@
 #include "Maps/MarkerViewModel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -406,6 +407,7 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
     if (resultsValid_ && resultsZoom_ == discreteZoom)
         return results_;
     results_.entries_.clear();
+    results_.items_ = &items_;
     resultsValid_ = true;
     resultsZoom_ = discreteZoom;
     if (items_.empty()) {
@@ -431,18 +433,19 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
 void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 {
     const auto n = static_cast<std::uint32_t>(items_.size());
-    // A found item always has a distance, so "visited" is a finite distance; an infinite
-    // one is never less than another.
-    constexpr double notFound = std::numeric_limits<double>::infinity();
-    distanceOf_.assign(n, notFound);
+    // An item not found yet is infinitely far: any centre that finds it takes it.
+    distanceOf_.assign(n, std::numeric_limits<double>::infinity());
     clusterOf_.assign(n, none);
+    visitedBits_.assign((n + 63) / 64, 0);
     clusterCentres_.clear();
     double* distance = distanceOf_.data();
     std::uint32_t* clusterOf = clusterOf_.data();
+    std::uint64_t* visited = visitedBits_.data();
     const Point* points = cellPoints_.data();
+    const std::uint32_t* slotOf = cellSlot_.data();
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t centre = cellSlot_[i];
-        if (distance[centre] != notFound)
+        const std::uint32_t centre = slotOf[i];
+        if (visited[centre / 64] >> (centre % 64) & 1)
             continue;
         // One pass over the cells of the square: every item inside is found and goes to this
         // centre unless it is nearer to its own, a tie moving it. Without branches, as the
@@ -451,20 +454,40 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         const double x = points[centre].x, y = points[centre].y;
         const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
         std::uint32_t count = 0;
-        forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
+        // The scan takes its values by copy and counts on its own: what it reached through
+        // references might be written by the stores to the arrays, so the compiler would read
+        // them anew and keep the count in memory at every item.
+        auto scan = [&count, points, distance, clusterOf, visited, cluster, x, y, minX, maxX, minY,
+                     maxY](std::uint32_t begin, std::uint32_t end) {
+            // The found bits are gathered a word at a time: a store to the same word at every
+            // item would make each wait for the last.
+            std::uint64_t found = 0;
+            std::uint32_t inRun = 0;
             for (std::uint32_t k = begin; k < end; ++k) {
                 const Point p = points[k];
                 const bool inside = (minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY);
                 const double dx = p.x - x, dy = p.y - y;
                 const double d = dx * dx + dy * dy;
                 const bool take = inside & !(distance[k] < d);
-                distance[k] = take ? d : distance[k];
-                clusterOf[k] = take ? cluster : clusterOf[k];
-                count += static_cast<std::uint32_t>(inside);
+                // Selected by masks: a conditional move of a double is a branch to the compiler.
+                const std::uint64_t mask = -static_cast<std::uint64_t>(take);
+                const auto had = std::bit_cast<std::uint64_t>(distance[k]);
+                distance[k] = std::bit_cast<double>(had ^ ((had ^ std::bit_cast<std::uint64_t>(d)) & mask));
+                clusterOf[k] ^= (clusterOf[k] ^ cluster) & static_cast<std::uint32_t>(mask);
+                found |= static_cast<std::uint64_t>(inside) << (k % 64);
+                inRun += static_cast<std::uint32_t>(inside);
+                if (k % 64 == 63) {
+                    visited[k / 64] |= found;
+                    found = 0;
+                }
             }
-        });
+            if (end % 64 != 0)
+                visited[(end - 1) / 64] |= found;
+            count += inRun;
+        };
+        forEachRange(minX, maxX, minY, maxY, scan);
         if (count == 1) {
-            clusterOf[centre] = none; // a single, in no cluster; its distance 0 marks it visited
+            clusterOf[centre] = none; // a single, in no cluster
             continue;
         }
         clusterCentres_.push_back(i);
@@ -486,13 +509,17 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         clusterFill_[c] = written;
         written += count;
     }
+    std::uint32_t* members = results_.members_.data();
+    std::uint32_t* fill = clusterFill_.data();
+    constexpr std::uint32_t ahead = 16; // each item's cluster is read in no order: ask early
     for (std::uint32_t i = 0; i < n; ++i) {
-        const ClusterItem& item = items_[i];
-        if (const std::uint32_t c = clusterOf_[cellSlot_[i]]; c != none) {
-            results_.members_[clusterFill_[c]++] = item;
+        if (i + ahead < n)
+            __builtin_prefetch(clusterOf + slotOf[i + ahead]);
+        if (const std::uint32_t c = clusterOf[slotOf[i]]; c != none) {
+            members[fill[c]++] = i;
         } else {
-            results_.entries_.push_back({item.unitId, item.position, false, written, 1});
-            results_.members_[written++] = item;
+            results_.entries_.push_back({items_[i].unitId, items_[i].position, false, written, 1});
+            members[written++] = i;
         }
     }
 }
@@ -569,13 +596,13 @@ void NonHierarchicalDistanceBasedAlgorithm::groupSharedIds(double half)
         entry.begin = written;
         for (std::uint32_t m = run.begin; m < run.end; ++m)
             if (members_[m] != none)
-                results_.members_[written++] = items_[cellItems_[members_[m]]];
+                results_.members_[written++] = cellItems_[members_[m]];
         entry.count = written - entry.begin;
         results_.entries_.push_back(entry);
     }
     for (std::uint32_t single : singles_) {
         results_.entries_.push_back({items_[single].unitId, items_[single].position, false, written, 1});
-        results_.members_[written++] = items_[single];
+        results_.members_[written++] = single;
     }
     results_.members_.resize(written);
 }

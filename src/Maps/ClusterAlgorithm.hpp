@@ -2,6 +2,7 @@
 
 #include "Maps/MapTypes.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +20,8 @@ struct ClusterItem {
 
 // The results of one grouping: each a single unit or a cluster started at one unit, the
 // clusters first (in the order they were started), then the singles (in the item order).
+// They name the algorithm's items by their place in its list, so they are valid while the
+// algorithm and its items are.
 class ClusterResults {
 public:
     struct Entry {
@@ -29,20 +32,59 @@ public:
         std::uint32_t count = 0;
     };
 
+    // The items of an entry, in the item order.
+    class Members {
+    public:
+        class Iterator {
+        public:
+            using value_type = ClusterItem;
+            using difference_type = std::ptrdiff_t;
+            const ClusterItem& operator*() const { return (*items_)[*at_]; }
+            Iterator& operator++()
+            {
+                ++at_;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator was = *this;
+                ++at_;
+                return was;
+            }
+            friend bool operator==(const Iterator&, const Iterator&) = default;
+
+        private:
+            friend class Members;
+            Iterator(const std::vector<ClusterItem>* items, const std::uint32_t* at) : items_(items), at_(at) {}
+            const std::vector<ClusterItem>* items_ = nullptr;
+            const std::uint32_t* at_ = nullptr;
+        };
+        Iterator begin() const { return {items_, indices_.data()}; }
+        Iterator end() const { return {items_, indices_.data() + indices_.size()}; }
+        std::size_t size() const { return indices_.size(); }
+
+    private:
+        friend class ClusterResults;
+        Members(const std::vector<ClusterItem>* items, std::span<const std::uint32_t> indices)
+            : items_(items), indices_(indices)
+        {
+        }
+        const std::vector<ClusterItem>* items_;
+        std::span<const std::uint32_t> indices_;
+    };
+
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const Entry& operator[](std::size_t index) const { return entries_[index]; }
     const std::vector<Entry>& entries() const { return entries_; }
     // The units of an entry; a cluster may end with only the unit it started from.
-    std::span<const ClusterItem> items(const Entry& entry) const
-    {
-        return {members_.data() + entry.begin, entry.count};
-    }
+    Members items(const Entry& entry) const { return {items_, {members_.data() + entry.begin, entry.count}}; }
 
 private:
     friend class NonHierarchicalDistanceBasedAlgorithm;
     std::vector<Entry> entries_;
-    std::vector<ClusterItem> members_;
+    std::vector<std::uint32_t> members_; // places in `items_`
+    const std::vector<ClusterItem>* items_ = nullptr;
 };
 
 // Groups markers that stand within a distance that halves with every zoom level, on
@@ -67,7 +109,8 @@ public:
     const std::vector<ClusterItem>& items() const { return items_; }
 
     // The zoom must be finite; 14.99 groups as 14 does. The results stay valid until the
-    // next call (their buffers are reused, so a regrouping allocates nothing new).
+    // next call or a change of the items (their buffers are reused, so a regrouping
+    // allocates nothing new).
     const ClusterResults& clusters(float zoom);
 
     // Zoom levels up to this one group over an order of the items kept between regroupings.
@@ -129,9 +172,10 @@ private:
     };
     std::vector<CellRun> cellRuns_; // the block of the zoom's cells, row by row
 
-    // The grouping, by slot: the squared distance to the centre (negative: not found yet)
-    // and the cluster.
+    // The grouping, by slot: the squared distance to the centre (not found yet: infinite, or
+    // negative where ids are shared) and the cluster.
     std::vector<double> distanceOf_;
+    std::vector<std::uint64_t> visitedBits_; // by slot: found by a search
     std::vector<std::uint32_t> clusterOf_;
     std::vector<std::uint32_t> clusterCentres_; // item of each cluster's centre
     std::vector<std::uint32_t> clusterFill_;
