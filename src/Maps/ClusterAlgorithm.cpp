@@ -60,7 +60,27 @@ std::uint64_t spreadBits(std::uint32_t value)
     return x;
 }
 
+// The place of a coordinate's finest cell on the curve; false far outside the world, where
+// the cells would not fit in 31 bits.
+bool orderKey(const Coordinate& place, double perDegree, std::uint64_t& key)
+{
+    const double cx = std::floor(place.longitude * perDegree);
+    const double cy = std::floor(place.latitude * perDegree);
+    constexpr double limit = 1 << 30;
+    constexpr std::int64_t offset = std::int64_t(1) << 30;
+    if (!(std::abs(cx) < limit && std::abs(cy) < limit))
+        return false;
+    key = spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cx) + offset)) |
+          (spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cy) + offset)) << 1);
+    return true;
+}
+
 } // namespace
+
+double NonHierarchicalDistanceBasedAlgorithm::orderCellsPerDegree()
+{
+    return denseCellsPerSpan / span(static_cast<float>(orderedZoomLimit));
+}
 
 double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 {
@@ -70,6 +90,14 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
+    keptOrder_ = orderValid_ && orderUsable_;
+    if (keptOrder_) {
+        previousItems_.swap(items_);
+        previousIdsChecked_ = idsChecked_;
+        previousHasDuplicateIds_ = hasDuplicateIds_;
+        previousResultsValid_ = resultsValid_;
+        previousResultsZoom_ = resultsZoom_;
+    }
     items_.clear();
     minPlace_ = maxPlace_ = {};
     idsChecked_ = false;
@@ -156,20 +184,14 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
     const std::size_t n = items_.size();
     orderValid_ = true;
     orderUsable_ = false;
-    const double perDegree = denseCellsPerSpan / span(static_cast<float>(orderedZoomLimit));
-    constexpr double limit = 1 << 30;
-    constexpr std::int64_t offset = std::int64_t(1) << 30;
+    const double perDegree = orderCellsPerDegree();
     orderKeys_.resize(n);
     orderScratchKeys_.resize(n);
     orderScratchItems_.resize(n);
     cellItems_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double cx = std::floor(items_[i].position.longitude * perDegree);
-        const double cy = std::floor(items_[i].position.latitude * perDegree);
-        if (!(std::abs(cx) < limit && std::abs(cy) < limit))
+        if (!orderKey(items_[i].position, perDegree, orderKeys_[i]))
             return; // far outside the world: the cells of the zoom's own grid serve
-        orderKeys_[i] = spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cx) + offset)) |
-                        (spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cy) + offset)) << 1);
         cellItems_[i] = static_cast<std::uint32_t>(i);
     }
     // Least significant digit first, 11 bits a pass; a pass whose digit is the same for every
@@ -214,6 +236,95 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
         orderCy_[k] = static_cast<std::int32_t>(std::floor(item.position.latitude * perDegree));
     }
     orderUsable_ = true;
+}
+
+// After a clearing and the same number of items again: the ids, when they are the same,
+// keep what was found of them, and the order is mended for the items that moved instead of
+// being sorted again. With no item moved the results of the last level stay too.
+void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
+{
+    keptOrder_ = false;
+    const std::size_t n = items_.size();
+    if (n != previousItems_.size())
+        return;
+    bool sameIds = true;
+    moved_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClusterItem& now = items_[i];
+        const ClusterItem& was = previousItems_[i];
+        sameIds &= now.unitId == was.unitId;
+        if (now.position.latitude != was.position.latitude || now.position.longitude != was.position.longitude)
+            moved_.push_back({0, static_cast<std::uint32_t>(i)});
+    }
+    if (sameIds) {
+        idsChecked_ = previousIdsChecked_;
+        hasDuplicateIds_ = previousHasDuplicateIds_;
+    }
+    if (moved_.empty()) {
+        orderValid_ = orderUsable_ = true;
+        if (sameIds) {
+            resultsValid_ = previousResultsValid_;
+            resultsZoom_ = previousResultsZoom_;
+        }
+        return;
+    }
+    // Past a quarter of the items moved, sorting them all costs no more.
+    if (moved_.size() <= n / 4 && mergeMoved(orderCellsPerDegree()))
+        orderValid_ = orderUsable_ = true;
+}
+
+// The moved items sorted on their own and merged into the kept order of the others; equal
+// keys in item order, as the full sort leaves them.
+bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
+{
+    const std::size_t n = items_.size();
+    isMoved_.assign(n, 0);
+    for (auto& [key, item] : moved_) {
+        if (!orderKey(items_[item].position, perDegree, key))
+            return false;
+        isMoved_[item] = 1;
+    }
+    std::sort(moved_.begin(), moved_.end());
+    orderScratchKeys_.resize(n);
+    orderScratchItems_.resize(n);
+    orderScratchPoints_.resize(n);
+    orderScratchCx_.resize(n);
+    orderScratchCy_.resize(n);
+    std::size_t out = 0, next = 0;
+    auto emitMoved = [&] {
+        const auto [key, item] = moved_[next++];
+        const Coordinate& place = items_[item].position;
+        orderScratchKeys_[out] = key;
+        orderScratchItems_[out] = item;
+        orderScratchPoints_[out] = {place.longitude, place.latitude};
+        orderScratchCx_[out] = static_cast<std::int32_t>(std::floor(place.longitude * perDegree));
+        orderScratchCy_[out] = static_cast<std::int32_t>(std::floor(place.latitude * perDegree));
+        ++out;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t item = cellItems_[k];
+        if (isMoved_[item])
+            continue;
+        const std::uint64_t key = orderKeys_[k];
+        while (next < moved_.size() && moved_[next] < std::pair(key, item))
+            emitMoved();
+        orderScratchKeys_[out] = key;
+        orderScratchItems_[out] = item;
+        orderScratchPoints_[out] = cellPoints_[k];
+        orderScratchCx_[out] = orderCx_[k];
+        orderScratchCy_[out] = orderCy_[k];
+        ++out;
+    }
+    while (next < moved_.size())
+        emitMoved();
+    orderKeys_.swap(orderScratchKeys_);
+    cellItems_.swap(orderScratchItems_);
+    cellPoints_.swap(orderScratchPoints_);
+    orderCx_.swap(orderScratchCx_);
+    orderCy_.swap(orderScratchCy_);
+    for (std::size_t k = 0; k < n; ++k)
+        cellSlot_[cellItems_[k]] = static_cast<std::uint32_t>(k);
+    return true;
 }
 
 // The block of the zoom's cells over the kept order: one pass finds each cell's run. False
@@ -404,6 +515,8 @@ std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre
 const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom)
 {
     const int discreteZoom = static_cast<int>(std::trunc(zoom));
+    if (keptOrder_)
+        reuseOrder();
     if (resultsValid_ && resultsZoom_ == discreteZoom)
         return results_;
     results_.entries_.clear();

@@ -117,9 +117,12 @@ public:
     static constexpr int orderedZoomLimit = 22;
 
 private:
+    static double orderCellsPerDegree();
     bool hasDuplicateIds();
     std::int64_t setCells(double cellsPerDegree);
     void buildOrder();
+    void reuseOrder();
+    bool mergeMoved(double perDegree);
     bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
     template <class Visit>
@@ -171,6 +174,18 @@ private:
         std::uint32_t end;
     };
     std::vector<CellRun> cellRuns_; // the block of the zoom's cells, row by row
+
+    // The items before the last clearing and the order kept for them: a regrouping over the
+    // same number of items sorts again only the items whose places changed.
+    bool keptOrder_ = false; // the order above is that of `previousItems_`
+    std::vector<ClusterItem> previousItems_;
+    bool previousIdsChecked_ = false, previousHasDuplicateIds_ = false;
+    bool previousResultsValid_ = false;
+    int previousResultsZoom_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> moved_; // order key and item
+    std::vector<char> isMoved_;                                  // by item
+    std::vector<Point> orderScratchPoints_;
+    std::vector<std::int32_t> orderScratchCx_, orderScratchCy_;
 
     // The grouping, by slot: the squared distance to the centre (not found yet: infinite, or
     // negative where ids are shared) and the cluster.

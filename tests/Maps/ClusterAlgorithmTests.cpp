@@ -300,6 +300,55 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
     }
 }
 
+// The marker layer gives the items anew after each position update; the order kept from the
+// last items is mended for those that moved. Whatever moved, the results are the full scan's.
+TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
+    std::vector<ClusterItem> items;
+    for (int t = 0; t < 8; ++t) {
+        const double lat = 45 + 5 * unit(random), lon = 5 + 10 * unit(random);
+        for (int u = 0; u < 60; ++u)
+            items.push_back(
+                {{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
+    }
+    items[7].unitId = items[8].unitId;
+    auto algorithm = filled(items);
+    const std::vector<float> zooms{9.f, 12.f, 9.f};
+    for (float zoom : zooms)
+        ASSERT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom));
+    struct Step {
+        const char* name;
+        int movedPercent;
+        bool newIds = false;  // every third unit's id changes too
+        bool oneMore = false; // an item added
+    };
+    const Step steps[] = {{"none moved", 0},
+                          {"a tenth moved", 10},
+                          {"a tenth moved, ids changed", 10, true},
+                          {"all moved", 100},
+                          {"one more item", 5, false, true},
+                          {"none moved again", 0},
+                          {"a fifth moved", 20}};
+    for (const Step& step : steps) {
+        for (ClusterItem& item : items)
+            if (unit(random) * 100 < step.movedPercent)
+                item.position = {item.position.latitude + spread(random) / 5,
+                                 item.position.longitude + spread(random) / 5};
+        if (step.newIds)
+            for (std::size_t i = 0; i < items.size(); i += 3)
+                items[i].unitId += 10000;
+        if (step.oneMore)
+            items.push_back({{46, 6}, 99999});
+        algorithm.clearItems();
+        for (const ClusterItem& item : items)
+            algorithm.addItem(item);
+        for (float zoom : zooms)
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << step.name << ", zoom " << zoom;
+    }
+}
+
 TEST(ClusterAlgorithm, EveryPlacedUnitIsInExactlyOneResult)
 {
     std::mt19937 random(7);
