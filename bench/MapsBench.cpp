@@ -136,21 +136,26 @@ private:
 
 // Grouping, the naive grid pass and the cell grid in one run, alternating between zoom 9 and
 // 10, for the ratios to the two (in this thread's processor time): `ratio` to the naive grid,
-// `cellRatio` to the cell grid, the fair one. `group` is timed before each pass.
+// `cellRatio` to the cell grid, the fair one. `group` is timed before each pass; the passes
+// take the fleets in turn, each pass the same fleet for all three.
 template <class Group>
-void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem>& items, Group&& group)
+void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector<ClusterItem>>& fleets, Group&& group)
 {
     CellGrid cells;
-    const auto points = projected(items);
+    std::vector<std::vector<Point>> points;
+    for (const auto& items : fleets)
+        points.push_back(projected(items));
     double ours = 0, naive = 0, grid = 0;
     float zoom = 9;
+    std::size_t pass = 0;
     for (auto _ : state) {
+        const std::size_t now = pass++ % fleets.size();
         const double a = threadSeconds();
-        benchmark::DoNotOptimize(group(zoom).size());
+        benchmark::DoNotOptimize(group(fleets[now], zoom).size());
         const double b = threadSeconds();
-        benchmark::DoNotOptimize(naiveGridPass(points, zoom));
+        benchmark::DoNotOptimize(naiveGridPass(points[now], zoom));
         const double c = threadSeconds();
-        benchmark::DoNotOptimize(cells.pass(items, zoom));
+        benchmark::DoNotOptimize(cells.pass(fleets[now], zoom));
         const double d = threadSeconds();
         ours += b - a;
         naive += c - b;
@@ -168,29 +173,45 @@ void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<ClusterItem
 // A zoom change: the items are those of the last regrouping.
 void ClusteringOverNaiveGrid(benchmark::State& state)
 {
-    const auto items = fleet(state.range(0));
+    const std::vector<std::vector<ClusterItem>> fleets{fleet(state.range(0))};
     NonHierarchicalDistanceBasedAlgorithm algorithm;
-    for (const auto& item : items)
+    for (const auto& item : fleets.front())
         algorithm.addItem(item);
-    timeAgainstNaiveGrid(state, items, [&](float zoom) -> const ClusterResults& { return algorithm.clusters(zoom); });
-}
-BENCHMARK(ClusteringOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-
-// A regrouping after the units' places changed: the items are given anew (what the marker
-// layer does after a position update) and grouped, against the same naive pass. The order
-// that zoom changes reuse is made again here.
-void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
-{
-    const auto items = fleet(state.range(0));
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
-    timeAgainstNaiveGrid(state, items, [&](float zoom) -> const ClusterResults& {
-        algorithm.clearItems();
-        for (const auto& item : items)
-            algorithm.addItem(item);
+    timeAgainstNaiveGrid(state, fleets, [&](const std::vector<ClusterItem>&, float zoom) -> const ClusterResults& {
         return algorithm.clusters(zoom);
     });
 }
-BENCHMARK(ClusteringNewPlacesOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClusteringOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A regrouping after a position update: the items are given anew (what the marker layer does)
+// and grouped at the other zoom level. Between one pass and the next the given percentage of
+// the units moved, each by up to 300 m: none, as a poll in which nobody drove, a tenth, or all.
+void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
+{
+    std::vector<std::vector<ClusterItem>> fleets{fleet(state.range(0))};
+    fleets.push_back(fleets.front());
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(-0.003, 0.003);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (ClusterItem& item : fleets.back())
+        if (percent(random) < state.range(1))
+            item.position = {item.position.latitude + step(random), item.position.longitude + step(random)};
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    timeAgainstNaiveGrid(state, fleets,
+                         [&](const std::vector<ClusterItem>& items, float zoom) -> const ClusterResults& {
+                             algorithm.clearItems();
+                             for (const auto& item : items)
+                                 algorithm.addItem(item);
+                             return algorithm.clusters(zoom);
+                         });
+}
+BENCHMARK(ClusteringNewPlacesOverNaiveGrid)
+    ->ArgNames({"units", "movedPercent"})
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({100'000, 10})
+    ->Args({100'000, 100})
+    ->Unit(benchmark::kMillisecond);
 
 void VisibleTilesOfACameraMove(benchmark::State& state)
 {
