@@ -390,7 +390,14 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
     if (ownModels_)
         (*ownModels_)[index] = model;
     unitPoints_[index] = unitPointOf(model);
-    layerDirty_ = true;
+    // A unit behind its cluster is drawn nowhere until a regrouping shows it; another is moved
+    // on the layer by the next paint, which draws again only the tiles it left or reaches.
+    if (hidden_[index])
+        return;
+    if (!layerDirty_ && index < isMoved_.size() && !isMoved_[index]) {
+        isMoved_[index] = 1;
+        movedModels_.push_back(static_cast<std::uint32_t>(index));
+    }
     QWidget::update();
 }
 
@@ -533,8 +540,6 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
         ++markerImageBuilds_;
         kept = {draw(), model, scale, titlesVisible_};
         kept.captionPending = titled && !kept.images.caption;
-        if (!known)
-            imagesSpentNs_ += spent.nsecsElapsed();
         return kept.images;
     };
     if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
@@ -889,7 +894,8 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
     const QSize viewport(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
     constexpr double farthest = 1 << 20; // keeps the tiles' numbers small
     if (layerDirty_ || layerScale_ != scale || layerZoom_ != camera_.zoom() || layerBearing_ != camera_.bearing() ||
-        layerViewport_ != viewport || std::abs(offset.x()) > farthest || std::abs(offset.y()) > farthest) {
+        layerViewport_ != viewport || std::abs(offset.x()) > farthest || std::abs(offset.y()) > farthest ||
+        !moveLayerEntries(scale)) {
         layOutMarkerLayer(scale);
         offset = {};
     }
@@ -956,11 +962,15 @@ void TileMapView::layOutMarkerLayer(qreal scale)
     layerTiles_.clear();
     captionlessTiles_.clear();
     layerEntries_.clear();
+    movedModels_.clear();
+    isMoved_.assign(models_->size(), 0);
+    entryOfModel_.assign(models_->size(), noEntry);
     drawnMarkers_ = drawnClusters_ = 0;
     markerLayerPixels_ = 0;
     // Every marker is in the layout, wherever it stands: which images reach into a tile
     // must not depend on where the view stood when the layer was laid out.
-    const MapCamera::Projector projector = camera_.projector();
+    layerProjector_ = camera_.projector();
+    const MapCamera::Projector& projector = layerProjector_;
     auto add = [&](const Point& unit, double reach, std::size_t index, EntryKind kind) {
         const Point at = projector.screenPoint(unit);
         if (std::isfinite(at.x) && std::isfinite(at.y))
@@ -982,8 +992,12 @@ void TileMapView::layOutMarkerLayer(qreal scale)
         if (clusterMarkers_[i].onMap)
             add(mercator::project(clusterMarkers_[i].position), 32, i, EntryKind::cluster);
     for (std::size_t i = 0; i < models_->size(); ++i)
-        if (!hidden_[i] && (*models_)[i].hasCoordinate())
+        if (!hidden_[i] && (*models_)[i].hasCoordinate()) {
+            const std::size_t before = layerEntries_.size();
             add(unitPoints_[i], unitReach(i), i, EntryKind::unit);
+            if (layerEntries_.size() > before)
+                entryOfModel_[i] = static_cast<std::uint32_t>(before);
+        }
     layerClusters_ = clusterMarkers_;
     indexHits();
     indexEntries();
@@ -1037,6 +1051,50 @@ std::vector<std::uint32_t> TileMapView::entriesNear(double left, double right, d
     }
     std::sort(near.begin(), near.end());
     return near;
+}
+
+bool TileMapView::moveLayerEntries(qreal scale)
+{
+    if (movedModels_.empty())
+        return true;
+    const int side = layerTileSide;
+    std::unordered_set<std::uint64_t> left;
+    auto leave = [&](const LayerEntry& entry) {
+        const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
+        const auto [tx0, tx1] = tileSpan(std::int64_t(std::floor(x - r)), std::int64_t(std::ceil(x + r)) + 1, side);
+        const auto [ty0, ty1] = tileSpan(std::int64_t(std::floor(y - r)), std::int64_t(std::ceil(y + r)) + 1, side);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx)
+                left.insert(tileKey(tx, ty));
+    };
+    for (std::uint32_t model : movedModels_) {
+        isMoved_[model] = 0;
+        // A unit without an entry (no place at the layout) or without a place now changes
+        // what the layout holds.
+        if (model >= entryOfModel_.size() || entryOfModel_[model] == noEntry || !(*models_)[model].hasCoordinate())
+            return false;
+        LayerEntry& entry = layerEntries_[entryOfModel_[model]];
+        const Point at = layerProjector_.screenPoint(unitPoints_[model]);
+        if (!std::isfinite(at.x) || !std::isfinite(at.y))
+            return false;
+        leave(entry);
+        entry.at = at;
+        entry.reach = unitReach(model);
+        leave(entry);
+    }
+    movedModels_.clear();
+    for (std::uint64_t key : left) {
+        auto tile = layerTiles_.find(key);
+        if (tile == layerTiles_.end())
+            continue;
+        if (!tile->second.image.isNull() && spareTiles_.size() < maxSpareTiles)
+            spareTiles_.push_back(std::move(tile->second.image));
+        layerTiles_.erase(tile);
+        captionlessTiles_.erase(key);
+    }
+    indexHits();
+    indexEntries();
+    return true;
 }
 
 void TileMapView::indexHits()

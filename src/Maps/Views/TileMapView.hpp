@@ -270,6 +270,9 @@ private:
     void drawMarkers(QPainter& painter, qreal scale);
     void drawPolylines(QPainter& painter);
     void layOutMarkerLayer(qreal scale);
+    // Moves the entries of the units that moved since the layout and lets go of the tiles
+    // they left or reach into now; false when one needs a new layout.
+    bool moveLayerEntries(qreal scale);
     // Draws the given tiles of the layer.
     void renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale);
     std::vector<std::uint64_t> layerTilesAround(int ring) const;
@@ -389,6 +392,13 @@ private:
     static constexpr std::size_t markersPerBand = 500;
     static constexpr std::size_t maxSpareTiles = 32;
     std::vector<LayerEntry> layerEntries_;
+    static constexpr std::uint32_t noEntry = UINT32_MAX;
+    std::vector<std::uint32_t> entryOfModel_; // by model: its entry in the layout, or none
+    MapCamera::Projector layerProjector_;     // the camera's when the layer was laid out
+    // Models changed since the layout, whose entries the next paint moves: the layer shows
+    // and a click finds them where that paint draws them.
+    std::vector<std::uint32_t> movedModels_;
+    std::vector<char> isMoved_; // by model: among `movedModels_`
     // The clusters as the layer was laid out with them, which a click finds.
     std::vector<ClusterMarker> layerClusters_;
     // The units and clusters of the layer by the cell of the frame they stand in, in drawing

@@ -610,6 +610,72 @@ TEST_F(TileMapViewTest, APanShowsWhatTheMarkersDrawnAfreshShow)
     }
 }
 
+// A poll moves units on the layer as it stands: only the tiles they left or reach into now
+// are drawn again, and the map shows what the layer laid out afresh shows, after a pan and on
+// a turned map too; a unit behind its cluster draws nothing until the regrouping shows it.
+// A click finds a moved unit where it is drawn.
+TEST_F(TileMapViewTest, MovedUnitsShowWhereTheMarkersDrawnAfreshShowThem)
+{
+    view_->setTileLayers({});
+    view_->resize(900, 600);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> step(-0.004, 0.004);
+    std::uniform_int_distribution<int> course(0, 359);
+    for (const qreal scale : {1.0, 2.0})
+        for (const double bearing : {0.0, 30.0}) {
+            view_->setCameraPosition({{52.52, 13.40}, 12, bearing});
+            auto fleet = fleetAround({52.52, 13.40}, 3'000, 0.4, 8);
+            view_->setViewModels(fleet);
+            view_->setHiddenUnits({1, 2, 3});
+            rendered(scale);
+            const auto panned = view_->coordinate(QPointF(470, 290));
+            ASSERT_TRUE(panned);
+            view_->setCameraPosition({*panned, 12, bearing});
+            rendered(scale);
+            const std::size_t layouts = view_->markerLayerRenders();
+            std::set<std::int64_t> movedIds;
+            for (int poll = 0; poll < 3; ++poll) {
+                // Units 1–3 are behind a cluster; one in five turns as it moves.
+                for (std::size_t i = 0; i < 300; ++i) {
+                    MarkerViewModel& unit = fleet[(i * 7 + std::size_t(poll)) % fleet.size()];
+                    unit.latitude = *unit.latitude + step(random);
+                    unit.longitude = *unit.longitude + step(random);
+                    if (i % 5 == 0 && unit.rotationStateIconAngle)
+                        unit.rotationStateIconAngle = unit.rotationDirectionIconAngle =
+                            course(random) * 3.141592653589793 / 180;
+                    view_->updateUnitMarker(unit, false);
+                    movedIds.insert(unit.id);
+                }
+                for (std::size_t i = 0; i < 3; ++i) {
+                    fleet[i].latitude = *fleet[i].latitude + 0.01;
+                    view_->updateUnitMarker(fleet[i], false);
+                }
+                rendered(scale);
+            }
+            EXPECT_EQ(view_->markerLayerRenders(), layouts) << "the moves laid the markers out again";
+            const QImage moved = rendered(scale);
+            // A click on a moved unit finds what it finds on the markers laid out afresh.
+            std::optional<TileMapView::ShownUnit> unit;
+            for (const auto& shown : view_->shownUnits())
+                if (movedIds.contains(shown.id))
+                    unit = shown;
+            ASSERT_TRUE(unit);
+            std::optional<std::int64_t> tapped;
+            auto token = view_->didTapMarker.connect([&](const MarkerTap& tap) { tapped = tap.unitId; });
+            QTest::mouseClick(view_.get(), Qt::LeftButton, {}, unit->rect.center().toPoint());
+            const auto tappedMoved = tapped;
+            view_->setTitlesVisible(true); // lays the markers out again where they stand now
+            const QImage fresh = rendered(scale);
+            EXPECT_EQ(view_->markerLayerRenders(), layouts + 1);
+            EXPECT_TRUE(moved == fresh) << "scale " << scale << ", bearing " << bearing;
+            tapped.reset();
+            QTest::mouseClick(view_.get(), Qt::LeftButton, {}, unit->rect.center().toPoint());
+            EXPECT_TRUE(tappedMoved && tappedMoved == tapped) << "scale " << scale << ", bearing " << bearing;
+        }
+}
+
 // Between two polls only the markers change, so the tiles are kept in an image and copied.
 // Whatever changed, the map shows what it shows with its tiles drawn afresh, at both densities.
 TEST_F(TileMapViewTest, TheKeptTilesShowWhatTheTilesDrawnAfreshShow)
