@@ -518,7 +518,8 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
     const bool titled = titlesVisible_ && model.title && !model.title->empty();
     auto drawCaption = [&] { return !titled || sprites_.hasCaption(*model.title, scale) || mayDrawCaption(); };
     if (kept.scale == scale && kept.withTitle == titlesVisible_) {
-        if (kept.captionPending && drawCaption()) {
+        // With this turn's captions drawn, a caption still to draw waits without a look-up.
+        if (kept.captionPending && captionsLeft_ > 0 && drawCaption()) {
             kept.images.caption = sprites_.unitCaption(*model.title, scale);
             kept.captionPending = false;
         }
@@ -528,15 +529,30 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
     // Left for a later turn already: asked again for its other images and on every tile.
     if (kept.imagesPending && kept.pendingTurn == boundedTurn_ && imagesBounded_)
         return none;
+    auto leave = [&]() -> const UnitMarkerImages& {
+        kept.imagesPending = true;
+        kept.pendingTurn = boundedTurn_;
+        return none;
+    };
+    // Finding the images a unit shares has a share of the turn of its own: a fleet's first
+    // showing finds thousands, and those left over show in later turns.
+    if (imagesBounded_ && foundSpentNs_ >= findImagesMsPerTurn * 1'000'000)
+        return leave();
+    QElapsedTimer spent;
+    spent.start();
+    bool drew = false;
+    struct Spent {
+        QElapsedTimer& clock;
+        const bool& drew;
+        qint64& found;
+        qint64& drawn;
+        ~Spent() { (drew ? drawn : found) += clock.nsecsElapsed(); }
+    } counted{spent, drew, foundSpentNs_, imagesSpentNs_};
     // Images not drawn before wait for a turn with time left for them.
     auto build = [&](bool known, auto draw) -> const UnitMarkerImages& {
-        if (!known && !mayDrawImages()) {
-            kept.imagesPending = true;
-            kept.pendingTurn = boundedTurn_;
-            return none;
-        }
-        QElapsedTimer spent;
-        spent.start();
+        if (!known && !mayDrawImages())
+            return leave();
+        drew = !known;
         ++markerImageBuilds_;
         kept = {draw(), model, scale, titlesVisible_};
         kept.captionPending = titled && !kept.images.caption;
@@ -567,6 +583,7 @@ void TileMapView::startBoundedTurn()
 {
     imagesBounded_ = true;
     imagesSpentNs_ = 0;
+    foundSpentNs_ = 0;
     ++boundedTurn_;
 }
 

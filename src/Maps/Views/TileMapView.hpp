@@ -369,6 +369,9 @@ private:
     // Only while a paint or the filler runs: a click, a screenshot or a test draws what it needs.
     bool imagesBounded_ = false;
     qint64 imagesSpentNs_ = 0; // drawing new shared images, this turn
+    // Finding the shared images of units not drawn yet, a few thousand a turn.
+    static constexpr qint64 findImagesMsPerTurn = 6;
+    qint64 foundSpentNs_ = 0; // this turn
     std::uint64_t boundedTurn_ = 0;
     void startBoundedTurn();
     bool mayDrawImages() const;
