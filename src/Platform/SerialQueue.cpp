@@ -6,92 +6,110 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 
-#include <pthread.h>
 #include <spdlog/spdlog.h>
 
 namespace fleet {
 
-struct SerialQueue::State {
+struct SerialQueue::State : std::enable_shared_from_this<SerialQueue::State> {
     std::string label;
-    std::chrono::milliseconds idleAfter{};
+    // Let go when the queue goes, so that a turn still waiting in the pool holds no pool.
+    std::shared_ptr<WorkerPool> pool;
     std::mutex mutex;
-    std::condition_variable wake;
-    // Told when the thread has ended, for a destructor waiting on the running task.
+    // Told when the running task has ended, for a destructor waiting on it.
     std::condition_variable ended;
     TaskHeap tasks;
+    // When the earliest turn asked of the pool comes; a task due sooner asks for another.
+    std::optional<Clock::time_point> turnAt;
     bool running = false;
     bool stopping = false;
+
+    // Asks the pool for a turn at `due`, unless one comes by then. Under the lock.
+    void askForTurn(Clock::time_point due)
+    {
+        if (stopping || !pool || (turnAt && *turnAt <= due))
+            return;
+        turnAt = due;
+        pool->post(due, [self = shared_from_this(), due] { self->turn(due); });
+    }
+
+    // Runs the tasks that are due, one after another, on the pool's thread; a long row gives
+    // the thread back now and then so that the queues sharing the pool all move.
+    void turn(Clock::time_point askedFor);
 };
 
 namespace {
 
 thread_local const SerialQueue::State* currentState = nullptr;
 
-// The queue's thread, while it has work. It holds the state, so a thread still ending after
-// its queue went never reads what is gone.
-void runLoop(std::shared_ptr<SerialQueue::State> state)
+constexpr int tasksPerTurn = 16;
+
+} // namespace
+
+void SerialQueue::State::turn(Clock::time_point askedFor)
 {
-    currentState = state.get();
-    // Thread names are limited to 15 characters.
-    pthread_setname_np(pthread_self(), state->label.substr(0, 15).c_str());
-    std::unique_lock lock(state->mutex);
-    while (!state->stopping) {
-        auto task = state->tasks.popDue(Clock::now());
-        if (!task) {
-            if (auto due = state->tasks.nextDue())
-                state->wake.wait_until(lock, *due);
-            else if (state->idleAfter == SerialQueue::keepsItsThread)
-                state->wake.wait(lock);
-            else if (!state->wake.wait_for(lock, state->idleAfter,
-                                           [&] { return state->stopping || !state->tasks.empty(); })) {
-                // Idle: the thread ends under the lock, so the next task starts another.
-                state->running = false;
-                currentState = nullptr;
-                return;
-            }
-            continue;
-        }
+    std::unique_lock lock(mutex);
+    if (turnAt == askedFor)
+        turnAt.reset();
+    // Another turn of this queue runs on another thread: it asks for the next itself.
+    if (running || stopping)
+        return;
+    running = true;
+    currentState = this;
+    for (int ran = 0; ran < tasksPerTurn && !stopping; ++ran) {
+        auto task = tasks.popDue(Clock::now());
+        if (!task)
+            break;
         lock.unlock();
         try {
             (*task)();
         } catch (const std::exception& e) {
-            spdlog::error("Task on queue {} threw: {}", state->label, e.what());
+            spdlog::error("Task on queue {} threw: {}", label, e.what());
         } catch (...) {
-            spdlog::error("Task on queue {} threw", state->label);
+            spdlog::error("Task on queue {} threw", label);
         }
         // The task's captures go before the lock is taken again: their destructors may post.
         task.reset();
         lock.lock();
     }
-    // Dropped tasks' captures go without the lock too, and before a waiting destructor returns.
-    TaskHeap dropped;
-    std::swap(dropped, state->tasks);
-    lock.unlock();
-    dropped.clear();
-    lock.lock();
-    state->running = false;
     currentState = nullptr;
-    state->ended.notify_all();
+    running = false;
+    if (stopping) {
+        ended.notify_all();
+        return;
+    }
+    if (auto due = tasks.nextDue())
+        askForTurn(std::max(*due, Clock::now()));
 }
 
-} // namespace
-
 SerialQueue::SerialQueue(std::string label, std::chrono::milliseconds idleAfter)
+    : SerialQueue(label, std::make_shared<WorkerPool>(label, 1, idleAfter))
+{
+}
+
+SerialQueue::SerialQueue(std::string label, std::shared_ptr<WorkerPool> pool)
     : label_(std::move(label)), state_(std::make_shared<State>())
 {
     state_->label = label_;
-    state_->idleAfter = idleAfter;
+    state_->pool = std::move(pool);
 }
 
 SerialQueue::~SerialQueue()
 {
-    std::unique_lock lock(state_->mutex);
-    state_->stopping = true;
-    state_->wake.notify_all();
-    if (!isCurrent())
-        state_->ended.wait(lock, [&] { return !state_->running; });
+    TaskHeap dropped;
+    std::shared_ptr<WorkerPool> pool;
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->stopping = true;
+        if (!isCurrent())
+            state_->ended.wait(lock, [&] { return !state_->running; });
+        std::swap(dropped, state_->tasks);
+        pool = std::move(state_->pool);
+    }
+    // Dropped tasks' captures go without the lock too, and before the queue counts as gone;
+    // then the pool, when it was the queue's own.
+    dropped.clear();
 }
 
 bool SerialQueue::post(Clock::duration delay, Task task)
@@ -99,13 +117,11 @@ bool SerialQueue::post(Clock::duration delay, Task task)
     std::lock_guard lock(state_->mutex);
     if (state_->stopping)
         return false;
-    state_->tasks.push(Clock::now() + delay, std::move(task));
-    if (!state_->running) {
-        state_->running = true;
-        std::thread(runLoop, state_).detach();
-    } else {
-        state_->wake.notify_one();
-    }
+    const auto due = Clock::now() + delay;
+    state_->tasks.push(due, std::move(task));
+    // A running turn asks for the next when it ends.
+    if (!state_->running)
+        state_->askForTurn(due);
     return true;
 }
 
@@ -139,6 +155,13 @@ void SerialQueue::sync(Task task)
         return;
     std::unique_lock lock(mutex);
     cv.wait(lock, [&] { return done; });
+}
+
+std::shared_ptr<SerialQueue> SerialQueue::on(const std::shared_ptr<WorkerPool>& pool, std::string label)
+{
+    if (pool)
+        return std::make_shared<SerialQueue>(std::move(label), pool);
+    return std::make_shared<SerialQueue>(std::move(label));
 }
 
 std::shared_ptr<SerialQueue> SerialQueue::dedicated(const std::string& label)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -133,6 +135,122 @@ TEST(SerialQueue, DedicatedQueueIsOneForItsLabel)
     std::atomic<bool> ran{false};
     a->sync([&] { ran = a->isCurrent(); });
     EXPECT_TRUE(ran);
+}
+
+namespace {
+int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+// Many queues over a pool of two threads: each keeps its order and never runs two of its tasks
+// at once, the queues move side by side (a task of one waits for a task of another), and the
+// process holds no more threads of the pool than it has.
+TEST(SerialQueue, QueuesSharingAPoolEachKeepTheirOrderOnItsFewThreads)
+{
+    auto pool = std::make_shared<WorkerPool>("test.shared", 2, 20ms);
+    constexpr int queues = 8;
+    constexpr int tasks = 300;
+    std::vector<std::shared_ptr<SerialQueue>> serial;
+    std::vector<std::vector<int>> order(queues);
+    std::vector<std::atomic<int>> inside(queues);
+    std::atomic<bool> alone{true}, onQueue{true};
+    std::atomic<int> mostThreads{0};
+    for (int q = 0; q < queues; ++q)
+        serial.push_back(SerialQueue::on(pool, "test.shared." + std::to_string(q)));
+    for (int i = 0; i < tasks; ++i)
+        for (int q = 0; q < queues; ++q) {
+            auto run = [&, q, i] {
+                alone = alone && inside[q].fetch_add(1) == 0;
+                onQueue = onQueue && serial[q]->isCurrent() && pool->isCurrent() &&
+                          !serial[(q + 1) % queues]->isCurrent();
+                if (i % 50 == 0)
+                    mostThreads = std::max(mostThreads.load(), threadsNamed("test.shared"));
+                order[q].push_back(i);
+                inside[q].fetch_sub(1);
+            };
+            // Delayed tasks come in their place among the others.
+            if (i % 7 == 0)
+                serial[q]->asyncAfter(0ms, run);
+            else
+                serial[q]->async(run);
+        }
+    // The first queue's task waits until the second's runs: with one thread they would wait
+    // for each other for ever.
+    std::atomic<bool> secondRan{false}, firstSaw{false};
+    serial[0]->async([&] {
+        const auto deadline = Clock::now() + 30s;
+        while (!secondRan && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        firstSaw = secondRan.load();
+    });
+    serial[1]->async([&] { secondRan = true; });
+    for (auto& queue : serial)
+        queue->sync([] {});
+    for (int q = 0; q < queues; ++q) {
+        ASSERT_EQ(order[q].size(), std::size_t(tasks)) << "queue " << q;
+        for (int i = 0; i < tasks; ++i)
+            EXPECT_EQ(order[q][i], i) << "queue " << q;
+    }
+    EXPECT_TRUE(alone);
+    EXPECT_TRUE(onQueue);
+    EXPECT_TRUE(firstSaw);
+    EXPECT_LE(mostThreads.load(), 2);
+    EXPECT_GE(mostThreads.load(), 1);
+    EXPECT_LE(threadsNamed("test.shared"), 2);
+    // An idle pool lets its threads go.
+    const auto deadline = Clock::now() + 30s;
+    while (threadsNamed("test.shared") > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(threadsNamed("test.shared"), 0);
+}
+
+// A queue on a shared pool goes as a queue of its own goes: its running task ends first, its
+// waiting tasks are dropped with their captures, and the pool serves the other queues on.
+TEST(SerialQueue, AQueueOnASharedPoolGoesAloneAndMayGoFromItsOwnTask)
+{
+    auto pool = std::make_shared<WorkerPool>("test.leave", 2);
+    auto other = SerialQueue::on(pool, "test.leave.other");
+    auto captured = std::make_shared<int>(1);
+    std::atomic<int> ran{0};
+    {
+        auto queue = SerialQueue::on(pool, "test.leave.one");
+        std::atomic<bool> started{false};
+        queue->async([&] {
+            started = true;
+            std::this_thread::sleep_for(30ms);
+            ++ran;
+        });
+        for (int i = 0; i < 10; ++i)
+            queue->async([&ran, captured] { ++ran; });
+        queue->asyncAfter(10s, [&ran, captured] { ++ran; });
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(captured.use_count(), 1);
+
+    auto self = SerialQueue::on(pool, "test.leave.self");
+    std::atomic<bool> done{false};
+    auto* raw = self.get();
+    raw->async([self = std::move(self), &done]() mutable {
+        self.reset();
+        done = true;
+    });
+    std::atomic<bool> otherRan{false};
+    other->sync([&] { otherRan = true; });
+    for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(otherRan);
 }
 
 TEST(ManualQueue, RunsOnlyWhenPumpedAndOnThePumpingThread)
