@@ -297,7 +297,10 @@ AppServices::preferredLanguages(const std::function<std::optional<std::string>(c
 }
 
 AppServices::AppServices(AppServicesOptions options)
-    : options_(std::move(options)), observations_(std::make_unique<Observations>())
+    : options_(std::move(options)),
+      background_(std::make_shared<WorkerPool>(backgroundLabel, backgroundThreads)),
+      storeIO_(std::make_shared<WorkerPool>(storeIOLabel, 1, WorkerPool::keepsItsThreads)),
+      observations_(std::make_unique<Observations>())
 {
     if (!options_.mainQueue)
         throw std::invalid_argument("the services need the main queue");
@@ -333,10 +336,12 @@ AppServices::AppServices(AppServicesOptions options)
     CurlHttpClientConfig http;
     http.caFile = options_.caFile;
     http_ = std::make_shared<CurlHttpClient>(http);
-    performer_ = NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt");
+    performer_ =
+        NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt", {}, background_);
 
-    storage_ = DataStorage::create(options_.paths.data);
-    pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data));
+    const StoreThreads storeThreads{storeIO_, background_};
+    storage_ = DataStorage::create(options_.paths.data, storeThreads);
+    pushStorage_ = std::make_shared<PushStorage>(PushStorage::makeConfiguration(options_.paths.data), storeThreads);
     reachability_ = std::make_shared<DisplayConnectionManager>(
         std::make_shared<RouteReachabilityMonitor>(options_.mainQueue), options_.mainQueue, *texts_);
 
@@ -369,6 +374,7 @@ AppServices::AppServices(AppServicesOptions options)
         }
         return environment;
     };
+    sessionServices.background = background_;
     noteUnset(sessionServices.missing());
     session_ = std::make_shared<Session>(sessionServices);
     // Every call goes to the configured server (each sign-in sets the one it used) with the
@@ -377,7 +383,7 @@ AppServices::AppServices(AppServicesOptions options)
     actions_ = std::make_shared<ActionFactory>(requestContext_, performer_);
     location_ = LocationManager::create(options_.locationSource);
     // Images are cached under the app's cache folder, their keys without any session id.
-    imageManager_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_);
+    imageManager_ = std::make_unique<ImageManager>(options_.paths.cache / "images", http_, background_);
     ImageCacheConfigurator::configure(*imageManager_, [session = std::weak_ptr<Session>(session_)] {
         auto current = session.lock();
         return current ? current->sessionId() : std::nullopt;
@@ -393,7 +399,7 @@ AppServices::AppServices(AppServicesOptions options)
     secrets_ = options_.secretStore            ? options_.secretStore
                : options_.secretSchema.empty() ? std::make_shared<LibsecretStore>()
                                                : std::make_shared<LibsecretStore>(options_.secretSchema);
-    keychainQueue_ = std::make_shared<SerialQueue>("keychain");
+    keychainQueue_ = serialQueue("keychain");
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
     navigationApps_ = std::make_unique<const NavigationApps>(
         NavigationApps::WebHosts{options_.build.appleMapsWebHost, options_.build.streetViewWebHost},
@@ -404,7 +410,7 @@ AppServices::AppServices(AppServicesOptions options)
         documents = std::make_shared<HttpCloudDocumentStore>(http_, options_.build.cloudStoreUrl);
     else
         documents = std::make_shared<LocalCloudDocumentOutbox>(options_.paths.data / LocalCloudDocumentOutbox::fileName,
-                                                               std::make_shared<SerialQueue>("cloud.store.outbox"));
+                                                               serialQueue("cloud.store.outbox"));
     cloudStore_ = std::make_unique<CloudStoreService>(std::move(documents));
     remoteConfig_ = std::make_shared<RemoteConfigManager>(http_, options_.build.remoteConfigUrl);
     settingsService_ = SettingsServiceImplementation::make(
@@ -418,7 +424,8 @@ AppServices::AppServices(AppServicesOptions options)
         session->setServerTime(time);
         updated->emit();
     };
-    monitoring.timerQueue = std::make_shared<SerialQueue>("monitoring.timer");
+    monitoring.timerQueue = serialQueue("monitoring.timer");
+    monitoring.background = background_;
     monitoring.pollInterval = options_.pollInterval;
     monitoring.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     monitoring.timeZoneValue = [session = session_.get()] { return session->timeZoneValue(); };
@@ -463,6 +470,7 @@ AppServices::AppServices(AppServicesOptions options)
         return settings;
     };
     places.geocoder = geocoder;
+    places.background = background_;
     noteUnset(places.missing());
     placeLookup_ = UnitPlaceLookup::make(std::move(places));
     monitoring.movedUnitsLookup = placeLookup_;
@@ -474,7 +482,7 @@ AppServices::AppServices(AppServicesOptions options)
     noteUnset(monitoring.missing());
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue});
-    countingQueue_ = std::make_shared<SerialQueue>("fleet.counting");
+    countingQueue_ = serialQueue("fleet.counting");
     geofenceRequests_ = std::make_shared<GeofenceRequests>(actions_, options_.mainQueue);
     const auto sessionUser = [session = session_.get()] { return session->user(); };
     GeofenceVisibilityDependencies visibility;
@@ -516,6 +524,7 @@ AppServices::AppServices(AppServicesOptions options)
 
     appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
     dst_ = std::make_shared<DstTimeFacade>(actions_, std::make_shared<IcuDeviceCalendar>());
+    historyQueue_ = serialQueue(options_.bundleIdentifier + ".EventLoadingFacade.workQueue");
     historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder, *texts_);
     tabLists_ = std::make_unique<TabLists>(*defaults_, *appInfo_, *config_, *features_);
     tabBarMigration_ = std::make_unique<StoredTabBarMigration>(*defaults_, *tabLists_);
@@ -537,7 +546,7 @@ AppServices::AppServices(AppServicesOptions options)
 
     LogoutServices logout{*session_, *actions_,       *monitoringStart_, *keychain_,
                           storage_,  location_.get(), mobileApps_.get()};
-    videoQueue_ = std::make_shared<SerialQueue>("video.work");
+    videoQueue_ = serialQueue("video.work");
     videoToken_ = std::make_shared<VideoTokenSource>(actions_, [session = session_.get()] {
         const auto user = session->user();
         return user ? user->id : std::int64_t{0};
@@ -557,6 +566,7 @@ AppServices::AppServices(AppServicesOptions options)
         });
     };
     logout.clearSessionState = dropVideoState;
+    logout.background = background_;
     noteUnset(logout.missing());
     logout_ = LogoutFacade::make(std::move(logout));
 
@@ -566,6 +576,7 @@ AppServices::AppServices(AppServicesOptions options)
     login.features = features_.get();
     login.mapProviders = mapProviders_->setUps();
     login.tabBarMigration = tabBarMigration_.get();
+    login.background = background_;
     login.appName =
         LoginManager::appName(options_.bundleIdentifier, LoginManager::systemVersion(), options_.appVersion);
     // The login module starts the poll after every sign-in and answers its errors.
@@ -587,9 +598,9 @@ AppServices::AppServices(AppServicesOptions options)
     pushHandler_ = std::make_shared<PushHandler>(std::move(pushes));
     unread_ = std::make_shared<StoredUnreadNotifications>(pushStorage_, *session_, *config_);
 
-    notificationsQueue_ = std::make_shared<SerialQueue>("notifications.work");
+    notificationsQueue_ = serialQueue("notifications.work");
     reportFiles_ = std::make_shared<ReportFileStore>(options_.paths.documents / "Reports", *defaults_);
-    reportsQueue_ = std::make_shared<SerialQueue>("reports.work");
+    reportsQueue_ = serialQueue("reports.work");
     notificationUnits_ = std::make_shared<StoredNotificationUnits>(
         storage_,
         std::make_shared<UnitsEditManager>(ItemsManagerDependencies{
@@ -787,6 +798,7 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     unitInfo.actions = actions_;
     unitInfo.storage = storage_;
     unitInfo.mainQueue = options_.mainQueue;
+    unitInfo.background = background_;
     const auto language = defaults_->string(Localization::languageKey).value_or("en");
     unitInfo.preferredLanguages = [language] { return std::vector<std::string>{language}; };
     EventLoadingFacade::Dependencies dependencies;
@@ -796,6 +808,7 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     dependencies.unitInfo = std::make_shared<HistoryUnitInfo>(UnitInfoService::make(std::move(unitInfo), *texts_));
     dependencies.mainQueue = options_.mainQueue;
     dependencies.bundleIdentifier = options_.bundleIdentifier;
+    dependencies.workQueue = historyQueue_;
     return EventLoadingFacade::make(std::move(dependencies));
 }
 
@@ -839,6 +852,11 @@ std::shared_ptr<AddGeofenceInteractor> AppServices::makeAddGeofenceInteractor() 
 LocationProvider& AppServices::location() const
 {
     return *location_;
+}
+
+std::shared_ptr<SerialQueue> AppServices::serialQueue(std::string label) const
+{
+    return SerialQueue::on(background_, std::move(label));
 }
 
 void AppServices::migrateOlderStore()

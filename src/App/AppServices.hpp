@@ -58,6 +58,7 @@ class Localization;
 class LibsecretStore;
 class SecretStore;
 class SerialQueue;
+class WorkerPool;
 class LocationManager;
 class LocationProvider;
 class LocationSource;
@@ -143,6 +144,15 @@ public:
 // each its collaborators through its constructor, and gives them out through the accessors
 // below. Nothing else in the app creates a service. Built and destroyed on the main thread;
 // the accessors may be read from any thread once it is built.
+//
+// Threads: the services share a fixed set of executors rather than a thread each. The main
+// queue (`mainQueue`) runs the screens; the stores' one input/output thread
+// (`DataStorage::performOnIOQueue`, the received-push store's queue) their reads and writes,
+// and the result thread
+// (`DataStorage::resultThread`) its observations; the HTTP client's one thread (`httpClient`)
+// the transfers; and the background pool (`background`, `backgroundThreads` threads) every
+// other piece of work, each service's on a serial queue of its own over the pool, which keeps
+// that service's order.
 class AppServices {
 public:
     // Reads the configuration (ConfigurationError when it does not read as a JSON object)
@@ -165,7 +175,15 @@ public:
     static std::vector<std::string>
     preferredLanguages(const std::function<std::optional<std::string>(const std::string&)>& environment);
 
+    static constexpr const char* backgroundLabel = "background";
+    static constexpr std::size_t backgroundThreads = 3;
+    static constexpr const char* storeIOLabel = "store.io";
+
     const AppServicesOptions& options() const { return options_; }
+    // The pool that runs the services' work off the main queue and the store's threads.
+    const std::shared_ptr<WorkerPool>& background() const { return background_; }
+    // A serial queue of its own over the background pool, for a service or a screen's work.
+    std::shared_ptr<SerialQueue> serialQueue(std::string label) const;
     // The push-token step: keeps the token the push service hands over and registers this
     // installation with the signed-in user. Main queue.
     PushTokenRegistration& pushTokenRegistration() const { return *pushTokens_; }
@@ -304,6 +322,10 @@ private:
     };
     ResultThreadDrain resultThreadDrain_;
     AppServicesOptions options_;
+    // Before the services, so that it goes after them.
+    std::shared_ptr<WorkerPool> background_;
+    // The one thread of both stores' reads and writes.
+    std::shared_ptr<WorkerPool> storeIO_;
     std::shared_ptr<ConfigManager> config_;
     std::shared_ptr<UserDefaults> defaults_;
     std::unique_ptr<LanguageManager> language_;
@@ -364,6 +386,8 @@ private:
     std::shared_ptr<PollMessageNotifier> pollMessages_;
     std::shared_ptr<DstTimeFacade> dst_;
     std::shared_ptr<const HistorySessionSource> historySession_;
+    // Where every history screen's loads run, one after another.
+    std::shared_ptr<SerialQueue> historyQueue_;
     std::shared_ptr<DispatchQueue> videoQueue_;
     std::shared_ptr<VideoTokenSource> videoToken_;
     std::shared_ptr<VideoServiceClient> videoClient_;

@@ -163,7 +163,7 @@ EventLoadingFacade::EventLoadingFacade(Dependencies dependencies)
 {
     // One thread for every load of the app: a thread started per facade costs a load of a
     // busy day a good part of its time, and loads of the app's screens run one after another.
-    workQueue_ = SerialQueue::dedicated(workQueueLabel_);
+    workQueue_ = dependencies_.workQueue ? dependencies_.workQueue : SerialQueue::dedicated(workQueueLabel_);
 }
 
 EventLoadingFacade::~EventLoadingFacade() = default;

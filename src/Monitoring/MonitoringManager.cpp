@@ -53,7 +53,7 @@ std::shared_ptr<MonitoringManager> MonitoringManager::make(MonitoringDependencie
 }
 
 MonitoringManager::MonitoringManager(MonitoringDependencies dependencies)
-    : dependencies_(std::move(dependencies)), workQueue_(std::make_shared<SerialQueue>("MonitoringManager.workQueue"))
+    : dependencies_(std::move(dependencies)), workQueue_(SerialQueue::on(dependencies_.background, "MonitoringManager.workQueue"))
 {
 }
 

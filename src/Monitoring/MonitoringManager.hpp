@@ -37,6 +37,8 @@ struct MonitoringDependencies {
     std::function<void(double serverTime)> setServerTime;
     // Where the poll timer fires; a tick only sends, so any queue serves.
     std::shared_ptr<DispatchQueue> timerQueue;
+    // The pool `workQueue` runs on; a thread of its own when empty.
+    std::shared_ptr<WorkerPool> background;
     double pollInterval = 10; // seconds
     // The device's preferred languages, first the most preferred ("pt-BR").
     std::function<std::vector<std::string>()> preferredLanguages;
@@ -72,10 +74,10 @@ struct MonitoringDependencies {
 // writes them into the store, from which the screens redraw.
 //
 // Threads: every operation may be called from any thread. Poll replies are handled on the
-// performer's queue, a cycle ends on `workQueue`, store work runs on the store's queues, the
-// store observations deliver on its result thread. Signals are emitted on the thread that
-// sends them. A reply of a stopped session that arrives after `stopMonitoring()` returned
-// reaches neither an observer nor the store.
+// performer's queue, a cycle ends on `workQueue` (a serial queue over the background pool),
+// store work runs on the store's queues, the store observations deliver on its result thread.
+// Signals are emitted on the thread that sends them. A reply of a stopped session that arrives
+// after `stopMonitoring()` returned reaches neither an observer nor the store.
 //
 // The monitored list: the units or groups the user watches are kept in the user's custom
 // properties ("m_mm" chooses "monu"/"mongr" or the app's own "m_monu"/"m_mongr"). Every

@@ -68,7 +68,7 @@ std::shared_ptr<UnitInfoService> UnitInfoService::make(UnitInfoServiceDependenci
 
 UnitInfoService::UnitInfoService(UnitInfoServiceDependencies dependencies, const Localization& texts)
     : dependencies_(std::move(dependencies)), texts_(texts),
-      workQueue_(std::make_shared<SerialQueue>("UnitInfoService.workQueue"))
+      workQueue_(SerialQueue::on(dependencies_.background, "UnitInfoService.workQueue"))
 {
 }
 

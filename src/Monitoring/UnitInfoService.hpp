@@ -21,6 +21,7 @@ class Localization;
 
 class DataStorage;
 class SerialQueue;
+class WorkerPool;
 
 using SensorTexts = std::vector<std::pair<std::string, std::string>>;
 
@@ -31,6 +32,8 @@ struct UnitInfoServiceDependencies {
     std::shared_ptr<DispatchQueue> mainQueue;
     // The device's preferred languages, the most preferred first.
     std::function<std::vector<std::string>()> preferredLanguages;
+    // The pool the service's work queue runs on; a thread of its own when empty.
+    std::shared_ptr<WorkerPool> background;
 };
 
 // What a unit's card needs beyond the monitoring subscription: its drivers and trailers (kept

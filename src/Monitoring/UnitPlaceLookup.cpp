@@ -94,7 +94,7 @@ std::shared_ptr<UnitPlaceLookup> UnitPlaceLookup::make(UnitPlaceLookupDependenci
 }
 
 UnitPlaceLookup::UnitPlaceLookup(UnitPlaceLookupDependencies dependencies)
-    : dependencies_(std::move(dependencies)), queue_(std::make_shared<SerialQueue>("UnitPlaceLookup.queue"))
+    : dependencies_(std::move(dependencies)), queue_(SerialQueue::on(dependencies_.background, "UnitPlaceLookup.queue"))
 {
 }
 

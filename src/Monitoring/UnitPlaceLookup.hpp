@@ -21,12 +21,15 @@ namespace fleet {
 class ActionFactory;
 class DataStorage;
 class SerialQueue;
+class WorkerPool;
 
 struct UnitPlaceLookupDependencies {
     std::shared_ptr<const ActionFactory> actions;
     std::shared_ptr<DataStorage> storage;
     // The geocoder's address, the signed-in user's id and "us_addr_fmt", read per look-up.
     std::function<GeocoderSettings()> geocoder;
+    // The pool the look-ups' queue runs on; a thread of its own when empty.
+    std::shared_ptr<WorkerPool> background;
 
     std::vector<std::string> missing() const
     {

@@ -91,9 +91,10 @@ std::optional<std::string> cacheKey(const std::string& url, const std::optional<
     return key;
 }
 
-ImageManager::ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client)
+ImageManager::ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client,
+                           const std::shared_ptr<WorkerPool>& background)
     : cache_(std::move(cacheFolder)), downloader_(std::make_unique<ImageDownloader>(std::move(client))),
-      disk_(std::make_shared<SerialQueue>("image-cache"))
+      disk_(SerialQueue::on(background, "image-cache"))
 {
 }
 

@@ -24,7 +24,9 @@ enum class ImageSource {
 // keeps what it downloads under the image's cache key.
 class ImageManager {
 public:
-    ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client);
+    // The disk queue runs on `background`, or on a thread of its own without it.
+    ImageManager(std::filesystem::path cacheFolder, std::shared_ptr<HttpClient> client,
+                 const std::shared_ptr<WorkerPool>& background = {});
     ~ImageManager();
     ImageManager(const ImageManager&) = delete;
     ImageManager& operator=(const ImageManager&) = delete;

@@ -130,19 +130,22 @@ bool isUtf8(const std::string& text)
 std::shared_ptr<NetworkRequestPerformer> NetworkRequestPerformer::make(std::shared_ptr<HttpClient> client,
                                                                        std::shared_ptr<AnalyticsProvider> analytics,
                                                                        std::filesystem::path outputFile,
-                                                                       NetworkReplyLimits limits)
+                                                                       NetworkReplyLimits limits,
+                                                                       std::shared_ptr<WorkerPool> background)
 {
-    return std::shared_ptr<NetworkRequestPerformer>(
-        new NetworkRequestPerformer(std::move(client), std::move(analytics), std::move(outputFile), limits));
+    return std::shared_ptr<NetworkRequestPerformer>(new NetworkRequestPerformer(
+        std::move(client), std::move(analytics), std::move(outputFile), limits, background));
 }
 
 NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> client,
                                                  std::shared_ptr<AnalyticsProvider> analytics,
-                                                 std::filesystem::path outputFile, NetworkReplyLimits limits)
+                                                 std::filesystem::path outputFile, NetworkReplyLimits limits,
+                                                 const std::shared_ptr<WorkerPool>& background)
     : client_(std::move(client)), analytics_(std::move(analytics)), outputFile_(std::move(outputFile)), limits_(limits)
 {
     for (std::size_t i = 0; i < completionQueues_.size(); ++i)
-        completionQueues_[i] = std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
+        completionQueues_[i] = background ? std::make_unique<SerialQueue>("network.completion." + std::to_string(i), background)
+                                          : std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
 }
 
 NetworkRequestPerformer::~NetworkRequestPerformer()

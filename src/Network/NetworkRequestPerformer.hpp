@@ -45,6 +45,7 @@ struct NetworkReplyLimits {
 };
 
 class SerialQueue;
+class WorkerPool;
 
 // The one transport of the Remote API, over the app's HTTP client. Calls go out at once and
 // in parallel, reusing connections; TLS certificates and host names are always verified.
@@ -58,7 +59,8 @@ public:
     static std::shared_ptr<NetworkRequestPerformer> make(std::shared_ptr<HttpClient> client,
                                                          std::shared_ptr<AnalyticsProvider> analytics,
                                                          std::filesystem::path outputFile,
-                                                         NetworkReplyLimits limits = {});
+                                                         NetworkReplyLimits limits = {},
+                                                         std::shared_ptr<WorkerPool> background = {});
     // Calls still open are cancelled; their records complete before it returns.
     ~NetworkRequestPerformer() override;
     // Ends the transport ahead of its destruction: open calls are cancelled, the replies
@@ -96,7 +98,8 @@ public:
 
 private:
     NetworkRequestPerformer(std::shared_ptr<HttpClient> client, std::shared_ptr<AnalyticsProvider> analytics,
-                            std::filesystem::path outputFile, NetworkReplyLimits limits);
+                            std::filesystem::path outputFile, NetworkReplyLimits limits,
+                            const std::shared_ptr<WorkerPool>& background);
 
     void send(const std::shared_ptr<NetworkRequestProtocol>& request, HttpRequest http);
     void handleReply(const std::shared_ptr<NetworkRequestProtocol>& request, const HttpResult& result);
@@ -118,7 +121,8 @@ private:
     std::uint64_t nextCall_ = 0;
     std::size_t open_ = 0;
     bool closed_ = false;
-    // Replies are handled off the network thread, on a few serial queues.
+    // Replies are handled off the network thread, on a few serial queues over the background
+    // pool (threads of their own without one).
     std::array<std::unique_ptr<SerialQueue>, 4> completionQueues_;
     std::size_t nextQueue_ = 0;
 };

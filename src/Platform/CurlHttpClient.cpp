@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 namespace fleet {
 
@@ -217,7 +218,11 @@ struct CurlHttpClient::State {
 
 CurlHttpClient::CurlHttpClient(CurlHttpClientConfig config) : state_(std::make_shared<State>(std::move(config)))
 {
-    thread_ = std::thread([state = state_] { state->run(); });
+    thread_ = std::thread([state = state_] {
+        // The app's one network thread, found by its name among the others.
+        pthread_setname_np(pthread_self(), "network");
+        state->run();
+    });
 }
 
 CurlHttpClient::~CurlHttpClient()

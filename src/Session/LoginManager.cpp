@@ -95,7 +95,7 @@ std::shared_ptr<LoginManager> LoginManager::make(LoginServices services)
 }
 
 LoginManager::LoginManager(LoginServices services)
-    : services_(std::move(services)), workQueue_(std::make_shared<SerialQueue>("LoginManager.workQueue"))
+    : services_(std::move(services)), workQueue_(SerialQueue::on(services_.background, "LoginManager.workQueue"))
 {
 }
 

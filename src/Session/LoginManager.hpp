@@ -66,6 +66,8 @@ struct LoginServices {
     // "kpxa.<app id>.os<system major>.v<version without dots>", see `appName`.
     std::string appName;
     double requestTimeout = 60;
+    // The pool the work queue runs on; a thread of its own when empty.
+    std::shared_ptr<WorkerPool> background;
 
     // What the app's sign-in cannot do without (no map provider needs a set-up on a desktop).
     std::vector<std::string> missing() const

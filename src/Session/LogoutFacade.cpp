@@ -56,7 +56,7 @@ std::shared_ptr<LogoutFacade> LogoutFacade::make(LogoutServices services)
 }
 
 LogoutFacade::LogoutFacade(LogoutServices services)
-    : services_(std::move(services)), workQueue_(std::make_shared<SerialQueue>("LogoutFacade.workQueue"))
+    : services_(std::move(services)), workQueue_(SerialQueue::on(services_.background, "LogoutFacade.workQueue"))
 {
 }
 

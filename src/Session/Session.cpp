@@ -22,7 +22,7 @@ namespace fleet {
 Session::Session(SessionServices services)
     : services_(std::move(services)),
       timeZoneOffset_(services_.deviceGmtOffset ? services_.deviceGmtOffset() : deviceGmtOffset()),
-      workQueue_(std::make_shared<SerialQueue>("Session.workQueue")), self_(std::make_shared<Session*>(this))
+      workQueue_(SerialQueue::on(services_.background, "Session.workQueue")), self_(std::make_shared<Session*>(this))
 {
     userObserver_ =
         makeUserObserver([weak = std::weak_ptr<Session*>(self_), queue = workQueue_](const ItemChange<User>& change) {

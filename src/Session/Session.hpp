@@ -28,6 +28,7 @@ class ConfigManager;
 class DataStorage;
 class PushStorage;
 class SerialQueue;
+class WorkerPool;
 class UserDefaults;
 class UserObserver;
 
@@ -49,6 +50,8 @@ struct SessionServices {
     std::function<double()> now;             // Unix seconds; the system clock when empty
     std::function<double()> steadyNow;       // seconds of a clock that never jumps; the steady clock when empty
     std::function<double()> deviceGmtOffset; // seconds east of GMT; the device's when empty
+    // The pool the work queue runs on; a thread of its own when empty.
+    std::shared_ptr<WorkerPool> background;
 
     // What the app's session cannot do without.
     std::vector<std::string> missing() const

@@ -15,6 +15,7 @@
 #include "Storage/RlmUnit.hpp"
 #include "Storage/RlmUser.hpp"
 #include "Storage/RlmUserNotification.hpp"
+#include "Storage/StoreFile.hpp"
 #include "Storage/StoreSchema.hpp"
 #include "Storage/StoredNameOrder.hpp"
 
@@ -26,23 +27,38 @@
 
 namespace fleet {
 
-std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& folder)
+std::shared_ptr<DataStorage> DataStorage::create(const std::filesystem::path& folder, StoreThreads threads)
 {
-    auto storage = std::make_shared<DataStorage>(makeConfiguration(folder));
+    auto storage = std::make_shared<DataStorage>(makeConfiguration(folder), std::move(threads));
     // The store only ever holds the current session's items.
     if (auto store = storage->openStore())
         store->write([](Transaction& transaction) { transaction.removeAll(); });
     return storage;
 }
 
-DataStorage::DataStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel, SerialQueue::keepsItsThread)),
-      disposalQueue_(std::make_shared<SerialQueue>(disposalQueueLabel, SerialQueue::keepsItsThread)),
+namespace {
+
+std::shared_ptr<SerialQueue> storeQueue(const std::shared_ptr<WorkerPool>& pool, const char* label)
+{
+    if (pool)
+        return std::make_shared<SerialQueue>(label, pool);
+    return std::make_shared<SerialQueue>(label, SerialQueue::keepsItsThread);
+}
+
+} // namespace
+
+DataStorage::DataStorage(StoreConfiguration configuration, StoreThreads threads)
+    : ioQueue_(storeQueue(threads.io, ioQueueLabel)), disposalQueue_(storeQueue(threads.background, disposalQueueLabel)),
       configuration_(std::move(configuration)), kinds_(defaultStoredItemKinds())
 {
-    const std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
+    if (threads.background && !configuration_.checkpointQueue)
+        configuration_.checkpointQueue = std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
+    // Helpers beyond the pool's threads would only wait for them.
+    std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
+    if (threads.background)
+        helpers = std::min(helpers, threads.background->threads());
     for (std::size_t helper = 0; helper < helpers; ++helper)
-        preparationQueues_.push_back(std::make_shared<SerialQueue>(preparationQueueLabel, SerialQueue::keepsItsThread));
+        preparationQueues_.push_back(storeQueue(threads.background, preparationQueueLabel));
 }
 
 namespace {

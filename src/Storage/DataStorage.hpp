@@ -91,7 +91,7 @@ public:
     static constexpr const char* preparationQueueLabel = "tolvar.storage.preparation.queue";
 
     // A service over the store file in `folder`, emptied on creation.
-    static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder);
+    static std::shared_ptr<DataStorage> create(const std::filesystem::path& folder, StoreThreads threads = {});
 
     static StoreConfiguration makeConfiguration(const std::filesystem::path& folder);
     // Compact when the file is over 100 MiB and less than half of it is used.
@@ -310,7 +310,7 @@ public:
     // also when the service is gone and finds `self` empty.
     void performOnIOQueue(std::function<void(std::shared_ptr<const DataStorage> self)> task) const;
 
-    explicit DataStorage(StoreConfiguration configuration);
+    explicit DataStorage(StoreConfiguration configuration, StoreThreads threads = {});
 
 private:
     using ClassCodes = std::map<std::int64_t, ItemTypes>;

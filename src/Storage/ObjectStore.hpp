@@ -75,6 +75,18 @@ struct ObjectClass {
     std::vector<std::string> columns = {};
 };
 
+class WorkerPool;
+
+// The threads a store service works on, given by the composition root; a service built
+// without them (as tests build one) starts threads of its own.
+struct StoreThreads {
+    // The stores' one reading and writing thread (a connection serves the thread it was
+    // opened on).
+    std::shared_ptr<WorkerPool> io;
+    // Where a poll's writes are prepared, spent data freed and the log copied back.
+    std::shared_ptr<WorkerPool> background;
+};
+
 struct StoreConfiguration {
     std::filesystem::path file;
     // Kept in the file's user_version; a file of another version is deleted when opened,
@@ -91,6 +103,9 @@ struct StoreConfiguration {
     std::function<bool(std::int64_t totalBytes, std::int64_t usedBytes)> shouldCompactOnLaunch;
     // Where observations are delivered; they are registered there too.
     std::shared_ptr<DispatchQueue> resultQueue;
+    // Where a long log is copied back into the file, off the writer's thread; a thread of the
+    // process's own when empty.
+    std::shared_ptr<DispatchQueue> checkpointQueue;
     // How long a connection waits for a lock that another one holds before its operation
     // fails; a file that stays locked is never taken for a damaged one.
     int busyTimeoutMilliseconds = 10000;

@@ -6,6 +6,7 @@
 #include "Storage/RecordKeys.hpp"
 #include "Storage/RlmUserNotification.hpp"
 #include "Storage/RlmXJNotification.hpp"
+#include "Storage/StoreFile.hpp"
 #include "Storage/StoreSchema.hpp"
 
 #include <algorithm>
@@ -46,10 +47,13 @@ void PushStorage::migrate(Transaction& transaction, std::int64_t oldVersion)
     }
 }
 
-PushStorage::PushStorage(StoreConfiguration configuration)
-    : ioQueue_(std::make_shared<SerialQueue>(ioQueueLabel, SerialQueue::keepsItsThread)),
+PushStorage::PushStorage(StoreConfiguration configuration, StoreThreads threads)
+    : ioQueue_(threads.io ? std::make_shared<SerialQueue>(ioQueueLabel, threads.io)
+                          : std::make_shared<SerialQueue>(ioQueueLabel, SerialQueue::keepsItsThread)),
       configuration_(std::move(configuration))
 {
+    if (threads.background && !configuration_.checkpointQueue)
+        configuration_.checkpointQueue = std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
 }
 
 std::unique_ptr<Store> PushStorage::openStore() const

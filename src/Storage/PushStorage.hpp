@@ -33,7 +33,9 @@ public:
     // messages get their compound keys, up to 6 the received messages get `isRemoved` false.
     static void migrate(Transaction& transaction, std::int64_t oldVersion);
 
-    explicit PushStorage(StoreConfiguration configuration);
+    // Reads and writes on `threads.io` and copies its log back on `threads.background`; on
+    // threads of its own without them.
+    explicit PushStorage(StoreConfiguration configuration, StoreThreads threads = {});
 
     const StoreConfiguration& configuration() const { return configuration_; }
 

@@ -386,7 +386,9 @@ void StoreFile::scheduleCheckpoint()
 {
     if (checkpointScheduled_.exchange(true))
         return;
-    static const auto queue = SerialQueue::dedicated(checkpointQueueLabel);
+    auto queue = configuration_.checkpointQueue;
+    if (!queue)
+        queue = SerialQueue::dedicated(checkpointQueueLabel);
     queue->async([this, generation = generation()] {
         checkpointScheduled_ = false;
         // A file prepared anew since has its own log.

@@ -30,7 +30,7 @@
 
 namespace fleet {
 
-MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(std::make_shared<SerialQueue>("maps.tiles.disk"))
+MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(services.serialQueue("maps.tiles.disk"))
 {
     // The density the session's renderer was told at sign-in.
     const double screenScale = services.options().screenScale;

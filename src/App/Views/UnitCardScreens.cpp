@@ -494,6 +494,7 @@ UnitInfoDetailsDependencies UnitCardScreens::infoDependencies() const
     info.actions = d.actions;
     info.storage = d.storage;
     info.mainQueue = d.mainQueue;
+    info.background = services_.background();
     info.preferredLanguages = [&texts = services_.texts()] { return std::vector<std::string>{texts.languageCode()}; };
     d.makeUnitInfoService = [info, &texts = services_.texts()] { return UnitInfoService::make(info, texts); };
     FeaturesService& features = services_.features();
