@@ -15,6 +15,7 @@
 #include <QNativeGestureEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -69,7 +71,7 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
       style_(style), sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
       cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)),
-      scaleLine_(new MapScaleLine(texts, this)), painters_(new QThreadPool(this))
+      scaleLine_(new MapScaleLine(texts, this)), painters_(QThreadPool::globalInstance())
 {
     layerFiller_ = new QTimer(this);
     layerFiller_->setSingleShot(true);
@@ -948,7 +950,6 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
 void TileMapView::setMarkerPaintThreads(int count)
 {
     paintThreads_ = std::max(1, count);
-    painters_->setMaxThreadCount(std::max(1, paintThreads_ - 1));
     layerDirty_ = true;
     QWidget::update();
 }
@@ -1315,12 +1316,24 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
     const std::size_t bands = std::clamp<std::size_t>(
         placements.size() / markersPerBand, 1,
         std::min<std::size_t>(std::size_t(paintThreads_), std::max<std::size_t>(1, jobs.size())));
-    for (std::size_t band = 1; band < bands; ++band)
-        painters_->start([&paintTiles, &jobs, band, bands] {
+    // The bands are shared out among the GUI thread and the threads of Qt's one pool that are
+    // free now: a band no pool thread took is drawn here, so a pool busy with other work never
+    // holds the paint up, and the pool's threads serve every view rather than one set each.
+    std::atomic<std::size_t> nextBand{0};
+    const auto paintBands = [&] {
+        for (std::size_t band; (band = nextBand.fetch_add(1)) < bands;)
             paintTiles(jobs.size() * band / bands, jobs.size() * (band + 1) / bands);
-        });
-    paintTiles(0, jobs.size() / bands);
-    painters_->waitForDone();
+    };
+    QSemaphore helped;
+    int helpers = 0;
+    for (std::size_t band = 1; band < bands; ++band)
+        if (painters_->tryStart([&paintBands, &helped] {
+                paintBands();
+                helped.release();
+            }))
+            ++helpers;
+    paintBands();
+    helped.acquire(helpers);
     if (reachGrew) {
         // An image reached farther than its entry was thought to: tiles drawn before may
         // miss it, so all are drawn again with the reach now known.

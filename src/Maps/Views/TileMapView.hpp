@@ -446,6 +446,7 @@ private:
     QString movingText_, parkedText_, clusterText_;
     // Tells a connected screen reader what came and went in view, a few times a second at most.
     QTimer* readerNews_;
+    // Qt's one pool, shared with its image scaling and conversions.
     QThreadPool* painters_;
     int paintThreads_ = 1;
     // The number of unit markers the log last said were shown.
