@@ -886,6 +886,9 @@ AppServices::~AppServices()
         reachability_->stop();
     if (monitoring_)
         monitoring_->stopMonitoring();
+    // What the polls left for the store to write is not waited for: the store starts empty.
+    if (storage_)
+        storage_->dropPendingWrites();
     // An app closed while it signs in: a step of the sign-in or of the monitoring's start may
     // still run on the monitoring's queue, or wait on the store's queue for a write it asked
     // for, and it reaches the request context, the configuration and the keychain, which go

@@ -161,7 +161,7 @@ void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion 
 {
     performOnIOQueue(
         [body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
-            bool committed = self && self->writeSync(body);
+            bool committed = self && !self->droppingWrites_ && self->writeSync(body);
             if (completion)
                 completion(committed);
         });

@@ -19,6 +19,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,6 +107,12 @@ public:
 
     // Empties the store on the input/output queue; observers see the deletions.
     void deleteAll(WriteCompletion completion = {});
+    // For an app that quits: the writes on the input/output queue that have not begun, and
+    // those asked for later, are not written (their completions are told false), so that
+    // quitting waits at most for the write that runs, not for the backlog that the polls
+    // left. Nothing a later launch reads is lost: the store only ever holds the current
+    // session's items and is emptied when it is next created.
+    void dropPendingWrites() { droppingWrites_ = true; }
 
     // Server data. The kinds are set once, before the first update; the class codes come from
     // the session (the app passes its reader), and none are known until they are set.
@@ -329,6 +336,7 @@ private:
     std::shared_ptr<SerialQueue> disposalQueue_;
     StoreConfiguration configuration_;
     StoreConnectionPool connections_;
+    std::atomic<bool> droppingWrites_{false};
     mutable std::mutex kindsMutex_;
     StoredItemKinds kinds_;
     ClassCodeMap classCodeMap_;

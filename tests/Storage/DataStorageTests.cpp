@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <set>
 
 namespace fleet {
@@ -622,6 +623,39 @@ TEST_F(UnitStateTest, TripsAndIgnitionReplaceTheStoredStateAndTheCompletionFollo
         storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, done);
     }));
     EXPECT_EQ(unit(2)["ignitionState"], 1);
+}
+
+// An app that quits waits for the write that runs, not for what the polls queued behind it;
+// every completion is still told, and reads still answer.
+TEST_F(UnitStateTest, AQuittingAppDropsTheWritesNotBegunAndWaitsOnlyForTheRunningOne)
+{
+    std::promise<void> started, gate;
+    auto opened = gate.get_future().share();
+    Received<bool> results;
+    storage->write(
+        [&, opened](Transaction& transaction) {
+            started.set_value();
+            opened.wait();
+            auto two = transaction.object("RlmUnit", 2);
+            two->props["name"] = "running";
+            transaction.update(*two);
+        },
+        [&](bool committed) { results.add(committed); });
+    started.get_future().wait();
+    for (int poll = 0; poll < 3; ++poll)
+        storage->updateTripsAndIgnition({}, {{2, IgnitionState::on}}, [&](bool committed) { results.add(committed); });
+    storage->setLastAddresses({1}, {"street"}, [&](bool committed) { results.add(committed); });
+    storage->dropPendingWrites();
+    gate.set_value();
+    storage->deleteAll([&](bool committed) { results.add(committed); });
+    EXPECT_EQ(results.waitFor(6), (std::vector<bool>{true, false, false, false, false, false}));
+    Received<int> reads;
+    storage->read<int>([](const Store& store) { return static_cast<int>(store.objects("RlmUnit").size()); },
+                       [&](int count) { reads.add(count); });
+    EXPECT_EQ(reads.waitFor(1), std::vector<int>{2});
+    EXPECT_EQ(unit(2)["name"], "running");
+    EXPECT_EQ(unit(2)["ignitionState"], nullptr);
+    EXPECT_EQ(unit(1)["lastAddress"], nullptr);
 }
 
 TEST_F(UnitStateTest, LastGeofencesAreReplacedAndTheirOldCopiesDeleted)
