@@ -13,7 +13,8 @@
 # --tabs        open every tab once (Ctrl+1 … Ctrl+9) before counting, back on the map
 #
 # It prints the time from the sign-in reply to the map showing the units, the processor time
-# as a share of one core, the peak and final resident memory and the thread count.
+# as a share of one core, the peak and final resident memory, the thread count and how long
+# the app takes to quit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -87,12 +88,20 @@ unset FLEET_KEYRING_PASSWORD
 log="$XDG_RUNTIME_DIR/app.log"
 "$APP" --demo >"$log" 2>&1 &
 pid=$!
-# Ended as a session ends it; one that has not ended ten seconds later is killed, so that a
-# measurement never waits on an app that did not quit.
+# Ended as a session ends it, and timed; one that has not ended a minute later is killed, so
+# that a measurement never waits on an app that did not quit.
 stop() {
+  local asked
+  asked=$(date +%s.%N)
   kill $pid 2>/dev/null || return 0
-  for _ in $(seq 20); do kill -0 $pid 2>/dev/null || return 0; sleep 0.5; done
-  echo "measure-app: the app did not quit 10 s after SIGTERM; killed" >&2
+  for _ in $(seq 600); do
+    if ! kill -0 $pid 2>/dev/null; then
+      awk -v asked="$asked" -v now="$(date +%s.%N)" "BEGIN { printf \"quit: %.1f s after SIGTERM\n\", now - asked }"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "measure-app: the app did not quit 60 s after SIGTERM; killed" >&2
   kill -9 $pid 2>/dev/null || true
 }
 trap "stop; wait $pid 2>/dev/null || true" EXIT
