@@ -376,7 +376,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
                     };
                 },
                 preparationQueues_);
-            for (std::size_t index = 0; index < updates.size(); ++index)
+            // A poll being written when the app quits is cut short: the store starts empty.
+            for (std::size_t index = 0; index < updates.size() && !droppingWrites_; ++index)
                 if (const auto& write = writes.take(index))
                     write(transaction);
             disposeOn(*disposalQueue_, std::move(updates), std::move(writes), std::move(events));
@@ -650,14 +651,20 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
                                          WriteCompletion completion)
 {
     write(
-        [trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
+        [this, trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
+            // Each unit is read and written whole: a first reply of a large fleet takes long,
+            // and is cut short when the app quits.
             for (const auto& trip : trips) {
+                if (droppingWrites_)
+                    return;
                 if (auto unit = transaction.object(RlmUnit::className, trip.unitId)) {
                     unit->props["trip"] = RlmTrip::init(trip);
                     transaction.update(*unit);
                 }
             }
             for (const auto& ignition : ignitions) {
+                if (droppingWrites_)
+                    return;
                 if (auto unit = transaction.object(RlmUnit::className, ignition.unitId)) {
                     unit->props["ignitionState"] =
                         ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr);
