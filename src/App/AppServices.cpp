@@ -893,6 +893,11 @@ AppServices::~AppServices()
     // still run on the monitoring's queue, or wait on the store's queue for a write it asked
     // for, and it reaches the request context, the configuration and the keychain, which go
     // with this. It runs to its end now; what it hands on finds the monitoring stopped.
+    // The same holds for the work the last replies handed to the services' queues on the
+    // background pool, which waits there for a thread: it reaches the stores, the settings and
+    // the session too.
+    const std::vector<std::shared_ptr<DispatchQueue>> servicesQueues{
+        notificationsQueue_, reportsQueue_, videoQueue_, keychainQueue_, countingQueue_, historyQueue_};
     for (int round = 0; round < 2; ++round) {
         if (storage_) {
             std::promise<void> drained;
@@ -901,6 +906,9 @@ AppServices::~AppServices()
         }
         if (monitoring_)
             monitoring_->workQueue()->sync([] {});
+        for (const auto& queue : servicesQueues)
+            if (auto serial = std::dynamic_pointer_cast<SerialQueue>(queue))
+                serial->sync([] {});
     }
     login_.reset();
     logout_.reset();
