@@ -90,6 +90,7 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
+    restoreOrder();
     keptOrder_ = orderValid_ && orderUsable_;
     if (keptOrder_) {
         previousItems_.swap(items_);
@@ -120,6 +121,7 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
     items_.push_back(item);
     resultsValid_ = false;
     orderValid_ = false;
+    orderAside_ = false;
     idsChecked_ = false;
 }
 
@@ -327,10 +329,21 @@ bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
     return true;
 }
 
+void NonHierarchicalDistanceBasedAlgorithm::restoreOrder()
+{
+    if (!orderAside_)
+        return;
+    cellItems_.swap(asideItems_);
+    cellSlot_.swap(asideSlots_);
+    cellPoints_.swap(asidePoints_);
+    orderAside_ = false;
+}
+
 // The block of the zoom's cells over the kept order: one pass finds each cell's run. False
 // when the order cannot serve (items far outside the world, or too many cells for a block).
 bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
 {
+    restoreOrder();
     if (!orderValid_)
         buildOrder();
     if (!orderUsable_)
@@ -364,8 +377,14 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
 void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cellsPerSpan)
 {
     const std::size_t n = items_.size();
-    // The slots are rewritten in this zoom's own cell order.
-    orderValid_ = false;
+    // The slots are rewritten in this zoom's own cell order; the kept order is set aside for
+    // the levels it serves, so that a zoom back to one of them does not sort the items again.
+    if (orderValid_ && orderUsable_ && !orderAside_) {
+        cellItems_.swap(asideItems_);
+        cellSlot_.swap(asideSlots_);
+        cellPoints_.swap(asidePoints_);
+        orderAside_ = true;
+    }
     ordered_ = false;
     const std::int64_t rows = setCells(cellsPerSpan / cellSpan);
     dense_ = rows != 0;

@@ -122,6 +122,7 @@ private:
     std::int64_t setCells(double cellsPerDegree);
     void buildOrder();
     void reuseOrder();
+    void restoreOrder();
     bool mergeMoved(double perDegree);
     bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
@@ -174,6 +175,11 @@ private:
         std::uint32_t end;
     };
     std::vector<CellRun> cellRuns_; // the block of the zoom's cells, row by row
+    // The order's slots while a level beyond it, or with too many cells for a block, groups
+    // over slots of its own.
+    bool orderAside_ = false;
+    std::vector<std::uint32_t> asideItems_, asideSlots_;
+    std::vector<Point> asidePoints_;
 
     // The items before the last clearing and the order kept for them: a regrouping over the
     // same number of items sorts again only the items whose places changed.

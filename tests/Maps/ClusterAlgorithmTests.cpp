@@ -315,7 +315,8 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
     }
     items[7].unitId = items[8].unitId;
     auto algorithm = filled(items);
-    const std::vector<float> zooms{9.f, 12.f, 9.f};
+    // 24 groups over slots of its own, beyond the levels of the kept order.
+    const std::vector<float> zooms{9.f, 24.f, 12.f, 9.f};
     for (float zoom : zooms)
         ASSERT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom));
     struct Step {
