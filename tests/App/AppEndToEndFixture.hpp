@@ -387,7 +387,7 @@ protected:
 
     std::vector<std::string> serverOptions_{"--control"};
     DemoServer server{FLEET_SIM_SERVER_PATH, std::chrono::seconds(20), serverOptions_};
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     std::shared_ptr<QtMainQueue> queue;
     std::unique_ptr<AppServices> services;
     InjectedPushSource pushes;

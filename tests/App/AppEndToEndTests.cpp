@@ -483,7 +483,7 @@ TEST_F(AppEndToEndTest, EveryServiceIsBuiltWithAllItNeeds)
 
 TEST(AppServicesTests, AConfigurationThatDoesNotReadStopsTheStart)
 {
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     const auto broken = folder.path / "broken.json";
     std::ofstream(broken) << "{ \"sdk_url\": ";
     const auto list = folder.path / "list.json";

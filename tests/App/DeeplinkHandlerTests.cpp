@@ -49,7 +49,7 @@ TEST(DeeplinkHandler, AuthHashIsTheFirstExactItemWithAValue)
 
 TEST(DeeplinkHandler, OnlyTheAppsSchemesSignInAndAnOpenSessionIsReplacedOnlyWhenConfirmed)
 {
-    TemporaryFolder folder;
+    SessionFolder folder;
     auto config = makeConfig(folder, {{"sdk_url", "https://api.example"}});
     Session session;
     RecordingOutput output;

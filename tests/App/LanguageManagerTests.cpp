@@ -19,7 +19,7 @@ TEST(LanguageManager, ChosenLanguageWinsThenTheOfferedDeviceLanguageThenEnglish)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        TemporaryFolder folder;
+        SessionFolder folder;
         UserDefaults defaults(folder.path / "defaults.json");
         if (c.chosen)
             defaults.set(LanguageManager::settingsLanguageKey, *c.chosen);
@@ -34,7 +34,7 @@ TEST(LanguageManager, ChosenLanguageWinsThenTheOfferedDeviceLanguageThenEnglish)
 
 TEST(LanguageManager, ChangedChoiceIsNoticed)
 {
-    TemporaryFolder folder;
+    SessionFolder folder;
     UserDefaults defaults(folder.path / "defaults.json");
     LanguageManager manager(defaults, {"en"});
     EXPECT_TRUE(manager.isLanguageUnchanged());

@@ -78,7 +78,7 @@ protected:
         return -1;
     }
 
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     UserDefaults defaults;
     Session session;
     AppInfo appInfo{defaults, session, "HH"};

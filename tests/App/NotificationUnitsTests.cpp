@@ -69,7 +69,7 @@ std::string describeUnits(const NotificationUnitMap& units)
 
 TEST(NotificationUnitsTest, ANameIconOrNewUnitIsToldAndAMoveIsNot)
 {
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     auto storage = DataStorage::create(folder.path);
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{2, ItemTypes::unit}}; });
     UnitsHeard writes;

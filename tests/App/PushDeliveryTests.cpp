@@ -119,7 +119,7 @@ protected:
         return stored;
     }
 
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     std::filesystem::path sounds;
     std::unique_ptr<ConfigManager> config;
     std::shared_ptr<UserDefaults> defaults;
@@ -344,7 +344,7 @@ public:
 
 TEST(AutoLockServiceTest, TheChoiceInhibitsTheScreenSaverAndFollowsThePowerWhileCharging)
 {
-    test::TemporaryFolder folder;
+    test::SessionFolder folder;
     UserDefaults defaults(folder.path / "defaults.json");
     RecordingInhibitor inhibitor;
     SwitchablePower power;

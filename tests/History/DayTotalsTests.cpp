@@ -8,13 +8,13 @@ using namespace fleet::test;
 
 namespace {
 
-constexpr double day = 1700006400; // a midnight, 2023-11-15
-constexpr double pastNow = day + 10 * 86400;
+constexpr double midnight = 1700006400; // a midnight, 2023-11-15
+constexpr double tenDaysOn = midnight + 10 * 86400;
 
 HistoryModel dayWithTrips(std::vector<std::pair<double, double>> trips)
 {
     HistoryModel model;
-    model.id = static_cast<std::uint64_t>(day);
+    model.id = static_cast<std::uint64_t>(midnight);
     model.trips.emplace();
     for (auto [from, to] : trips)
         model.trips->push_back(trip(from, to));
@@ -33,14 +33,14 @@ TEST(DayTotals, TripAndParkingTimes)
         double parkingTime;
     };
     const Case cases[] = {
-        {"no trips", {}, pastNow, 0, 86400},
-        {"a trip from the day before", {{day - 3600, day + 1800}}, pastNow, 1800, 84600},
-        {"a trip over the whole day and more", {{day - 10, day + 86500}}, pastNow, 86400, 0},
-        {"a trip of 3600.5 seconds", {{day + 100, day + 3700.5}}, pastNow, 3600.5, 82800.5},
-        {"a trip touching the day's start", {{day - 100, day}}, pastNow, 0, 86400},
-        {"a trip touching the day's end", {{day + 86400, day + 90000}}, pastNow, 0, 86400},
-        {"today, ten hours in", {{day + 100, day + 3700}}, day + 36000, 3600, 32400},
-        {"today, rounded up", {{day + 100, day + 3700}}, day + 36001, 3600, 32460},
+        {"no trips", {}, tenDaysOn, 0, 86400},
+        {"a trip from the day before", {{midnight - 3600, midnight + 1800}}, tenDaysOn, 1800, 84600},
+        {"a trip over the whole day and more", {{midnight - 10, midnight + 86500}}, tenDaysOn, 86400, 0},
+        {"a trip of 3600.5 seconds", {{midnight + 100, midnight + 3700.5}}, tenDaysOn, 3600.5, 82800.5},
+        {"a trip touching the day's start", {{midnight - 100, midnight}}, tenDaysOn, 0, 86400},
+        {"a trip touching the day's end", {{midnight + 86400, midnight + 90000}}, tenDaysOn, 0, 86400},
+        {"today, ten hours in", {{midnight + 100, midnight + 3700}}, midnight + 36000, 3600, 32400},
+        {"today, rounded up", {{midnight + 100, midnight + 3700}}, midnight + 36001, 3600, 32460},
     };
     for (const auto& c : cases) {
         const auto model = dayWithTrips(c.trips);
@@ -57,20 +57,20 @@ TEST(DayTotals, TheDaysTheClocksChangeHaveTheirOwnLength)
     constexpr double autumn = 1761429600, autumnEnd = 1761519600;
     struct Case {
         const char* name;
-        double day;
+        double midnight;
         std::vector<std::pair<double, double>> trips;
         double now;
         double tripTime;
         double parkingTime;
     };
     const Case cases[] = {
-        {"spring, no trips", spring, {}, pastNow, 0, 23 * 3600},
-        {"spring, a trip over the whole day", spring, {{spring - 60, springEnd + 60}}, pastNow, 23 * 3600, 0},
-        {"autumn, a trip over the whole day", autumn, {{autumn - 60, autumnEnd + 60}}, pastNow, 25 * 3600, 0},
+        {"spring, no trips", spring, {}, tenDaysOn, 0, 23 * 3600},
+        {"spring, a trip over the whole day", spring, {{spring - 60, springEnd + 60}}, tenDaysOn, 23 * 3600, 0},
+        {"autumn, a trip over the whole day", autumn, {{autumn - 60, autumnEnd + 60}}, tenDaysOn, 25 * 3600, 0},
         {"autumn, a trip in the day's last hour",
          autumn,
          {{autumnEnd - 3000, autumnEnd - 600}},
-         pastNow,
+         tenDaysOn,
          2400,
          25 * 3600 - 2400},
         // 10:00 on the clock is nine hours after midnight.
@@ -78,7 +78,7 @@ TEST(DayTotals, TheDaysTheClocksChangeHaveTheirOwnLength)
     };
     for (const auto& c : cases) {
         HistoryModel model;
-        model.id = static_cast<std::uint64_t>(c.day);
+        model.id = static_cast<std::uint64_t>(c.midnight);
         model.trips.emplace();
         for (auto [from, to] : c.trips)
             model.trips->push_back(trip(from, to));
@@ -92,7 +92,7 @@ TEST(DayTotals, TheDaysTheClocksChangeHaveTheirOwnLength)
     HistoryModel model;
     model.id = static_cast<std::uint64_t>(autumn);
     model.ignition = std::vector{ignition(5, autumnEnd - 3000, autumnEnd - 600)};
-    auto local = context(pastNow, 3600);
+    auto local = context(tenDaysOn, 3600);
     local.dst = std::shared_ptr<const DstOffsetSource>(&europe, [](const DstOffsetSource*) {});
     EXPECT_EQ(DayTotals::ignitionsInDay(model, local).size(), 1u);
     EXPECT_EQ(DayTotals::totalIgnitionsDurations(model, local),
@@ -101,12 +101,12 @@ TEST(DayTotals, TheDaysTheClocksChangeHaveTheirOwnLength)
 
 TEST(DayTotals, TheTripInProgressCountsOnce)
 {
-    auto model = dayWithTrips({{day + 100, day + 1100}});
-    model.lastTrip = trip(day + 100, day + 1100);
-    EXPECT_EQ(DayTotals::totalTripDuration(model, context(pastNow)), 1000)
+    auto model = dayWithTrips({{midnight + 100, midnight + 1100}});
+    model.lastTrip = trip(midnight + 100, midnight + 1100);
+    EXPECT_EQ(DayTotals::totalTripDuration(model, context(tenDaysOn)), 1000)
         << "the live trip listed among the trips counts once";
-    model.lastTrip = trip(day + 2000, day + 2500);
-    EXPECT_EQ(DayTotals::totalTripDuration(model, context(pastNow)), 1500);
+    model.lastTrip = trip(midnight + 2000, midnight + 2500);
+    EXPECT_EQ(DayTotals::totalTripDuration(model, context(tenDaysOn)), 1500);
 
     // Its distance too, listed up to its last message or, begun the day before, cut at the
     // day's start in the day's own list.
@@ -115,15 +115,17 @@ TEST(DayTotals, TheTripInProgressCountsOnce)
         HistoryModel::Trip listed, live;
     };
     const Case cases[] = {
-        {"up to its last message", trip(day + 100, day + 1000, 1, 2000), trip(day + 100, day + 1100, 1, 2500)},
-        {"cut at the day's start", trip(day, day + 600, 1, 3000), trip(day - 600, day + 900, 1, 5000)},
+        {"up to its last message", trip(midnight + 100, midnight + 1000, 1, 2000),
+         trip(midnight + 100, midnight + 1100, 1, 2500)},
+        {"cut at the day's start", trip(midnight, midnight + 600, 1, 3000),
+         trip(midnight - 600, midnight + 900, 1, 5000)},
     };
     for (const auto& c : cases) {
         HistoryModel listed;
-        listed.id = static_cast<std::uint64_t>(day);
-        listed.tripsInDay = std::vector{trip(day + 5000, day + 6000, 1, 1000), c.listed};
+        listed.id = static_cast<std::uint64_t>(midnight);
+        listed.tripsInDay = std::vector{trip(midnight + 5000, midnight + 6000, 1, 1000), c.listed};
         listed.lastTrip = c.live;
-        EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(listed, context(pastNow)),
+        EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(listed, context(tenDaysOn)),
                          1 + static_cast<double>(c.live.distance) / 1000)
             << c.name;
     }
@@ -133,7 +135,7 @@ TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
 {
     // Today, 16:23 into the day: the unit has driven since 16:09 and the day's list carries
     // that trip up to its last message as well.
-    const double now = day + 16 * 3600 + 23 * 60;
+    const double now = midnight + 16 * 3600 + 23 * 60;
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> trips;
@@ -142,13 +144,19 @@ TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
     };
     const Case cases[] = {
         {"the live trip listed up to its last message",
-         {{day + 3600, day + 7200}, {now - 840, now - 30}},
+         {{midnight + 3600, midnight + 7200}, {now - 840, now - 30}},
          {{now - 840, now}},
          3600 + 840},
-        {"two listed trips overlapping", {{day + 3600, day + 7200}, {day + 5400, day + 9000}}, std::nullopt, 5400},
-        {"a trip inside another", {{day + 3600, day + 7200}, {day + 4000, day + 5000}}, std::nullopt, 3600},
+        {"two listed trips overlapping",
+         {{midnight + 3600, midnight + 7200}, {midnight + 5400, midnight + 9000}},
+         std::nullopt,
+         5400},
+        {"a trip inside another",
+         {{midnight + 3600, midnight + 7200}, {midnight + 4000, midnight + 5000}},
+         std::nullopt,
+         3600},
         {"a trip from the day before and one overlapping it",
-         {{day - 600, day + 600}, {day + 300, day + 900}},
+         {{midnight - 600, midnight + 600}, {midnight + 300, midnight + 900}},
          std::nullopt,
          900},
     };
@@ -160,7 +168,7 @@ TEST(DayTotals, TimeCoveredByMoreThanOneTripCountsOnce)
         EXPECT_EQ(tripTime, c.tripTime) << c.name;
         const double parking = DayTotals::totalParkingDuration(model, context(now));
         EXPECT_GE(parking, 0) << c.name;
-        EXPECT_LE(tripTime + parking, now - day + 60) << c.name << ": more than the day so far";
+        EXPECT_LE(tripTime + parking, now - midnight + 60) << c.name << ": more than the day so far";
     }
 }
 
@@ -185,10 +193,11 @@ TEST(DayTotals, IgnitionsOfTheDay)
 {
     for (double offset : {0.0, 10800.0}) {
         HistoryModel model;
-        model.id = static_cast<std::uint64_t>(day);
-        model.ignition = std::vector{ignition(5, day - 7200, day + 3600), ignition(6, day - 1000, day - 10),
-                                     ignition(7, day - 500, day), ignition(5, day + 7200, day + 7300)};
-        const auto c = context(pastNow, offset);
+        model.id = static_cast<std::uint64_t>(midnight);
+        model.ignition =
+            std::vector{ignition(5, midnight - 7200, midnight + 3600), ignition(6, midnight - 1000, midnight - 10),
+                        ignition(7, midnight - 500, midnight), ignition(5, midnight + 7200, midnight + 7300)};
+        const auto c = context(tenDaysOn, offset);
         const auto inDay = DayTotals::ignitionsInDay(model, c);
         ASSERT_EQ(inDay.size(), 3u) << offset;
         EXPECT_EQ(inDay[1].sensorId, 7) << "ending exactly at the day's start belongs to it";
@@ -203,21 +212,21 @@ TEST(DayTotals, IgnitionsOfTheDay)
 TEST(DayTotals, AtMostThreeSensorsWithTheirNames)
 {
     HistoryModel model;
-    model.id = static_cast<std::uint64_t>(day);
+    model.id = static_cast<std::uint64_t>(midnight);
     model.ignition.emplace();
     for (std::int64_t sensor : {9, 4, 9, 2, 1}) {
-        auto interval = ignition(sensor, day + 100, day + 200);
+        auto interval = ignition(sensor, midnight + 100, midnight + 200);
         if (sensor == 9 && model.ignition->size() == 2)
             interval.name = "Engine";
         model.ignition->push_back(interval);
     }
-    const auto totals = DayTotals::totalIgnitionsDurations(model, context(pastNow));
+    const auto totals = DayTotals::totalIgnitionsDurations(model, context(tenDaysOn));
     ASSERT_EQ(totals.size(), 3u);
     EXPECT_EQ(totals[0], (std::pair<double, std::string>{200, "Engine"})) << "the first named interval names it";
     EXPECT_EQ(totals[1].second, "Unknown");
     EXPECT_EQ(totals[2].first, 100) << "sensor 2; sensor 1 is left out";
 
     EXPECT_TRUE(DayTotals::totalIgnitionsDurations(HistoryModel{}, context(0)).empty());
-    EXPECT_EQ(DayTotals::ignitionSummary(model, 42, day + 86400, day, context(pastNow)),
+    EXPECT_EQ(DayTotals::ignitionSummary(model, 42, midnight + 86400, midnight, context(tenDaysOn)),
               (std::pair<std::string, double>{"Unknown", 0}));
 }

@@ -16,7 +16,7 @@ namespace {
 
 using ControlType = UnitNotification::ControlType;
 
-constexpr std::int64_t account = 12;
+constexpr std::int64_t accountResource = 12;
 
 TEST(NotificationSettingsRows, AcceptAndSendTheTypedValues)
 {
@@ -156,7 +156,7 @@ public:
     std::function<void(std::optional<std::size_t>)> choose;
 };
 
-class Router final : public ParameterMessageSettingsRouterInput, public SingleSelectionListRouterInput {
+class WizardRouter final : public ParameterMessageSettingsRouterInput, public SingleSelectionListRouterInput {
 public:
     void close() override { steps.push_back("close"); }
     void closeToRulesList() override { steps.push_back("rules"); }
@@ -191,7 +191,7 @@ public:
     std::vector<Create> creates;
 };
 
-class Opener final : public EditNotificationModuleOutput {
+class WizardOpener final : public EditNotificationModuleOutput {
 public:
     void didUpdateControlTypeSettings(const Json& settings) override { updated.push_back(settings); }
     void didChangeControlType(UnitNotification::ControlType type) override { types.push_back(type); }
@@ -242,11 +242,11 @@ protected:
 
     Localization texts = test::appTexts();
     std::shared_ptr<SettingsScreen> settingsScreen = std::make_shared<SettingsScreen>();
-    std::shared_ptr<Router> router = std::make_shared<Router>();
+    std::shared_ptr<WizardRouter> router = std::make_shared<WizardRouter>();
     std::shared_ptr<Creator> creator = std::make_shared<Creator>();
-    std::shared_ptr<Opener> opener = std::make_shared<Opener>();
+    std::shared_ptr<WizardOpener> opener = std::make_shared<WizardOpener>();
     bool asks = true;
-    std::optional<std::int64_t> accountId = account;
+    std::optional<std::int64_t> accountId = accountResource;
 };
 
 TEST_F(NotificationStepsTest, AnEditedRuleStartsWithItsTextsAndItsTrigger)
@@ -354,7 +354,7 @@ TEST_F(NotificationStepsTest, ANewRulesSaveShowsWhileValidAndTheKindSwitchStarts
     ASSERT_EQ(creator->creates.size(), 1u);
     EXPECT_TRUE(settingsScreen->loading) << "the answered path shows the cover too";
     const auto& sent = creator->creates[0];
-    EXPECT_EQ(sent.resourceId, account);
+    EXPECT_EQ(sent.resourceId, accountResource);
     EXPECT_FALSE(sent.registerEvent);
     EXPECT_EQ(sent.params["n"], "  Fast  ");
     EXPECT_EQ(sent.params["trg"]["t"], "speed");
@@ -395,7 +395,7 @@ TEST_F(NotificationStepsTest, ANameOfBlanksOrNoUserCreatesNothingAndOnPremise21A
     EXPECT_TRUE(creator->creates.empty());
     EXPECT_TRUE(settingsScreen->questions.empty());
 
-    accountId = account;
+    accountId = accountResource;
     asks = false;
     settingsScreen->nameCompletion("Fuel");
     EXPECT_TRUE(settingsScreen->questions.empty());
@@ -559,7 +559,7 @@ TEST(ParameterMessageListPresenterTest, ChoosesARowOrTheTypedNameInBothModes)
 
     // Editing: the rule's parameter checked; a row opens the settings over the list, which
     // hears them and hands them to the editor on back.
-    auto editor = std::make_shared<Opener>();
+    auto editor = std::make_shared<WizardOpener>();
     auto editing = std::make_shared<ParameterMessageListPresenter>(
         interactor, router, nullptr, Json{{"param", "in1"}, {"type", "0"}}, std::vector<std::int64_t>{3001, 3002});
     editing->setView(screen);

@@ -22,7 +22,7 @@ protected:
 
     void signIn(std::int64_t userId) { ASSERT_TRUE(session.fill(signInReply(userId))); }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     UserDefaults defaults;
     Session session;
     int registrations = 0;

@@ -30,7 +30,7 @@ protected:
             store.remove(key);
     }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     LibsecretStore store;
     std::unique_ptr<ConfigManager> hosted;
     std::unique_ptr<ConfigManager> local;
@@ -179,7 +179,7 @@ TEST(KeychainFormat, UnreadableItemsReadAsNothing)
 int checkWithoutService()
 {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/fleet-test-bus", 1);
-    TemporaryFolder folder;
+    SessionFolder folder;
     auto config = makeConfig(folder, {});
     LibsecretStore store(uniqueSchemaName());
     KeychainManager keychain(store, *config, "com.nexolt.fleet");

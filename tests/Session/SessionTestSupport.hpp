@@ -18,14 +18,14 @@
 namespace fleet::test {
 
 // A folder of the test's own, removed with it.
-struct TemporaryFolder {
-    TemporaryFolder()
+struct SessionFolder {
+    SessionFolder()
         : path(std::filesystem::temp_directory_path() /
                ("fleet-session-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)))
     {
         std::filesystem::create_directories(path);
     }
-    ~TemporaryFolder()
+    ~SessionFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -39,9 +39,9 @@ struct TemporaryFolder {
 };
 
 // A configuration read from the given JSON, as the build's file would give it.
-inline std::unique_ptr<ConfigManager> makeConfig(const TemporaryFolder& folder, const nlohmann::json& config)
+inline std::unique_ptr<ConfigManager> makeConfig(const SessionFolder& folder, const nlohmann::json& config)
 {
-    const auto file = folder.path / ("config-" + std::to_string(TemporaryFolder::counter()++) + ".json");
+    const auto file = folder.path / ("config-" + std::to_string(SessionFolder::counter()++) + ".json");
     std::ofstream(file) << config.dump();
     return std::make_unique<ConfigManager>(file);
 }
@@ -50,7 +50,7 @@ inline std::unique_ptr<ConfigManager> makeConfig(const TemporaryFolder& folder, 
 // Secret Service never see each other's items.
 inline std::string uniqueSchemaName()
 {
-    return "com.nexolt.Fleet.Test.p" + std::to_string(::getpid()) + ".n" + std::to_string(TemporaryFolder::counter()++);
+    return "com.nexolt.Fleet.Test.p" + std::to_string(::getpid()) + ".n" + std::to_string(SessionFolder::counter()++);
 }
 
 // Forwards to a real store until told to fail, as a Secret Service that goes

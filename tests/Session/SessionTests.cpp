@@ -64,7 +64,7 @@ protected:
         return result;
     }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     std::shared_ptr<UserDefaults> defaults;
     std::unique_ptr<ConfigManager> hosted;
     std::unique_ptr<ConfigManager> local;

@@ -240,7 +240,7 @@ protected:
         return outcome.wait();
     }
 
-    TemporaryFolder tempFolder;
+    SessionFolder tempFolder;
     // The texts of the app in English, as the composition root hands them to the modules.
     const Localization texts = test::appTexts();
     std::shared_ptr<UserDefaults> defaults;

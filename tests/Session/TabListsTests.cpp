@@ -48,7 +48,7 @@ protected:
         lists = std::make_unique<TabLists>(defaults, appInfo, *this->config, features);
     }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     UserDefaults defaults;
     Session session;
     AppInfo appInfo{defaults, session, "HH"};

@@ -63,7 +63,7 @@ protected:
         return answer.get_future().get();
     }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     std::filesystem::path file;
     std::shared_ptr<SerialQueue> queue;
     CloudStoreService service;

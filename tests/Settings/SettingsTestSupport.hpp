@@ -59,7 +59,7 @@ protected:
         return future.get();
     }
 
-    TemporaryFolder storeFolder;
+    SessionFolder storeFolder;
     std::shared_ptr<DataStorage> storage;
     std::shared_ptr<UserDefaults> defaults;
     ActionFactory factory;

@@ -7,7 +7,7 @@
 namespace fleet {
 namespace {
 
-const Localization& editTexts()
+const Localization& cameraEditTexts()
 {
     static const Localization english(Localization::defaultStringsFolder(), "en");
     return english;
@@ -64,9 +64,9 @@ TEST(CameraSettingsEdits, ASelectionKeepsNamesAndAutoSavingAndDisablesWhatIsSwit
     on[3] = true;
     on[6] = true;
     EXPECT_TRUE(selectionChanged(stored, on));
-    EXPECT_EQ(selectedCameraSettings(stored, on, editTexts()),
+    EXPECT_EQ(selectedCameraSettings(stored, on, cameraEditTexts()),
               (Entries{{1, 1, "Front"}, {3, 2, "Rear"}, {4, 3, "Spare"}, {7, 1, "Camera 7"}}));
-    EXPECT_EQ(selectedCameraSettings(stored, std::vector<bool>(16, false), editTexts()),
+    EXPECT_EQ(selectedCameraSettings(stored, std::vector<bool>(16, false), cameraEditTexts()),
               (Entries{{1, 0, "Front"}, {3, 2, "Rear"}, {4, 2, "Spare"}}));
 }
 

@@ -226,7 +226,7 @@ protected:
         return false;
     }
 
-    TemporaryFolder folder;
+    SessionFolder folder;
     fleet::sim::FleetServer server;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path / "defaults.json");
     const Localization texts = test::appTexts();
