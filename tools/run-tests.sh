@@ -25,7 +25,7 @@ nice -n 19 cmake --build --preset fuzz -j"$(nproc)" >"$fuzz_log" 2>&1 &
 fuzz_build=$!
 
 tests=0
-bash tools/headless.sh ctest --preset ci -j"$(nproc)" 2>&1 | tee build/ci/tests.log || tests=$?
+bash tools/headless.sh ctest --preset ci -j"$(nproc)" --output-on-failure 2>&1 | tee build/ci/tests.log || tests=$?
 
 if ! wait "$fuzz_build"; then
   tail -n 60 "$fuzz_log"
