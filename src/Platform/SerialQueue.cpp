@@ -3,12 +3,15 @@
 #include "TaskHeap.hpp"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 namespace fleet {
 
@@ -164,15 +167,70 @@ std::shared_ptr<SerialQueue> SerialQueue::on(const std::shared_ptr<WorkerPool>& 
     return std::make_shared<SerialQueue>(std::move(label));
 }
 
+namespace {
+
+struct DedicatedQueues {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<SerialQueue>> queues;
+    std::vector<std::shared_ptr<SerialQueue::State>> states;
+    const pid_t process = ::getpid();
+};
+
+DedicatedQueues& dedicatedQueues();
+
+// At exit the dedicated queues close first: the running task ends, the waiting ones are
+// dropped and later ones refused, so that no task runs on while exit destroys what it uses.
+// Their threads stay, idle: one ending then would still be tearing itself down under the
+// exit's leak check.
+void closeDedicatedQueues()
+{
+    auto& dedicated = dedicatedQueues();
+    // A forked child has none of the threads: nothing of its queues runs.
+    if (::getpid() != dedicated.process)
+        return;
+    std::vector<std::shared_ptr<SerialQueue::State>> states;
+    {
+        std::lock_guard lock(dedicated.mutex);
+        states = dedicated.states;
+    }
+    for (const auto& state : states) {
+        TaskHeap dropped;
+        {
+            std::unique_lock lock(state->mutex);
+            state->stopping = true;
+            if (currentState != state.get())
+                state->ended.wait(lock, [&] { return !state->running; });
+            std::swap(dropped, state->tasks);
+        }
+        dropped.clear();
+    }
+}
+
+// Never destroyed: these queues serve until the process ends. Their tasks log, so the logger
+// is made first: exit undoes in the reverse order, so it closes the queues before it destroys
+// the logger, which a task still running would otherwise write to after it was freed.
+DedicatedQueues& dedicatedQueues()
+{
+    static DedicatedQueues* queues = [] {
+        spdlog::default_logger();
+        auto* made = new DedicatedQueues;
+        std::atexit(closeDedicatedQueues);
+        return made;
+    }();
+    return *queues;
+}
+
+} // namespace
+
 std::shared_ptr<SerialQueue> SerialQueue::dedicated(const std::string& label)
 {
-    static std::mutex mutex;
-    // Never destroyed: these queues serve until the process ends.
-    static auto* queues = new std::map<std::string, std::shared_ptr<SerialQueue>>();
-    std::lock_guard lock(mutex);
-    auto& queue = (*queues)[label];
-    if (!queue)
+    auto& dedicated = dedicatedQueues();
+    std::lock_guard lock(dedicated.mutex);
+    auto& queue = dedicated.queues[label];
+    if (!queue) {
         queue = std::make_shared<SerialQueue>(label, keepsItsThread);
+        dedicated.states.push_back(queue->state_);
+    }
     return queue;
 }
 

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -251,6 +254,25 @@ TEST(SerialQueue, AQueueOnASharedPoolGoesAloneAndMayGoFromItsOwnTask)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(done);
     EXPECT_TRUE(otherRan);
+}
+
+// A task of a dedicated queue still running when the process exits ends before the process
+// does (and before the logger it may write to is gone): exit does not cut it off.
+TEST(SerialQueueDeathTest, AtExitADedicatedQueueFinishesItsRunningTask)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::promise<void> started;
+            SerialQueue::dedicated("test.exit")->async([&started] {
+                started.set_value();
+                std::this_thread::sleep_for(500ms);
+                std::fprintf(stderr, "the running task ended\n");
+            });
+            started.get_future().wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the running task ended");
 }
 
 TEST(ManualQueue, RunsOnlyWhenPumpedAndOnThePumpingThread)
