@@ -18,6 +18,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/DateFormatting.hpp"
+#include "Platform/DispatchQueue.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -49,11 +50,14 @@ std::shared_ptr<const T> borrowed(const T& object)
     return std::shared_ptr<const T>(&object, [](const T*) {});
 }
 
-// The card's map over the map module: markers are kept here and handed over as one list.
-class UnitCardMapAdapter final : public UnitCardMap {
+// The card's map over the map module: markers are kept here and handed over as one list. A
+// whole fleet's markers are made on the fleet work queue, as the map tab makes its own: made
+// on the main queue, 10,000 held it for hundreds of milliseconds as the card opened.
+class UnitCardMapAdapter final : public UnitCardMap, public std::enable_shared_from_this<UnitCardMapAdapter> {
 public:
-    UnitCardMapAdapter(std::weak_ptr<MapsModuleInput> module, std::function<MarkerViewModel(const Unit&)> makeMarker)
-        : module_(std::move(module)), makeMarker_(std::move(makeMarker))
+    UnitCardMapAdapter(std::weak_ptr<MapsModuleInput> module, const MapsModuleServices& services)
+        : module_(std::move(module)), makeMarker_(services.makeMarker), markerMaker_(services.markerMaker),
+          workQueue_(services.workQueue), mainQueue_(services.mainQueue)
     {
     }
 
@@ -70,12 +74,30 @@ public:
         if (forced)
             push();
     }
+    // The markers come with a later turn and are drawn then; a unit updated meanwhile keeps
+    // its newer marker.
     void setMarkers(std::span<const FleetUnit> units) override
     {
         markers_.clear();
-        if (makeMarker_)
-            for (const FleetUnit& unit : units)
-                markers_.insert_or_assign(unit->id, makeMarker_(*unit));
+        const std::uint64_t making = ++making_;
+        if (!workQueue_ || !mainQueue_ || !markerMaker_) {
+            if (makeMarker_)
+                for (const FleetUnit& unit : units)
+                    markers_.insert_or_assign(unit->id, makeMarker_(*unit));
+            return;
+        }
+        workQueue_->async([weak = weak_from_this(), make = markerMaker_(),
+                           units = std::vector<FleetUnit>(units.begin(), units.end()), main = mainQueue_, making] {
+            auto models = make(units);
+            main->async([weak, models = std::move(models), making]() mutable {
+                auto self = weak.lock();
+                if (!self || self->making_ != making)
+                    return;
+                for (MarkerViewModel& model : models)
+                    self->markers_.try_emplace(model.id, std::move(model));
+                self->push();
+            });
+        });
     }
     void regroupMarkers() override { push(); }
     void zoomOutToMinimum() override
@@ -85,6 +107,8 @@ public:
     }
     void clearDrawnObjects() override
     {
+        // Markers still on their way would fill the map again.
+        ++making_;
         if (auto module = module_.lock())
             module->clearDrawnObjects();
     }
@@ -128,7 +152,10 @@ private:
 
     std::weak_ptr<MapsModuleInput> module_;
     std::function<MarkerViewModel(const Unit&)> makeMarker_;
+    decltype(MapsModuleServices::markerMaker) markerMaker_;
+    std::shared_ptr<DispatchQueue> workQueue_, mainQueue_;
     std::map<std::int64_t, MarkerViewModel> markers_;
+    std::uint64_t making_ = 0; // the latest list asked for; an older one that comes is dropped
 };
 
 // The map module's events, as the card hears them.
@@ -249,7 +276,7 @@ public:
         UnitCardMapsContainer container(card);
         auto module = MapsModuleConfigurator::embed(maps_.factory(), MapsHost::unitCard, container, mapOutput_);
         mapsModule_ = module;
-        map_ = std::make_shared<UnitCardMapAdapter>(module, maps_.factory().services.makeMarker);
+        map_ = std::make_shared<UnitCardMapAdapter>(module, maps_.factory().services);
         return map_;
     }
 
