@@ -330,6 +330,16 @@ double MarkerSprites::captionWidthBound(const std::string& title) const
     // Shaping joins or kerns characters closer, never wider than a few pixels over their sum;
     // a half of a pair or a mark counts as the widest character.
     double width = 4;
+    // A fleet's names are mostly ASCII: those are summed without making a string of them.
+    if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (const char c : title) {
+            double& advance = asciiAdvances_[static_cast<unsigned char>(c)];
+            if (advance < 0)
+                advance = metrics.horizontalAdvance(QChar(c));
+            width += advance;
+        }
+        return width;
+    }
     for (const QChar c : QString::fromStdString(title)) {
         auto [it, added] = advances_.try_emplace(c.unicode(), 0.0);
         if (added)

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,6 +112,12 @@ private:
     double captionWidthBound(const std::string& title) const;
     QFontMetricsF captionMetrics_;
     mutable std::unordered_map<char16_t, double> advances_;
+    // The same for the ASCII characters, read straight from a title's bytes; below 0: not known.
+    mutable std::array<double, 128> asciiAdvances_ = [] {
+        std::array<double, 128> unknown;
+        unknown.fill(-1);
+        return unknown;
+    }();
     std::size_t looksSweptAt_ = 64;
     std::size_t captionsSweptAt_ = 64;
     std::size_t imagesDrawn_ = 0;
