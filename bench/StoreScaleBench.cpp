@@ -1,10 +1,13 @@
 // The store at fleet scale, every figure measured in one run so that their ratios hold:
 // a poll applied against the raw upsert of the same rows, decoding and parsing the poll
 // against the bare JSON parse of its bytes, observation delivery against the write that
-// caused it, and the peak resident memory with two collection observations.
+// caused it, the processor time of a poll from its bytes to the store against the raw
+// upsert's, and the peak resident memory with two collection observations, after polls of
+// 1,000 units and after a first poll that changes every unit.
 //
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
 
+#include "BenchClock.hpp"
 #include "BenchUnitData.hpp"
 #include "BuildPaths.hpp"
 #include "Monitoring/EventPollReader.hpp"
@@ -112,7 +115,10 @@ void check(int rc, sqlite3* db)
 // page size, synchronous level and page cache, and the log copied back into the file after
 // the timed transaction rather than inside its commit, as the store copies it back off the
 // writer's thread.
-double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies)
+// `processor` (when given) is the processor time of the transaction and of the copy back,
+// the same work the store's poll does on its threads.
+double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies,
+                 double* processor = nullptr)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db);
@@ -134,6 +140,7 @@ double rawUpsert(const std::filesystem::path& file, const std::vector<std::strin
               db, "INSERT INTO units (pk, body) VALUES (?, ?) ON CONFLICT(pk) DO UPDATE SET body = excluded.body", -1,
               &upsert, nullptr),
           db);
+    const double processorStart = bench::processMilliseconds();
     auto start = Clock::now();
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -146,6 +153,8 @@ double rawUpsert(const std::filesystem::path& file, const std::vector<std::strin
     double elapsed = millisecondsSince(start);
     sqlite3_finalize(upsert);
     check(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr), db);
+    if (processor)
+        *processor = bench::processMilliseconds() - processorStart;
     sqlite3_close(db);
     return elapsed;
 }
@@ -228,11 +237,13 @@ void run(std::int64_t units)
     std::filesystem::create_directories(folder / "raw");
     rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, 0));
 
-    std::vector<double> raw, apply, bareParse, decodeParse, pipeline;
+    std::vector<double> raw, rawProcessor, apply, bareParse, decodeParse, pipeline, pipelineProcessor;
     for (int round = 1; round <= runs; ++round) {
         const std::string bytes = pollReply(units, round);
 
-        raw.push_back(rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, round)));
+        double processor = 0;
+        raw.push_back(rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, round), &processor));
+        rawProcessor.push_back(processor);
 
         auto start = Clock::now();
         Json bare = Json::parse(bytes);
@@ -251,6 +262,7 @@ void run(std::int64_t units)
     std::vector<double> queuedRead;
     for (int round = runs + 1; round <= 2 * runs; ++round) {
         const std::string bytes = pollReply(units, round);
+        const double processor = bench::processMilliseconds();
         auto start = Clock::now();
         if (!applyEvents(*storage, parsedPoll(bytes)))
             throw std::runtime_error("the poll was not committed");
@@ -262,6 +274,8 @@ void run(std::int64_t units)
         storage->read<int>([](const Store&) { return 0; }, [&](int) { read.set_value(); });
         read.get_future().get();
         queuedRead.push_back(millisecondsSince(start));
+        // The poll's processor time ends with that operation, its copy back into the file included.
+        pipelineProcessor.push_back(bench::processMilliseconds() - processor);
     }
 
     // Two collection observations of every unit, as the map and the unit list hold them.
@@ -310,6 +324,8 @@ void run(std::int64_t units)
     std::printf("  read + apply                           %9.1f   %.2fx the bare parse (goal <= 3x)\n", pipelineMs,
                 pipelineMs / bareMs);
     std::printf("  a read queued as that poll commits     %9.1f\n", median(queuedRead));
+    std::printf("  processor: raw upsert %.1f, read + apply %.1f   %.2fx the raw upsert (goal <= 3x)\n",
+                median(rawProcessor), median(pipelineProcessor), median(pipelineProcessor) / median(rawProcessor));
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
     std::printf("  ... its delivery to both observations  %9.1f   %.2fx its write (goal <= 1x)\n",
                 median(deliverThousand), median(deliverThousand) / median(writeThousand));
@@ -321,14 +337,22 @@ void run(std::int64_t units)
 
 // In a process of its own: the store, two collection observations of every unit and a few
 // polls of 1,000 units, nothing else.
-long memoryPeak(std::int64_t units)
+// With `firstPollOfAll`, one poll that changes every unit instead, as the first poll after
+// the sign-in does.
+long memoryPeak(std::int64_t units, bool firstPollOfAll)
 {
     const auto folder = fleet::build::binaryFolder() / "bench-stores" / "memory";
     auto storage = makeStorage(folder, units);
     Watch byName, byId;
     byName.observe(*storage, Query().sortedBy("name"));
     byId.observe(*storage, Query());
-    for (int round = 1; round <= 5; ++round) {
+    if (firstPollOfAll) {
+        int expected = byName.count() + 1;
+        if (!applyEvents(*storage, parsedPoll(pollReply(units, 1))))
+            throw std::runtime_error("the poll was not committed");
+        byName.waitFor(expected);
+    }
+    for (int round = 1; round <= (firstPollOfAll ? 0 : 5); ++round) {
         const std::int64_t changed = std::min<std::int64_t>(1000, units);
         int expected = byName.count() + 1;
         if (!applyEvents(*storage, parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1))))
@@ -350,29 +374,35 @@ int main(int argc, char** argv)
 {
     const std::int64_t units = std::max<std::int64_t>(argc > 1 ? std::atoll(argv[1]) : 10000, 2);
     try {
-        // Forked before any thread starts.
-        int channel[2];
-        if (pipe(channel) != 0)
-            throw std::runtime_error("no pipe");
-        pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            long peak = -1;
-            try {
-                peak = fleet::memoryPeak(units);
-            } catch (const std::exception& failure) {
-                std::fprintf(stderr, "store_scale_bench: %s\n", failure.what());
+        // Each in a process of its own, forked before any thread starts.
+        auto peakOf = [units](bool firstPollOfAll) {
+            int channel[2];
+            if (pipe(channel) != 0)
+                throw std::runtime_error("no pipe");
+            pid_t child = fork();
+            if (child == 0) {
+                close(channel[0]);
+                long peak = -1;
+                try {
+                    peak = fleet::memoryPeak(units, firstPollOfAll);
+                } catch (const std::exception& failure) {
+                    std::fprintf(stderr, "store_scale_bench: %s\n", failure.what());
+                }
+                [[maybe_unused]] auto written = write(channel[1], &peak, sizeof peak);
+                _exit(0);
             }
-            [[maybe_unused]] auto written = write(channel[1], &peak, sizeof peak);
-            _exit(0);
-        }
-        close(channel[1]);
-        long peak = -1;
-        if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
-            peak = -1;
-        waitpid(child, nullptr, 0);
+            close(channel[1]);
+            long peak = -1;
+            if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
+                peak = -1;
+            close(channel[0]);
+            waitpid(child, nullptr, 0);
+            return peak;
+        };
+        const long peak = peakOf(false), firstPollPeak = peakOf(true);
         fleet::run(units);
         std::printf("  peak resident memory, store and two observations %ld MB (goal <= 150 MB)\n", peak);
+        std::printf("  ... with a first poll that changes every unit   %ld MB (goal <= 150 MB)\n", firstPollPeak);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "store_scale_bench: %s\n", failure.what());
         return 1;
