@@ -57,6 +57,19 @@ QString readPushPayload(const QString& file)
     return QString::fromStdString(payload.dump());
 }
 
+// Whether the machine has a device OpenGL may draw with: a kernel graphics device (DRM) or
+// the proprietary NVIDIA driver's.
+bool hasGpuDevice()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card"))
+            return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", error);
+}
+
 } // namespace
 
 namespace {
@@ -185,6 +198,14 @@ int main(int argc, char* argv[])
     // need; the pages then draw in software (below). A value the user set is kept.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "0");
+    // With no GPU device at all, X's OpenGL can only be that software renderer: Qt is kept
+    // from loading it (the context shared with the web engine held some 50 MB of it) and the
+    // pages draw in software from the start. A choice the user made is kept.
+    if (!hasGpuDevice() && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") &&
+        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QApplication app(argc, argv);
     fleet::MainWindow::chooseWebPageRenderer();
     // The pool in which Qt scales and converts large images (the map's tiles and markers): a
