@@ -4,12 +4,12 @@
 #include "Video/PlaybackMap.hpp"
 #include "Video/VideoUnitMap.hpp"
 
+#include <QAbstractButton>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QPoint;
 class QRect;
 class QWidget;
