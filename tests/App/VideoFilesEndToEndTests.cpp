@@ -210,6 +210,20 @@ protected:
                presenter->viewModels()[0].latitude == unit.position->latitude;
     }
 
+    // The camera panel, opened by a click on the header's camera button.
+    static std::shared_ptr<CameraVisibilityViewController> openCameraPanel(UnitVideoFilesViewController& files)
+    {
+        QTest::mouseClick(files.headerView->cameraVisibilityButton, Qt::LeftButton);
+        std::shared_ptr<CameraVisibilityViewController> panel;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(files.presentedViewController());
+                return panel && panel->view()->isVisible();
+            },
+            5000);
+        return shown ? panel : nullptr;
+    }
+
     std::shared_ptr<MainVideoScreenViewController> unit;
 };
 
@@ -332,14 +346,8 @@ TEST_F(VideoFilesEndToEndTest, ListsFiltersLoadsAnOlderDayPlaysSideBySideAndFull
     // The camera panel: the second camera off, Done; its tile goes, the first keeps its player.
     const QMediaPlayer* first = tiles[0]->player().get();
     const std::size_t shown = files->tiles().size();
-    QTest::mouseClick(files->headerView->cameraVisibilityButton, Qt::LeftButton);
-    std::shared_ptr<CameraVisibilityViewController> panel;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(files->presentedViewController());
-            return panel && panel->view()->isVisible();
-        },
-        5000));
+    std::shared_ptr<CameraVisibilityViewController> panel = openCameraPanel(*files);
+    ASSERT_TRUE(panel);
     EXPECT_FALSE(files->model()->isPlaying()) << "the panel pauses the event";
     ASSERT_EQ(panel->cameraRows().size(), shown);
     QTest::mouseClick(panel->cameraRows()[1].switchView, Qt::LeftButton);
@@ -458,14 +466,8 @@ TEST_F(VideoFilesEndToEndTest, TheMapFollowsThePlayedMomentAndNoCameraDimsTheBar
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->fullScreen(); }, 5000));
 
     // The panel has a map row; the map and every camera off: no strip, no tile, the bar dimmed.
-    QTest::mouseClick(files->headerView->cameraVisibilityButton, Qt::LeftButton);
-    std::shared_ptr<CameraVisibilityViewController> panel;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(files->presentedViewController());
-            return panel && panel->view()->isVisible();
-        },
-        5000));
+    std::shared_ptr<CameraVisibilityViewController> panel = openCameraPanel(*files);
+    ASSERT_TRUE(panel);
     ASSERT_TRUE(panel->mapRow().switchView);
     EXPECT_TRUE(panel->mapRow().switchView->isOn());
     QTest::mouseClick(panel->mapRow().switchView, Qt::LeftButton);
