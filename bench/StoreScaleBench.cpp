@@ -6,6 +6,7 @@
 // 1,000 units and after a first poll that changes every unit.
 //
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
+//   store_scale_bench units --first-poll-peak   that peak alone, in this process (for a heap profiler)
 
 #include "BenchClock.hpp"
 #include "BenchUnitData.hpp"
@@ -63,13 +64,18 @@ Json fullUnit(std::int64_t id)
     return data;
 }
 
-// The poll reply's bytes: one update event per unit.
+// The poll reply's bytes: one update event per unit, written an event at a time, as the
+// server sends them; a tree of the whole reply would be the harness's peak, not the store's.
 std::string pollReply(std::int64_t units, int round, std::int64_t firstId = 1)
 {
-    Json events = Json::array();
-    for (std::int64_t id = firstId; id < firstId + units; ++id)
-        events.push_back({{"i", id}, {"t", "u"}, {"d", unitData(id, round)}});
-    return Json{{"tm", 1700000000 + round}, {"events", std::move(events)}}.dump();
+    std::string bytes = "{\"events\":[";
+    for (std::int64_t id = firstId; id < firstId + units; ++id) {
+        if (id != firstId)
+            bytes += ',';
+        bytes += Json{{"d", unitData(id, round)}, {"i", id}, {"t", "u"}}.dump();
+    }
+    bytes += "],\"tm\":" + std::to_string(1700000000 + round) + "}";
+    return bytes;
 }
 
 // As the poll reads its reply: straight from the bytes.
@@ -348,14 +354,17 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
     byId.observe(*storage, Query());
     if (firstPollOfAll) {
         int expected = byName.count() + 1;
-        if (!applyEvents(*storage, parsedPoll(pollReply(units, 1))))
+        // As the app's poll hands over its events: the reply's bytes are gone once read.
+        auto events = parsedPoll(pollReply(units, 1));
+        if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
         byName.waitFor(expected);
     }
     for (int round = 1; round <= (firstPollOfAll ? 0 : 5); ++round) {
         const std::int64_t changed = std::min<std::int64_t>(1000, units);
         int expected = byName.count() + 1;
-        if (!applyEvents(*storage, parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1))))
+        auto events = parsedPoll(pollReply(changed, round, (round * 997) % (units - changed + 1) + 1));
+        if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
         byName.waitFor(expected);
     }
@@ -374,6 +383,10 @@ int main(int argc, char** argv)
 {
     const std::int64_t units = std::max<std::int64_t>(argc > 1 ? std::atoll(argv[1]) : 10000, 2);
     try {
+        if (argc > 2 && std::string_view(argv[2]) == "--first-poll-peak") {
+            std::printf("%ld MB\n", fleet::memoryPeak(units, true));
+            return 0;
+        }
         // Each in a process of its own, forked before any thread starts.
         auto peakOf = [units](bool firstPollOfAll) {
             int channel[2];
