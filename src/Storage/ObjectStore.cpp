@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -343,6 +344,26 @@ bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void
     return committed;
 }
 
+void Store::beginWrite()
+{
+    auto pause = std::chrono::milliseconds(lockedWritePauseMilliseconds);
+    for (int attempt = 1;; ++attempt) {
+        const int rc = sqlite3_exec(connection_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        const std::string reason = sqlite3_errmsg(connection_->db);
+        // The writes of this process take turns, so only another process holds the lock: it is
+        // waited for a while longer, as a tool that reads the file lets go in time.
+        if ((rc & 0xff) != SQLITE_BUSY || attempt == lockedWriteAttempts)
+            throw StoreError(connection_->file->path().string() + " " + reason +
+                             (attempt > 1 ? " (" + std::to_string(attempt) + " attempts)" : std::string()));
+        spdlog::warn("store write waits: {} is locked by another process ({}); trying again",
+                     connection_->file->path().string(), reason);
+        std::this_thread::sleep_for(pause);
+        pause *= 4;
+    }
+}
+
 bool Store::write(const std::function<void(Transaction&)>& body, bool notify, TouchedClasses* committed,
                   std::unique_lock<std::mutex>* commitHeld)
 {
@@ -351,12 +372,14 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
         return false;
     }
     connection_->changed.clear();
+    std::optional<StoreFile::WriteTurn> turn;
     try {
         if (!std::exchange(connection_->writeCache, true))
             connection_->execute("PRAGMA cache_size = -" + std::to_string(writeCacheKibibytes));
-        connection_->execute("BEGIN IMMEDIATE");
+        turn.emplace(*connection_->file);
+        beginWrite();
     } catch (const std::exception& failure) {
-        spdlog::error("store write failed: {}", failure.what());
+        spdlog::error("store write failed, nothing written: {}", failure.what());
         return false;
     }
     connection_->inTransaction = true;
@@ -372,7 +395,7 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
         connection_->execute("COMMIT");
     } catch (const std::exception& failure) {
         connection_->inTransaction = false;
-        spdlog::error("store write failed: {}", failure.what());
+        spdlog::error("store write failed, rolled back: {}", failure.what());
         try {
             connection_->execute("ROLLBACK");
         } catch (const std::exception&) {
@@ -381,6 +404,7 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
         connection_->changed.clear();
         return false;
     }
+    turn.reset();
     connection_->inTransaction = false;
     for (auto& [className, objects] : connection_->changed)
         objects.settle();

@@ -107,7 +107,8 @@ struct StoreConfiguration {
     // process's own when empty.
     std::shared_ptr<DispatchQueue> checkpointQueue;
     // How long a connection waits for a lock that another one holds before its operation
-    // fails; a file that stays locked is never taken for a damaged one.
+    // fails (a write tries again, see `Store::write`); a file that stays locked is never taken
+    // for a damaged one.
     int busyTimeoutMilliseconds = 10000;
 };
 
@@ -315,7 +316,13 @@ public:
     // Runs `body` in one write transaction and commits it. A failure (an exception of the body
     // or of the database) rolls back, is logged at error level and gives false. After a commit
     // that changed something, every observation of the file is notified unless `notify` is false.
+    // The writes of this process on one file take turns, each waiting for the one before however
+    // long it takes; a write lock held by another process is waited for `lockedWriteAttempts`
+    // times the busy timeout, with the pauses of `lockedWritePause` between, before it fails.
     bool write(const std::function<void(Transaction&)>& body, bool notify = true);
+    static constexpr int lockedWriteAttempts = 4;
+    // The first pause; each next one is four times as long.
+    static constexpr int lockedWritePauseMilliseconds = 100;
     // The same, then closes the store. Its connection, with the pages the write left in its
     // cache, goes to the delivery of the commit's changes first, which so reads the touched
     // rows without reading them from the file again; it then goes back to the pool.
@@ -358,6 +365,9 @@ private:
     bool write(const std::function<void(Transaction&)>& body, bool notify,
                std::map<std::string, TouchedObjects, std::less<>>* committed,
                std::unique_lock<std::mutex>* commitHeld = nullptr);
+    // Begins the write transaction, waiting for a lock held elsewhere as `write` says; throws
+    // `StoreError` when the lock stays held or the database fails.
+    void beginWrite();
     std::unique_ptr<Connection> connection_;
     std::weak_ptr<StoreConnectionPool::State> pool_;
     std::thread::id thread_;

@@ -368,6 +368,21 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
     return SQLITE_OK;
 }
 
+StoreFile::WriteTurn::WriteTurn(StoreFile& file) : file_(file)
+{
+    if (file_.writer_.load() == std::this_thread::get_id())
+        throw StoreError("a write transaction of " + file_.configuration_.file.string() +
+                         " is already open on this thread");
+    file_.writeMutex_.lock();
+    file_.writer_ = std::this_thread::get_id();
+}
+
+StoreFile::WriteTurn::~WriteTurn()
+{
+    file_.writer_ = std::thread::id();
+    file_.writeMutex_.unlock();
+}
+
 void StoreFile::releaseFreedMemory(std::size_t objects, bool recurring)
 {
     if (objects < largeBatch)

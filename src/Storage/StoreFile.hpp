@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -95,6 +96,7 @@ public:
     // file that has since been replaced, set aside or created anew.
     std::uint64_t generation() const { return generation_.load(); }
     const std::vector<ObjectClass>& schema() const { return configuration_.schema; }
+    const std::filesystem::path& path() const { return configuration_.file; }
 
     // With the store that committed, lent to the delivery of the changes (`Store::writeAndClose`).
     void didCommit(const TouchedClasses& touched, std::unique_ptr<Store> writer = nullptr);
@@ -102,6 +104,21 @@ public:
     // pending changes until its read has begun: each delivery then reads exactly the commits
     // whose changes it took.
     [[nodiscard]] std::unique_lock<std::mutex> holdCommits() { return std::unique_lock(commitMutex_); }
+    // The turn of one write transaction of this process on the file, taken before its BEGIN and
+    // given up once it has committed or rolled back: the process's writers wait for each other
+    // here, for as long as the one that writes takes, and never in SQLite's busy wait, which
+    // gives up after the busy timeout. A second write on the thread that holds the turn would
+    // wait for itself: it throws `StoreError` instead.
+    class WriteTurn {
+    public:
+        explicit WriteTurn(StoreFile& file);
+        ~WriteTurn();
+        WriteTurn(const WriteTurn&) = delete;
+        WriteTurn& operator=(const WriteTurn&) = delete;
+
+    private:
+        StoreFile& file_;
+    };
     ObservationToken observe(std::string className, Query query, std::function<void(const CollectionChange&)> handler,
                              bool changedOnly, std::function<void(const ObjectRead&)> onObject = {},
                              bool takesWritten = false);
@@ -157,6 +174,9 @@ private:
     std::mutex mutex_;
     // Taken before `mutex_` where both are held.
     std::mutex commitMutex_;
+    // Held by a `WriteTurn`, taken before `commitMutex_`; `writer_` is the thread that holds it.
+    std::mutex writeMutex_;
+    std::atomic<std::thread::id> writer_{};
     std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_; // device and inode when prepared
     std::vector<std::shared_ptr<StoreObservation>> observations_;
     TouchedClasses pending_;

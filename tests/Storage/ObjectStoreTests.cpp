@@ -534,6 +534,68 @@ TEST_F(ObjectStoreTest, AFileLockedElsewhereFailsToOpenAndKeepsEveryRow)
     EXPECT_EQ((*thing)["name"], "kept");
 }
 
+// A write that finds the file's write lock held waits and lands once the lock is let go,
+// however long a write of this process holds it, and for a while when another connection holds
+// it past the busy timeout; a lock that is never let go fails the write, which says so.
+TEST_F(ObjectStoreTest, AWriteThatFindsTheFileLockedLandsOnceTheLockIsLetGo)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        bool ofThisProcess;
+        // How long the holder keeps the lock once the write waits; none: until the write ends.
+        std::optional<std::chrono::milliseconds> held;
+        bool lands;
+    } cases[] = {
+        // Longer than every attempt of a write that finds another process's lock.
+        {"a long write of this process", true, 3s, true},
+        {"another connection past the busy timeout", false, 400ms, true},
+        {"another connection that never lets go", false, std::nullopt, false},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = configuration("locked-" + std::to_string(++file) + ".db");
+        config.busyTimeoutMilliseconds = 50;
+        ASSERT_TRUE(Store::open(config));
+        std::promise<void> holding, written;
+        auto writeEnded = written.get_future().share();
+        std::thread holder([&] {
+            auto release = [&] {
+                if (c.held)
+                    writeEnded.wait_for(*c.held);
+                else
+                    writeEnded.wait();
+            };
+            if (c.ofThisProcess) {
+                auto store = Store::open(config);
+                ASSERT_TRUE(store && store->write([&](Transaction& transaction) {
+                    transaction.add("Thing", {{"id", 1}, {"name", "first"}});
+                    holding.set_value();
+                    release();
+                }));
+            } else {
+                sqlite3* db = nullptr;
+                ASSERT_EQ(sqlite3_open(config.file.c_str(), &db), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+                holding.set_value();
+                release();
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            }
+        });
+        holding.get_future().wait();
+        auto store = Store::open(config);
+        ASSERT_TRUE(store);
+        const bool committed =
+            store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 2}, {"name", "second"}}); });
+        written.set_value();
+        holder.join();
+        EXPECT_EQ(committed, c.lands);
+        EXPECT_EQ(store->object("Thing", 2).has_value(), c.lands);
+    }
+}
+
 TEST_F(ObjectStoreTest, ASecondDamagedFileIsSetAsideBesideTheFirst)
 {
     auto file = configuration("twice.db").file;
