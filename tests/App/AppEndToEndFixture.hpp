@@ -321,10 +321,10 @@ protected:
     std::shared_ptr<UnitInfoContainerViewController> waitForCard()
     {
         std::shared_ptr<UnitInfoContainerViewController> card;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; },
             10000);
-        return card;
+        return shown ? card : nullptr;
     }
     // The item actions over the top screen once their menu shows, else none.
     std::shared_ptr<ItemActionListViewController> waitForActionsMenu()
@@ -353,7 +353,10 @@ protected:
                 *reply = json::parse(result.value().body);
             *done = true;
         });
-        QTest::qWaitFor([&] { return done->load(); }, 10000);
+        if (!QTest::qWaitFor([&] { return done->load(); }, 10000)) {
+            ADD_FAILURE() << "the simulated server did not answer " << path << " in 10 s";
+            return std::nullopt;
+        }
         return *reply;
     }
     // The batches the app sent that hold a call of the operation, each as its list of calls.

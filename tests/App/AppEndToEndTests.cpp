@@ -471,7 +471,7 @@ TEST_F(AppEndToEndTest, AChangedLanguageAsksForARestartOncePerReturn)
             saveScreenshot(*box, QString::fromStdString((screenshotFolder() / "language-restart.png").string())));
     for (auto* box : window->findChildren<QMessageBox*>(QStringLiteral("languageRestartAlert")))
         box->accept();
-    QTest::qWaitFor([&] { return alerts() == 0; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts() == 0; }, 2000)) << "the alert closes";
     controller->willEnterForeground(); // the next return asks again
     EXPECT_TRUE(QTest::qWaitFor([&] { return alerts() == 1; }, 2000));
 }

@@ -66,8 +66,9 @@ protected:
     std::shared_ptr<Screen> waitForTop() const
     {
         std::shared_ptr<Screen> screen;
-        QTest::qWaitFor([&] { return (screen = std::dynamic_pointer_cast<Screen>(top())) != nullptr; }, longWait);
-        return screen;
+        const bool shown =
+            QTest::qWaitFor([&] { return (screen = std::dynamic_pointer_cast<Screen>(top())) != nullptr; }, longWait);
+        return shown ? screen : nullptr;
     }
 };
 

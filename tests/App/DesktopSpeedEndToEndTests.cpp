@@ -161,10 +161,10 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     ASSERT_TRUE(map) << "no units on the map";
     // The turns that draw the rest, watched for a few seconds: icons, captions and polls may
     // keep a slow machine at them much longer, which fails nothing.
-    QTest::qWaitFor([&] { return map->captionlessTileCount() == 0; }, 5000);
+    const bool captioned = QTest::qWaitFor([&] { return map->captionlessTileCount() == 0; }, 5000);
     const double showingLongest = showing.longest();
-    std::printf("[ figures  ] map tab's first showing: %.1f ms (longest turn), %zu markers drawn\n", showingLongest,
-                map->drawnMarkerCount());
+    std::printf("[ figures  ] map tab's first showing: %.1f ms (longest turn), %zu markers drawn%s\n", showingLongest,
+                map->drawnMarkerCount(), captioned ? "" : ", captions still drawing after 5 s");
     settle();
     std::optional<TileMapView::ShownUnit> unit;
     for (const auto& item : map->shownUnits())

@@ -41,25 +41,24 @@ class HistoryEndToEndTest : public AppEndToEndTest {
 protected:
     std::optional<Unit> firstUnit()
     {
+        // One read at a time: the next is asked for once the last found the store still empty.
         auto units = std::make_shared<std::vector<Unit>>();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::optional<Unit> found;
-        QTest::qWaitFor(
+        auto reading = std::make_shared<std::atomic<bool>>(false);
+        const bool found = QTest::qWaitFor(
             [&] {
-                if (*done && !units->empty())
+                if (*reading)
+                    return false;
+                if (!units->empty())
                     return true;
-                if (!*done || units->empty()) {
-                    *done = false;
-                    services->dataStorage()->getUnits([units, done](std::vector<Unit> all) {
-                        *units = std::move(all);
-                        *done = true;
-                    });
-                    QTest::qWait(300);
-                }
-                return *done && !units->empty();
+                *reading = true;
+                services->dataStorage()->getUnits([units, reading](std::vector<Unit> all) {
+                    *units = std::move(all);
+                    *reading = false;
+                });
+                return false;
             },
             20000);
-        if (units->empty())
+        if (!found)
             return std::nullopt;
         std::sort(units->begin(), units->end(), [](const Unit& a, const Unit& b) { return a.id < b.id; });
         return units->front();

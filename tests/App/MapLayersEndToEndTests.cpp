@@ -60,7 +60,8 @@ protected:
         for (QAction* row : menu->rowActions())
             titles.push_back(row->text());
         QTest::keyClick(menu, Qt::Key_Escape);
-        QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000))
+            << "Escape closes the layer menu";
         activate();
         return titles;
     }
@@ -68,7 +69,7 @@ protected:
     {
         QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
         QPointer<ChoiceMenu> menu;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 auto sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
                 if (sheet && sheet->menu() && sheet->menu()->isVisible())
@@ -76,7 +77,7 @@ protected:
                 return !menu.isNull();
             },
             3000);
-        return menu;
+        return shown ? menu : nullptr;
     }
     // Waits until the map has drawn every tile it asked for, then counts the pixels of the map
     // that show no tile (the map's own background) and those of the colour.

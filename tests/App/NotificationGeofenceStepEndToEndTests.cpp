@@ -102,7 +102,8 @@ TEST_F(NotificationGeofenceStepEndToEndTest, TheRulesGeofencesArePickedByMouseAn
         longWait))
         << "the failed search shows its message";
     // For the picture: the banner once it slid out from under the header.
-    QTest::qWaitFor([&] { return !banner || banner->y() >= HeaderView::headerHeight; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner || banner->y() >= HeaderView::headerHeight; }, 3000))
+        << "the banner slides out from under the header";
     shoot("notification-geofence-step-failed-1280x800.png", {1280, 800});
     simControl("DELETE", "/sim/fault");
     EXPECT_EQ(step->tableView->numberOfRows(0), 0);

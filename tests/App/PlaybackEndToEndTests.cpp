@@ -86,8 +86,7 @@ protected:
         auto call = services->httpClient()->send(request, [&](HttpResult result) {
             ready = result.isSuccess() && result.value().body.find("true") != std::string::npos ? 1 : 2;
         });
-        QTest::qWaitFor([&] { return ready.load() != 0; }, 5000);
-        return ready.load() == 1;
+        return QTest::qWaitFor([&] { return ready.load() != 0; }, 5000) && ready.load() == 1;
     }
     // Drags the timeline's thumb from where it is to the position (the moves in fractions of a
     // point: a day's timeline holds a minute's gap in about one).

@@ -89,8 +89,7 @@ protected:
         auto call = services->httpClient()->send(request, [&](HttpResult result) {
             ready = result.isSuccess() && result.value().body.find("true") != std::string::npos ? 1 : 2;
         });
-        QTest::qWaitFor([&] { return ready.load() != 0; }, 5000);
-        return ready.load() == 1;
+        return QTest::qWaitFor([&] { return ready.load() != 0; }, 5000) && ready.load() == 1;
     }
     // Whether the picture a view painted has light pixels (the burnt-in text, the ball) and is
     // not one flat colour.
