@@ -568,59 +568,57 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     // An item not found yet is infinitely far: any centre that finds it takes it.
     distanceOf_.assign(n, std::numeric_limits<double>::infinity());
     clusterOf_.assign(n, none);
-    visitedBits_.assign((n + 63) / 64, 0);
     clusterCentres_.clear();
     double* distance = distanceOf_.data();
     std::uint32_t* clusterOf = clusterOf_.data();
-    std::uint64_t* visited = visitedBits_.data();
     const Point* points = cellPoints_.data();
     const std::uint32_t* slotOf = cellSlot_.data();
+    if (found_.size() < n)
+        found_.resize(n); // a square finds each item at most once
+    std::uint32_t* found = found_.data();
     for (std::uint32_t i = 0; i < n; ++i) {
+        // An item is found once its distance is finite: a search never leaves one it found
+        // infinitely far. The items are read in no order: ask for them early.
+        constexpr std::uint32_t ahead = 16;
+        if (i + ahead < n)
+            __builtin_prefetch(distance + slotOf[i + ahead]);
         const std::uint32_t centre = slotOf[i];
-        if (visited[centre / 64] >> (centre % 64) & 1)
+        if (distance[centre] != std::numeric_limits<double>::infinity())
             continue;
-        // One pass over the cells of the square: every item inside is found and goes to this
-        // centre unless it is nearer to its own, a tie moving it. Without branches, as the
-        // outcome is hard to guess; an item outside keeps what it had.
+        // First the slots inside the square, gathered by a scan that only compares places
+        // (written always, counted only when inside: no branch to mispredict); then only
+        // those go to this centre unless they are nearer to their own, a tie moving them.
         const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
         const double x = points[centre].x, y = points[centre].y;
         const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
         std::uint32_t count = 0;
-        // The scan takes its values by copy and counts on its own: what it reached through
-        // references might be written by the stores to the arrays, so the compiler would read
-        // them anew and keep the count in memory at every item.
-        auto scan = [&count, points, distance, clusterOf, visited, cluster, x, y, minX, maxX, minY,
-                     maxY](std::uint32_t begin, std::uint32_t end) {
-            // The found bits are gathered a word at a time: a store to the same word at every
-            // item would make each wait for the last.
-            std::uint64_t found = 0;
-            std::uint32_t inRun = 0;
+        // The scan takes its values by copy: what it reached through references might be
+        // written by the stores, so the compiler would read them anew at every item.
+        auto scan = [&count, points, found, minX, maxX, minY, maxY](std::uint32_t begin, std::uint32_t end) {
+            std::uint32_t c = count;
             for (std::uint32_t k = begin; k < end; ++k) {
                 const Point p = points[k];
-                const bool inside = (minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY);
-                const double dx = p.x - x, dy = p.y - y;
-                const double d = dx * dx + dy * dy;
-                const bool take = inside & !(distance[k] < d);
-                // Selected by masks: a conditional move of a double is a branch to the compiler.
-                const std::uint64_t mask = -static_cast<std::uint64_t>(take);
-                const auto had = std::bit_cast<std::uint64_t>(distance[k]);
-                distance[k] = std::bit_cast<double>(had ^ ((had ^ std::bit_cast<std::uint64_t>(d)) & mask));
-                clusterOf[k] ^= (clusterOf[k] ^ cluster) & static_cast<std::uint32_t>(mask);
-                found |= static_cast<std::uint64_t>(inside) << (k % 64);
-                inRun += static_cast<std::uint32_t>(inside);
-                if (k % 64 == 63) {
-                    visited[k / 64] |= found;
-                    found = 0;
-                }
+                found[c] = k;
+                c += static_cast<std::uint32_t>((minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY));
             }
-            if (end % 64 != 0)
-                visited[(end - 1) / 64] |= found;
-            count += inRun;
+            count = c;
         };
         forEachRange(minX, maxX, minY, maxY, scan);
         if (count == 1) {
-            clusterOf[centre] = none; // a single, in no cluster
+            // A single, in no cluster; nothing later can be nearer to it than its own place.
+            distance[centre] = 0;
             continue;
+        }
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t k = found[j];
+            const double dx = points[k].x - x, dy = points[k].y - y;
+            const double d = dx * dx + dy * dy;
+            // Selected by masks: the outcome is hard to guess, and a conditional move of a
+            // double is a branch to the compiler.
+            const std::uint64_t mask = -static_cast<std::uint64_t>(!(distance[k] < d));
+            const auto had = std::bit_cast<std::uint64_t>(distance[k]);
+            distance[k] = std::bit_cast<double>(had ^ ((had ^ std::bit_cast<std::uint64_t>(d)) & mask));
+            clusterOf[k] ^= (clusterOf[k] ^ cluster) & static_cast<std::uint32_t>(mask);
         }
         clusterCentres_.push_back(i);
     }

@@ -196,7 +196,6 @@ private:
     // The grouping, by slot: the squared distance to the centre (not found yet: infinite, or
     // negative where ids are shared) and the cluster.
     std::vector<double> distanceOf_;
-    std::vector<std::uint64_t> visitedBits_; // by slot: found by a search
     std::vector<std::uint32_t> clusterOf_;
     std::vector<std::uint32_t> clusterCentres_; // item of each cluster's centre
     std::vector<std::uint32_t> clusterFill_;
