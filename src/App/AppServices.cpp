@@ -481,7 +481,7 @@ AppServices::AppServices(AppServicesOptions options)
     };
     noteUnset(monitoring.missing());
     monitoring_ = MonitoringManager::make(std::move(monitoring));
-    liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue});
+    liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue, serialQueue("fleet.release")});
     countingQueue_ = serialQueue("fleet.counting");
     geofenceRequests_ = std::make_shared<GeofenceRequests>(actions_, options_.mainQueue);
     const auto sessionUser = [session = session_.get()] { return session->user(); };

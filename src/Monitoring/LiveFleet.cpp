@@ -702,6 +702,10 @@ void LiveFleet::publish(std::shared_ptr<const FleetSnapshot> snapshot, std::shar
     for (const auto& entry : entries)
         if (entry->active)
             deliver(*entry, snapshot, entry->delivered == previous ? change.get() : nullptr);
+    // Freeing a fleet of 10,000 units takes tens of milliseconds: the snapshot no listener
+    // holds any more is let go off the main queue.
+    if (dependencies_.releaseQueue)
+        dependencies_.releaseQueue->async([previous = std::move(previous)] {});
 }
 
 void LiveFleet::deliver(FleetSubscription::Entry& entry, const std::shared_ptr<const FleetSnapshot>& snapshot,

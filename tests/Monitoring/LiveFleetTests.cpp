@@ -195,6 +195,25 @@ TEST_F(LiveFleetTest, PublishesTheMonitoredUnitsByNameThenEachTransactionsChange
     EXPECT_EQ(fleet->observationCount(), 1u);
 }
 
+TEST_F(LiveFleetTest, TheSnapshotAPollReplacedIsFreedOnTheReleaseQueueNotOnMain)
+{
+    auto release = std::make_shared<ManualQueue>("release");
+    fleet = LiveFleet::make({lists, storage, queue, release});
+    std::weak_ptr<const FleetSnapshot> first;
+    std::size_t heard = 0;
+    subscription = fleet->subscribe([&](const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange&) {
+        if (++heard == 1)
+            first = snapshot;
+    });
+    ASSERT_TRUE(queue->pumpUntil([&] { return heard == 1; }, deadline));
+    poll({moved(2, 52.25, 1010)});
+    ASSERT_TRUE(queue->pumpUntil([&] { return heard == 2; }, deadline));
+    // Main held the last reference: the release queue holds it now.
+    EXPECT_FALSE(first.expired());
+    release->pump();
+    EXPECT_TRUE(first.expired());
+}
+
 TEST_F(LiveFleetTest, UnitsJoiningLeavingTheStoreOrTheListReachTheFleetAndTheEndOfMonitoringEmptiesIt)
 {
     start();
