@@ -91,8 +91,9 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
     restoreOrder();
-    keptOrder_ = orderValid_ && orderUsable_;
-    if (keptOrder_) {
+    previousKnown_ = !items_.empty();
+    keptOrder_ = previousKnown_ && orderValid_ && orderUsable_;
+    if (previousKnown_) {
         previousItems_.swap(items_);
         previousIdsChecked_ = idsChecked_;
         previousHasDuplicateIds_ = hasDuplicateIds_;
@@ -104,6 +105,7 @@ void NonHierarchicalDistanceBasedAlgorithm::clearItems()
     idsChecked_ = false;
     resultsValid_ = false;
     orderValid_ = false;
+    orderWanted_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
@@ -123,6 +125,7 @@ void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
     orderValid_ = false;
     orderAside_ = false;
     idsChecked_ = false;
+    orderWanted_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
@@ -242,10 +245,13 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
 
 // After a clearing and the same number of items again: the ids, when they are the same,
 // keep what was found of them, and the order is mended for the items that moved instead of
-// being sorted again. With no item moved the results of the last level stay too.
+// being sorted again. With no item moved the results of the last level stay too. Without a
+// kept order, the order is sorted at once only when few items moved: then the next regrouping
+// can mend it.
 void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
 {
-    keptOrder_ = false;
+    const bool kept = keptOrder_;
+    keptOrder_ = previousKnown_ = false;
     const std::size_t n = items_.size();
     if (n != previousItems_.size())
         return;
@@ -261,6 +267,10 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     if (sameIds) {
         idsChecked_ = previousIdsChecked_;
         hasDuplicateIds_ = previousHasDuplicateIds_;
+    }
+    if (!kept) {
+        orderWanted_ = moved_.size() <= n / 4;
+        return;
     }
     if (moved_.empty()) {
         orderValid_ = orderUsable_ = true;
@@ -534,7 +544,7 @@ std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre
 const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom)
 {
     const int discreteZoom = static_cast<int>(std::trunc(zoom));
-    if (keptOrder_)
+    if (previousKnown_)
         reuseOrder();
     if (resultsValid_ && resultsZoom_ == discreteZoom)
         return results_;
@@ -547,8 +557,18 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
         return results_;
     }
     const double cellSpan = span(zoom);
-    if (discreteZoom < 0 || discreteZoom > orderedZoomLimit || !buildOrderedGrid(discreteZoom)) {
+    const bool orderServes = 0 <= discreteZoom && discreteZoom <= orderedZoomLimit;
+    // Items that are new, or moved too much for a mend, are first grouped over the zoom's own
+    // block of cells, which costs less than sorting them all for the order; the order is
+    // sorted when the same items group again, at another level or given once more.
+    bool ownBlockTried = false;
+    if (orderServes && !orderValid_ && !orderWanted_) {
+        orderWanted_ = ownBlockTried = true;
         buildGrid(cellSpan, denseCellsPerSpan);
+    }
+    if (!(ownBlockTried && dense_) && !(orderServes && buildOrderedGrid(discreteZoom))) {
+        if (!ownBlockTried)
+            buildGrid(cellSpan, denseCellsPerSpan);
         if (!dense_)
             buildGrid(cellSpan, 1); // cells as wide as the search square: at most four per search
     }

@@ -183,7 +183,10 @@ private:
 
     // The items before the last clearing and the order kept for them: a regrouping over the
     // same number of items sorts again only the items whose places changed.
-    bool keptOrder_ = false; // the order above is that of `previousItems_`
+    bool keptOrder_ = false;     // the order above is that of `previousItems_`
+    bool previousKnown_ = false; // `previousItems_` were given before the last clearing
+    // These items grouped once over a level's own cells: the next grouping sorts the order.
+    bool orderWanted_ = false;
     std::vector<ClusterItem> previousItems_;
     bool previousIdsChecked_ = false, previousHasDuplicateIds_ = false;
     bool previousResultsValid_ = false;

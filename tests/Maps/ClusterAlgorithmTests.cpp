@@ -324,6 +324,7 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
         int movedPercent;
         bool newIds = false;  // every third unit's id changes too
         bool oneMore = false; // an item added
+        bool oneLevel = false; // grouped at the first level only: no order is sorted for them
     };
     const Step steps[] = {{"none moved", 0},
                           {"a tenth moved", 10},
@@ -331,7 +332,12 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
                           {"all moved", 100},
                           {"one more item", 5, false, true},
                           {"none moved again", 0},
-                          {"a fifth moved", 20}};
+                          {"a fifth moved", 20},
+                          {"all moved, one level", 100, false, false, true},
+                          {"none moved after one level", 0, false, false, true},
+                          {"a tenth moved after one level", 10},
+                          {"all moved, one level again", 100, false, false, true},
+                          {"a tenth moved after it", 10}};
     for (const Step& step : steps) {
         for (ClusterItem& item : items)
             if (unit(random) * 100 < step.movedPercent)
@@ -345,8 +351,9 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
         algorithm.clearItems();
         for (const ClusterItem& item : items)
             algorithm.addItem(item);
-        for (float zoom : zooms)
-            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << step.name << ", zoom " << zoom;
+        for (std::size_t z = 0; z < (step.oneLevel ? 1 : zooms.size()); ++z)
+            EXPECT_EQ(resultsOf(algorithm, zooms[z]), Reference::clusters(items, zooms[z]))
+                << step.name << ", zoom " << zooms[z];
     }
 }
 
