@@ -1,6 +1,8 @@
 // The map tab with a fleet of 10,000 monitored units: the whole app signed in to the simulated
 // fleet server, the map tab shown, and the main queue watched while polls move the units. It
-// prints the longest time one main-queue turn took while the poll's changes reached the
+// prints the longest turns of the tab's first showing (from the click until every marker in
+// view is drawn with its caption), then the longest time one main-queue turn took while the
+// poll's changes reached the
 // markers (the goal is 16 ms), the same without the turns that paint the window, the ratios
 // of both to the goal, and the five longest turns with the main thread's processor time in
 // each (far less than its wall time means the thread waited or was not scheduled). Run it
@@ -81,6 +83,21 @@ public:
             ++turns;
         }
         return handled;
+    }
+    void restart()
+    {
+        worst = worstWithoutPaint = 0;
+        worstKind.clear();
+        overBudget = turns = 0;
+        longest.clear();
+    }
+    void print() const
+    {
+        std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", worst, worst / 16);
+        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", worstWithoutPaint,
+                    worstWithoutPaint / 16, worstKind.c_str());
+        for (const auto& turn : longest)
+            std::printf("  turn: %.1f ms wall, %.1f ms processor, %s\n", turn.wallMs, turn.cpuMs, turn.kind.c_str());
     }
     bool measuring = false;
     double worst = 0, worstWithoutPaint = 0;
@@ -178,6 +195,8 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < tabs->tabScreens().size(); ++i)
             if (tabs->tabScreens()[i].kind == TabContentType::map)
                 index = int(i);
+        // The tab's first showing: from the click to every marker drawn with its caption.
+        app.measuring = true;
         tabs->tabSelected(index);
         auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
         auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
@@ -192,7 +211,18 @@ int main(int argc, char** argv)
             return 1;
         }
         const double loaded = double(total.elapsed());
+        QTest::qWaitFor(
+            [&] {
+                return map->mapView() && map->mapView()->drawnMarkerCount() > 0 &&
+                       map->mapView()->captionlessTileCount() == 0;
+            },
+            5000);
+        app.measuring = false;
         std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
+        std::printf("map tab's first showing, %zu markers drawn, %zu main-queue turns, %zu over 16 ms:\n",
+                    map->mapView() ? map->mapView()->drawnMarkerCount() : 0, app.turns, app.overBudget);
+        app.print();
+        app.restart();
         // The user confirms the grouping alert as the map asks for a fleet this large.
         if (auto alert = map->shownSheet())
             alert->dismiss(false);
@@ -220,11 +250,7 @@ int main(int argc, char** argv)
                     fleetSize, map->strategy()->markers().viewModels().size(), loaded / 1000);
         std::printf("two polls moved %zu markers; %zu main-queue turns watched, %zu over 16 ms\n", movedTotal,
                     app.turns, app.overBudget);
-        std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", app.worst, app.worst / 16);
-        std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n",
-                    app.worstWithoutPaint, app.worstWithoutPaint / 16, app.worstKind.c_str());
-        for (const auto& turn : app.longest)
-            std::printf("  turn: %.1f ms wall, %.1f ms processor, %s\n", turn.wallMs, turn.cpuMs, turn.kind.c_str());
+        app.print();
         services.keychain().setUsers({});
         services.keychain().deleteCurrentUser();
         controller.reset();
