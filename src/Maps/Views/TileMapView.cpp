@@ -538,7 +538,7 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
     };
     // Finding the images a unit shares has a share of the turn of its own: a fleet's first
     // showing finds thousands, and those left over show in later turns.
-    if (imagesBounded_ && foundSpentNs_ >= findImagesMsPerTurn * 1'000'000)
+    if (imagesBounded_ && (foundSpentNs_ >= findImagesMsPerTurn * 1'000'000 || !turnHasTimeLeft()))
         return leave();
     QElapsedTimer spent;
     spent.start();
@@ -587,11 +587,17 @@ void TileMapView::startBoundedTurn()
     imagesSpentNs_ = 0;
     foundSpentNs_ = 0;
     ++boundedTurn_;
+    boundedClock_.start();
+}
+
+bool TileMapView::turnHasTimeLeft() const
+{
+    return boundedClock_.elapsed() < imagesUntilMs;
 }
 
 bool TileMapView::mayDrawImages() const
 {
-    return !imagesBounded_ || imagesSpentNs_ < newImagesMsPerTurn * 1'000'000;
+    return !imagesBounded_ || (imagesSpentNs_ < newImagesMsPerTurn * 1'000'000 && turnHasTimeLeft());
 }
 
 void TileMapView::askForIcons()
@@ -641,7 +647,7 @@ void TileMapView::applyArrivedIcons()
 
 bool TileMapView::mayDrawCaption()
 {
-    if (captionsLeft_ == 0)
+    if (captionsLeft_ == 0 || (imagesBounded_ && !turnHasTimeLeft()))
         return false;
     --captionsLeft_;
     return true;

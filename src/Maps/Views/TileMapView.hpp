@@ -373,6 +373,11 @@ private:
     static constexpr qint64 findImagesMsPerTurn = 6;
     qint64 foundSpentNs_ = 0; // this turn
     std::uint64_t boundedTurn_ = 0;
+    // The shares above end early when the turn has run this long (a paint's backdrop, the
+    // layout and the blending come on top): what is left waits for a later turn.
+    static constexpr qint64 imagesUntilMs = 8;
+    QElapsedTimer boundedClock_; // since the turn started
+    bool turnHasTimeLeft() const;
     void startBoundedTurn();
     bool mayDrawImages() const;
     // Tiles shown without some of their captions or markers, which later turns complete.

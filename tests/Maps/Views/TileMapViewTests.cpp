@@ -949,12 +949,14 @@ TEST_F(TileMapViewTest, UnitIconsComeThroughTheImageCacheAndAFailedOneShowsTheDe
     strategy_->markers().setIconsVisible(true);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    view_->repaint();
-    const std::size_t first = view_->markerImageBuilds();
+    // Until both addresses were asked and the icon shows: a paint leaves the images it has no
+    // time for to later turns, so a count of images drawn says nothing of which ones.
+    const QPoint ownPoint = view_->point({*models[0].latitude, *models[0].longitude}).toPoint();
     ASSERT_TRUE(test::waitFor(
         [&] {
             view_->repaint();
-            return view_->markerImageBuilds() >= first + 2;
+            return server_.requests().size() >= 2 && view_->captionlessTileCount() == 0 &&
+                   view_->grab().toImage().pixel(ownPoint) == QColor(0xFF, 0x00, 0xFF).rgb();
         },
         8000));
     const QImage shot = view_->grab().toImage();
