@@ -46,13 +46,16 @@ protected:
 TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhileTheAgesGrowAndAGoodPollEndsIt)
 {
     signIn();
-    // A unit on a trip: every good poll brings a new message, so its age stays small.
+    // A unit on a trip sends a message every 30 s, so its age stays under that. Of those, the
+    // one whose trip began last: trips last ten minutes at least, so it is still driving when
+    // the test ends, while a trip that ended would leave the age to grow for ten minutes.
     std::optional<Unit> unit;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (std::int64_t id = 3001; id < 3051 && !unit; ++id)
+            for (std::int64_t id = 3001; id < 3051; ++id)
                 if (auto stored = services->dataStorage()->getUnitSync(id);
-                    stored && stored->position && stored->trip && stored->trip->state == TripState::trip)
+                    stored && stored->position && stored->trip && stored->trip->state == TripState::trip &&
+                    (!unit || stored->trip->timeFrom.value_or(0) > unit->trip->timeFrom.value_or(0)))
                     unit = stored;
             return unit.has_value();
         },
@@ -62,7 +65,8 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
     auto card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
     ASSERT_TRUE(card && card->unitDetailsView);
     const UnitDetailsView& details = *card->unitDetailsView;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 10; }, 20000));
+    // Within one message's interval and the poll that brings it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 10; }, 40000));
     EXPECT_FALSE(banner());
 
     // Thirty failed polls in a row, one a second: HTTP 500, dropped connections, then garbage.
@@ -95,8 +99,10 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
 
     // The next good poll ends the state, and the age is that of the data it brought.
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner() == nullptr; }, 15000)) << "the state stayed";
-    // A loaded machine may take a while for the good polls and the card's redraw to come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 20; }, 40000));
+    // A loaded machine may take a while for the good polls and the card's redraw to come; the
+    // age is under 20 s for two thirds of each message's interval.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 20; }, 40000))
+        << "the card shows " << shownAge(details).value_or(-1) << " s";
     shoot("poll-failing-ended.png", {1280, 800});
 }
 
