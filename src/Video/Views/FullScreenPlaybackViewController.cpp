@@ -85,8 +85,13 @@ FullScreenPlaybackViewController::~FullScreenPlaybackViewController()
 {
     ticker_.stop();
     map_.reset();
-    if (player_)
+    // The player goes before the view's children: the picture, made first, would go first,
+    // and with it the sink that the player's pipeline hands its frames to from its own threads.
+    // Deleting the player ends that pipeline, its HTTP source with it, here.
+    if (player_) {
         player_->stop();
+        delete player_.data();
+    }
 }
 
 int FullScreenPlaybackViewController::framesShown() const
