@@ -652,24 +652,20 @@ void DataStorage::updateTripsAndIgnition(std::vector<Trip> trips, std::vector<Ig
 {
     write(
         [this, trips = std::move(trips), ignitions = std::move(ignitions)](Transaction& transaction) {
-            // Each unit is read and written whole: a first reply of a large fleet takes long,
-            // and is cut short when the app quits.
+            // The trip and the ignition state are columns of their own: written by key, the
+            // unit left unread, and a unit that has them already is not written. A first reply
+            // of a large fleet still takes a while, and is cut short when the app quits.
             for (const auto& trip : trips) {
                 if (droppingWrites_)
                     return;
-                if (auto unit = transaction.object(RlmUnit::className, trip.unitId)) {
-                    unit->props["trip"] = RlmTrip::init(trip);
-                    transaction.update(*unit);
-                }
+                transaction.writeColumns(RlmUnit::className, trip.unitId, {{"trip", RlmTrip::init(trip)}});
             }
             for (const auto& ignition : ignitions) {
                 if (droppingWrites_)
                     return;
-                if (auto unit = transaction.object(RlmUnit::className, ignition.unitId)) {
-                    unit->props["ignitionState"] =
-                        ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr);
-                    transaction.update(*unit);
-                }
+                transaction.writeColumns(
+                    RlmUnit::className, ignition.unitId,
+                    {{"ignitionState", ignition.state ? Json(static_cast<int>(*ignition.state)) : Json(nullptr)}});
             }
         },
         std::move(completion));
@@ -711,21 +707,16 @@ void writeLastGeofences(Transaction& transaction,
     if (byUnit.empty())
         return;
     // A unit found in no geofence that was in none before, as most units are after each move,
-    // is neither read nor written: the stored lists are read at once first.
+    // is neither read nor written: the units that hold copies are found at once first, from
+    // the store's record of the links, without reading any unit's document.
     std::vector<std::int64_t> ids;
     ids.reserve(byUnit.size());
     for (const auto& entry : byUnit)
         ids.push_back(entry.first);
-    std::unordered_set<std::int64_t> holding;
-    transaction.propertyTexts(RlmUnit::className, ids, "lastGeofences", [&](std::int64_t id, std::string_view text) {
-        if (text != "[]" && text != "null")
-            holding.insert(id);
-    });
+    const auto holding = transaction.linkListsOf(RlmUnit::className, ids, "lastGeofences");
     for (const auto& [unitId, geofences] : byUnit) {
-        if (geofences.empty() && !holding.contains(unitId))
-            continue;
-        auto unit = transaction.object(RlmUnit::className, unitId);
-        if (!unit)
+        auto held = holding.find(unitId);
+        if (geofences.empty() && held == holding.end())
             continue;
         std::vector<NewObject> copies;
         // Copies kept for units never show among a resource's geofences.
@@ -733,13 +724,17 @@ void writeLastGeofences(Transaction& transaction,
             copies.push_back(RlmGeofence::init(geofence, false));
         // A unit still inside the same geofences, as one inside a geofence mostly is after a
         // move, keeps its copies and its document: nothing of it changed.
-        auto old = transaction.linked(*unit, "lastGeofences");
+        std::vector<Object> old;
+        if (held != holding.end())
+            old = transaction.linked(held->second, "lastGeofences");
         if (std::equal(old.begin(), old.end(), copies.begin(), copies.end(),
                        [](const Object& stored, const NewObject& copy) { return stored.props == copy.props; }))
             continue;
         for (const auto& stale : old)
             transaction.remove(stale);
-        unit = transaction.object(RlmUnit::className, unitId);
+        auto unit = transaction.object(RlmUnit::className, unitId);
+        if (!unit)
+            continue;
         unit->props["lastGeofences"] = Json::array();
         appendLinked(transaction, *unit, "lastGeofences", std::move(copies));
         transaction.update(*unit);

@@ -514,6 +514,13 @@ void Transaction::propertyTexts(std::string_view className, const std::vector<st
     connection_.propertyTexts(className, keys, property, each);
 }
 
+std::unordered_map<std::int64_t, Object> Transaction::linkListsOf(std::string_view className,
+                                                                   const std::vector<std::int64_t>& keys,
+                                                                   std::string_view property)
+{
+    return connection_.linkListsOf(className, keys, property);
+}
+
 void Transaction::remove(const Object& object)
 {
     connection_.remove(object.className, object.oid);

@@ -408,6 +408,13 @@ public:
     // The same as stored texts, handed to `each(key, text)` as read (see `Store::propertyTexts`).
     void propertyTexts(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property,
                        const std::function<void(std::int64_t key, std::string_view text)>& each);
+    // The link list `property` of every object whose integer primary key is listed and whose
+    // list holds any ids, read from the store's own record of the links, by key, no document
+    // read: each owner is its identity and that list alone, enough for `linked`. Keys of
+    // objects with an empty list, or of none, are left out.
+    std::unordered_map<std::int64_t, Object> linkListsOf(std::string_view className,
+                                                          const std::vector<std::int64_t>& keys,
+                                                          std::string_view property);
     void remove(const Object& object);
     void removeAll(std::string_view className);
     void removeAll();

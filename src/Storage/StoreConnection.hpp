@@ -848,6 +848,39 @@ struct Store::Connection {
             each(statement.integer(0), statement.text(1));
     }
 
+    // The link lists of the listed owners that hold any ids, from `_links` in list order (the
+    // order `relink` wrote them in), the owners' rows read for their keys and ids alone.
+    std::unordered_map<std::int64_t, Object> linkListsOf(std::string_view className,
+                                                          const std::vector<std::int64_t>& keys,
+                                                          std::string_view property)
+    {
+        const ObjectClass& cls = objectClass(className);
+        if (std::none_of(cls.links.begin(), cls.links.end(), [&](const LinkList& l) { return l.property == property; }))
+            throw StoreError(cls.name + "." + std::string(property) + " is no link list");
+        std::unordered_map<std::int64_t, Object> owners;
+        if (keys.empty())
+            return owners;
+        const std::string list = integerList(keys);
+        auto statement = statementOf("link lists " + cls.name, [&] {
+            return "SELECT owner.pk, owner.oid, link.childOid FROM " + sqlQuoted(cls.name) +
+                   " AS owner JOIN _links AS link ON link.ownerClass = ? AND link.ownerOid = owner.oid"
+                   " AND link.property = ? WHERE owner.pk IN (SELECT value FROM json_each(?))"
+                   " ORDER BY owner.oid, link.rowid";
+        });
+        statement.bind(cls.name).bind(property).bindStatic(list);
+        while (statement.step()) {
+            auto [at, added] = owners.try_emplace(statement.integer(0));
+            Object& owner = at->second;
+            if (added) {
+                owner.className = cls.name;
+                owner.oid = statement.integer(1);
+                owner.props[std::string(property)] = Json::array();
+            }
+            owner.props[std::string(property)].push_back(statement.integer(2));
+        }
+        return owners;
+    }
+
     // A JSON array of integers, for a statement's `json_each`.
     template <class Integers>
     static std::string integerList(const Integers& values)

@@ -852,6 +852,24 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
           {9, EventUpdateType::update, Json{{"mappsu", 1}, {"nm", "a renamed one"}}}});
     expectFresh("a move and a rename in one transaction");
 
+    // Trips and ignition states written by key, the units' documents left unread, then
+    // written again alike (nothing changes) and otherwise.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Trip> trips;
+        std::vector<Ignition> ignitions;
+        for (int id = 2; id <= count; id += 5) {
+            Trip trip;
+            trip.unitId = id;
+            trip.state = (id + round / 2) % 2 ? TripState::trip : TripState::stop;
+            trip.maxSpeed = id + round / 2;
+            trips.push_back(trip);
+            ignitions.push_back({id + 1, round == 2 ? std::nullopt : std::optional(IgnitionState::on)});
+        }
+        ASSERT_TRUE(test::committed(
+            [&](WriteCompletion done) { storage->updateTripsAndIgnition(trips, ignitions, done); }));
+        expectFresh("trips and ignition states");
+    }
+
     poll({{5, EventUpdateType::delete_, std::nullopt}, {6, EventUpdateType::update, moving(6, 9)}});
     expectFresh("a deletion and a move");
     DataStorage::resultThread()->sync([&] {
