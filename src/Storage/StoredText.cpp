@@ -72,26 +72,20 @@ constexpr std::array<bool, 256> mustEscape = [] {
 
 bool JsonText::quoted(std::string_view text, char after)
 {
-    // Nearly every text (and every member name) needs no escape: it is written with one
-    // copy, its separator, quotes and `after` with it, rather than byte by byte.
+    // Nearly every text (and every member name) needs no escape: it is written in one piece
+    // with its separator, quotes and `after`, rather than byte by byte, and without first
+    // filling the room it takes.
     for (char c : text)
         if (mustEscape[static_cast<unsigned char>(c)]) {
             escaped(text);
             return false;
         }
-    const bool comma = !first_;
+    const char head[2] = {',', '"'};
+    out_.append(first_ ? head + 1 : head, first_ ? 1 : 2);
     first_ = false;
-    const std::size_t start = out_.size();
-    out_.resize(start + comma + text.size() + 2 + (after != 0));
-    char* at = out_.data() + start;
-    if (comma)
-        *at++ = ',';
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-    *at++ = '"';
-    if (after != 0)
-        *at = after;
+    out_.append(text.data(), text.size());
+    const char tail[2] = {'"', after};
+    out_.append(tail, after != 0 ? 2 : 1);
     return true;
 }
 
