@@ -261,12 +261,24 @@ struct UpdateEntry {
 
 // Freeing a batch's data, its writes and what is left of the batch handed in takes a good
 // part of the time the writes take: they are freed on a thread of their own, so that neither
-// the commit nor the operations queued behind it wait for that.
+// the commit nor the operations queued behind it wait for that. The memory of a batch larger
+// than any before of its kind is handed back from there, once it is free: a first poll of a
+// large fleet leaves far more in the arenas than the polls after it take up again, while
+// handing it back after every poll would cost each poll the hand-back and the faults that take
+// the memory up again (`StoreFile::releaseFreedMemory`).
 template <class... Spent>
-void disposeOn(SerialQueue& queue, Spent&&... spent)
+void disposeOn(SerialQueue& queue, const Transaction& transaction,
+               const std::shared_ptr<std::atomic<std::size_t>>& largest, std::size_t objects, Spent&&... spent)
 {
-    queue.async(
-        [held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable { held.reset(); });
+    queue.async([file = transaction.file(), largest, objects,
+                 held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable {
+        held.reset();
+        // The disposal queue is serial: no other disposal of the store reads `largest` meanwhile.
+        if (objects > largest->load()) {
+            largest->store(objects);
+            file->releaseFreedMemory(objects, false);
+        }
+    });
 }
 
 } // namespace
@@ -310,7 +322,8 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 insert(transaction, std::move(object));
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
-            disposeOn(*disposalQueue_, std::move(updates), std::move(items));
+            const std::size_t objects = items.size();
+            disposeOn(*disposalQueue_, transaction, largestItemsDisposed_, objects, std::move(updates), std::move(items));
         },
         std::move(completion));
 }
@@ -380,7 +393,9 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
             for (std::size_t index = 0; index < updates.size() && !droppingWrites_; ++index)
                 if (const auto& write = writes.take(index))
                     write(transaction);
-            disposeOn(*disposalQueue_, std::move(updates), std::move(writes), std::move(events));
+            const std::size_t objects = events.size();
+            disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates), std::move(writes),
+                      std::move(events));
         },
         std::move(completion));
 }

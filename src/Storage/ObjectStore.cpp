@@ -541,4 +541,9 @@ const ObjectClass& Transaction::objectClass(std::string_view className) const
     return connection_.objectClass(className);
 }
 
+std::shared_ptr<StoreFile> Transaction::file() const
+{
+    return connection_.file;
+}
+
 } // namespace fleet

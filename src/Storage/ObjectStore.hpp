@@ -32,6 +32,7 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class StoreFile;
 class Transaction;
 class TouchedObjects;
 
@@ -421,6 +422,8 @@ public:
 
     // The declaration of a class of the store's schema.
     const ObjectClass& objectClass(std::string_view className) const;
+    // The file written, for what follows the write off its thread.
+    std::shared_ptr<StoreFile> file() const;
 
 private:
     friend class Store;
