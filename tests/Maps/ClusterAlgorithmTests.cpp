@@ -322,8 +322,8 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
     struct Step {
         const char* name;
         int movedPercent;
-        bool newIds = false;  // every third unit's id changes too
-        bool oneMore = false; // an item added
+        bool newIds = false;   // every third unit's id changes too
+        bool oneMore = false;  // an item added
         bool oneLevel = false; // grouped at the first level only: no order is sorted for them
     };
     const Step steps[] = {{"none moved", 0},
@@ -354,6 +354,45 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
         for (std::size_t z = 0; z < (step.oneLevel ? 1 : zooms.size()); ++z)
             EXPECT_EQ(resultsOf(algorithm, zooms[z]), Reference::clusters(items, zooms[z]))
                 << step.name << ", zoom " << zooms[z];
+    }
+}
+
+// Zooming back and forth between moves, over the kept order and its mends: a compact fleet,
+// so that the levels here group over the order (a fleet over a country groups its finer
+// levels over a hash of cells instead, and would not see a mend that broke the order).
+TEST(ClusterAlgorithm, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
+    std::vector<ClusterItem> items;
+    for (int t = 0; t < 8; ++t) {
+        const double lat = 48 + unit(random), lon = 10 + unit(random);
+        for (int u = 0; u < 60; ++u)
+            items.push_back(
+                {{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
+    }
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    const std::vector<float> zooms{10.f, 11.f, 10.f, 11.f, 9.f, 10.f};
+    const struct {
+        const char* name;
+        int movedPercent;
+        double reach; // of the spread
+    } steps[] = {{"first given", 0, 0},
+                 {"none moved", 0, 0},
+                 {"a tenth moved into other cells", 10, 4},
+                 {"a tenth moved a little", 10, 0.2},
+                 {"a fifth moved into other cells", 20, 4},
+                 {"none moved again", 0, 0}};
+    for (const auto& step : steps) {
+        for (ClusterItem& item : items)
+            if (unit(random) * 100 < step.movedPercent)
+                item.position = {item.position.latitude + spread(random) * step.reach,
+                                 item.position.longitude + spread(random) * step.reach};
+        algorithm.clearItems();
+        for (const ClusterItem& item : items)
+            algorithm.addItem(item);
+        for (float zoom : zooms)
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << step.name << ", zoom " << zoom;
     }
 }
 
