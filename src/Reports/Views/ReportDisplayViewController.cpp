@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QScrollBar>
 #include <QShortcut>
@@ -20,6 +21,23 @@
 #include <spdlog/spdlog.h>
 
 namespace fleet {
+
+namespace {
+
+// The PDF view of Qt 6.4 starts a page renderer's thread, and when it goes it stops that
+// thread without deleting it. This one ends it first: a renderer switched to one thread ends
+// and deletes its own.
+class ReportPdfView final : public QPdfView {
+public:
+    using QPdfView::QPdfView;
+    ~ReportPdfView() override
+    {
+        for (auto* renderer : findChildren<QPdfPageRenderer*>())
+            renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+    }
+};
+
+} // namespace
 
 ReportDisplayViewController::ReportDisplayViewController(const Localization& texts, std::filesystem::path file,
                                                          std::shared_ptr<AnalyticsProvider> analytics,
@@ -63,7 +81,7 @@ void ReportDisplayViewController::viewDidLoad()
     QObject::connect(openButton_, &QPushButton::clicked, openButton_, [this] { openWithDefaultViewer(); });
 
     document_ = new QPdfDocument(root);
-    pdfView_ = new QPdfView(root);
+    pdfView_ = new ReportPdfView(root);
     pdfView_->setObjectName(QStringLiteral("reportPdfView"));
     pdfView_->setAccessibleName(name);
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
