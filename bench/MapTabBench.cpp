@@ -1,9 +1,9 @@
 // The map tab with a fleet of 10,000 monitored units: the whole app signed in to the simulated
 // fleet server, the map tab shown, and the main queue watched while polls move the units. It
-// prints the longest turns of the tab's first showing (from the click until every marker in
-// view is drawn with its caption), then the longest time one main-queue turn took while the
-// poll's changes reached the
-// markers (the goal is 16 ms), the same without the turns that paint the window, the ratios
+// prints the longest turns of the tab's first showing (from the click, through the alert that
+// offers grouping, until every marker in view is drawn with its caption), then the longest
+// time one main-queue turn took while the poll's changes reached the markers (the goal is
+// 16 ms), the same without the turns that paint the window, the ratios
 // of both to the goal, and the five longest turns with the main thread's processor time in
 // each (far less than its wall time means the thread waited or was not scheduled). Run it
 // offscreen with a session bus:
@@ -20,6 +20,7 @@
 #include "Platform/AppPaths.hpp"
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Qt/QtMainQueue.hpp"
+#include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/KeychainManager.hpp"
 #include "Session/Session.hpp"
@@ -166,6 +167,8 @@ int main(int argc, char** argv)
     int status = 0;
     {
         AppServices services(options);
+        // What's new, shown once per version, would cover the map.
+        services.userDefaults().set(services.options().appVersion, true);
         const KeychainUser account{DemoServer::demoUser, server->baseUrl(), DemoServer::demoToken};
         services.keychain().save(account);
         services.keychain().setCurrentUser(account);
@@ -211,21 +214,26 @@ int main(int argc, char** argv)
             return 1;
         }
         const double loaded = double(total.elapsed());
+        // The user confirms the alert the map shows for a fleet this large, once it shows: the
+        // map under it may be drawn only then.
+        auto dismissAlert = [&] {
+            if (auto alert = map->shownSheet())
+                alert->dismiss(false);
+        };
         QTest::qWaitFor(
             [&] {
+                dismissAlert();
                 return map->mapView() && map->mapView()->drawnMarkerCount() > 0 &&
                        map->mapView()->captionlessTileCount() == 0;
             },
-            5000);
+            10000);
         app.measuring = false;
         std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
         std::printf("map tab's first showing, %zu markers drawn, %zu main-queue turns, %zu over 16 ms:\n",
                     map->mapView() ? map->mapView()->drawnMarkerCount() : 0, app.turns, app.overBudget);
         app.print();
         app.restart();
-        // The user confirms the grouping alert as the map asks for a fleet this large.
-        if (auto alert = map->shownSheet())
-            alert->dismiss(false);
+        dismissAlert();
         services.appInfo().setCanAutomaticallyChangeSettingsOnMap(false);
         if (!std::getenv("MAP_TAB_BENCH_UNGROUPED")) {
             controller->maps().factory().services.settingsService->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});

@@ -186,7 +186,7 @@ struct LiveFleetDependencies {
     // Where snapshots are published and subscribers called.
     std::shared_ptr<DispatchQueue> mainQueue;
     // Where a snapshot replaced is freed, when the last holder is the fleet; none: on main.
-    std::shared_ptr<DispatchQueue> releaseQueue;
+    std::shared_ptr<DispatchQueue> releaseQueue = {};
 };
 
 // The one live fleet of the app: it follows the monitored lists, observes their units and
