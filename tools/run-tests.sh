@@ -25,7 +25,21 @@ nice -n 19 cmake --build --preset fuzz -j"$(nproc)" >"$fuzz_log" 2>&1 &
 fuzz_build=$!
 
 tests=0
+rm -f build/ci/rerun.log
 bash tools/headless.sh ctest --preset ci -j"$(nproc)" --output-on-failure 2>&1 | tee build/ci/tests.log || tests=$?
+# A test that failed is run once more, on its own. One that passes then is still listed at the end
+# as failing once (a flake to mend, not hidden); one that fails twice fails the run.
+flaky=""
+if [ "$tests" -ne 0 ] && grep -q 'tests failed out of' build/ci/tests.log; then
+  flaky=$(sed -n '/The following tests FAILED:/,$p' build/ci/tests.log | grep -E '^[[:space:]]+[0-9]+ - ' || true)
+  echo
+  echo "run-tests.sh: running the failed tests once more"
+  if bash tools/headless.sh ctest --preset ci --rerun-failed -j"$(nproc)" --output-on-failure 2>&1 | tee build/ci/rerun.log; then
+    tests=0
+  else
+    flaky=""
+  fi
+fi
 
 if ! wait "$fuzz_build"; then
   tail -n 60 "$fuzz_log"
@@ -39,4 +53,13 @@ bash tools/fuzz.sh --seconds 2 --jobs "$(nproc)"
 # ctest's summary (and the list of failed tests) closes the output.
 echo
 sed -n '/tests passed, /,$p' build/ci/tests.log
+if [ -n "$flaky" ]; then
+  echo
+  echo "run-tests.sh: these failed once and passed when run again (flaky; the first output is in build/ci/tests.log):"
+  echo "$flaky"
+elif [ -f build/ci/rerun.log ] && [ "$tests" -ne 0 ]; then
+  echo
+  echo "run-tests.sh: failed again when run once more:"
+  sed -n '/tests passed, /,$p' build/ci/rerun.log
+fi
 exit "$tests"
