@@ -9,3 +9,11 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libglib-2.0.so\n"
            "leak:vasprintf\n";
 }
+
+// Qt's media plugin has thread-local variables and is loaded late: the runtime's guess of such a
+// block's bounds can make the leak check die at exit (src/App/Views/WebEngineSanitizerOptions.cpp
+// says how), and on glibc 2.36 it never finds a range the leak check would need.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
