@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fleet {
 
@@ -73,6 +76,38 @@ bool orderKey(const Coordinate& place, double perDegree, std::uint64_t& key)
     key = spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cx) + offset)) |
           (spreadBits(static_cast<std::uint32_t>(static_cast<std::int64_t>(cy) + offset)) << 1);
     return true;
+}
+
+// The square a search takes, and the scan of one run of slots for the places inside it: each
+// slot is written always and counted only when inside, so that no branch is mispredicted.
+// Returns the new count of `found`.
+struct Square {
+    double minX, maxX, minY, maxY;
+};
+
+std::uint32_t scanRun(const Point* points, std::uint32_t begin, std::uint32_t end, const Square& square,
+                      std::uint32_t* found, std::uint32_t count)
+{
+#if defined(__SSE2__)
+    // Both coordinates of a place in one compare: the same comparisons, half the instructions.
+    const __m128d low = _mm_set_pd(square.minY, square.minX);
+    const __m128d high = _mm_set_pd(square.maxY, square.maxX);
+    const double* places = &points[0].x;
+    for (std::uint32_t k = begin; k < end; ++k) {
+        const __m128d p = _mm_loadu_pd(places + 2 * std::size_t(k));
+        found[count] = k;
+        count += static_cast<std::uint32_t>(
+            _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(low, p), _mm_cmple_pd(p, high))) == 3);
+    }
+#else
+    for (std::uint32_t k = begin; k < end; ++k) {
+        const Point p = points[k];
+        found[count] = k;
+        count += static_cast<std::uint32_t>((square.minX <= p.x) & (p.x <= square.maxX) & (square.minY <= p.y) &
+                                            (p.y <= square.maxY));
+    }
+#endif
+    return count;
 }
 
 } // namespace
@@ -525,18 +560,12 @@ std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre
     const double x = cellPoints_[centre].x;
     const double y = cellPoints_[centre].y;
     const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
+    const Square square{minX, maxX, minY, maxY};
     std::uint32_t count = 0;
     forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
         if (found_.size() < count + (end - begin))
             found_.resize(std::max<std::size_t>(found_.size() * 2, count + (end - begin)));
-        std::uint32_t* out = found_.data();
-        const Point* points = cellPoints_.data();
-        // Written always, counted only when inside: no branch to mispredict.
-        for (std::uint32_t k = begin; k < end; ++k) {
-            const Point p = points[k];
-            out[count] = k;
-            count += static_cast<std::uint32_t>((minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY));
-        }
+        count = scanRun(cellPoints_.data(), begin, end, square, found_.data(), count);
     });
     return count;
 }
@@ -611,19 +640,11 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
         const double x = points[centre].x, y = points[centre].y;
         const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
+        const Square square{minX, maxX, minY, maxY};
         std::uint32_t count = 0;
-        // The scan takes its values by copy: what it reached through references might be
-        // written by the stores, so the compiler would read them anew at every item.
-        auto scan = [&count, points, found, minX, maxX, minY, maxY](std::uint32_t begin, std::uint32_t end) {
-            std::uint32_t c = count;
-            for (std::uint32_t k = begin; k < end; ++k) {
-                const Point p = points[k];
-                found[c] = k;
-                c += static_cast<std::uint32_t>((minX <= p.x) & (p.x <= maxX) & (minY <= p.y) & (p.y <= maxY));
-            }
-            count = c;
-        };
-        forEachRange(minX, maxX, minY, maxY, scan);
+        forEachRange(minX, maxX, minY, maxY, [&count, points, found, square](std::uint32_t begin, std::uint32_t end) {
+            count = scanRun(points, begin, end, square, found, count);
+        });
         if (count == 1) {
             // A single, in no cluster; nothing later can be nearer to it than its own place.
             distance[centre] = 0;
