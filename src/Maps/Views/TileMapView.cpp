@@ -81,8 +81,9 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
             return;
         captionsLeft_ = captionsPerTurn;
         startBoundedTurn();
+        layerOnWorker_ = true;
         if (!completeCaptions(layerScale_)) {
-            imagesBounded_ = false;
+            imagesBounded_ = layerOnWorker_ = false;
             layerFiller_->start();
             return;
         }
@@ -90,7 +91,7 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
         spent.start();
         if (!fillAroundView(layerScale_, [&] { return spent.elapsed() < 4; }) || !captionlessTiles_.empty())
             layerFiller_->start();
-        imagesBounded_ = false;
+        imagesBounded_ = layerOnWorker_ = false;
     });
     iconsArrived_ = new QTimer(this);
     iconsArrived_->setSingleShot(true);
@@ -930,15 +931,23 @@ void TileMapView::drawMarkers(QPainter& painter, qreal scale)
     layerOffset_ = QPointF(shift) / scale;
     ++layerFrame_;
     fillVisibleLayerTiles(scale);
-    const QSize pixels = (QSizeF(viewport) * scale).toSize();
-    const auto [tx0, tx1] = tileSpan(-shift.x(), std::int64_t(pixels.width()) - shift.x(), layerTileSide);
-    const auto [ty0, ty1] = tileSpan(-shift.y(), std::int64_t(pixels.height()) - shift.y(), layerTileSide);
-    for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx) {
-            auto tile = layerTiles_.find(tileKey(tx, ty));
-            if (tile != layerTiles_.end() && !tile->second.image.isNull())
-                painter.drawImage(layerOffset_ + QPointF(tx, ty) * (layerTileSide / scale), tile->second.image);
-        }
+    // A new layout shows once its tiles in view are drawn: until then the layer shown before
+    // it stays, so that a regrouping or a zoom never leaves the map without markers.
+    if (!layerShown_ && layerReadyInView()) {
+        layerShown_ = true;
+        shownLayer_.reset();
+    }
+    if (layerShown_ || !shownLayer_ || !drawShownLayer(painter, scale)) {
+        const QSize pixels = (QSizeF(viewport) * scale).toSize();
+        const auto [tx0, tx1] = tileSpan(-shift.x(), std::int64_t(pixels.width()) - shift.x(), layerTileSide);
+        const auto [ty0, ty1] = tileSpan(-shift.y(), std::int64_t(pixels.height()) - shift.y(), layerTileSide);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                auto tile = layerTiles_.find(tileKey(tx, ty));
+                if (tile != layerTiles_.end() && !tile->second.image.isNull())
+                    painter.drawImage(layerOffset_ + QPointF(tx, ty) * (layerTileSide / scale), tile->second.image);
+            }
+    }
     if (userLocation_) {
         const MarkerSprite& sprite = sprites_.userLocationSprite(scale);
         const Point p = camera_.screenPoint(*userLocation_);
@@ -974,12 +983,30 @@ void TileMapView::layOutMarkerLayer(qreal scale)
 {
     ++markerLayerRenders_;
     layerDirty_ = false;
+    const qreal shownScale = layerScale_;
+    const double shownZoom = layerZoom_, shownBearing = layerBearing_;
+    const Point shownCentre = layerCentre_;
     layerScale_ = scale;
     layerZoom_ = camera_.zoom();
     layerBearing_ = camera_.bearing();
     layerViewport_ = QSize(int(std::ceil(camera_.width())), int(std::ceil(camera_.height())));
     layerCentre_ = camera_.centerPoint();
     layerShift_ = {};
+    ++layerGeneration_;
+    liveGeneration_->store(layerGeneration_);
+    // The layer the screen shows stays until the new one's tiles in view are drawn; a layout
+    // that never showed gives way to the next one.
+    if (layerShown_ && layerScale_ == shownScale) {
+        ShownLayer shown{{}, layerProjector_, shownCentre, shownScale, shownZoom, shownBearing,
+                         std::move(layerEntries_), std::move(hitCells_), std::move(layerClusters_)};
+        for (auto& [key, tile] : layerTiles_)
+            if (tile.ready && !tile.image.isNull())
+                shown.tiles.emplace(key, std::move(tile.image));
+        shownLayer_ = std::move(shown);
+    } else if (layerShown_) {
+        shownLayer_.reset();
+    }
+    layerShown_ = false;
     for (auto& [key, tile] : layerTiles_)
         if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
             spareTiles_.push_back(std::move(tile.image));
@@ -1107,15 +1134,10 @@ bool TileMapView::moveLayerEntries(qreal scale)
         leave(entry);
     }
     movedModels_.clear();
-    for (std::uint64_t key : left) {
-        auto tile = layerTiles_.find(key);
-        if (tile == layerTiles_.end())
-            continue;
-        if (!tile->second.image.isNull() && spareTiles_.size() < maxSpareTiles)
-            spareTiles_.push_back(std::move(tile->second.image));
-        layerTiles_.erase(tile);
-        captionlessTiles_.erase(key);
-    }
+    // The tiles show what they showed until they are drawn again.
+    for (std::uint64_t key : left)
+        if (auto tile = layerTiles_.find(key); tile != layerTiles_.end())
+            markLayerTileStale(tile->second);
     indexHits();
     indexEntries();
     return true;
@@ -1163,6 +1185,52 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
     }
     }
     return nullptr;
+}
+
+struct TileMapView::LayerDrawing {
+    std::uint64_t generation = 0, number = 0;
+    qreal scale = 1;
+    std::vector<Placement> placements;
+    std::vector<QImage> held; // copies of the images the placements read
+    // By tile: its key, the placements that reach into it in drawing order, its canvas.
+    std::vector<std::uint64_t> keys;
+    std::vector<std::vector<std::uint32_t>> lists;
+    std::vector<QImage> canvases;
+
+    // Blends tile `j` into its canvas, made when it has none; reads nothing but this drawing.
+    void paint(std::size_t j)
+    {
+        constexpr int side = layerTileSide;
+        QImage& canvas = canvases[j];
+        if (canvas.size() != QSize(side, side) || canvas.format() != QImage::Format_ARGB32_Premultiplied)
+            canvas = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(scale);
+        uchar* const bits = canvas.bits();
+        const qsizetype stride = canvas.bytesPerLine();
+        const std::uint64_t key = keys[j];
+        const int originX = int(std::int32_t(key >> 32)) * side, originY = int(std::int32_t(key & 0xFFFFFFFFu)) * side;
+        for (int y = 0; y < side; ++y)
+            std::memset(bits + y * stride, 0, std::size_t(side) * 4);
+        for (std::uint32_t p : lists[j]) {
+            const Placement& placement = placements[p];
+            const int px = placement.pixel.x() - originX, py = placement.pixel.y() - originY;
+            const int r0 = std::max(0, py), r1 = std::min(side, py + placement.height);
+            const int c0 = std::max(0, px), c1 = std::min(side, px + placement.width);
+            for (int y = r0; y < r1; ++y)
+                blendSourceOver(reinterpret_cast<std::uint32_t*>(bits + y * stride) + c0,
+                                reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
+                                    (c0 - px),
+                                c1 - c0);
+        }
+    }
+};
+
+bool TileMapView::needsDrawing(const LayerTile& tile) const
+{
+    // One on its way from a worker is drawn here only by a turn that draws everything now.
+    if (tile.drawing != 0)
+        return !layerOnWorker_;
+    return tile.stale || !tile.ready;
 }
 
 void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale)
@@ -1213,7 +1281,8 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 if (slot < 0)
                     continue;
                 if (!covered)
-                    placements.push_back({sprite.image.constBits(), sprite.image.bytesPerLine(), w, h, pixel});
+                    placements.push_back(
+                        {sprite.image.constBits(), sprite.image.bytesPerLine(), w, h, pixel, &sprite.image});
                 covered = true;
                 lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
             }
@@ -1263,16 +1332,31 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 drawn(entry);
         }
 
+    if (reachGrew) {
+        // An image reached farther than its entry was thought to: tiles drawn before may
+        // miss it, so all are drawn again with the reach now known, showing what they showed
+        // until then.
+        for (auto& [key, tile] : layerTiles_)
+            markLayerTileStale(tile);
+        for (LayerEntry& entry : layerEntries_)
+            entry.drawn = false;
+        drawnMarkers_ = drawnClusters_ = 0;
+        renderLayerTiles(keys, scale);
+        // The tiles in view among those let go are drawn with the next paint.
+        QWidget::update();
+        return;
+    }
+
     // Each tile blends the images that reach into it, in their order. Every marker image sits
     // on whole pixels, so the rows are blended directly: a painter's call per image would cost
     // more than the few hundred pixels it blends. Tiles are drawn by several threads at once
     // for a large fleet; the images are only read.
-    struct Job {
-        std::size_t list;
-        uchar* bits;
-        qsizetype stride;
-    };
-    std::vector<Job> jobs;
+    std::size_t blended = 0;
+    for (const Placement& placement : placements)
+        blended += std::size_t(placement.width) * std::size_t(placement.height);
+    markerLayerPixels_ += blended;
+    const bool onWorker = layerOnWorker_ && blended >= workerPixels;
+    auto drawing = std::make_shared<LayerDrawing>();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         LayerTile& tile = layerTiles_[keys[i]];
         tile.usedAt = layerFrame_;
@@ -1280,55 +1364,75 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
                 spareTiles_.push_back(std::move(tile.image));
             tile.image = QImage();
+            tile.ready = true;
+            tile.stale = false;
+            tile.drawing = 0;
             continue;
         }
-        if (tile.image.isNull()) {
-            if (!spareTiles_.empty()) {
-                tile.image = std::move(spareTiles_.back());
-                spareTiles_.pop_back();
-            } else {
-                tile.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-            }
+        QImage canvas;
+        if (!onWorker)
+            canvas = std::move(tile.image);
+        if (canvas.isNull() && !spareTiles_.empty()) {
+            canvas = std::move(spareTiles_.back());
+            spareTiles_.pop_back();
         }
-        tile.image.setDevicePixelRatio(scale);
-        jobs.push_back({i, tile.image.bits(), tile.image.bytesPerLine()});
+        drawing->keys.push_back(keys[i]);
+        drawing->lists.push_back(std::move(lists[i]));
+        drawing->canvases.push_back(std::move(canvas));
     }
-    std::size_t blended = 0;
-    for (const Placement& placement : placements)
-        blended += std::size_t(placement.width) * std::size_t(placement.height);
-    markerLayerPixels_ += blended;
-    auto paintTiles = [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) {
-            const Job& job = jobs[j];
-            const std::uint64_t key = keys[job.list];
-            const int originX = int(std::int32_t(key >> 32)) * side,
-                      originY = int(std::int32_t(key & 0xFFFFFFFFu)) * side;
-            for (int y = 0; y < side; ++y)
-                std::memset(job.bits + y * job.stride, 0, std::size_t(side) * 4);
-            for (std::uint32_t p : lists[job.list]) {
-                const Placement& placement = placements[p];
-                const int px = placement.pixel.x() - originX, py = placement.pixel.y() - originY;
-                const int r0 = std::max(0, py), r1 = std::min(side, py + placement.height);
-                const int c0 = std::max(0, px), c1 = std::min(side, px + placement.width);
-                for (int y = r0; y < r1; ++y)
-                    blendSourceOver(
-                        reinterpret_cast<std::uint32_t*>(job.bits + y * job.stride) + c0,
-                        reinterpret_cast<const std::uint32_t*>(placement.bits + (y - py) * placement.stride) +
-                            (c0 - px),
-                        c1 - c0);
-            }
-        }
-    };
-    const std::size_t bands = std::clamp<std::size_t>(
-        placements.size() / markersPerBand, 1,
-        std::min<std::size_t>(std::size_t(paintThreads_), std::max<std::size_t>(1, jobs.size())));
+    if (drawing->keys.empty())
+        return;
+    const std::size_t bands =
+        std::clamp<std::size_t>(placements.size() / markersPerBand, 1,
+                                std::min<std::size_t>(std::size_t(paintThreads_), drawing->keys.size()));
+    drawing->scale = scale;
+    drawing->placements = std::move(placements);
+    if (onWorker) {
+        // The GUI thread goes on with its turn: each band's tiles come back to it when drawn
+        // and show from then on, unless a newer layout or drawing of theirs came meanwhile.
+        drawing->generation = layerGeneration_;
+        drawing->number = ++layerDrawings_;
+        drawing->held.reserve(drawing->placements.size());
+        for (const Placement& placement : drawing->placements)
+            drawing->held.push_back(*placement.image);
+        for (std::uint64_t key : drawing->keys)
+            layerTiles_[key].drawing = drawing->number;
+        std::weak_ptr<Receiver> receiver = receiver_;
+        const std::shared_ptr<const std::atomic<std::uint64_t>> live = liveGeneration_;
+        const std::size_t count = drawing->keys.size();
+        for (std::size_t band = 0; band < bands; ++band)
+            painters_->start([drawing, receiver, live, from = count * band / bands, to = count * (band + 1) / bands] {
+                if (live->load() != drawing->generation)
+                    return; // laid out anew meanwhile
+                std::vector<std::pair<std::uint64_t, QImage>> done;
+                for (std::size_t j = from; j < to; ++j) {
+                    drawing->paint(j);
+                    done.emplace_back(drawing->keys[j], std::move(drawing->canvases[j]));
+                }
+                const auto strong = receiver.lock();
+                if (!strong)
+                    return;
+                Receiver* target = strong.get();
+                QMetaObject::invokeMethod(
+                    target,
+                    [target, generation = drawing->generation, number = drawing->number,
+                     done = std::move(done)]() mutable {
+                        if (target->view)
+                            target->view->layerTilesArrived(generation, number, std::move(done));
+                    },
+                    Qt::QueuedConnection);
+            });
+        return;
+    }
     // The bands are shared out among the GUI thread and the threads of Qt's one pool that are
     // free now: a band no pool thread took is drawn here, so a pool busy with other work never
     // holds the paint up, and the pool's threads serve every view rather than one set each.
     std::atomic<std::size_t> nextBand{0};
+    const std::size_t count = drawing->keys.size();
     const auto paintBands = [&] {
         for (std::size_t band; (band = nextBand.fetch_add(1)) < bands;)
-            paintTiles(jobs.size() * band / bands, jobs.size() * (band + 1) / bands);
+            for (std::size_t j = count * band / bands; j < count * (band + 1) / bands; ++j)
+                drawing->paint(j);
     };
     QSemaphore helped;
     int helpers = 0;
@@ -1340,21 +1444,95 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             ++helpers;
     paintBands();
     helped.acquire(helpers);
-    if (reachGrew) {
-        // An image reached farther than its entry was thought to: tiles drawn before may
-        // miss it, so all are drawn again with the reach now known.
-        for (auto& [key, tile] : layerTiles_)
-            if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
-                spareTiles_.push_back(std::move(tile.image));
-        layerTiles_.clear();
-        captionlessTiles_.clear();
-        for (LayerEntry& entry : layerEntries_)
-            entry.drawn = false;
-        drawnMarkers_ = drawnClusters_ = 0;
-        renderLayerTiles(keys, scale);
-        // The tiles in view among those let go are drawn with the next paint.
-        QWidget::update();
+    for (std::size_t j = 0; j < count; ++j) {
+        LayerTile& tile = layerTiles_[drawing->keys[j]];
+        tile.image = std::move(drawing->canvases[j]);
+        tile.ready = true;
+        tile.stale = false;
+        tile.drawing = 0;
     }
+}
+
+void TileMapView::layerTilesArrived(std::uint64_t generation, std::uint64_t drawing,
+                                    std::vector<std::pair<std::uint64_t, QImage>> tiles)
+{
+    if (generation != layerGeneration_)
+        return;
+    for (auto& [key, image] : tiles) {
+        auto found = layerTiles_.find(key);
+        // Let go meanwhile, or moved on again: a newer drawing is on its way.
+        if (found == layerTiles_.end() || found->second.drawing != drawing) {
+            if (spareTiles_.size() < maxSpareTiles)
+                spareTiles_.push_back(std::move(image));
+            continue;
+        }
+        LayerTile& tile = found->second;
+        if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
+            spareTiles_.push_back(std::move(tile.image));
+        tile.image = std::move(image);
+        tile.ready = true;
+        tile.stale = false;
+        tile.drawing = 0;
+    }
+    QWidget::update();
+}
+
+void TileMapView::markLayerTileStale(LayerTile& tile)
+{
+    tile.stale = true;
+    tile.drawing = 0; // what is on its way was planned before the move
+}
+
+std::size_t TileMapView::captionlessTileCount() const
+{
+    std::size_t count = captionlessTiles_.size();
+    for (const auto& [key, tile] : layerTiles_)
+        count += tile.drawing != 0 && !captionlessTiles_.contains(key);
+    return count;
+}
+
+bool TileMapView::layerReadyInView() const
+{
+    for (std::uint64_t key : layerTilesAround(0))
+        if (auto tile = layerTiles_.find(key); tile == layerTiles_.end() || !tile->second.ready)
+            return false;
+    return true;
+}
+
+std::optional<QPointF> TileMapView::shownLayerOffset(qreal scale) const
+{
+    if (layerShown_ || !shownLayer_ || shownLayer_->scale != scale || shownLayer_->zoom != camera_.zoom() ||
+        shownLayer_->bearing != camera_.bearing())
+        return std::nullopt;
+    const Point now = camera_.projector().screenPoint(shownLayer_->centre);
+    const Point then = shownLayer_->projector.screenPoint(shownLayer_->centre);
+    return QPointF(std::lround((now.x - then.x) * scale), std::lround((now.y - then.y) * scale)) / scale;
+}
+
+bool TileMapView::drawShownLayer(QPainter& painter, qreal scale)
+{
+    const ShownLayer& shown = *shownLayer_;
+    if (shown.scale != scale || shown.bearing != camera_.bearing())
+        return false;
+    painter.save();
+    if (const auto offset = shownLayerOffset(scale)) {
+        painter.translate(*offset);
+    } else {
+        // A zoom since: the layer scaled about where its centre stands now, for the few turns
+        // until the new layout's tiles are drawn.
+        const double k = std::exp2(camera_.zoom() - shown.zoom);
+        const Point now = camera_.projector().screenPoint(shown.centre);
+        const Point then = shown.projector.screenPoint(shown.centre);
+        painter.translate(now.x - k * then.x, now.y - k * then.y);
+        painter.scale(k, k);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    for (const auto& [key, image] : shown.tiles)
+        painter.drawImage(QPointF(int(std::int32_t(key >> 32)), int(std::int32_t(key & 0xFFFFFFFFu))) *
+                              (layerTileSide / scale),
+                          image);
+    painter.restore();
+    return true;
 }
 
 // The tiles of the view ring `ring` tiles wide around it, in the frame.
@@ -1375,7 +1553,7 @@ void TileMapView::fillVisibleLayerTiles(qreal scale)
     std::vector<std::uint64_t> missing;
     for (std::uint64_t key : layerTilesAround(0)) {
         auto tile = layerTiles_.find(key);
-        if (tile == layerTiles_.end())
+        if (tile == layerTiles_.end() || needsDrawing(tile->second))
             missing.push_back(key);
         else
             tile->second.usedAt = layerFrame_;
@@ -1442,7 +1620,7 @@ bool TileMapView::fillAroundView(qreal scale, const std::function<bool()>& timeL
     const double aheadY = pixels.height() / 2.0 - layerShift_.y() + 40.0 * layerHeading_.y();
     std::vector<std::pair<double, std::uint64_t>> missing;
     for (std::uint64_t key : layerTilesAround(1))
-        if (!layerTiles_.contains(key)) {
+        if (auto tile = layerTiles_.find(key); tile == layerTiles_.end() || needsDrawing(tile->second)) {
             const double x = (int(std::int32_t(key >> 32)) + 0.5) * layerTileSide - aheadX;
             const double y = (int(std::int32_t(key & 0xFFFFFFFFu)) + 0.5) * layerTileSide - aheadY;
             missing.push_back({x * x + y * y, key});
@@ -1501,8 +1679,9 @@ void TileMapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     captionsLeft_ = captionsPerTurn;
     startBoundedTurn();
+    layerOnWorker_ = true;
     paintMap(painter, devicePixelRatioF());
-    imagesBounded_ = false;
+    imagesBounded_ = layerOnWorker_ = false;
     // The first drawing of a new number of units, for the whole app's measurements.
     if (models_->size() != shownUnitsLogged_) {
         shownUnitsLogged_ = models_->size();
@@ -1707,7 +1886,12 @@ void TileMapView::handleTap(const QPointF& point)
     // makes the click miss or find another unit.
     if (layerScale_ == 0)
         return;
-    const QPointF inFrame = point - layerOffset_;
+    // While the layer shown before a layout still shows, a click finds what it shows.
+    const std::optional<QPointF> shownOffset = shownLayerOffset(layerScale_);
+    const std::vector<LayerEntry>& layerEntries = shownOffset ? shownLayer_->entries : layerEntries_;
+    const auto& hitCells = shownOffset ? shownLayer_->hitCells : hitCells_;
+    const std::vector<ClusterMarker>& layerClusters = shownOffset ? shownLayer_->clusters : layerClusters_;
+    const QPointF inFrame = point - shownOffset.value_or(layerOffset_);
     auto rectOf = [&](const MarkerSprite& sprite, const LayerEntry& entry) {
         const QPointF topLeft(std::lround((entry.at.x - sprite.anchor.x()) * layerScale_) / layerScale_,
                               std::lround((entry.at.y - sprite.anchor.y()) * layerScale_) / layerScale_);
@@ -1720,16 +1904,16 @@ void TileMapView::handleTap(const QPointF& point)
     for (std::int32_t cy = y0; cy <= y0 + 4; ++cy)
         for (std::int32_t cx = x0; cx <= x0 + 4; ++cx) {
             const std::uint64_t key = tileKey(cx, cy);
-            auto it = std::lower_bound(hitCells_.begin(), hitCells_.end(), std::make_pair(key, std::uint32_t(0)));
-            for (; it != hitCells_.end() && it->first == key; ++it)
+            auto it = std::lower_bound(hitCells.begin(), hitCells.end(), std::make_pair(key, std::uint32_t(0)));
+            for (; it != hitCells.end() && it->first == key; ++it)
                 near.push_back(it->second);
         }
     std::sort(near.begin(), near.end(), std::greater<>());
     for (std::uint32_t i : near) {
-        const LayerEntry& entry = layerEntries_[i];
+        const LayerEntry& entry = layerEntries[i];
         MarkerTap tap;
         if (entry.kind == EntryKind::cluster) {
-            const ClusterMarker& cluster = layerClusters_[entry.index];
+            const ClusterMarker& cluster = layerClusters[entry.index];
             if (!rectOf(sprites_.clusterSprite(cluster.unitIds.size(), layerScale_), entry).contains(inFrame))
                 continue;
             tap.clusterUnitIds = cluster.unitIds;
@@ -1759,10 +1943,15 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
 {
     std::vector<ShownUnit> shown;
     const QRectF view = rect();
-    for (const LayerEntry& entry : layerEntries_) {
+    // The layer shown before a layout while it still shows.
+    const std::optional<QPointF> shownOffset = shownLayerOffset(layerScale_);
+    const std::vector<LayerEntry>& layerEntries = shownOffset ? shownLayer_->entries : layerEntries_;
+    const std::vector<ClusterMarker>& layerClusters = shownOffset ? shownLayer_->clusters : layerClusters_;
+    const QPointF layerOffset = shownOffset.value_or(layerOffset_);
+    for (const LayerEntry& entry : layerEntries) {
         if (entry.kind == EntryKind::cluster) {
-            const ClusterMarker& cluster = layerClusters_[entry.index];
-            const QRectF area(QPointF(entry.at.x, entry.at.y) + layerOffset_ - QPointF(16, 16), QSizeF(32, 32));
+            const ClusterMarker& cluster = layerClusters[entry.index];
+            const QRectF area(QPointF(entry.at.x, entry.at.y) + layerOffset - QPointF(16, 16), QSizeF(32, 32));
             if (view.intersects(area))
                 shown.push_back({0, clusterText_ + QStringLiteral(", ") + QString::number(cluster.unitIds.size()), area,
                                  false, cluster.id});
@@ -1774,7 +1963,7 @@ std::vector<TileMapView::ShownUnit> TileMapView::shownUnits() const
         const auto found = modelIndex_.find(entry.unitId);
         if (found == modelIndex_.end())
             continue;
-        const QPointF at = QPointF(entry.at.x, entry.at.y) + layerOffset_;
+        const QPointF at = QPointF(entry.at.x, entry.at.y) + layerOffset;
         // The marker's images where they are drawn at this density, else a finger's width.
         QRectF area;
         const Sprite& sprite = markerSprites_[found->second];

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -138,7 +139,8 @@ public:
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     // Tiles of the marker layer shown without some of their captions or markers, which later
     // turns draw.
-    std::size_t captionlessTileCount() const { return captionlessTiles_.size(); }
+    // Tiles a worker is drawing count too.
+    std::size_t captionlessTileCount() const;
     std::size_t drawnMarkerCount() const { return drawnMarkers_; }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
     // The pixels of marker images blended into the layer's tiles since it was laid out.
@@ -219,11 +221,30 @@ private:
         const uchar* bits; // the image's pixels, premultiplied
         qsizetype stride;
         int width, height;
-        QPoint pixel; // device pixels of the layer's frame
+        QPoint pixel;        // device pixels of the layer's frame
+        const QImage* image; // whose pixels `bits` are
     };
     struct LayerTile {
         QImage image; // null: no marker reaches into the tile
         std::uint64_t usedAt = 0;
+        bool ready = false;         // drawn once for this layout: `image` shows what it holds
+        bool stale = false;         // markers moved on it since `image` was drawn
+        std::uint64_t drawing = 0;  // the worker's drawing on its way for it; 0: none
+    };
+    // What a worker blends for a batch of tiles: the sprites' images held by copies, so no
+    // pixel it reads is freed or changed on the GUI thread meanwhile.
+    struct LayerDrawing;
+    // The layer the screen showed before a new layout, shown (and clicked) until the new
+    // layer's tiles in view are drawn.
+    struct ShownLayer {
+        std::unordered_map<std::uint64_t, QImage> tiles;
+        MapCamera::Projector projector;
+        Point centre;
+        qreal scale = 0;
+        double zoom = 0, bearing = 0;
+        std::vector<LayerEntry> entries;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> hitCells;
+        std::vector<ClusterMarker> clusters;
     };
 
     // One image of a tile layer's pass: the tile's own or, while it loads, a part of an
@@ -273,8 +294,20 @@ private:
     // Moves the entries of the units that moved since the layout and lets go of the tiles
     // they left or reach into now; false when one needs a new layout.
     bool moveLayerEntries(qreal scale);
-    // Draws the given tiles of the layer.
+    // Draws the given tiles of the layer: on a worker when the batch is large and the turn
+    // may leave it (`layerOnWorker_`), the tiles showing what they showed until it is done.
     void renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale);
+    void layerTilesArrived(std::uint64_t generation, std::uint64_t drawing,
+                           std::vector<std::pair<std::uint64_t, QImage>> tiles);
+    // Whether every tile of the layer in view has been drawn for this layout.
+    bool layerReadyInView() const;
+    // Draws the layer shown before the layout where it stands now; false when it cannot show.
+    bool drawShownLayer(QPainter& painter, qreal scale);
+    // The previous layer's offset on the screen where it can take a click: same zoom and bearing.
+    std::optional<QPointF> shownLayerOffset(qreal scale) const;
+    void markLayerTileStale(LayerTile& tile);
+    // Whether the tile is to be drawn (again) by this turn.
+    bool needsDrawing(const LayerTile& tile) const;
     std::vector<std::uint64_t> layerTilesAround(int ring) const;
     // Draws the visible tiles not drawn yet and lets go of those far from the view.
     void fillVisibleLayerTiles(qreal scale);
@@ -422,6 +455,15 @@ private:
     std::vector<std::uint32_t> entriesNear(double left, double right, double top, double bottom) const;
     std::unordered_map<std::uint64_t, LayerTile> layerTiles_;
     std::vector<QImage> spareTiles_;
+    // A batch blending more pixels than this is drawn on a worker (a few milliseconds' worth).
+    static constexpr std::size_t workerPixels = 1 << 20;
+    bool layerOnWorker_ = false;            // only in a paint or the filler: `render` draws all now
+    std::uint64_t layerGeneration_ = 0;     // a step for every layout: a late drawing is dropped
+    std::uint64_t layerDrawings_ = 0;       // the number of the last drawing sent to a worker
+    // The generation the workers check before they blend: a drawing for a layout gone is skipped.
+    std::shared_ptr<std::atomic<std::uint64_t>> liveGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool layerShown_ = false;               // the layer's tiles in view were all drawn once
+    std::optional<ShownLayer> shownLayer_;
     std::uint64_t layerFrame_ = 0;
     std::size_t drawnMarkers_ = 0, drawnClusters_ = 0;
     bool layerDirty_ = true;

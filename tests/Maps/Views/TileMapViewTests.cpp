@@ -541,6 +541,7 @@ TEST_F(TileMapViewTest, ALargeFleetLooksTheSameDrawnOnOneThreadOrMany)
     strategy_->markers().setGroupingEnabled(true);
     ASSERT_TRUE(strategy_->markers().clusterResults());
     view_->repaint();
+    ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000)); // a worker's tiles
     EXPECT_LT(view_->drawnMarkerCount(), 2'000u);
     ASSERT_TRUE(saveScreenshot(*view_, test::screenshotPath("map_view_10000_units_grouped")));
 }
@@ -565,10 +566,72 @@ TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayou
     ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 60000));
     const QImage shown = view_->grab().toImage();
     view_->setTitlesVisible(true); // lays the markers out again, their captions kept
+    view_->repaint();
+    ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000)); // a worker's tiles
     const QImage fresh = view_->grab().toImage();
     EXPECT_EQ(view_->captionlessTileCount(), 0u);
     EXPECT_TRUE(shown == fresh);
     EXPECT_EQ(view_->drawnMarkerCount(), 3'000u);
+}
+
+// A large fleet's marker tiles are blended on a worker while the paint's turn goes on: the
+// screen shows the layer it showed until the new one's tiles in view have come, and a click
+// finds what it shows; a drawing that a later move or zoom made out of date never shows, and
+// the map then shows what the layer drawn at once shows.
+TEST_F(TileMapViewTest, MarkerTilesDrawnOnAWorkerSwapInWhenAllHaveCome)
+{
+    view_->setTileLayers({});
+    view_->resize(1280, 800);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    auto fleet = fleetAround({52.52, 13.40}, 5'000, 0.25, 12);
+    fleet[0].longitude = 13.75; // alone right of the fleet
+    view_->setViewModels(fleet);
+    auto settle = [&] { return test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000); };
+    // Laid out afresh and drawn at once, as a screenshot draws it, then shown by a paint.
+    auto drawnAtOnce = [&] {
+        view_->setTitlesVisible(true);
+        rendered(1);
+        return view_->grab().toImage();
+    };
+    std::vector<std::int64_t> tapped;
+    auto token = view_->didTapMarker.connect([&](const MarkerTap& tap) { tapped.push_back(tap.unitId.value_or(0)); });
+    const QPoint alone = view_->point({*fleet[0].latitude, *fleet[0].longitude}).toPoint();
+    const QImage before = drawnAtOnce();
+
+    view_->setHiddenUnits({fleet[0].id}); // a regrouping: laid out anew
+    view_->repaint();
+    EXPECT_GT(view_->captionlessTileCount(), 0u) << "the layer was blended in the paint's turn";
+    EXPECT_TRUE(view_->grab().toImage() == before) << "the layer shown before left before the new one came";
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, alone);
+    EXPECT_EQ(tapped, std::vector<std::int64_t>{fleet[0].id});
+    ASSERT_TRUE(settle());
+    const QImage regrouped = view_->grab().toImage();
+    EXPECT_FALSE(regrouped == before);
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, alone);
+    EXPECT_EQ(tapped, std::vector<std::int64_t>{fleet[0].id});
+    EXPECT_TRUE(regrouped == drawnAtOnce());
+
+    // Units move while their tiles are on a worker's way, then a zoom and back lays the
+    // layer out twice before any drawing came.
+    view_->setHiddenUnits({});
+    view_->repaint();
+    for (std::size_t i = 1; i < fleet.size(); i += 7) {
+        fleet[i].latitude = *fleet[i].latitude + 0.003;
+        view_->updateUnitMarker(fleet[i], false);
+    }
+    view_->repaint();
+    ASSERT_TRUE(settle());
+    const QImage moved = view_->grab().toImage();
+    EXPECT_TRUE(moved == drawnAtOnce()) << "a drawing from before the move showed";
+    const CameraPosition camera = view_->cameraPosition();
+    view_->setCameraPosition({camera.center, camera.zoom + 0.5f, camera.bearing});
+    view_->repaint();
+    view_->setCameraPosition(camera);
+    view_->repaint();
+    ASSERT_TRUE(settle());
+    const QImage zoomed = view_->grab().toImage();
+    EXPECT_TRUE(zoomed == drawnAtOnce()) << "a drawing from before the zoom showed";
 }
 
 // A pan moves the drawn marker tiles and draws only those it brings into view; what it shows
