@@ -1488,6 +1488,13 @@ std::size_t TileMapView::captionlessTileCount() const
     std::size_t count = captionlessTiles_.size();
     for (const auto& [key, tile] : layerTiles_)
         count += tile.drawing != 0 && !captionlessTiles_.contains(key);
+    // Those in view that the next paint draws (again) show something else now.
+    if (layerScale_ != 0 && !layerDirty_)
+        for (std::uint64_t key : layerTilesAround(0)) {
+            const auto tile = layerTiles_.find(key);
+            count += (tile == layerTiles_.end() || (tile->second.drawing == 0 && needsDrawing(tile->second))) &&
+                     !captionlessTiles_.contains(key);
+        }
     return count;
 }
 

@@ -139,7 +139,7 @@ public:
     std::size_t markerImageBuilds() const { return markerImageBuilds_; }
     // Tiles of the marker layer shown without some of their captions or markers, which later
     // turns draw.
-    // Tiles a worker is drawing count too.
+    // Tiles a worker is drawing count too, and those in view the next paint draws again.
     std::size_t captionlessTileCount() const;
     std::size_t drawnMarkerCount() const { return drawnMarkers_; }
     std::size_t markerLayerRenders() const { return markerLayerRenders_; }
