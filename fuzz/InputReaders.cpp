@@ -72,6 +72,12 @@ void readEventPollBytes(std::string_view input)
     std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
     if (reading.isJson != decoded.has_value() || reading.isObject != (decoded && decoded->is_object()))
         std::abort();
+    // The reply decoded by the quick reader is the library's value.
+    const Json library = Json::parse(bytes, nullptr, false);
+    const bool libraryReads = !library.is_discarded() && library.is_structured() &&
+                              !json::nestsDeeperThan(bytes, NetworkRequestPerformer::maxReplyDepth);
+    if (libraryReads != decoded.has_value() || (decoded && *decoded != library))
+        std::abort();
     if (!decoded)
         return;
     ErrorParser server;
