@@ -33,6 +33,8 @@ public:
     const T& operator*() const { return *value_; }
     const T* operator->() const { return value_.get(); }
     T value_or(T otherwise) const { return value_ ? *value_ : std::move(otherwise); }
+    // A copy as a plain optional, for an interface that takes one.
+    std::optional<T> toOptional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
 
     void reset() noexcept { value_.reset(); }
     template <class... Args>

@@ -92,32 +92,32 @@ public:
     friend bool operator==(const Unit& a, const Unit& b) { return a.id == b.id; }
 
     std::string name;
-    std::optional<ItemImage> imageInfo;
+    SharedOptional<ItemImage> imageInfo;
     std::optional<Position> position;
     // Shared by the snapshots of one reading: every screen holds its own copy of a unit.
     SharedOptional<std::vector<Sensor>> sensors;
     std::optional<Counter> counter;
     SharedOptional<std::vector<MessageParam>> messageParams;
-    std::optional<std::vector<CustomProp>> customProps;
-    std::optional<std::vector<VPProp>> vpProps;
-    std::optional<std::vector<Command>> commands;
+    SharedOptional<std::vector<CustomProp>> customProps;
+    SharedOptional<std::vector<VPProp>> vpProps;
+    SharedOptional<std::vector<Command>> commands;
     MeasureUnitsType measureUnits = MeasureUnitsType::si;
     bool isConnected = false;
     std::optional<double> lastUpdateTime;
     std::optional<std::uint64_t> flags;
-    std::optional<std::vector<Driver>> drivers;
-    std::optional<std::vector<Trailer>> trailers;
+    SharedOptional<std::vector<Driver>> drivers;
+    SharedOptional<std::vector<Trailer>> trailers;
     std::optional<VideoSettings> videoSettings;
     std::uint64_t uacl = 0;
     std::optional<std::int64_t> hw;
     std::optional<std::string> phone;
     std::optional<std::string> phone2;
     std::optional<std::string> uid;
-    std::optional<std::vector<CustomField>> fields;
-    std::optional<std::vector<CustomField>> adminFields;
-    std::optional<std::vector<CustomField>> profileFields;
+    SharedOptional<std::vector<CustomField>> fields;
+    SharedOptional<std::vector<CustomField>> adminFields;
+    SharedOptional<std::vector<CustomField>> profileFields;
     std::optional<std::string> lastAddress;
-    std::optional<std::vector<Geofence>> lastGeofences;
+    SharedOptional<std::vector<Geofence>> lastGeofences;
     std::optional<IgnitionState> ignitionState;
     std::optional<Trip> trip;
 };

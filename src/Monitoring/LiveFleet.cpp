@@ -44,8 +44,10 @@ bool sameParams(const SharedOptional<std::vector<MessageParam>>& a, const Shared
     });
 }
 
-bool sameCommands(const std::optional<std::vector<Command>>& a, const std::optional<std::vector<Command>>& b)
+bool sameCommands(const SharedOptional<std::vector<Command>>& a, const SharedOptional<std::vector<Command>>& b)
 {
+    if (a.sharesWith(b))
+        return true;
     if (a.has_value() != b.has_value())
         return false;
     if (!a)
@@ -56,8 +58,10 @@ bool sameCommands(const std::optional<std::vector<Command>>& a, const std::optio
     });
 }
 
-bool sameGeofences(const std::optional<std::vector<Geofence>>& a, const std::optional<std::vector<Geofence>>& b)
+bool sameGeofences(const SharedOptional<std::vector<Geofence>>& a, const SharedOptional<std::vector<Geofence>>& b)
 {
+    if (a.sharesWith(b))
+        return true;
     if (a.has_value() != b.has_value())
         return false;
     if (!a)

@@ -51,7 +51,7 @@ void NotificationDetailsInteractor::observeUnit(std::int64_t unitId)
                     return;
             }
             if (auto output = self->output_.lock())
-                output->didUpdateUnit(change.value->imageInfo, change.value->name);
+                output->didUpdateUnit(change.value->imageInfo.toOptional(), change.value->name);
         },
         [slot, generation](DataStorageUpdateToken token) {
             auto held = slot.lock();

@@ -20,7 +20,7 @@ ReportObjectImage shapeImage(GeofenceType type)
 }
 
 // An item's icon address, or the default image without one.
-void setItemIcon(ReportObjectModel& model, const std::optional<ItemImage>& image, const IconURLBuilder& address)
+void setItemIcon(ReportObjectModel& model, const ItemImage* image, const IconURLBuilder& address)
 {
     if (image)
         model.iconImagePath = address(*image);
@@ -56,7 +56,7 @@ void fill(ReportObjectModel& model, const Unit& unit, const IconURLBuilder& addr
     model.id = unit.id;
     model.name = unit.name;
     model.type = ItemTypes::unit;
-    setItemIcon(model, unit.imageInfo, address);
+    setItemIcon(model, unit.imageInfo ? &*unit.imageInfo : nullptr, address);
 }
 
 void fill(ReportObjectModel& model, const Group& group, const IconURLBuilder& address)
@@ -65,7 +65,7 @@ void fill(ReportObjectModel& model, const Group& group, const IconURLBuilder& ad
     model.name = group.name;
     model.type = ItemTypes::unitGroup;
     model.ids = group.unitIds;
-    setItemIcon(model, group.imageInfo, address);
+    setItemIcon(model, group.imageInfo ? &*group.imageInfo : nullptr, address);
 }
 
 template <class Item>

@@ -26,8 +26,8 @@ auto optionalList(const Json& stored, Convert convert) -> std::optional<std::vec
     return values;
 }
 
-template <class T>
-Json storedPart(const std::optional<T>& value, Json (*convert)(const T&))
+template <class Optional, class T>
+Json storedPart(const Optional& value, Json (*convert)(const T&))
 {
     return value ? convert(*value) : Json(nullptr);
 }

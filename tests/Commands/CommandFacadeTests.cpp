@@ -20,7 +20,7 @@ FleetUnit unitWith(std::int64_t id, std::vector<std::string> types)
     unit->uacl = ~std::uint64_t(0);
     unit->commands.emplace();
     for (const auto& type : types)
-        unit->commands->push_back({"Command " + type, 0, "", type, ""});
+        unit->commands.edit().push_back({"Command " + type, 0, "", type, ""});
     return unit;
 }
 

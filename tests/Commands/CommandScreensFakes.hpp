@@ -164,7 +164,7 @@ inline FleetUnit commandUnit(std::int64_t id, const std::string& name, std::vect
     unit->uacl = ~std::uint64_t(0);
     unit->commands.emplace();
     for (const auto& [commandName, type, params] : commands)
-        unit->commands->push_back({commandName, 0, "", type, params});
+        unit->commands.edit().push_back({commandName, 0, "", type, params});
     return unit;
 }
 

@@ -148,7 +148,7 @@ TEST(CommandOffers, TheAppsOwnCommandsMissingRightsAndFiveTypesAreNeverOffered)
     Unit unit(1);
     EXPECT_TRUE(availableCommands(unit).empty());
     unit.uacl = 0x1F;
-    unit.commands = {{"b", 0, "", "x", ""},        {"__app__a", 0, "", "x", ""}, {"A", 0, "", "x", ""},
+    unit.commands = std::vector<Command>{{"b", 0, "", "x", ""},        {"__app__a", 0, "", "x", ""}, {"A", 0, "", "x", ""},
                      {"a", 0, "", "y", ""},        {"Ä", 0, "", "x", ""},        {"C", 0x20, "", "x", ""},
                      {"b", 0, "", "upload_sw", ""}};
     std::vector<std::string> names;

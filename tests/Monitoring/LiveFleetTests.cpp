@@ -39,7 +39,7 @@ TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
         {"a sensor's value", [](Unit& u) { u.sensors.edit()[0].value = "9"; }, {K::sensors}, true},
         // A parameter is equal to another of its name; its value still counts as a change.
         {"a parameter's value", [](Unit& u) { u.messageParams.edit()[0].value = "2"; }, {K::messageParams}, true},
-        {"a command's parameters", [](Unit& u) { (*u.commands)[0].params = "x"; }, {K::commands}, true},
+        {"a command's parameters", [](Unit& u) { u.commands.edit()[0].params = "x"; }, {K::commands}, true},
         {"the trip's end", [](Unit& u) { u.trip->timeTo = 99; }, {K::trip}, true},
         {"ignition", [](Unit& u) { u.ignitionState = IgnitionState::on; }, {K::ignitionState}, true},
         {"address", [](Unit& u) { u.lastAddress = "Street 2"; }, {K::lastAddress}, true},

@@ -399,7 +399,7 @@ TEST_F(UnitCardTest, ASnapshotRedrawsOnlyWhatChanged)
     EXPECT_EQ(view->last["ignition"], "-");
 
     Unit newIcon = ignitionUnknown;
-    newIcon.imageInfo->uri = "/avl_library_image/8.png";
+    newIcon.imageInfo.edit().uri = "/avl_library_image/8.png";
     EXPECT_EQ(snapshot(newIcon), with({"icon"}));
 
     Unit imperial = newIcon;
@@ -516,10 +516,10 @@ TEST_F(UnitCardTest, GeofencesTakeThePlaceOfTheAddressWhenTheSettingIsOn)
     EXPECT_EQ(view->parts(), std::set<std::string>{"address"});
 
     Unit renamedZones = unit;
-    (*renamedZones.lastGeofences)[0].name = "Depot (old)";
+    renamedZones.lastGeofences.edit()[0].name = "Depot (old)";
     EXPECT_FALSE(snapshot(renamedZones).count("address"));
     Unit otherZones = unit;
-    otherZones.lastGeofences->pop_back();
+    otherZones.lastGeofences.edit().pop_back();
     EXPECT_TRUE(snapshot(otherZones).count("address"));
     EXPECT_EQ(view->last["address"], "zones:Depot");
 

@@ -212,7 +212,7 @@ TEST(UnitInfoSections, VehicleTypesComeFromTheThirdLevelOfTheTypeLibrary)
     }
     auto types = unitInfo::parseTypeLibraryReply(NetworkResult::success(wrap(Json::array({type})))).value();
     Unit unit = fullUnit();
-    unit.profileFields->push_back({"vehicle_class", "truck_key"});
+    unit.profileFields.edit().push_back({"vehicle_class", "truck_key"});
     unitInfo::applyVehicleClassName(unit, types);
     EXPECT_EQ((*unit.profileFields)[0].value, "Truck");
     EXPECT_EQ((*unit.profileFields)[2].value, "truck_key") << "only the first entry is named";

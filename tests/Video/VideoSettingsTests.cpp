@@ -105,7 +105,7 @@ TEST(VideoSettingsRenumbering, PlacesBecomeChannelsAndTheMaskEnablesThem)
 
     // The user's override comes before the unit's own mask.
     Unit overridden = unitWithMask("1");
-    overridden.customProps->push_back({"video_channel_mask_user_override", "2"});
+    overridden.customProps.edit().push_back({"video_channel_mask_user_override", "2"});
     EXPECT_EQ(renumberedSettings({{-1, 0, ""}, {-1, 0, ""}}, overridden, texts()),
               (std::vector<Entry>{{2, 1, "Camera 2"}}));
 }

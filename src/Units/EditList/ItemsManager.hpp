@@ -26,7 +26,7 @@ struct EditInfo {
     std::string name;
     std::optional<ItemImage> imageInfo;
 
-    static EditInfo of(const Unit& unit) { return {unit.id, unit.name, unit.imageInfo}; }
+    static EditInfo of(const Unit& unit) { return {unit.id, unit.name, unit.imageInfo.toOptional()}; }
     static EditInfo of(const Group& group) { return {group.id, group.name, group.imageInfo}; }
     friend bool operator==(const EditInfo&, const EditInfo&) = default;
 };

@@ -221,7 +221,7 @@ UnitCardText startText(double localDate, bool isToday, bool uses12HourClock, con
     return text;
 }
 
-bool sameGeofences(const std::optional<std::vector<Geofence>>& a, const std::optional<std::vector<Geofence>>& b)
+bool sameGeofences(const SharedOptional<std::vector<Geofence>>& a, const SharedOptional<std::vector<Geofence>>& b)
 {
     if (!a || !b)
         return !a && !b;

@@ -70,7 +70,7 @@ UnitCardText startText(double localDate, bool isToday, bool uses12HourClock, con
 
 // Whether two snapshots' geofence lists are the same places in the same order (by id and
 // resource; names are not compared). A list and no list differ.
-bool sameGeofences(const std::optional<std::vector<Geofence>>& a, const std::optional<std::vector<Geofence>>& b);
+bool sameGeofences(const SharedOptional<std::vector<Geofence>>& a, const SharedOptional<std::vector<Geofence>>& b);
 
 } // namespace unitCard
 } // namespace fleet

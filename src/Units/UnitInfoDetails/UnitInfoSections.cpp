@@ -239,7 +239,7 @@ void applyVehicleClassName(Unit& unit, const std::vector<VehicleType>& types)
 {
     if (!unit.profileFields || unit.profileFields->empty())
         return;
-    for (CustomField& field : *unit.profileFields)
+    for (CustomField& field : unit.profileFields.edit())
         if (field.name == "vehicle_class") {
             if (auto name = VehicleType::vehicleName(field.value, types))
                 field.value = *name;

@@ -18,7 +18,7 @@ constexpr const char* awaitedProperty = "fleetIconAddress";
 constexpr const char* loadedProperty = "fleetIconLoaded";
 } // namespace
 
-std::optional<std::string> ItemIcons::addressOf(const std::optional<ItemImage>& image) const
+std::optional<std::string> ItemIcons::addressOf(const ItemImage* image) const
 {
     if (!image || !address)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/SharedOptional.hpp"
 #include "Models/Item.hpp"
 
 #include <QImage>
@@ -19,7 +20,15 @@ struct ItemIcons {
     std::function<std::optional<std::string>(const ItemImage&)> address;
     std::function<void(const std::string& url, std::function<void(QImage)> done)> load;
 
-    std::optional<std::string> addressOf(const std::optional<ItemImage>& image) const;
+    std::optional<std::string> addressOf(const ItemImage* image) const;
+    std::optional<std::string> addressOf(const std::optional<ItemImage>& image) const
+    {
+        return addressOf(image ? &*image : nullptr);
+    }
+    std::optional<std::string> addressOf(const SharedOptional<ItemImage>& image) const
+    {
+        return addressOf(image ? &*image : nullptr);
+    }
     // Shows `placeholder` at once and the icon when it arrives, unless the view has been given
     // another address since (a reused row); a failed load keeps the placeholder. A view that
     // already shows the address's icon keeps it.
