@@ -192,6 +192,9 @@ public:
         return value;
     }
 
+    // The values made from one object, by kind and key.
+    using Made = std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<void>>>;
+
 private:
     friend class StoreFile;
     // Reads the row of an object handed with its written values, once.
@@ -209,7 +212,7 @@ private:
     mutable bool parsed_ = false;
     mutable bool complete_ = false;
     mutable std::optional<std::size_t> unchangedDocumentAt_;
-    mutable std::vector<std::tuple<const std::type_info*, void (*)(), std::shared_ptr<void>>> shared_;
+    mutable Made shared_;
 };
 
 enum class Compare {

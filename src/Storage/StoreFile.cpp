@@ -646,12 +646,30 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
             handling.lock();
             if (observation->cancelled)
                 return;
+            // A commit since the last initial read of the class may have changed what its values
+            // were made of beyond the rows (the objects they link to): those are not taken.
+            InitialRead next{commits_.load()};
+            auto last = initialReads_.find(observation->className);
+            const InitialRead* earlier =
+                last != initialReads_.end() && last->second.commits == next.commits ? &last->second : nullptr;
+            next.rows.reserve(earlier ? earlier->rows.size() : 0);
             store->connection_->select(
                 observation->className, observation->query, false, &observation->snapshot, [&](Object&& object) {
                     change.ids.push_back(object.oid);
                     observation->sortKeys.push_back(sortKeysOf(object.props, observation->query));
-                    observation->onRead(ObjectRead(object));
+                    const std::size_t hash = observation->snapshot.back().second;
+                    ObjectRead read(object);
+                    if (earlier)
+                        if (auto made = earlier->rows.find(object.oid);
+                            made != earlier->rows.end() && made->second.first == hash)
+                            read.shared_ = made->second.second;
+                    observation->onRead(read);
+                    if (!read.shared_.empty())
+                        next.rows.emplace(object.oid, std::pair(hash, std::move(read.shared_)));
                 });
+            if (last != initialReads_.end())
+                initialReads_.erase(last);
+            initialReads_.emplace(observation->className, std::move(next));
         } else {
             change.objects =
                 store->connection_->select(observation->className, observation->query, false, &observation->snapshot);
@@ -716,6 +734,7 @@ const TouchedObjects::Touch* TouchedObjects::find(std::int64_t oid) const
 
 void StoreFile::didCommit(const TouchedClasses& touched, std::unique_ptr<Store> writer)
 {
+    ++commits_;
     std::lock_guard lock(mutex_);
     if (observations_.empty())
         return;
@@ -999,6 +1018,9 @@ StoreFile::updateTouched(const std::vector<StoreObservation*>& observations, con
 
 void StoreFile::deliverChanges()
 {
+    // The values the observations held are replaced from here on; the initial reads' copies
+    // would keep them.
+    initialReads_.clear();
     TouchedClasses touched;
     std::vector<std::shared_ptr<StoreObservation>> observations;
     std::unique_ptr<Store> store;

@@ -192,6 +192,18 @@ private:
     std::atomic<bool> checkpointScheduled_{false};
     // Counts the deliveries of changes, which mark the rows they hand on unread.
     std::uint64_t deliveries_ = 0;
+    // Counts the commits told to `didCommit`.
+    std::atomic<std::uint64_t> commits_{0};
+    // What the last initial delivery of a class made of each row it read (`ObjectRead::shared`),
+    // by object id with the row's hash, and how many commits there were before it read them:
+    // the next observation of the class that reads a row unchanged takes the same values, so
+    // that observations made one after another hold one conversion of each object, not one
+    // each. On the result queue only; the next delivery of changes lets it go.
+    struct InitialRead {
+        std::uint64_t commits = 0;
+        std::unordered_map<std::int64_t, std::pair<std::size_t, ObjectRead::Made>> rows;
+    };
+    std::map<std::string, InitialRead, std::less<>> initialReads_;
     // The largest recurring batch after which memory was handed back (`releaseFreedMemory`).
     std::atomic<std::size_t> largestReleased_{0};
     // The process that may hand checkpoints to a thread: a forked child has none of its threads.

@@ -761,7 +761,10 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
         int deliveries = 0;
         DataStorageUpdateToken token;
     };
-    Observer byId, byName;
+    // `late` is made once the units have been written again: it must not take the values the
+    // first two were made from.
+    Observer byId, byName, late;
+    bool lateObserves = false;
     auto record = [](Observer& observer) {
         return [&observer](const QueryCollectionChange<Unit>& change) {
             std::lock_guard lock(observer.mutex);
@@ -790,7 +793,10 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
         return states;
     };
     auto expectFresh = [&](const char* after) {
-        for (Observer* observer : {&byId, &byName}) {
+        std::vector<Observer*> observers{&byId, &byName};
+        if (lateObserves)
+            observers.push_back(&late);
+        for (Observer* observer : observers) {
             const auto expected = fresh(observer == &byName);
             std::vector<std::string> delivered;
             for (int attempt = 0; attempt < 500; ++attempt) {
@@ -808,6 +814,18 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
         }
     };
     expectFresh("the start");
+    {
+        // Made one after the other with no commit between, the two hold one reading of each
+        // unit's lists, not one each.
+        std::scoped_lock lock(byId.mutex, byName.mutex);
+        ASSERT_EQ(byId.values.size(), byName.values.size());
+        for (const Unit& unit : byName.values) {
+            auto same = std::find(byId.values.begin(), byId.values.end(), unit);
+            ASSERT_NE(same, byId.values.end());
+            EXPECT_TRUE(unit.sensors && unit.sensors.sharesWith(same->sensors)) << unit.id;
+            EXPECT_TRUE(unit.messageParams && unit.messageParams.sharesWith(same->messageParams)) << unit.id;
+        }
+    }
     auto poll = [&](std::vector<EventUpdate> events) {
         ASSERT_TRUE(
             test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
@@ -869,12 +887,17 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
             [&](WriteCompletion done) { storage->updateTripsAndIgnition(trips, ignitions, done); }));
         expectFresh("trips and ignition states");
     }
+    observeUnitsOnStorageQueue(storage, std::nullopt, std::nullopt, record(late), keep(late, registered));
+    ASSERT_EQ(registered.waitFor(3), (std::vector<bool>{true, true, true}));
+    lateObserves = true;
+    expectFresh("a later observation");
 
     poll({{5, EventUpdateType::delete_, std::nullopt}, {6, EventUpdateType::update, moving(6, 9)}});
     expectFresh("a deletion and a move");
     DataStorage::resultThread()->sync([&] {
         byId.token.reset();
         byName.token.reset();
+        late.token.reset();
     });
 }
 
