@@ -650,6 +650,21 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
             distance[centre] = 0;
             continue;
         }
+#if defined(__SSE2__)
+        const __m128d c = _mm_set_pd(y, x);
+        const double* places = &points[0].x;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t k = found[j];
+            const __m128d delta = _mm_sub_pd(_mm_loadu_pd(places + 2 * std::size_t(k)), c);
+            const __m128d squares = _mm_mul_pd(delta, delta);
+            const __m128d d = _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares));
+            const __m128d had = _mm_load_sd(distance + k);
+            const __m128d take = _mm_cmpnlt_sd(had, d);
+            _mm_store_sd(distance + k, _mm_or_pd(_mm_and_pd(take, d), _mm_andnot_pd(take, had)));
+            const auto mask = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_castpd_si128(take)));
+            clusterOf[k] ^= (clusterOf[k] ^ cluster) & mask;
+        }
+#else
         for (std::uint32_t j = 0; j < count; ++j) {
             const std::uint32_t k = found[j];
             const double dx = points[k].x - x, dy = points[k].y - y;
@@ -661,6 +676,7 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
             distance[k] = std::bit_cast<double>(had ^ ((had ^ std::bit_cast<std::uint64_t>(d)) & mask));
             clusterOf[k] ^= (clusterOf[k] ^ cluster) & static_cast<std::uint32_t>(mask);
         }
+#endif
         clusterCentres_.push_back(i);
     }
 
