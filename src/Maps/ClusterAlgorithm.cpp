@@ -123,8 +123,23 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
     return std::ldexp(static_cast<double>(maxDistance), -discreteZoom) / 256;
 }
 
+// What an addition of items makes stale, told once for all of them.
+void NonHierarchicalDistanceBasedAlgorithm::settleItems()
+{
+    if (!itemsAdded_)
+        return;
+    itemsAdded_ = false;
+    resultsValid_ = false;
+    orderValid_ = false;
+    orderAside_ = false;
+    idsChecked_ = false;
+    orderWanted_ = false;
+    boundsKnown_ = false;
+}
+
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
 {
+    settleItems();
     restoreOrder();
     previousKnown_ = !items_.empty();
     keptOrder_ = previousKnown_ && orderValid_ && orderUsable_;
@@ -136,30 +151,10 @@ void NonHierarchicalDistanceBasedAlgorithm::clearItems()
         previousResultsZoom_ = resultsZoom_;
     }
     items_.clear();
-    minPlace_ = maxPlace_ = {};
+    boundsKnown_ = false;
     idsChecked_ = false;
     resultsValid_ = false;
     orderValid_ = false;
-    orderWanted_ = false;
-}
-
-void NonHierarchicalDistanceBasedAlgorithm::addItem(const ClusterItem& item)
-{
-    if (!std::isfinite(item.position.latitude) || !std::isfinite(item.position.longitude))
-        return;
-    if (items_.empty()) {
-        minPlace_ = maxPlace_ = item.position;
-    } else {
-        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude),
-                     std::min(minPlace_.longitude, item.position.longitude)};
-        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude),
-                     std::max(maxPlace_.longitude, item.position.longitude)};
-    }
-    items_.push_back(item);
-    resultsValid_ = false;
-    orderValid_ = false;
-    orderAside_ = false;
-    idsChecked_ = false;
     orderWanted_ = false;
 }
 
@@ -202,6 +197,16 @@ bool NonHierarchicalDistanceBasedAlgorithm::hasDuplicateIds()
 // the places); returns the rows of the block, or 0 when the block would be too large.
 std::int64_t NonHierarchicalDistanceBasedAlgorithm::setCells(double cellsPerDegree)
 {
+    if (!boundsKnown_) {
+        boundsKnown_ = true;
+        minPlace_ = maxPlace_ = items_.front().position;
+        for (const ClusterItem& item : items_) {
+            minPlace_ = {std::min(minPlace_.latitude, item.position.latitude),
+                         std::min(minPlace_.longitude, item.position.longitude)};
+            maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude),
+                         std::max(maxPlace_.longitude, item.position.longitude)};
+        }
+    }
     cellsPerDegree_ = cellsPerDegree;
     minCx_ = cellIndex(minPlace_.longitude, cellsPerDegree_);
     maxCx_ = cellIndex(maxPlace_.longitude, cellsPerDegree_);
@@ -573,6 +578,7 @@ std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre
 const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom)
 {
     const int discreteZoom = static_cast<int>(std::trunc(zoom));
+    settleItems();
     if (previousKnown_)
         reuseOrder();
     if (resultsValid_ && resultsZoom_ == discreteZoom)

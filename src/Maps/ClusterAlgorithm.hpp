@@ -2,6 +2,7 @@
 
 #include "Maps/MapTypes.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -103,7 +104,14 @@ public:
 
     void clearItems();
     // Items without finite coordinates are left out: they could never be found.
-    void addItem(const ClusterItem& item);
+    // Inline: a fleet is given one item at a time, and each only notes what it changed.
+    void addItem(const ClusterItem& item)
+    {
+        if (std::isfinite(item.position.latitude) && std::isfinite(item.position.longitude)) {
+            items_.push_back(item);
+            itemsAdded_ = true;
+        }
+    }
     // The view models that have both coordinates, in their order.
     void addItems(const std::vector<MarkerViewModel>& models);
     const std::vector<ClusterItem>& items() const { return items_; }
@@ -118,6 +126,7 @@ public:
 
 private:
     static double orderCellsPerDegree();
+    void settleItems();
     bool hasDuplicateIds();
     std::int64_t setCells(double cellsPerDegree);
     void buildOrder();
@@ -133,11 +142,14 @@ private:
     void groupSharedIds(double half);
 
     std::vector<ClusterItem> items_;
+    // Items were added since the state below was last told: each addition only notes it.
+    bool itemsAdded_ = false;
     bool idsChecked_ = false; // `hasDuplicateIds_` holds for the current items
     bool hasDuplicateIds_ = false;
     std::vector<std::uint64_t> idKeys_;
     std::vector<char> idUsed_;
-    Coordinate minPlace_, maxPlace_; // the bounds of the items' places
+    bool boundsKnown_ = false;
+    Coordinate minPlace_, maxPlace_; // the bounds of the items' places, once known
     bool resultsValid_ = false;
     int resultsZoom_ = 0;
 
