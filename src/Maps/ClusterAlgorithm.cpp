@@ -78,6 +78,44 @@ bool orderKey(const Coordinate& place, double perDegree, std::uint64_t& key)
     return true;
 }
 
+// Sorts the keys with their values by key, least significant digit first, 11 bits a pass, so
+// that equal keys keep their order; a pass whose digit is the same for every key is skipped.
+// The scratch vectors take the size of the keys, and may end up holding the input's buffers.
+void sortByKey(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& values,
+               std::vector<std::uint64_t>& scratchKeys, std::vector<std::uint32_t>& scratchValues)
+{
+    const std::size_t n = keys.size();
+    if (n < 2)
+        return;
+    scratchKeys.resize(n);
+    scratchValues.resize(n);
+    constexpr int digitBits = 11, passes = 6;
+    constexpr std::size_t buckets = std::size_t(1) << digitBits;
+    std::vector<std::uint32_t> counts(buckets * passes, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[pass * buckets + ((keys[i] >> (pass * digitBits)) & (buckets - 1))];
+    for (int pass = 0; pass < passes; ++pass) {
+        std::uint32_t* count = counts.data() + pass * buckets;
+        const int shift = pass * digitBits;
+        if (count[(keys[0] >> shift) & (buckets - 1)] == n)
+            continue;
+        std::uint32_t total = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::uint32_t c = count[b];
+            count[b] = total;
+            total += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t to = count[(keys[i] >> shift) & (buckets - 1)]++;
+            scratchKeys[to] = keys[i];
+            scratchValues[to] = values[i];
+        }
+        keys.swap(scratchKeys);
+        values.swap(scratchValues);
+    }
+}
+
 // The square a search takes, and the scan of one run of slots for the places inside it: each
 // slot is written always and counted only when inside, so that no branch is mispredicted.
 // Returns the new count of `found`.
@@ -239,33 +277,7 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
             return; // far outside the world: the cells of the zoom's own grid serve
         cellItems_[i] = static_cast<std::uint32_t>(i);
     }
-    // Least significant digit first, 11 bits a pass; a pass whose digit is the same for every
-    // item is skipped.
-    constexpr int digitBits = 11, passes = 6;
-    constexpr std::size_t buckets = std::size_t(1) << digitBits;
-    std::vector<std::uint32_t> counts(buckets * passes, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int pass = 0; pass < passes; ++pass)
-            ++counts[pass * buckets + ((orderKeys_[i] >> (pass * digitBits)) & (buckets - 1))];
-    for (int pass = 0; pass < passes; ++pass) {
-        std::uint32_t* count = counts.data() + pass * buckets;
-        const int shift = pass * digitBits;
-        if (count[(orderKeys_[0] >> shift) & (buckets - 1)] == n)
-            continue;
-        std::uint32_t total = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::uint32_t c = count[b];
-            count[b] = total;
-            total += c;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t to = count[(orderKeys_[i] >> shift) & (buckets - 1)]++;
-            orderScratchKeys_[to] = orderKeys_[i];
-            orderScratchItems_[to] = cellItems_[i];
-        }
-        orderKeys_.swap(orderScratchKeys_);
-        cellItems_.swap(orderScratchItems_);
-    }
+    sortByKey(orderKeys_, cellItems_, orderScratchKeys_, orderScratchItems_);
     cellSlot_.resize(n);
     cellPoints_.resize(n);
     orderCx_.resize(n);
@@ -296,23 +308,23 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     if (n != previousItems_.size())
         return;
     bool sameIds = true;
-    moved_.clear();
+    movedItems_.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const ClusterItem& now = items_[i];
         const ClusterItem& was = previousItems_[i];
         sameIds &= now.unitId == was.unitId;
         if (now.position.latitude != was.position.latitude || now.position.longitude != was.position.longitude)
-            moved_.push_back({0, static_cast<std::uint32_t>(i)});
+            movedItems_.push_back(static_cast<std::uint32_t>(i));
     }
     if (sameIds) {
         idsChecked_ = previousIdsChecked_;
         hasDuplicateIds_ = previousHasDuplicateIds_;
     }
     if (!kept) {
-        orderWanted_ = moved_.size() <= n / 4;
+        orderWanted_ = movedItems_.size() <= n / 4;
         return;
     }
-    if (moved_.empty()) {
+    if (movedItems_.empty()) {
         orderValid_ = orderUsable_ = true;
         if (sameIds) {
             resultsValid_ = previousResultsValid_;
@@ -321,7 +333,7 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
         return;
     }
     // Past a quarter of the items moved, sorting them all costs no more.
-    if (moved_.size() <= n / 4 && mergeMoved(orderCellsPerDegree()))
+    if (movedItems_.size() <= n / 4 && mergeMoved(orderCellsPerDegree()))
         orderValid_ = orderUsable_ = true;
 }
 
@@ -330,13 +342,17 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
 bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
 {
     const std::size_t n = items_.size();
-    isMoved_.assign(n, 0);
-    for (auto& [key, item] : moved_) {
-        if (!orderKey(items_[item].position, perDegree, key))
+    const std::size_t moved = movedItems_.size();
+    movedKeys_.resize(moved);
+    for (std::size_t m = 0; m < moved; ++m)
+        if (!orderKey(items_[movedItems_[m]].position, perDegree, movedKeys_[m]))
             return false;
-        isMoved_[item] = 1;
-    }
-    std::sort(moved_.begin(), moved_.end());
+    // Marked by their slot in the kept order, which the merge reads in turn.
+    isMoved_.assign(n, 0);
+    for (const std::uint32_t item : movedItems_)
+        isMoved_[cellSlot_[item]] = 1;
+    // Given in item order, so that equal keys stay in item order.
+    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_);
     orderScratchKeys_.resize(n);
     orderScratchItems_.resize(n);
     orderScratchPoints_.resize(n);
@@ -344,7 +360,8 @@ bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
     orderScratchCy_.resize(n);
     std::size_t out = 0, next = 0;
     auto emitMoved = [&] {
-        const auto [key, item] = moved_[next++];
+        const std::uint64_t key = movedKeys_[next];
+        const std::uint32_t item = movedItems_[next++];
         const Coordinate& place = items_[item].position;
         orderScratchKeys_[out] = key;
         orderScratchItems_[out] = item;
@@ -354,11 +371,11 @@ bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
         ++out;
     };
     for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t item = cellItems_[k];
-        if (isMoved_[item])
+        if (isMoved_[k])
             continue;
+        const std::uint32_t item = cellItems_[k];
         const std::uint64_t key = orderKeys_[k];
-        while (next < moved_.size() && moved_[next] < std::pair(key, item))
+        while (next < moved && (movedKeys_[next] < key || (movedKeys_[next] == key && movedItems_[next] < item)))
             emitMoved();
         orderScratchKeys_[out] = key;
         orderScratchItems_[out] = item;
@@ -367,7 +384,7 @@ bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
         orderScratchCy_[out] = orderCy_[k];
         ++out;
     }
-    while (next < moved_.size())
+    while (next < moved)
         emitMoved();
     orderKeys_.swap(orderScratchKeys_);
     cellItems_.swap(orderScratchItems_);

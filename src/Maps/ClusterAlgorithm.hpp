@@ -203,8 +203,9 @@ private:
     bool previousIdsChecked_ = false, previousHasDuplicateIds_ = false;
     bool previousResultsValid_ = false;
     int previousResultsZoom_ = 0;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> moved_; // order key and item
-    std::vector<char> isMoved_;                                  // by item
+    std::vector<std::uint32_t> movedItems_;
+    std::vector<std::uint64_t> movedKeys_; // their order keys
+    std::vector<char> isMoved_;            // by slot of the kept order
     std::vector<Point> orderScratchPoints_;
     std::vector<std::int32_t> orderScratchCx_, orderScratchCy_;
 
