@@ -520,7 +520,16 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
         const std::uint32_t k = cellFill_[cellOf_[i]]++;
         cellItems_[k] = static_cast<std::uint32_t>(i);
         cellSlot_[i] = k;
-        cellPoints_[k] = {items_[i].position.longitude, items_[i].position.latitude};
+    }
+    // The places are then read in slot order rather than written in item order: stores to
+    // places spread over the whole array would each wait for their line, while loads asked
+    // for early overlap.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + ahead < n)
+            __builtin_prefetch(&items_[cellItems_[k + ahead]]);
+        const Coordinate& place = items_[cellItems_[k]].position;
+        cellPoints_[k] = {place.longitude, place.latitude};
     }
 }
 
