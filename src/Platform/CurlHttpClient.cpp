@@ -183,12 +183,21 @@ struct CurlHttpClient::State {
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, this->config.maxConnectionsPerHost);
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+        // Idle connections stay open for the next calls however few are running: by default
+        // libcurl keeps four per running call, so a lone poll would close the rest.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 4 * this->config.maxConnectionsPerHost);
+        // Each call has a handle of its own, and a handle keeps its TLS sessions to itself:
+        // shared, a new connection resumes the session of an earlier one instead of a full
+        // handshake. Only the network thread uses the handles, so the share needs no locks.
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
 
     ~State()
     {
         transfers.clear();
         curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
     }
 
     void wake() { curl_multi_wakeup(multi); }
@@ -205,6 +214,7 @@ struct CurlHttpClient::State {
 
     const CurlHttpClientConfig config;
     CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
 
     std::mutex mutex;
     std::vector<std::unique_ptr<Transfer>> incoming;
@@ -376,8 +386,15 @@ std::optional<HttpError> CurlHttpClient::State::configure(Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (config.caFile)
         curl_easy_setopt(easy, CURLOPT_CAINFO, config.caFile->c_str());
+    // The authorities come from one file, the given one or the system's bundle (which holds
+    // the same certificates as the system's directory): only then does libcurl keep the
+    // parsed store for the next connections, where a directory has every new connection
+    // read and parse the file again. Kept for an hour, so a changed file is read again.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

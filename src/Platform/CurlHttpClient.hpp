@@ -23,7 +23,8 @@ struct CurlHttpClientConfig {
 
 // The HTTP client over libcurl: one network thread drives every call through one multi
 // handle, so connections (HTTP/2 where the server offers it) are shared and reused, and
-// completions run on that thread.
+// completions run on that thread. A new connection resumes an earlier TLS session and uses
+// the authorities already read; a connection the server closed while idle is opened again.
 //
 // A call's time-out runs from `send`, so a call waiting for a free connection fails in time
 // too, with a message that says which stage it had reached. Bodies are counted after

@@ -2,6 +2,8 @@
 
 #include "Monitoring/PollErrorResponder.hpp"
 
+#include <set>
+
 using namespace fleet;
 using namespace fleet::test;
 
@@ -440,4 +442,26 @@ TEST_F(MonitoringManagerTest, AnEmptyPollUpdatesTheTimeAndTouchesNoStore)
     ASSERT_TRUE(van->trip);
     EXPECT_EQ(van->trip->state, TripState::trip);
     EXPECT_EQ(van->trip->maxSpeed, 80);
+}
+
+// The server closes the connection between polls (the test server keeps an idle one for a
+// second, the polls here come every 1.5 s): each poll connects again and succeeds, and no
+// error reaches the user or the error log.
+TEST_F(MonitoringManagerTest, PollsAfterTheServerClosedTheIdleConnectionSucceed)
+{
+    server.script("avl_evts", {ScriptedReply::json(pollReply(1001)), ScriptedReply::json(pollReply(1002)),
+                               ScriptedReply::json(pollReply(1003))});
+    auto manager = makeManager(1.5);
+    Heard heard;
+    heard.listen(*manager);
+    manager->startMonitoring();
+    ASSERT_TRUE(eventually([&] { return heard.count("time") >= 3; }, 20s));
+    manager->stopMonitoring();
+    EXPECT_EQ(heard.count("error"), 0u);
+    EXPECT_TRUE(errorEvents().empty());
+    EXPECT_EQ(session.serverTime(), 1003);
+    std::set<int> connections;
+    for (const auto& poll : server.requests("avl_evts"))
+        connections.insert(poll.remotePort);
+    EXPECT_GE(connections.size(), 2u) << "a poll found its connection closed";
 }

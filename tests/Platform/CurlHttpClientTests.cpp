@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <malloc.h>
@@ -416,4 +418,75 @@ TEST_F(CurlHttpsTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
     ASSERT_TRUE(outcome.wait().isSuccess());
     EXPECT_EQ(outcome.wait().value().status, 302);
     EXPECT_EQ(outcome.wait().value().header("Location"), plain.baseUrl() + "/target");
+}
+
+namespace {
+
+std::set<int> connectionsOf(const std::vector<RecordedRequest>& requests)
+{
+    std::set<int> ports;
+    for (const auto& request : requests)
+        ports.insert(request.remotePort);
+    return ports;
+}
+
+} // namespace
+
+// Over https one connection, and so one handshake, serves call after call, GETs and POSTs
+// alike. A new connection (to another server here) verifies against the authorities already
+// read: the file is not read again, so one that is gone by then does not matter.
+TEST_F(CurlHttpsTest, OneConnectionServesManyCallsAndTheAuthoritiesAreReadOnce)
+{
+    const auto trusted = certificate.caFile().parent_path() / "trusted-copy.pem";
+    std::filesystem::copy_file(certificate.caFile(), trusted);
+    CurlHttpClient reusing{CurlHttpClientConfig{.caFile = trusted}};
+    secure.setFallback([](const RecordedRequest&) { return ScriptedReply::json({{"ok", true}}); });
+    for (int i = 0; i < 8; ++i) {
+        auto request = get(secure.baseUrl() + "/again");
+        if (i % 2) {
+            request.method = "POST";
+            request.body = "params=%7B%7D";
+        }
+        Outcome outcome;
+        reusing.send(request, outcome.handler());
+        ASSERT_TRUE(outcome.wait().isSuccess()) << outcome.wait().error().message;
+    }
+    const auto requests = secure.requests("/again");
+    ASSERT_EQ(requests.size(), 8u);
+    EXPECT_EQ(connectionsOf(requests).size(), 1u);
+
+    std::filesystem::remove(trusted);
+    TestServer other{TestServerOptions{certificate.certificateFile().string(), certificate.keyFile().string()}};
+    other.script("/hello", {ScriptedReply::json({{"tls", 2}})});
+    Outcome second;
+    reusing.send(get(other.baseUrl() + "/hello"), second.handler());
+    ASSERT_TRUE(second.wait().isSuccess()) << second.wait().error().message;
+    EXPECT_EQ(second.wait().value().status, 200);
+}
+
+// A server closes a connection left idle (the test server after a second, a real one after
+// its keep-alive time): the next call, a GET or a POST as the poll is, connects again and
+// succeeds; the caller never sees the closed connection.
+TEST_F(CurlHttpsTest, ACallAfterTheServerClosedAnIdleConnectionConnectsAgain)
+{
+    secure.setFallback([](const RecordedRequest&) { return ScriptedReply::json({{"ok", true}}); });
+    for (const std::string method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
+        secure.clear();
+        for (int i = 0; i < 2; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(1600ms); // past the server's keep-alive time
+            auto request = get(secure.baseUrl() + "/idle");
+            request.method = method;
+            if (method == "POST")
+                request.body = "params=%7B%7D";
+            Outcome outcome;
+            client.send(request, outcome.handler());
+            ASSERT_TRUE(outcome.wait().isSuccess()) << outcome.wait().error().message;
+            EXPECT_EQ(outcome.wait().value().status, 200);
+        }
+        const auto requests = secure.requests("/idle");
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(connectionsOf(requests).size(), 2u) << "the server closed the first connection";
+    }
 }

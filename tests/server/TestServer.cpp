@@ -215,6 +215,8 @@ TestServer::TestServer(TestServerOptions options)
     // queue behind the default eight workers.
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_timeout(1);
+    // A connection serves many requests, as a web server's does, not httplib's five.
+    server_->set_keep_alive_max_count(100);
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {

@@ -208,7 +208,9 @@ FleetServer::FleetServer(ServerOptions options) : options_(std::move(options)), 
         server_ = std::make_unique<httplib::Server>();
     }
     server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_timeout(5);
+    server_->set_keep_alive_timeout(options_.keepAliveSeconds);
+    // As web servers do, a connection serves many requests, not httplib's five.
+    server_->set_keep_alive_max_count(1000);
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     routes();
     if (options_.control)

@@ -48,6 +48,10 @@ struct ServerOptions {
     // The users without a saved list sign in with "fleet-sim-nolist-token" and
     // "fleet-sim-emptylist-token", or on the sign-in page with their name as the password.
     double sessionTimeout = 0; // seconds of server time without a request; 0: never
+    // A connection idle this long is closed. Web servers commonly keep one open for longer
+    // than the app's 10 s poll, which then finds its connection open; with a time under the
+    // poll's, every poll finds it closed and connects again.
+    int keepAliveSeconds = 30;
     // The account's services grant the keyed raster tiles ("google_service"), which answer only
     // to this key (the simulator's own, not a key of any real service).
     bool googleService = false;

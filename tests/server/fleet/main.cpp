@@ -39,6 +39,7 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
                         fleet-sim-nolist-token and fleet-sim-emptylist-token, or on the page
                         with their name as the password
   --session-timeout S   end sessions idle for S seconds of server time (default: never)
+  --keep-alive S        close a connection idle for S seconds (default 30)
   --port-file FILE      write the port to FILE once listening
   --stop-with-stdin     stop when standard input ends: a parent that holds the other end of a
                         pipe takes the server with it however it ends, a crash included
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
             options.password = value();
         else if (arg == "--session-timeout")
             options.sessionTimeout = static_cast<double>(number(0, 86400 * 30));
+        else if (arg == "--keep-alive")
+            options.keepAliveSeconds = static_cast<int>(number(1, 3600));
         else if (arg == "--port-file")
             portFile = value();
         else if (arg == "--stop-with-stdin")
