@@ -4,6 +4,7 @@
 #include "Platform/DispatchQueue.hpp"
 #include "Platform/ObservationToken.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -107,6 +108,15 @@ struct StoreConfiguration {
     // Where a long log is copied back into the file, off the writer's thread; a thread of the
     // process's own when empty.
     std::shared_ptr<DispatchQueue> checkpointQueue;
+    // The log is copied back once it holds this many bytes, or at the first commit that comes
+    // `checkpointInterval` after the last copy. The writes of a poll rewrite the same rows
+    // every time, and a copy takes only each page's latest version: copied after every poll,
+    // the fleet's pages would be copied every poll; after a few, once for all of them. The
+    // interval bounds what a power loss can take from the log, which only a copy syncs
+    // (synchronous = NORMAL): the commits of about a minute, the server's data that the next
+    // polls bring again.
+    std::int64_t checkpointBytes = 64 * 1024 * 1024;
+    std::chrono::milliseconds checkpointInterval{60'000};
     // How long a connection waits for a lock that another one holds before its operation
     // fails (a write tries again, see `Store::write`); a file that stays locked is never taken
     // for a damaged one.

@@ -356,8 +356,13 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
 {
     auto* file = static_cast<StoreFile*>(context);
     const std::int64_t logged = static_cast<std::int64_t>(pages) * file->pageSize_.load();
-    if (logged < checkpointBytes)
+    const auto& configuration = file->configuration_;
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::int64_t last = file->lastCheckpoint_.load();
+    const bool old = last == 0 || now - last >= std::chrono::nanoseconds(configuration.checkpointInterval).count();
+    if (logged < configuration.checkpointBytes && !old)
         return SQLITE_OK;
+    file->lastCheckpoint_ = now;
     if (logged >= inlineCheckpointBytes || ::getpid() != file->process_) {
         // A passive checkpoint waits for no reader and never loses a committed page: what it
         // cannot copy now stays in the log.

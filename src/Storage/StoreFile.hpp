@@ -134,13 +134,12 @@ public:
     static constexpr int pageBytes = 8192;
 
     // Told by every connection of the file after each commit, with the pages its log holds.
-    // A log that a large write left long is copied back into the file off the writer's
-    // thread, so that neither that write nor the next small one waits for it; only a log far
-    // longer than that is copied back by the committing connection itself. The lengths are
-    // in bytes, whatever the file's page size.
+    // A log that is long or old (`StoreConfiguration::checkpointBytes`, `checkpointInterval`)
+    // is copied back into the file off the writer's thread, so that neither that write nor
+    // the next small one waits for it; only a log far longer than that is copied back by the
+    // committing connection itself. The lengths are in bytes, whatever the file's page size.
     static int walCommitted(void* file, sqlite3* db, const char* database, int pages);
-    static constexpr std::int64_t checkpointBytes = 4'096'000;
-    static constexpr std::int64_t inlineCheckpointBytes = 128 * 1024 * 1024;
+    static constexpr std::int64_t inlineCheckpointBytes = 192 * 1024 * 1024;
     static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
     // After a write or a delivery of at least `largeBatch` objects: the memory that its
     // values took, now freed in the arenas of the threads that built them, is handed back,
@@ -190,6 +189,8 @@ private:
     // the pages of the rows the commit touched, which the delivery reads again.
     std::unique_ptr<Store> lent_;
     std::atomic<bool> checkpointScheduled_{false};
+    // When the log was last handed to be copied back (steady clock, nanoseconds); none yet: 0.
+    std::atomic<std::int64_t> lastCheckpoint_{0};
     // Counts the deliveries of changes, which mark the rows they hand on unread.
     std::uint64_t deliveries_ = 0;
     // Counts the commits told to `didCommit`.

@@ -1167,7 +1167,10 @@ TEST_F(ObjectStoreTest, ChangedOnlyObservationsOfOneClassEachGetTheirOwnResult)
 // the next write: it is copied back on its own thread, and nothing committed is lost.
 TEST_F(ObjectStoreTest, ALargeWritesLogIsCopiedBackOffTheWritersThread)
 {
-    auto store = open();
+    auto withShortLog = configuration();
+    withShortLog.checkpointBytes = 4'096'000;
+    auto store = Store::open(withShortLog);
+    ASSERT_TRUE(store);
     ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "first"}}); }));
     const auto file = configuration().file;
     const auto fileBytes = [&] { return std::filesystem::file_size(file); };
@@ -1198,6 +1201,52 @@ TEST_F(ObjectStoreTest, ALargeWritesLogIsCopiedBackOffTheWritersThread)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// Writes that rewrite the same rows, as polls do, stay in the log until it is long, and are
+// then copied back all at once. A log that stays short is copied back at the first commit a
+// while after the last copy.
+TEST_F(ObjectStoreTest, TheLogIsCopiedBackOnceLongOrAfterAWhile)
+{
+    const std::string filler(1500, 'x');
+    const auto rewrite = [&](Store& store, int from, int to, const std::string& mark) {
+        ASSERT_TRUE(store.write([&](Transaction& transaction) {
+            for (int id = from; id <= to; ++id)
+                transaction.add("Thing", {{"id", id}, {"name", mark + filler + std::to_string(id)}, {"size", id}});
+        }));
+    };
+    const auto grows = [](const std::filesystem::path& file, std::uintmax_t bytes) {
+        for (int i = 0; i < 400 && std::filesystem::file_size(file) < bytes; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return std::filesystem::file_size(file) >= bytes;
+    };
+
+    auto long8 = configuration("long.db");
+    long8.checkpointBytes = 8'000'000;
+    long8.checkpointInterval = std::chrono::minutes(10);
+    {
+        auto store = Store::open(long8);
+        ASSERT_TRUE(store);
+        // The first commit of the file is copied back at once; it holds nearly nothing.
+        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "first"}}); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto before = std::filesystem::file_size(long8.file);
+        rewrite(*store, 1, 4000, "a"); // about 6 MB of log
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(std::filesystem::file_size(long8.file), before) << "a short, young log stays";
+        rewrite(*store, 1, 4000, "b"); // the same rows again: the log holds them twice
+        EXPECT_TRUE(grows(long8.file, 6'000'000u));
+        EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "b" + filler + "7")).size(), 1u);
+    }
+
+    auto often = configuration("often.db");
+    often.checkpointInterval = std::chrono::seconds(1);
+    auto store = Store::open(often);
+    ASSERT_TRUE(store);
+    rewrite(*store, 1, 4000, "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "later"}}); }));
+    EXPECT_TRUE(grows(often.file, 6'000'000u)) << "a second after the last copy, a commit has the log copied";
 }
 
 TEST_F(ObjectStoreTest, CollectionObservationsReceiveTheIndicesOfEachCommit)
