@@ -29,6 +29,12 @@ if(FLEET_SANITIZERS)
   target_compile_options(fleet_options INTERFACE "$<${checked}:${checks}>")
   target_link_options(fleet_options INTERFACE -fsanitize=${FLEET_SANITIZERS})
 endif()
+# The optimisation of the Qt-free libraries, after the build type's own: the ci preset compiles
+# that checked core at -Og, which its sanitizers make the slowest code of the build to compile.
+set(FLEET_CORE_OPTIMIZE "" CACHE STRING "The optimisation of the Qt-free libraries, e.g. -Og; empty: the build type's")
+if(FLEET_CORE_OPTIMIZE)
+  target_compile_options(fleet_options INTERFACE "$<$<BOOL:$<TARGET_PROPERTY:FLEET_CORE>>:${FLEET_CORE_OPTIMIZE}>")
+endif()
 # The LLVM linker links the test programs several times faster than the default one; CI links
 # some thirty of them on every run, cached compiles or not.
 option(FLEET_USE_LLD "Link with lld when the compiler can" ON)
