@@ -397,11 +397,16 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
     // on the layer by the next paint, which draws again only the tiles it left or reaches.
     if (hidden_[index])
         return;
+    markModelMoved(index);
+    QWidget::update();
+}
+
+void TileMapView::markModelMoved(std::size_t index)
+{
     if (!layerDirty_ && index < isMoved_.size() && !isMoved_[index]) {
         isMoved_[index] = 1;
         movedModels_.push_back(static_cast<std::uint32_t>(index));
     }
-    QWidget::update();
 }
 
 void TileMapView::setTitlesVisible(bool visible)
@@ -638,11 +643,14 @@ void TileMapView::applyArrivedIcons()
 {
     if (arrivedIcons_.empty())
         return;
+    // Their markers are drawn again where they stand, as a move draws them: the layer stays.
     for (std::size_t i = 0; i < models_->size(); ++i)
-        if ((*models_)[i].unitIconImagePath && arrivedIcons_.contains(*(*models_)[i].unitIconImagePath))
+        if ((*models_)[i].unitIconImagePath && arrivedIcons_.contains(*(*models_)[i].unitIconImagePath)) {
             markerSprites_[i] = {};
+            if (!hidden_[i] && i < entryOfModel_.size() && entryOfModel_[i] != noEntry)
+                markModelMoved(i);
+        }
     arrivedIcons_.clear();
-    layerDirty_ = true;
     QWidget::update();
 }
 
@@ -1592,7 +1600,7 @@ bool TileMapView::completeCaptions(qreal scale)
         if (entry.kind != EntryKind::unit)
             continue;
         Sprite& sprite = markerSprites_[entry.index];
-        if (!sprite.captionPending || sprite.scale != scale)
+        if (!sprite.imagesPending && (!sprite.captionPending || sprite.scale != scale))
             continue;
         const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
         const auto [tx0, tx1] = tileSpan(std::int64_t(std::floor(x - r)), std::int64_t(std::ceil(x + r)) + 1, side);
@@ -1603,6 +1611,15 @@ bool TileMapView::completeCaptions(qreal scale)
                 onCaptionless = captionlessTiles_.contains(tileKey(tx, ty));
         if (!onCaptionless)
             continue;
+        // The shared images first, within the turn's share: the tiles are drawn again once
+        // all are there, not for each few of them.
+        if (sprite.imagesPending) {
+            spriteFor(entry.index, scale);
+            if (sprite.imagesPending)
+                return false;
+            if (!sprite.captionPending)
+                continue;
+        }
         const std::optional<std::string>& title = (*models_)[entry.index].title;
         if (!title)
             continue;

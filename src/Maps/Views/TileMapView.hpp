@@ -419,6 +419,8 @@ private:
     std::unordered_set<std::string> arrivedIcons_;
     QTimer* iconsArrived_;
     void applyArrivedIcons();
+    // The next paint moves the model's entry, drawing again the tiles it left or reaches now.
+    void markModelMoved(std::size_t index);
     // Icons not asked for yet, asked a few milliseconds' worth a turn.
     std::vector<std::string> iconsToAsk_;
     QTimer* iconAsker_;
