@@ -10,7 +10,9 @@
 #include "Models/Resource.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
+#include "Monitoring/EventPollReader.hpp"
 #include "Network/MessageApiResponse.hpp"
+#include "Network/NetworkRequestPerformer.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "server/FormEncoding.hpp"
 
@@ -29,16 +31,24 @@ protected:
     {
         sid_ = call("token/login", {{"token", "fleet-sim-demo-token"}})["eid"];
     }
-    Json call(const std::string& svc, const Json& params)
+    std::string callBytes(const std::string& svc, const Json& params)
     {
         auto reply = client_.Post("/tolvar/ajax.html?sid=" + sid_ + "&svc=" + test::percentEncode(svc),
                                   "params=" + test::percentEncode(params.dump()), "application/x-www-form-urlencoded");
-        return reply ? Json::parse(reply->body, nullptr, false) : Json();
+        return reply ? reply->body : std::string();
+    }
+    Json call(const std::string& svc, const Json& params)
+    {
+        return Json::parse(callBytes(svc, params), nullptr, false);
+    }
+    std::string pollBytes()
+    {
+        auto reply = client_.Post("/avl_evts?sid=" + sid_, "", "application/x-www-form-urlencoded");
+        return reply ? reply->body : std::string();
     }
     Json poll()
     {
-        auto reply = client_.Post("/avl_evts?sid=" + sid_, "", "application/x-www-form-urlencoded");
-        return reply ? Json::parse(reply->body, nullptr, false) : Json();
+        return Json::parse(pollBytes(), nullptr, false);
     }
     Json subscribe(const Json& type, const Json& data, std::uint64_t flags)
     {
@@ -124,6 +134,68 @@ TEST_F(FleetRepliesTest, PollAndUpdateCheckReadAsEventsTripsAndIgnitions)
     EXPECT_EQ(check.ignitions.size(), 47u);
     for (const auto& ignition : check.ignitions)
         EXPECT_TRUE(ignition.state);
+}
+
+// Every reply of a session and the odd forms a reply may take (cut short, followed by more,
+// spaced, behind a byte order mark, with escaped texts), decoded by the app's quick reader
+// exactly as the JSON library reads them; the polls read from their bytes as from their trees.
+TEST_F(FleetRepliesTest, RepliesDecodeAsTheLibraryReadsThemAndPollsAsTheirTrees)
+{
+    struct Reply {
+        std::string bytes;
+        bool poll;
+    };
+    subscribe("type", "avl_unit", 0x200633);
+    const Json search = {
+        {"spec",
+         {{"itemsType", "avl_unit"}, {"propName", "sys_name"}, {"propValueMask", "*"}, {"sortType", "sys_name"}}},
+        {"force", 1},
+        {"flags", 0x400011},
+        {"from", 0},
+        {"to", 0}};
+    std::vector<Reply> replies = {
+        {callBytes("core/use_auth_hash", {{"authHash", "fleet-sim-demo-hash"}, {"operateAs", ""}}), false},
+        {callBytes("core/search_items", search), false},
+    };
+    for (int round = 0; round < 3; ++round) {
+        server_.advance(30);
+        replies.push_back({pollBytes(), true});
+    }
+    const std::size_t real = replies.size();
+    for (std::size_t i = 0; i < real; ++i) {
+        const Reply reply = replies[i];
+        ASSERT_GT(reply.bytes.size(), 100u) << i;
+        std::string escaped = reply.bytes;
+        for (std::size_t at = escaped.find("\"n"); at != std::string::npos; at = escaped.find("\"n", at + 7))
+            escaped.replace(at, 2, "\"\\u006e");
+        for (std::string odd : {reply.bytes.substr(0, reply.bytes.size() / 2), reply.bytes + "x", reply.bytes + "{}",
+                                " \n" + reply.bytes + " \t", "\xEF\xBB\xBF" + reply.bytes, escaped})
+            replies.push_back({std::move(odd), reply.poll});
+    }
+    for (const auto& [bytes, poll] : replies) {
+        SCOPED_TRACE(bytes.substr(0, 80));
+        const std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
+        const Json library = Json::parse(bytes, nullptr, false);
+        ASSERT_EQ(decoded.has_value(), !library.is_discarded() && library.is_structured());
+        if (decoded) {
+            EXPECT_EQ(*decoded, library);
+        }
+        if (!poll)
+            continue;
+        const EventPollReading reading = readEventPoll(bytes);
+        EXPECT_EQ(reading.isObject, decoded.has_value());
+        if (!decoded)
+            continue;
+        EventUpdatesParser tree;
+        tree.parse(*decoded);
+        for (auto& event : tree.events)
+            if (event.data)
+                event.moving = MovingStateData::take(*event.data);
+        EXPECT_FALSE(tree.events.empty());
+        EXPECT_EQ(reading.error, tree.error);
+        EXPECT_EQ(reading.timeServer, tree.timeServer);
+        EXPECT_EQ(reading.events, tree.events);
+    }
 }
 
 TEST_F(FleetRepliesTest, SearchZonesAndMessagesReadAsTheAppExpects)
