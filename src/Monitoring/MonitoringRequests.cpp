@@ -4,6 +4,7 @@
 #include "EventPollReader.hpp"
 #include "LiveState.hpp"
 #include "Models/ZoneVisibility.hpp"
+#include "Network/NetworkRequestPerformer.hpp"
 #include "Network/ReplyParsers.hpp"
 #include "Storage/DataStorage.hpp"
 
@@ -156,6 +157,39 @@ std::string_view modeName(UpdateDataFlagsRequestMode mode)
     return {};
 }
 
+namespace {
+
+// A subscription's reply: its items applied to the store in one write before the completion
+// runs. `Reply` is the performer's tree, whose items are copied, or the call's own, moved.
+template <class Reply>
+void applyDataFlagsReply(Reply&& reply, const std::weak_ptr<DataStorage>& weakStorage,
+                         const DataFlagsCompletion& completion)
+{
+    auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
+        if (completion)
+            completion(ids);
+    };
+    ItemUpdateParser parser;
+    parser.parse(std::forward<Reply>(reply));
+    // A refused subscription changed nothing on the server; an empty list would read as
+    // "no items" and make callers drop what they monitor.
+    if (parser.error)
+        return finish(std::nullopt);
+    std::vector<std::int64_t> ids;
+    ids.reserve(parser.updates.size());
+    for (const auto& update : parser.updates)
+        ids.push_back(update.id);
+    auto storage = weakStorage.lock();
+    if (!storage || parser.updates.empty())
+        return finish(std::move(ids));
+    storage->applyItemUpdates(std::move(parser.updates), [completion, ids = std::move(ids)](bool) {
+        if (completion)
+            completion(ids);
+    });
+}
+
+} // namespace
+
 std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& factory,
                                                       std::shared_ptr<DataStorage> storage,
                                                       const ItemEventsManagementSpec& spec,
@@ -165,33 +199,28 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
                   modeName(spec.mode));
     Json params = {{"spec", Json::array({spec.json()})}};
     std::weak_ptr<DataStorage> weakStorage = storage;
-    return factory.makeAction("core/update_data_flags", std::move(params),
-                              [weakStorage, completion = std::move(completion)](const NetworkResult& result) {
-                                  auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
-                                      if (completion)
-                                          completion(ids);
-                                  };
-                                  if (result.errorIf())
-                                      return finish(std::nullopt);
-                                  ItemUpdateParser parser;
-                                  parser.parse(result.value());
-                                  // A refused subscription changed nothing on the server; an empty list would read as
-                                  // "no items" and make callers drop what they monitor.
-                                  if (parser.error)
-                                      return finish(std::nullopt);
-                                  std::vector<std::int64_t> ids;
-                                  ids.reserve(parser.updates.size());
-                                  for (const auto& update : parser.updates)
-                                      ids.push_back(update.id);
-                                  auto storage = weakStorage.lock();
-                                  if (!storage || parser.updates.empty())
-                                      return finish(std::move(ids));
-                                  storage->applyItemUpdates(std::move(parser.updates),
-                                                            [completion, ids = std::move(ids)](bool) {
-                                                                if (completion)
-                                                                    completion(ids);
-                                                            });
-                              });
+    auto request = factory.makeRequest("core/update_data_flags", std::move(params),
+                                       [weakStorage, completion](const NetworkResult& result) {
+                                           if (result.errorIf()) {
+                                               if (completion)
+                                                   completion(std::nullopt);
+                                               return;
+                                           }
+                                           applyDataFlagsReply(result.value(), weakStorage, completion);
+                                       });
+    // A whole fleet's items are large: decoded into a tree of the call's own, whose items move
+    // to the store rather than being copied out of the performer's. A body that is no JSON
+    // reads as the performer hands it on, its bytes.
+    request->setReplyBytesHandler([weakStorage, completion = std::move(completion)](const std::string& body) {
+        std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(body);
+        ReplyBytesReading read{decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt};
+        Json reply = decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
+        read.then = [weakStorage, completion, reply = std::move(reply)]() mutable {
+            applyDataFlagsReply(std::move(reply), weakStorage, completion);
+        };
+        return read;
+    });
+    return factory.makeAction(request);
 }
 
 std::shared_ptr<NetworkRequestAction> setSessionProperty(const ActionFactory& factory, std::string name,

@@ -77,10 +77,13 @@ using NetworkCompletionHandler = std::function<void(const NetworkResult&)>;
 
 // A call whose reply is too large to build as a tree reads the body's bytes itself and
 // completes from them; it tells the performer what a decoding would have found: whether the
-// body is a JSON object or array, and the integer "error" of a top-level object.
+// body is a JSON object or array, and the integer "error" of a top-level object. What it
+// leaves in `then` runs after the performer has reported that error, as a decoded reply's
+// completion runs after its report.
 struct ReplyBytesReading {
     bool isJson = false;
     std::optional<std::int64_t> serverCode;
+    std::function<void()> then;
 };
 using ReplyBytesHandler = std::function<ReplyBytesReading(const std::string& body)>;
 

@@ -381,6 +381,8 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
             report(tolvarJsonError::fromCode(*read.serverCode));
         if (!read.isJson)
             keepUndecodedBody(*request, body);
+        if (read.then)
+            read.then();
         return;
     }
     if (auto reply = decodeReply(body)) {

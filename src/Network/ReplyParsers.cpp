@@ -98,17 +98,34 @@ std::optional<Trip> readTrip(std::int64_t unitId, const Json& record)
 
 } // namespace
 
+namespace {
+
+// `Reply` is a const tree, whose items' data are copied, or one of the caller's, moved out.
+template <class Reply>
+void readItemUpdates(ItemUpdateParser& parser, Reply& reply)
+{
+    parser.ErrorParser::parse(reply);
+    if (parser.error || !reply.is_array())
+        return;
+    parser.updates.reserve(reply.size());
+    for (auto& element : reply) {
+        auto id = json::read(element, "i", json::int64);
+        auto data = element.is_object() ? element.find("d") : element.end();
+        if (id && data != element.end() && data->is_object())
+            parser.updates.push_back({*id, std::move(*data)});
+    }
+}
+
+} // namespace
+
 void ItemUpdateParser::parse(const Json& reply)
 {
-    ErrorParser::parse(reply);
-    if (error || !reply.is_array())
-        return;
-    for (const Json& element : reply) {
-        auto id = json::read(element, "i", json::int64);
-        const Json* data = objectMember(element, "d");
-        if (id && data)
-            updates.push_back({*id, *data});
-    }
+    readItemUpdates(*this, reply);
+}
+
+void ItemUpdateParser::parse(Json&& reply)
+{
+    readItemUpdates(*this, reply);
 }
 
 void SearchParser::parse(const Json& reply)

@@ -19,6 +19,8 @@ namespace fleet {
 class ItemUpdateParser final : public ErrorParser {
 public:
     void parse(const Json& reply) override;
+    // The same, moving each item's data out of the reply instead of copying it.
+    void parse(Json&& reply);
     std::vector<ItemUpdate> updates;
 };
 
