@@ -8,8 +8,8 @@ bash tools/install-deps.sh
 python3 tools/check-layers.py --self-test
 python3 tools/check-layers.py
 # The ci preset builds the app and the tests (not the benchmarks) for a cold cache on few cores:
-# unity batches at -O1 without debug info. Its Qt-free libraries are checked by the address and
-# undefined-behaviour sanitizers, whose runtime every program links: the tests below run the
+# unity batches at -O1 without debug info. Its Qt-free libraries, at -Og, are checked by the address
+# and undefined-behaviour sanitizers, whose runtime every program links: the tests below run the
 # checked core under the views too. Develop and measure with the default preset; the asan preset
 # checks the views as well.
 cmake --preset ci
