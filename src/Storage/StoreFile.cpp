@@ -327,6 +327,8 @@ void StoreFile::prepare()
     }
     pageSize_ = database->integer("PRAGMA page_size");
     identity_ = identityOf(path);
+    // The log of a file just prepared holds nothing yet: the interval runs from here.
+    lastCheckpoint_ = std::chrono::steady_clock::now().time_since_epoch().count();
     ++generation_;
 }
 
@@ -359,7 +361,7 @@ int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
     const auto& configuration = file->configuration_;
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::int64_t last = file->lastCheckpoint_.load();
-    const bool old = last == 0 || now - last >= std::chrono::nanoseconds(configuration.checkpointInterval).count();
+    const bool old = now - last >= std::chrono::nanoseconds(configuration.checkpointInterval).count();
     if (logged < configuration.checkpointBytes && !old)
         return SQLITE_OK;
     file->lastCheckpoint_ = now;

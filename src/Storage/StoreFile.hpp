@@ -189,7 +189,7 @@ private:
     // the pages of the rows the commit touched, which the delivery reads again.
     std::unique_ptr<Store> lent_;
     std::atomic<bool> checkpointScheduled_{false};
-    // When the log was last handed to be copied back (steady clock, nanoseconds); none yet: 0.
+    // When the log was last handed to be copied back, or the file prepared (steady clock, nanoseconds).
     std::atomic<std::int64_t> lastCheckpoint_{0};
     // Counts the deliveries of changes, which mark the rows they hand on unread.
     std::uint64_t deliveries_ = 0;

@@ -1227,7 +1227,6 @@ TEST_F(ObjectStoreTest, TheLogIsCopiedBackOnceLongOrAfterAWhile)
     {
         auto store = Store::open(long8);
         ASSERT_TRUE(store);
-        // The first commit of the file is copied back at once; it holds nearly nothing.
         ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "first"}}); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto before = std::filesystem::file_size(long8.file);
