@@ -223,17 +223,17 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
             messages.push_back(event);
     }
     // The poll's events are written in one transaction, so observers see one change set per cycle.
+    // The look-up asks for the places of the positions alone, read inside the write.
+    if (!dependencies_.movedUnitsLookup)
+        moved.clear();
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
     dependencies_.storage->applyEventUpdates(
-        std::move(reply.events), [weak, moved = std::move(moved), generation = cycle->generation](bool) {
+        std::move(reply.events), std::move(moved),
+        [weak, generation = cycle->generation](bool, std::vector<Unit> positions) {
             auto self = weak.lock();
-            if (!self || moved.empty() || !self->dependencies_.movedUnitsLookup || !self->isCurrent(generation))
+            if (!self || positions.empty() || !self->isCurrent(generation))
                 return;
-            // The look-up asks for the places of the positions alone.
-            self->dependencies_.storage->getUnitPositions(
-                moved, [lookup = self->dependencies_.movedUnitsLookup](std::vector<Unit> units) {
-                    lookup->lookUp(std::move(units));
-                });
+            self->dependencies_.movedUnitsLookup->lookUp(std::move(positions));
         });
     if (!messages.empty() && dependencies_.storeMessageEvents)
         dependencies_.storeMessageEvents(std::move(messages));

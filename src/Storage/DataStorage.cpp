@@ -330,8 +330,19 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
 
 void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion)
 {
+    applyEventUpdates(std::move(events), {}, [completion = std::move(completion)](bool committed, std::vector<Unit>) {
+        if (completion)
+            completion(committed);
+    });
+}
+
+void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector<std::int64_t> positionsOf,
+                                    std::function<void(bool committed, std::vector<Unit> positions)> completion)
+{
+    auto positions = std::make_shared<std::vector<Unit>>();
     write(
-        [this, events = std::move(events)](Transaction& transaction) mutable {
+        [this, events = std::move(events), positionsOf = std::move(positionsOf), positions](
+            Transaction& transaction) mutable {
             const auto codes = classCodes();
             // The type codes of every item of the poll, read at once. An item that an earlier
             // event deleted keeps its code here; its later updates are dropped below, and a
@@ -393,11 +404,25 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, WriteComple
             for (std::size_t index = 0; index < updates.size() && !droppingWrites_; ++index)
                 if (const auto& write = writes.take(index))
                     write(transaction);
+            positions->clear();
+            if (!droppingWrites_) {
+                positions->reserve(positionsOf.size());
+                transaction.propertyTexts(RlmUnit::className, positionsOf, "position",
+                                          [&](std::int64_t id, std::string_view text) {
+                                              if (auto position = RlmUnit::readPosition(text)) {
+                                                  positions->emplace_back(id);
+                                                  positions->back().position = std::move(position);
+                                              }
+                                          });
+            }
             const std::size_t objects = events.size();
             disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates), std::move(writes),
                       std::move(events));
         },
-        std::move(completion));
+        [positions, completion = std::move(completion)](bool committed) {
+            if (completion)
+                completion(committed, committed ? std::move(*positions) : std::vector<Unit>{});
+        });
 }
 
 void DataStorage::updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion)
@@ -562,24 +587,6 @@ void DataStorage::getUnits(std::function<void(std::vector<Unit>)> completion) co
 void DataStorage::getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const
 {
     readAll<Unit>(*this, RlmUnit::className, Query().whereIn("id", ids), toUnit, std::move(completion));
-}
-
-void DataStorage::getUnitPositions(std::vector<std::int64_t> ids,
-                                   std::function<void(std::vector<Unit>)> completion) const
-{
-    read<std::vector<Unit>>(
-        [ids = std::move(ids)](const Store& store) {
-            std::vector<Unit> units;
-            units.reserve(ids.size());
-            store.propertyTexts(RlmUnit::className, ids, "position", [&](std::int64_t id, std::string_view text) {
-                if (auto position = RlmUnit::readPosition(text)) {
-                    units.emplace_back(id);
-                    units.back().position = std::move(position);
-                }
-            });
-            return units;
-        },
-        std::move(completion));
 }
 
 void DataStorage::getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const

@@ -124,6 +124,11 @@ public:
     // Poll events never insert: they update or delete known items. Updates of one item are
     // merged, later values winning, except data with "mappsu", which is applied on its own.
     void applyEventUpdates(std::vector<EventUpdate> events, WriteCompletion completion = {});
+    // The same, and the positions of the stored units of `positionsOf` as the write left them,
+    // read inside it while it holds their pages: units that hold their id and position alone,
+    // without those that have none; empty when the write did not commit.
+    void applyEventUpdates(std::vector<EventUpdate> events, std::vector<std::int64_t> positionsOf,
+                           std::function<void(bool committed, std::vector<Unit> positions)> completion);
     // Applies custom-property values to a known item (an empty value removes the property).
     void updateItem(std::int64_t id, std::map<std::string, std::string> values, WriteCompletion completion = {});
 
@@ -131,9 +136,6 @@ public:
     // queue, with an empty list or none when the service is gone or the store cannot be opened.
     void getUnits(std::function<void(std::vector<Unit>)> completion) const;
     void getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
-    // The positions of the stored units of the ids, as units that hold their id and position
-    // alone; units without a position are left out. Only the positions are read.
-    void getUnitPositions(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
     void getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const;
     std::optional<Unit> getUnitSync(std::int64_t id) const;
     void getGroups(std::function<void(std::vector<Group>)> completion) const;

@@ -63,16 +63,25 @@ public:
     void lookUp(std::vector<Unit> units) override
     {
         std::lock_guard lock(mutex);
-        for (const auto& unit : units)
+        for (auto& unit : units) {
             ids.push_back(unit.id);
+            if (unit.position)
+                latitudes.push_back(unit.position->latitude);
+        }
     }
     std::vector<std::int64_t> looked()
     {
         std::lock_guard lock(mutex);
         return ids;
     }
+    std::vector<double> lookedLatitudes()
+    {
+        std::lock_guard lock(mutex);
+        return latitudes;
+    }
     std::mutex mutex;
     std::vector<std::int64_t> ids;
+    std::vector<double> latitudes;
 };
 
 class MonitoringManagerTest : public MonitoringFixture {};
@@ -396,6 +405,8 @@ TEST_F(MonitoringManagerTest, PollEventsUpdateTheStoredUnitsInOneChangeSetPerCyc
 
     ASSERT_TRUE(eventually([&] { return recording->looked().size() == 2; }));
     EXPECT_EQ(recording->looked(), (std::vector<std::int64_t>{1, 3}));
+    // The positions as the poll's write left them.
+    EXPECT_EQ(recording->lookedLatitudes(), (std::vector<double>{55.7, 59.9}));
     auto truck = storage->getUnitSync(1);
     ASSERT_TRUE(truck && truck->position);
     EXPECT_DOUBLE_EQ(truck->position->latitude, 55.7);
