@@ -661,8 +661,10 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         // An item is found once its distance is finite: a search never leaves one it found
         // infinitely far. The items are read in no order: ask for them early.
         constexpr std::uint32_t ahead = 16;
-        if (i + ahead < n)
+        if (i + ahead < n) {
             __builtin_prefetch(distance + slotOf[i + ahead]);
+            __builtin_prefetch(points + slotOf[i + ahead]);
+        }
         const std::uint32_t centre = slotOf[i];
         if (distance[centre] != std::numeric_limits<double>::infinity())
             continue;
