@@ -424,18 +424,16 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
     cellRuns_.assign(cells, {0, 0});
     const std::int32_t* cx = orderCx_.data();
     const std::int32_t* cy = orderCy_.data();
-    std::size_t previous = cells;
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto cell =
-            static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
-        if (cell != previous) {
-            if (previous != cells)
-                cellRuns_[previous].end = static_cast<std::uint32_t>(k);
-            cellRuns_[cell].begin = static_cast<std::uint32_t>(k);
-            previous = cell;
-        }
-    }
-    cellRuns_[previous].end = static_cast<std::uint32_t>(n);
+    // Each slot writes its cell's bounds unconditionally, the last write winning: forwards
+    // the end, backwards the beginning. A cell changes every few slots, at no pattern a branch
+    // could foresee.
+    auto cellAt = [&](std::size_t k) {
+        return static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
+    };
+    for (std::size_t k = 0; k < n; ++k)
+        cellRuns_[cellAt(k)].end = static_cast<std::uint32_t>(k + 1);
+    for (std::size_t k = n; k-- > 0;)
+        cellRuns_[cellAt(k)].begin = static_cast<std::uint32_t>(k);
     dense_ = false;
     ordered_ = true;
     return true;
