@@ -1196,20 +1196,92 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
 }
 
 struct TileMapView::LayerDrawing {
+    // One image of the batch, in drawing order, with what placing it needs.
+    struct Draw {
+        Point at;     // the entry's place in the frame, logical pixels
+        double reach; // the entry's reach when the batch was made
+        QPointF anchor;
+        QImage image; // a copy: its pixels stay while the drawing reads them
+        std::uint32_t entry;
+        bool marks; // a cluster's image or a unit's arrow or body: the entry shows where it covers a tile
+    };
     std::uint64_t generation = 0, number = 0;
     qreal scale = 1;
-    std::vector<Placement> placements;
-    std::vector<QImage> held; // copies of the images the placements read
-    // By tile: its key, the placements that reach into it in drawing order, its canvas.
+    std::size_t threads = 1;
     std::vector<std::uint64_t> keys;
+    std::vector<Draw> draws;
+    // What `plan` finds: by tile, the placements that reach into it in drawing order; the
+    // entries that show; those whose images reach farther than their entry was found by.
+    std::vector<Placement> placements;
     std::vector<std::vector<std::uint32_t>> lists;
-    std::vector<QImage> canvases;
+    std::vector<std::uint32_t> shown;
+    std::vector<std::pair<std::uint32_t, double>> grown;
+    std::size_t blended = 0;
+    std::vector<QImage> canvases; // by tile; null where nothing reaches into it
+
+    void plan()
+    {
+        constexpr int side = layerTileSide;
+        int bx0 = INT_MAX, bx1 = INT_MIN, by0 = INT_MAX, by1 = INT_MIN;
+        for (std::uint64_t key : keys) {
+            const int tx = int(std::int32_t(key >> 32)), ty = int(std::int32_t(key & 0xFFFFFFFFu));
+            bx0 = std::min(bx0, tx), bx1 = std::max(bx1, tx), by0 = std::min(by0, ty), by1 = std::max(by1, ty);
+        }
+        const int columns = bx1 - bx0 + 1;
+        std::vector<int> slotOf(std::size_t(columns) * std::size_t(by1 - by0 + 1), -1);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const int tx = int(std::int32_t(keys[i] >> 32)), ty = int(std::int32_t(keys[i] & 0xFFFFFFFFu));
+            slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)] = int(i);
+        }
+        lists.assign(keys.size(), {});
+        for (const Draw& draw : draws) {
+            const QPoint pixel(int(std::lround((draw.at.x - draw.anchor.x()) * scale)),
+                               int(std::lround((draw.at.y - draw.anchor.y()) * scale)));
+            const int w = draw.image.width(), h = draw.image.height();
+            // Every marker image is drawn on a premultiplied canvas; any other is left out.
+            if (w == 0 || h == 0 || draw.image.format() != QImage::Format_ARGB32_Premultiplied)
+                continue;
+            // Every image must lie within the reach its entry was found by.
+            const double reach =
+                std::max({std::abs(pixel.x() / scale - draw.at.x), std::abs((pixel.x() + w) / scale - draw.at.x),
+                          std::abs(pixel.y() / scale - draw.at.y), std::abs((pixel.y() + h) / scale - draw.at.y)});
+            if (reach > draw.reach)
+                grown.emplace_back(draw.entry, reach + 1);
+            const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
+            const auto [ty0, ty1] = tileSpan(pixel.y(), std::int64_t(pixel.y()) + h, side);
+            bool covered = false;
+            for (int ty = std::max(ty0, by0); ty <= std::min(ty1, by1); ++ty)
+                for (int tx = std::max(tx0, bx0); tx <= std::min(tx1, bx1); ++tx) {
+                    const int slot = slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)];
+                    if (slot < 0)
+                        continue;
+                    if (!covered) {
+                        placements.push_back({draw.image.constBits(), draw.image.bytesPerLine(), w, h, pixel});
+                        blended += std::size_t(w) * std::size_t(h);
+                    }
+                    covered = true;
+                    lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
+                }
+            if (covered && draw.marks)
+                shown.push_back(draw.entry);
+        }
+        canvases.resize(keys.size());
+    }
+
+    std::size_t bands() const
+    {
+        return std::clamp<std::size_t>(placements.size() / markersPerBand, 1, std::min(threads, keys.size()));
+    }
 
     // Blends tile `j` into its canvas, made when it has none; reads nothing but this drawing.
     void paint(std::size_t j)
     {
         constexpr int side = layerTileSide;
         QImage& canvas = canvases[j];
+        if (lists[j].empty()) {
+            canvas = QImage();
+            return;
+        }
         if (canvas.size() != QSize(side, side) || canvas.format() != QImage::Format_ARGB32_Premultiplied)
             canvas = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
         canvas.setDevicePixelRatio(scale);
@@ -1251,76 +1323,35 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         const int tx = int(std::int32_t(key >> 32)), ty = int(std::int32_t(key & 0xFFFFFFFFu));
         bx0 = std::min(bx0, tx), bx1 = std::max(bx1, tx), by0 = std::min(by0, ty), by1 = std::max(by1, ty);
     }
-    const int columns = bx1 - bx0 + 1;
-    std::vector<int> slotOf(std::size_t(columns) * std::size_t(by1 - by0 + 1), -1);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const int tx = int(std::int32_t(keys[i] >> 32)), ty = int(std::int32_t(keys[i] & 0xFFFFFFFFu));
-        slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)] = int(i);
-    }
     // The batch's device pixels, in the frame.
     const double left = double(bx0) * side, right = double(bx1 + 1) * side;
     const double top = double(by0) * side, bottom = double(by1 + 1) * side;
-    std::vector<Placement> placements;
-    std::vector<std::vector<std::uint32_t>> lists(keys.size());
-    bool reachGrew = false;
-    // Puts one image on the tiles of the batch it covers; true when it covers one.
-    auto place = [&](const MarkerSprite& sprite, LayerEntry& entry) {
-        const QPoint pixel(int(std::lround((entry.at.x - sprite.anchor.x()) * scale)),
-                           int(std::lround((entry.at.y - sprite.anchor.y()) * scale)));
-        const int w = sprite.image.width(), h = sprite.image.height();
-        // Every marker image is drawn on a premultiplied canvas; any other is left out.
-        if (w == 0 || h == 0 || sprite.image.format() != QImage::Format_ARGB32_Premultiplied)
-            return false;
-        // Every image must lie within the reach its entry was found by.
-        const double reach =
-            std::max({std::abs(pixel.x() / scale - entry.at.x), std::abs((pixel.x() + w) / scale - entry.at.x),
-                      std::abs(pixel.y() / scale - entry.at.y), std::abs((pixel.y() + h) / scale - entry.at.y)});
-        if (reach > entry.reach) {
-            entry.reach = reach + 1;
-            entryReach_ = std::max(entryReach_, entry.reach);
-            reachGrew = true;
-        }
-        const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
-        const auto [ty0, ty1] = tileSpan(pixel.y(), std::int64_t(pixel.y()) + h, side);
-        bool covered = false;
-        for (int ty = std::max(ty0, by0); ty <= std::min(ty1, by1); ++ty)
-            for (int tx = std::max(tx0, bx0); tx <= std::min(tx1, bx1); ++tx) {
-                const int slot = slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)];
-                if (slot < 0)
-                    continue;
-                if (!covered)
-                    placements.push_back(
-                        {sprite.image.constBits(), sprite.image.bytesPerLine(), w, h, pixel, &sprite.image});
-                covered = true;
-                lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
-            }
-        return covered;
-    };
     auto nearBatch = [&](const LayerEntry& entry) {
         const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
         return x + r >= left && x - r < right && y + r >= top && y - r < bottom;
     };
-    auto drawn = [&](LayerEntry& entry) {
-        if (entry.drawn)
-            return;
-        entry.drawn = true;
-        ++drawnMarkers_;
-        if (entry.kind == EntryKind::cluster)
-            ++drawnClusters_;
+    // The GUI thread finds each marker's images (drawing those not drawn yet); where they go
+    // on the tiles and the blending are the drawing's, here or on a worker.
+    auto drawing = std::make_shared<LayerDrawing>();
+    drawing->keys = keys;
+    drawing->scale = scale;
+    drawing->threads = std::size_t(paintThreads_);
+    auto add = [&](const MarkerSprite* sprite, const LayerEntry& entry, std::uint32_t index, bool marks) {
+        if (sprite)
+            drawing->draws.push_back({entry.at, entry.reach, sprite->anchor, sprite->image, index, marks});
     };
     // Pins and clusters, then every caption, then the units over them: a caption never hides
     // another unit's marker.
     const std::vector<std::uint32_t> near = entriesNear(left, right, top, bottom);
+    drawing->draws.reserve(near.size() * 3);
     for (std::uint32_t i : near)
-        if (LayerEntry& entry = layerEntries_[i]; entry.kind != EntryKind::unit && nearBatch(entry))
-            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0);
-                sprite && place(*sprite, entry) && entry.kind == EntryKind::cluster)
-                drawn(entry);
+        if (const LayerEntry& entry = layerEntries_[i]; entry.kind != EntryKind::unit && nearBatch(entry))
+            add(entrySprite(entry, scale, 0), entry, i, entry.kind == EntryKind::cluster);
     bool captionless = false;
     for (std::uint32_t i : near)
-        if (LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
+        if (const LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
             if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
-                place(*sprite, entry);
+                add(sprite, entry, i, false);
             else
                 captionless = captionless || markerSprites_[entry.index].captionPending ||
                               markerSprites_[entry.index].imagesPending;
@@ -1331,89 +1362,36 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         else
             captionlessTiles_.erase(key);
     for (std::uint32_t i : near)
-        if (LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
-            bool covered = false;
+        if (const LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry))
             for (int part = 1; part <= 3; ++part)
-                if (const MarkerSprite* sprite = entrySprite(entry, scale, part))
-                    covered = place(*sprite, entry) || covered;
-            if (covered)
-                drawn(entry);
-        }
+                add(entrySprite(entry, scale, part), entry, i, true);
+    for (std::uint64_t key : keys)
+        layerTiles_[key].usedAt = layerFrame_;
 
-    if (reachGrew) {
-        // An image reached farther than its entry was thought to: tiles drawn before may
-        // miss it, so all are drawn again with the reach now known, showing what they showed
-        // until then.
-        for (auto& [key, tile] : layerTiles_)
-            markLayerTileStale(tile);
-        for (LayerEntry& entry : layerEntries_)
-            entry.drawn = false;
-        drawnMarkers_ = drawnClusters_ = 0;
-        renderLayerTiles(keys, scale);
-        // The tiles in view among those let go are drawn with the next paint.
-        QWidget::update();
-        return;
-    }
-
-    // Each tile blends the images that reach into it, in their order. Every marker image sits
-    // on whole pixels, so the rows are blended directly: a painter's call per image would cost
-    // more than the few hundred pixels it blends. Tiles are drawn by several threads at once
-    // for a large fleet; the images are only read.
-    std::size_t blended = 0;
-    for (const Placement& placement : placements)
-        blended += std::size_t(placement.width) * std::size_t(placement.height);
-    markerLayerPixels_ += blended;
-    const bool onWorker = layerOnWorker_ && blended >= workerPixels;
-    auto drawing = std::make_shared<LayerDrawing>();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        LayerTile& tile = layerTiles_[keys[i]];
-        tile.usedAt = layerFrame_;
-        if (lists[i].empty()) {
-            if (!tile.image.isNull() && spareTiles_.size() < maxSpareTiles)
-                spareTiles_.push_back(std::move(tile.image));
-            tile.image = QImage();
-            tile.ready = true;
-            tile.stale = false;
-            tile.drawing = 0;
-            continue;
-        }
-        QImage canvas;
-        if (!onWorker)
-            canvas = std::move(tile.image);
-        if (canvas.isNull() && !spareTiles_.empty()) {
-            canvas = std::move(spareTiles_.back());
-            spareTiles_.pop_back();
-        }
-        drawing->keys.push_back(keys[i]);
-        drawing->lists.push_back(std::move(lists[i]));
-        drawing->canvases.push_back(std::move(canvas));
-    }
-    if (drawing->keys.empty())
-        return;
-    const std::size_t bands =
-        std::clamp<std::size_t>(placements.size() / markersPerBand, 1,
-                                std::min<std::size_t>(std::size_t(paintThreads_), drawing->keys.size()));
-    drawing->scale = scale;
-    drawing->placements = std::move(placements);
-    if (onWorker) {
-        // The GUI thread goes on with its turn: each band's tiles come back to it when drawn
-        // and show from then on, unless a newer layout or drawing of theirs came meanwhile.
+    if (layerOnWorker_ && drawing->draws.size() >= workerDraws) {
+        // The GUI thread goes on with its turn: the tiles come back to it when drawn and show
+        // from then on, unless a newer layout or drawing of theirs came meanwhile.
         drawing->generation = layerGeneration_;
         drawing->number = ++layerDrawings_;
-        drawing->held.reserve(drawing->placements.size());
-        for (const Placement& placement : drawing->placements)
-            drawing->held.push_back(*placement.image);
-        for (std::uint64_t key : drawing->keys)
+        drawing->canvases.resize(keys.size());
+        for (std::size_t j = 0; j < keys.size() && !spareTiles_.empty(); ++j) {
+            drawing->canvases[j] = std::move(spareTiles_.back());
+            spareTiles_.pop_back();
+        }
+        for (std::uint64_t key : keys)
             layerTiles_[key].drawing = drawing->number;
         std::weak_ptr<Receiver> receiver = receiver_;
         const std::shared_ptr<const std::atomic<std::uint64_t>> live = liveGeneration_;
-        const std::size_t count = drawing->keys.size();
-        for (std::size_t band = 0; band < bands; ++band)
-            painters_->start([drawing, receiver, live, from = count * band / bands, to = count * (band + 1) / bands] {
-                if (live->load() != drawing->generation)
-                    return; // laid out anew meanwhile
+        QThreadPool* const pool = painters_;
+        pool->start([drawing, receiver, live, pool] {
+            if (live->load() != drawing->generation)
+                return; // laid out anew meanwhile
+            drawing->plan();
+            // Each band's tiles go back on their own; the first band's carry what the plan found.
+            const auto band = [drawing, receiver](std::size_t band, std::size_t bands) {
+                const std::size_t count = drawing->keys.size();
                 std::vector<std::pair<std::uint64_t, QImage>> done;
-                for (std::size_t j = from; j < to; ++j) {
+                for (std::size_t j = count * band / bands; j < count * (band + 1) / bands; ++j) {
                     drawing->paint(j);
                     done.emplace_back(drawing->keys[j], std::move(drawing->canvases[j]));
                 }
@@ -1423,20 +1401,42 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                 Receiver* target = strong.get();
                 QMetaObject::invokeMethod(
                     target,
-                    [target, generation = drawing->generation, number = drawing->number,
-                     done = std::move(done)]() mutable {
+                    [target, plan = band == 0 ? drawing : nullptr, generation = drawing->generation,
+                     number = drawing->number, done = std::move(done)]() mutable {
                         if (target->view)
-                            target->view->layerTilesArrived(generation, number, std::move(done));
+                            target->view->layerTilesArrived(generation, number, std::move(done), plan.get());
                     },
                     Qt::QueuedConnection);
-            });
+            };
+            const std::size_t bands = drawing->bands();
+            for (std::size_t b = 1; b < bands; ++b)
+                pool->start([band, b, bands] { band(b, bands); });
+            band(0, bands);
+        });
+        return;
+    }
+    drawing->canvases.reserve(keys.size());
+    for (std::uint64_t key : keys)
+        drawing->canvases.push_back(std::move(layerTiles_[key].image));
+    drawing->plan();
+    if (!drawing->grown.empty()) {
+        // An image reached farther than its entry was thought to: tiles drawn before may
+        // miss it, so all are drawn again with the reach now known, showing what they showed
+        // until then.
+        for (std::size_t j = 0; j < keys.size(); ++j)
+            layerTiles_[keys[j]].image = std::move(drawing->canvases[j]);
+        applyGrownReach(*drawing);
+        renderLayerTiles(keys, scale);
+        // The tiles in view among those let go are drawn with the next paint.
+        QWidget::update();
         return;
     }
     // The bands are shared out among the GUI thread and the threads of Qt's one pool that are
     // free now: a band no pool thread took is drawn here, so a pool busy with other work never
     // holds the paint up, and the pool's threads serve every view rather than one set each.
+    const std::size_t bands = drawing->bands();
     std::atomic<std::size_t> nextBand{0};
-    const std::size_t count = drawing->keys.size();
+    const std::size_t count = keys.size();
     const auto paintBands = [&] {
         for (std::size_t band; (band = nextBand.fetch_add(1)) < bands;)
             for (std::size_t j = count * band / bands; j < count * (band + 1) / bands; ++j)
@@ -1452,25 +1452,35 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             ++helpers;
     paintBands();
     helped.acquire(helpers);
+    std::vector<std::pair<std::uint64_t, QImage>> done;
     for (std::size_t j = 0; j < count; ++j) {
-        LayerTile& tile = layerTiles_[drawing->keys[j]];
-        tile.image = std::move(drawing->canvases[j]);
-        tile.ready = true;
-        tile.stale = false;
-        tile.drawing = 0;
+        layerTiles_[keys[j]].drawing = 0;
+        done.emplace_back(keys[j], std::move(drawing->canvases[j]));
     }
+    placeDrawnTiles(0, std::move(done), drawing.get());
 }
 
-void TileMapView::layerTilesArrived(std::uint64_t generation, std::uint64_t drawing,
-                                    std::vector<std::pair<std::uint64_t, QImage>> tiles)
+void TileMapView::applyGrownReach(const LayerDrawing& drawing)
 {
-    if (generation != layerGeneration_)
-        return;
+    for (const auto& [entry, reach] : drawing.grown) {
+        layerEntries_[entry].reach = std::max(layerEntries_[entry].reach, reach);
+        entryReach_ = std::max(entryReach_, layerEntries_[entry].reach);
+    }
+    for (auto& [key, tile] : layerTiles_)
+        markLayerTileStale(tile);
+    for (LayerEntry& entry : layerEntries_)
+        entry.drawn = false;
+    drawnMarkers_ = drawnClusters_ = 0;
+}
+
+void TileMapView::placeDrawnTiles(std::uint64_t drawing, std::vector<std::pair<std::uint64_t, QImage>> tiles,
+                                  const LayerDrawing* plan)
+{
     for (auto& [key, image] : tiles) {
         auto found = layerTiles_.find(key);
         // Let go meanwhile, or moved on again: a newer drawing is on its way.
         if (found == layerTiles_.end() || found->second.drawing != drawing) {
-            if (spareTiles_.size() < maxSpareTiles)
+            if (!image.isNull() && spareTiles_.size() < maxSpareTiles)
                 spareTiles_.push_back(std::move(image));
             continue;
         }
@@ -1482,6 +1492,28 @@ void TileMapView::layerTilesArrived(std::uint64_t generation, std::uint64_t draw
         tile.stale = false;
         tile.drawing = 0;
     }
+    if (!plan)
+        return;
+    markerLayerPixels_ += plan->blended;
+    for (std::uint32_t index : plan->shown)
+        if (LayerEntry& entry = layerEntries_[index]; !entry.drawn) {
+            entry.drawn = true;
+            ++drawnMarkers_;
+            if (entry.kind == EntryKind::cluster)
+                ++drawnClusters_;
+        }
+    if (!plan->grown.empty()) {
+        applyGrownReach(*plan);
+        QWidget::update();
+    }
+}
+
+void TileMapView::layerTilesArrived(std::uint64_t generation, std::uint64_t drawing,
+                                    std::vector<std::pair<std::uint64_t, QImage>> tiles, const LayerDrawing* plan)
+{
+    if (generation != layerGeneration_)
+        return;
+    placeDrawnTiles(drawing, std::move(tiles), plan);
     QWidget::update();
 }
 

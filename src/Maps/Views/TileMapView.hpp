@@ -221,8 +221,7 @@ private:
         const uchar* bits; // the image's pixels, premultiplied
         qsizetype stride;
         int width, height;
-        QPoint pixel;        // device pixels of the layer's frame
-        const QImage* image; // whose pixels `bits` are
+        QPoint pixel; // device pixels of the layer's frame
     };
     struct LayerTile {
         QImage image; // null: no marker reaches into the tile
@@ -297,8 +296,13 @@ private:
     // Draws the given tiles of the layer: on a worker when the batch is large and the turn
     // may leave it (`layerOnWorker_`), the tiles showing what they showed until it is done.
     void renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal scale);
+    // A worker's tiles, with what it found for the batch when `plan` is given.
     void layerTilesArrived(std::uint64_t generation, std::uint64_t drawing,
-                           std::vector<std::pair<std::uint64_t, QImage>> tiles);
+                           std::vector<std::pair<std::uint64_t, QImage>> tiles, const LayerDrawing* plan);
+    void placeDrawnTiles(std::uint64_t drawing, std::vector<std::pair<std::uint64_t, QImage>> tiles,
+                         const LayerDrawing* plan);
+    // Widens the entries whose images reached farther than thought, and draws every tile again.
+    void applyGrownReach(const LayerDrawing& drawing);
     // Whether every tile of the layer in view has been drawn for this layout.
     bool layerReadyInView() const;
     // Draws the layer shown before the layout where it stands now; false when it cannot show.
@@ -457,8 +461,8 @@ private:
     std::vector<std::uint32_t> entriesNear(double left, double right, double top, double bottom) const;
     std::unordered_map<std::uint64_t, LayerTile> layerTiles_;
     std::vector<QImage> spareTiles_;
-    // A batch blending more pixels than this is drawn on a worker (a few milliseconds' worth).
-    static constexpr std::size_t workerPixels = 1 << 20;
+    // A batch of more images than this is placed and blended on a worker.
+    static constexpr std::size_t workerDraws = 256;
     bool layerOnWorker_ = false;            // only in a paint or the filler: `render` draws all now
     std::uint64_t layerGeneration_ = 0;     // a step for every layout: a late drawing is dropped
     std::uint64_t layerDrawings_ = 0;       // the number of the last drawing sent to a worker
