@@ -655,7 +655,8 @@ void StoreFile::deliverInitial(const std::shared_ptr<StoreObservation>& observat
                 return;
             // A commit since the last initial read of the class may have changed what its values
             // were made of beyond the rows (the objects they link to): those are not taken.
-            InitialRead next{commits_.load()};
+            InitialRead next;
+            next.commits = commits_.load();
             auto last = initialReads_.find(observation->className);
             const InitialRead* earlier =
                 last != initialReads_.end() && last->second.commits == next.commits ? &last->second : nullptr;
