@@ -428,7 +428,7 @@ void EventLoadingFacade::attachCurrentTrip(const std::shared_ptr<Load>& load, Hi
     const auto& context = load->session.context;
     std::optional<fleet::Trip> live;
     if (context.isSameLocalDay(load->from, context.serverTime) && load->stored)
-        live = load->stored->trip;
+        live = load->stored->trip.toOptional();
     if (!live || live->state == TripState::parking)
         return loadDayDetails(load, std::move(record));
 

@@ -119,7 +119,7 @@ public:
     std::optional<std::string> lastAddress;
     SharedOptional<std::vector<Geofence>> lastGeofences;
     std::optional<IgnitionState> ignitionState;
-    std::optional<Trip> trip;
+    SharedOptional<Trip> trip;
 };
 
 template <>

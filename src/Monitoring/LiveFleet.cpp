@@ -71,8 +71,10 @@ bool sameGeofences(const SharedOptional<std::vector<Geofence>>& a, const SharedO
     });
 }
 
-bool sameTrip(const std::optional<Trip>& a, const std::optional<Trip>& b)
+bool sameTrip(const SharedOptional<Trip>& a, const SharedOptional<Trip>& b)
 {
+    if (a.sharesWith(b))
+        return true;
     if (a.has_value() != b.has_value())
         return false;
     if (!a)

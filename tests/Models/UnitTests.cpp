@@ -260,9 +260,9 @@ TEST(Unit, DataAndOutdatedPosition)
     EXPECT_FALSE(unit.hasData());
     EXPECT_FALSE(unit.isPositionOutdated(100000));
     unit.trip = Trip{};
-    unit.trip->timeFrom = 0;
+    unit.trip.edit().timeFrom = 0;
     EXPECT_FALSE(unit.hasData());
-    unit.trip->timeFrom = 5;
+    unit.trip.edit().timeFrom = 5;
     EXPECT_TRUE(unit.hasData());
 
     unit.position = Position{1000.0, 1, 2, 3, 0, 0, 0, {}};

@@ -40,7 +40,7 @@ TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
         // A parameter is equal to another of its name; its value still counts as a change.
         {"a parameter's value", [](Unit& u) { u.messageParams.edit()[0].value = "2"; }, {K::messageParams}, true},
         {"a command's parameters", [](Unit& u) { u.commands.edit()[0].params = "x"; }, {K::commands}, true},
-        {"the trip's end", [](Unit& u) { u.trip->timeTo = 99; }, {K::trip}, true},
+        {"the trip's end", [](Unit& u) { u.trip.edit().timeTo = 99; }, {K::trip}, true},
         {"ignition", [](Unit& u) { u.ignitionState = IgnitionState::on; }, {K::ignitionState}, true},
         {"address", [](Unit& u) { u.lastAddress = "Street 2"; }, {K::lastAddress}, true},
         {"icon",
@@ -72,9 +72,9 @@ TEST(CompareUnits, NamesTheKeysThatDifferAndSeesValuesOutsideThem)
     base.messageParams = std::vector<MessageParam>{{"pwr", "1", 1000}};
     base.commands = std::vector<Command>{{"stop", 1, "", "", ""}};
     base.trip = Trip{};
-    base.trip->unitId = 1;
-    base.trip->state = TripState::trip;
-    base.trip->timeFrom = 10;
+    base.trip.edit().unitId = 1;
+    base.trip.edit().state = TripState::trip;
+    base.trip.edit().timeFrom = 10;
     base.lastAddress = "Street 1";
     for (const auto& c : cases) {
         Unit edited = base;

@@ -222,7 +222,7 @@ TEST_F(UnitCardValues, TripStartTodayShowsTheTimeOtherDaysTheDateInTheServerZone
     // 22:13:20 UTC; three hours east of GMT the server's wall clock reads 01:13:20 on the
     // next day, so a trip that started at 21:00 UTC is yesterday there.
     Unit unit = movingUnit();
-    unit.trip->timeFrom = static_cast<std::int64_t>(now) - 4400; // 21:00:00 UTC
+    unit.trip.edit().timeFrom = static_cast<std::int64_t>(now) - 4400; // 21:00:00 UTC
     const UnitCardClock utc{now, 0, {}};
     ASSERT_TRUE(unitCard::isTripStartToday(unit, utc));
     EXPECT_EQ(joined(unitCard::startText(*unitCard::tripStartDate(unit, utc), true, false, "en")), "21:00");
@@ -230,7 +230,7 @@ TEST_F(UnitCardValues, TripStartTodayShowsTheTimeOtherDaysTheDateInTheServerZone
 
     const UnitCardClock east{now, 3 * 3600, {}};
     EXPECT_TRUE(unitCard::isTripStartToday(unit, east)) << "00:00 and 01:13 are the same day there";
-    unit.trip->timeFrom = static_cast<std::int64_t>(now) - 8000; // 20:00 UTC, 23:00 there
+    unit.trip.edit().timeFrom = static_cast<std::int64_t>(now) - 8000; // 20:00 UTC, 23:00 there
     EXPECT_FALSE(unitCard::isTripStartToday(unit, east));
     const UnitCardText date = unitCard::startText(*unitCard::tripStartDate(unit, east), false, false, "en");
     ASSERT_EQ(date.size(), 2u);
@@ -242,7 +242,7 @@ TEST_F(UnitCardValues, TripStartTodayShowsTheTimeOtherDaysTheDateInTheServerZone
     // The daylight-saving shift moves the wall clock another hour.
     const UnitCardClock summer{now, 3600, [](double) { return 3600.0; }};
     EXPECT_EQ(joined(unitCard::startText(*unitCard::tripStartDate(unit, summer), true, false, "en")), "22:00");
-    unit.trip->timeFrom = 0;
+    unit.trip.edit().timeFrom = 0;
     EXPECT_FALSE(unitCard::tripStartDate(unit, utc));
     EXPECT_FALSE(unitCard::tripDuration(unit, utc));
     EXPECT_EQ(unitCard::tripState(unit), TripState::trip) << "a start of 0 still names the state";
@@ -273,7 +273,7 @@ TEST_F(UnitCardValues, SpeedInTheUsersUnitsAndWhenItShows)
         Unit unit = movingUnit();
         unit.position->speed = c.speed;
         if (c.trip)
-            unit.trip->state = *c.trip;
+            unit.trip.edit().state = *c.trip;
         else
             unit.trip.reset();
         const auto text = unitCard::speedText(unit, unitCard::speed(unit, c.user), texts);
@@ -291,7 +291,7 @@ TEST_F(UnitCardValues, DistanceIsTheNumberOfTheFormattedDistance)
     };
     for (const auto& [format, distance] : cases) {
         Unit unit = movingUnit();
-        unit.trip->formatDistance = format;
+        unit.trip.edit().formatDistance = format;
         EXPECT_EQ(unitCard::tripDistance(unit, texts), distance) << format.value_or("(none)");
     }
 }
@@ -336,7 +336,7 @@ TEST_F(UnitCardTest, AParkingBadgeOnlyForAParkingYoungerThanAWeek)
     };
     for (const Case& c : cases) {
         Unit unit = movingUnit();
-        unit.trip->state = TripState::parking;
+        unit.trip.edit().state = TripState::parking;
         unit.position->time = now - c.messageAge;
         open(unit);
         EXPECT_EQ(view->last["parking"], c.parking) << c.messageAge;
@@ -382,7 +382,7 @@ TEST_F(UnitCardTest, ASnapshotRedrawsOnlyWhatChanged)
     EXPECT_EQ(snapshot(renamed), with({"name"}));
 
     Unit parked = renamed;
-    parked.trip->state = TripState::parking;
+    parked.trip.edit().state = TripState::parking;
     EXPECT_EQ(snapshot(parked), with({"speed", "start", "distance", "parking"}));
     EXPECT_EQ(view->last["parking"], "shown");
 

@@ -4,7 +4,7 @@ namespace fleet {
 
 namespace {
 
-bool sameTripState(const std::optional<Trip>& a, const std::optional<Trip>& b)
+bool sameTripState(const SharedOptional<Trip>& a, const SharedOptional<Trip>& b)
 {
     if (!a || !b)
         return !a && !b;

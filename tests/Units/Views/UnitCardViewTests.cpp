@@ -90,7 +90,7 @@ TEST(UnitCardView, TheCardFollowsItsSnapshotsAndTellsItsHeight)
     EXPECT_TRUE(card.agoLabel->isHidden());
 
     Unit parked = movingUnit();
-    parked.trip->state = TripState::parking;
+    parked.trip.edit().state = TripState::parking;
     module->update(parked);
     ASSERT_TRUE(test::waitFor([&] { return card.height() == UnitDetailsView::heightWithData; }));
     EXPECT_TRUE(card.speedRingView->isHidden());
