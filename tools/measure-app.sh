@@ -149,6 +149,13 @@ if ! logs | grep -q "map: $UNITS units shown"; then
   echo "measure-app: the map never showed $UNITS units (counted from the map tab instead)"
   logs | grep -q "tab shown: Map" || { logs | grep -v "Sending request" | tail -40; exit 1; }
 fi
+# A small fleet can be drawn before the loop above sees the tab that shows it: the window and
+# the shortcut of the map tab, which opening every tab needs, are found here then.
+[ -n "${window:-}" ] || window=$(xdotool search --onlyvisible --name "Nexolt Fleet" | head -1)
+if [ "$TABS" = 1 ] && [ -z "$mapTab" ]; then
+  if logs | grep "tab shown" | tail -1 | grep -q "tab shown: Map"; then mapTab=1; fi
+  [ -n "$mapTab" ] || { echo "measure-app: no map tab found"; exit 1; }
+fi
 signed=$(stamp "Login success")
 shown=$(stamp "map: $UNITS units shown")
 sleep "$SETTLE"
