@@ -343,9 +343,13 @@ TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
     view_->setViewModels(models);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    view_->repaint();
-    // The images a turn had no time for come in the turns after it.
-    ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000));
+    // A paint that ran past its share of the turn, as on a loaded machine, leaves the images
+    // it had no time for to the turns after it: the count is read once those have come.
+    auto paint = [&] {
+        view_->repaint();
+        return test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 30000);
+    };
+    ASSERT_TRUE(paint());
     const std::size_t built = view_->markerImageBuilds();
     EXPECT_EQ(built, view_->drawnMarkerCount());
 
@@ -354,18 +358,18 @@ TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
         model.rotationUnitIconAngle = std::nullopt;
     }
     view_->setViewModels(models);
-    view_->repaint();
+    ASSERT_TRUE(paint());
     EXPECT_EQ(view_->markerImageBuilds(), built);
 
     models[0].stateImage =
         models[0].stateImage == MarkerImage::moving() ? MarkerImage::stopped() : MarkerImage::moving();
     models[1].title = "Renamed";
     view_->setViewModels(models);
-    view_->repaint();
+    ASSERT_TRUE(paint());
     EXPECT_EQ(view_->markerImageBuilds(), built + 2);
 
     view_->updateUnitMarker(models[2], true);
-    view_->repaint();
+    ASSERT_TRUE(paint());
     EXPECT_EQ(view_->markerImageBuilds(), built + 3);
 }
 
