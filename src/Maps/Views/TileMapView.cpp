@@ -29,6 +29,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // The view's observers are our own signals, whose `emit` is a member here.
 #undef emit
@@ -530,6 +531,7 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
         if (kept.captionPending && captionsLeft_ > 0 && drawCaption()) {
             kept.images.caption = sprites_.unitCaption(*model.title, scale);
             kept.captionPending = false;
+            captionDrawn(modelIndex);
         }
         return kept.images;
     }
@@ -585,6 +587,12 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
     }
     return build(sprites_.hasUnitImages(model, scale),
                  [&] { return sprites_.unitImages(model, titlesVisible_, scale, drawCaption()); });
+}
+
+void TileMapView::captionDrawn(std::size_t modelIndex)
+{
+    if (modelIndex < entryOfModel_.size() && entryOfModel_[modelIndex] != noEntry)
+        ++layerEntries_[entryOfModel_[modelIndex]].stamp;
 }
 
 void TileMapView::startBoundedTurn()
@@ -1118,6 +1126,8 @@ bool TileMapView::moveLayerEntries(qreal scale)
         return true;
     const int side = layerTileSide;
     std::unordered_set<std::uint64_t> left;
+    std::vector<std::uint32_t> movedEntries;
+    movedEntries.reserve(movedModels_.size());
     auto leave = [&](const LayerEntry& entry) {
         const double x = entry.at.x * scale, y = entry.at.y * scale, r = entry.reach * scale;
         const auto [tx0, tx1] = tileSpan(std::int64_t(std::floor(x - r)), std::int64_t(std::ceil(x + r)) + 1, side);
@@ -1139,15 +1149,16 @@ bool TileMapView::moveLayerEntries(qreal scale)
         leave(entry);
         entry.at = at;
         entry.reach = unitReach(model);
+        ++entry.stamp;
         leave(entry);
+        movedEntries.push_back(entryOfModel_[model]);
     }
     movedModels_.clear();
     // The tiles show what they showed until they are drawn again.
     for (std::uint64_t key : left)
         if (auto tile = layerTiles_.find(key); tile != layerTiles_.end())
             markLayerTileStale(tile->second);
-    indexHits();
-    indexEntries();
+    reindexMoved(movedEntries);
     return true;
 }
 
@@ -1164,6 +1175,47 @@ void TileMapView::indexHits()
         hitCells_.push_back({tileKey(cx, cy), static_cast<std::uint32_t>(i)});
     }
     std::sort(hitCells_.begin(), hitCells_.end());
+}
+
+namespace {
+
+using CellIndex = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// The index with the pairs of the moved entries replaced by `fresh`, sorted as a new index
+// would be: a poll moves a few hundred of ten thousand units, and sorting again cost more.
+void replaceCells(CellIndex& index, const std::vector<char>& isMoved, CellIndex fresh)
+{
+    std::sort(fresh.begin(), fresh.end());
+    CellIndex kept;
+    kept.reserve(index.size());
+    for (const auto& cell : index)
+        if (!isMoved[cell.second])
+            kept.push_back(cell);
+    index.clear();
+    std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(index));
+}
+
+} // namespace
+
+void TileMapView::reindexMoved(const std::vector<std::uint32_t>& entries)
+{
+    std::vector<char> isMoved(layerEntries_.size(), 0);
+    CellIndex hits, cells;
+    for (std::uint32_t i : entries) {
+        if (isMoved[i])
+            continue;
+        isMoved[i] = 1;
+        const LayerEntry& entry = layerEntries_[i];
+        entryReach_ = std::max(entryReach_, entry.reach);
+        hits.push_back({tileKey(static_cast<std::int32_t>(std::floor(entry.at.x / hitCellSide)),
+                                static_cast<std::int32_t>(std::floor(entry.at.y / hitCellSide))),
+                        i});
+        cells.push_back({orderedCellKey(layerCellOf(entry.at.x * layerScale_, layerTileSide),
+                                        layerCellOf(entry.at.y * layerScale_, layerTileSide)),
+                         i});
+    }
+    replaceCells(hitCells_, isMoved, std::move(hits));
+    replaceCells(entryCells_, isMoved, std::move(cells));
 }
 
 // Parts of a unit entry: 0 the caption, 1 the selection disc, 2 the arrow, 3 the body; of any
@@ -1195,21 +1247,36 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
     return nullptr;
 }
 
-struct TileMapView::LayerDrawing {
-    // One image of the batch, in drawing order, with what placing it needs.
+struct TileMapView::MarkerDraws {
+    // One image of a marker with what placing it needs.
     struct Draw {
         Point at;     // the entry's place in the frame, logical pixels
         double reach; // the entry's reach when the batch was made
         QPointF anchor;
-        QImage image; // a copy: its pixels stay while the drawing reads them
+        QImage image; // a copy: its pixels stay while a drawing reads them
         std::uint32_t entry;
         bool marks; // a cluster's image or a unit's arrow or body: the entry shows where it covers a tile
+        bool late;  // a unit's arrow, body or selection: over every caption
     };
+    // A marker's images among `draws`, which may be taken again while the stamp is the
+    // entry's and they are `kept` (not while its shared images are still to be drawn); those
+    // `captionless` leave their tiles for the turns that draw the missing captions.
+    struct Found {
+        std::uint32_t entry, stamp, first, count;
+        bool kept, captionless;
+    };
+    std::vector<Draw> draws;  // by marker, in the order of `found`
+    std::vector<Found> found; // by entry
+};
+
+struct TileMapView::LayerDrawing {
     std::uint64_t generation = 0, number = 0;
     qreal scale = 1;
     std::size_t threads = 1;
     std::vector<std::uint64_t> keys;
-    std::vector<Draw> draws;
+    // The markers' images in drawing order: pins and clusters, then every caption, then the
+    // units over them, so that a caption never hides another unit's marker.
+    std::shared_ptr<const MarkerDraws> markers;
     // What `plan` finds: by tile, the placements that reach into it in drawing order; the
     // entries that show; those whose images reach farther than their entry was found by.
     std::vector<Placement> placements;
@@ -1234,37 +1301,40 @@ struct TileMapView::LayerDrawing {
             slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)] = int(i);
         }
         lists.assign(keys.size(), {});
-        for (const Draw& draw : draws) {
-            const QPoint pixel(int(std::lround((draw.at.x - draw.anchor.x()) * scale)),
-                               int(std::lround((draw.at.y - draw.anchor.y()) * scale)));
-            const int w = draw.image.width(), h = draw.image.height();
-            // Every marker image is drawn on a premultiplied canvas; any other is left out.
-            if (w == 0 || h == 0 || draw.image.format() != QImage::Format_ARGB32_Premultiplied)
-                continue;
-            // Every image must lie within the reach its entry was found by.
-            const double reach =
-                std::max({std::abs(pixel.x() / scale - draw.at.x), std::abs((pixel.x() + w) / scale - draw.at.x),
-                          std::abs(pixel.y() / scale - draw.at.y), std::abs((pixel.y() + h) / scale - draw.at.y)});
-            if (reach > draw.reach)
-                grown.emplace_back(draw.entry, reach + 1);
-            const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
-            const auto [ty0, ty1] = tileSpan(pixel.y(), std::int64_t(pixel.y()) + h, side);
-            bool covered = false;
-            for (int ty = std::max(ty0, by0); ty <= std::min(ty1, by1); ++ty)
-                for (int tx = std::max(tx0, bx0); tx <= std::min(tx1, bx1); ++tx) {
-                    const int slot = slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)];
-                    if (slot < 0)
-                        continue;
-                    if (!covered) {
-                        placements.push_back({draw.image.constBits(), draw.image.bytesPerLine(), w, h, pixel});
-                        blended += std::size_t(w) * std::size_t(h);
+        for (const bool late : {false, true})
+            for (const MarkerDraws::Draw& draw : markers->draws) {
+                if (draw.late != late)
+                    continue;
+                const QPoint pixel(int(std::lround((draw.at.x - draw.anchor.x()) * scale)),
+                                   int(std::lround((draw.at.y - draw.anchor.y()) * scale)));
+                const int w = draw.image.width(), h = draw.image.height();
+                // Every marker image is drawn on a premultiplied canvas; any other is left out.
+                if (w == 0 || h == 0 || draw.image.format() != QImage::Format_ARGB32_Premultiplied)
+                    continue;
+                // Every image must lie within the reach its entry was found by.
+                const double reach =
+                    std::max({std::abs(pixel.x() / scale - draw.at.x), std::abs((pixel.x() + w) / scale - draw.at.x),
+                              std::abs(pixel.y() / scale - draw.at.y), std::abs((pixel.y() + h) / scale - draw.at.y)});
+                if (reach > draw.reach)
+                    grown.emplace_back(draw.entry, reach + 1);
+                const auto [tx0, tx1] = tileSpan(pixel.x(), std::int64_t(pixel.x()) + w, side);
+                const auto [ty0, ty1] = tileSpan(pixel.y(), std::int64_t(pixel.y()) + h, side);
+                bool covered = false;
+                for (int ty = std::max(ty0, by0); ty <= std::min(ty1, by1); ++ty)
+                    for (int tx = std::max(tx0, bx0); tx <= std::min(tx1, bx1); ++tx) {
+                        const int slot = slotOf[std::size_t(ty - by0) * columns + std::size_t(tx - bx0)];
+                        if (slot < 0)
+                            continue;
+                        if (!covered) {
+                            placements.push_back({draw.image.constBits(), draw.image.bytesPerLine(), w, h, pixel});
+                            blended += std::size_t(w) * std::size_t(h);
+                        }
+                        covered = true;
+                        lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
                     }
-                    covered = true;
-                    lists[std::size_t(slot)].push_back(static_cast<std::uint32_t>(placements.size() - 1));
-                }
-            if (covered && draw.marks)
-                shown.push_back(draw.entry);
-        }
+                if (covered && draw.marks)
+                    shown.push_back(draw.entry);
+            }
         canvases.resize(keys.size());
     }
 
@@ -1331,44 +1401,95 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         return x + r >= left && x - r < right && y + r >= top && y - r < bottom;
     };
     // The GUI thread finds each marker's images (drawing those not drawn yet); where they go
-    // on the tiles and the blending are the drawing's, here or on a worker.
+    // on the tiles and the blending are the drawing's, here or on a worker. A marker that
+    // neither moved nor changed since one of the batch's tiles was drawn keeps the images found
+    // then: a poll that moves a few units over every tile in view looks up only theirs.
     auto drawing = std::make_shared<LayerDrawing>();
     drawing->keys = keys;
     drawing->scale = scale;
     drawing->threads = std::size_t(paintThreads_);
-    auto add = [&](const MarkerSprite* sprite, const LayerEntry& entry, std::uint32_t index, bool marks) {
-        if (sprite)
-            drawing->draws.push_back({entry.at, entry.reach, sprite->anchor, sprite->image, index, marks});
+    auto markers = std::make_shared<MarkerDraws>();
+    struct Earlier {
+        const MarkerDraws* draws;
+        std::size_t next; // the first of its markers not passed yet
     };
-    // Pins and clusters, then every caption, then the units over them: a caption never hides
-    // another unit's marker.
-    const std::vector<std::uint32_t> near = entriesNear(left, right, top, bottom);
-    drawing->draws.reserve(near.size() * 3);
-    for (std::uint32_t i : near)
-        if (const LayerEntry& entry = layerEntries_[i]; entry.kind != EntryKind::unit && nearBatch(entry))
-            add(entrySprite(entry, scale, 0), entry, i, entry.kind == EntryKind::cluster);
-    bool captionless = false;
-    for (std::uint32_t i : near)
-        if (const LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry)) {
-            if (const MarkerSprite* sprite = entrySprite(entry, scale, 0))
-                add(sprite, entry, i, false);
-            else
-                captionless = captionless || markerSprites_[entry.index].captionPending ||
-                              markerSprites_[entry.index].imagesPending;
+    std::vector<Earlier> earlier;
+    for (std::uint64_t key : keys)
+        if (auto tile = layerTiles_.find(key); tile != layerTiles_.end() && tile->second.markerDraws &&
+                                               std::none_of(earlier.begin(), earlier.end(), [&](const Earlier& e) {
+                                                   return e.draws == tile->second.markerDraws.get();
+                                               }))
+            earlier.push_back({tile->second.markerDraws.get(), 0});
+    // The batch's markers in the order of their entries, which each earlier batch's are in too.
+    bool missing = false; // the marker's caption or images, which later turns draw
+    auto takeKept = [&](std::uint32_t index, const LayerEntry& entry) {
+        for (Earlier& e : earlier) {
+            const std::vector<MarkerDraws::Found>& found = e.draws->found;
+            while (e.next < found.size() && found[e.next].entry < index)
+                ++e.next;
+            if (e.next < found.size() && found[e.next].entry == index) {
+                const MarkerDraws::Found& f = found[e.next];
+                if (f.kept && f.stamp == entry.stamp) {
+                    markers->draws.insert(markers->draws.end(), e.draws->draws.begin() + f.first,
+                                          e.draws->draws.begin() + f.first + f.count);
+                    missing = f.captionless;
+                    return true;
+                }
+            }
         }
+        return false;
+    };
+    auto add = [&](const MarkerSprite* sprite, const LayerEntry& entry, std::uint32_t index, bool marks, bool late) {
+        if (sprite)
+            markers->draws.push_back({entry.at, entry.reach, sprite->anchor, sprite->image, index, marks, late});
+    };
+    const std::vector<std::uint32_t> near = entriesNear(left, right, top, bottom);
+    markers->draws.reserve(near.size() * 3);
+    markers->found.reserve(near.size());
+    bool captionless = false;
+    for (std::uint32_t i : near) {
+        const LayerEntry& entry = layerEntries_[i];
+        if (!nearBatch(entry))
+            continue;
+        const auto first = static_cast<std::uint32_t>(markers->draws.size());
+        // Taken before the images are found: a caption drawn meanwhile changes it.
+        const std::uint32_t stamp = entry.stamp;
+        bool kept = true;
+        missing = false;
+        if (takeKept(i, entry)) {
+            // As found for an earlier batch.
+        } else if (entry.kind != EntryKind::unit) {
+            add(entrySprite(entry, scale, 0), entry, i, entry.kind == EntryKind::cluster, false);
+        } else {
+            if (const MarkerSprite* caption = entrySprite(entry, scale, 0)) {
+                add(caption, entry, i, false, false);
+            } else {
+                const Sprite& unit = markerSprites_[entry.index];
+                missing = unit.captionPending || unit.imagesPending;
+                kept = !unit.imagesPending;
+            }
+            // A unit whose images wait for a later turn has none of its other parts either.
+            if (kept)
+                for (int part = 1; part <= 3; ++part)
+                    add(entrySprite(entry, scale, part), entry, i, true, true);
+        }
+        captionless = captionless || missing;
+        markers->found.push_back(
+            {i, stamp, first, static_cast<std::uint32_t>(markers->draws.size()) - first, kept, missing});
+    }
     for (std::uint64_t key : keys)
         if (captionless)
             captionlessTiles_.insert(key);
         else
             captionlessTiles_.erase(key);
-    for (std::uint32_t i : near)
-        if (const LayerEntry& entry = layerEntries_[i]; entry.kind == EntryKind::unit && nearBatch(entry))
-            for (int part = 1; part <= 3; ++part)
-                add(entrySprite(entry, scale, part), entry, i, true);
-    for (std::uint64_t key : keys)
-        layerTiles_[key].usedAt = layerFrame_;
+    drawing->markers = markers;
+    for (std::uint64_t key : keys) {
+        LayerTile& tile = layerTiles_[key];
+        tile.usedAt = layerFrame_;
+        tile.markerDraws = markers;
+    }
 
-    if (layerOnWorker_ && drawing->draws.size() >= workerDraws) {
+    if (layerOnWorker_ && markers->draws.size() >= workerDraws) {
         // The GUI thread goes on with its turn: the tiles come back to it when drawn and show
         // from then on, unless a newer layout or drawing of theirs came meanwhile.
         drawing->generation = layerGeneration_;
@@ -1464,6 +1585,7 @@ void TileMapView::applyGrownReach(const LayerDrawing& drawing)
 {
     for (const auto& [entry, reach] : drawing.grown) {
         layerEntries_[entry].reach = std::max(layerEntries_[entry].reach, reach);
+        ++layerEntries_[entry].stamp; // the images found for it are placed by the reach they had
         entryReach_ = std::max(entryReach_, layerEntries_[entry].reach);
     }
     for (auto& [key, tile] : layerTiles_)
@@ -1659,6 +1781,7 @@ bool TileMapView::completeCaptions(qreal scale)
             return false;
         sprite.images.caption = sprites_.unitCaption(*title, scale);
         sprite.captionPending = false;
+        captionDrawn(entry.index);
     }
     std::vector<std::uint64_t> keys(captionlessTiles_.begin(), captionlessTiles_.end());
     std::sort(keys.begin(), keys.end());

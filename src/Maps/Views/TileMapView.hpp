@@ -216,6 +216,7 @@ private:
         EntryKind kind;
         bool drawn;          // on a tile drawn since the layout
         std::int64_t unitId; // a unit's, which stays when the models change before a new layout
+        std::uint32_t stamp = 0; // a step for every move or change of its images since the layout
     };
     struct Placement {
         const uchar* bits; // the image's pixels, premultiplied
@@ -223,8 +224,12 @@ private:
         int width, height;
         QPoint pixel; // device pixels of the layer's frame
     };
+    // The images a batch of tiles found for the markers near it, which the tiles drawn from
+    // them keep: a later batch takes a marker's images from there while its stamp is the same.
+    struct MarkerDraws;
     struct LayerTile {
         QImage image; // null: no marker reaches into the tile
+        std::shared_ptr<const MarkerDraws> markerDraws; // what it was last drawn from
         std::uint64_t usedAt = 0;
         bool ready = false;         // drawn once for this layout: `image` shows what it holds
         bool stale = false;         // markers moved on it since `image` was drawn
@@ -326,6 +331,8 @@ private:
                      bool cancelled);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
     const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
+    // A unit's caption came: the images found for its marker before lack it.
+    void captionDrawn(std::size_t modelIndex);
     // Whether a caption not drawn before may be drawn in this turn, counting it.
     bool mayDrawCaption();
     // Draws the captions still missing from the layer's tiles within this turn's share, and
@@ -453,6 +460,8 @@ private:
     static constexpr double hitCellSide = 64;                       // logical pixels
     std::vector<std::pair<std::uint64_t, std::uint32_t>> hitCells_; // cell, entry; sorted
     void indexHits();
+    // Puts the given entries, moved since the indexes were made, where they stand now.
+    void reindexMoved(const std::vector<std::uint32_t>& entries);
     // The layer's entries by the layer tile they stand on, and the farthest reach among them:
     // a batch of tiles looks only at the entries that can reach into it, in drawing order.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> entryCells_; // cell, entry; sorted
