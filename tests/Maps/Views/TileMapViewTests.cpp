@@ -559,7 +559,8 @@ TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayou
     view_->resize(1280, 800);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-    view_->setViewModels(fleetAround({52.52, 13.40}, 3'000, 0.25, 9));
+    auto fleet = fleetAround({52.52, 13.40}, 3'000, 0.25, 9);
+    view_->setViewModels(fleet);
     QElapsedTimer turn;
     turn.start();
     view_->repaint();
@@ -567,6 +568,19 @@ TEST_F(TileMapViewTest, AFleetInViewDrawsAFewCaptionsATurnAndThenWhatAFreshLayou
     EXPECT_LT(view_->drawnMarkerCount(), 3'000u)
         << "every image of the fleet drawn in one turn of " << firstTurn << " ms";
     EXPECT_GT(view_->captionlessTileCount(), 0u);
+    // Polls move units (one in three turning) while captions are still missing: the tiles
+    // drawn again keep the other markers' images, and every caption still comes.
+    for (int poll = 0; poll < 3; ++poll) {
+        for (std::size_t i = std::size_t(poll); i < fleet.size(); i += 10) {
+            fleet[i].latitude = *fleet[i].latitude + 0.002;
+            if (i % 3 == 0 && fleet[i].rotationStateIconAngle)
+                fleet[i].rotationStateIconAngle = fleet[i].rotationDirectionIconAngle =
+                    *fleet[i].rotationStateIconAngle + 1;
+            view_->updateUnitMarker(fleet[i], false);
+        }
+        view_->repaint();
+        QTest::qWait(20);
+    }
     ASSERT_TRUE(test::waitFor([&] { return view_->captionlessTileCount() == 0; }, 60000));
     const QImage shown = view_->grab().toImage();
     view_->setTitlesVisible(true); // lays the markers out again, their captions kept
