@@ -200,6 +200,8 @@ int main(int argc, char** argv)
                 index = int(i);
         // The tab's first showing: from the click to every marker drawn with its caption.
         app.measuring = true;
+        QElapsedTimer showing;
+        showing.start();
         tabs->tabSelected(index);
         auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(tabs->selectedViewController());
         auto* map = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
@@ -228,9 +230,10 @@ int main(int argc, char** argv)
             },
             10000);
         app.measuring = false;
+        const double shown = double(showing.elapsed()) / 1000;
         std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
-        std::printf("map tab's first showing, %zu markers drawn, %zu main-queue turns, %zu over 16 ms:\n",
-                    map->mapView() ? map->mapView()->drawnMarkerCount() : 0, app.turns, app.overBudget);
+        std::printf("map tab's first showing, %zu markers drawn in %.2f s, %zu main-queue turns, %zu over 16 ms:\n",
+                    map->mapView() ? map->mapView()->drawnMarkerCount() : 0, shown, app.turns, app.overBudget);
         app.print();
         app.restart();
         dismissAlert();
