@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory_resource>
 #include <random>
 #include <unordered_map>
 
@@ -101,7 +102,8 @@ double threadSeconds()
 // The least any grouping on the algorithm's own cells does, for a fair ratio: each item's cell
 // of the zoom's search square, from the degrees the items hold (no projection), found in a hash
 // map of cells, and the member list of every cell. Its buffers are kept from one pass to the
-// next, as the algorithm keeps its own.
+// next, as the algorithm keeps its own; so are the map's nodes, in a pool of their own, so that
+// a pass frees nothing the algorithm's pass does not.
 class CellGrid {
 public:
     std::size_t pass(const std::vector<ClusterItem>& items, float zoom)
@@ -130,7 +132,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::uint64_t, std::uint32_t> cellOf_;
+    std::pmr::unsynchronized_pool_resource nodes_;
+    std::pmr::unordered_map<std::uint64_t, std::uint32_t> cellOf_{&nodes_};
     std::vector<std::uint32_t> counts_, itemCell_, start_, members_;
 };
 
