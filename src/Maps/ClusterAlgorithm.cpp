@@ -80,9 +80,11 @@ bool orderKey(const Coordinate& place, double perDegree, std::uint64_t& key)
 
 // Sorts the keys with their values by key, least significant digit first, 11 bits a pass, so
 // that equal keys keep their order; a pass whose digit is the same for every key is skipped.
-// The scratch vectors take the size of the keys, and may end up holding the input's buffers.
+// The scratch vectors take the size of the keys, and may end up holding the input's buffers;
+// the counts are the caller's too, so that a sort allocates nothing once they have grown.
 void sortByKey(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& values,
-               std::vector<std::uint64_t>& scratchKeys, std::vector<std::uint32_t>& scratchValues)
+               std::vector<std::uint64_t>& scratchKeys, std::vector<std::uint32_t>& scratchValues,
+               std::vector<std::uint32_t>& counts)
 {
     const std::size_t n = keys.size();
     if (n < 2)
@@ -91,7 +93,7 @@ void sortByKey(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& val
     scratchValues.resize(n);
     constexpr int digitBits = 11, passes = 6;
     constexpr std::size_t buckets = std::size_t(1) << digitBits;
-    std::vector<std::uint32_t> counts(buckets * passes, 0);
+    counts.assign(buckets * passes, 0);
     for (std::size_t i = 0; i < n; ++i)
         for (int pass = 0; pass < passes; ++pass)
             ++counts[pass * buckets + ((keys[i] >> (pass * digitBits)) & (buckets - 1))];
@@ -277,7 +279,7 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
             return; // far outside the world: the cells of the zoom's own grid serve
         cellItems_[i] = static_cast<std::uint32_t>(i);
     }
-    sortByKey(orderKeys_, cellItems_, orderScratchKeys_, orderScratchItems_);
+    sortByKey(orderKeys_, cellItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
     cellSlot_.resize(n);
     cellPoints_.resize(n);
     orderCx_.resize(n);
@@ -305,17 +307,28 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     const bool kept = keptOrder_;
     keptOrder_ = previousKnown_ = false;
     const std::size_t n = items_.size();
-    if (n != previousItems_.size())
+    if (n == 0 || n != previousItems_.size())
         return;
+    // The lists are larger than the processor's caches: the one pass that compares them also
+    // takes the bounds of the places, which the block of cells needs next. Each item is
+    // written to the moved list and counted only when it moved, with no branch to mispredict.
     bool sameIds = true;
-    movedItems_.clear();
+    movedItems_.resize(n);
+    std::size_t moved = 0;
+    Coordinate low = items_.front().position, high = low;
     for (std::size_t i = 0; i < n; ++i) {
-        const ClusterItem& now = items_[i];
-        const ClusterItem& was = previousItems_[i];
-        sameIds &= now.unitId == was.unitId;
-        if (now.position.latitude != was.position.latitude || now.position.longitude != was.position.longitude)
-            movedItems_.push_back(static_cast<std::uint32_t>(i));
+        const Coordinate& now = items_[i].position;
+        const Coordinate& was = previousItems_[i].position;
+        sameIds &= items_[i].unitId == previousItems_[i].unitId;
+        low = {std::min(low.latitude, now.latitude), std::min(low.longitude, now.longitude)};
+        high = {std::max(high.latitude, now.latitude), std::max(high.longitude, now.longitude)};
+        movedItems_[moved] = static_cast<std::uint32_t>(i);
+        moved += static_cast<std::size_t>((now.latitude != was.latitude) | (now.longitude != was.longitude));
     }
+    movedItems_.resize(moved);
+    boundsKnown_ = true;
+    minPlace_ = low;
+    maxPlace_ = high;
     if (sameIds) {
         idsChecked_ = previousIdsChecked_;
         hasDuplicateIds_ = previousHasDuplicateIds_;
@@ -352,7 +365,7 @@ bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
     for (const std::uint32_t item : movedItems_)
         isMoved_[cellSlot_[item]] = 1;
     // Given in item order, so that equal keys stay in item order.
-    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_);
+    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
     orderScratchKeys_.resize(n);
     orderScratchItems_.resize(n);
     orderScratchPoints_.resize(n);
@@ -712,24 +725,38 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         clusterCentres_.push_back(i);
     }
 
-    // Clusters first, in the order they were started, then the singles in item order.
+    // Clusters first, in the order they were started, then the singles in item order. The
+    // members are counted in slot order, where neighbours mostly share a cluster: four sets of
+    // counts taken in turn keep an increment from waiting for the one before it. The count
+    // after a set's clusters is of the singles, onto which `none` is clamped.
     const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
-    clusterFill_.assign(clusters, 0);
-    for (std::uint32_t k = 0; k < n; ++k) // in slot order: the counts need no item order
-        if (const std::uint32_t c = clusterOf[k]; c != none)
-            ++clusterFill_[c];
-    results_.entries_.reserve(n);
+    const std::uint32_t stride = clusters + 1;
+    clusterFill_.assign(4 * std::size_t(stride), 0);
+    std::uint32_t* fill = clusterFill_.data();
+    std::uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        ++fill[std::min(clusterOf[k], clusters)];
+        ++fill[stride + std::min(clusterOf[k + 1], clusters)];
+        ++fill[2 * stride + std::min(clusterOf[k + 2], clusters)];
+        ++fill[3 * stride + std::min(clusterOf[k + 3], clusters)];
+    }
+    for (; k < n; ++k)
+        ++fill[std::min(clusterOf[k], clusters)];
+    for (std::uint32_t c = 0; c <= clusters; ++c)
+        fill[c] += fill[stride + c] + fill[2 * stride + c] + fill[3 * stride + c];
+    results_.entries_.resize(clusters + fill[clusters]);
     results_.members_.resize(n);
+    ClusterResults::Entry* entries = results_.entries_.data();
     std::uint32_t written = 0;
     for (std::uint32_t c = 0; c < clusters; ++c) {
         const ClusterItem& centre = items_[clusterCentres_[c]];
-        results_.entries_.push_back({centre.unitId, centre.position, true, written, clusterFill_[c]});
-        const std::uint32_t count = clusterFill_[c];
-        clusterFill_[c] = written;
+        const std::uint32_t count = fill[c];
+        entries[c] = {centre.unitId, centre.position, true, written, count};
+        fill[c] = written;
         written += count;
     }
     std::uint32_t* members = results_.members_.data();
-    std::uint32_t* fill = clusterFill_.data();
+    ClusterResults::Entry* single = entries + clusters;
     constexpr std::uint32_t ahead = 16; // each item's cluster is read in no order: ask early
     for (std::uint32_t i = 0; i < n; ++i) {
         if (i + ahead < n)
@@ -737,7 +764,7 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         if (const std::uint32_t c = clusterOf[slotOf[i]]; c != none) {
             members[fill[c]++] = i;
         } else {
-            results_.entries_.push_back({items_[i].unitId, items_[i].position, false, written, 1});
+            *single++ = {items_[i].unitId, items_[i].position, false, written, 1};
             members[written++] = i;
         }
     }

@@ -181,6 +181,7 @@ private:
     std::vector<std::uint64_t> orderKeys_;
     std::vector<std::uint64_t> orderScratchKeys_;
     std::vector<std::uint32_t> orderScratchItems_;
+    std::vector<std::uint32_t> sortCounts_;
     std::vector<std::int32_t> orderCx_, orderCy_; // the finest cells, by slot
     struct CellRun {
         std::uint32_t begin;
