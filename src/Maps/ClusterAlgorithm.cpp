@@ -136,8 +136,8 @@ std::uint32_t scanRun(const Point* points, std::uint32_t begin, std::uint32_t en
     for (std::uint32_t k = begin; k < end; ++k) {
         const __m128d p = _mm_loadu_pd(places + 2 * std::size_t(k));
         found[count] = k;
-        count += static_cast<std::uint32_t>(
-            _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(low, p), _mm_cmple_pd(p, high))) == 3);
+        count +=
+            static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(low, p), _mm_cmple_pd(p, high))) == 3);
     }
 #else
     for (std::uint32_t k = begin; k < end; ++k) {
@@ -163,9 +163,14 @@ double NonHierarchicalDistanceBasedAlgorithm::span(float zoom)
     return std::ldexp(static_cast<double>(maxDistance), -discreteZoom) / 256;
 }
 
-// What an addition of items makes stale, told once for all of them.
+// What an addition of items makes stale, told once for all of them. Items given before a
+// clearing beyond those given since are dropped here.
 void NonHierarchicalDistanceBasedAlgorithm::settleItems()
 {
+    if (items_.size() > given_) {
+        items_.resize(given_);
+        itemsAdded_ = true;
+    }
     if (!itemsAdded_)
         return;
     itemsAdded_ = false;
@@ -174,7 +179,6 @@ void NonHierarchicalDistanceBasedAlgorithm::settleItems()
     orderAside_ = false;
     idsChecked_ = false;
     orderWanted_ = false;
-    boundsKnown_ = false;
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::clearItems()
@@ -184,23 +188,37 @@ void NonHierarchicalDistanceBasedAlgorithm::clearItems()
     previousKnown_ = !items_.empty();
     keptOrder_ = previousKnown_ && orderValid_ && orderUsable_;
     if (previousKnown_) {
-        previousItems_.swap(items_);
         previousIdsChecked_ = idsChecked_;
         previousHasDuplicateIds_ = hasDuplicateIds_;
         previousResultsValid_ = resultsValid_;
         previousResultsZoom_ = resultsZoom_;
     }
-    items_.clear();
-    boundsKnown_ = false;
+    // The items stay, for the next ones to be written over them.
+    previousCount_ = items_.size();
+    given_ = 0;
+    if (movedNotes_.size() < items_.size())
+        movedNotes_.resize(items_.size());
+    movedCount_ = 0;
+    sameIds_ = true;
+    minPlace_ = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    maxPlace_ = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     idsChecked_ = false;
     resultsValid_ = false;
     orderValid_ = false;
     orderWanted_ = false;
 }
 
+// Out of line, so that the addition of an item in the place of one given before stays short
+// enough to inline.
+void NonHierarchicalDistanceBasedAlgorithm::appendItem(const ClusterItem& item)
+{
+    items_.push_back(item);
+    ++given_;
+}
+
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
-    items_.reserve(items_.size() + models.size());
+    items_.reserve(given_ + models.size());
     for (const MarkerViewModel& model : models)
         if (model.hasCoordinate())
             addItem({{*model.latitude, *model.longitude}, model.id});
@@ -237,16 +255,6 @@ bool NonHierarchicalDistanceBasedAlgorithm::hasDuplicateIds()
 // the places); returns the rows of the block, or 0 when the block would be too large.
 std::int64_t NonHierarchicalDistanceBasedAlgorithm::setCells(double cellsPerDegree)
 {
-    if (!boundsKnown_) {
-        boundsKnown_ = true;
-        minPlace_ = maxPlace_ = items_.front().position;
-        for (const ClusterItem& item : items_) {
-            minPlace_ = {std::min(minPlace_.latitude, item.position.latitude),
-                         std::min(minPlace_.longitude, item.position.longitude)};
-            maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude),
-                         std::max(maxPlace_.longitude, item.position.longitude)};
-        }
-    }
     cellsPerDegree_ = cellsPerDegree;
     minCx_ = cellIndex(minPlace_.longitude, cellsPerDegree_);
     maxCx_ = cellIndex(maxPlace_.longitude, cellsPerDegree_);
@@ -307,37 +315,19 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     const bool kept = keptOrder_;
     keptOrder_ = previousKnown_ = false;
     const std::size_t n = items_.size();
-    if (n == 0 || n != previousItems_.size())
+    if (n == 0 || n != previousCount_)
         return;
-    // The lists are larger than the processor's caches: the one pass that compares them also
-    // takes the bounds of the places, which the block of cells needs next. Each item is
-    // written to the moved list and counted only when it moved, with no branch to mispredict.
-    bool sameIds = true;
-    movedItems_.resize(n);
-    std::size_t moved = 0;
-    Coordinate low = items_.front().position, high = low;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Coordinate& now = items_[i].position;
-        const Coordinate& was = previousItems_[i].position;
-        sameIds &= items_[i].unitId == previousItems_[i].unitId;
-        low = {std::min(low.latitude, now.latitude), std::min(low.longitude, now.longitude)};
-        high = {std::max(high.latitude, now.latitude), std::max(high.longitude, now.longitude)};
-        movedItems_[moved] = static_cast<std::uint32_t>(i);
-        moved += static_cast<std::size_t>((now.latitude != was.latitude) | (now.longitude != was.longitude));
-    }
-    movedItems_.resize(moved);
-    boundsKnown_ = true;
-    minPlace_ = low;
-    maxPlace_ = high;
+    const bool sameIds = sameIds_;
     if (sameIds) {
         idsChecked_ = previousIdsChecked_;
         hasDuplicateIds_ = previousHasDuplicateIds_;
     }
+    const std::size_t moved = movedCount_;
     if (!kept) {
-        orderWanted_ = movedItems_.size() <= n / 4;
+        orderWanted_ = moved <= n / 4;
         return;
     }
-    if (movedItems_.empty()) {
+    if (moved == 0) {
         orderValid_ = orderUsable_ = true;
         if (sameIds) {
             resultsValid_ = previousResultsValid_;
@@ -346,7 +336,10 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
         return;
     }
     // Past a quarter of the items moved, sorting them all costs no more.
-    if (movedItems_.size() <= n / 4 && mergeMoved(orderCellsPerDegree()))
+    if (moved > n / 4)
+        return;
+    movedItems_.assign(movedNotes_.begin(), movedNotes_.begin() + static_cast<std::ptrdiff_t>(moved));
+    if (mergeMoved(orderCellsPerDegree()))
         orderValid_ = orderUsable_ = true;
 }
 
@@ -621,7 +614,7 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
     if (resultsValid_ && resultsZoom_ == discreteZoom)
         return results_;
     results_.entries_.clear();
-    results_.items_ = &items_;
+    results_.items_ = items_.data();
     resultsValid_ = true;
     resultsZoom_ = discreteZoom;
     if (items_.empty()) {

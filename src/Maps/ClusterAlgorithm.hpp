@@ -2,9 +2,11 @@
 
 #include "Maps/MapTypes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -40,7 +42,7 @@ public:
         public:
             using value_type = ClusterItem;
             using difference_type = std::ptrdiff_t;
-            const ClusterItem& operator*() const { return (*items_)[*at_]; }
+            const ClusterItem& operator*() const { return items_[*at_]; }
             Iterator& operator++()
             {
                 ++at_;
@@ -56,8 +58,8 @@ public:
 
         private:
             friend class Members;
-            Iterator(const std::vector<ClusterItem>* items, const std::uint32_t* at) : items_(items), at_(at) {}
-            const std::vector<ClusterItem>* items_ = nullptr;
+            Iterator(const ClusterItem* items, const std::uint32_t* at) : items_(items), at_(at) {}
+            const ClusterItem* items_ = nullptr;
             const std::uint32_t* at_ = nullptr;
         };
         Iterator begin() const { return {items_, indices_.data()}; }
@@ -66,11 +68,8 @@ public:
 
     private:
         friend class ClusterResults;
-        Members(const std::vector<ClusterItem>* items, std::span<const std::uint32_t> indices)
-            : items_(items), indices_(indices)
-        {
-        }
-        const std::vector<ClusterItem>* items_;
+        Members(const ClusterItem* items, std::span<const std::uint32_t> indices) : items_(items), indices_(indices) {}
+        const ClusterItem* items_;
         std::span<const std::uint32_t> indices_;
     };
 
@@ -85,7 +84,7 @@ private:
     friend class NonHierarchicalDistanceBasedAlgorithm;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> members_; // places in `items_`
-    const std::vector<ClusterItem>* items_ = nullptr;
+    const ClusterItem* items_ = nullptr;
 };
 
 // Groups markers that stand within a distance that halves with every zoom level, on
@@ -104,17 +103,33 @@ public:
 
     void clearItems();
     // Items without finite coordinates are left out: they could never be found.
-    // Inline: a fleet is given one item at a time, and each only notes what it changed.
+    // Inline: a fleet is given one item at a time, and each only notes what it changed. After
+    // a clearing an item is written over the one given in its place before, noting whether it
+    // moved, so that a regrouping need not read both lists again to find the moved ones.
     void addItem(const ClusterItem& item)
     {
-        if (std::isfinite(item.position.latitude) && std::isfinite(item.position.longitude)) {
-            items_.push_back(item);
-            itemsAdded_ = true;
+        if (!(std::isfinite(item.position.latitude) && std::isfinite(item.position.longitude)))
+            return;
+        itemsAdded_ = true;
+        minPlace_ = {std::min(minPlace_.latitude, item.position.latitude),
+                     std::min(minPlace_.longitude, item.position.longitude)};
+        maxPlace_ = {std::max(maxPlace_.latitude, item.position.latitude),
+                     std::max(maxPlace_.longitude, item.position.longitude)};
+        if (given_ < items_.size()) {
+            ClusterItem& was = items_[given_];
+            sameIds_ &= was.unitId == item.unitId;
+            // Written always, counted only when moved: which items moved is anyone's guess.
+            movedNotes_[movedCount_] = static_cast<std::uint32_t>(given_);
+            movedCount_ += static_cast<std::size_t>(was.position != item.position);
+            was = item;
+            ++given_;
+        } else {
+            appendItem(item);
         }
     }
     // The view models that have both coordinates, in their order.
     void addItems(const std::vector<MarkerViewModel>& models);
-    const std::vector<ClusterItem>& items() const { return items_; }
+    std::span<const ClusterItem> items() const { return {items_.data(), given_}; }
 
     // The zoom must be finite; 14.99 groups as 14 does. The results stay valid until the
     // next call or a change of the items (their buffers are reused, so a regrouping
@@ -125,6 +140,7 @@ public:
     static constexpr int orderedZoomLimit = 22;
 
 private:
+    void appendItem(const ClusterItem& item);
     static double orderCellsPerDegree();
     void settleItems();
     bool hasDuplicateIds();
@@ -141,15 +157,19 @@ private:
     void groupUniqueIds(double half);
     void groupSharedIds(double half);
 
+    // From a clearing until the next grouping, the items given since the clearing and then
+    // those given before it; the first `given_` are the items.
     std::vector<ClusterItem> items_;
+    std::size_t given_ = 0;
     // Items were added since the state below was last told: each addition only notes it.
     bool itemsAdded_ = false;
     bool idsChecked_ = false; // `hasDuplicateIds_` holds for the current items
     bool hasDuplicateIds_ = false;
     std::vector<std::uint64_t> idKeys_;
     std::vector<char> idUsed_;
-    bool boundsKnown_ = false;
-    Coordinate minPlace_, maxPlace_; // the bounds of the items' places, once known
+    // The bounds of the places given since the last clearing, which are the items' places.
+    Coordinate minPlace_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Coordinate maxPlace_{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     bool resultsValid_ = false;
     int resultsZoom_ = 0;
 
@@ -196,14 +216,19 @@ private:
 
     // The items before the last clearing and the order kept for them: a regrouping over the
     // same number of items sorts again only the items whose places changed.
-    bool keptOrder_ = false;     // the order above is that of `previousItems_`
-    bool previousKnown_ = false; // `previousItems_` were given before the last clearing
+    bool keptOrder_ = false;     // the order above is that of the items before the clearing
+    bool previousKnown_ = false; // `previousCount_` items were given before the last clearing
     // These items grouped once over a level's own cells: the next grouping sorts the order.
     bool orderWanted_ = false;
-    std::vector<ClusterItem> previousItems_;
+    std::size_t previousCount_ = 0;
+    bool sameIds_ = true; // every item given since the clearing has the id given before in its place
     bool previousIdsChecked_ = false, previousHasDuplicateIds_ = false;
     bool previousResultsValid_ = false;
     int previousResultsZoom_ = 0;
+    // The items given since the clearing at another place: the first `movedCount_` notes,
+    // taken into `movedItems_` for a mend.
+    std::vector<std::uint32_t> movedNotes_;
+    std::size_t movedCount_ = 0;
     std::vector<std::uint32_t> movedItems_;
     std::vector<std::uint64_t> movedKeys_; // their order keys
     std::vector<char> isMoved_;            // by slot of the kept order

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 
 namespace fleet {
 namespace {
@@ -23,7 +24,7 @@ struct Reference {
         friend bool operator==(const Result&, const Result&) = default;
     };
 
-    static std::vector<Result> clusters(const std::vector<ClusterItem>& items, float zoom)
+    static std::vector<Result> clusters(std::span<const ClusterItem> items, float zoom)
     {
         const double half = NonHierarchicalDistanceBasedAlgorithm::span(zoom) / 2;
         const std::size_t n = items.size();
@@ -322,9 +323,11 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
     struct Step {
         const char* name;
         int movedPercent;
-        bool newIds = false;   // every third unit's id changes too
-        bool oneMore = false;  // an item added
-        bool oneLevel = false; // grouped at the first level only: no order is sorted for them
+        bool newIds = false;     // every third unit's id changes too
+        bool oneMore = false;    // an item added
+        bool oneLevel = false;   // grouped at the first level only: no order is sorted for them
+        bool oneFewer = false;   // the last item left out
+        bool emptyFirst = false; // cleared and grouped with no items before they are given
     };
     const Step steps[] = {{"none moved", 0},
                           {"a tenth moved", 10},
@@ -337,7 +340,11 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
                           {"none moved after one level", 0, false, false, true},
                           {"a tenth moved after one level", 10},
                           {"all moved, one level again", 100, false, false, true},
-                          {"a tenth moved after it", 10}};
+                          {"a tenth moved after it", 10},
+                          {"one item fewer", 10, false, false, false, true},
+                          {"the same number again", 10},
+                          {"none moved, grouped empty before", 0, false, false, false, false, true},
+                          {"a tenth moved, grouped empty before", 10, false, false, false, false, true}};
     for (const Step& step : steps) {
         for (ClusterItem& item : items)
             if (unit(random) * 100 < step.movedPercent)
@@ -348,6 +355,13 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
                 items[i].unitId += 10000;
         if (step.oneMore)
             items.push_back({{46, 6}, 99999});
+        if (step.oneFewer)
+            items.pop_back();
+        if (step.emptyFirst) {
+            algorithm.clearItems();
+            EXPECT_TRUE(algorithm.clusters(zooms.front()).empty()) << step.name;
+            EXPECT_TRUE(algorithm.items().empty()) << step.name;
+        }
         algorithm.clearItems();
         for (const ClusterItem& item : items)
             algorithm.addItem(item);
