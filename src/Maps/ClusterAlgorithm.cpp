@@ -23,6 +23,10 @@ constexpr int denseCellsPerSpan = 2;
 // The most cells a block may hold per item, and in all.
 constexpr std::int64_t denseCellsPerItem = 4;
 constexpr std::int64_t denseCellsAtMost = std::int64_t(1) << 24;
+// The kept order leaves a gap after this many items, and a moved item shifts at most this
+// many items on its way into one.
+constexpr std::size_t orderGapEvery = 256;
+constexpr std::size_t maxGapReach = 1024;
 
 // The cell of a coordinate, given the cells per degree. Clamping keeps the order of cells,
 // and so does the rounding of the product, so a search over the cells of its bounds still
@@ -288,19 +292,34 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
         cellItems_[i] = static_cast<std::uint32_t>(i);
     }
     sortByKey(orderKeys_, cellItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
+    // Spread over more slots, a gap after every so many items: an item that moves is put into a
+    // gap near its new place, and only the items between the two shift.
+    const std::size_t slots = n + n / orderGapEvery;
+    orderScratchKeys_.swap(orderKeys_);
+    orderScratchItems_.swap(cellItems_);
+    orderKeys_.resize(slots);
+    cellItems_.resize(slots);
     cellSlot_.resize(n);
-    cellPoints_.resize(n);
-    orderCx_.resize(n);
-    orderCy_.resize(n);
+    cellPoints_.resize(slots);
+    orderCx_.resize(slots);
+    orderCy_.resize(slots);
     constexpr std::size_t ahead = 16; // the items are read in no order: ask for them early
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k + ahead < n)
-            __builtin_prefetch(&items_[cellItems_[k + ahead]]);
-        const ClusterItem& item = items_[cellItems_[k]];
-        cellSlot_[cellItems_[k]] = static_cast<std::uint32_t>(k);
+    std::size_t k = 0;
+    for (std::size_t sorted = 0; sorted < n; ++sorted, ++k) {
+        if (sorted + ahead < n)
+            __builtin_prefetch(&items_[orderScratchItems_[sorted + ahead]]);
+        const std::uint32_t i = orderScratchItems_[sorted];
+        const ClusterItem& item = items_[i];
+        orderKeys_[k] = orderScratchKeys_[sorted];
+        cellItems_[k] = i;
+        cellSlot_[i] = static_cast<std::uint32_t>(k);
         cellPoints_[k] = {item.position.longitude, item.position.latitude};
         orderCx_[k] = static_cast<std::int32_t>(std::floor(item.position.longitude * perDegree));
         orderCy_[k] = static_cast<std::int32_t>(std::floor(item.position.latitude * perDegree));
+        if ((sorted + 1) % orderGapEvery == 0) {
+            ++k;
+            makeGap(k, orderKeys_[k - 1], orderCx_[k - 1], orderCy_[k - 1]);
+        }
     }
     orderUsable_ = true;
 }
@@ -339,66 +358,118 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     if (moved > n / 4)
         return;
     movedItems_.assign(movedNotes_.begin(), movedNotes_.begin() + static_cast<std::ptrdiff_t>(moved));
-    if (mergeMoved(orderCellsPerDegree()))
+    if (mendMoved(orderCellsPerDegree()))
         orderValid_ = orderUsable_ = true;
 }
 
-// The moved items sorted on their own and merged into the kept order of the others; equal
-// keys in item order, as the full sort leaves them.
-bool NonHierarchicalDistanceBasedAlgorithm::mergeMoved(double perDegree)
+// A gap holds no item and a place that no search finds; it keeps a key between its
+// neighbours', so that the keys of all slots stay in order.
+void NonHierarchicalDistanceBasedAlgorithm::makeGap(std::size_t slot, std::uint64_t key, std::int32_t cx,
+                                                    std::int32_t cy)
 {
-    const std::size_t n = items_.size();
-    const std::size_t moved = movedItems_.size();
-    movedKeys_.resize(moved);
-    for (std::size_t m = 0; m < moved; ++m)
-        if (!orderKey(items_[movedItems_[m]].position, perDegree, movedKeys_[m]))
-            return false;
-    // Marked by their slot in the kept order, which the merge reads in turn.
-    isMoved_.assign(n, 0);
-    for (const std::uint32_t item : movedItems_)
-        isMoved_[cellSlot_[item]] = 1;
-    // Given in item order, so that equal keys stay in item order.
-    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
-    orderScratchKeys_.resize(n);
-    orderScratchItems_.resize(n);
-    orderScratchPoints_.resize(n);
-    orderScratchCx_.resize(n);
-    orderScratchCy_.resize(n);
-    std::size_t out = 0, next = 0;
-    auto emitMoved = [&] {
-        const std::uint64_t key = movedKeys_[next];
-        const std::uint32_t item = movedItems_[next++];
-        const Coordinate& place = items_[item].position;
-        orderScratchKeys_[out] = key;
-        orderScratchItems_[out] = item;
-        orderScratchPoints_[out] = {place.longitude, place.latitude};
-        orderScratchCx_[out] = static_cast<std::int32_t>(std::floor(place.longitude * perDegree));
-        orderScratchCy_[out] = static_cast<std::int32_t>(std::floor(place.latitude * perDegree));
-        ++out;
+    constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
+    orderKeys_[slot] = key;
+    cellItems_[slot] = none;
+    cellPoints_[slot] = {nowhere, nowhere};
+    orderCx_[slot] = cx;
+    orderCy_[slot] = cy;
+}
+
+// Each moved item leaves a gap at its slot and takes the gap nearest to where its new key
+// belongs, the items between shifting by one; the keys of all slots stay in order, so every
+// cell of every level is still one run. False when no gap is near enough, or a place is far
+// outside the world: the order is then sorted again.
+bool NonHierarchicalDistanceBasedAlgorithm::mendMoved(double perDegree)
+{
+    const std::size_t slots = cellItems_.size();
+    std::uint64_t* keys = orderKeys_.data();
+    std::uint32_t* itemOf = cellItems_.data();
+    Point* points = cellPoints_.data();
+    std::int32_t* cxOf = orderCx_.data();
+    std::int32_t* cyOf = orderCy_.data();
+    std::uint32_t* slotOf = cellSlot_.data();
+    auto moveSlot = [&](std::size_t from, std::size_t to) {
+        keys[to] = keys[from];
+        itemOf[to] = itemOf[from];
+        points[to] = points[from];
+        cxOf[to] = cxOf[from];
+        cyOf[to] = cyOf[from];
+        slotOf[itemOf[to]] = static_cast<std::uint32_t>(to);
     };
-    for (std::size_t k = 0; k < n; ++k) {
-        if (isMoved_[k])
-            continue;
-        const std::uint32_t item = cellItems_[k];
-        const std::uint64_t key = orderKeys_[k];
-        while (next < moved && (movedKeys_[next] < key || (movedKeys_[next] == key && movedItems_[next] < item)))
-            emitMoved();
-        orderScratchKeys_[out] = key;
-        orderScratchItems_[out] = item;
-        orderScratchPoints_[out] = cellPoints_[k];
-        orderScratchCx_[out] = orderCx_[k];
-        orderScratchCy_[out] = orderCy_[k];
-        ++out;
+    // Taken in the order of their slots, so that the order's lists are read in one sweep.
+    movedKeys_.resize(movedItems_.size());
+    for (std::size_t m = 0; m < movedItems_.size(); ++m)
+        movedKeys_[m] = slotOf[movedItems_[m]];
+    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
+    constexpr std::size_t ahead = 8; // the items' places are read in no order: ask early
+    for (std::size_t m = 0; m < movedItems_.size(); ++m) {
+        if (m + ahead < movedItems_.size())
+            __builtin_prefetch(&items_[movedItems_[m + ahead]]);
+        const std::uint32_t item = movedItems_[m];
+        const Coordinate& place = items_[item].position;
+        std::uint64_t key = 0;
+        if (!orderKey(place, perDegree, key))
+            return false;
+        const std::size_t was = slotOf[item];
+        makeGap(was, keys[was], cxOf[was], cyOf[was]);
+        // The first slot whose key is not below the new one, sought outwards from the old slot
+        // (most moves stay near it) by doubling steps, then halving.
+        std::size_t low = 0, high = slots;
+        if (keys[was] < key) {
+            std::size_t step = 1;
+            low = was + 1;
+            while (low + step - 1 < slots && keys[low + step - 1] < key) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(slots, low + step - 1);
+        } else {
+            std::size_t step = 1;
+            high = was;
+            while (high >= step && !(keys[high - step] < key)) {
+                high -= step;
+                step *= 2;
+            }
+            low = high >= step ? high - step + 1 : 0;
+        }
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (keys[middle] < key)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        // The item goes between slots `low - 1` and `low`: into a gap there, or the items up
+        // to the nearest gap on one side shift into it.
+        std::size_t left = low, right = low;
+        std::size_t gap = none;
+        for (std::size_t reach = 0; reach < maxGapReach && gap == none; ++reach) {
+            if (left > 0 && itemOf[left - 1] == none)
+                gap = left - 1;
+            else if (right < slots && itemOf[right] == none)
+                gap = right;
+            left -= left > 0;
+            right += right < slots;
+        }
+        if (gap == none)
+            return false;
+        std::size_t at;
+        if (gap < low) {
+            for (std::size_t k = gap; k + 1 < low; ++k)
+                moveSlot(k + 1, k);
+            at = low - 1;
+        } else {
+            for (std::size_t k = gap; k > low; --k)
+                moveSlot(k - 1, k);
+            at = low;
+        }
+        keys[at] = key;
+        itemOf[at] = item;
+        points[at] = {place.longitude, place.latitude};
+        cxOf[at] = static_cast<std::int32_t>(std::floor(place.longitude * perDegree));
+        cyOf[at] = static_cast<std::int32_t>(std::floor(place.latitude * perDegree));
+        slotOf[item] = static_cast<std::uint32_t>(at);
     }
-    while (next < moved)
-        emitMoved();
-    orderKeys_.swap(orderScratchKeys_);
-    cellItems_.swap(orderScratchItems_);
-    cellPoints_.swap(orderScratchPoints_);
-    orderCx_.swap(orderScratchCx_);
-    orderCy_.swap(orderScratchCy_);
-    for (std::size_t k = 0; k < n; ++k)
-        cellSlot_[cellItems_[k]] = static_cast<std::uint32_t>(k);
     return true;
 }
 
@@ -421,24 +492,29 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
         buildOrder();
     if (!orderUsable_)
         return false;
-    const std::size_t n = items_.size();
+    const std::size_t slots = cellItems_.size();
     const std::int64_t rows = setCells(denseCellsPerSpan / span(static_cast<float>(discreteZoom)));
     if (rows == 0)
         return false;
     const int shift = orderedZoomLimit - discreteZoom;
     const auto cells = static_cast<std::size_t>(columns_ * rows);
-    cellRuns_.assign(cells, {0, 0});
+    cellRuns_.assign(cells + 1, {0, 0});
     const std::int32_t* cx = orderCx_.data();
     const std::int32_t* cy = orderCy_.data();
     // Each slot writes its cell's bounds unconditionally, the last write winning: forwards
     // the end, backwards the beginning. A cell changes every few slots, at no pattern a branch
-    // could foresee.
+    // could foresee. A gap keeps the cell of the place its key is of, next to the items of
+    // that cell in the order, so it widens no run by more than places no search finds; where
+    // that place is now past the items' bounds, it writes to a cell past the block.
     auto cellAt = [&](std::size_t k) {
-        return static_cast<std::size_t>(((cy[k] >> shift) - minCy_) * columns_ + ((cx[k] >> shift) - minCx_));
+        const auto column = static_cast<std::uint64_t>((cx[k] >> shift) - minCx_);
+        const auto row = static_cast<std::uint64_t>((cy[k] >> shift) - minCy_);
+        const bool inside = (column < static_cast<std::uint64_t>(columns_)) & (row < static_cast<std::uint64_t>(rows));
+        return inside ? static_cast<std::size_t>(row * columns_ + column) : cells;
     };
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 0; k < slots; ++k)
         cellRuns_[cellAt(k)].end = static_cast<std::uint32_t>(k + 1);
-    for (std::size_t k = n; k-- > 0;)
+    for (std::size_t k = slots; k-- > 0;)
         cellRuns_[cellAt(k)].begin = static_cast<std::uint32_t>(k);
     dense_ = false;
     ordered_ = true;
@@ -650,16 +726,17 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
 void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 {
     const auto n = static_cast<std::uint32_t>(items_.size());
+    const auto slots = static_cast<std::uint32_t>(cellPoints_.size()); // the items and the order's gaps
     // An item not found yet is infinitely far: any centre that finds it takes it.
-    distanceOf_.assign(n, std::numeric_limits<double>::infinity());
-    clusterOf_.assign(n, none);
+    distanceOf_.assign(slots, std::numeric_limits<double>::infinity());
+    clusterOf_.assign(slots, none);
     clusterCentres_.clear();
     double* distance = distanceOf_.data();
     std::uint32_t* clusterOf = clusterOf_.data();
     const Point* points = cellPoints_.data();
     const std::uint32_t* slotOf = cellSlot_.data();
-    if (found_.size() < n)
-        found_.resize(n); // a square finds each item at most once
+    if (found_.size() < slots)
+        found_.resize(slots); // a square finds each slot at most once
     std::uint32_t* found = found_.data();
     for (std::uint32_t i = 0; i < n; ++i) {
         // An item is found once its distance is finite: a search never leaves one it found
@@ -721,23 +798,23 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     // Clusters first, in the order they were started, then the singles in item order. The
     // members are counted in slot order, where neighbours mostly share a cluster: four sets of
     // counts taken in turn keep an increment from waiting for the one before it. The count
-    // after a set's clusters is of the singles, onto which `none` is clamped.
+    // after a set's clusters is of the singles and gaps, onto which `none` is clamped.
     const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
     const std::uint32_t stride = clusters + 1;
     clusterFill_.assign(4 * std::size_t(stride), 0);
     std::uint32_t* fill = clusterFill_.data();
     std::uint32_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (; k + 4 <= slots; k += 4) {
         ++fill[std::min(clusterOf[k], clusters)];
         ++fill[stride + std::min(clusterOf[k + 1], clusters)];
         ++fill[2 * stride + std::min(clusterOf[k + 2], clusters)];
         ++fill[3 * stride + std::min(clusterOf[k + 3], clusters)];
     }
-    for (; k < n; ++k)
+    for (; k < slots; ++k)
         ++fill[std::min(clusterOf[k], clusters)];
     for (std::uint32_t c = 0; c <= clusters; ++c)
         fill[c] += fill[stride + c] + fill[2 * stride + c] + fill[3 * stride + c];
-    results_.entries_.resize(clusters + fill[clusters]);
+    results_.entries_.resize(clusters + fill[clusters] - (slots - n));
     results_.members_.resize(n);
     ClusterResults::Entry* entries = results_.entries_.data();
     std::uint32_t written = 0;
@@ -768,12 +845,13 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 void NonHierarchicalDistanceBasedAlgorithm::groupSharedIds(double half)
 {
     const auto n = static_cast<std::uint32_t>(items_.size());
-    cellUnits_.resize(n);
-    for (std::uint32_t k = 0; k < n; ++k)
-        cellUnits_[k] = items_[cellItems_[k]].unitId;
-    visited_.assign(n, 0);
-    distanceOf_.assign(n, -1.0);
-    clusterOf_.assign(n, none);
+    const auto slots = static_cast<std::uint32_t>(cellPoints_.size()); // the items and the order's gaps
+    cellUnits_.resize(slots);
+    for (std::uint32_t k = 0; k < slots; ++k)
+        cellUnits_[k] = cellItems_[k] == none ? 0 : items_[cellItems_[k]].unitId;
+    visited_.assign(slots, 0);
+    distanceOf_.assign(slots, -1.0);
+    clusterOf_.assign(slots, none);
     members_.clear();
     clusterRuns_.clear();
     singles_.clear();

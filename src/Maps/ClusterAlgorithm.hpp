@@ -148,7 +148,8 @@ private:
     void buildOrder();
     void reuseOrder();
     void restoreOrder();
-    bool mergeMoved(double perDegree);
+    void makeGap(std::size_t slot, std::uint64_t key, std::int32_t cx, std::int32_t cy);
+    bool mendMoved(double perDegree);
     bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
     template <class Visit>
@@ -188,21 +189,22 @@ private:
     std::size_t tableMask_ = 0;
     std::vector<std::uint32_t> cellFill_;
     std::vector<Point> cellPoints_;        // by slot
-    std::vector<std::uint32_t> cellItems_; // slot → item
+    std::vector<std::uint32_t> cellItems_; // slot → item (the largest value for a gap)
     std::vector<std::uint32_t> cellSlot_;  // item → slot
     std::vector<std::uint32_t> found_;
 
     // The items in the order of their cells at the finest level, the cells of each coarser
     // level nested in them: a cell of any level is one run of this order, so a zoom change
     // finds the runs in one pass instead of sorting the items again. Kept until the items
-    // change; the slots above are then places in this order.
+    // change; the slots above are then places in this order, with a few gaps (no item, a
+    // place no search finds) into which moved items are put.
     bool orderValid_ = false;  // `cellItems_` … hold this order for the current items
     bool orderUsable_ = false; // every item's finest cell is within the range of cells
     std::vector<std::uint64_t> orderKeys_;
     std::vector<std::uint64_t> orderScratchKeys_;
     std::vector<std::uint32_t> orderScratchItems_;
     std::vector<std::uint32_t> sortCounts_;
-    std::vector<std::int32_t> orderCx_, orderCy_; // the finest cells, by slot
+    std::vector<std::int32_t> orderCx_, orderCy_; // the finest cells, by slot (a gap's: of its key)
     struct CellRun {
         std::uint32_t begin;
         std::uint32_t end;
@@ -230,10 +232,7 @@ private:
     std::vector<std::uint32_t> movedNotes_;
     std::size_t movedCount_ = 0;
     std::vector<std::uint32_t> movedItems_;
-    std::vector<std::uint64_t> movedKeys_; // their order keys
-    std::vector<char> isMoved_;            // by slot of the kept order
-    std::vector<Point> orderScratchPoints_;
-    std::vector<std::int32_t> orderScratchCx_, orderScratchCy_;
+    std::vector<std::uint64_t> movedKeys_; // for sorting them by slot
 
     // The grouping, by slot: the squared distance to the centre (not found yet: infinite, or
     // negative where ids are shared) and the cluster.

@@ -410,6 +410,45 @@ TEST(ClusterAlgorithm, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
     }
 }
 
+// The kept order is mended item by item: a moved item leaves its slot and takes a free one
+// near its new place, the items between shifting. Many units driving into one place from
+// far along the order use up the free slots there; whatever the mend does then, the results
+// are the full scan's. A fleet over one degree, so that both levels group over the order.
+TEST(ClusterAlgorithm, ManyUnitsDrivingIntoOnePlaceGroupAsTheFullScanDoes)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<ClusterItem> items;
+    for (int u = 0; u < 6000; ++u)
+        items.push_back({{48 + unit(random), 10 + unit(random)}, static_cast<std::int64_t>(u + 1)});
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    const struct {
+        const char* name;
+        int intoOnePlace; // of the units in the north
+        int movedPercent; // anywhere
+    } steps[] = {{"first given", 0, 0},
+                 {"a quarter into one place", 1500, 0},
+                 {"a tenth anywhere", 0, 10},
+                 {"a few more into that place", 200, 0},
+                 {"none moved", 0, 0}};
+    for (const auto& step : steps) {
+        int driven = 0;
+        for (ClusterItem& item : items) {
+            if (driven < step.intoOnePlace && item.position.latitude > 48.7) {
+                item.position = {48.05 + unit(random) / 1000, 10.05 + unit(random) / 1000};
+                ++driven;
+            } else if (unit(random) * 100 < step.movedPercent) {
+                item.position = {48 + unit(random), 10 + unit(random)};
+            }
+        }
+        algorithm.clearItems();
+        for (const ClusterItem& item : items)
+            algorithm.addItem(item);
+        for (float zoom : {10.f, 12.f})
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << step.name << ", zoom " << zoom;
+    }
+}
+
 TEST(ClusterAlgorithm, EveryPlacedUnitIsInExactlyOneResult)
 {
     std::mt19937 random(7);
