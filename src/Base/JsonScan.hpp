@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,6 +182,107 @@ inline std::size_t utf8Length(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
+// A string from its opening quote at `p` on, into `out`, and `p` past its closing quote;
+// false for a text that is no JSON string or that holds a \u escape, which is the library's.
+inline bool readString(const char*& p, const char* end, std::string& out)
+{
+    ++p;
+    out.clear();
+    const char* plain = p;
+    while (true) {
+        if (p == end)
+            return false;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            out.append(plain, p);
+            ++p;
+            return true;
+        }
+        if (c < 0x20)
+            return false;
+        if (c == '\\') {
+            out.append(plain, p);
+            if (++p == end)
+                return false;
+            switch (*p) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                return false; // \u and anything else: the library's
+            }
+            plain = ++p;
+            continue;
+        }
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t length =
+            utf8Length(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
+        if (length == 0)
+            return false;
+        p += length;
+    }
+}
+
+// A number's text in the JSON grammar, from `start` to `stop`, read as the library reads it:
+// an integral one that fits as the library's integer (with a sign) or unsigned (without), any
+// other as a double; none when no finite double holds it.
+struct NumberValue {
+    enum class Kind {
+        integer,
+        unsignedInteger,
+        floating
+    };
+    Kind kind = Kind::floating;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double floating = 0;
+};
+
+inline std::optional<NumberValue> readNumber(const char* start, const char* stop)
+{
+    auto whole = [stop](std::from_chars_result result) { return result.ec == std::errc() && result.ptr == stop; };
+    NumberValue number;
+    if (std::find_if(start, stop, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == stop) {
+        if (*start == '-') {
+            number.kind = NumberValue::Kind::integer;
+            if (whole(std::from_chars(start, stop, number.integer)))
+                return number;
+        } else {
+            number.kind = NumberValue::Kind::unsignedInteger;
+            if (whole(std::from_chars(start, stop, number.unsignedInteger)))
+                return number;
+        }
+    }
+    number.kind = NumberValue::Kind::floating;
+    if (!whole(std::from_chars(start, stop, number.floating)))
+        return std::nullopt;
+    return number;
+}
+
 template <class Handler>
 class Scanner {
 public:
@@ -305,71 +407,9 @@ private:
     }
 
     // A string from its opening quote on, into `buffer_`.
-    bool string()
-    {
-        ++p_;
-        buffer_.clear();
-        const char* plain = p_;
-        while (true) {
-            if (p_ == end_)
-                return false;
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                buffer_.append(plain, p_);
-                ++p_;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (c == '\\') {
-                buffer_.append(plain, p_);
-                if (++p_ == end_)
-                    return false;
-                switch (*p_) {
-                case '"':
-                    buffer_ += '"';
-                    break;
-                case '\\':
-                    buffer_ += '\\';
-                    break;
-                case '/':
-                    buffer_ += '/';
-                    break;
-                case 'b':
-                    buffer_ += '\b';
-                    break;
-                case 'f':
-                    buffer_ += '\f';
-                    break;
-                case 'n':
-                    buffer_ += '\n';
-                    break;
-                case 'r':
-                    buffer_ += '\r';
-                    break;
-                case 't':
-                    buffer_ += '\t';
-                    break;
-                default:
-                    return false; // \u and anything else: the library's
-                }
-                plain = ++p_;
-                continue;
-            }
-            if (c < 0x80) {
-                ++p_;
-                continue;
-            }
-            const std::size_t length =
-                utf8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
-            if (length == 0)
-                return false;
-            p_ += length;
-        }
-    }
+    bool string() { return readString(p_, end_, buffer_); }
 
-    // A number in the JSON grammar: an integer that fits goes as the library's integer or
-    // unsigned (those without a sign), any other as a double.
+    // A number in the JSON grammar, as `readNumber` reads it.
     bool number()
     {
         const char* start = p_;
@@ -377,28 +417,20 @@ private:
         if (!stop)
             return false;
         p_ = stop;
-        const bool negative = *start == '-';
-        const bool integral =
-            std::find_if(start, stop, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == stop;
-        if (integral) {
-            if (negative) {
-                std::int64_t value = 0;
-                if (whole(std::from_chars(start, p_, value)))
-                    return handler_.number_integer(value);
-            } else {
-                std::uint64_t value = 0;
-                if (whole(std::from_chars(start, p_, value)))
-                    return handler_.number_unsigned(value);
-            }
-        }
-        double value = 0;
-        if (!whole(std::from_chars(start, p_, value)))
+        const auto value = readNumber(start, stop);
+        if (!value)
             return false;
-        buffer_.assign(start, p_);
-        return handler_.number_float(value, buffer_);
+        switch (value->kind) {
+        case NumberValue::Kind::integer:
+            return handler_.number_integer(value->integer);
+        case NumberValue::Kind::unsignedInteger:
+            return handler_.number_unsigned(value->unsignedInteger);
+        case NumberValue::Kind::floating:
+            break;
+        }
+        buffer_.assign(start, stop);
+        return handler_.number_float(value->floating, buffer_);
     }
-
-    bool whole(std::from_chars_result result) const { return result.ec == std::errc() && result.ptr == p_; }
 
     const char* p_;
     const char* end_;

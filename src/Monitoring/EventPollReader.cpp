@@ -3,6 +3,7 @@
 #include "Base/JsonScan.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,15 @@ public:
             return;
         values_[at_] = std::move(value);
         seen_[at_] = true;
+    }
+    // The value of the member of that name, to be read in place; null for any other name.
+    Json* at(std::string_view name)
+    {
+        key(name);
+        if (at_ == N)
+            return nullptr;
+        seen_[at_] = true;
+        return &values_[at_];
     }
     std::array<const Json*, N> members() const
     {
@@ -324,6 +334,418 @@ private:
     std::vector<MessageParam> params_;
 };
 
+// The reply in the shape the server writes it, read in one pass with no reading events: an
+// object of "tm" and "events", a list of events each with an object as its data. The moving
+// state goes straight into its typed values, each member's value into a slot kept across
+// objects, so that texts reuse their buffers. It gives none for any other reply (a server
+// code, an event or an event list of another shape, what the quick reader leaves to the
+// library), which `readEventPoll` then reads with reading events.
+class UsualPollReader {
+public:
+    explicit UsualPollReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    std::optional<EventPollReading> read()
+    {
+        Json time;
+        bool eventsSeen = false;
+        EventPollReading reading;
+        depth_ = 1;
+        if (!open('{'))
+            return std::nullopt;
+        if (!close('}')) {
+            do {
+                if (!key())
+                    return std::nullopt;
+                if (key_ == "events") {
+                    if (eventsSeen || !events(reading.events))
+                        return std::nullopt;
+                    eventsSeen = true;
+                } else if (key_ == "tm") {
+                    if (!scalar(&time))
+                        return std::nullopt;
+                } else if (key_ == "error" || !skip(2)) {
+                    return std::nullopt;
+                }
+            } while (next('}'));
+            if (failed_)
+                return std::nullopt;
+        }
+        space();
+        auto serverTime = json::number(time);
+        if (p_ != end_ || !eventsSeen || !serverTime)
+            return std::nullopt;
+        reading.isJson = reading.isObject = true;
+        reading.timeServer = *serverTime;
+        return reading;
+    }
+
+private:
+    void space()
+    {
+        while (p_ != end_ && json::detail::isSpace(*p_))
+            ++p_;
+    }
+    bool peek(char c)
+    {
+        space();
+        return p_ != end_ && *p_ == c;
+    }
+    bool open(char c)
+    {
+        if (!peek(c))
+            return false;
+        ++p_;
+        return true;
+    }
+    // The end of a container right after it opened.
+    bool close(char c) { return open(c); }
+    // After a member or element: true when another follows; false at the container's end,
+    // with `failed_` set when neither a comma nor the end is there.
+    bool next(char end)
+    {
+        space();
+        if (p_ != end_ && *p_ == ',') {
+            ++p_;
+            return true;
+        }
+        if (p_ != end_ && *p_ == end)
+            ++p_;
+        else
+            failed_ = true;
+        return false;
+    }
+    // A member's name into `key_`, and its colon.
+    bool key()
+    {
+        if (!peek('"') || !json::detail::readString(p_, end_, key_))
+            return false;
+        return open(':');
+    }
+    bool number(Json& value)
+    {
+        const char* start = p_;
+        const char* stop = json::detail::numberEnd(p_, end_);
+        if (!stop)
+            return false;
+        p_ = stop;
+        const auto number = json::detail::readNumber(start, stop);
+        if (!number)
+            return false;
+        switch (number->kind) {
+        case json::detail::NumberValue::Kind::integer:
+            value = number->integer;
+            break;
+        case json::detail::NumberValue::Kind::unsignedInteger:
+            value = number->unsignedInteger;
+            break;
+        case json::detail::NumberValue::Kind::floating:
+            value = number->floating;
+            break;
+        }
+        return true;
+    }
+    bool literal(std::string_view word)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+    // A value where a number or a text is read, into `slot` (dropped when null); a container
+    // there reads as neither, as null does.
+    bool scalar(Json* slot)
+    {
+        space();
+        if (p_ == end_)
+            return false;
+        Json dropped;
+        Json& value = slot ? *slot : dropped;
+        switch (*p_) {
+        case '{':
+        case '[':
+            value = nullptr;
+            return skip(depth_ + 1);
+        case '"':
+            // A slot that holds a text already keeps its buffer.
+            if (!value.is_string())
+                value = std::string();
+            return json::detail::readString(p_, end_, value.get_ref<std::string&>());
+        case 't':
+            value = true;
+            return literal("true");
+        case 'f':
+            value = false;
+            return literal("false");
+        case 'n':
+            value = nullptr;
+            return literal("null");
+        default:
+            return number(value);
+        }
+    }
+    // Any value, checked and passed over; `depth` is the depth of a container that opens there.
+    bool skip(int depth)
+    {
+        space();
+        if (p_ == end_)
+            return false;
+        const char c = *p_;
+        if (c != '{' && c != '[')
+            return scalar(nullptr);
+        if (depth > NetworkRequestPerformer::maxReplyDepth)
+            return false;
+        ++p_;
+        const char end = c == '{' ? '}' : ']';
+        if (close(end))
+            return true;
+        do {
+            if ((c == '{' && !key()) || !skip(depth + 1))
+                return false;
+        } while (next(end));
+        return !failed_;
+    }
+    // Any value as a tree: the library's reader reads its text.
+    bool value(Json& value, int depth)
+    {
+        if (!peek('{') && !peek('['))
+            return scalar(&value);
+        const char* start = p_;
+        if (!skip(depth))
+            return false;
+        value = json::readDocument(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+        return !value.is_discarded();
+    }
+
+    bool events(std::vector<EventUpdate>& events)
+    {
+        if (!open('['))
+            return false;
+        if (close(']'))
+            return true;
+        do {
+            if (!event(events))
+                return false;
+        } while (next(']'));
+        return !failed_;
+    }
+
+    bool event(std::vector<EventUpdate>& events)
+    {
+        if (!open('{'))
+            return false;
+        Json id, type;
+        std::optional<Json> data;
+        depth_ = 3;
+        if (!close('}')) {
+            do {
+                if (!key())
+                    return false;
+                if (key_ == "i") {
+                    if (!scalar(&id))
+                        return false;
+                } else if (key_ == "t") {
+                    if (!scalar(&type))
+                        return false;
+                } else if (key_ == "d") {
+                    if (data || !peek('{'))
+                        return false;
+                    data.emplace(Json::object());
+                    if (!this->data(*data))
+                        return false;
+                } else if (!skip(4)) {
+                    return false;
+                }
+            } while (next('}'));
+            if (failed_)
+                return false;
+        }
+        auto eventId = json::int64(id);
+        auto text = json::text(type);
+        auto eventType = text ? eventUpdateType::fromRawValue(*text) : std::nullopt;
+        if (eventId && eventType) {
+            events.push_back({*eventId, *eventType, std::nullopt, {}});
+            if (data) {
+                events.back().data = std::move(*data);
+                events.back().moving = std::move(moving_);
+            }
+        }
+        return true;
+    }
+
+    // An event's data, its moving state into `moving_`, its other members into `rest`.
+    bool data(Json& rest)
+    {
+        moving_ = {};
+        open('{');
+        depth_ = 4;
+        const bool read = members(rest);
+        depth_ = 3;
+        return read;
+    }
+
+    bool members(Json& rest)
+    {
+        if (close('}'))
+            return true;
+        do {
+            if (!key())
+                return false;
+            auto member = MovingStateData::memberOf(key_);
+            if (!member) {
+                // The name, before the names inside the value are read.
+                std::string name = key_;
+                Json value;
+                if (!this->value(value, 5))
+                    return false;
+                rest[name] = std::move(value);
+                continue;
+            }
+            depth_ = 5;
+            const bool object = peek('{');
+            bool read = false;
+            if (object && *member == MovingStateData::pos) {
+                read = position(moving_.position);
+                moving_.positionIsObject = true;
+            } else if (object && *member == MovingStateData::lmsg) {
+                read = message();
+            } else if (object && (*member == MovingStateData::sens || *member == MovingStateData::prms)) {
+                read = entries(*member);
+            } else {
+                Json value;
+                read = this->value(value, 5);
+                if (read)
+                    moving_.read(*member, value);
+            }
+            depth_ = 4;
+            if (!read)
+                return false;
+            moving_.present |= *member;
+        } while (next('}'));
+        return !failed_;
+    }
+
+    // An object of a position's members; `depth_` is the depth of its container.
+    bool position(std::optional<Position>& position)
+    {
+        open('{');
+        position_.reset();
+        if (!close('}')) {
+            do {
+                if (!key() || !scalar(position_.at(key_)))
+                    return false;
+            } while (next('}'));
+            if (failed_)
+                return false;
+        }
+        position = Position::fromMembers(position_.members());
+        return true;
+    }
+
+    bool message()
+    {
+        open('{');
+        Json time;
+        std::optional<Position> position;
+        if (!close('}')) {
+            do {
+                if (!key())
+                    return false;
+                bool read = false;
+                if (key_ == "t") {
+                    read = scalar(&time);
+                } else if (key_ == "pos" && peek('{')) {
+                    ++depth_;
+                    read = this->position(position);
+                    --depth_;
+                } else {
+                    if (key_ == "pos")
+                        position.reset();
+                    read = skip(depth_ + 1);
+                }
+                if (!read)
+                    return false;
+            } while (next('}'));
+            if (failed_)
+                return false;
+        }
+        moving_.messageTime = json::number(time);
+        moving_.messagePosition = std::move(position);
+        return true;
+    }
+
+    // The entries of "sens" or "prms", each an object of plain members.
+    bool entries(MovingStateData::Member member)
+    {
+        open('{');
+        const bool sensors = member == MovingStateData::sens;
+        // A unit's lists are as long as the unit's before, mostly.
+        std::vector<std::pair<std::string, std::optional<Sensor>>> sensorEntries;
+        std::vector<MessageParam> params;
+        if (sensors)
+            sensorEntries.reserve(entriesBefore_);
+        else
+            params.reserve(entriesBefore_);
+        bool allObjects = true;
+        if (!close('}')) {
+            do {
+                if (!key())
+                    return false;
+                if (!peek('{')) {
+                    allObjects = false;
+                    if (!skip(depth_ + 1))
+                        return false;
+                    continue;
+                }
+                // The entry's name, before its members' names are read.
+                std::string name = key_;
+                open('{');
+                ++depth_;
+                if (sensors)
+                    sensor_.reset();
+                else
+                    param_.reset();
+                if (!close('}')) {
+                    do {
+                        if (!key() || !scalar(sensors ? sensor_.at(key_) : param_.at(key_)))
+                            return false;
+                    } while (next('}'));
+                    if (failed_)
+                        return false;
+                }
+                --depth_;
+                if (sensors) {
+                    auto sensor = Sensor::fromMembers(name, sensor_.members());
+                    sensorEntries.emplace_back(std::move(name), std::move(sensor));
+                } else {
+                    params.push_back(MessageParam::fromMembers(name, param_.members()));
+                }
+            } while (next('}'));
+            if (failed_)
+                return false;
+        }
+        entriesBefore_ = std::max(sensorEntries.size(), params.size());
+        if (!allObjects)
+            moving_.read(member, Json());
+        else if (sensors)
+            moving_.setSensors(std::move(sensorEntries));
+        else
+            moving_.setMessageParams(std::move(params));
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    bool failed_ = false;
+    // The depth of the container being read: 4 is an event's data.
+    int depth_ = 4;
+    std::size_t entriesBefore_ = 0;
+    std::string key_;
+    MovingStateData moving_;
+    Slots<8> position_{Position::memberNames};
+    Slots<5> sensor_{Sensor::memberNames};
+    Slots<2> param_{MessageParam::memberNames};
+};
+
 // Reading events of the whole reply. Depth counts open objects and arrays: 1 is the reply,
 // 2 its "events" list, 3 an event, 4 and more an event's data.
 class PollHandler : public json::EventTypes {
@@ -522,8 +944,15 @@ private:
 
 } // namespace
 
+std::optional<EventPollReading> readUsualEventPoll(std::string_view bytes)
+{
+    return UsualPollReader(bytes).read();
+}
+
 EventPollReading readEventPoll(std::string_view bytes)
 {
+    if (auto reading = readUsualEventPoll(bytes))
+        return std::move(*reading);
     PollHandler handler;
     if (json::scan(bytes, handler))
         return handler.finish();

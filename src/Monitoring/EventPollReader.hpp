@@ -25,4 +25,9 @@ struct EventPollReading {
 
 EventPollReading readEventPoll(std::string_view bytes);
 
+// The same reading of a reply in the shape the server writes, an object of "tm" and a list of
+// events whose data are objects, in one pass without reading events; none for any other reply,
+// which `readEventPoll` then reads event by event. Apart so that tests can tell it took a reply.
+std::optional<EventPollReading> readUsualEventPoll(std::string_view bytes);
+
 } // namespace fleet

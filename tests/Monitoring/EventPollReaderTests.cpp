@@ -17,6 +17,21 @@ std::string nestedData(int levels)
            std::string(static_cast<size_t>(levels), ']') + "}}]}";
 }
 
+// The reply as decoding its bytes and then the tree parser read it, the moving state read
+// out of the data as the store takes it from a tree; none when the bytes do not decode.
+std::optional<EventUpdatesParser> treeReading(const std::string& bytes)
+{
+    std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
+    if (!decoded)
+        return std::nullopt;
+    EventUpdatesParser tree;
+    tree.parse(std::move(*decoded));
+    for (auto& event : tree.events)
+        if (event.data)
+            event.moving = MovingStateData::take(*event.data);
+    return tree;
+}
+
 } // namespace
 
 // The reader gives, reply by reply, what decoding the bytes as the performer does and then
@@ -133,6 +148,58 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
         EXPECT_EQ(reading.error, tree.error);
         EXPECT_EQ(reading.timeServer, tree.timeServer);
         EXPECT_EQ(reading.events, tree.events);
+    }
+}
+
+// Replies in the server's shape are read in one pass, odd values inside the data included, and
+// give what the tree gives; the others are left to the reading by events.
+TEST(EventPollReader, ReadsTheServersShapeInOnePass)
+{
+    struct Case {
+        std::string bytes;
+        bool usual;
+    };
+    const std::vector<Case> cases = {
+        {R"({"tm":1700000000,"events":[{"i":1,"t":"m","d":{"pos":{"t":5,"y":55.7,"x":37.6,"z":140,"s":3,"c":90,
+            "sc":9},"lmsg":{"t":7,"f":1,"tp":"ud","pos":{"y":1,"x":2,"z":3,"s":4,"c":5,"sc":6},"i":1,"p":{"in1":1,
+            "l":[1,{"a":[]}]}},"prms":{"fuel_lvl":{"v":41.5,"ct":7,"at":7},"in1":{"v":1,"ct":7,"at":7}},
+            "sens":{"2":{"id":2,"n":"b","t":"custom","c":"{}","v":"4"},"1":{"id":1,"n":"a","t":"t","c":"","v":5}},
+            "cnm":1200,"cneh":1.5,"netconn":1}},{"i":2,"t":"u","d":{}},{"i":3,"t":"d"}]})",
+         true},
+        // Repeated members, nulls, wrong types and containers where numbers or texts belong.
+        {R"({"tm":1,"tm":2.5,"x":{"y":[null]},"events":[{"i":"1","i":1,"t":"u","q":[{}],"d":{"pos":{"x":[1],
+            "y":{"a":1},"z":1,"s":1,"c":1,"sc":1,"x":2},"pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6},"lmsg":{"pos":[1],
+            "t":{"t":1}},"sens":{"1":{"id":"1","n":"a","t":"b","c":""},"2":{"id":2,"n":"b","t":"c","c":{"a":1}},
+            "2":{"id":3,"n":"c","t":"d","c":"","v":[1]}},"prms":{"a":{"v":{"x":1},"at":"2"},"b":{"v":true},
+            "c":{"v":null,"at":[3]},"a":{"v":"\n\"x\"","at":1}},"nm":"A\tB","nm":"é","p":{"uid":1,"l":[]},
+            "f":1.5,"tp":1,"cnkb":{}}},{"i":4,"t":"u","d":{"pos":null,"lmsg":[1],"sens":{"1":5},"prms":[],"t":"9",
+            "netconn":2,"cneh":true}}]})",
+         true},
+        {R"( {"events":[],"tm":10} )", true},
+        {R"({"tm":1,"events":[{"i":1,"t":"u","d":5}]})", false},
+        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":1},"d":{"b":2}}]})", false},
+        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"s":"\u00e9"}}]})", false},
+        {R"({"tm":1,"events":[5]})", false},
+        {R"({"tm":1,"events":[],"events":[]})", false},
+        {R"({"error":1,"tm":1,"events":[]})", false},
+        {R"({"tm":"1","events":[]})", false},
+        {R"({"events":[]})", false},
+        {R"({"tm":1,"events":[]}x)", false},
+        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":[1,]}}]})", false},
+        {"[]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 200));
+        const auto quick = readUsualEventPoll(c.bytes);
+        ASSERT_EQ(quick.has_value(), c.usual);
+        if (!quick)
+            continue;
+        const auto tree = treeReading(c.bytes);
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(quick->isJson && quick->isObject && !quick->serverCode);
+        EXPECT_EQ(quick->error, tree->error);
+        EXPECT_EQ(quick->timeServer, tree->timeServer);
+        EXPECT_EQ(quick->events, tree->events);
     }
 }
 

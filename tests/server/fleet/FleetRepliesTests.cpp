@@ -172,7 +172,8 @@ TEST_F(FleetRepliesTest, RepliesDecodeAsTheLibraryReadsThemAndPollsAsTheirTrees)
                                 " \n" + reply.bytes + " \t", "\xEF\xBB\xBF" + reply.bytes, escaped})
             replies.push_back({std::move(odd), reply.poll});
     }
-    for (const auto& [bytes, poll] : replies) {
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const auto& [bytes, poll] = replies[i];
         SCOPED_TRACE(bytes.substr(0, 80));
         const std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
         const Json library = Json::parse(bytes, nullptr, false);
@@ -184,6 +185,10 @@ TEST_F(FleetRepliesTest, RepliesDecodeAsTheLibraryReadsThemAndPollsAsTheirTrees)
             continue;
         const EventPollReading reading = readEventPoll(bytes);
         EXPECT_EQ(reading.isObject, decoded.has_value());
+        // The server's own replies are read in one pass.
+        if (i < real) {
+            EXPECT_TRUE(readUsualEventPoll(bytes));
+        }
         if (!decoded)
             continue;
         EventUpdatesParser tree;
