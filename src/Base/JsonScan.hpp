@@ -182,6 +182,15 @@ inline std::size_t utf8Length(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
+// The word `true`, `false` or `null` at `p`, and `p` past it.
+inline bool readLiteral(const char*& p, const char* end, std::string_view word)
+{
+    if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+        return false;
+    p += word.size();
+    return true;
+}
+
 // A string from its opening quote at `p` on, into `out`, and `p` past its closing quote;
 // false for a text that is no JSON string or that holds a \u escape, which is the library's.
 inline bool readString(const char*& p, const char* end, std::string& out)
@@ -398,13 +407,7 @@ private:
         return true;
     }
 
-    bool literal(std::string_view word)
-    {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
-        return true;
-    }
+    bool literal(std::string_view word) { return readLiteral(p_, end_, word); }
 
     // A string from its opening quote on, into `buffer_`.
     bool string() { return readString(p_, end_, buffer_); }

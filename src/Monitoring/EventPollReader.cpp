@@ -444,13 +444,7 @@ private:
         }
         return true;
     }
-    bool literal(std::string_view word)
-    {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
-        return true;
-    }
+    bool literal(std::string_view word) { return json::detail::readLiteral(p_, end_, word); }
     // A value where a number or a text is read, into `slot` (dropped when null); a container
     // there reads as neither, as null does.
     bool scalar(Json* slot)
