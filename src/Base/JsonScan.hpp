@@ -9,6 +9,7 @@
 #include "Base/Json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -191,10 +192,33 @@ inline bool readLiteral(const char*& p, const char* end, std::string_view word)
     return true;
 }
 
+// The bytes that a JSON string holds as they are, one test each: neither quote, backslash,
+// control byte nor the start of a multi-byte sequence.
+constexpr std::array<bool, 256> plainInString = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+        table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
+// The end of the run of plain bytes that starts at `p`.
+inline const char* plainRun(const char* p, const char* end)
+{
+    while (p != end && plainInString[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 // A string from its opening quote at `p` on, into `out`, and `p` past its closing quote;
 // false for a text that is no JSON string or that holds a \u escape, which is the library's.
 inline bool readString(const char*& p, const char* end, std::string& out)
 {
+    // Most texts are plain bytes up to their closing quote: copied in one piece.
+    if (const char* stop = plainRun(p + 1, end); stop != end && *stop == '"') {
+        out.assign(p + 1, stop);
+        p = stop + 1;
+        return true;
+    }
     ++p;
     out.clear();
     const char* plain = p;
@@ -254,6 +278,21 @@ inline bool readString(const char*& p, const char* end, std::string& out)
             return false;
         p += length;
     }
+}
+
+// The same as a view: of the bytes themselves when the string is plain bytes, else of
+// `buffer`, which holds it then.
+inline bool readStringView(const char*& p, const char* end, std::string& buffer, std::string_view& out)
+{
+    if (const char* stop = plainRun(p + 1, end); stop != end && *stop == '"') {
+        out = std::string_view(p + 1, static_cast<std::size_t>(stop - p - 1));
+        p = stop + 1;
+        return true;
+    }
+    if (!readString(p, end, buffer))
+        return false;
+    out = buffer;
+    return true;
 }
 
 // A number's text in the JSON grammar, from `start` to `stop`, read as the library reads it:

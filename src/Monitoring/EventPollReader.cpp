@@ -417,7 +417,7 @@ private:
     // A member's name into `key_`, and its colon.
     bool key()
     {
-        if (!peek('"') || !json::detail::readString(p_, end_, key_))
+        if (!peek('"') || !json::detail::readStringView(p_, end_, keyBuffer_, key_))
             return false;
         return open(':');
     }
@@ -587,7 +587,7 @@ private:
             auto member = MovingStateData::memberOf(key_);
             if (!member) {
                 // The name, before the names inside the value are read.
-                std::string name = key_;
+                std::string name(key_);
                 Json value;
                 if (!this->value(value, 5))
                     return false;
@@ -691,7 +691,7 @@ private:
                     continue;
                 }
                 // The entry's name, before its members' names are read.
-                std::string name = key_;
+                std::string name(key_);
                 open('{');
                 ++depth_;
                 if (sensors)
@@ -733,7 +733,9 @@ private:
     // The depth of the container being read: 4 is an event's data.
     int depth_ = 4;
     std::size_t entriesBefore_ = 0;
-    std::string key_;
+    // The name last read: a view of the bytes, or of the buffer for a name with escapes.
+    std::string_view key_;
+    std::string keyBuffer_;
     MovingStateData moving_;
     Slots<8> position_{Position::memberNames};
     Slots<5> sensor_{Sensor::memberNames};
