@@ -342,11 +342,13 @@ public:
     // rows without reading them from the file again; it then goes back to the pool.
     static bool writeAndClose(std::unique_ptr<Store> store, const std::function<void(Transaction&)>& body);
     // The page cache of a connection that writes, in KiB: a poll rewrites the moving state of
-    // every unit in one transaction, and a cache that holds its pages spares spilling them to
-    // the log before the commit and reading them back; the pages 10,000 units dirty are some
-    // 27 MB, and those the next poll reads first (its items' type codes) must stay in it too.
-    // Connections that only read keep the small default cache.
-    static constexpr int writeCacheKibibytes = 65536;
+    // every unit in one transaction; the pages 10,000 units dirty are some 27 MB. A cache that
+    // held them all spared spilling them to the log before the commit, but the units' pages are
+    // each written once a poll, so a spilled page costs no more than one written at the commit,
+    // and the pages read again (the items' type codes, the tables' inner pages) are few and stay:
+    // a cache of a third of the poll writes it in the same time and takes 18 MB less at a first
+    // poll of 10,000 units. Connections that only read keep the small default cache.
+    static constexpr int writeCacheKibibytes = 8192;
 
     // Observations; call these on the configuration's result queue. The collection's
     // `initial` follows on that queue; an object observation starts from the copy given.
