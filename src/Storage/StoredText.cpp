@@ -206,10 +206,30 @@ std::string storedPositionText(const Position& position)
     return out;
 }
 
+namespace {
+
+// The room a sensor's stored text takes when none of its texts needs an escape: its members'
+// names and punctuation with the separator, its texts and its id's digits. A poll's writes
+// hold these texts until they are written; room to spare would be a few MB at 10,000 units.
+std::size_t storedSensorBytes(const Sensor& sensor)
+{
+    constexpr std::string_view frame = R"({"configuration":"","id":,"name":"","sequenceNumber":"","type":"","value":""},)";
+    std::size_t digits = sensor.id < 0 ? 2 : 1;
+    for (auto rest = sensor.id; rest <= -10 || rest >= 10; rest /= 10)
+        ++digits;
+    return frame.size() + digits + sensor.configuration.size() + sensor.name.size() + sensor.sequenceNumber.size() +
+           sensor.type.size() + sensor.value.size();
+}
+
+} // namespace
+
 std::string storedSensorsText(const std::vector<Sensor>& sensors)
 {
     std::string out;
-    out.reserve(sensors.size() * 128 + 2);
+    std::size_t bytes = 2;
+    for (const auto& sensor : sensors)
+        bytes += storedSensorBytes(sensor);
+    out.reserve(bytes);
     JsonText text(out);
     text.beginArray();
     for (const auto& sensor : sensors) {
