@@ -1189,8 +1189,9 @@ TEST_F(ObjectStoreTest, ALargeWritesLogIsCopiedBackOffTheWritersThread)
     EXPECT_GT(std::filesystem::file_size(file.string() + "-wal"), 4'000'000u);
     release.set_value();
 
-    for (int i = 0; i < 200 && fileBytes() < 6'000'000u; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The copy back has ended, and its connection is closed, once its queue has run it: a
+    // connection opened while that one closes may find the file busy.
+    SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->sync([] {});
     EXPECT_GE(fileBytes(), 6'000'000u);
     EXPECT_EQ(store->objects("Thing").size(), 4000u);
     sqlite3* db = nullptr;
