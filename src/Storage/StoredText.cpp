@@ -49,7 +49,16 @@ JsonText& JsonText::endArray()
     return *this;
 }
 
-JsonText& JsonText::key(std::string_view name)
+JsonText& JsonText::key(const Name& name)
+{
+    // The separator is the name's first byte.
+    const std::size_t skipped = first_ ? 1 : 0;
+    out_.append(name.text_.data() + skipped, name.length_ - skipped);
+    first_ = true;
+    return *this;
+}
+
+JsonText& JsonText::anyKey(std::string_view name)
 {
     if (!quoted(name, ':'))
         out_ += ':';
@@ -149,6 +158,15 @@ JsonText& JsonText::value(double number)
         return *this;
     }
     std::array<char, 64> buffer{};
+    // Times and many readings are whole: below 1e15 the writer writes those as the integer and
+    // ".0", which takes a fraction of the search for the shortest digits. Zero keeps its sign there.
+    if (number != 0 && std::abs(number) < 1e15 && std::trunc(number) == number) {
+        auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<std::int64_t>(number));
+        *result.ptr++ = '.';
+        *result.ptr++ = '0';
+        out_.append(buffer.data(), result.ptr);
+        return *this;
+    }
     char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
     out_.append(buffer.data(), end);
     return *this;

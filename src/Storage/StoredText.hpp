@@ -2,10 +2,13 @@
 
 #include "Models/Item.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace fleet {
@@ -16,14 +19,45 @@ namespace fleet {
 // reply, so that an unchanged value gives the very text that is stored and is not written.
 class JsonText {
 public:
+    // A member name written in the code, made into its text with the separator before it and
+    // the colon after it when compiling; a name that would need escapes does not compile.
+    class Name {
+    public:
+        template <std::size_t size>
+        consteval Name(const char (&name)[size]) : length_(size + 3)
+        {
+            static_assert(size + 3 <= sizeof(text_), "a member name this long is not written from the code");
+            text_[0] = ',';
+            text_[1] = '"';
+            for (std::size_t i = 0; i + 1 < size; ++i) {
+                if (name[i] == '"' || name[i] == '\\' || static_cast<unsigned char>(name[i]) < 0x20)
+                    throw "a member name from the code needs no escapes";
+                text_[i + 2] = name[i];
+            }
+            text_[size + 1] = '"';
+            text_[size + 2] = ':';
+        }
+
+    private:
+        friend class JsonText;
+        std::array<char, 40> text_{};
+        std::size_t length_;
+    };
+
     explicit JsonText(std::string& out) : out_(out) {}
 
     JsonText& beginObject();
     JsonText& endObject();
     JsonText& beginArray();
     JsonText& endArray();
-    // The member name of the next value.
-    JsonText& key(std::string_view name);
+    // The member name of the next value, one from the code or any other text.
+    JsonText& key(const Name& name);
+    template <class Text>
+    requires(!std::is_array_v<Text> &&
+             std::is_convertible_v<const Text&, std::string_view>) JsonText& key(const Text& name)
+    {
+        return anyKey(name);
+    }
 
     JsonText& value(std::string_view text);
     JsonText& value(const std::string& text) { return value(std::string_view(text)); }
@@ -39,6 +73,7 @@ public:
     }
 
 private:
+    JsonText& anyKey(std::string_view name);
     void separate();
     // Writes the text as a JSON string, then `after` when it is not 0; false when the text
     // needed escapes, and `after` is then left to the caller.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -643,6 +644,24 @@ TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
     EXPECT_EQ(storedCounterPatchText({}), "{}");
 }
 
+// Whole numbers take a shorter way than the shortest-digits search; every number, whole or not,
+// near the 1e15 where the writer leaves plain notation and around zero, is written as it writes it.
+TEST(StoredTextTest, NumbersAreWrittenAsTheJsonWriterWritesThem)
+{
+    std::vector<double> numbers = {0.0,   -0.0, 1.0,   -1.0,     0.5,         -0.5,     1700000001.0,       1e14,
+                                   -1e14, 1e15, -1e15, 1e15 - 1, -(1e15 - 1), 1e15 + 1, 9007199254740992.0, 1e21,
+                                   1e-7,  12.0, 100.0, 1e300,    -1e300,      4.9e-324};
+    for (double base = 1; base < 1e17; base *= 7)
+        for (double step : {-1.0, 0.0, 1.0, 0.25})
+            for (double sign : {1.0, -1.0})
+                numbers.push_back(sign * (std::floor(base) + step));
+    for (double number : numbers) {
+        std::string text;
+        JsonText(text).value(number);
+        EXPECT_EQ(text, Json(number).dump()) << number;
+    }
+}
+
 // Texts are searched for bytes to escape several at a time: a byte that needs an escape, or
 // one that only looks close to it, is written as the JSON writer writes it wherever it stands.
 TEST(StoredTextTest, EveryByteIsWrittenAsTheJsonWriterWritesItAtAnyPlaceInAText)
@@ -883,8 +902,8 @@ TEST_F(StoredRecordTest, ObservedUnitsEqualAFreshReadAcrossPollsRenamesAndDeleti
             trips.push_back(trip);
             ignitions.push_back({id + 1, round == 2 ? std::nullopt : std::optional(IgnitionState::on)});
         }
-        ASSERT_TRUE(test::committed(
-            [&](WriteCompletion done) { storage->updateTripsAndIgnition(trips, ignitions, done); }));
+        ASSERT_TRUE(
+            test::committed([&](WriteCompletion done) { storage->updateTripsAndIgnition(trips, ignitions, done); }));
         expectFresh("trips and ignition states");
     }
     observeUnitsOnStorageQueue(storage, std::nullopt, std::nullopt, record(late), keep(late, registered));
