@@ -15,21 +15,21 @@ namespace fleet {
 void JsonText::separate()
 {
     if (!first_)
-        out_ += ',';
+        put(',');
     first_ = false;
 }
 
 JsonText& JsonText::beginObject()
 {
     separate();
-    out_ += '{';
+    put('{');
     first_ = true;
     return *this;
 }
 
 JsonText& JsonText::endObject()
 {
-    out_ += '}';
+    put('}');
     first_ = false;
     return *this;
 }
@@ -37,14 +37,14 @@ JsonText& JsonText::endObject()
 JsonText& JsonText::beginArray()
 {
     separate();
-    out_ += '[';
+    put('[');
     first_ = true;
     return *this;
 }
 
 JsonText& JsonText::endArray()
 {
-    out_ += ']';
+    put(']');
     first_ = false;
     return *this;
 }
@@ -53,7 +53,7 @@ JsonText& JsonText::key(const Name& name)
 {
     // The separator is the name's first byte.
     const std::size_t skipped = first_ ? 1 : 0;
-    out_.append(name.text_.data() + skipped, name.length_ - skipped);
+    put(name.text_.data() + skipped, name.length_ - skipped);
     first_ = true;
     return *this;
 }
@@ -61,7 +61,7 @@ JsonText& JsonText::key(const Name& name)
 JsonText& JsonText::anyKey(std::string_view name)
 {
     if (!quoted(name, ':'))
-        out_ += ':';
+        put(':');
     first_ = true;
     return *this;
 }
@@ -90,11 +90,11 @@ bool JsonText::quoted(std::string_view text, char after)
             return false;
         }
     const char head[2] = {',', '"'};
-    out_.append(first_ ? head + 1 : head, first_ ? 1 : 2);
+    put(first_ ? head + 1 : head, first_ ? 1 : 2);
     first_ = false;
-    out_.append(text.data(), text.size());
+    put(text.data(), text.size());
     const char tail[2] = {'"', after};
-    out_.append(tail, after != 0 ? 2 : 1);
+    put(tail, after != 0 ? 2 : 1);
     return true;
 }
 
@@ -107,7 +107,7 @@ JsonText& JsonText::value(std::string_view text)
 void JsonText::escaped(std::string_view text)
 {
     separate();
-    out_ += '"';
+    put('"');
     // The escapes of the JSON library's writer: texts here come from parsed JSON and are
     // valid UTF-8, which is written as it is.
     static constexpr char hex[] = "0123456789abcdef";
@@ -116,112 +116,129 @@ void JsonText::escaped(std::string_view text)
         const char c = text[i];
         if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
             continue;
-        out_.append(text.data() + plain, i - plain);
+        put(text.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
         case '"':
-            out_ += "\\\"";
+            put("\\\"");
             break;
         case '\\':
-            out_ += "\\\\";
+            put("\\\\");
             break;
         case '\b':
-            out_ += "\\b";
+            put("\\b");
             break;
         case '\f':
-            out_ += "\\f";
+            put("\\f");
             break;
         case '\n':
-            out_ += "\\n";
+            put("\\n");
             break;
         case '\r':
-            out_ += "\\r";
+            put("\\r");
             break;
         case '\t':
-            out_ += "\\t";
+            put("\\t");
             break;
         default:
-            out_ += "\\u00";
-            out_ += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
-            out_ += hex[static_cast<unsigned char>(c) & 0xf];
+            put("\\u00");
+            put(hex[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+            put(hex[static_cast<unsigned char>(c) & 0xf]);
         }
     }
-    out_.append(text.data() + plain, text.size() - plain);
-    out_ += '"';
+    put(text.data() + plain, text.size() - plain);
+    put('"');
 }
 
 JsonText& JsonText::value(double number)
 {
     separate();
     if (!std::isfinite(number)) {
-        out_ += "null";
+        put("null");
         return *this;
     }
-    std::array<char, 64> buffer{};
+    // The longest number either writer writes is well under this.
+    constexpr std::size_t longest = 64;
+    char* start = room(longest);
+    char* end = nullptr;
     // Times and many readings are whole: below 1e15 the writer writes those as the integer and
     // ".0", which takes a fraction of the search for the shortest digits. Zero keeps its sign there.
     if (number != 0 && std::abs(number) < 1e15 && std::trunc(number) == number) {
-        auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<std::int64_t>(number));
-        *result.ptr++ = '.';
-        *result.ptr++ = '0';
-        out_.append(buffer.data(), result.ptr);
-        return *this;
+        end = std::to_chars(start, start + longest, static_cast<std::int64_t>(number)).ptr;
+        *end++ = '.';
+        *end++ = '0';
+    } else {
+        end = nlohmann::detail::to_chars(start, start + longest, number);
     }
-    char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-    out_.append(buffer.data(), end);
+    used_ += static_cast<std::size_t>(end - start);
     return *this;
 }
 
 JsonText& JsonText::value(std::int64_t number)
 {
     separate();
-    std::array<char, 24> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-    out_.append(buffer.data(), result.ptr);
+    constexpr std::size_t longest = 24;
+    char* start = room(longest);
+    used_ += static_cast<std::size_t>(std::to_chars(start, start + longest, number).ptr - start);
     return *this;
 }
 
 JsonText& JsonText::value(bool flag)
 {
     separate();
-    out_ += flag ? "true" : "false";
+    put(flag ? "true" : "false");
     return *this;
 }
 
 JsonText& JsonText::null()
 {
     separate();
-    out_ += "null";
+    put("null");
     return *this;
 }
 
-std::string storedPositionText(const Position& position)
+namespace {
+
+// The text that `write` writes, with room for `size` bytes made first.
+template <class Write>
+std::string writtenText(std::size_t size, Write write)
 {
     std::string out;
-    out.reserve(192);
-    JsonText text(out);
+    out.reserve(size);
+    {
+        JsonText text(out);
+        write(text);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string storedPositionText(const Position& position)
+{
     std::optional<std::int64_t> flags;
     if (position.flags)
         flags = storedUnsigned(*position.flags);
-    text.beginObject()
-        .key("altitude")
-        .value(position.altitude)
-        .key("course")
-        .value(position.course)
-        .key("flags")
-        .value(flags)
-        .key("latitude")
-        .value(position.latitude)
-        .key("longitude")
-        .value(position.longitude)
-        .key("positionChangeTime")
-        .value(position.time)
-        .key("satellitesCount")
-        .value(position.satellitesCount)
-        .key("speed")
-        .value(position.speed)
-        .endObject();
-    return out;
+    return writtenText(192, [&](JsonText& text) {
+        text.beginObject()
+            .key("altitude")
+            .value(position.altitude)
+            .key("course")
+            .value(position.course)
+            .key("flags")
+            .value(flags)
+            .key("latitude")
+            .value(position.latitude)
+            .key("longitude")
+            .value(position.longitude)
+            .key("positionChangeTime")
+            .value(position.time)
+            .key("satellitesCount")
+            .value(position.satellitesCount)
+            .key("speed")
+            .value(position.speed)
+            .endObject();
+    });
 }
 
 namespace {
@@ -243,65 +260,60 @@ std::size_t storedSensorBytes(const Sensor& sensor)
 
 std::string storedSensorsText(const std::vector<Sensor>& sensors)
 {
-    std::string out;
     std::size_t bytes = 2;
     for (const auto& sensor : sensors)
         bytes += storedSensorBytes(sensor);
-    out.reserve(bytes);
-    JsonText text(out);
-    text.beginArray();
-    for (const auto& sensor : sensors) {
-        text.beginObject()
-            .key("configuration")
-            .value(sensor.configuration)
-            .key("id")
-            .value(sensor.id)
-            .key("name")
-            .value(sensor.name)
-            .key("sequenceNumber")
-            .value(sensor.sequenceNumber)
-            .key("type")
-            .value(sensor.type)
-            .key("value")
-            .value(sensor.value)
-            .endObject();
-    }
-    text.endArray();
-    return out;
+    return writtenText(bytes, [&](JsonText& text) {
+        text.beginArray();
+        for (const auto& sensor : sensors) {
+            text.beginObject()
+                .key("configuration")
+                .value(sensor.configuration)
+                .key("id")
+                .value(sensor.id)
+                .key("name")
+                .value(sensor.name)
+                .key("sequenceNumber")
+                .value(sensor.sequenceNumber)
+                .key("type")
+                .value(sensor.type)
+                .key("value")
+                .value(sensor.value)
+                .endObject();
+        }
+        text.endArray();
+    });
 }
 
 std::string storedMessageParamsText(const std::vector<MessageParam>& params)
 {
-    std::string out;
-    out.reserve(params.size() * 64 + 2);
-    JsonText text(out);
-    text.beginArray();
-    for (const auto& param : params)
-        text.beginObject()
-            .key("name")
-            .value(param.name)
-            .key("time")
-            .value(param.time)
-            .key("value")
-            .value(param.value)
-            .endObject();
-    text.endArray();
-    return out;
+    return writtenText(params.size() * 64 + 2, [&](JsonText& text) {
+        text.beginArray();
+        for (const auto& param : params)
+            text.beginObject()
+                .key("name")
+                .value(param.name)
+                .key("time")
+                .value(param.time)
+                .key("value")
+                .value(param.value)
+                .endObject();
+        text.endArray();
+    });
 }
 
 std::string storedCounterPatchText(const Counter& counter)
 {
-    std::string out;
-    JsonText text(out);
-    text.beginObject();
-    if (counter.engineHours)
-        text.key("engineHours").value(*counter.engineHours);
-    if (counter.gprsTrafficKBs)
-        text.key("gprsTrafficKBs").value(*counter.gprsTrafficKBs);
-    if (counter.distance)
-        text.key("mileage").value(*counter.distance);
-    text.endObject();
-    return out;
+    return writtenText(0, [&](JsonText& text) {
+        text.beginObject();
+        if (counter.engineHours)
+            text.key("engineHours").value(*counter.engineHours);
+        if (counter.gprsTrafficKBs)
+            text.key("gprsTrafficKBs").value(*counter.gprsTrafficKBs);
+        if (counter.distance)
+            text.key("mileage").value(*counter.distance);
+        text.endObject();
+    });
 }
 
 namespace {

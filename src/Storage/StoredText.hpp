@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,11 @@ public:
         std::size_t length_;
     };
 
+    // The text is whole in `out` once the writer is gone.
     explicit JsonText(std::string& out) : out_(out) {}
+    ~JsonText() { flush(); }
+    JsonText(const JsonText&) = delete;
+    JsonText& operator=(const JsonText&) = delete;
 
     JsonText& beginObject();
     JsonText& endObject();
@@ -80,8 +85,44 @@ private:
     bool quoted(std::string_view text, char after);
     void escaped(std::string_view text);
 
+    // The small pieces gather in a buffer of the writer's own, handed on in one copy when it
+    // fills: a piece then takes a copy of a size known when compiling, not a string's append.
+    void put(const char* data, std::size_t size)
+    {
+        if (size > pending_.size() - used_) {
+            flush();
+            if (size > pending_.size()) {
+                out_.append(data, size);
+                return;
+            }
+        }
+        std::memcpy(pending_.data() + used_, data, size);
+        used_ += size;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c)
+    {
+        if (used_ == pending_.size())
+            flush();
+        pending_[used_++] = c;
+    }
+    // Room for `size` bytes in the buffer, written there by the caller.
+    char* room(std::size_t size)
+    {
+        if (size > pending_.size() - used_)
+            flush();
+        return pending_.data() + used_;
+    }
+    void flush()
+    {
+        out_.append(pending_.data(), used_);
+        used_ = 0;
+    }
+
     std::string& out_;
     bool first_ = true;
+    std::size_t used_ = 0;
+    std::array<char, 512> pending_;
 };
 
 // The stored text of a unit's moving state, the same as the dump of the stored parts

@@ -662,6 +662,25 @@ TEST(StoredTextTest, NumbersAreWrittenAsTheJsonWriterWritesThem)
     }
 }
 
+// The writer gathers small pieces before handing them on: whatever the length of a text, and
+// wherever a piece, a number or an escape falls against that, the whole text comes out as dumped.
+TEST(StoredTextTest, TextsOfEveryLengthAreWrittenWhole)
+{
+    for (std::size_t length = 0; length <= 1100; ++length) {
+        const std::string plain(length, 'x');
+        std::string quoted = plain;
+        quoted.insert(length / 2, "\"\n");
+        const std::vector<Sensor> sensors = {{"1", 7, plain, "custom", "{}", "12.5"},
+                                             {"2", -1, "n", quoted, "{}", plain},
+                                             {"3", 1234567890123, plain, quoted, plain, ""}};
+        ASSERT_EQ(storedSensorsText(sensors), listOf(sensors, RlmSensor::init).dump()) << length;
+        const std::vector<MessageParam> params = {{plain, plain, 1700000000.0 + static_cast<double>(length)},
+                                                  {"p", quoted, 0.1},
+                                                  {quoted, std::nullopt, 1e300}};
+        ASSERT_EQ(storedMessageParamsText(params), listOf(params, RlmMessageParam::init).dump()) << length;
+    }
+}
+
 // Texts are searched for bytes to escape several at a time: a byte that needs an escape, or
 // one that only looks close to it, is written as the JSON writer writes it wherever it stands.
 TEST(StoredTextTest, EveryByteIsWrittenAsTheJsonWriterWritesItAtAnyPlaceInAText)
