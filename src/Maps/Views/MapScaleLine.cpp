@@ -57,12 +57,28 @@ void MapScaleLine::paintEvent(QPaintEvent*)
 {
     if (opacity_ <= 0)
         return;
+    const qreal scale = devicePixelRatioF();
+    if (drawn_.isNull() || drawn_.devicePixelRatio() != scale || !(drawnLayout_ == model_.layout()) ||
+        drawnFont_ != font()) {
+        drawn_ = draw(scale);
+        drawnLayout_ = model_.layout();
+        drawnFont_ = font();
+    }
     QPainter painter(this);
     painter.setOpacity(opacity_);
-    const auto& layout = model_.layout();
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+QImage MapScaleLine::draw(qreal scale) const
+{
     constexpr double w = MapScaleLineModel::width;
     constexpr double h = MapScaleLineModel::height;
     constexpr double t = MapScaleLineModel::lineThickness;
+    QImage image((QSizeF(w, h) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const auto& layout = model_.layout();
     const double barTop = (h - t) / 2;
 
     // The bar: black with a white border of one point.
@@ -77,7 +93,7 @@ void MapScaleLine::paintEvent(QPaintEvent*)
     painter.fillRect(bottom, Qt::white);
     painter.fillRect(QRectF(bottom.left() + 1, bottom.top(), 1, bottom.height() - 1), Qt::black);
 
-    QFont font = painter.font();
+    QFont font = this->font();
     font.setPixelSize(10);
     auto drawLabel = [&](const QString& text, const QRectF& box) {
         QPainterPath path;
@@ -91,6 +107,8 @@ void MapScaleLine::paintEvent(QPaintEvent*)
     };
     drawLabel(metersText(), QRectF(0, 0, w, barTop));
     drawLabel(feetText(), QRectF(0, barTop + t, w, h - barTop - t));
+    painter.end();
+    return image;
 }
 
 } // namespace fleet

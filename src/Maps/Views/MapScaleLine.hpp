@@ -2,6 +2,7 @@
 
 #include "Maps/MapScaleLineModel.hpp"
 
+#include <QImage>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -30,7 +31,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Draws the ruler at full opacity for the given device pixel ratio.
+    QImage draw(qreal scale) const;
+
     MapScaleLineModel model_;
+    // The ruler as last drawn and what it was drawn for: the map under it repaints at every
+    // frame, and stroking the labels' outlines costs half a millisecond and a wait on Qt's
+    // pool each time, where copying the image costs neither.
+    QImage drawn_;
+    ScaleLineLayout drawnLayout_;
+    QFont drawnFont_;
     qreal opacity_ = 0;
     QTimer* fadeDelay_;
     QVariantAnimation* fade_;

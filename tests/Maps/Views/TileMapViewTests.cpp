@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -224,6 +225,36 @@ TEST_F(TileMapViewTest, ShowsServerTilesWithMarkersClustersAndTheScaleLine)
                 corner.red() > 0xD0)
         << corner.name().toStdString();
     EXPECT_NE(corner, QColor(0xEE, 0xEC, 0xE6));
+}
+
+// The ruler keeps its drawing between frames: whatever changed since, it shows what a ruler
+// made anew for the same lengths and font shows.
+TEST(MapScaleLineTest, DrawsAsANewRulerAfterItsLengthsOrFontChange)
+{
+    test::setUpViews();
+    const Localization texts = test::appTexts();
+    // Its labels keep their own size: a bolder font is what shows.
+    QFont bold;
+    bold.setBold(true);
+    struct Case {
+        const char* name;
+        double distance;
+        std::optional<QFont> font;
+    };
+    for (const Case& c : {Case{"longer", 35000, std::nullopt}, Case{"font", 1200, bold}}) {
+        MapScaleLine kept(texts), fresh(texts);
+        kept.update(1200);
+        const QImage before = kept.grab().toImage();
+        kept.update(c.distance);
+        fresh.update(c.distance);
+        if (c.font) {
+            kept.setFont(*c.font);
+            fresh.setFont(*c.font);
+        }
+        const QImage after = kept.grab().toImage();
+        EXPECT_FALSE(after == before) << c.name;
+        EXPECT_TRUE(after == fresh.grab().toImage()) << c.name;
+    }
 }
 
 TEST_F(TileMapViewTest, KeyboardPansZoomsAndRotates)
