@@ -11,12 +11,6 @@ namespace fleet {
 
 namespace {
 
-// A container met where a number or a text is read: it reads as neither, as in a tree.
-Json containerValue(bool object)
-{
-    return object ? Json::object() : Json::array();
-}
-
 // The values of the named members of one object, as found; a later member of a name
 // replaces the earlier one.
 template <std::size_t N>
@@ -70,312 +64,59 @@ private:
     std::size_t at_ = N;
 };
 
-// Reads one event's data object from its reading events: the moving-state members straight
-// into their typed values, every other member into an object of its own. Depth counts the
-// open objects and arrays of the data: 1 is the data itself, 2 a member's value, 3 an entry
-// of "sens" or "prms" or the position of "lmsg".
-class DataReader : public json::EventTypes {
+// The reply read in one pass with no reading events and no tree: the moving state of each
+// event's data goes straight into its typed values, each member's value into a slot kept
+// across objects, so that texts reuse their buffers; only the data's other members become
+// values. The bytes are checked as the library's strict reader checks them, and what the
+// quick reader's pieces do not convert themselves (a \u escape, a number past what they
+// read) the library converts, token by token: the verdict is the library's for every reply.
+class PollReader {
 public:
-    bool reading() const { return depth_ > 0; }
+    explicit PollReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-    void start()
+    EventPollReading read()
     {
-        depth_ = 1;
-        moving_ = {};
-        rest_ = json::ValueBuilder();
-        rest_.start_object();
-        member_.reset();
-        skipFrom_ = restFrom_ = 0;
-        level2_ = Level2::none;
-    }
-
-    MovingStateData takeMoving() { return std::move(moving_); }
-    Json takeRest() { return rest_.take(); }
-
-    void key(string_t& name)
-    {
-        if (restFrom_) {
-            rest_.key(name);
-            return;
-        }
-        if (skipFrom_)
-            return;
-        if (depth_ == 1) {
-            member_ = MovingStateData::memberOf(name);
-            if (!member_)
-                rest_.key(name);
-        } else if (depth_ == 2) {
-            switch (level2_) {
-            case Level2::position:
-                position_.key(name);
-                break;
-            case Level2::message:
-                messageKey_ = name == "t" ? MessageKey::time : name == "pos" ? MessageKey::position : MessageKey::other;
-                break;
-            case Level2::entries:
-                entryKey_ = name;
-                break;
-            case Level2::none:
-                break;
-            }
-        } else if (depth_ == 3) {
-            if (level2_ == Level2::message)
-                position_.key(name);
-            else if (*member_ == MovingStateData::sens)
-                sensor_.key(name);
-            else
-                param_.key(name);
-        }
-    }
-
-    void value(Json value)
-    {
-        if (restFrom_) {
-            rest_.value(std::move(value));
-            return;
-        }
-        if (skipFrom_)
-            return;
-        if (depth_ == 1) {
-            if (member_)
-                moving_.read(*member_, value);
-            else
-                rest_.value(std::move(value));
-        } else if (depth_ == 2) {
-            switch (level2_) {
-            case Level2::position:
-                position_.value(std::move(value));
-                break;
-            case Level2::message:
-                if (messageKey_ == MessageKey::time)
-                    messageTime_ = std::move(value);
-                else if (messageKey_ == MessageKey::position)
-                    messagePosition_.reset();
-                break;
-            case Level2::entries:
-                allObjects_ = false;
-                break;
-            case Level2::none:
-                break;
-            }
-        } else if (depth_ == 3) {
-            if (level2_ == Level2::message)
-                position_.value(std::move(value));
-            else if (*member_ == MovingStateData::sens)
-                sensor_.value(std::move(value));
-            else
-                param_.value(std::move(value));
-        }
-    }
-
-    void open(bool object)
-    {
-        ++depth_;
-        if (restFrom_) {
-            object ? rest_.start_object() : rest_.start_array();
-            return;
-        }
-        if (skipFrom_)
-            return;
-        if (depth_ == 2) {
-            openMember(object);
-        } else if (depth_ == 3) {
-            switch (level2_) {
-            case Level2::position:
-                position_.value(containerValue(object));
-                skipFrom_ = depth_;
-                break;
-            case Level2::message:
-                if (messageKey_ == MessageKey::position && object) {
-                    position_.reset();
-                } else {
-                    if (messageKey_ == MessageKey::time)
-                        messageTime_ = containerValue(object);
-                    else if (messageKey_ == MessageKey::position)
-                        messagePosition_.reset();
-                    skipFrom_ = depth_;
-                }
-                break;
-            case Level2::entries:
-                if (!object) {
-                    allObjects_ = false;
-                    skipFrom_ = depth_;
-                } else if (*member_ == MovingStateData::sens) {
-                    sensor_.reset();
-                } else {
-                    param_.reset();
-                }
-                break;
-            case Level2::none:
-                break;
-            }
-        } else {
-            // A container inside an entry or a position: its member reads as nothing.
-            if (level2_ == Level2::message)
-                position_.value(containerValue(object));
-            else if (*member_ == MovingStateData::sens)
-                sensor_.value(containerValue(object));
-            else
-                param_.value(containerValue(object));
-            skipFrom_ = depth_;
-        }
-    }
-
-    void close()
-    {
-        if (restFrom_) {
-            rest_.end();
-            if (depth_ == restFrom_)
-                restFrom_ = 0;
-        } else if (skipFrom_) {
-            if (depth_ == skipFrom_)
-                skipFrom_ = 0;
-        } else if (depth_ == 3) {
-            if (level2_ == Level2::message)
-                messagePosition_ = Position::fromMembers(position_.members());
-            else if (*member_ == MovingStateData::sens)
-                sensors_.emplace_back(entryKey_, Sensor::fromMembers(entryKey_, sensor_.members()));
-            else
-                params_.push_back(MessageParam::fromMembers(entryKey_, param_.members()));
-        } else if (depth_ == 2) {
-            closeMember();
-        } else if (depth_ == 1) {
-            rest_.end();
-        }
-        --depth_;
-    }
-
-private:
-    enum class Level2 {
-        none,
-        position,
-        message,
-        entries
-    };
-    enum class MessageKey {
-        other,
-        time,
-        position
-    };
-
-    void openMember(bool object)
-    {
-        level2_ = Level2::none;
-        if (!member_) {
-            object ? rest_.start_object() : rest_.start_array();
-            restFrom_ = depth_;
-            return;
-        }
-        const auto member = *member_;
-        if (object && member == MovingStateData::pos) {
-            level2_ = Level2::position;
-            position_.reset();
-        } else if (object && member == MovingStateData::lmsg) {
-            level2_ = Level2::message;
-            messageTime_ = Json();
-            messageKey_ = MessageKey::other;
-            messagePosition_.reset();
-        } else if (object && (member == MovingStateData::sens || member == MovingStateData::prms)) {
-            level2_ = Level2::entries;
-            allObjects_ = true;
-            sensors_.clear();
-            params_.clear();
-        } else {
-            moving_.read(member, containerValue(object));
-            skipFrom_ = depth_;
-        }
-    }
-
-    void closeMember()
-    {
-        switch (level2_) {
-        case Level2::position:
-            moving_.present |= MovingStateData::pos;
-            moving_.positionIsObject = true;
-            moving_.position = Position::fromMembers(position_.members());
-            break;
-        case Level2::message:
-            moving_.present |= MovingStateData::lmsg;
-            moving_.messageTime = json::number(messageTime_);
-            moving_.messagePosition = std::move(messagePosition_);
-            break;
-        case Level2::entries:
-            if (!allObjects_)
-                moving_.read(*member_, Json());
-            else if (*member_ == MovingStateData::sens)
-                moving_.setSensors(std::move(sensors_));
-            else
-                moving_.setMessageParams(std::move(params_));
-            sensors_ = {};
-            params_ = {};
-            break;
-        case Level2::none:
-            break;
-        }
-        level2_ = Level2::none;
-    }
-
-    int depth_ = 0;
-    MovingStateData moving_;
-    json::ValueBuilder rest_;
-    std::optional<MovingStateData::Member> member_;
-    // The depth at which a container that is skipped, or that goes to the other members, opened.
-    int skipFrom_ = 0, restFrom_ = 0;
-    Level2 level2_ = Level2::none;
-    Slots<8> position_{Position::memberNames};
-    Json messageTime_;
-    MessageKey messageKey_ = MessageKey::other;
-    std::optional<Position> messagePosition_;
-    bool allObjects_ = true;
-    std::string entryKey_;
-    Slots<5> sensor_{Sensor::memberNames};
-    Slots<2> param_{MessageParam::memberNames};
-    std::vector<std::pair<std::string, std::optional<Sensor>>> sensors_;
-    std::vector<MessageParam> params_;
-};
-
-// The reply in the shape the server writes it, read in one pass with no reading events: an
-// object of "tm" and "events", a list of events each with an object as its data. The moving
-// state goes straight into its typed values, each member's value into a slot kept across
-// objects, so that texts reuse their buffers. It gives none for any other reply (a server
-// code, an event or an event list of another shape, what the quick reader leaves to the
-// library), which `readEventPoll` then reads with reading events.
-class UsualPollReader {
-public:
-    explicit UsualPollReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-
-    std::optional<EventPollReading> read()
-    {
-        Json time;
-        bool eventsSeen = false;
-        EventPollReading reading;
-        depth_ = 1;
-        if (!open('{'))
-            return std::nullopt;
-        if (!close('}')) {
-            do {
-                if (!key())
-                    return std::nullopt;
-                if (key_ == "events") {
-                    if (eventsSeen || !events(reading.events))
-                        return std::nullopt;
-                    eventsSeen = true;
-                } else if (key_ == "tm") {
-                    if (!scalar(&time))
-                        return std::nullopt;
-                } else if (key_ == "error" || !skip(2)) {
-                    return std::nullopt;
-                }
-            } while (next('}'));
-            if (failed_)
-                return std::nullopt;
+        // The library skips a byte order mark at the very start; a part of one is no JSON.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
+            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
+                return {};
+            p_ += 3;
         }
         space();
-        auto serverTime = json::number(time);
-        if (p_ != end_ || !eventsSeen || !serverTime)
-            return std::nullopt;
+        if (p_ == end_)
+            return {};
+        if (*p_ == '[') {
+            // A list is JSON but no poll reply.
+            EventPollReading reading;
+            reading.isJson = skip(1) && atEnd();
+            return reading;
+        }
+        // A lone number, text or null is no reply, whatever follows it.
+        if (*p_ != '{')
+            return {};
+        EventPollReading reading;
+        Json error, time;
+        bool eventsList = false, allObjects = true;
+        if (!reply(error, time, eventsList, allObjects, reading.events) || !atEnd())
+            return {};
         reading.isJson = reading.isObject = true;
+        if (auto code = json::int64(error)) {
+            reading.serverCode = *code;
+            reading.error = tolvarJsonError::fromCode(*code);
+            reading.events.clear();
+            return reading;
+        }
+        auto serverTime = json::number(time);
+        if (!serverTime) {
+            reading.error = ParsingError::unexpectedJson;
+            reading.events.clear();
+            return reading;
+        }
         reading.timeServer = *serverTime;
+        if (!eventsList || !allObjects) {
+            reading.error = ParsingError::unexpectedJson;
+            reading.events.clear();
+        }
         return reading;
     }
 
@@ -384,6 +125,11 @@ private:
     {
         while (p_ != end_ && json::detail::isSpace(*p_))
             ++p_;
+    }
+    bool atEnd()
+    {
+        space();
+        return p_ == end_;
     }
     bool peek(char c)
     {
@@ -414,11 +160,39 @@ private:
             failed_ = true;
         return false;
     }
+
+    // The token of a string whose quick reading failed, from its opening quote to its closing
+    // one, converted by the library: a \u escape, or bytes that are no string, which it refuses.
+    bool libraryString(const char* start, std::string& out)
+    {
+        const char* q = start + 1;
+        while (q != end_ && *q != '"')
+            q += *q == '\\' && q + 1 != end_ ? 2 : 1;
+        if (q == end_)
+            return false;
+        p_ = q + 1;
+        Json text = Json::parse(start, p_, nullptr, false);
+        if (!text.is_string())
+            return false;
+        out = std::move(text.get_ref<std::string&>());
+        return true;
+    }
+    bool string(std::string& out)
+    {
+        const char* start = p_;
+        return json::detail::readString(p_, end_, out) || libraryString(start, out);
+    }
     // A member's name into `key_`, and its colon.
     bool key()
     {
-        if (!peek('"') || !json::detail::readStringView(p_, end_, keyBuffer_, key_))
+        if (!peek('"'))
             return false;
+        const char* start = p_;
+        if (!json::detail::readStringView(p_, end_, keyBuffer_, key_)) {
+            if (!libraryString(start, keyBuffer_))
+                return false;
+            key_ = keyBuffer_;
+        }
         return open(':');
     }
     bool number(Json& value)
@@ -429,8 +203,12 @@ private:
             return false;
         p_ = stop;
         const auto number = json::detail::readNumber(start, stop);
-        if (!number)
-            return false;
+        if (!number) {
+            // A number no 64-bit integer or double read here holds: the library's to read, or
+            // to refuse when no finite double holds it.
+            value = Json::parse(start, stop, nullptr, false);
+            return value.is_number();
+        }
         switch (number->kind) {
         case json::detail::NumberValue::Kind::integer:
             value = number->integer;
@@ -446,8 +224,8 @@ private:
     }
     bool literal(std::string_view word) { return json::detail::readLiteral(p_, end_, word); }
     // A value where a number or a text is read, into `slot` (dropped when null); a container
-    // there reads as neither, as null does.
-    bool scalar(Json* slot)
+    // there, nested at `depth`, reads as neither, as null does.
+    bool scalar(Json* slot, int depth)
     {
         space();
         if (p_ == end_)
@@ -458,12 +236,12 @@ private:
         case '{':
         case '[':
             value = nullptr;
-            return skip(depth_ + 1);
+            return skip(depth);
         case '"':
             // A slot that holds a text already keeps its buffer.
             if (!value.is_string())
                 value = std::string();
-            return json::detail::readString(p_, end_, value.get_ref<std::string&>());
+            return string(value.get_ref<std::string&>());
         case 't':
             value = true;
             return literal("true");
@@ -477,7 +255,8 @@ private:
             return number(value);
         }
     }
-    // Any value, checked and passed over; `depth` is the depth of a container that opens there.
+    // Any value, checked and passed over; `depth` is the depth of a container that opens there
+    // (1 is the reply itself).
     bool skip(int depth)
     {
         space();
@@ -485,7 +264,7 @@ private:
             return false;
         const char c = *p_;
         if (c != '{' && c != '[')
-            return scalar(nullptr);
+            return scalar(nullptr, depth);
         if (depth > NetworkRequestPerformer::maxReplyDepth)
             return false;
         ++p_;
@@ -498,11 +277,11 @@ private:
         } while (next(end));
         return !failed_;
     }
-    // Any value as a tree: the library's reader reads its text.
+    // Any value as a value; a container, nested at `depth`, as the library reads its text.
     bool value(Json& value, int depth)
     {
         if (!peek('{') && !peek('['))
-            return scalar(&value);
+            return scalar(&value, depth);
         const char* start = p_;
         if (!skip(depth))
             return false;
@@ -510,45 +289,83 @@ private:
         return !value.is_discarded();
     }
 
-    bool events(std::vector<EventUpdate>& events)
+    // The reply's members, at depth 1; a later member of a name replaces the earlier one.
+    bool reply(Json& error, Json& time, bool& eventsList, bool& allObjects, std::vector<EventUpdate>& events)
     {
-        if (!open('['))
-            return false;
+        open('{');
+        if (close('}'))
+            return true;
+        do {
+            if (!key())
+                return false;
+            bool read = false;
+            if (key_ == "events") {
+                events.clear();
+                allObjects = true;
+                eventsList = peek('[');
+                read = eventsList ? this->events(events, allObjects) : skip(2);
+            } else if (key_ == "error") {
+                read = scalar(&error, 2);
+            } else if (key_ == "tm") {
+                read = scalar(&time, 2);
+            } else {
+                read = skip(2);
+            }
+            if (!read)
+                return false;
+        } while (next('}'));
+        return !failed_;
+    }
+
+    // The list of events, at depth 2: each an object, or the reply is of no use (but still
+    // read to its end, since the verdict on the bytes comes first).
+    bool events(std::vector<EventUpdate>& events, bool& allObjects)
+    {
+        open('[');
         if (close(']'))
             return true;
         do {
-            if (!event(events))
-                return false;
+            if (allObjects && peek('{')) {
+                if (!event(events))
+                    return false;
+            } else {
+                allObjects = false;
+                if (!skip(3))
+                    return false;
+            }
         } while (next(']'));
         return !failed_;
     }
 
+    // One event, at depth 3; one without a known type or an integral id is passed over.
     bool event(std::vector<EventUpdate>& events)
     {
-        if (!open('{'))
-            return false;
+        open('{');
         Json id, type;
         std::optional<Json> data;
-        depth_ = 3;
         if (!close('}')) {
             do {
                 if (!key())
                     return false;
+                bool read = false;
                 if (key_ == "i") {
-                    if (!scalar(&id))
-                        return false;
+                    read = scalar(&id, 4);
                 } else if (key_ == "t") {
-                    if (!scalar(&type))
-                        return false;
+                    read = scalar(&type, 4);
                 } else if (key_ == "d") {
-                    if (data || !peek('{'))
-                        return false;
-                    data.emplace(Json::object());
-                    if (!this->data(*data))
-                        return false;
-                } else if (!skip(4)) {
-                    return false;
+                    // Only data that is an object counts; the last "d" decides.
+                    if (peek('{')) {
+                        data.emplace(Json::object());
+                        read = this->data(*data);
+                    } else {
+                        data.reset();
+                        read = skip(4);
+                    }
+                } else {
+                    read = skip(4);
                 }
+                if (!read)
+                    return false;
             } while (next('}'));
             if (failed_)
                 return false;
@@ -566,19 +383,11 @@ private:
         return true;
     }
 
-    // An event's data, its moving state into `moving_`, its other members into `rest`.
+    // An event's data, at depth 4: its moving state into `moving_`, its other members into `rest`.
     bool data(Json& rest)
     {
         moving_ = {};
         open('{');
-        depth_ = 4;
-        const bool read = members(rest);
-        depth_ = 3;
-        return read;
-    }
-
-    bool members(Json& rest)
-    {
         if (close('}'))
             return true;
         do {
@@ -594,11 +403,10 @@ private:
                 rest[name] = std::move(value);
                 continue;
             }
-            depth_ = 5;
             const bool object = peek('{');
             bool read = false;
             if (object && *member == MovingStateData::pos) {
-                read = position(moving_.position);
+                read = position(moving_.position, 5);
                 moving_.positionIsObject = true;
             } else if (object && *member == MovingStateData::lmsg) {
                 read = message();
@@ -610,7 +418,6 @@ private:
                 if (read)
                     moving_.read(*member, value);
             }
-            depth_ = 4;
             if (!read)
                 return false;
             moving_.present |= *member;
@@ -618,14 +425,14 @@ private:
         return !failed_;
     }
 
-    // An object of a position's members; `depth_` is the depth of its container.
-    bool position(std::optional<Position>& position)
+    // An object of a position's members, at `depth`.
+    bool position(std::optional<Position>& position, int depth)
     {
         open('{');
         position_.reset();
         if (!close('}')) {
             do {
-                if (!key() || !scalar(position_.at(key_)))
+                if (!key() || !scalar(position_.at(key_), depth + 1))
                     return false;
             } while (next('}'));
             if (failed_)
@@ -635,6 +442,7 @@ private:
         return true;
     }
 
+    // The last message, at depth 5.
     bool message()
     {
         open('{');
@@ -646,15 +454,13 @@ private:
                     return false;
                 bool read = false;
                 if (key_ == "t") {
-                    read = scalar(&time);
+                    read = scalar(&time, 6);
                 } else if (key_ == "pos" && peek('{')) {
-                    ++depth_;
-                    read = this->position(position);
-                    --depth_;
+                    read = this->position(position, 6);
                 } else {
                     if (key_ == "pos")
                         position.reset();
-                    read = skip(depth_ + 1);
+                    read = skip(6);
                 }
                 if (!read)
                     return false;
@@ -667,7 +473,7 @@ private:
         return true;
     }
 
-    // The entries of "sens" or "prms", each an object of plain members.
+    // The entries of "sens" or "prms", at depth 5, each an object of plain members.
     bool entries(MovingStateData::Member member)
     {
         open('{');
@@ -686,27 +492,25 @@ private:
                     return false;
                 if (!peek('{')) {
                     allObjects = false;
-                    if (!skip(depth_ + 1))
+                    if (!skip(6))
                         return false;
                     continue;
                 }
                 // The entry's name, before its members' names are read.
                 std::string name(key_);
                 open('{');
-                ++depth_;
                 if (sensors)
                     sensor_.reset();
                 else
                     param_.reset();
                 if (!close('}')) {
                     do {
-                        if (!key() || !scalar(sensors ? sensor_.at(key_) : param_.at(key_)))
+                        if (!key() || !scalar(sensors ? sensor_.at(key_) : param_.at(key_), 7))
                             return false;
                     } while (next('}'));
                     if (failed_)
                         return false;
                 }
-                --depth_;
                 if (sensors) {
                     auto sensor = Sensor::fromMembers(name, sensor_.members());
                     sensorEntries.emplace_back(std::move(name), std::move(sensor));
@@ -730,8 +534,6 @@ private:
     const char* p_;
     const char* end_;
     bool failed_ = false;
-    // The depth of the container being read: 4 is an event's data.
-    int depth_ = 4;
     std::size_t entriesBefore_ = 0;
     // The name last read: a view of the bytes, or of the buffer for a name with escapes.
     std::string_view key_;
@@ -742,221 +544,11 @@ private:
     Slots<2> param_{MessageParam::memberNames};
 };
 
-// Reading events of the whole reply. Depth counts open objects and arrays: 1 is the reply,
-// 2 its "events" list, 3 an event, 4 and more an event's data.
-class PollHandler : public json::EventTypes {
-public:
-    bool null() { return scalar(Json(nullptr)); }
-    bool boolean(bool value) { return scalar(Json(value)); }
-    bool number_integer(number_integer_t value) { return scalar(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return scalar(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) { return scalar(Json(value)); }
-    bool string(string_t& value) { return scalar(Json(std::move(value))); }
-    bool binary(binary_t&) { return scalar(Json(nullptr)); }
-
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-
-    bool key(string_t& name)
-    {
-        if (data_.reading()) {
-            data_.key(name);
-        } else if (depth_ == 1) {
-            replyKey_ = keyOf(name, {"error", "tm", "events"});
-        } else if (depth_ == 3 && inEvents_) {
-            eventKey_ = keyOf(name, {"i", "t", "d"});
-        }
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-    EventPollReading finish()
-    {
-        EventPollReading reading;
-        // A lone number, text or null is no reply.
-        reading.isJson = container_;
-        reading.isObject = isObject_;
-        if (!isObject_)
-            return reading;
-        if (auto code = json::int64(error_)) {
-            reading.serverCode = *code;
-            reading.error = tolvarJsonError::fromCode(*code);
-            return reading;
-        }
-        auto time = json::number(time_);
-        if (!time) {
-            reading.error = ParsingError::unexpectedJson;
-            return reading;
-        }
-        reading.timeServer = *time;
-        if (!eventsList_ || !allObjects_) {
-            reading.error = ParsingError::unexpectedJson;
-            return reading;
-        }
-        reading.events = std::move(events_);
-        return reading;
-    }
-
-private:
-    enum class Key {
-        other,
-        first,
-        second,
-        third
-    };
-
-    static Key keyOf(const string_t& name, std::initializer_list<const char*> names)
-    {
-        int index = 1;
-        for (const char* known : names) {
-            if (name == known)
-                return static_cast<Key>(index);
-            ++index;
-        }
-        return Key::other;
-    }
-
-    bool scalar(Json value)
-    {
-        if (data_.reading()) {
-            data_.value(std::move(value));
-        } else if (depth_ == 1) {
-            replyValue(std::move(value));
-        } else if (depth_ == 2 && inEvents_) {
-            allObjects_ = false;
-        } else if (depth_ == 3 && inEvents_) {
-            eventValue(std::move(value));
-        }
-        return true;
-    }
-
-    bool open(bool object)
-    {
-        if (++depth_ > NetworkRequestPerformer::maxReplyDepth)
-            return false;
-        if (data_.reading()) {
-            data_.open(object);
-        } else if (depth_ == 1) {
-            container_ = true;
-            isObject_ = object;
-        } else if (depth_ == 2) {
-            // A list or object as a value of the reply.
-            replyValue(Json(nullptr));
-            if (replyKey_ == Key::third && !object) {
-                eventsList_ = inEvents_ = true;
-            }
-        } else if (depth_ == 3 && inEvents_) {
-            if (!object)
-                allObjects_ = false;
-            inEvent_ = object;
-            id_ = type_ = Json();
-            hasData_ = false;
-        } else if (depth_ == 4 && inEvent_) {
-            eventValue(Json(nullptr));
-            if (eventKey_ == Key::third && object) {
-                data_.start();
-                hasData_ = true;
-            }
-        }
-        return true;
-    }
-
-    bool close()
-    {
-        if (data_.reading()) {
-            data_.close();
-        } else if (depth_ == 3 && inEvent_) {
-            inEvent_ = false;
-            auto id = json::int64(id_);
-            auto text = json::text(type_);
-            auto type = text ? eventUpdateType::fromRawValue(*text) : std::nullopt;
-            if (id && type) {
-                EventUpdate event{*id, *type, std::nullopt, {}};
-                if (hasData_) {
-                    event.data = data_.takeRest();
-                    event.moving = data_.takeMoving();
-                }
-                events_.push_back(std::move(event));
-            }
-        } else if (depth_ == 2) {
-            inEvents_ = false;
-        }
-        --depth_;
-        return true;
-    }
-
-    // A member of the reply; a later one of the same name replaces the earlier.
-    void replyValue(Json value)
-    {
-        switch (replyKey_) {
-        case Key::first:
-            error_ = std::move(value);
-            break;
-        case Key::second:
-            time_ = std::move(value);
-            break;
-        case Key::third:
-            eventsList_ = false;
-            allObjects_ = true;
-            events_.clear();
-            break;
-        case Key::other:
-            break;
-        }
-    }
-
-    void eventValue(Json value)
-    {
-        switch (eventKey_) {
-        case Key::first:
-            id_ = std::move(value);
-            break;
-        case Key::second:
-            type_ = std::move(value);
-            break;
-        case Key::third:
-            hasData_ = false;
-            break;
-        case Key::other:
-            break;
-        }
-    }
-
-    int depth_ = 0;
-    bool container_ = false, isObject_ = false;
-    Key replyKey_ = Key::other;
-    Json error_, time_;
-    bool eventsList_ = false, inEvents_ = false, allObjects_ = true;
-    std::vector<EventUpdate> events_;
-    bool inEvent_ = false;
-    Key eventKey_ = Key::other;
-    Json id_, type_;
-    DataReader data_;
-    bool hasData_ = false;
-};
-
 } // namespace
-
-std::optional<EventPollReading> readUsualEventPoll(std::string_view bytes)
-{
-    return UsualPollReader(bytes).read();
-}
 
 EventPollReading readEventPoll(std::string_view bytes)
 {
-    if (auto reading = readUsualEventPoll(bytes))
-        return std::move(*reading);
-    PollHandler handler;
-    if (json::scan(bytes, handler))
-        return handler.finish();
-    // What the quick reader leaves, the library reads from the start with a fresh handler.
-    PollHandler again;
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &again, nlohmann::detail::input_format_t::json, true))
-        return {};
-    return again.finish();
+    return PollReader(bytes).read();
 }
 
 } // namespace fleet

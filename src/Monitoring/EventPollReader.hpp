@@ -9,9 +9,10 @@
 
 namespace fleet {
 
-// The event poll's reply read straight from its bytes, without building the reply as a tree:
-// only each event's data becomes a value. It gives what decoding the bytes and then
-// `EventUpdatesParser` give, case by case: the same events, time and error.
+// The event poll's reply read straight from its bytes in one pass, without building the reply
+// as a tree: each event's moving state is read into its typed values and only the data's other
+// members become values. It gives what decoding the bytes and then `EventUpdatesParser` give,
+// case by case, malformed and odd replies included: the same events, time and error.
 struct EventPollReading {
     // A JSON object or array, nested no deeper than a decoded reply may be.
     bool isJson = false;
@@ -24,10 +25,5 @@ struct EventPollReading {
 };
 
 EventPollReading readEventPoll(std::string_view bytes);
-
-// The same reading of a reply in the shape the server writes, an object of "tm" and a list of
-// events whose data are objects, in one pass without reading events; none for any other reply,
-// which `readEventPoll` then reads event by event. Apart so that tests can tell it took a reply.
-std::optional<EventPollReading> readUsualEventPoll(std::string_view bytes);
 
 } // namespace fleet

@@ -105,7 +105,7 @@ ReplyBytesReading handleEventPollBytes(std::string_view body, const EventPollCom
         else
             completion(PollResult::success(EventUpdatesReply{std::move(reading.events), reading.timeServer}));
     }
-    return {reading.isJson, reading.serverCode};
+    return {reading.isJson, reading.serverCode, {}};
 }
 
 void handleCheckUpdatesReply(const NetworkResult& result, const CheckUpdatesCompletion& completion)
@@ -213,8 +213,10 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
     // reads as the performer hands it on, its bytes.
     request->setReplyBytesHandler([weakStorage, completion = std::move(completion)](const std::string& body) {
         std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(body);
-        ReplyBytesReading read{decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt};
-        Json reply = decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
+        ReplyBytesReading read{
+            decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
+        Json reply =
+            decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
         read.then = [weakStorage, completion, reply = std::move(reply)]() mutable {
             applyDataFlagsReply(std::move(reply), weakStorage, completion);
         };

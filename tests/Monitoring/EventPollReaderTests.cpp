@@ -17,19 +17,11 @@ std::string nestedData(int levels)
            std::string(static_cast<size_t>(levels), ']') + "}}]}";
 }
 
-// The reply as decoding its bytes and then the tree parser read it, the moving state read
-// out of the data as the store takes it from a tree; none when the bytes do not decode.
-std::optional<EventUpdatesParser> treeReading(const std::string& bytes)
+// A reply whose last member, after its events, holds lists `levels` deep.
+std::string afterEvents(int levels)
 {
-    std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(bytes);
-    if (!decoded)
-        return std::nullopt;
-    EventUpdatesParser tree;
-    tree.parse(std::move(*decoded));
-    for (auto& event : tree.events)
-        if (event.data)
-            event.moving = MovingStateData::take(*event.data);
-    return tree;
+    return R"({"events":[{"i":1,"t":"u"}],"tm":)" + std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']') + "}";
 }
 
 } // namespace
@@ -95,6 +87,48 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
         "\"text\"",
         "null",
         "{\"tm\":1,\"events\":[{\"i\":1,\"t\":\"u\",\"d\":{\"s\":\"\xff\"}}]}",
+        // The server's own shape, and odd values inside the data.
+        R"({"tm":1700000000,"events":[{"i":1,"t":"m","d":{"pos":{"t":5,"y":55.7,"x":37.6,"z":140,"s":3,"c":90,
+            "sc":9},"lmsg":{"t":7,"f":1,"tp":"ud","pos":{"y":1,"x":2,"z":3,"s":4,"c":5,"sc":6},"i":1,"p":{"in1":1,
+            "l":[1,{"a":[]}]}},"prms":{"fuel_lvl":{"v":41.5,"ct":7,"at":7},"in1":{"v":1,"ct":7,"at":7}},
+            "sens":{"2":{"id":2,"n":"b","t":"custom","c":"{}","v":"4"},"1":{"id":1,"n":"a","t":"t","c":"","v":5}},
+            "cnm":1200,"cneh":1.5,"netconn":1}},{"i":2,"t":"u","d":{}},{"i":3,"t":"d"}]})",
+        R"({"tm":1,"tm":2.5,"x":{"y":[null]},"events":[{"i":"1","i":1,"t":"u","q":[{}],"d":{"pos":{"x":[1],
+            "y":{"a":1},"z":1,"s":1,"c":1,"sc":1,"x":2},"pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6},"lmsg":{"pos":[1],
+            "t":{"t":1}},"sens":{"1":{"id":"1","n":"a","t":"b","c":""},"2":{"id":2,"n":"b","t":"c","c":{"a":1}},
+            "2":{"id":3,"n":"c","t":"d","c":"","v":[1]}},"prms":{"a":{"v":{"x":1},"at":"2"},"b":{"v":true},
+            "c":{"v":null,"at":[3]},"a":{"v":"\n\"x\"","at":1}},"nm":"A\tB","nm":"é","p":{"uid":1,"l":[]},
+            "f":1.5,"tp":1,"cnkb":{}}},{"i":4,"t":"u","d":{"pos":null,"lmsg":[1],"sens":{"1":5},"prms":[],"t":"9",
+            "netconn":2,"cneh":true}}]})",
+        R"( {"events":[],"tm":10} )",
+        // What the quick reader's pieces leave to the library: a byte order mark, \u escapes in
+        // names and texts, numbers past a 64-bit integer or a double's range.
+        "\xEF\xBB\xBF{\"tm\":1,\"events\":[{\"i\":1,\"t\":\"u\"}]}",
+        "\xEF\xBB{\"tm\":1,\"events\":[]}",
+        " \xEF\xBB\xBF{\"tm\":1,\"events\":[]}",
+        "\xEF\xBB\xBF",
+        R"({"\u0074m":1,"\u0065vents":[{"\u0069":1,"\u0074":"u","\u0064":{"\u0070os":{"x":1,"y":2,"z":3,"s":4,
+            "c":5,"sc":6},"n\u006d":"a","sens":{"\u0031":{"\u0069d":1,"n":"\ud83d\ude00","t":"b","c":"\u0000"}}}}]})",
+        R"({"\u0065rror":3,"tm":1,"events":[]})",
+        R"({"tm":1,"events":[{"i":1,"t":"\u0075","d":{"nm":"\udc00"}}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"nm":"\u12"}}]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"nm":"\x"}}]})",
+        R"({"tm":1e400,"events":[]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"pos":{"x":-1e400,"y":2}}}]})",
+        R"({"tm":1e-400,"events":[{"i":123456789012345678901234567890,"t":"u"},{"i":-9223372036854775809,"t":"u"},
+            {"i":-0,"t":"u","d":{"cnm":1e-400,"pos":{"x":123456789012345678901234567890,"y":-0,"z":1,"s":1,"c":1,"sc":1}}}]})",
+        // A list is JSON, but no reply; a list that is not JSON is neither.
+        "[1]",
+        "[1,]",
+        " [ ] x",
+        // Depth counts from the reply wherever a member comes, before the events or after them.
+        afterEvents(NetworkRequestPerformer::maxReplyDepth - 1),
+        afterEvents(NetworkRequestPerformer::maxReplyDepth),
+        // The bytes are read to their end before the shape is judged.
+        R"({"events":[5,{"i":1,"t":"u"}],"tm":1,"error":2})",
+        R"({"events":[5,{"i":1,"t":"u"}],"tm":1})",
+        R"({"events":[5,{"i":1,"t":"u"}],"tm":1,"x":[1,]})",
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":1},"d":[1]}]})",
         // At the depth limit and one level past it.
         nestedData(NetworkRequestPerformer::maxReplyDepth - 4),
         nestedData(NetworkRequestPerformer::maxReplyDepth - 3),
@@ -151,79 +185,30 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
     }
 }
 
-// Replies in the server's shape are read in one pass, odd values inside the data included, and
-// give what the tree gives; the others are left to the reading by events.
-TEST(EventPollReader, ReadsTheServersShapeInOnePass)
-{
-    struct Case {
-        std::string bytes;
-        bool usual;
-    };
-    const std::vector<Case> cases = {
-        {R"({"tm":1700000000,"events":[{"i":1,"t":"m","d":{"pos":{"t":5,"y":55.7,"x":37.6,"z":140,"s":3,"c":90,
-            "sc":9},"lmsg":{"t":7,"f":1,"tp":"ud","pos":{"y":1,"x":2,"z":3,"s":4,"c":5,"sc":6},"i":1,"p":{"in1":1,
-            "l":[1,{"a":[]}]}},"prms":{"fuel_lvl":{"v":41.5,"ct":7,"at":7},"in1":{"v":1,"ct":7,"at":7}},
-            "sens":{"2":{"id":2,"n":"b","t":"custom","c":"{}","v":"4"},"1":{"id":1,"n":"a","t":"t","c":"","v":5}},
-            "cnm":1200,"cneh":1.5,"netconn":1}},{"i":2,"t":"u","d":{}},{"i":3,"t":"d"}]})",
-         true},
-        // Repeated members, nulls, wrong types and containers where numbers or texts belong.
-        {R"({"tm":1,"tm":2.5,"x":{"y":[null]},"events":[{"i":"1","i":1,"t":"u","q":[{}],"d":{"pos":{"x":[1],
-            "y":{"a":1},"z":1,"s":1,"c":1,"sc":1,"x":2},"pos":{"x":1,"y":2,"z":3,"s":4,"c":5,"sc":6},"lmsg":{"pos":[1],
-            "t":{"t":1}},"sens":{"1":{"id":"1","n":"a","t":"b","c":""},"2":{"id":2,"n":"b","t":"c","c":{"a":1}},
-            "2":{"id":3,"n":"c","t":"d","c":"","v":[1]}},"prms":{"a":{"v":{"x":1},"at":"2"},"b":{"v":true},
-            "c":{"v":null,"at":[3]},"a":{"v":"\n\"x\"","at":1}},"nm":"A\tB","nm":"é","p":{"uid":1,"l":[]},
-            "f":1.5,"tp":1,"cnkb":{}}},{"i":4,"t":"u","d":{"pos":null,"lmsg":[1],"sens":{"1":5},"prms":[],"t":"9",
-            "netconn":2,"cneh":true}}]})",
-         true},
-        {R"( {"events":[],"tm":10} )", true},
-        {R"({"tm":1,"events":[{"i":1,"t":"u","d":5}]})", false},
-        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":1},"d":{"b":2}}]})", false},
-        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"s":"\u00e9"}}]})", false},
-        {R"({"tm":1,"events":[5]})", false},
-        {R"({"tm":1,"events":[],"events":[]})", false},
-        {R"({"error":1,"tm":1,"events":[]})", false},
-        {R"({"tm":"1","events":[]})", false},
-        {R"({"events":[]})", false},
-        {R"({"tm":1,"events":[]}x)", false},
-        {R"({"tm":1,"events":[{"i":1,"t":"u","d":{"a":[1,]}}]})", false},
-        {"[]", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.substr(0, 200));
-        const auto quick = readUsualEventPoll(c.bytes);
-        ASSERT_EQ(quick.has_value(), c.usual);
-        if (!quick)
-            continue;
-        const auto tree = treeReading(c.bytes);
-        ASSERT_TRUE(tree);
-        EXPECT_TRUE(quick->isJson && quick->isObject && !quick->serverCode);
-        EXPECT_EQ(quick->error, tree->error);
-        EXPECT_EQ(quick->timeServer, tree->timeServer);
-        EXPECT_EQ(quick->events, tree->events);
-    }
-}
-
 TEST(EventPollReader, ThePollCompletesFromTheBytesWithTheSameOutcomes)
 {
     using Kind = NetworkServiceError::Kind;
     struct Case {
         std::string bytes;
         std::optional<Kind> failure;
-        ReplyBytesReading forPerformer;
+        // What the performer is told of the body.
+        bool isJson;
+        std::optional<std::int64_t> serverCode;
         std::size_t events;
     };
     const std::vector<Case> cases = {
         {R"({"tm":17000,"events":[{"i":1,"t":"u","d":{"pos":{"x":1,"y":2}}},{"i":2,"t":"d"}]})",
          std::nullopt,
-         {true, {}},
+         true,
+         {},
          2},
-        {R"({"tm":17000,"events":[]})", std::nullopt, {true, {}}, 0},
-        {R"({"error":1})", Kind::errorInResponse, {true, 1}, 0},
-        {R"({"tm":17000})", Kind::errorInResponse, {true, {}}, 0},
-        {"[]", Kind::unexpectedNetworkResponse, {true, {}}, 0},
-        {"<html>busy</html>", Kind::unexpectedNetworkResponse, {false, {}}, 0},
-        {"", Kind::unexpectedNetworkResponse, {false, {}}, 0},
-        {R"({"tm": 17000, "ev)", Kind::unexpectedNetworkResponse, {false, {}}, 0},
+        {R"({"tm":17000,"events":[]})", std::nullopt, true, {}, 0},
+        {R"({"error":1})", Kind::errorInResponse, true, 1, 0},
+        {R"({"tm":17000})", Kind::errorInResponse, true, {}, 0},
+        {"[]", Kind::unexpectedNetworkResponse, true, {}, 0},
+        {"<html>busy</html>", Kind::unexpectedNetworkResponse, false, {}, 0},
+        {"", Kind::unexpectedNetworkResponse, false, {}, 0},
+        {R"({"tm": 17000, "ev)", Kind::unexpectedNetworkResponse, false, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -233,8 +218,8 @@ TEST(EventPollReader, ThePollCompletesFromTheBytesWithTheSameOutcomes)
             ++calls;
             outcome = std::move(result);
         });
-        EXPECT_EQ(read.isJson, c.forPerformer.isJson);
-        EXPECT_EQ(read.serverCode, c.forPerformer.serverCode);
+        EXPECT_EQ(read.isJson, c.isJson);
+        EXPECT_EQ(read.serverCode, c.serverCode);
         ASSERT_EQ(calls, 1);
         if (c.failure) {
             ASSERT_FALSE(outcome->isSuccess());

@@ -185,10 +185,6 @@ TEST_F(FleetRepliesTest, RepliesDecodeAsTheLibraryReadsThemAndPollsAsTheirTrees)
             continue;
         const EventPollReading reading = readEventPoll(bytes);
         EXPECT_EQ(reading.isObject, decoded.has_value());
-        // The server's own replies are read in one pass.
-        if (i < real) {
-            EXPECT_TRUE(readUsualEventPoll(bytes));
-        }
         if (!decoded)
             continue;
         EventUpdatesParser tree;
