@@ -126,10 +126,16 @@ private:
         while (p_ != end_ && json::detail::isSpace(*p_))
             ++p_;
     }
+    // The end of the bytes after the reply. The library's reader takes a NUL byte there for the
+    // end of its input and reads no further; the performer still refuses bytes past it that
+    // nest deeper than a reply may, as it counts nesting over the whole body.
     bool atEnd()
     {
         space();
-        return p_ == end_;
+        if (p_ == end_)
+            return true;
+        return *p_ == '\0' && !json::nestsDeeperThan(std::string_view(p_, static_cast<std::size_t>(end_ - p_)),
+                                                     NetworkRequestPerformer::maxReplyDepth);
     }
     bool peek(char c)
     {

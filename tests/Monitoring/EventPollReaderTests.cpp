@@ -17,6 +17,12 @@ std::string nestedData(int levels)
            std::string(static_cast<size_t>(levels), ']') + "}}]}";
 }
 
+// The bytes of `before`, a NUL byte and those of `after`.
+std::string withNul(const std::string& before, const std::string& after)
+{
+    return before + '\0' + after;
+}
+
 // A reply whose last member, after its events, holds lists `levels` deep.
 std::string afterEvents(int levels)
 {
@@ -124,6 +130,13 @@ TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
         // Depth counts from the reply wherever a member comes, before the events or after them.
         afterEvents(NetworkRequestPerformer::maxReplyDepth - 1),
         afterEvents(NetworkRequestPerformer::maxReplyDepth),
+        // A NUL byte after the reply ends the library's reading; bytes past it still count for
+        // nesting, as the performer counts it over the whole body.
+        withNul(R"({"tm":1,"events":[{"i":1,"t":"u"}]} )", "x{[\"'"),
+        withNul("[1]", "x"),
+        withNul("", "{}"),
+        withNul(R"({"tm":1,"events":[{"i":1,"t":"u"})", "]}"),
+        withNul(R"({"tm":1,"events":[{"i":1,"t":"u"}]})", std::string(600, '[')),
         // The bytes are read to their end before the shape is judged.
         R"({"events":[5,{"i":1,"t":"u"}],"tm":1,"error":2})",
         R"({"events":[5,{"i":1,"t":"u"}],"tm":1})",
