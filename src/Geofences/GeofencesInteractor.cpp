@@ -5,6 +5,7 @@
 #include "Models/ZoneVisibility.hpp"
 #include "Platform/Localization.hpp"
 #include "Storage/DataStorage.hpp"
+#include "Storage/RlmGeofence.hpp"
 #include "Storage/UserObservation.hpp"
 #include "Units/ItemActionList/ItemActionListInteractor.hpp"
 
@@ -191,8 +192,12 @@ void GeofencesInteractor::complete(std::vector<Geofence> geofences)
                                 return;
                             // The store takes them; the change it then reports is the list's own.
                             self->dependencies_.storage->saveGeofences(loaded);
+                            std::vector<Geofence> kept;
+                            kept.reserve(loaded.size());
+                            for (const auto& geofence : loaded)
+                                kept.push_back(RlmGeofence::asStored(geofence));
                             auto list = *self->list_;
-                            if (list.replaceAll(loaded))
+                            if (list.replaceAll(kept))
                                 self->setList(std::move(list));
                         })
         ->execute();
@@ -214,7 +219,7 @@ void GeofencesInteractor::filterGeofences(const std::string& text)
 void GeofencesInteractor::updateGeofence(const Geofence& geofence)
 {
     auto list = *list_;
-    list.upsert(geofence);
+    list.upsert(RlmGeofence::asStored(geofence));
     setList(std::move(list));
     if (auto index = shown_.indexOf(geofence))
         tell([&](GeofencesInteractorOutput& output) { output.selectGeofence(*index); });
@@ -252,7 +257,7 @@ void GeofencesInteractor::updateDescription(const Geofence& geofence, const std:
                                       return self->fail(*error);
                                   // The rows show no description: the list changes in place.
                                   auto list = *self->list_;
-                                  if (list.replace(updated.value())) {
+                                  if (list.replace(RlmGeofence::asStored(updated.value()))) {
                                       self->list_ = std::make_shared<const SortedGeofences>(std::move(list));
                                       self->shown_.all = self->list_;
                                   }

@@ -62,8 +62,10 @@ public:
 // completed from the server (one "resource/get_zone_data" per resource, all in one batch) and
 // stored; one whose data does not come stays listed as it is and is asked for again at the next
 // change of the store. A change of the store that only brings back what the list holds (the
-// completed geofences it stored itself) is not shown again, nor a change of the user that leaves
-// its visibility flags as the rows were drawn with.
+// completed geofences it stored itself, a zone an editor saved or a description sent) is not
+// shown again and asks for nothing, nor a change of the user that leaves its visibility flags
+// as the rows were drawn with: the list holds every zone a reply gave it as the store gives it
+// back (`RlmGeofence::asStored`).
 //
 // While inactive (the tab hidden) it observes nothing; activating it reads the store afresh.
 //

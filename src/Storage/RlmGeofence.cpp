@@ -33,6 +33,13 @@ void RlmGeofence::update(Json& stored, const Geofence& geofence)
     stored["libId"] = storedOptional(geofence.libId);
 }
 
+Geofence RlmGeofence::asStored(const Geofence& geofence)
+{
+    Json stored = Json::object();
+    update(stored, geofence);
+    return toGeofence(stored);
+}
+
 Geofence RlmGeofence::toGeofence(const Json& stored)
 {
     auto integer = [&](const char* key, std::int64_t otherwise) {

@@ -20,6 +20,9 @@ struct RlmGeofence {
     static void update(Json& stored, const Geofence& geofence);
     // The geofence of a stored copy; its unique id is computed anew from its resource and id.
     static Geofence toGeofence(const Json& stored);
+    // The geofence as its stored copy reads back: with the colour, box, description and image
+    // path it lacked filled in as `update` stores them.
+    static Geofence asStored(const Geofence& geofence);
 };
 
 } // namespace fleet

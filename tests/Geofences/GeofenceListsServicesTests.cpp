@@ -172,6 +172,24 @@ protected:
         }
         return condition();
     }
+    // A second resource whose zone, "Far", the server does not know: it stays without its
+    // measurements, asked for at every change of the store.
+    void storeFarZone()
+    {
+        write([&](auto done) {
+            storage->applyItemUpdates(
+                {ItemUpdate{2000, Json::parse(R"({"nm": "Other", "cls": 3, "uacl": -1, "zl": {"5": {"id": 5,
+                    "n": "Far", "t": 3, "c": 2154477814, "min": 0, "max": 19, "p": [{"x": 10, "y": 51, "r": 100}]}}})")}},
+                done);
+        });
+    }
+    std::size_t farRequests() const
+    {
+        std::size_t found = 0;
+        for (const auto& call : calls("resource/get_zone_data"))
+            found += call.at("itemId") == 2000;
+        return found;
+    }
     void setStoredList(const std::string& list)
     {
         write([&](auto done) { storage->updateItem(sim::FleetModel::userId, {{"znsvlist", list}}, done); });
@@ -202,36 +220,84 @@ TEST_F(GeofenceListsTest, ZonesWithoutMeasurementsAreCompletedInOneBatchAndOneTh
 {
     dropMeasurements(1);
     dropMeasurements(2);
-    // A second resource whose zone the server does not know.
-    write([&](auto done) {
-        storage->applyItemUpdates(
-            {ItemUpdate{2000, Json::parse(R"({"nm": "Other", "cls": 3, "uacl": -1, "zl": {"5": {"id": 5, "n": "Far",
-                "t": 3, "c": 2154477814, "min": 0, "max": 19, "p": [{"x": 10, "y": 51, "r": 100}]}}})")}},
-            done);
-    });
+    storeFarZone();
     sim.clearRequests();
     auto presenter = makeList();
-    ASSERT_TRUE(waitFor([&] {
+    // Looked at after every task of the main queue: the store's report of the completion's
+    // write, which that task sends, has not come yet.
+    ASSERT_TRUE(until([&] {
         const auto at = list->row("Zone 01");
         return list->rows.size() == 9 && at && isComplete(list->rows.geofence(*at));
     }));
-    EXPECT_EQ(calls("resource/get_zone_data"),
-              (std::vector<Json>{Json::parse(R"({"itemId": 1000, "col": [1, 2], "flags": 31})"),
-                                 Json::parse(R"({"itemId": 2000, "col": [5], "flags": 31})")}));
+    const int completed = list->reloads;
+    const auto first = Json::parse(R"({"itemId": 1000, "col": [1, 2], "flags": 31})");
+    const auto far = Json::parse(R"({"itemId": 2000, "col": [5], "flags": 31})");
+    EXPECT_EQ(calls("resource/get_zone_data"), (std::vector<Json>{first, far}));
     EXPECT_EQ(batchesWith("resource/get_zone_data").size(), 1u) << "both resources in one batch";
     ASSERT_TRUE(list->row("Far")) << "the zone whose data did not come stays listed";
     EXPECT_FALSE(isComplete(list->rows.geofence(*list->row("Far"))));
     EXPECT_TRUE(waitFor([&] { return stored(2).perimeter.has_value(); })) << "the store keeps what came";
 
-    // The store's report of that write brings nothing new: no redraw. A real change is shown.
-    settle();
-    const int reloads = list->reloads;
-    settle();
-    EXPECT_EQ(list->reloads, reloads);
+    // The store reports that write before a later one. It brings back only what the list holds
+    // (the reply gave no image path; the store keeps an empty one): no redraw and no request.
+    // A real change is shown, and asks again for the zone that did not come.
     Geofence renamed = stored(3);
     renamed.name = "Zone 03 (west)";
     write([&](auto done) { storage->saveGeofences({renamed}, done); });
-    EXPECT_TRUE(waitFor([&] { return list->row("Zone 03 (west)").has_value(); }));
+    ASSERT_TRUE(until([&] { return list->row("Zone 03 (west)").has_value(); }));
+    EXPECT_EQ(list->reloads, completed + 1) << "the rename alone is drawn";
+    ASSERT_TRUE(waitFor([&] { return calls("resource/get_zone_data").size() >= 3; }));
+    settle();
+    EXPECT_EQ(calls("resource/get_zone_data"), (std::vector<Json>{first, far, far}));
+}
+
+// The list takes a zone from a server reply as the store is given it: the store's report of
+// that write, which follows, is the list's own, though the reply had no image path.
+TEST_F(GeofenceListsTest, AZoneTheListTakesFromAReplyIsNotTakenAgainFromTheStoresReport)
+{
+    storeFarZone();
+    auto presenter = makeList();
+    ASSERT_TRUE(waitFor([&] { return list->rows.size() == 9 && farRequests() == 1; }));
+    settle();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+        int draws; // of the case itself
+    };
+    const std::vector<Case> cases = {
+        {"a description sent", [&] { presenter->interactor()->updateDescription(stored(1), "North gate"); },
+         [&] { return stored(1).description == "North gate"; }, 0},
+        {"an editor's save",
+         [&] {
+             // The editor stores the zone as the server read it back, and the list lists it.
+             Geofence saved = stored(4);
+             saved.name = "Zone 04 (east)";
+             saved.imagePath.reset();
+             storage->saveGeofences({saved});
+             presenter->didSaveGeofence(saved);
+         },
+         // Listed, and selected: a hidden zone chosen is shown.
+         [&] { return list->row("Zone 04 (east)").has_value(); }, 2},
+    };
+    int step = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const int reloads = list->reloads;
+        const std::size_t asked = farRequests();
+        test.act();
+        ASSERT_TRUE(waitFor(test.done));
+        // A later write is reported after that one: once it is shown, the first was heard.
+        Geofence renamed = stored(3);
+        renamed.name = "Zone 03 (" + std::to_string(++step) + ")";
+        write([&](auto done) { storage->saveGeofences({renamed}, done); });
+        ASSERT_TRUE(until([&] { return list->row(renamed.name).has_value(); }));
+        EXPECT_EQ(list->reloads, reloads + test.draws + 1) << "the rename alone is drawn again";
+        ASSERT_TRUE(waitFor([&] { return farRequests() > asked; }));
+        settle();
+        EXPECT_EQ(farRequests(), asked + 1) << "the rename alone asks again";
+    }
+    EXPECT_TRUE(list->errors.empty());
 }
 
 TEST_F(GeofenceListsTest, AVisibilityChangeMadeElsewhereRedrawsOnceAndChoosingAHiddenZoneShowsIt)
