@@ -176,19 +176,28 @@ bool GeofencesInteractor::holdsAsListed(const QueryCollectionChange<Geofence>& c
 void GeofencesInteractor::complete(std::vector<Geofence> geofences)
 {
     std::map<std::int64_t, std::vector<std::int64_t>> incomplete;
+    std::vector<std::int64_t> asking;
     for (const auto& geofence : geofences)
-        if (!isComplete(geofence))
+        if (!isComplete(geofence) && !asked_.contains(geofence.uniqueId)) {
             incomplete[geofence.resourceId].push_back(geofence.id);
+            asking.push_back(geofence.uniqueId);
+        }
     // Shown at once as stored; the details fill in when they come.
     setList(SortedGeofences(std::move(geofences)));
     if (incomplete.empty())
         return;
+    asked_.insert(asking.begin(), asking.end());
     std::weak_ptr<GeofencesInteractor> weak = weak_from_this();
     dependencies_.requests
         ->zoneGeofences(incomplete,
-                        [weak](const std::vector<Geofence>& loaded) {
+                        [weak, asking = std::move(asking)](const std::vector<Geofence>& loaded) {
                             auto self = weak.lock();
-                            if (!self || loaded.empty())
+                            if (!self)
+                                return;
+                            // Answered, or not: the next change of the store may ask again.
+                            for (auto id : asking)
+                                self->asked_.erase(id);
+                            if (loaded.empty())
                                 return;
                             // The store takes them; the change it then reports is the list's own.
                             self->dependencies_.storage->saveGeofences(loaded);

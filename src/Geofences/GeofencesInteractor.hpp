@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace fleet {
@@ -61,11 +62,11 @@ public:
 // of them whose names hold the search text. Geofences without their measurements or box are
 // completed from the server (one "resource/get_zone_data" per resource, all in one batch) and
 // stored; one whose data does not come stays listed as it is and is asked for again at the next
-// change of the store. A change of the store that only brings back what the list holds (the
-// completed geofences it stored itself, a zone an editor saved or a description sent) is not
-// shown again and asks for nothing, nor a change of the user that leaves its visibility flags
-// as the rows were drawn with: the list holds every zone a reply gave it as the store gives it
-// back (`RlmGeofence::asStored`).
+// change of the store after its answer (never while it is asked for already). A change of the
+// store that only brings back what the list holds (the completed geofences it stored itself, a
+// zone an editor saved or a description sent) is not shown again and asks for nothing, nor a
+// change of the user that leaves its visibility flags as the rows were drawn with: the list
+// holds every zone a reply gave it as the store gives it back (`RlmGeofence::asStored`).
 //
 // While inactive (the tab hidden) it observes nothing; activating it reads the store afresh.
 //
@@ -127,6 +128,9 @@ private:
     // Each observation's deliveries carry its number; those of an ended one are dropped.
     int observation_ = 0;
     std::shared_ptr<const SortedGeofences> list_ = std::make_shared<const SortedGeofences>();
+    // The unique ids of the zones whose data is asked for and has not answered yet: a change of
+    // the store meanwhile does not ask for them again.
+    std::set<std::int64_t> asked_;
     ShownGeofences shown_;
     std::string filter_;
     std::shared_ptr<const VisibilityFlags> flags_ = std::make_shared<const VisibilityFlags>();

@@ -251,6 +251,24 @@ TEST_F(GeofenceListsTest, ZonesWithoutMeasurementsAreCompletedInOneBatchAndOneTh
     EXPECT_EQ(calls("resource/get_zone_data"), (std::vector<Json>{first, far, far}));
 }
 
+TEST_F(GeofenceListsTest, AZoneIsNotAskedForAgainWhileItsDataIsOnItsWay)
+{
+    dropMeasurements(1);
+    sim.clearRequests();
+    // Held far longer than the change below takes to be shown, however busy the machine.
+    sim.addFault({"resource/get_zone_data", sim::Fault::Kind::slow, 2500, 500, 5, 1});
+    auto presenter = makeList();
+    ASSERT_TRUE(waitFor([&] { return calls("resource/get_zone_data").size() == 1; }));
+    Geofence renamed = stored(3);
+    renamed.name = "Zone 03 (west)";
+    write([&](auto done) { storage->saveGeofences({renamed}, done); });
+    ASSERT_TRUE(until([&] { return list->row("Zone 03 (west)").has_value(); }));
+    ASSERT_TRUE(until([&] { return isComplete(list->rows.geofence(*list->row("Zone 01"))); }));
+    settle();
+    EXPECT_EQ(calls("resource/get_zone_data").size(), 1u);
+    EXPECT_TRUE(isComplete(stored(1)));
+}
+
 // The list takes a zone from a server reply as the store is given it: the store's report of
 // that write, which follows, is the list's own, though the reply had no image path.
 TEST_F(GeofenceListsTest, AZoneTheListTakesFromAReplyIsNotTakenAgainFromTheStoresReport)
