@@ -319,11 +319,16 @@ TEST_F(GeofenceServicesTest, VisibilityShowsAtOnceAndTheServerGetsEveryChange)
 TEST_F(GeofenceServicesTest, TwoTogglesWhileTheFirstIsWrittenBothReachTheServer)
 {
     auto visibility = makeVisibility();
-    sim.addFault({"item/update_custom_property", sim::Fault::Kind::slow, 500, 500, 5, 1});
+    sim.addFault({"item/update_custom_property", sim::Fault::Kind::slow, 1500, 500, 5, 1});
     int completed = 0;
     visibility->setGeofenceVisible(zone(1), true, [&](const auto& error) { completed += !error; });
-    // The second toggle comes while the server holds the first write.
-    ASSERT_TRUE(until([&] { return calls("item/update_custom_property").size() == 1; }));
+    // The second toggle comes while the server holds the first write. The server's log is
+    // looked at every few milliseconds: nothing reaches the main queue until the reply.
+    ASSERT_TRUE(eventually([&] {
+        main->pump();
+        return calls("item/update_custom_property").size() == 1;
+    }));
+    EXPECT_EQ(completed, 0);
     visibility->setGeofenceVisible(zone(2), true, [&](const auto& error) { completed += !error; });
     ASSERT_TRUE(until([&] { return completed == 2; }));
     EXPECT_EQ(Json::parse(serverList()).at("e"), Json::parse(R"({"1000_1": 3, "1000_2": 3})"));
