@@ -101,45 +101,79 @@ void GeofencesGroupsInteractor::loadGroups()
         });
 }
 
-void GeofencesGroupsInteractor::applyFilter()
+std::vector<GeofenceGroupEntry> GeofencesGroupsInteractor::filtered() const
 {
-    const int current = ++generation_;
     const NameSearchTerm term(filter_);
     std::vector<GeofenceGroupEntry> shown;
+    for (const auto& entry : stored_)
+        if (term.matches(entry.group.name))
+            shown.push_back(entry);
+    return shown;
+}
+
+void GeofencesGroupsInteractor::applyFilter()
+{
+    waiting_ = ++generation_;
+    auto shown = filtered();
     std::map<std::int64_t, std::vector<std::int64_t>> incomplete;
-    for (const auto& entry : stored_) {
-        if (!term.matches(entry.group.name))
-            continue;
+    std::vector<std::int64_t> asking;
+    for (const auto& entry : shown)
         for (const auto& geofence : entry.geofences)
-            if (!isComplete(geofence)) {
-                auto& ids = incomplete[geofence.resourceId];
-                if (std::find(ids.begin(), ids.end(), geofence.id) == ids.end())
-                    ids.push_back(geofence.id);
+            if (!isComplete(geofence) && !asked_.contains(geofence.uniqueId) &&
+                std::find(asking.begin(), asking.end(), geofence.uniqueId) == asking.end()) {
+                incomplete[geofence.resourceId].push_back(geofence.id);
+                asking.push_back(geofence.uniqueId);
             }
-        shown.push_back(entry);
-    }
     if (incomplete.empty())
-        return deliver(std::move(shown));
+        return deliverUnlessAsked(std::move(shown));
     // One batch for every group shown; a geofence whose data does not come stays as it is.
+    asked_.insert(asking.begin(), asking.end());
     std::weak_ptr<GeofencesGroupsInteractor> weak = weak_from_this();
     dependencies_.requests
         ->zoneGeofences(incomplete,
-                        [weak, current, shown = std::move(shown)](const std::vector<Geofence>& loaded) mutable {
+                        [weak, asking = std::move(asking)](const std::vector<Geofence>& loaded) {
                             auto self = weak.lock();
-                            if (!self || self->generation_ != current)
+                            if (!self)
                                 return;
-                            if (!loaded.empty())
+                            for (auto id : asking)
+                                self->asked_.erase(id);
+                            if (!loaded.empty()) {
                                 self->dependencies_.storage->saveGeofences(loaded);
-                            for (auto& entry : shown) {
-                                for (auto& geofence : entry.geofences)
-                                    if (auto found = std::find(loaded.begin(), loaded.end(), geofence);
-                                        found != loaded.end())
-                                        geofence = *found;
-                                std::stable_sort(entry.geofences.begin(), entry.geofences.end(), geofenceNameOrder);
+                                self->takeLoaded(loaded);
                             }
-                            self->deliver(std::move(shown));
+                            // A newer filter that delivered already is not delivered again.
+                            if (self->waiting_ == self->generation_)
+                                self->deliverUnlessAsked(self->filtered());
                         })
         ->execute();
+}
+
+void GeofencesGroupsInteractor::takeLoaded(const std::vector<Geofence>& loaded)
+{
+    std::map<std::int64_t, Geofence> byId;
+    for (const auto& geofence : loaded)
+        byId.insert_or_assign(geofence.uniqueId, RlmGeofence::asStored(geofence));
+    for (auto& entry : stored_) {
+        bool changed = false;
+        for (auto& geofence : entry.geofences)
+            if (auto found = byId.find(geofence.uniqueId); found != byId.end()) {
+                geofence = found->second;
+                changed = true;
+            }
+        if (changed)
+            std::stable_sort(entry.geofences.begin(), entry.geofences.end(), geofenceNameOrder);
+    }
+}
+
+void GeofencesGroupsInteractor::deliverUnlessAsked(std::vector<GeofenceGroupEntry> shown)
+{
+    // The reply of a zone asked for still delivers, with its data.
+    for (const auto& entry : shown)
+        for (const auto& geofence : entry.geofences)
+            if (!isComplete(geofence) && asked_.contains(geofence.uniqueId))
+                return;
+    waiting_ = 0;
+    deliver(std::move(shown));
 }
 
 void GeofencesGroupsInteractor::deliver(std::vector<GeofenceGroupEntry> entries)

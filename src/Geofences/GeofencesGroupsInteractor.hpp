@@ -5,6 +5,7 @@
 #include "Geofences/GeofencesModule.hpp"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
 // with its stored geofences. The store is read on its input/output queue, every group at once;
 // geofences without measurements or box are completed from the server in one batch for all the
 // groups shown (one call per resource) and stored, and one whose data does not come stays in its
-// group as it is. The groups stand in the name order of the lists but are delivered sorted by
+// group as it is. A geofence whose data is asked for already is not asked for again: the groups
+// are delivered when that reply came. The groups stand in the name order of the lists but are delivered sorted by
 // name letter case first (canonically composed, "C" before "b", "Group 10" before "Group 9"), as
 // the server's lists are.
 //
@@ -69,6 +71,12 @@ public:
 
 private:
     explicit GeofencesGroupsInteractor(GeofencesListDependencies dependencies);
+    // The stored groups whose names hold the search text.
+    std::vector<GeofenceGroupEntry> filtered() const;
+    // Completed geofences into the stored groups.
+    void takeLoaded(const std::vector<Geofence>& loaded);
+    // Delivers them unless one of their geofences is asked for: its reply delivers then.
+    void deliverUnlessAsked(std::vector<GeofenceGroupEntry> shown);
     void deliver(std::vector<GeofenceGroupEntry> entries);
     void fail(const GeofenceServiceError& error);
     // Runs `then` on the main queue once the write committed.
@@ -84,6 +92,11 @@ private:
     std::string filter_;
     // A newer load or filter supersedes the deliveries of an older one.
     int generation_ = 0;
+    // The generation of the filter that waits for a reply to be delivered; 0 when none waits.
+    int waiting_ = 0;
+    // The unique ids of the geofences whose data is asked for and has not answered yet: a filter
+    // meanwhile waits for that reply rather than asking again.
+    std::set<std::int64_t> asked_;
     std::shared_ptr<const VisibilityFlags> flags_ = std::make_shared<const VisibilityFlags>();
 };
 

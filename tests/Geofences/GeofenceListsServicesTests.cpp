@@ -500,6 +500,28 @@ TEST_F(GeofenceListsTest, GroupsAskOneBatchKeepAZoneWhoseDataFailedAndComeCollap
     EXPECT_FALSE(groups->groups[0].isExpanded);
 }
 
+TEST_F(GeofenceListsTest, GroupsAskForAZoneOnceWhileItsDataIsOnItsWay)
+{
+    dropMeasurements(2); // in "Customer sites"
+    sim.clearRequests();
+    // Held far longer than the searches below take, however busy the machine.
+    sim.addFault({"resource/get_zone_data", sim::Fault::Kind::slow, 2500, 500, 5, 1});
+    auto presenter = makeGroups();
+    ASSERT_TRUE(waitFor([&] { return calls("resource/get_zone_data").size() == 1; }));
+    EXPECT_EQ(groups->updates, 0) << "shown once its data came";
+    presenter->search("Cust");
+    presenter->search("");
+    ASSERT_TRUE(waitFor([&] { return groups->updates > 0; }));
+    settle();
+    EXPECT_EQ(calls("resource/get_zone_data").size(), 1u);
+    EXPECT_EQ(groups->updates, 1) << "the last search shown, with the zone's data";
+    const auto* sites = groups->group("Customer sites");
+    ASSERT_TRUE(sites);
+    ASSERT_FALSE(sites->geofencesModels.empty());
+    EXPECT_TRUE(isComplete(sites->geofencesModels[0].geofence));
+    EXPECT_TRUE(isComplete(stored(2)));
+}
+
 class RecordingTabView final : public GeofenceListViewInput {
 public:
     void selectSegment(GeofencesListContent content) override { segment = content; }
