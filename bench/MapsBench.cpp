@@ -186,8 +186,8 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
 }
 BENCHMARK(ClusteringOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// A regrouping after a position update: the items are given anew (what the marker layer does)
-// and grouped at the other zoom level. Between one pass and the next the given percentage of
+// A regrouping after a position update: the items are given anew in one list (what the marker
+// layer does) and grouped at the other zoom level. Between one pass and the next the given percentage of
 // the units moved, each by up to 300 m: none, as a poll in which nobody drove, a tenth, or all.
 void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
 {
@@ -203,8 +203,7 @@ void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
     timeAgainstNaiveGrid(state, fleets,
                          [&](const std::vector<ClusterItem>& items, float zoom) -> const ClusterResults& {
                              algorithm.clearItems();
-                             for (const auto& item : items)
-                                 algorithm.addItem(item);
+                             algorithm.addItems(items);
                              return algorithm.clusters(zoom);
                          });
 }

@@ -154,6 +154,16 @@ std::uint32_t scanRun(const Point* points, std::uint32_t begin, std::uint32_t en
     return count;
 }
 
+// Whether two places differ, without a branch: which items moved is anyone's guess.
+bool placesDiffer(const Coordinate& a, const Coordinate& b)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(&a.latitude), _mm_loadu_pd(&b.latitude))) != 0;
+#else
+    return (a.latitude != b.latitude) | (a.longitude != b.longitude);
+#endif
+}
+
 } // namespace
 
 double NonHierarchicalDistanceBasedAlgorithm::orderCellsPerDegree()
@@ -220,12 +230,63 @@ void NonHierarchicalDistanceBasedAlgorithm::appendItem(const ClusterItem& item)
     ++given_;
 }
 
+// What addItem does for each of `count` items, `itemAt(k)` telling whether the k-th is given
+// and writing it. The bounds, counts and the ids' sameness live in locals meanwhile.
+template <class Item>
+void NonHierarchicalDistanceBasedAlgorithm::addEach(std::size_t count, Item&& itemAt)
+{
+    Coordinate low = minPlace_, high = maxPlace_;
+    std::size_t given = given_, moved = movedCount_;
+    bool sameIds = sameIds_, added = false;
+    const std::size_t kept = items_.size();
+    ClusterItem* items = items_.data();
+    std::uint32_t* notes = movedNotes_.data();
+    std::size_t k = 0;
+    ClusterItem item;
+    for (; k < count && given < kept; ++k) {
+        if (!itemAt(k, item) || !(std::isfinite(item.position.latitude) && std::isfinite(item.position.longitude)))
+            continue;
+        added = true;
+        low = {std::min(low.latitude, item.position.latitude), std::min(low.longitude, item.position.longitude)};
+        high = {std::max(high.latitude, item.position.latitude), std::max(high.longitude, item.position.longitude)};
+        ClusterItem& was = items[given];
+        sameIds &= was.unitId == item.unitId;
+        notes[moved] = static_cast<std::uint32_t>(given);
+        moved += static_cast<std::size_t>(placesDiffer(was.position, item.position));
+        was = item;
+        ++given;
+    }
+    given_ = given;
+    movedCount_ = moved;
+    sameIds_ = sameIds;
+    itemsAdded_ |= added;
+    minPlace_ = low;
+    maxPlace_ = high;
+    // Past the items given before the clearing, each is appended.
+    if (k < count)
+        items_.reserve(given_ + (count - k));
+    for (; k < count; ++k)
+        if (itemAt(k, item))
+            addItem(item);
+}
+
+void NonHierarchicalDistanceBasedAlgorithm::addItems(std::span<const ClusterItem> items)
+{
+    addEach(items.size(), [items](std::size_t k, ClusterItem& item) {
+        item = items[k];
+        return true;
+    });
+}
+
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
-    items_.reserve(given_ + models.size());
-    for (const MarkerViewModel& model : models)
-        if (model.hasCoordinate())
-            addItem({{*model.latitude, *model.longitude}, model.id});
+    addEach(models.size(), [&models](std::size_t k, ClusterItem& item) {
+        const MarkerViewModel& model = models[k];
+        if (!model.hasCoordinate())
+            return false;
+        item = {{*model.latitude, *model.longitude}, model.id};
+        return true;
+    });
 }
 
 // Whether an id is used twice, found once per change of the items in a table of their own.

@@ -127,6 +127,10 @@ public:
             appendItem(item);
         }
     }
+    // Each item as addItem takes it, in their order. What an addition notes is held in locals
+    // over the whole list: stores to the items could alias the members, so that a loop of
+    // addItem reads and writes them again for every item.
+    void addItems(std::span<const ClusterItem> items);
     // The view models that have both coordinates, in their order.
     void addItems(const std::vector<MarkerViewModel>& models);
     std::span<const ClusterItem> items() const { return {items_.data(), given_}; }
@@ -141,6 +145,8 @@ public:
 
 private:
     void appendItem(const ClusterItem& item);
+    template <class Item>
+    void addEach(std::size_t count, Item&& itemAt);
     static double orderCellsPerDegree();
     void settleItems();
     bool hasDuplicateIds();

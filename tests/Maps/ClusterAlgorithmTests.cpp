@@ -107,6 +107,32 @@ NonHierarchicalDistanceBasedAlgorithm filled(const std::vector<ClusterItem>& ite
     return algorithm;
 }
 
+// The items given again after a clearing, in one of three ways that give the same items: one
+// by one, as one list with a place-less item amid them, or as view models after one without
+// a place. Whatever is left out, each item is written over the one given in its place before.
+enum class Giving { oneByOne, asList, asViewModels };
+void giveAgain(NonHierarchicalDistanceBasedAlgorithm& algorithm, const std::vector<ClusterItem>& items, Giving giving)
+{
+    algorithm.clearItems();
+    if (giving == Giving::oneByOne) {
+        for (const ClusterItem& item : items)
+            algorithm.addItem(item);
+    } else if (giving == Giving::asList) {
+        std::vector<ClusterItem> list = items;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2), {{NAN, 1}, 424242});
+        algorithm.addItems(list);
+    } else {
+        std::vector<MarkerViewModel> models(1);
+        for (const ClusterItem& item : items) {
+            MarkerViewModel& model = models.emplace_back();
+            model.id = item.unitId;
+            model.latitude = item.position.latitude;
+            model.longitude = item.position.longitude;
+        }
+        algorithm.addItems(models);
+    }
+}
+
 TEST(ClusterAlgorithm, SpanHalvesWithEachWholeZoomLevel)
 {
     EXPECT_DOUBLE_EQ(NonHierarchicalDistanceBasedAlgorithm::span(0), 85.9375);
@@ -345,6 +371,7 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
                           {"the same number again", 10},
                           {"none moved, grouped empty before", 0, false, false, false, false, true},
                           {"a tenth moved, grouped empty before", 10, false, false, false, false, true}};
+    int given = 0;
     for (const Step& step : steps) {
         for (ClusterItem& item : items)
             if (unit(random) * 100 < step.movedPercent)
@@ -362,12 +389,11 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
             EXPECT_TRUE(algorithm.clusters(zooms.front()).empty()) << step.name;
             EXPECT_TRUE(algorithm.items().empty()) << step.name;
         }
-        algorithm.clearItems();
-        for (const ClusterItem& item : items)
-            algorithm.addItem(item);
+        const auto giving = static_cast<Giving>(given++ % 3);
+        giveAgain(algorithm, items, giving);
         for (std::size_t z = 0; z < (step.oneLevel ? 1 : zooms.size()); ++z)
             EXPECT_EQ(resultsOf(algorithm, zooms[z]), Reference::clusters(items, zooms[z]))
-                << step.name << ", zoom " << zooms[z];
+                << step.name << ", given " << static_cast<int>(giving) << ", zoom " << zooms[z];
     }
 }
 
