@@ -472,6 +472,15 @@ bool NonHierarchicalDistanceBasedAlgorithm::mendMoved(double perDegree)
         if (!orderKey(place, perDegree, key))
             return false;
         const std::size_t was = slotOf[item];
+        // Most moves are short: the new key still lies between the neighbours' keys, and the
+        // item keeps its slot with nothing sought or shifted.
+        if ((was == 0 || keys[was - 1] <= key) && (was + 1 == slots || key <= keys[was + 1])) {
+            keys[was] = key;
+            points[was] = {place.longitude, place.latitude};
+            cxOf[was] = static_cast<std::int32_t>(std::floor(place.longitude * perDegree));
+            cyOf[was] = static_cast<std::int32_t>(std::floor(place.latitude * perDegree));
+            continue;
+        }
         makeGap(was, keys[was], cxOf[was], cyOf[was]);
         // The first slot whose key is not below the new one, sought outwards from the old slot
         // (most moves stay near it) by doubling steps, then halving.
