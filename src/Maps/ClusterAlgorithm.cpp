@@ -457,11 +457,15 @@ bool NonHierarchicalDistanceBasedAlgorithm::mendMoved(double perDegree)
         cyOf[to] = cyOf[from];
         slotOf[itemOf[to]] = static_cast<std::uint32_t>(to);
     };
-    // Taken in the order of their slots, so that the order's lists are read in one sweep.
-    movedKeys_.resize(movedItems_.size());
-    for (std::size_t m = 0; m < movedItems_.size(); ++m)
-        movedKeys_[m] = slotOf[movedItems_[m]];
-    sortByKey(movedKeys_, movedItems_, orderScratchKeys_, orderScratchItems_, sortCounts_);
+    // Taken in the order of their slots, so that the order's lists are read in one sweep: each
+    // marks its slot in a bit, and the bits are read off in order (less than sorting them).
+    movedSlots_.assign((slots + 63) / 64, 0);
+    for (const std::uint32_t item : movedItems_)
+        movedSlots_[slotOf[item] / 64] |= std::uint64_t(1) << (slotOf[item] % 64);
+    std::size_t taken = 0;
+    for (std::size_t word = 0; word < movedSlots_.size(); ++word)
+        for (std::uint64_t bits = movedSlots_[word]; bits != 0; bits &= bits - 1)
+            movedItems_[taken++] = itemOf[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
     constexpr std::size_t ahead = 8; // the items' places are read in no order: ask early
     for (std::size_t m = 0; m < movedItems_.size(); ++m) {
         if (m + ahead < movedItems_.size())

@@ -238,7 +238,7 @@ private:
     std::vector<std::uint32_t> movedNotes_;
     std::size_t movedCount_ = 0;
     std::vector<std::uint32_t> movedItems_;
-    std::vector<std::uint64_t> movedKeys_; // for sorting them by slot
+    std::vector<std::uint64_t> movedSlots_; // a bit for each slot, for taking them by slot
 
     // The grouping, by slot: the squared distance to the centre (not found yet: infinite, or
     // negative where ids are shared) and the cluster.
