@@ -38,6 +38,29 @@ std::int64_t cellIndex(double value, double perDegree)
     return static_cast<std::int64_t>(std::clamp(cell, -limit, limit));
 }
 
+// The cells of a place's longitude and latitude, as cellIndex gives them, both in one go: a
+// pass over all items spends most of its instructions on these.
+struct PlaceCells {
+    std::int64_t column, row;
+};
+PlaceCells cellsOf(const Coordinate& place, double perDegree)
+{
+#if defined(__SSE2__)
+    // Clamped before the floor, which gives the same cells; within ±2^30 the truncation to
+    // 32 bits is exact, and one less where it went up is the floor.
+    constexpr double limit = 1 << 30;
+    const __m128d scaled = _mm_mul_pd(_mm_loadu_pd(&place.latitude), _mm_set1_pd(perDegree));
+    const __m128d clamped = _mm_min_pd(_mm_max_pd(scaled, _mm_set1_pd(-limit)), _mm_set1_pd(limit));
+    const __m128i truncated = _mm_cvttpd_epi32(clamped);
+    const __m128d wentUp = _mm_cmplt_pd(clamped, _mm_cvtepi32_pd(truncated));
+    const __m128i floored =
+        _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(wentUp), _MM_SHUFFLE(3, 3, 2, 0)));
+    return {_mm_cvtsi128_si32(_mm_shuffle_epi32(floored, _MM_SHUFFLE(1, 1, 1, 1))), _mm_cvtsi128_si32(floored)};
+#else
+    return {cellIndex(place.longitude, perDegree), cellIndex(place.latitude, perDegree)};
+#endif
+}
+
 // Cells are clamped within ±2^30, so after the offset no key has all bits set, which marks
 // an empty slot of the table.
 std::uint64_t cellKey(std::int64_t cx, std::int64_t cy)
@@ -614,8 +637,7 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
     if (dense_) {
         cellStart_.assign(static_cast<std::size_t>(columns_ * rows), 0);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t cx = cellIndex(items_[i].position.longitude, cellsPerDegree_);
-            const std::int64_t cy = cellIndex(items_[i].position.latitude, cellsPerDegree_);
+            const auto [cx, cy] = cellsOf(items_[i].position, cellsPerDegree_);
             cellOf_[i] = static_cast<std::uint32_t>((cy - minCy_) * columns_ + (cx - minCx_));
             ++cellStart_[cellOf_[i]];
         }
@@ -633,8 +655,8 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
             return slot;
         };
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t key = cellKey(cellIndex(items_[i].position.longitude, cellsPerDegree_),
-                                              cellIndex(items_[i].position.latitude, cellsPerDegree_));
+            const auto [cx, cy] = cellsOf(items_[i].position, cellsPerDegree_);
+            const std::uint64_t key = cellKey(cx, cy);
             std::size_t slot = slotFor(key);
             if (tableKeys_[slot] == emptySlot) {
                 if ((cellKeys_.size() + 1) * 2 > tableMask_ + 1) {
@@ -691,10 +713,12 @@ template <class Visit>
 void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double maxX, double minY, double maxY,
                                                          Visit&& visit) const
 {
-    const std::int64_t cx0 = std::max(cellIndex(minX, cellsPerDegree_), minCx_);
-    const std::int64_t cx1 = std::min(cellIndex(maxX, cellsPerDegree_), maxCx_);
-    const std::int64_t cy0 = std::max(cellIndex(minY, cellsPerDegree_), minCy_);
-    const std::int64_t cy1 = std::min(cellIndex(maxY, cellsPerDegree_), maxCy_);
+    const PlaceCells lowCells = cellsOf({minY, minX}, cellsPerDegree_);
+    const PlaceCells highCells = cellsOf({maxY, maxX}, cellsPerDegree_);
+    const std::int64_t cx0 = std::max(lowCells.column, minCx_);
+    const std::int64_t cx1 = std::min(highCells.column, maxCx_);
+    const std::int64_t cy0 = std::max(lowCells.row, minCy_);
+    const std::int64_t cy1 = std::min(highCells.row, maxCy_);
     if (cx0 > cx1)
         return;
     if (ordered_) {

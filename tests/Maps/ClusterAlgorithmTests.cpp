@@ -284,7 +284,12 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
                 edges.items.push_back({{1000 * cell20 + a * cell, 2000 * cell10 + b * cell},
                                        static_cast<std::int64_t>(edges.items.size() + 1)});
             }
+        // The same edges west and south of zero, where a cell's floor is below the truncation.
+        Fleet mirrored{"on the cells' edges, west and south", edges.items};
+        for (ClusterItem& item : mirrored.items)
+            item.position = {-item.position.latitude, -item.position.longitude};
         fleets.push_back(std::move(edges));
+        fleets.push_back(std::move(mirrored));
     }
     {
         Fleet towns{"towns", {}};
