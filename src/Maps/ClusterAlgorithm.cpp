@@ -598,21 +598,26 @@ bool NonHierarchicalDistanceBasedAlgorithm::buildOrderedGrid(int discreteZoom)
     cellRuns_.assign(cells + 1, {0, 0});
     const std::int32_t* cx = orderCx_.data();
     const std::int32_t* cy = orderCy_.data();
-    // Each slot writes its cell's bounds unconditionally, the last write winning: forwards
-    // the end, backwards the beginning. A cell changes every few slots, at no pattern a branch
-    // could foresee. A gap keeps the cell of the place its key is of, next to the items of
-    // that cell in the order, so it widens no run by more than places no search finds; where
-    // that place is now past the items' bounds, it writes to a cell past the block.
+    // One pass: each slot writes its cell's end, the last write winning, and its beginning
+    // where the cell differs from the last slot's; else the beginning goes to the cell past
+    // the block, so that no branch waits on a cell that changes every few slots at no pattern.
+    // The keys are in order, so each cell's slots are one run. A gap keeps the cell of the
+    // place its key is of, next to the items of that cell in the order, so it widens no run by
+    // more than places no search finds; where that place is now past the items' bounds, it
+    // writes to the cell past the block.
     auto cellAt = [&](std::size_t k) {
         const auto column = static_cast<std::uint64_t>((cx[k] >> shift) - minCx_);
         const auto row = static_cast<std::uint64_t>((cy[k] >> shift) - minCy_);
         const bool inside = (column < static_cast<std::uint64_t>(columns_)) & (row < static_cast<std::uint64_t>(rows));
         return inside ? static_cast<std::size_t>(row * columns_ + column) : cells;
     };
-    for (std::size_t k = 0; k < slots; ++k)
-        cellRuns_[cellAt(k)].end = static_cast<std::uint32_t>(k + 1);
-    for (std::size_t k = slots; k-- > 0;)
-        cellRuns_[cellAt(k)].begin = static_cast<std::uint32_t>(k);
+    std::size_t last = cells;
+    for (std::size_t k = 0; k < slots; ++k) {
+        const std::size_t cell = cellAt(k);
+        cellRuns_[cell != last ? cell : cells].begin = static_cast<std::uint32_t>(k);
+        cellRuns_[cell].end = static_cast<std::uint32_t>(k + 1);
+        last = cell;
+    }
     dense_ = false;
     ordered_ = true;
     return true;
