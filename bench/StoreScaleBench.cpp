@@ -7,6 +7,8 @@
 //
 //   store_scale_bench [units]   (10,000 by default; medians of 5)
 //   store_scale_bench units --first-poll-peak   that peak alone, in this process (for a heap profiler)
+//   store_scale_bench units --polls N   N polls from their bytes to the store, their replies written
+//                                       first and the setup's end printed (for a processor profiler)
 
 #include "BenchClock.hpp"
 #include "BenchUnitData.hpp"
@@ -123,8 +125,7 @@ void check(int rc, sqlite3* db)
 // writer's thread.
 // `processor` (when given) is the processor time of the transaction and of the copy back,
 // the same work the store's poll does on its threads.
-double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies,
-                 double* processor = nullptr)
+double rawUpsert(const std::filesystem::path& file, const std::vector<std::string>& bodies, double* processor = nullptr)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db);
@@ -376,6 +377,32 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
     return peakResidentMegabytes();
 }
 
+// The modelled poll alone, as the timed rounds of `run` do it, with everything else done before
+// it: a profiler that starts recording at the printed moment sees the poll's work only.
+void pollsOnly(std::int64_t units, int polls)
+{
+    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "polls";
+    auto storage = makeStorage(folder, units);
+    std::vector<std::string> replies;
+    for (int round = 1; round <= polls; ++round)
+        replies.push_back(pollReply(units, round));
+    std::printf("set up after %.0f ms of processor time\n", bench::processMilliseconds());
+    std::fflush(stdout);
+    std::vector<double> processor;
+    for (auto& bytes : replies) {
+        const double start = bench::processMilliseconds();
+        if (!applyEvents(*storage, parsedPoll(bytes)))
+            throw std::runtime_error("the poll was not committed");
+        std::promise<void> read;
+        storage->read<int>([](const Store&) { return 0; }, [&](int) { read.set_value(); });
+        read.get_future().get();
+        processor.push_back(bench::processMilliseconds() - start);
+        std::string().swap(bytes);
+    }
+    std::printf("processor time per poll, median of %d: %.1f ms\n", polls, median(processor));
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace fleet
 
@@ -385,6 +412,10 @@ int main(int argc, char** argv)
     try {
         if (argc > 2 && std::string_view(argv[2]) == "--first-poll-peak") {
             std::printf("%ld MB\n", fleet::memoryPeak(units, true));
+            return 0;
+        }
+        if (argc > 3 && std::string_view(argv[2]) == "--polls") {
+            fleet::pollsOnly(units, std::max(1, std::atoi(argv[3])));
             return 0;
         }
         // Each in a process of its own, forked before any thread starts.
