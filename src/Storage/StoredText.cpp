@@ -150,6 +150,28 @@ void JsonText::escaped(std::string_view text)
     put('"');
 }
 
+namespace {
+
+// The longest finite number either writer writes is well under this.
+constexpr std::size_t longestNumber = 64;
+
+// Writes a finite number at `start`, which has room for `longestNumber` bytes, as the JSON
+// library's writer writes it; gives the end of its text.
+char* writeFiniteNumber(char* start, double number)
+{
+    // Times and many readings are whole: below 1e15 the writer writes those as the integer and
+    // ".0", which takes a fraction of the search for the shortest digits. Zero keeps its sign there.
+    if (number != 0 && std::abs(number) < 1e15 && std::trunc(number) == number) {
+        char* end = std::to_chars(start, start + longestNumber, static_cast<std::int64_t>(number)).ptr;
+        *end++ = '.';
+        *end++ = '0';
+        return end;
+    }
+    return nlohmann::detail::to_chars(start, start + longestNumber, number);
+}
+
+} // namespace
+
 JsonText& JsonText::value(double number)
 {
     separate();
@@ -157,20 +179,8 @@ JsonText& JsonText::value(double number)
         put("null");
         return *this;
     }
-    // The longest number either writer writes is well under this.
-    constexpr std::size_t longest = 64;
-    char* start = room(longest);
-    char* end = nullptr;
-    // Times and many readings are whole: below 1e15 the writer writes those as the integer and
-    // ".0", which takes a fraction of the search for the shortest digits. Zero keeps its sign there.
-    if (number != 0 && std::abs(number) < 1e15 && std::trunc(number) == number) {
-        end = std::to_chars(start, start + longest, static_cast<std::int64_t>(number)).ptr;
-        *end++ = '.';
-        *end++ = '0';
-    } else {
-        end = nlohmann::detail::to_chars(start, start + longest, number);
-    }
-    used_ += static_cast<std::size_t>(end - start);
+    char* start = room(longestNumber);
+    used_ += static_cast<std::size_t>(writeFiniteNumber(start, number) - start);
     return *this;
 }
 
@@ -246,23 +256,97 @@ namespace {
 // The room a sensor's stored text takes when none of its texts needs an escape: its members'
 // names and punctuation with the separator, its texts and its id's digits. A poll's writes
 // hold these texts until they are written; room to spare would be a few MB at 10,000 units.
+constexpr std::string_view sensorFrame =
+    R"({"configuration":"","id":,"name":"","sequenceNumber":"","type":"","value":""},)";
+
+std::size_t digitsOf(std::int64_t number)
+{
+    std::size_t digits = number < 0 ? 2 : 1;
+    for (auto rest = number; rest <= -10 || rest >= 10; rest /= 10)
+        ++digits;
+    return digits;
+}
+
 std::size_t storedSensorBytes(const Sensor& sensor)
 {
-    constexpr std::string_view frame = R"({"configuration":"","id":,"name":"","sequenceNumber":"","type":"","value":""},)";
-    std::size_t digits = sensor.id < 0 ? 2 : 1;
-    for (auto rest = sensor.id; rest <= -10 || rest >= 10; rest /= 10)
-        ++digits;
-    return frame.size() + digits + sensor.configuration.size() + sensor.name.size() + sensor.sequenceNumber.size() +
-           sensor.type.size() + sensor.value.size();
+    return sensorFrame.size() + digitsOf(sensor.id) + sensor.configuration.size() + sensor.name.size() +
+           sensor.sequenceNumber.size() + sensor.type.size() + sensor.value.size();
 }
+
+// Whether the text goes into a JSON string as it is.
+bool needsNoEscape(std::string_view text)
+{
+    bool plain = true;
+    for (char c : text)
+        plain &= !mustEscape[static_cast<unsigned char>(c)];
+    return plain;
+}
+
+// Puts pieces one after another into room made for them beforehand.
+class Cursor {
+public:
+    explicit Cursor(char* at) : at_(at) {}
+    template <std::size_t size>
+    Cursor& operator<<(const char (&literal)[size])
+    {
+        std::memcpy(at_, literal, size - 1);
+        at_ += size - 1;
+        return *this;
+    }
+    Cursor& operator<<(std::string_view text)
+    {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+        return *this;
+    }
+    Cursor& operator<<(std::int64_t number)
+    {
+        at_ = std::to_chars(at_, at_ + 24, number).ptr;
+        return *this;
+    }
+    // A number as the JSON writer writes it, null when it is none or not finite.
+    Cursor& operator<<(const std::optional<double>& number)
+    {
+        if (number && std::isfinite(*number))
+            at_ = writeFiniteNumber(at_, *number);
+        else
+            *this << "null";
+        return *this;
+    }
+    char* at() const { return at_; }
+
+private:
+    char* at_;
+};
 
 } // namespace
 
 std::string storedSensorsText(const std::vector<Sensor>& sensors)
 {
     std::size_t bytes = 2;
-    for (const auto& sensor : sensors)
+    bool plain = true;
+    for (const auto& sensor : sensors) {
         bytes += storedSensorBytes(sensor);
+        plain = plain && needsNoEscape(sensor.configuration) && needsNoEscape(sensor.name) &&
+                needsNoEscape(sensor.sequenceNumber) && needsNoEscape(sensor.type) && needsNoEscape(sensor.value);
+    }
+    // Nearly every poll's sensors need no escape: their text is put together piece by piece in
+    // room of its exact size, which takes a fraction of the writer's member-by-member work.
+    if (plain) {
+        std::string out(bytes - (sensors.empty() ? 0 : 1), '\0');
+        Cursor text(out.data());
+        text << "[";
+        for (std::size_t i = 0; i < sensors.size(); ++i) {
+            const Sensor& sensor = sensors[i];
+            if (i != 0)
+                text << ",";
+            text << R"({"configuration":")" << sensor.configuration << R"(","id":)" << sensor.id << R"(,"name":")"
+                 << sensor.name << R"(","sequenceNumber":")" << sensor.sequenceNumber << R"(","type":")" << sensor.type
+                 << R"(","value":")" << sensor.value << R"("})";
+        }
+        text << "]";
+        return out;
+    }
     return writtenText(bytes, [&](JsonText& text) {
         text.beginArray();
         for (const auto& sensor : sensors) {
@@ -287,6 +371,32 @@ std::string storedSensorsText(const std::vector<Sensor>& sensors)
 
 std::string storedMessageParamsText(const std::vector<MessageParam>& params)
 {
+    // The same for parameters whose texts need no escape; their numbers' lengths are known once
+    // written, so that the text is put together on the stack and then copied at its exact size.
+    constexpr std::string_view frame = R"({"name":"","time":,"value":""},)";
+    std::size_t most = 2;
+    bool plain = true;
+    for (const auto& param : params) {
+        most += frame.size() + longestNumber + param.name.size() + (param.value ? param.value->size() : 0);
+        plain = plain && needsNoEscape(param.name) && (!param.value || needsNoEscape(*param.value));
+    }
+    std::array<char, 4096> room;
+    if (plain && most <= room.size()) {
+        Cursor text(room.data());
+        text << "[";
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const MessageParam& param = params[i];
+            if (i != 0)
+                text << ",";
+            text << R"({"name":")" << param.name << R"(","time":)" << param.time << R"(,"value":)";
+            if (param.value)
+                text << "\"" << *param.value << "\"}";
+            else
+                text << "null}";
+        }
+        text << "]";
+        return std::string(room.data(), text.at());
+    }
     return writtenText(params.size() * 64 + 2, [&](JsonText& text) {
         text.beginArray();
         for (const auto& param : params)

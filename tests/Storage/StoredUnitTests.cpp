@@ -644,6 +644,33 @@ TEST(StoredTextTest, MovingStateTextIsTheDumpOfTheStoredParts)
     EXPECT_EQ(storedCounterPatchText({}), "{}");
 }
 
+// Lists whose texts need no escape, nearly every poll's, are put together piece by piece: each
+// comes out as dumped, whatever its numbers, its missing values or its length, and a list too
+// long for that way takes the writer's.
+TEST(StoredTextTest, ListsWithoutEscapesAreTheDumpOfTheStoredParts)
+{
+    const std::vector<std::vector<Sensor>> sensorLists = {
+        {},
+        {{"1", 1, "sensor 0", "custom", "{}", "0"}},
+        {{"", 0, "", "", "", ""}, {"12", -9223372036854775807 - 1, "ünïcödé", "t", "[1,2]", "1e5"}},
+        {{"7", 9223372036854775807, std::string(5000, 'n'), "custom", "", "12.5"}, {"8", -1, "b", "c", "d", "e"}},
+    };
+    for (const auto& sensors : sensorLists)
+        EXPECT_EQ(storedSensorsText(sensors), listOf(sensors, RlmSensor::init).dump()) << sensors.size();
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<MessageParam>> paramLists = {
+        {},
+        {{"pwr_ext", "12.8", 1700000000}},
+        {{"", "", 0.0}, {"din", std::nullopt, std::nullopt}, {"t", "x", -0.0}, {"n", "y", nan}},
+        {{"a", "1", 0.1}, {"b", std::nullopt, 1e300}, {"c", "", -1e15}, {"d", "z", 4.9e-324}},
+        {{std::string(3000, 'p'), std::string(1100, 'v'), 1.5}},
+        std::vector<MessageParam>(64, MessageParam{"param10", "123456", 1700000000.25}),
+    };
+    for (const auto& params : paramLists)
+        EXPECT_EQ(storedMessageParamsText(params), listOf(params, RlmMessageParam::init).dump()) << params.size();
+}
+
 // Whole numbers take a shorter way than the shortest-digits search; every number, whole or not,
 // near the 1e15 where the writer leaves plain notation and around zero, is written as it writes it.
 TEST(StoredTextTest, NumbersAreWrittenAsTheJsonWriterWritesThem)
