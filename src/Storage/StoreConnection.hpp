@@ -819,11 +819,48 @@ struct Store::Connection {
     {
         std::unordered_map<std::int64_t, Json> found;
         found.reserve(keys.size());
-        propertyTexts(className, keys, property, [&](std::int64_t key, std::string_view text) {
+        auto take = [&](std::int64_t key, std::string_view text) {
             Json parsed = json::readDocument(text);
             found.insert_or_assign(key, parsed.is_discarded() ? Json(nullptr) : std::move(parsed));
+        };
+        if (!readsAllRows(className, keys.size())) {
+            propertyTexts(className, keys, property, take);
+            return found;
+        }
+        // Keys that cover much of the table, as a poll's items do the type codes: the table
+        // is read from end to end and the keys looked up here, which takes a fraction of a
+        // look-up in its index for every key.
+        std::vector<std::int64_t> wanted = keys;
+        std::sort(wanted.begin(), wanted.end());
+        const ObjectClass& cls = objectClass(className);
+        const std::string path = sqlJsonPath(property);
+        auto statement = statementOf("all properties " + cls.name + " " + path, [&] {
+            std::string value = "json_quote(json_extract(body, ?))";
+            if (isColumn(cls, property))
+                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+            return "SELECT pk, " + value + " FROM " + sqlQuoted(cls.name) + " WHERE typeof(pk) = 'integer'";
         });
+        statement.bind(path);
+        while (statement.step()) {
+            const std::int64_t key = statement.integer(0);
+            if (std::binary_search(wanted.begin(), wanted.end(), key))
+                take(key, statement.text(1));
+        }
         return found;
+    }
+
+    // Whether `keys` keys are many against the rows of the class's table: at least a quarter
+    // of the most it may hold, which the largest object id bounds.
+    bool readsAllRows(std::string_view className, std::size_t keys)
+    {
+        if (keys < 256)
+            return false;
+        const ObjectClass& cls = objectClass(className);
+        auto statement = statementOf("largest oid " + cls.name,
+                                     [&] { return "SELECT IFNULL(max(oid), 0) FROM " + sqlQuoted(cls.name); });
+        if (!statement.step())
+            return false;
+        return static_cast<std::int64_t>(keys) * 4 >= statement.integer(0);
     }
 
     // The same as stored texts, handed to `each(key, text)` as they are read, no value built.
@@ -850,9 +887,8 @@ struct Store::Connection {
 
     // The link lists of the listed owners that hold any ids, from `_links` in list order (the
     // order `relink` wrote them in), the owners' rows read for their keys and ids alone.
-    std::unordered_map<std::int64_t, Object> linkListsOf(std::string_view className,
-                                                          const std::vector<std::int64_t>& keys,
-                                                          std::string_view property)
+    std::unordered_map<std::int64_t, Object>
+    linkListsOf(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property)
     {
         const ObjectClass& cls = objectClass(className);
         if (std::none_of(cls.links.begin(), cls.links.end(), [&](const LinkList& l) { return l.property == property; }))

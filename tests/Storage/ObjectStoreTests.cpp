@@ -143,7 +143,8 @@ TEST_F(ObjectStoreTest, AddsReadsAndReplacesObjectsByPrimaryKey)
 }
 
 // The poll reads the type codes of all its items in one statement: what it reads must be
-// what reading each item's property alone gives, also for a property kept in a column.
+// what reading each item's property alone gives, also for a property kept in a column, both
+// for a few keys and for keys that cover the table, which read it from end to end.
 TEST_F(ObjectStoreTest, APropertyOfManyKeysReadsAsItDoesForEachKeyAlone)
 {
     auto config = configuration();
@@ -158,21 +159,28 @@ TEST_F(ObjectStoreTest, APropertyOfManyKeysReadsAsItDoesForEachKeyAlone)
         transaction.add("Moving", {{"id", 5}, {"state", nullptr}});
         transaction.add("Tag", {{"key", "7"}});
     }));
-    ASSERT_TRUE(store->write([](Transaction& transaction) {
-        const std::vector<std::int64_t> keys = {1, 2, -4, 5, 99, 1};
-        for (const char* property : {"name", "state", "absent"}) {
-            const auto read = transaction.properties("Moving", keys, property);
-            EXPECT_EQ(read.size(), 4u) << property;
-            for (std::int64_t key : keys) {
-                auto alone = transaction.property("Moving", key, property);
-                auto found = read.find(key);
-                ASSERT_EQ(found != read.end(), alone.has_value()) << property << " of " << key;
-                if (alone)
-                    EXPECT_EQ(found->second, *alone) << property << " of " << key;
+    std::vector<std::int64_t> many = {1, 2, -4, 5, 99, 1};
+    for (std::int64_t absent = 1000; absent < 1300; ++absent)
+        many.push_back(absent);
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        for (const auto& keys : {std::vector<std::int64_t>{1, 2, -4, 5, 99, 1}, many}) {
+            for (const char* property : {"name", "state", "absent"}) {
+                const auto read = transaction.properties("Moving", keys, property);
+                EXPECT_EQ(read.size(), 4u) << property << ", " << keys.size() << " keys";
+                for (std::int64_t key : keys) {
+                    auto alone = transaction.property("Moving", key, property);
+                    auto found = read.find(key);
+                    ASSERT_EQ(found != read.end(), alone.has_value()) << property << " of " << key;
+                    if (alone) {
+                        EXPECT_EQ(found->second, *alone) << property << " of " << key;
+                    }
+                }
             }
+            // Integer keys never match text keys of the same digits.
+            std::vector<std::int64_t> tags = keys;
+            tags.push_back(7);
+            EXPECT_TRUE(transaction.properties("Tag", tags, "key").empty()) << keys.size() << " keys";
         }
-        // Integer keys never match text keys of the same digits.
-        EXPECT_TRUE(transaction.properties("Tag", {7}, "key").empty());
         EXPECT_TRUE(transaction.properties("Moving", {}, "name").empty());
     }));
 }
@@ -587,8 +595,9 @@ TEST_F(ObjectStoreTest, AWriteThatFindsTheFileLockedLandsOnceTheLockIsLetGo)
         holding.get_future().wait();
         auto store = Store::open(config);
         ASSERT_TRUE(store);
-        const bool committed =
-            store->write([](Transaction& transaction) { transaction.add("Thing", {{"id", 2}, {"name", "second"}}); });
+        const bool committed = store->write([](Transaction& transaction) {
+            transaction.add("Thing", {{"id", 2}, {"name", "second"}});
+        });
         written.set_value();
         holder.join();
         EXPECT_EQ(committed, c.lands);
