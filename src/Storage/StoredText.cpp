@@ -224,33 +224,6 @@ std::string writtenText(std::size_t size, Write write)
 
 } // namespace
 
-std::string storedPositionText(const Position& position)
-{
-    std::optional<std::int64_t> flags;
-    if (position.flags)
-        flags = storedUnsigned(*position.flags);
-    return writtenText(192, [&](JsonText& text) {
-        text.beginObject()
-            .key("altitude")
-            .value(position.altitude)
-            .key("course")
-            .value(position.course)
-            .key("flags")
-            .value(flags)
-            .key("latitude")
-            .value(position.latitude)
-            .key("longitude")
-            .value(position.longitude)
-            .key("positionChangeTime")
-            .value(position.time)
-            .key("satellitesCount")
-            .value(position.satellitesCount)
-            .key("speed")
-            .value(position.speed)
-            .endObject();
-    });
-}
-
 namespace {
 
 // The room a sensor's stored text takes when none of its texts needs an escape: its members'
@@ -320,6 +293,24 @@ private:
 };
 
 } // namespace
+
+std::string storedPositionText(const Position& position)
+{
+    // A position is numbers only, never escaped: its text is put together on the stack, where
+    // the longest one fits, and copied at its exact size.
+    std::array<char, 512> room;
+    Cursor text(room.data());
+    text << R"({"altitude":)" << std::optional(position.altitude) << R"(,"course":)" << position.course
+         << R"(,"flags":)";
+    if (position.flags)
+        text << storedUnsigned(*position.flags);
+    else
+        text << "null";
+    text << R"(,"latitude":)" << std::optional(position.latitude) << R"(,"longitude":)"
+         << std::optional(position.longitude) << R"(,"positionChangeTime":)" << position.time
+         << R"(,"satellitesCount":)" << position.satellitesCount << R"(,"speed":)" << position.speed << "}";
+    return std::string(room.data(), text.at());
+}
 
 std::string storedSensorsText(const std::vector<Sensor>& sensors)
 {
@@ -442,6 +433,8 @@ public:
     std::optional<std::vector<FlatMember>> members()
     {
         std::vector<FlatMember> members;
+        // Room for a poll's counters, which would otherwise take several growths each time.
+        members.reserve(4);
         skipSpace();
         if (!take('{'))
             return std::nullopt;
