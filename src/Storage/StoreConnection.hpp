@@ -161,8 +161,10 @@ inline int naturalCollation(void*, int lengthA, const void* a, int lengthB, cons
 // for a value that is no text.
 inline void flatPatch(sqlite3_context* context, int, sqlite3_value** values)
 {
+    // A text's bytes are read as they stand: asked for as text, a value read from a row is
+    // first copied to end it with a zero, which the reader here has no use for.
     auto text = [](sqlite3_value* value) {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
         return std::string_view(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value)));
     };
     if (sqlite3_value_type(values[0]) != SQLITE_TEXT || sqlite3_value_type(values[1]) != SQLITE_TEXT) {
