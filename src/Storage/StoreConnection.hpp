@@ -795,6 +795,16 @@ struct Store::Connection {
         runTouching(statement, cls.name, written);
     }
 
+    // The value of a property as its stored JSON text, from its column when it has one that
+    // holds it, else from the document, the path bound to the statement's next parameter.
+    static std::string propertySql(const ObjectClass& cls, std::string_view property)
+    {
+        std::string value = "json_quote(json_extract(body, ?))";
+        if (isColumn(cls, property))
+            value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
+        return value;
+    }
+
     // A property of the object with the key as stored (null when it has none); none when
     // no object has the key.
     std::optional<Json> property(std::string_view className, const Json& key, std::string_view property)
@@ -802,10 +812,7 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         const std::string path = sqlJsonPath(property);
         auto statement = statementOf("property " + cls.name + " " + path, [&] {
-            std::string value = "json_quote(json_extract(body, ?))";
-            if (isColumn(cls, property))
-                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
-            return "SELECT " + value + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?";
+            return "SELECT " + propertySql(cls, property) + " FROM " + sqlQuoted(cls.name) + " WHERE pk = ?";
         });
         statement.bind(path).bind(key);
         if (!statement.step())
@@ -837,10 +844,8 @@ struct Store::Connection {
         const ObjectClass& cls = objectClass(className);
         const std::string path = sqlJsonPath(property);
         auto statement = statementOf("all properties " + cls.name + " " + path, [&] {
-            std::string value = "json_quote(json_extract(body, ?))";
-            if (isColumn(cls, property))
-                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
-            return "SELECT pk, " + value + " FROM " + sqlQuoted(cls.name) + " WHERE typeof(pk) = 'integer'";
+            return "SELECT pk, " + propertySql(cls, property) + " FROM " + sqlQuoted(cls.name) +
+                   " WHERE typeof(pk) = 'integer'";
         });
         statement.bind(path);
         while (statement.step()) {
@@ -876,10 +881,7 @@ struct Store::Connection {
             return;
         const std::string list = integerList(keys);
         auto statement = statementOf("properties " + cls.name + " " + path, [&] {
-            std::string value = "json_quote(json_extract(body, ?))";
-            if (isColumn(cls, property))
-                value = "IFNULL(" + sqlColumn(property) + ", " + value + ")";
-            return "SELECT pk, " + value + " FROM " + sqlQuoted(cls.name) +
+            return "SELECT pk, " + propertySql(cls, property) + " FROM " + sqlQuoted(cls.name) +
                    " WHERE pk IN (SELECT value FROM json_each(?))";
         });
         statement.bind(path).bindStatic(list);

@@ -292,6 +292,19 @@ private:
     char* at_;
 };
 
+// A JSON array of the items, each written by `put`.
+template <class Item, class Put>
+void putList(Cursor& text, const std::vector<Item>& items, Put put)
+{
+    text << "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0)
+            text << ",";
+        put(items[i]);
+    }
+    text << "]";
+}
+
 } // namespace
 
 std::string storedPositionText(const Position& position)
@@ -326,16 +339,11 @@ std::string storedSensorsText(const std::vector<Sensor>& sensors)
     if (plain) {
         std::string out(bytes - (sensors.empty() ? 0 : 1), '\0');
         Cursor text(out.data());
-        text << "[";
-        for (std::size_t i = 0; i < sensors.size(); ++i) {
-            const Sensor& sensor = sensors[i];
-            if (i != 0)
-                text << ",";
+        putList(text, sensors, [&](const Sensor& sensor) {
             text << R"({"configuration":")" << sensor.configuration << R"(","id":)" << sensor.id << R"(,"name":")"
                  << sensor.name << R"(","sequenceNumber":")" << sensor.sequenceNumber << R"(","type":")" << sensor.type
                  << R"(","value":")" << sensor.value << R"("})";
-        }
-        text << "]";
+        });
         return out;
     }
     return writtenText(bytes, [&](JsonText& text) {
@@ -374,18 +382,13 @@ std::string storedMessageParamsText(const std::vector<MessageParam>& params)
     std::array<char, 4096> room;
     if (plain && most <= room.size()) {
         Cursor text(room.data());
-        text << "[";
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const MessageParam& param = params[i];
-            if (i != 0)
-                text << ",";
+        putList(text, params, [&](const MessageParam& param) {
             text << R"({"name":")" << param.name << R"(","time":)" << param.time << R"(,"value":)";
             if (param.value)
                 text << "\"" << *param.value << "\"}";
             else
                 text << "null}";
-        }
-        text << "]";
+        });
         return std::string(room.data(), text.at());
     }
     return writtenText(params.size() * 64 + 2, [&](JsonText& text) {
