@@ -5,7 +5,8 @@
 // time one main-queue turn took while the poll's changes reached the markers (the goal is
 // 16 ms), the same without the turns that paint the window, the ratios
 // of both to the goal, and the five longest turns with the main thread's processor time in
-// each (far less than its wall time means the thread waited or was not scheduled). Run it
+// each (far less than its wall time means the thread waited or was not scheduled), and the
+// painting turns' average wall and processor time. Qt's pool is sized as the app sizes it. Run it
 // offscreen with a session bus:
 //   taskset -c 2-7 nice bash tools/headless.sh build/default/bench/map_tab_bench
 #include "Monitoring/MonitoringManager.hpp"
@@ -75,8 +76,14 @@ public:
             }
             if (ms > 16)
                 ++overBudget;
+            const double cpuMs = threadMilliseconds() - cpuStart;
+            if (paint) {
+                ++paints;
+                paintWallMs += ms;
+                paintCpuMs += cpuMs;
+            }
             longest.push_back(
-                {ms, threadMilliseconds() - cpuStart,
+                {ms, cpuMs,
                  paint ? std::string("paint") : std::string(receiverClass) + " event " + std::to_string(int(type))});
             std::sort(longest.begin(), longest.end(), [](const Turn& a, const Turn& b) { return a.wallMs > b.wallMs; });
             if (longest.size() > 5)
@@ -89,7 +96,8 @@ public:
     {
         worst = worstWithoutPaint = 0;
         worstKind.clear();
-        overBudget = turns = 0;
+        overBudget = turns = paints = 0;
+        paintWallMs = paintCpuMs = 0;
         longest.clear();
     }
     void print() const
@@ -99,11 +107,15 @@ public:
                     worstWithoutPaint / 16, worstKind.c_str());
         for (const auto& turn : longest)
             std::printf("  turn: %.1f ms wall, %.1f ms processor, %s\n", turn.wallMs, turn.cpuMs, turn.kind.c_str());
+        if (paints > 0)
+            std::printf("painting: %zu turns, %.2f ms wall and %.2f ms processor each on average\n", paints,
+                        paintWallMs / double(paints), paintCpuMs / double(paints));
     }
     bool measuring = false;
     double worst = 0, worstWithoutPaint = 0;
     std::string worstKind;
-    std::size_t overBudget = 0, turns = 0;
+    std::size_t overBudget = 0, turns = 0, paints = 0;
+    double paintWallMs = 0, paintCpuMs = 0; // of the turns that paint the window
     struct Turn {
         double wallMs, cpuMs;
         std::string kind;
@@ -139,6 +151,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     TimedApplication app(argc, argv);
+    // Qt's pool as the app sizes it: the map's blending and image conversions share it.
+    AppController::limitQtPool();
     // The fleet's size: 10,000 unless the first argument names another.
     const int fleetSize = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const auto server = std::make_unique<DemoServer>(

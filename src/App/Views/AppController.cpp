@@ -67,6 +67,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslCertificate>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -159,6 +161,12 @@ QSize AppController::defaultWindowSize(const QSize& available)
     const int width = std::min(1280, available.width() * 9 / 10);
     const int height = std::min(800, available.height() * 9 / 10);
     return {std::min(available.width(), std::max(800, width)), std::min(available.height(), std::max(600, height))};
+}
+
+void AppController::limitQtPool()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, QThread::idealThreadCount()));
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
 }
 
 void AppController::launch()

@@ -103,6 +103,11 @@ public:
 
     static constexpr const char* windowGeometryKey = "mainWindowGeometry";
 
+    // Sizes Qt's one pool, in which it scales and converts large images (the map's tiles and
+    // markers) and the map blends its markers: a few threads, gone when idle, not one per core
+    // kept half a minute after each poll. Once the application object exists, before any window.
+    static void limitQtPool();
+
     // Where a unit chosen in a list leads: the unit card screen.
     std::function<void(const Unit&)> openUnitCard;
     // What every screen that embeds a map is given.

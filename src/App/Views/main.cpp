@@ -26,8 +26,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
@@ -208,10 +206,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     fleet::MainWindow::chooseWebPageRenderer();
-    // The pool in which Qt scales and converts large images (the map's tiles and markers): a
-    // few threads, gone when idle, not one per core kept half a minute after each poll.
-    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, QThread::idealThreadCount()));
-    QThreadPool::globalInstance()->setExpiryTimeout(2000);
+    fleet::AppController::limitQtPool();
     describeApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Nexolt Fleet"));
     QApplication::setDesktopFileName(QStringLiteral("com.nexolt.fleet"));
