@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
 // The view's observers are our own signals, whose `emit` is a member here.
 #undef emit
@@ -1248,25 +1249,76 @@ const MarkerSprite* TileMapView::entrySprite(const LayerEntry& entry, qreal scal
 }
 
 struct TileMapView::MarkerDraws {
+    // Copies of the images that draws read, made by one batch and shared by the later batches
+    // that take its markers' draws: their pixels stay while a drawing reads them, and a poll
+    // that moves a few units copies only their images, not every marker's in view.
+    using Hold = std::vector<QImage>;
     // One image of a marker with what placing it needs.
     struct Draw {
         Point at;     // the entry's place in the frame, logical pixels
         double reach; // the entry's reach when the batch was made
         QPointF anchor;
-        QImage image; // a copy: its pixels stay while a drawing reads them
+        // The image's pixels, which its copy in the hold keeps; only a premultiplied image
+        // with pixels is blended (`blendable`).
+        const uchar* bits;
+        qsizetype stride;
+        int width, height;
         std::uint32_t entry;
+        std::uint32_t slot; // the copy's place in its hold
+        bool blendable;
         bool marks; // a cluster's image or a unit's arrow or body: the entry shows where it covers a tile
         bool late;  // a unit's arrow, body or selection: over every caption
     };
     // A marker's images among `draws`, which may be taken again while the stamp is the
     // entry's and they are `kept` (not while its shared images are still to be drawn); those
-    // `captionless` leave their tiles for the turns that draw the missing captions.
+    // `captionless` leave their tiles for the turns that draw the missing captions. Its images
+    // are all in one hold.
     struct Found {
         std::uint32_t entry, stamp, first, count;
+        std::uint32_t hold; // into `holds`
         bool kept, captionless;
     };
     std::vector<Draw> draws;  // by marker, in the order of `found`
     std::vector<Found> found; // by entry
+    // The holds the draws read: this batch's own first, then those of earlier batches.
+    std::vector<std::shared_ptr<const Hold>> holds;
+    // Beyond this many holds, the markers of the least used are copied into the batch's own
+    // hold: a long run of polls never keeps more than a few.
+    static constexpr std::size_t maxHolds = 8;
+
+    // Copies the images of the markers whose holds the fewest read into `own`, the first
+    // hold, until half the room for holds is left.
+    void gatherHolds(Hold& own)
+    {
+        std::vector<std::size_t> uses(holds.size(), 0);
+        for (const Found& f : found)
+            uses[f.hold] += f.count;
+        std::vector<std::uint32_t> order(holds.size() - 1);
+        std::iota(order.begin(), order.end(), 1u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return uses[a] < uses[b]; });
+        std::vector<char> gathered(holds.size(), 0);
+        for (std::size_t k = 0; k + maxHolds / 2 < order.size(); ++k)
+            gathered[order[k]] = 1;
+        std::vector<std::uint32_t> place(holds.size(), 0);
+        std::vector<std::shared_ptr<const Hold>> left;
+        for (std::size_t h = 0; h < holds.size(); ++h)
+            if (!gathered[h]) {
+                place[h] = static_cast<std::uint32_t>(left.size());
+                left.push_back(holds[h]);
+            }
+        for (Found& f : found) {
+            if (gathered[f.hold]) {
+                const Hold& from = *holds[f.hold];
+                for (std::uint32_t d = f.first; d < f.first + f.count; ++d) {
+                    own.push_back(from[draws[d].slot]);
+                    draws[d].slot = static_cast<std::uint32_t>(own.size() - 1);
+                }
+            }
+            f.hold = place[f.hold];
+        }
+        holds = std::move(left);
+    }
 };
 
 struct TileMapView::LayerDrawing {
@@ -1307,9 +1359,9 @@ struct TileMapView::LayerDrawing {
                     continue;
                 const QPoint pixel(int(std::lround((draw.at.x - draw.anchor.x()) * scale)),
                                    int(std::lround((draw.at.y - draw.anchor.y()) * scale)));
-                const int w = draw.image.width(), h = draw.image.height();
+                const int w = draw.width, h = draw.height;
                 // Every marker image is drawn on a premultiplied canvas; any other is left out.
-                if (w == 0 || h == 0 || draw.image.format() != QImage::Format_ARGB32_Premultiplied)
+                if (!draw.blendable)
                     continue;
                 // Every image must lie within the reach its entry was found by.
                 const double reach =
@@ -1326,7 +1378,7 @@ struct TileMapView::LayerDrawing {
                         if (slot < 0)
                             continue;
                         if (!covered) {
-                            placements.push_back({draw.image.constBits(), draw.image.bytesPerLine(), w, h, pixel});
+                            placements.push_back({draw.bits, draw.stride, w, h, pixel});
                             blended += std::size_t(w) * std::size_t(h);
                         }
                         covered = true;
@@ -1422,6 +1474,23 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             earlier.push_back({tile->second.markerDraws.get(), 0});
     // The batch's markers in the order of their entries, which each earlier batch's are in too.
     bool missing = false; // the marker's caption or images, which later turns draw
+    std::uint32_t hold = 0; // of the marker's images, in the batch's holds
+    auto own = std::make_shared<MarkerDraws::Hold>();
+    markers->holds.push_back(own);
+    // The batch's place for a hold of an earlier batch's, added when first used; markers next
+    // to each other in the order mostly share one.
+    const MarkerDraws::Hold* lastHold = nullptr;
+    std::uint32_t lastIndex = 0;
+    auto holdIndex = [&](const std::shared_ptr<const MarkerDraws::Hold>& earlierHold) {
+        if (earlierHold.get() == lastHold)
+            return lastIndex;
+        const auto at = std::find(markers->holds.begin(), markers->holds.end(), earlierHold);
+        lastIndex = static_cast<std::uint32_t>(at - markers->holds.begin());
+        if (at == markers->holds.end())
+            markers->holds.push_back(earlierHold);
+        lastHold = earlierHold.get();
+        return lastIndex;
+    };
     auto takeKept = [&](std::uint32_t index, const LayerEntry& entry) {
         for (Earlier& e : earlier) {
             const std::vector<MarkerDraws::Found>& found = e.draws->found;
@@ -1433,6 +1502,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
                     markers->draws.insert(markers->draws.end(), e.draws->draws.begin() + f.first,
                                           e.draws->draws.begin() + f.first + f.count);
                     missing = f.captionless;
+                    hold = f.count == 0 ? 0 : holdIndex(e.draws->holds[f.hold]);
                     return true;
                 }
             }
@@ -1440,8 +1510,15 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         return false;
     };
     auto add = [&](const MarkerSprite* sprite, const LayerEntry& entry, std::uint32_t index, bool marks, bool late) {
-        if (sprite)
-            markers->draws.push_back({entry.at, entry.reach, sprite->anchor, sprite->image, index, marks, late});
+        if (!sprite)
+            return;
+        own->push_back(sprite->image);
+        const QImage& image = own->back();
+        markers->draws.push_back(
+            {entry.at, entry.reach, sprite->anchor, image.constBits(), image.bytesPerLine(), image.width(),
+             image.height(), index, static_cast<std::uint32_t>(own->size() - 1),
+             image.width() > 0 && image.height() > 0 && image.format() == QImage::Format_ARGB32_Premultiplied, marks,
+             late});
     };
     const std::vector<std::uint32_t> near = entriesNear(left, right, top, bottom);
     markers->draws.reserve(near.size() * 3);
@@ -1456,6 +1533,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         const std::uint32_t stamp = entry.stamp;
         bool kept = true;
         missing = false;
+        hold = 0;
         if (takeKept(i, entry)) {
             // As found for an earlier batch.
         } else if (entry.kind != EntryKind::unit) {
@@ -1475,8 +1553,10 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
         }
         captionless = captionless || missing;
         markers->found.push_back(
-            {i, stamp, first, static_cast<std::uint32_t>(markers->draws.size()) - first, kept, missing});
+            {i, stamp, first, static_cast<std::uint32_t>(markers->draws.size()) - first, hold, kept, missing});
     }
+    if (markers->holds.size() > MarkerDraws::maxHolds)
+        markers->gatherHolds(*own);
     for (std::uint64_t key : keys)
         if (captionless)
             captionlessTiles_.insert(key);

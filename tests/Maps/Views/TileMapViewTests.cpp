@@ -788,6 +788,40 @@ TEST_F(TileMapViewTest, MovedUnitsShowWhereTheMarkersDrawnAfreshShowThem)
         }
 }
 
+// Each poll's tiles take the images of the units that did not move from the tiles drawn
+// before, and only the moved units' images are copied anew: after a long run of polls, each
+// moving other units (so that the images of every poll are still read), and after the
+// oldest copies were gathered, the map shows what the markers laid out afresh show.
+TEST_F(TileMapViewTest, ALongRunOfPollsShowsWhatTheMarkersDrawnAfreshShow)
+{
+    view_->setTileLayers({});
+    view_->resize(900, 600);
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    view_->setCameraPosition({{52.52, 13.40}, 12, 0});
+    auto fleet = fleetAround({52.52, 13.40}, 2'000, 0.3, 13);
+    view_->setViewModels(fleet);
+    rendered(1);
+    const std::size_t layouts = view_->markerLayerRenders();
+    constexpr int polls = 20;
+    for (int poll = 0; poll < polls; ++poll) {
+        for (std::size_t i = std::size_t(poll); i < fleet.size(); i += polls) {
+            MarkerViewModel& unit = fleet[i];
+            unit.latitude = *unit.latitude + 0.001;
+            if (unit.rotationStateIconAngle)
+                unit.rotationStateIconAngle = unit.rotationDirectionIconAngle = *unit.rotationStateIconAngle + 0.3;
+            view_->updateUnitMarker(unit, false);
+        }
+        rendered(1);
+    }
+    EXPECT_EQ(view_->markerLayerRenders(), layouts) << "the moves laid the markers out again";
+    const QImage moved = rendered(1);
+    view_->setTitlesVisible(true); // lays the markers out again where they stand now
+    const QImage fresh = rendered(1);
+    EXPECT_EQ(view_->markerLayerRenders(), layouts + 1);
+    EXPECT_TRUE(moved == fresh);
+}
+
 // Between two polls only the markers change, so the tiles are kept in an image and copied.
 // Whatever changed, the map shows what it shows with its tiles drawn afresh, at both densities.
 TEST_F(TileMapViewTest, TheKeptTilesShowWhatTheTilesDrawnAfreshShow)
