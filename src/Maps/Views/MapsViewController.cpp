@@ -7,6 +7,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
+#include "Maps/Views/MapControlButton.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Platform/Colors.hpp"
 #include "Platform/Localization.hpp"
@@ -31,70 +32,6 @@ QColor named(std::string_view name)
 {
     const ColorCode code = namedColor(name);
     return QColor::fromRgba(code);
-}
-
-// A round map control: a white disc with a soft shadow, and what it shows drawn on top.
-class MapControlButton final : public QAbstractButton {
-public:
-    using Painter = std::function<void(QPainter&, const QRectF&, const MapControlButton&)>;
-
-    MapControlButton(QString name, Painter paint, QWidget* parent, bool disc = true)
-        : QAbstractButton(parent), paint_(std::move(paint)), disc_(disc)
-    {
-        setAccessibleName(name);
-        setToolTip(name);
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(MapsViewController::controlSize, MapsViewController::controlSize);
-    }
-
-    void setImage(QImage image)
-    {
-        image_ = std::move(image);
-        update();
-    }
-    const QImage& image() const { return image_; }
-    double angle = 0; // degrees the drawing is turned by
-    double opacity = 1;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? opacity : opacity * 0.45);
-        const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
-        if (disc_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 40));
-            painter.drawEllipse(box.translated(0, 1.5));
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(box);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(baseColor(*this), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-        }
-        painter.translate(box.center());
-        painter.rotate(angle);
-        painter.translate(-box.center());
-        paint_(painter, box, *this);
-    }
-
-private:
-    Painter paint_;
-    bool disc_;
-    QImage image_;
-};
-
-void drawImage(QPainter& painter, const QRectF& box, const MapControlButton& button)
-{
-    const QImage& image = button.image();
-    if (image.isNull())
-        return;
-    const QSizeF size = image.deviceIndependentSize();
-    painter.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
 }
 
 void drawSign(QPainter& painter, const QRectF& box, bool plus)
@@ -143,6 +80,113 @@ void drawLayers(QPainter& painter, const QRectF& box)
 
 } // namespace
 
+// The controls are defined here, with the controller that makes them.
+MapControlButton::MapControlButton(QString name, Painter paint, QWidget* parent)
+    : QAbstractButton(parent), paint_(std::move(paint))
+{
+    setAccessibleName(name);
+    setToolTip(name);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(MapsViewController::controlSize, MapsViewController::controlSize);
+}
+
+void MapControlButton::setImage(QImage image)
+{
+    image_ = std::move(image);
+    update();
+}
+
+void MapControlButton::drawImage(QPainter& painter, const QRectF& box, const MapControlButton& button)
+{
+    const QImage& image = button.image();
+    if (image.isNull())
+        return;
+    const QSizeF size = image.deviceIndependentSize();
+    painter.drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+}
+
+MapControlButton::Look MapControlButton::look() const
+{
+    const bool focused = hasFocus();
+    return {size(),
+            devicePixelRatioF(),
+            isEnabled() ? opacity : opacity * 0.45,
+            angle,
+            focused,
+            focused ? baseColor(*this) : QColor(),
+            image_.cacheKey()};
+}
+
+void MapControlButton::paintEvent(QPaintEvent*)
+{
+    const Look now = look();
+    if (now.opacity <= 0)
+        return;
+    QPainter painter(this);
+    if (now.opacity < 1) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(now.opacity);
+        drawDisc(painter, now, false);
+        return;
+    }
+    if (disc_.isNull() || !(now == drawnLook_)) {
+        shadow_ = layer(now, drawShadow);
+        disc_ = layer(now, [&](QPainter& on, const QRectF&) { drawDisc(on, now, true); });
+        ring_ =
+            now.focused ? layer(now, [&](QPainter& on, const QRectF& box) { drawRing(on, box, now.ring); }) : QImage();
+        drawnLook_ = now;
+    }
+    painter.drawImage(QPointF(0, 0), shadow_);
+    painter.drawImage(QPointF(0, 0), disc_);
+    if (!ring_.isNull())
+        painter.drawImage(QPointF(0, 0), ring_);
+}
+
+void MapControlButton::drawShadow(QPainter& painter, const QRectF& box)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawEllipse(box.translated(0, 1.5));
+}
+
+void MapControlButton::drawRing(QPainter& painter, const QRectF& box, const QColor& ring)
+{
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+}
+
+void MapControlButton::drawDisc(QPainter& painter, const Look& look, bool layered) const
+{
+    const QRectF box = QRectF(QPointF(0, 0), QSizeF(look.size)).adjusted(3, 3, -3, -3);
+    if (!layered)
+        drawShadow(painter, box);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(box);
+    // What the disc shows lies within it, clear of the ring.
+    if (!layered && look.focused)
+        drawRing(painter, box, look.ring);
+    painter.translate(box.center());
+    painter.rotate(look.angle);
+    painter.translate(-box.center());
+    paint_(painter, box, *this);
+}
+
+QImage MapControlButton::layer(const Look& look, const std::function<void(QPainter&, const QRectF&)>& draw) const
+{
+    QImage image((QSizeF(look.size) * look.scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, QRectF(QPointF(0, 0), QSizeF(look.size)).adjusted(3, 3, -3, -3));
+    painter.end();
+    return image;
+}
+
 MapsViewController::MapsViewController(MapsViewDependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 MapsViewController::~MapsViewController()
@@ -179,7 +223,7 @@ void MapsViewController::addControls()
         [](QPainter& p, const QRectF& box, const MapControlButton&) { drawCompass(p, box); }, root);
     compass->opacity = 0;
     compassButton_ = compass;
-    auto* myLocation = new MapControlButton(QStringLiteral("My location"), drawImage, root);
+    auto* myLocation = new MapControlButton(QStringLiteral("My location"), MapControlButton::drawImage, root);
     myLocationButton_ = myLocation;
     // Its image is drawn once the location's look is known, and again in a new theme.
     installEventHandler(*myLocation, [this](QEvent& event) {

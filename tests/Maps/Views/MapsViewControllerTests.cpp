@@ -4,6 +4,7 @@
 #include "Commons/Views/AlertController.hpp"
 #include "Commons/Views/OutlinedLabel.hpp"
 #include "Commons/Views/ViewsTestSupport.hpp"
+#include "Maps/Views/MapControlButton.hpp"
 #include "Maps/Views/MapScaleLine.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Network/ImageCache.hpp"
@@ -271,6 +272,47 @@ TEST_F(MapsViewControllerTest, TheCompassShowsWhileTurnedAndFadesOutAfterATurnNo
     EXPECT_LT(map()->compassOpacity(), 0.8);
     test::waitFor([&] { return map()->compassOpacity() == 0; }, 3000);
     EXPECT_EQ(map()->compassOpacity(), 0);
+}
+
+// A control keeps its drawing between frames: whatever changed since, it shows what a control
+// made anew in the same state shows.
+TEST(MapControlButtonTest, DrawsAsANewControlAfterItsLookChanges)
+{
+    test::setUpViews();
+    // Its image in the middle and a mark off the centre, which shows the turn.
+    const auto paint = [](QPainter& painter, const QRectF& box, const MapControlButton& button) {
+        MapControlButton::drawImage(painter, box, button);
+        painter.fillRect(QRectF(box.center(), QSizeF(10, 3)), Qt::red);
+    };
+    QImage dot(8, 8, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::blue);
+    struct Case {
+        const char* name;
+        std::function<void(MapControlButton&)> change;
+    };
+    const Case cases[] = {
+        {"turned", [](MapControlButton& b) { b.angle = 90; }},
+        {"faded", [](MapControlButton& b) { b.opacity = 0.5; }},
+        {"disabled", [](MapControlButton& b) { b.setEnabled(false); }},
+        {"image", [&](MapControlButton& b) { b.setImage(dot); }},
+        {"focused", [](MapControlButton& b) { b.setFocus(Qt::TabFocusReason); }},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* kept = new MapControlButton(QStringLiteral("Kept"), paint, &window);
+        auto* fresh = new MapControlButton(QStringLiteral("Fresh"), paint, &window);
+        fresh->move(0, MapsViewController::controlSize);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        kept->clearFocus(); // which the window gave the first control
+        const QImage before = kept->grab().toImage();
+        c.change(*kept);
+        const QImage after = kept->grab().toImage();
+        c.change(*fresh);
+        EXPECT_FALSE(after == before) << c.name;
+        EXPECT_TRUE(after == fresh->grab().toImage()) << c.name;
+    }
 }
 
 TEST_F(MapsViewControllerTest, MoreThanAHundredMarkersWithoutGroupingAskOnceToGroup)
