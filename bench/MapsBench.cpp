@@ -138,18 +138,19 @@ private:
 };
 
 // Grouping, the naive grid pass and the cell grid in one run, alternating between zoom 9 and
-// 10, for the ratios to the two (in this thread's processor time): `ratio` to the naive grid,
-// `cellRatio` to the cell grid, the fair one. `group` is timed before each pass; the passes
-// take the fleets in turn, each pass the same fleet for all three.
+// 10 unless a zoom is given, for the ratios to the two (in this thread's processor time):
+// `ratio` to the naive grid, `cellRatio` to the cell grid, the fair one. `group` is timed
+// before each pass; the passes take the fleets in turn, each pass the same fleet for all three.
 template <class Group>
-void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector<ClusterItem>>& fleets, Group&& group)
+void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector<ClusterItem>>& fleets, Group&& group,
+                          float onlyZoom = 0)
 {
     CellGrid cells;
     std::vector<std::vector<Point>> points;
     for (const auto& items : fleets)
         points.push_back(projected(items));
     double ours = 0, naive = 0, grid = 0;
-    float zoom = 9;
+    float zoom = onlyZoom > 0 ? onlyZoom : 9;
     std::size_t pass = 0;
     for (auto _ : state) {
         const std::size_t now = pass++ % fleets.size();
@@ -163,7 +164,8 @@ void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector
         ours += b - a;
         naive += c - b;
         grid += d - c;
-        zoom = zoom == 9 ? 10 : 9;
+        if (onlyZoom == 0)
+            zoom = zoom == 9 ? 10 : 9;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / naive;
@@ -186,26 +188,38 @@ void ClusteringOverNaiveGrid(benchmark::State& state)
 }
 BENCHMARK(ClusteringOverNaiveGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// A regrouping after a position update: the items are given anew in one list (what the marker
-// layer does) and grouped at the other zoom level. Between one pass and the next the given percentage of
-// the units moved, each by up to 300 m: none, as a poll in which nobody drove, a tenth, or all.
-void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
+// The fleet and the fleet after the given percentage of its units moved, each by up to 300 m.
+std::vector<std::vector<ClusterItem>> fleetAndMoved(std::size_t count, std::int64_t movedPercent)
 {
-    std::vector<std::vector<ClusterItem>> fleets{fleet(state.range(0))};
+    std::vector<std::vector<ClusterItem>> fleets{fleet(count)};
     fleets.push_back(fleets.front());
     std::mt19937 random(7);
     std::uniform_real_distribution<double> step(-0.003, 0.003);
     std::uniform_int_distribution<int> percent(0, 99);
     for (ClusterItem& item : fleets.back())
-        if (percent(random) < state.range(1))
+        if (percent(random) < movedPercent)
             item.position = {item.position.latitude + step(random), item.position.longitude + step(random)};
+    return fleets;
+}
+
+// The items given anew in one list (what the marker layer does after a poll), then grouped.
+auto givenAnew(NonHierarchicalDistanceBasedAlgorithm& algorithm)
+{
+    return [&algorithm](const std::vector<ClusterItem>& items, float zoom) -> const ClusterResults& {
+        algorithm.clearItems();
+        algorithm.addItems(items);
+        return algorithm.clusters(zoom);
+    };
+}
+
+// A regrouping after a position update: the items are given anew in one list (what the marker
+// layer does) and grouped at the other zoom level. Between one pass and the next the given percentage of
+// the units moved, each by up to 300 m: none, as a poll in which nobody drove, a tenth, or all.
+// As the zoom changes with every pass, each level always sees the same one of the two fleets.
+void ClusteringNewPlacesOverNaiveGrid(benchmark::State& state)
+{
     NonHierarchicalDistanceBasedAlgorithm algorithm;
-    timeAgainstNaiveGrid(state, fleets,
-                         [&](const std::vector<ClusterItem>& items, float zoom) -> const ClusterResults& {
-                             algorithm.clearItems();
-                             algorithm.addItems(items);
-                             return algorithm.clusters(zoom);
-                         });
+    timeAgainstNaiveGrid(state, fleetAndMoved(state.range(0), state.range(1)), givenAnew(algorithm));
 }
 BENCHMARK(ClusteringNewPlacesOverNaiveGrid)
     ->ArgNames({"units", "movedPercent"})
@@ -213,6 +227,21 @@ BENCHMARK(ClusteringNewPlacesOverNaiveGrid)
     ->Args({100'000, 0})
     ->Args({100'000, 10})
     ->Args({100'000, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// A poll as the app mostly sees it: the camera stays, so every pass groups at the same level,
+// the units moved since the last pass. This is where a regrouping of only what the moves
+// touched could pay; the passes above change the level each time, so that none can.
+void ClusteringNewPlacesAtOneZoomOverNaiveGrid(benchmark::State& state)
+{
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    timeAgainstNaiveGrid(state, fleetAndMoved(state.range(0), state.range(1)), givenAnew(algorithm),
+                         static_cast<float>(state.range(2)));
+}
+BENCHMARK(ClusteringNewPlacesAtOneZoomOverNaiveGrid)
+    ->ArgNames({"units", "movedPercent", "zoom"})
+    ->Args({100'000, 10, 9})
+    ->Args({100'000, 10, 10})
     ->Unit(benchmark::kMillisecond);
 
 void VisibleTilesOfACameraMove(benchmark::State& state)
