@@ -2,6 +2,8 @@
 
 #include "DayTotals.hpp"
 
+#include "Base/MoveIntoOrder.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -31,21 +33,7 @@ void sortByStart(std::vector<EventProtocol>& events)
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&events](std::size_t a, std::size_t b) { return startsEarlier(events[a], events[b]); });
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        // Place i takes the event at order[i]; a place is marked done by pointing at itself.
-        EventProtocol held = std::move(events[start]);
-        std::size_t place = start;
-        while (order[place] != start) {
-            const std::size_t from = order[place];
-            events[place] = std::move(events[from]);
-            order[place] = place;
-            place = from;
-        }
-        events[place] = std::move(held);
-        order[place] = place;
-    }
+    moveIntoOrder(events, order);
 }
 
 bool isTrip(const EventProtocol& event)

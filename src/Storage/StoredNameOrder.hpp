@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/MoveIntoOrder.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -64,22 +66,7 @@ template <class T, class Item>
 void sortInNameOrder(std::vector<T>& items, Item item)
 {
     std::vector<std::size_t> order = nameOrderOf(items, item);
-    // Moved into place cycle by cycle, without a second list: the item at `at` takes the one
-    // that belongs there, which frees the place of that one, and so on round the cycle.
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        T held = std::move(items[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            const std::size_t from = order[at];
-            items[at] = std::move(items[from]);
-            order[at] = at;
-            at = from;
-        }
-        items[at] = std::move(held);
-        order[at] = at;
-    }
+    moveIntoOrder(items, order);
 }
 
 } // namespace fleet
