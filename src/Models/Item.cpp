@@ -107,19 +107,30 @@ std::optional<Sensor> Sensor::fromEntry(const std::string& key, const Json& obje
 
 std::optional<Sensor> Sensor::fromMembers(const std::string& key, const std::array<const Json*, 5>& members)
 {
-    const auto [idValue, nameValue, typeValue, configurationValue, value] = members;
-    auto id = json::read(idValue, json::int64);
-    auto name = json::read(nameValue, json::text);
-    auto type = json::read(typeValue, json::text);
-    auto configuration = json::read(configurationValue, json::text);
-    if (!id || !name || !type || !configuration)
+    Sensor sensor;
+    sensor.sequenceNumber = key;
+    if (!readMembers(sensor, members))
         return std::nullopt;
-    return Sensor{key,
-                  *id,
-                  std::move(*name),
-                  std::move(*type),
-                  std::move(*configuration),
-                  json::read(value, json::text).value_or("")};
+    return sensor;
+}
+
+bool Sensor::readMembers(Sensor& sensor, const std::array<const Json*, 5>& members)
+{
+    const auto [idValue, nameValue, typeValue, configurationValue, value] = members;
+    const auto isText = [](const Json* member) { return member && member->is_string(); };
+    auto id = json::read(idValue, json::int64);
+    if (!id || !isText(nameValue) || !isText(typeValue) || !isText(configurationValue))
+        return false;
+    // Each text is copied once, from the value read straight into its place.
+    sensor.id = *id;
+    sensor.name = nameValue->get_ref<const std::string&>();
+    sensor.type = typeValue->get_ref<const std::string&>();
+    sensor.configuration = configurationValue->get_ref<const std::string&>();
+    if (isText(value))
+        sensor.value = value->get_ref<const std::string&>();
+    else
+        sensor.value.clear();
+    return true;
 }
 
 MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)
@@ -130,10 +141,21 @@ MessageParam MessageParam::fromEntry(const std::string& key, const Json& object)
 MessageParam MessageParam::fromMembers(const std::string& key, const std::array<const Json*, 2>& members)
 {
     MessageParam param{key, std::nullopt, std::nullopt};
-    if (const Json* value = members[0])
-        param.value = value->is_string() ? json::text(*value) : json::numberText(*value);
-    param.time = json::read(members[1], json::number);
+    readMembers(param, members);
     return param;
+}
+
+void MessageParam::readMembers(MessageParam& param, const std::array<const Json*, 2>& members)
+{
+    if (const Json* value = members[0]) {
+        if (value->is_string())
+            param.value.emplace(value->get_ref<const std::string&>());
+        else
+            param.value = json::numberText(*value);
+    } else {
+        param.value.reset();
+    }
+    param.time = json::read(members[1], json::number);
 }
 
 std::optional<CustomField> CustomField::fromJson(const Json& object)

@@ -164,6 +164,10 @@ struct Sensor {
     static std::optional<Sensor> fromEntry(const std::string& key, const Json& object);
     static constexpr std::array<std::string_view, 5> memberNames{"id", "n", "t", "c", "v"};
     static std::optional<Sensor> fromMembers(const std::string& key, const std::array<const Json*, 5>& members);
+    // The same into a sensor that holds its sequence number already, so that a reader fills
+    // the sensor where it keeps it rather than moving it there; false when the members do not
+    // read as a sensor (the sensor is then partly written).
+    static bool readMembers(Sensor& sensor, const std::array<const Json*, 5>& members);
     friend bool operator==(const Sensor&, const Sensor&) = default;
 };
 
@@ -185,6 +189,8 @@ struct MessageParam {
     static MessageParam fromEntry(const std::string& key, const Json& object);
     static constexpr std::array<std::string_view, 2> memberNames{"v", "at"};
     static MessageParam fromMembers(const std::string& key, const std::array<const Json*, 2>& members);
+    // The same into a parameter that holds its name already.
+    static void readMembers(MessageParam& param, const std::array<const Json*, 2>& members);
 
     friend bool operator==(const MessageParam& a, const MessageParam& b) { return a.name == b.name; }
 };

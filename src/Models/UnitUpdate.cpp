@@ -1,5 +1,7 @@
 #include "Models/UnitUpdate.hpp"
 
+#include "Base/MoveIntoOrder.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -131,25 +133,50 @@ constexpr std::array<std::pair<std::string_view, MovingStateData::Member>, 11> m
     {"netconn", MovingStateData::netconn},
 }};
 
-// Entries in key order, a repeated key keeping its last entry, as a read object holds them.
-template <class Entry, class Key>
-void orderAsAnObject(std::vector<Entry>& entries, Key key)
+// Entries in key order, a repeated key keeping its last entry, as a read object holds them;
+// then those whose position `dropped` names are left out. A server's numbered keys ("1", "2",
+// ..., "10") are out of key order in nearly every poll: the order is found over positions, and
+// when every entry stays, the entries move along its cycles in place, each once (a sensor is
+// five texts), with no second list to allocate.
+template <class Entry, class Key, class Dropped>
+void orderAsAnObject(std::vector<Entry>& entries, Key key, Dropped dropped)
 {
-    const auto before = [&](const Entry& a, const Entry& b) { return key(a) < key(b); };
-    if (std::is_sorted(entries.begin(), entries.end(), before) &&
-        std::adjacent_find(entries.begin(), entries.end(),
-                           [&](const Entry& a, const Entry& b) { return key(a) == key(b); }) == entries.end())
-        return;
-    std::stable_sort(entries.begin(), entries.end(), before);
-    std::vector<Entry> kept;
-    kept.reserve(entries.size());
-    for (auto& entry : entries) {
-        if (!kept.empty() && key(kept.back()) == key(entry))
-            kept.back() = std::move(entry);
-        else
-            kept.push_back(std::move(entry));
+    const std::size_t count = entries.size();
+    bool ordered = true, anyDropped = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        ordered = ordered && (i == 0 || key(entries[i - 1]) < key(entries[i]));
+        anyDropped = anyDropped || dropped(i);
     }
-    entries = std::move(kept);
+    if (ordered && !anyDropped)
+        return;
+    // A unit's lists are short: their positions fit on the stack.
+    std::array<std::size_t, 64> room;
+    std::vector<std::size_t> longer;
+    if (count > room.size())
+        longer.resize(count);
+    std::size_t* order = count > room.size() ? longer.data() : room.data();
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    if (!ordered)
+        std::stable_sort(order, order + count,
+                         [&](std::size_t a, std::size_t b) { return key(entries[a]) < key(entries[b]); });
+    // The positions that stay, in order: of a run of one key, in the order given, the last.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = order[k];
+        if ((k + 1 < count && key(entries[order[k + 1]]) == key(entries[i])) || dropped(i))
+            continue;
+        order[kept++] = i;
+    }
+    if (kept < count) {
+        std::vector<Entry> left;
+        left.reserve(kept);
+        for (std::size_t k = 0; k < kept; ++k)
+            left.push_back(std::move(entries[order[k]]));
+        entries = std::move(left);
+        return;
+    }
+    moveIntoOrder(entries, std::span(order, count));
 }
 
 bool sameParams(const std::optional<std::vector<MessageParam>>& a, const std::optional<std::vector<MessageParam>>& b)
@@ -214,10 +241,12 @@ void MovingStateData::read(Member member, const Json& value)
     case sens: {
         sensors.reset();
         if (const Json* entries = json::objectOf(&value, json::isObject)) {
-            std::vector<std::pair<std::string, std::optional<Sensor>>> read;
+            std::vector<Sensor> read;
             read.reserve(entries->size());
             for (const auto& [key, entry] : entries->items())
-                read.emplace_back(key, Sensor::fromEntry(key, entry));
+                if (auto sensor = Sensor::fromEntry(key, entry))
+                    read.push_back(std::move(*sensor));
+            // An object's keys are distinct and in order: none is left to replace another.
             setSensors(std::move(read));
         }
         break;
@@ -248,22 +277,21 @@ void MovingStateData::read(Member member, const Json& value)
     }
 }
 
-void MovingStateData::setSensors(std::vector<std::pair<std::string, std::optional<Sensor>>> entries)
+void MovingStateData::setSensors(std::vector<Sensor> entries, const std::vector<std::size_t>& unread)
 {
     present |= sens;
-    orderAsAnObject(entries, [](const auto& entry) -> const std::string& { return entry.first; });
-    std::vector<Sensor> read;
-    read.reserve(entries.size());
-    for (auto& [key, sensor] : entries)
-        if (sensor)
-            read.push_back(std::move(*sensor));
-    sensors = std::move(read);
+    orderAsAnObject(
+        entries, [](const Sensor& sensor) -> const std::string& { return sensor.sequenceNumber; },
+        [&](std::size_t position) { return std::binary_search(unread.begin(), unread.end(), position); });
+    sensors = std::move(entries);
 }
 
 void MovingStateData::setMessageParams(std::vector<MessageParam> entries)
 {
     present |= prms;
-    orderAsAnObject(entries, [](const MessageParam& param) -> const std::string& { return param.name; });
+    orderAsAnObject(
+        entries, [](const MessageParam& param) -> const std::string& { return param.name; },
+        [](std::size_t) { return false; });
     messageParams = std::move(entries);
 }
 

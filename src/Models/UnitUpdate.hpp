@@ -93,8 +93,10 @@ struct MovingStateData {
     // Reads a member's value, in place of what the member held.
     void read(Member member, const Json& value);
     // Whole entry lists, in the order a read object iterates them: by key, a repeated key
-    // taking its last entry. A sensor entry that does not read is left out.
-    void setSensors(std::vector<std::pair<std::string, std::optional<Sensor>>> entries);
+    // taking its last entry. A sensor entry's key is its sequence number; the entries at the
+    // ascending positions `unread` do not read as sensors: they are left out, yet still
+    // replace an earlier entry of their key.
+    void setSensors(std::vector<Sensor> entries, const std::vector<std::size_t>& unread = {});
     void setMessageParams(std::vector<MessageParam> entries);
     // The members of later data of the same item replace these, member by member, as the
     // later data's members replace those of earlier data.

@@ -483,12 +483,14 @@ private:
     bool entries(MovingStateData::Member member)
     {
         open('{');
-        const bool sensors = member == MovingStateData::sens;
-        // A unit's lists are as long as the unit's before, mostly.
-        std::vector<std::pair<std::string, std::optional<Sensor>>> sensorEntries;
+        const bool isSensors = member == MovingStateData::sens;
+        // A unit's lists are as long as the unit's before, mostly. Each entry is read where
+        // the list keeps it.
+        std::vector<Sensor> sensors;
+        std::vector<std::size_t> unread;
         std::vector<MessageParam> params;
-        if (sensors)
-            sensorEntries.reserve(entriesBefore_);
+        if (isSensors)
+            sensors.reserve(entriesBefore_);
         else
             params.reserve(entriesBefore_);
         bool allObjects = true;
@@ -503,35 +505,35 @@ private:
                     continue;
                 }
                 // The entry's name, before its members' names are read.
-                std::string name(key_);
-                open('{');
-                if (sensors)
+                if (isSensors) {
+                    sensors.emplace_back().sequenceNumber = key_;
                     sensor_.reset();
-                else
+                } else {
+                    params.emplace_back().name = key_;
                     param_.reset();
+                }
+                open('{');
                 if (!close('}')) {
                     do {
-                        if (!key() || !scalar(sensors ? sensor_.at(key_) : param_.at(key_), 7))
+                        if (!key() || !scalar(isSensors ? sensor_.at(key_) : param_.at(key_), 7))
                             return false;
                     } while (next('}'));
                     if (failed_)
                         return false;
                 }
-                if (sensors) {
-                    auto sensor = Sensor::fromMembers(name, sensor_.members());
-                    sensorEntries.emplace_back(std::move(name), std::move(sensor));
-                } else {
-                    params.push_back(MessageParam::fromMembers(name, param_.members()));
-                }
+                if (!isSensors)
+                    MessageParam::readMembers(params.back(), param_.members());
+                else if (!Sensor::readMembers(sensors.back(), sensor_.members()))
+                    unread.push_back(sensors.size() - 1);
             } while (next('}'));
             if (failed_)
                 return false;
         }
-        entriesBefore_ = std::max(sensorEntries.size(), params.size());
+        entriesBefore_ = std::max(sensors.size(), params.size());
         if (!allObjects)
             moving_.read(member, Json());
-        else if (sensors)
-            moving_.setSensors(std::move(sensorEntries));
+        else if (isSensors)
+            moving_.setSensors(std::move(sensors), unread);
         else
             moving_.setMessageParams(std::move(params));
         return true;

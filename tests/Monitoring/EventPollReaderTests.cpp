@@ -30,13 +30,38 @@ std::string afterEvents(int levels)
            std::string(static_cast<size_t>(levels), ']') + "}";
 }
 
+// A unit's sensors and parameters under the keys given, in that order, as a poll's data; a
+// sensor key that starts with '!' has an entry that does not read as a sensor.
+std::string listsData(const std::vector<std::string>& keys)
+{
+    std::string sensors, params;
+    for (const auto& key : keys) {
+        const bool reads = key[0] != '!';
+        const std::string name = reads ? key : key.substr(1);
+        sensors += (sensors.empty() ? "" : ",") + ("\"" + name + "\":") +
+                   (reads ? R"({"id":)" + name + R"(,"n":"s)" + name + R"(","t":"custom","c":"{}","v":")" + name + "\"}"
+                          : std::string(R"({"id":"x"})"));
+        params += (params.empty() ? "" : ",") + ("\"param" + name + "\":") + R"({"v":)" + name + R"(,"at":5})";
+    }
+    return R"({"sens":{)" + sensors + R"(},"prms":{)" + params + "}}";
+}
+
 } // namespace
 
 // The reader gives, reply by reply, what decoding the bytes as the performer does and then
 // reading them with the tree parser give.
 TEST(EventPollReader, AgreesWithTheTreeDecoderOnEveryShapeOfReply)
 {
+    // Numbered keys out of key order: one long cycle of places ("1", "10", "11", "12", "2", ...),
+    // two short ones and a key in place, and repeated keys and an entry that does not read.
+    const std::vector<std::string> numbered = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    const std::string listsReply =
+        R"({"tm":1,"events":[{"i":1,"t":"u","d":)" + listsData(numbered) + R"(},{"i":2,"t":"u","d":)" +
+        listsData({"3", "1", "2", "6", "5", "4"}) + R"(},{"i":3,"t":"u","d":)" +
+        listsData({"1", "7", "2", "10", "11", "7", "!11", "3", "10"}) + R"(},{"i":4,"t":"u","d":)" +
+        listsData({"2", "!1", "1"}) + "}]}";
     const std::vector<std::string> replies = {
+        listsReply,
         // Well formed, with every kind of value inside the data.
         R"({"tm":1700000000,"events":[{"i":1,"t":"m","d":{"pos":{"x":37.5,"y":55,"s":0}}},{"i":2,"t":"x","d":{}},
             {"i":3,"t":"d"},{"i":"4","t":"u","d":{}},{"i":5,"t":"u","d":[1]},{"i":6.0,"t":"u","d":{"l":[1,{"b":null},[]],
