@@ -27,7 +27,7 @@ public:
     {
         at_ = N;
         for (std::size_t i = 0; i < N; ++i)
-            if (name == names_[i]) {
+            if (same(name, names_[i])) {
                 at_ = i;
                 break;
             }
@@ -58,6 +58,18 @@ public:
     }
 
 private:
+    // The names are a byte or two: compared in place, a library compare call costs more than
+    // the comparison, for every member of every sensor and parameter.
+    static bool same(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     const std::array<std::string_view, N>& names_;
     std::array<Json, N> values_;
     std::array<bool, N> seen_{};
