@@ -1,5 +1,6 @@
 #include "MonitoringRequests.hpp"
 
+#include "Base/JsonScan.hpp"
 #include "Base/RawValue.hpp"
 #include "EventPollReader.hpp"
 #include "LiveState.hpp"
@@ -161,16 +162,13 @@ namespace {
 
 // A subscription's reply: its items applied to the store in one write before the completion
 // runs. `Reply` is the performer's tree, whose items are copied, or the call's own, moved.
-template <class Reply>
-void applyDataFlagsReply(Reply&& reply, const std::weak_ptr<DataStorage>& weakStorage,
-                         const DataFlagsCompletion& completion)
+void applyDataFlags(ItemUpdateParser& parser, const std::weak_ptr<DataStorage>& weakStorage,
+                    const DataFlagsCompletion& completion)
 {
     auto finish = [&](std::optional<std::vector<std::int64_t>> ids) {
         if (completion)
             completion(ids);
     };
-    ItemUpdateParser parser;
-    parser.parse(std::forward<Reply>(reply));
     // A refused subscription changed nothing on the server; an empty list would read as
     // "no items" and make callers drop what they monitor.
     if (parser.error)
@@ -186,6 +184,15 @@ void applyDataFlagsReply(Reply&& reply, const std::weak_ptr<DataStorage>& weakSt
         if (completion)
             completion(ids);
     });
+}
+
+template <class Reply>
+void applyDataFlagsReply(Reply&& reply, const std::weak_ptr<DataStorage>& weakStorage,
+                         const DataFlagsCompletion& completion)
+{
+    ItemUpdateParser parser;
+    parser.parse(std::forward<Reply>(reply));
+    applyDataFlags(parser, weakStorage, completion);
 }
 
 } // namespace
@@ -208,10 +215,20 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
                                            }
                                            applyDataFlagsReply(result.value(), weakStorage, completion);
                                        });
-    // A whole fleet's items are large: decoded into a tree of the call's own, whose items move
-    // to the store rather than being copied out of the performer's. A body that is no JSON
-    // reads as the performer hands it on, its bytes.
-    request->setReplyBytesHandler([weakStorage, completion = std::move(completion)](const std::string& body) {
+    // A whole fleet's items are large: a list of them is read from the bytes as the store
+    // takes them (the batch element's reader below); any other reply is decoded into a tree
+    // of the call's own, whose items move to the store rather than being copied out of the
+    // performer's. A body that is no JSON reads as the performer hands it on, its bytes.
+    request->setReplyBytesHandler([weakStorage, completion](const std::string& body) {
+        const auto first = std::find_if_not(body.begin(), body.end(), json::detail::isSpace);
+        if (first != body.end() && *first == '[' &&
+            !json::nestsDeeperThan(body, NetworkRequestPerformer::maxReplyDepth)) {
+            auto parser = std::make_shared<ItemUpdateParser>();
+            if (parser->read(body))
+                return ReplyBytesReading{true, std::nullopt, [parser, weakStorage, completion] {
+                                             applyDataFlags(*parser, weakStorage, completion);
+                                         }};
+        }
         std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(body);
         ReplyBytesReading read{
             decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
@@ -222,6 +239,16 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
         };
         return read;
     });
+    // In a batch, as at sign-in, where the whole fleet's items come with the other calls'
+    // replies: the items are read from the element's bytes as the store takes them, each
+    // item's data built once, with no tree of the batch's reply to build and copy them from.
+    request->setBatchElementReader(
+        [weakStorage, completion](std::string_view element) -> std::optional<std::function<void()>> {
+            auto parser = std::make_shared<ItemUpdateParser>();
+            if (!parser->read(element))
+                return std::nullopt;
+            return [parser, weakStorage, completion] { applyDataFlags(*parser, weakStorage, completion); };
+        });
     return factory.makeAction(request);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fleet {
 
@@ -87,6 +88,13 @@ struct ReplyBytesReading {
 };
 using ReplyBytesHandler = std::function<ReplyBytesReading(const std::string& body)>;
 
+// A call of a batch whose reply is too large to build as a tree reads its element of the
+// batch's reply from the element's bytes: it gives the step that hands what it read on, or
+// none, having kept nothing, when the bytes hold what it does not read exactly; the batch's
+// reply is then decoded as a tree and the call's completion gets its element, as a call
+// without a reader does. The steps run once every element is read, in the calls' order.
+using BatchElementReader = std::function<std::optional<std::function<void()>>(std::string_view element)>;
+
 // A call to the Remote API or the event poll, as the performer sends it.
 class NetworkRequestProtocol {
 public:
@@ -103,6 +111,9 @@ public:
     // When set, every reply body (status below 400) goes to it instead of being decoded; the
     // completion then gets only the transport's failures.
     virtual ReplyBytesHandler replyBytesHandler() const { return {}; }
+    // When set and the call is sent in a batch, its element of the batch's reply goes to it
+    // instead of its completion, whenever it reads the element.
+    virtual BatchElementReader batchElementReader() const { return {}; }
 
     // For debug lines: holds neither the session id, nor the params, nor the address's query.
     std::string description() const;
@@ -132,6 +143,9 @@ public:
     ReplyBytesHandler replyBytesHandler() const override { return replyBytesHandler_; }
     // Set before the record is sent.
     void setReplyBytesHandler(ReplyBytesHandler handler) { replyBytesHandler_ = std::move(handler); }
+    BatchElementReader batchElementReader() const override { return batchElementReader_; }
+    // Set before the record is sent.
+    void setBatchElementReader(BatchElementReader reader) { batchElementReader_ = std::move(reader); }
 
 private:
     URLRequestType urlRequestType_;
@@ -143,6 +157,7 @@ private:
     double timeoutInterval_;
     NetworkCompletionHandler completionHandler_;
     ReplyBytesHandler replyBytesHandler_;
+    BatchElementReader batchElementReader_;
 };
 
 } // namespace fleet

@@ -1,5 +1,8 @@
 #include "ReplyParsers.hpp"
 
+#include "Base/JsonScan.hpp"
+
+#include <algorithm>
 #include <charconv>
 
 namespace fleet {
@@ -126,6 +129,136 @@ void ItemUpdateParser::parse(const Json& reply)
 void ItemUpdateParser::parse(Json&& reply)
 {
     readItemUpdates(*this, reply);
+}
+
+namespace {
+
+// The reading events of a list of item records, taken as `readItemUpdates` takes the list's
+// tree: the last "i" and the last "d" of each record are built as values, the rest of the
+// list is passed over, and a record with an integral id and data that is an object becomes
+// an update as soon as it ends.
+class ItemRecordsReader : public json::EventTypes {
+public:
+    explicit ItemRecordsReader(std::vector<ItemUpdate>& updates) : updates_(updates) {}
+
+    bool null() { return scalar(nullptr); }
+    bool boolean(bool flag) { return scalar(flag); }
+    bool number_integer(number_integer_t number) { return scalar(number); }
+    bool number_unsigned(number_unsigned_t number) { return scalar(number); }
+    bool number_float(number_float_t number, const string_t& text)
+    {
+        if (building_)
+            return done(building_->number_float(number, text));
+        return scalar(number);
+    }
+    bool string(string_t& text)
+    {
+        if (building_)
+            return done(building_->string(text));
+        return scalar(nullptr); // only its place counts: no text is kept outside a member read
+    }
+    bool start_object(std::size_t size = 0)
+    {
+        if (building_)
+            return building_->start_object(size);
+        // The list opens first, so an object is an element of it or lies inside one.
+        if (depth_++ == 1 && skipped_ == 0) {
+            inRecord_ = true;
+            id_ = nullptr;
+            data_ = nullptr;
+        } else {
+            ++skipped_;
+        }
+        return true;
+    }
+    bool start_array(std::size_t size = 0)
+    {
+        if (building_)
+            return building_->start_array(size);
+        // The list itself opens at depth 0; anything inside that is no record is passed over.
+        if (depth_++ > 0)
+            ++skipped_;
+        return true;
+    }
+    bool key(string_t& name)
+    {
+        if (building_)
+            return building_->key(name);
+        if (skipped_ == 0 && inRecord_ && depth_ == 2) {
+            slot_ = name == "i" ? &id_ : name == "d" ? &data_ : nullptr;
+            if (slot_)
+                building_.emplace();
+        }
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+
+private:
+    bool scalar(Json value)
+    {
+        if (building_)
+            return done(building_->value(std::move(value)));
+        return true;
+    }
+    bool end()
+    {
+        if (building_)
+            return done(building_->end());
+        --depth_;
+        if (skipped_ > 0) {
+            --skipped_;
+            return true;
+        }
+        if (depth_ == 1 && inRecord_) {
+            inRecord_ = false;
+            auto id = json::int64(id_);
+            if (id && data_.is_object())
+                updates_.push_back({*id, std::move(data_)});
+        }
+        return true;
+    }
+    // A member's value is complete once its builder holds no open container.
+    bool done(bool read)
+    {
+        if (!building_->building()) {
+            *slot_ = building_->take();
+            building_.reset();
+        }
+        return read;
+    }
+
+    std::vector<ItemUpdate>& updates_;
+    // The containers open around the reading, the list being the first; those inside an
+    // element that is no record, or inside a record's members that are not read, are skipped.
+    int depth_ = 0;
+    int skipped_ = 0;
+    bool inRecord_ = false;
+    Json id_;
+    Json data_;
+    Json* slot_ = nullptr;
+    std::optional<json::ValueBuilder> building_;
+};
+
+} // namespace
+
+bool ItemUpdateParser::read(std::string_view text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), json::detail::isSpace);
+    if (first == text.end() || *first != '[') {
+        // An error, another object or a single value: small, read as the tree it is.
+        json::ValueBuilder builder;
+        if (!json::scan(text, builder))
+            return false;
+        parse(builder.take());
+        return true;
+    }
+    std::vector<ItemUpdate> read;
+    ItemRecordsReader reader(read);
+    if (!json::scan(text, reader))
+        return false;
+    updates = std::move(read);
+    return true;
 }
 
 void SearchParser::parse(const Json& reply)

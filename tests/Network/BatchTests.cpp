@@ -2,6 +2,7 @@
 #include "NetworkTestSupport.hpp"
 
 #include "Network/ActionFactory.hpp"
+#include "Network/ReplyParsers.hpp"
 
 using namespace fleet;
 using namespace fleet::test;
@@ -164,4 +165,148 @@ TEST(RequestRecord, HttpMethodReadsOnlyUpperCaseNames)
     EXPECT_EQ(httpMethod::fromRawValue("DELETE"), HttpMethod::delete_);
     EXPECT_EQ(httpMethod::fromRawValue("get"), std::nullopt);
     EXPECT_EQ(BatchRequest::flagFromRawValue(2), std::nullopt);
+}
+
+namespace {
+
+// What each call of a batch and the batch completion learn, as lines, and what the performer
+// learns of the body: the same batch read from the bytes and read from its decoded tree
+// must tell the same.
+struct BatchHearing {
+    bool isJson = false;
+    std::optional<std::int64_t> serverCode;
+    std::vector<std::string> lines;
+    // The calls that handed on what they read from the bytes.
+    int steps = 0;
+};
+
+std::string itemsLine(std::size_t call, const ItemUpdateParser& parser)
+{
+    Json updates = Json::array();
+    for (const auto& update : parser.updates)
+        updates.push_back({update.id, update.info.value_or(nullptr)});
+    return std::to_string(call) + " items " + updates.dump() + " error " +
+           (parser.error ? std::to_string(static_cast<int>(std::get<TolvarJsonError>(*parser.error))) : "none");
+}
+
+std::string failureLine(std::string_view who, const NetworkRequestError& error)
+{
+    return std::string(who) + " failure " + std::to_string(static_cast<int>(error.kind));
+}
+
+// Calls 0 and 2 read item records, from the bytes when `readers`; call 1 takes its element.
+std::shared_ptr<BatchRequest> itemsBatch(BatchHearing& hearing, bool readers)
+{
+    auto lines = &hearing.lines;
+    auto steps = &hearing.steps;
+    auto batch = BatchRequest::make(
+        "https://s", "sid", BatchRequest::BatchRequestFlag::executeAll, URLRequestType::default_,
+        [lines](const NetworkResult& result) {
+            lines->push_back(result.errorIf() ? failureLine("batch", *result.errorIf()) : std::string("batch arrived"));
+        },
+        60);
+    for (std::size_t call = 0; call < 3; ++call) {
+        auto request = std::make_shared<NetworkRequest>(
+            URLRequestType::default_, "https://s", NetworkRequest::ajaxSuffix, "sid", "core/update_data_flags",
+            std::nullopt, 60, [lines, call](const NetworkResult& result) {
+                if (const auto* error = result.errorIf())
+                    return lines->push_back(failureLine(std::to_string(call), *error));
+                if (call == 1)
+                    return lines->push_back("1 value " + result.value().dump());
+                ItemUpdateParser parser;
+                parser.parse(result.value());
+                lines->push_back(itemsLine(call, parser));
+            });
+        if (readers && call != 1)
+            request->setBatchElementReader([lines, steps, call](std::string_view element) {
+                auto parser = std::make_shared<ItemUpdateParser>();
+                std::optional<std::function<void()>> step;
+                if (parser->read(element))
+                    step = [lines, steps, call, parser] {
+                        ++*steps;
+                        lines->push_back(itemsLine(call, *parser));
+                    };
+                return step;
+            });
+        batch->requests.push_back(std::move(request));
+    }
+    return batch;
+}
+
+BatchHearing fromBytes(const std::string& body)
+{
+    BatchHearing hearing;
+    auto batch = itemsBatch(hearing, true);
+    auto reader = batch->replyBytesHandler();
+    if (!reader)
+        throw std::logic_error("a batch with readers reads its bytes");
+    ReplyBytesReading read = reader(body);
+    hearing.isJson = read.isJson;
+    hearing.serverCode = read.serverCode;
+    if (read.then)
+        read.then();
+    return hearing;
+}
+
+// As the performer hands a batch without readers its reply.
+BatchHearing fromTree(const std::string& body)
+{
+    BatchHearing hearing;
+    auto batch = itemsBatch(hearing, false);
+    if (batch->replyBytesHandler())
+        throw std::logic_error("a batch without readers takes the decoded reply");
+    std::optional<Json> reply = NetworkRequestPerformer::decodeReply(body);
+    hearing.isJson = reply.has_value();
+    hearing.serverCode = reply ? json::read(*reply, "error", json::int64) : std::nullopt;
+    batch->completionHandler()(NetworkResult::success(
+        reply ? std::move(*reply) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()))));
+    return hearing;
+}
+
+} // namespace
+
+TEST(BatchBytes, EveryCallLearnsWhatTheDecodedReplyTellsIt)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string body;
+        bool fromBytes; // handed on by the readers, not decoded
+    };
+    const std::vector<Case> bodies = {
+        {R"([[{"i":1,"d":{"nm":"a"}},{"i":2},{"i":3.0,"d":{}}], {"x":[1,"]"]}, [{"i":4,"d":{"s":"\"}]"}}]])", true},
+        {R"( [ {"error":7} , {"error":1} , [ ] ] )", true},
+        {R"([[{"i":1,"d":{}}], 5])", true},
+        {R"([[],{},[],"extra",{"more":[1]}])", true},
+        {R"(["\\", null, -0.5e3])", true},
+        {R"([])", false},
+        {R"({"error":1})", false},
+        {R"({"error":"1"})", false},
+        // What the quick reading leaves to the library: the whole reply is decoded then.
+        {R"([[{"i":1,"d":{"a":"\u00e9"}}], {}, []])", false},
+        {R"([[], {"a":"\u00e9"}, []])", false},
+        {"\xEF\xBB\xBF[[], {}, []]", false},
+        {"[[{\"i\":1,\"d\":{}}], {}, []]\0[["s, false},
+        // No JSON, or none a reply may be.
+        {"", false},
+        {"not json", false},
+        {R"([[{"i":1,"d":{}}],)", false},
+        {R"([[], {}] x)", false},
+        {R"([1,,2])", false},
+        {R"([tru, {}, []])", false},
+        {R"([[{"i":1,"d":{}}], {"a":[}, []])", false},
+        {R"([[{"i":1,"d":{}}], {}, []] ])", false},
+        {"[[\"\\\"]", false},
+        {"5", false},
+        {std::string(600, '[') + std::string(600, ']'), false},
+        {"[[{\"i\":1,\"d\":" + std::string(600, '[') + std::string(600, ']') + "}], {}, []]", false},
+    };
+    for (const auto& [body, fromBytesAlone] : bodies) {
+        SCOPED_TRACE(body.substr(0, 80));
+        const auto bytes = fromBytes(body);
+        const auto tree = fromTree(body);
+        EXPECT_EQ(bytes.steps > 0, fromBytesAlone);
+        EXPECT_EQ(bytes.isJson, tree.isJson);
+        EXPECT_EQ(bytes.serverCode, tree.serverCode);
+        EXPECT_EQ(bytes.lines, tree.lines);
+    }
 }

@@ -249,3 +249,40 @@ TEST(ReplyParsers, TheMovingPollReadKeepsTheRulesOfTheCopyingOne)
         EXPECT_EQ(moving.timeServer, copying.timeServer);
     }
 }
+
+// The items read from the reply's text keep the rules of the tree's reading, for every shape;
+// a text the quick reading leaves to the library reads nothing and says so.
+TEST(ReplyParsers, ItemUpdatesReadFromTheTextAsFromItsTree)
+{
+    const std::vector<const char*> replies = {
+        R"([{"i":1,"d":{"nm":"a","pos":{"x":1.5,"y":-2}}},{"i":2},{"i":"3","d":{}},{"i":4.0,"d":{}},{"i":4.5,"d":{}},5])",
+        R"([{"i":9223372036854775808,"d":{}},{"i":-9223372036854775808,"d":{"a":[1,{"b":[]}]}},{"i":6,"d":[]}])",
+        // The last "i" and the last "d" of a record count, as the tree keeps them.
+        R"([{"i":1,"d":{"a":1},"d":7},{"d":{"a":2},"i":"x","i":2},{"i":3,"d":{"a":1,"a":{"b":2}},"f":[{"i":9,"d":{}}]}])",
+        R"([[{"i":1,"d":{}}],{"x":{"i":1,"d":{}}},{"i":{"i":1},"d":{}},{"i":8,"d":{"i":1,"d":{}}},null,true,"t"])",
+        R"( [ ] )",
+        "[{\"i\":1,\"d\":{\"nm\":\"tab\\tand \\\"quote\\\" \xc3\xa9\"}}]\n",
+        R"({"error":7})",
+        R"({"error":0,"i":1})",
+        R"({"i":1,"d":{}})",
+        R"("text")",
+        "12",
+        "null",
+    };
+    for (const char* text : replies) {
+        SCOPED_TRACE(text);
+        ItemUpdateParser tree, bytes;
+        tree.parse(Json::parse(text));
+        ASSERT_TRUE(bytes.read(text));
+        EXPECT_EQ(bytes.updates, tree.updates);
+        EXPECT_EQ(bytes.error, tree.error);
+    }
+    for (const char* text : {"", "[", R"([{"i":1,"d":{}})", R"([{"i":1,"d":{}}] x)", R"([{"i":1,"d":{"a":"\u00e9"}}])",
+                             "\xEF\xBB\xBF[]", R"([{"i":1e999,"d":{}}])", "[1,]", "[01]"}) {
+        SCOPED_TRACE(text);
+        ItemUpdateParser bytes;
+        EXPECT_FALSE(bytes.read(text));
+        EXPECT_TRUE(bytes.updates.empty());
+        EXPECT_FALSE(bytes.error);
+    }
+}
