@@ -4,13 +4,18 @@
 // ListChange: the manager subscribes 10,000 units (set difference, one batch, the store write
 // of their data, the announcement) against the same subscription sent bare and only parsed.
 // PlaceLookUp: one poll cycle's look-ups of n moving units; "requests" counts what it sent.
+// SignInBatchReading: the sign-in batch's reply of 10,000 units (every unit's items, the
+// groups, the monitored units' data) handed to its calls: /0 decoded as one tree whose items
+// each call copies out, /1 split by its bytes, the calls reading their item lists from them.
 #include "FleetServer.hpp"
 
 #include "Monitoring/MonitoringManager.hpp"
 #include "Monitoring/UnitPlaceLookup.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/BatchRequest.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
+#include "Network/ReplyParsers.hpp"
 #include "Network/RequestContext.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/CurlHttpClient.hpp"
@@ -187,9 +192,76 @@ void PlaceLookUp(benchmark::State& state)
     }
 }
 
+// The bytes of the sign-in batch's reply, as the server sends them.
+std::string signInBatchBytes(Fleet& fleet)
+{
+    const std::vector<std::int64_t> ids(fleet.ids.begin(), fleet.ids.end());
+    auto entry = [](Json subscription) {
+        return Json{{"svc", "core/update_data_flags"}, {"params", {{"spec", Json::array({std::move(subscription)})}}}};
+    };
+    Json calls = Json::array({
+        entry({{"type", "type"}, {"data", "avl_unit"}, {"flags", 0x11}, {"mode", 1}}),
+        entry({{"type", "type"}, {"data", "avl_unit_group"}, {"flags", 0x11}, {"mode", 1}}),
+        entry({{"type", "col"}, {"data", ids}, {"flags", monitoredFlags}, {"mode", 0}}),
+    });
+    std::promise<std::string> body;
+    auto request = std::make_shared<NetworkRequest>(
+        URLRequestType::default_, fleet.sim.baseUrl(), NetworkRequest::ajaxSuffix,
+        fleet.actions->makeRequest({}, std::nullopt, {})->sid(), std::string(BatchRequest::batchSvc),
+        Json{{"params", std::move(calls)}, {"flags", 0}}, 60, nullptr);
+    request->setReplyBytesHandler([&body](const std::string& bytes) {
+        body.set_value(bytes);
+        return ReplyBytesReading{true, std::nullopt, {}};
+    });
+    fleet.performer->perform(request);
+    return body.get_future().get();
+}
+
+void SignInBatchReading(benchmark::State& state)
+{
+    Fleet fleet(largeFleet);
+    const std::string body = signInBatchBytes(fleet);
+    const bool fromBytes = state.range(0) == 1;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<ItemUpdateParser>> read;
+        auto batch = BatchRequest::make(fleet.sim.baseUrl(), "sid", BatchRequest::BatchRequestFlag::executeAll,
+                                        URLRequestType::default_, nullptr, 60);
+        for (int call = 0; call < 3; ++call) {
+            auto request = std::make_shared<NetworkRequest>(URLRequestType::default_, fleet.sim.baseUrl(),
+                                                            NetworkRequest::ajaxSuffix, "sid", "core/update_data_flags",
+                                                            std::nullopt, 60, [&read](const NetworkResult& result) {
+                                                                read.push_back(std::make_shared<ItemUpdateParser>());
+                                                                read.back()->parse(result.value());
+                                                            });
+            if (fromBytes)
+                request->setBatchElementReader([&read](std::string_view element) {
+                    auto parser = std::make_shared<ItemUpdateParser>();
+                    std::optional<std::function<void()>> step;
+                    if (parser->read(element))
+                        step = [&read, parser] { read.push_back(parser); };
+                    return step;
+                });
+            batch->requests.push_back(std::move(request));
+        }
+        if (fromBytes) {
+            batch->replyBytesHandler()(body).then();
+        } else {
+            std::optional<Json> reply = NetworkRequestPerformer::decodeReply(body);
+            batch->completionHandler()(NetworkResult::success(std::move(*reply)));
+        }
+        items = 0;
+        for (const auto& parser : read)
+            items += parser->updates.size();
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
+}
+
 BENCHMARK(ListChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BareSubscription)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(PlaceLookUp)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(SignInBatchReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace fleet

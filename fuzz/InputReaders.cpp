@@ -7,6 +7,7 @@
 #include "Help/WhatIsNew.hpp"
 #include "Models/UnitUpdate.hpp"
 #include "Monitoring/EventPollReader.hpp"
+#include "Network/BatchRequest.hpp"
 #include "Network/ErrorParser.hpp"
 #include "Network/ImageCache.hpp"
 #include "Network/NetworkRequestPerformer.hpp"
@@ -92,6 +93,82 @@ void readEventPollBytes(std::string_view input)
         if (event.data)
             event.moving = MovingStateData::take(*event.data);
     if (reading.error != tree.error || reading.timeServer != tree.timeServer || reading.events != tree.events)
+        std::abort();
+}
+
+// A batch's reply split among its calls from the bytes, calls 0 and 2 reading item records
+// themselves, and the same reply decoded and handed to calls that parse their elements: each
+// call and the batch completion must learn the same, and the performer the same verdict.
+struct BatchHeard {
+    bool isJson = false;
+    std::optional<std::int64_t> serverCode;
+    std::vector<Json> heard;
+    bool operator==(const BatchHeard&) const = default;
+};
+
+Json heardItems(const ItemUpdateParser& parser)
+{
+    Json updates = Json::array();
+    for (const auto& update : parser.updates)
+        updates.push_back({update.id, update.info.value_or(nullptr)});
+    return {{"items", std::move(updates)},
+            {"error", parser.error ? static_cast<int>(std::get<TolvarJsonError>(*parser.error)) : -1}};
+}
+
+std::shared_ptr<BatchRequest> itemsBatch(std::vector<Json>& heard, bool readers)
+{
+    auto batch = BatchRequest::make(
+        "https://fleet.example", "sid", BatchRequest::BatchRequestFlag::executeAll, URLRequestType::default_,
+        [&heard](const NetworkResult& result) {
+            heard.push_back(result.errorIf() ? Json(static_cast<int>(result.error().kind)) : Json("batch"));
+        },
+        60);
+    for (int call = 0; call < 3; ++call) {
+        auto request = std::make_shared<NetworkRequest>(
+            URLRequestType::default_, "https://fleet.example", NetworkRequest::ajaxSuffix, "sid",
+            "core/update_data_flags", std::nullopt, 60, [&heard, call](const NetworkResult& result) {
+                if (const auto* error = result.errorIf())
+                    return heard.push_back({call, static_cast<int>(error->kind)});
+                if (call == 1)
+                    return heard.push_back({call, result.value()});
+                ItemUpdateParser parser;
+                parser.parse(result.value());
+                heard.push_back({call, heardItems(parser)});
+            });
+        if (readers && call != 1)
+            request->setBatchElementReader([&heard, call](std::string_view element) {
+                auto parser = std::make_shared<ItemUpdateParser>();
+                std::optional<std::function<void()>> step;
+                if (parser->read(element))
+                    step = [&heard, call, parser] { heard.push_back({call, heardItems(*parser)}); };
+                return step;
+            });
+        batch->requests.push_back(std::move(request));
+    }
+    return batch;
+}
+
+void readBatchReplyBytes(std::string_view input)
+{
+    const std::string body(input);
+    BatchHeard bytes, tree;
+    {
+        auto batch = itemsBatch(bytes.heard, true);
+        ReplyBytesReading read = batch->replyBytesHandler()(body);
+        bytes.isJson = read.isJson;
+        bytes.serverCode = read.serverCode;
+        if (read.then)
+            read.then();
+    }
+    {
+        auto batch = itemsBatch(tree.heard, false);
+        std::optional<Json> reply = NetworkRequestPerformer::decodeReply(body);
+        tree.isJson = reply.has_value();
+        tree.serverCode = reply ? json::read(*reply, "error", json::int64) : std::nullopt;
+        batch->completionHandler()(NetworkResult::success(
+            reply ? std::move(*reply) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()))));
+    }
+    if (!(bytes == tree))
         std::abort();
 }
 
@@ -336,6 +413,7 @@ const std::vector<InputReader>& inputReaders()
 {
     static const std::vector<InputReader> readers = {
         {"event-poll", readEventPollBytes},
+        {"batch-reply", readBatchReplyBytes},
         {"deeplink", readDeeplink},
         {"config-file", readConfigFile},
         {"settings-file", readSettingsFile},
