@@ -146,9 +146,11 @@ void MonitoringManager::lookUpStoredUnits(std::vector<std::int64_t> ids)
 {
     if (ids.empty() || !dependencies_.movedUnitsLookup)
         return;
-    dependencies_.storage->getUnits(std::move(ids), [lookup = dependencies_.movedUnitsLookup](std::vector<Unit> units) {
-        lookup->lookUp(std::move(units));
-    });
+    // Positions alone, as a poll hands them on: a whole fleet's records, converted, would make
+    // the largest transient of a sign-in just as its screens read the units too.
+    dependencies_.storage->getUnitPositions(
+        std::move(ids),
+        [lookup = dependencies_.movedUnitsLookup](std::vector<Unit> units) { lookup->lookUp(std::move(units)); });
 }
 
 std::shared_ptr<NetworkRequestAction> MonitoringManager::subscribeSavedUnits(std::function<void()> completion)

@@ -12,8 +12,9 @@
 
 namespace fleet {
 
-// Looks up the address and the geofences of units whose position changed in a poll; called on
-// the store's input/output queue with the units as stored after the poll's write.
+// Looks up the address and the geofences of units whose position changed in a poll or that
+// joined the monitored list; called on the store's input/output queue with each unit's id and
+// position as stored (after the poll's write), no other member read.
 class MovedUnitsLookup {
 public:
     virtual ~MovedUnitsLookup() = default;

@@ -592,6 +592,24 @@ void DataStorage::getUnits(std::vector<std::int64_t> ids, std::function<void(std
     readAll<Unit>(*this, RlmUnit::className, Query().whereIn("id", ids), toUnit, std::move(completion));
 }
 
+void DataStorage::getUnitPositions(std::vector<std::int64_t> ids,
+                                   std::function<void(std::vector<Unit>)> completion) const
+{
+    read<std::vector<Unit>>(
+        [ids = std::move(ids)](const Store& store) {
+            std::vector<Unit> positions;
+            positions.reserve(ids.size());
+            store.propertyTexts(RlmUnit::className, ids, "position", [&](std::int64_t id, std::string_view text) {
+                if (auto position = RlmUnit::readPosition(text)) {
+                    positions.emplace_back(id);
+                    positions.back().position = std::move(position);
+                }
+            });
+            return positions;
+        },
+        std::move(completion));
+}
+
 void DataStorage::getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const
 {
     readByKey<Unit>(*this, RlmUnit::className, id, toUnit, std::move(completion));

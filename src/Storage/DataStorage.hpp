@@ -136,6 +136,10 @@ public:
     // queue, with an empty list or none when the service is gone or the store cannot be opened.
     void getUnits(std::function<void(std::vector<Unit>)> completion) const;
     void getUnits(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
+    // The listed stored units that have a position, each as its id and position alone, read
+    // from the position's column as a poll's write hands them on (no record is converted):
+    // what a look-up of places needs of a whole fleet. On the input/output queue.
+    void getUnitPositions(std::vector<std::int64_t> ids, std::function<void(std::vector<Unit>)> completion) const;
     void getUnit(std::int64_t id, std::function<void(std::optional<Unit>)> completion) const;
     std::optional<Unit> getUnitSync(std::int64_t id) const;
     void getGroups(std::function<void(std::vector<Group>)> completion) const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace fleet {
@@ -195,6 +196,36 @@ TEST_F(StorageOperationsTest, TemplatesAndMessagesAreSavedOverThoseOfTheSameKey)
     ASSERT_EQ(messages->size(), 2u);
     EXPECT_TRUE(messages->at(0).isRead);
     EXPECT_EQ(storage->getUserNotificationsSync(43), std::vector<UserNotification>{});
+}
+
+// The look-up of places reads the positions alone: the units and the positions that converting
+// the whole records gives, whether the item data or a poll wrote them last, in the order of the
+// units' ids (the look-up's outcome depends on none).
+TEST_F(StorageOperationsTest, UnitPositionsAreThoseOfTheWholeRecords)
+{
+    auto at = [](double x, double y, std::int64_t time) {
+        return Json{{"x", x}, {"y", y}, {"z", 150}, {"s", 42}, {"c", 90}, {"sc", 9}, {"t", time}};
+    };
+    apply({{7, Json{{"cls", 1}, {"nm", "c"}, {"pos", at(30.1, 59.9, 1700000000)}}},
+           {5, Json{{"cls", 1}, {"nm", "a"}, {"pos", at(37.5, 55.7, 1700000000)}}},
+           {6, Json{{"cls", 1}, {"nm", "no position"}}},
+           {8, Json{{"cls", 1}, {"nm", "moved later"}}},
+           {9, Json{{"cls", 2}, {"nm", "a resource"}}}});
+    applyEvents({{7, EventUpdateType::update, Json{{"pos", at(30.2, 60.1, 1700000100)}}, {}},
+                 {8, EventUpdateType::update, Json{{"pos", at(10.5, 51.25, 1700000100)}}, {}}});
+    const std::vector<std::int64_t> ids = {5, 6, 7, 8, 9, 40};
+    auto whole = waitFor<std::vector<Unit>>([&](auto done) { storage->getUnits(ids, std::move(done)); });
+    std::erase_if(whole, [](const Unit& unit) { return !unit.position; });
+    std::sort(whole.begin(), whole.end(), [](const Unit& a, const Unit& b) { return a.id < b.id; });
+    const auto positions =
+        waitFor<std::vector<Unit>>([&](auto done) { storage->getUnitPositions(ids, std::move(done)); });
+    ASSERT_EQ(positions.size(), 3u);
+    ASSERT_EQ(positions.size(), whole.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        EXPECT_EQ(positions[i].id, whole[i].id);
+        EXPECT_EQ(positions[i].position, whole[i].position);
+    }
+    EXPECT_DOUBLE_EQ(positions[1].position->latitude, 60.1);
 }
 
 TEST_F(StorageOperationsTest, AfterDeleteAllEveryQueryFindsNothing)
