@@ -7,6 +7,8 @@
 // SignInBatchReading: the sign-in batch's reply of 10,000 units (every unit's items, the
 // groups, the monitored units' data) handed to its calls: /0 decoded as one tree whose items
 // each call copies out, /1 split by its bytes, the calls reading their item lists from them.
+// SignInPlaceRead: what the place look-up reads of the 10,000 stored units once they are
+// subscribed: /0 every unit converted from its whole record, /1 the ids and positions alone.
 #include "FleetServer.hpp"
 
 #include "Monitoring/MonitoringManager.hpp"
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -258,10 +261,41 @@ void SignInBatchReading(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
 }
 
+void SignInPlaceRead(benchmark::State& state)
+{
+    Fleet fleet(largeFleet);
+    ItemUpdateParser all, monitored;
+    Json replies = *NetworkRequestPerformer::decodeReply(signInBatchBytes(fleet));
+    all.parse(std::move(replies[0]));
+    monitored.parse(std::move(replies[2]));
+    for (auto* parser : {&all, &monitored}) {
+        std::promise<void> stored;
+        fleet.storage->applyItemUpdates(std::move(parser->updates), [&](bool) { stored.set_value(); });
+        stored.get_future().wait();
+    }
+    const std::vector<std::int64_t> ids(fleet.ids.begin(), fleet.ids.end());
+    std::size_t positioned = 0;
+    for (auto _ : state) {
+        std::promise<std::size_t> read;
+        auto count = [&](std::vector<Unit> units) {
+            read.set_value(static_cast<std::size_t>(
+                std::count_if(units.begin(), units.end(), [](const Unit& unit) { return unit.position.has_value(); })));
+        };
+        if (state.range(0) == 1)
+            fleet.storage->getUnitPositions(ids, count);
+        else
+            fleet.storage->getUnits(ids, count);
+        positioned = read.get_future().get();
+    }
+    state.counters["positioned"] = static_cast<double>(positioned);
+}
+
 BENCHMARK(ListChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BareSubscription)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(PlaceLookUp)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(SignInBatchReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The reads run on the store's queue: the time is the wall clock's.
+BENCHMARK(SignInPlaceRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace fleet
