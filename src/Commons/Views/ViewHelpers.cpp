@@ -168,71 +168,9 @@ void fillParent(QWidget* widget)
     new FillParentFilter(widget);
 }
 
-namespace {
-
-// Qt's drop shadow blurs the widget's picture at every paint of anything it overlaps: a header's
-// shadow over the map was blurred again at each frame of the map. A widget that fills its whole
-// rectangle opaque casts a shadow that depends on its size alone, so that shadow is drawn once
-// (by Qt's own effect, over nothing) and kept; each paint copies it and draws the widget over it,
-// which gives the pixels Qt's effect gives. Any other widget's shadow is drawn as Qt draws it.
-class KeptShadowEffect final : public QGraphicsDropShadowEffect {
-public:
-    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
-
-protected:
-    void draw(QPainter* painter) override
-    {
-        const auto* widget = qobject_cast<const QWidget*>(parent());
-        const QTransform placed = painter->worldTransform();
-        if (!widget || !widget->autoFillBackground() || !widget->palette().window().isOpaque() ||
-            placed.type() > QTransform::TxTranslate) {
-            QGraphicsDropShadowEffect::draw(painter);
-            return;
-        }
-        const qreal scale = painter->device()->devicePixelRatioF();
-        const QRectF area = placed.mapRect(boundingRect()); // in the painter's device
-        const Look look{widget->size(), scale,        color(),
-                        offset(),       blurRadius(), area.topLeft() - area.toAlignedRect().topLeft()};
-        if (kept_.isNull() || !(look == keptLook_)) {
-            // Qt's drawing over nothing, at the place in the device the painter draws it at.
-            const QRect device = area.toAlignedRect();
-            QImage drawn(QSize(device.right() + 1, device.bottom() + 1) * scale, QImage::Format_ARGB32_Premultiplied);
-            drawn.setDevicePixelRatio(scale);
-            drawn.fill(Qt::transparent);
-            QPainter on(&drawn);
-            on.setWorldTransform(placed);
-            QGraphicsDropShadowEffect::draw(&on);
-            on.end();
-            kept_ = drawn.copy(QRect(device.topLeft() * scale, device.size() * scale));
-            kept_.setDevicePixelRatio(scale);
-            keptLook_ = look;
-        }
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(area.toAlignedRect().topLeft(), kept_);
-        painter->restore();
-        drawSource(painter);
-    }
-
-private:
-    struct Look {
-        QSize size;
-        qreal scale = 0;
-        QColor color;
-        QPointF offset;
-        qreal radius = 0;
-        QPointF fraction; // of the place in the device, beyond whole pixels
-        bool operator==(const Look&) const = default;
-    };
-    QImage kept_;
-    Look keptLook_;
-};
-
-} // namespace
-
 void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius)
 {
-    auto* effect = new KeptShadowEffect(&widget);
+    auto* effect = new QGraphicsDropShadowEffect(&widget);
     QColor shadow = color;
     shadow.setAlphaF(std::clamp(opacity, 0.0, 1.0) * color.alphaF());
     effect->setColor(shadow);

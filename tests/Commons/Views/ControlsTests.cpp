@@ -17,10 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QWindow>
 
 namespace fleet {
@@ -115,78 +113,6 @@ TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
     toggle.show();
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle.isOn()) << "a click flips it";
-}
-
-// The shadow of a widget that fills itself opaque is drawn once and kept: over a varied
-// background it shows what Qt's shadow shows, after the widget is resized or its content
-// changes, and for a widget it can show through, which it draws as Qt does.
-TEST(SmallControls, AKeptShadowShowsWhatQtsShadowShows)
-{
-    test::setUpViews();
-    struct Screen {
-        QWidget root;
-        QWidget* header = new QWidget(&root);
-        QLabel* title = new QLabel(QStringLiteral("Map"), header);
-        Screen(bool kept, bool opaque)
-        {
-            root.resize(300, 200);
-            auto* below = new QWidget(&root);
-            below->setGeometry(0, 0, 300, 200);
-            below->setAutoFillBackground(true);
-            QLinearGradient varied(0, 0, 300, 200);
-            varied.setColorAt(0, Qt::red);
-            varied.setColorAt(1, Qt::cyan);
-            QPalette colours = below->palette();
-            colours.setBrush(QPalette::Window, varied);
-            below->setPalette(colours);
-            header->setGeometry(0, 0, 300, 40);
-            header->setAutoFillBackground(opaque);
-            colours = header->palette();
-            colours.setColor(QPalette::Window, QColor(40, 120, 230));
-            header->setPalette(colours);
-            title->setGeometry(10, 10, 200, 20);
-            header->raise();
-            const QColor color(90, 90, 90);
-            if (kept) {
-                addShadow(*header, color, QPointF(0, 3), 0.8, 9);
-            } else {
-                auto* effect = new QGraphicsDropShadowEffect(header);
-                QColor shadow = color;
-                shadow.setAlphaF(0.8);
-                effect->setColor(shadow);
-                effect->setOffset(0, 3);
-                effect->setBlurRadius(18);
-                header->setGraphicsEffect(effect);
-            }
-        }
-    };
-    struct Case {
-        const char* name;
-        bool opaque;
-        std::function<void(Screen&)> change; // none: as first shown
-    };
-    const Case cases[] = {
-        {"as shown", true, nullptr},
-        {"resized", true, [](Screen& s) { s.header->resize(220, 60); }},
-        {"retitled", true, [](Screen& s) { s.title->setText(QStringLiteral("Units")); }},
-        {"see-through", false, nullptr},
-    };
-    for (const Case& c : cases) {
-        Screen kept(true, c.opaque), qts(false, c.opaque);
-        kept.root.show();
-        qts.root.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept.root) && QTest::qWaitForWindowExposed(&qts.root));
-        const QImage before = kept.root.grab().toImage();
-        if (c.change) {
-            c.change(kept);
-            c.change(qts);
-        }
-        const QImage after = kept.root.grab().toImage();
-        EXPECT_TRUE(after == qts.root.grab().toImage()) << c.name;
-        if (c.change) {
-            EXPECT_FALSE(after == before) << c.name << ": the change shows nothing";
-        }
-    }
 }
 
 TEST(SmallControls, AGradientViewFadesFromBlackAtTheTopToClear)
