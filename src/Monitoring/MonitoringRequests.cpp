@@ -216,39 +216,30 @@ std::shared_ptr<NetworkRequestAction> updateDataFlags(const ActionFactory& facto
                                            applyDataFlagsReply(result.value(), weakStorage, completion);
                                        });
     // A whole fleet's items are large: a list of them is read from the bytes as the store
-    // takes them (the batch element's reader below); any other reply is decoded into a tree
-    // of the call's own, whose items move to the store rather than being copied out of the
-    // performer's. A body that is no JSON reads as the performer hands it on, its bytes.
-    request->setReplyBytesHandler([weakStorage, completion](const std::string& body) {
+    // takes them, each item's data built once, whether the call comes alone or in a batch (as
+    // at sign-in, with the other calls' replies, where no tree of the batch's reply is then
+    // built to copy them from).
+    auto readItems = [weakStorage, completion](std::string_view text) -> std::optional<std::function<void()>> {
+        auto parser = std::make_shared<ItemUpdateParser>();
+        if (!parser->read(text))
+            return std::nullopt;
+        return [parser, weakStorage, completion] { applyDataFlags(*parser, weakStorage, completion); };
+    };
+    // Any other reply is decoded into a tree of the call's own, whose items move to the store
+    // rather than being copied out of the performer's. A body that is no JSON reads as the
+    // performer hands it on, its bytes.
+    request->setReplyBytesHandler([weakStorage, completion, readItems](const std::string& body) {
         const auto first = std::find_if_not(body.begin(), body.end(), json::detail::isSpace);
         if (first != body.end() && *first == '[' &&
             !json::nestsDeeperThan(body, NetworkRequestPerformer::maxReplyDepth)) {
-            auto parser = std::make_shared<ItemUpdateParser>();
-            if (parser->read(body))
-                return ReplyBytesReading{true, std::nullopt, [parser, weakStorage, completion] {
-                                             applyDataFlags(*parser, weakStorage, completion);
-                                         }};
+            if (auto step = readItems(body))
+                return ReplyBytesReading{true, std::nullopt, std::move(*step)};
         }
-        std::optional<Json> decoded = NetworkRequestPerformer::decodeReply(body);
-        ReplyBytesReading read{
-            decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
-        Json reply =
-            decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
-        read.then = [weakStorage, completion, reply = std::move(reply)]() mutable {
+        return NetworkRequestPerformer::decodedReading(body, [weakStorage, completion](Json&& reply) {
             applyDataFlagsReply(std::move(reply), weakStorage, completion);
-        };
-        return read;
-    });
-    // In a batch, as at sign-in, where the whole fleet's items come with the other calls'
-    // replies: the items are read from the element's bytes as the store takes them, each
-    // item's data built once, with no tree of the batch's reply to build and copy them from.
-    request->setBatchElementReader(
-        [weakStorage, completion](std::string_view element) -> std::optional<std::function<void()>> {
-            auto parser = std::make_shared<ItemUpdateParser>();
-            if (!parser->read(element))
-                return std::nullopt;
-            return [parser, weakStorage, completion] { applyDataFlags(*parser, weakStorage, completion); };
         });
+    });
+    request->setBatchElementReader(readItems);
     return factory.makeAction(request);
 }
 

@@ -150,15 +150,10 @@ std::shared_ptr<BatchRequest> BatchRequest::make(std::string server, std::option
 
 ReplyBytesReading BatchRequest::decodedReading(const std::string& body, NetworkCompletionHandler completion)
 {
-    std::optional<Json> reply = NetworkRequestPerformer::decodeReply(body);
-    ReplyBytesReading read{reply.has_value(), reply ? json::read(*reply, "error", json::int64) : std::nullopt, {}};
-    auto value = std::make_shared<const Json>(
-        reply ? std::move(*reply) : Json::binary(Json::binary_t::container_type(body.begin(), body.end())));
-    read.then = [completion = std::move(completion), value] {
+    return NetworkRequestPerformer::decodedReading(body, [completion = std::move(completion)](Json&& reply) {
         if (completion)
-            completion(NetworkResult::borrowing(*value));
-    };
-    return read;
+            completion(NetworkResult::borrowing(reply));
+    });
 }
 
 ReplyBytesHandler BatchRequest::replyBytesHandler() const

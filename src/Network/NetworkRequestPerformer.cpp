@@ -287,6 +287,18 @@ std::optional<Json> NetworkRequestPerformer::decodeReply(const std::string& body
     return reply;
 }
 
+ReplyBytesReading NetworkRequestPerformer::decodedReading(const std::string& body, std::function<void(Json&&)> then)
+{
+    std::optional<Json> decoded = decodeReply(body);
+    ReplyBytesReading read{decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
+    Json reply = decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
+    read.then = [then = std::move(then), reply = std::move(reply)]() mutable {
+        if (then)
+            then(std::move(reply));
+    };
+    return read;
+}
+
 void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> request)
 {
     if (!request)

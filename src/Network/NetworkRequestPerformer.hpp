@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,10 @@ public:
     std::size_t replyLimit(const NetworkRequestProtocol& request) const;
     // A reply body as JSON: an object or array, nested at most `maxReplyDepth` deep.
     static std::optional<Json> decodeReply(const std::string& body);
+    // What a bytes handler that decodes the body hands on as the performer would: whether it
+    // is JSON, its server code, and a step that gives `then` the decoded reply, or the bytes
+    // when the body is no JSON, as a completion would get them.
+    static ReplyBytesReading decodedReading(const std::string& body, std::function<void(Json&&)> then);
     static constexpr int maxReplyDepth = 512;
     static constexpr double multipartTimeout = 60;
 
