@@ -6,6 +6,7 @@
 // whole to that reader. The library reads each byte through its input adapter and gathers
 // each token in a buffer before it converts it; this one walks the bytes once.
 
+#include "Base/HexDigit.hpp"
 #include "Base/Json.hpp"
 
 #include <algorithm>
@@ -24,9 +25,9 @@ namespace fleet::json {
 // Reads `text` as the library's strict event reader does and gives the handler the same
 // events, with the same values. True when the whole text was read; false, having perhaps
 // given some events, when the text is not JSON, when the handler stopped the reading, or
-// when the text holds what this reader leaves to the library: a byte order mark, a \u escape,
-// or a number that no 64-bit integer or finite double holds. The caller then reads the text
-// with the library, with a fresh handler, and so gets the library's verdict.
+// when the text holds what this reader leaves to the library: a byte order mark, or a number
+// that no 64-bit integer or finite double holds. The caller then reads the text with the
+// library, with a fresh handler, and so gets the library's verdict.
 template <class Handler>
 bool scan(std::string_view text, Handler& handler);
 
@@ -209,8 +210,63 @@ inline const char* plainRun(const char* p, const char* end)
     return p;
 }
 
+// The code unit that the four hexadecimal digits after the `u` at `p` spell, or -1 when
+// four such digits (in either case) do not follow.
+inline int escapedCodeUnit(const char* p, const char* end)
+{
+    if (end - p < 5)
+        return -1;
+    int unit = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int digit = hexDigitValue(p[i]);
+        if (digit < 0)
+            return -1;
+        unit = (unit << 4) | digit;
+    }
+    return unit;
+}
+
+// The character of the \u escape whose `u` is at `p`, appended to `out` in UTF-8, and `p` at
+// the escape's last digit. Servers that escape every non-ASCII character write one outside
+// the basic plane as a pair of surrogates, which make one character. False where the library
+// refuses the text: a digit that is no hexadecimal one, a high surrogate that no escaped low
+// one follows, or a low one alone.
+inline bool readEscape(const char*& p, const char* end, std::string& out)
+{
+    auto code = static_cast<std::uint32_t>(escapedCodeUnit(p, end));
+    if (code > 0xFFFF || (code >= 0xDC00 && code <= 0xDFFF))
+        return false;
+    p += 4;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (end - p < 3 || p[1] != '\\' || p[2] != 'u')
+            return false;
+        const int low = escapedCodeUnit(p + 2, end);
+        if (low < 0xDC00 || low > 0xDFFF)
+            return false;
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+        p += 6;
+    }
+    auto put = [&out](std::uint32_t byte) { out += static_cast<char>(byte); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
+    return true;
+}
+
 // A string from its opening quote at `p` on, into `out`, and `p` past its closing quote;
-// false for a text that is no JSON string or that holds a \u escape, which is the library's.
+// false for a text that is no JSON string.
 inline bool readString(const char*& p, const char* end, std::string& out)
 {
     // Most texts are plain bytes up to their closing quote: copied in one piece.
@@ -262,8 +318,12 @@ inline bool readString(const char*& p, const char* end, std::string& out)
             case 't':
                 out += '\t';
                 break;
+            case 'u':
+                if (!readEscape(p, end, out))
+                    return false;
+                break;
             default:
-                return false; // \u and anything else: the library's
+                return false;
             }
             plain = ++p;
             continue;

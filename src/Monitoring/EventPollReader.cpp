@@ -180,7 +180,7 @@ private:
     }
 
     // The token of a string whose quick reading failed, from its opening quote to its closing
-    // one, converted by the library: a \u escape, or bytes that are no string, which it refuses.
+    // one, converted by the library, whose verdict on bytes that are no string stands.
     bool libraryString(const char* start, std::string& out)
     {
         const char* q = start + 1;

@@ -25,8 +25,8 @@ public:
     // The same from the JSON text of the reply, any value, in one pass: each item's data is
     // built as it is read and no tree of the whole reply is made. False, having read nothing,
     // when the text is no JSON value or holds what only the library reads (a byte order mark,
-    // a \u escape, a number that no 64-bit integer or finite double holds): the caller then
-    // decodes it and parses the tree.
+    // a number that no 64-bit integer or finite double holds): the caller then decodes it and
+    // parses the tree.
     bool read(std::string_view text);
     std::vector<ItemUpdate> updates;
 };

@@ -281,9 +281,20 @@ TEST(BatchBytes, EveryCallLearnsWhatTheDecodedReplyTellsIt)
         {R"([])", false},
         {R"({"error":1})", false},
         {R"({"error":"1"})", false},
+        // A server that escapes all but ASCII, in the readers' elements and the others', in
+        // names and values, with surrogate pairs and escaped quotes and brackets.
+        {R"([[{"i":1,"d":{"a":"\u00e9"}}], {}, []])", true},
+        {R"([[], {"a":"\u00e9"}, []])", true},
+        {R"([[{"i":1,"d":{"nm":"\u0416\u0443\u043A \ud83d\ude9a","\u006em":"\u0022]"}}], {"\u0416":"\u005c"}, [{"\u0069":2,"d":{"nm":"\u00C9"}}]])",
+         true},
+        {"[[{\"i\":1,\"d\":{\"nm\":\"\xc3\xa9\\u00e9\\\\u00e9\\\"\"}}], \"\\u005d\\\"]\", []]", true},
+        // Escapes the library refuses, in any element: the whole reply is decoded, and refused.
+        {R"([[{"i":1,"d":{"nm":"\ud83d"}}], {}, []])", false},
+        {R"([[], {"a":"\ude00"}, []])", false},
+        {R"([[], {}, [{"i":1,"d":{"nm":"\ud83d\u0041"}}]])", false},
+        {R"([[], {"\u00zz":1}, []])", false},
+        {R"([[{"i":1,"d":{"nm":"\u00"}}], {}, []])", false},
         // What the quick reading leaves to the library: the whole reply is decoded then.
-        {R"([[{"i":1,"d":{"a":"\u00e9"}}], {}, []])", false},
-        {R"([[], {"a":"\u00e9"}, []])", false},
         {"\xEF\xBB\xBF[[], {}, []]", false},
         {"[[{\"i\":1,\"d\":{}}], {}, []]\0[["s, false},
         // No JSON, or none a reply may be.

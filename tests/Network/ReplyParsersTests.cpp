@@ -262,8 +262,14 @@ TEST(ReplyParsers, ItemUpdatesReadFromTheTextAsFromItsTree)
         R"([[{"i":1,"d":{}}],{"x":{"i":1,"d":{}}},{"i":{"i":1},"d":{}},{"i":8,"d":{"i":1,"d":{}}},null,true,"t"])",
         R"( [ ] )",
         "[{\"i\":1,\"d\":{\"nm\":\"tab\\tand \\\"quote\\\" \xc3\xa9\"}}]\n",
+        // A server that escapes all but ASCII: names of every script, in member names too,
+        // where an escaped "i" or "d" is that member.
+        R"([{"i":1,"d":{"nm":"\u0413\u0440\u0443\u0437\u043e\u0432\u0438\u043a 7","c":"\u00c9t\u00e9 \ud83d\ude9a"}}])",
+        R"([{"\u0069":2,"\u0064":{"n\u00e9":"\u6771\u4eac"}},{"i":3,"d":{"nm":"\u0416"},"\u0064":{"nm":"\u0417"}}])",
+        "[{\"i\":4,\"d\":{\"nm\":\"\xd0\x96\\u0416\\\\u0416\\\"\\u0022\\u005c\\u0000\"}}]",
         R"({"error":7})",
         R"({"error":0,"i":1})",
+        R"({"\u0065rror":1})",
         R"({"i":1,"d":{}})",
         R"("text")",
         "12",
@@ -277,8 +283,10 @@ TEST(ReplyParsers, ItemUpdatesReadFromTheTextAsFromItsTree)
         EXPECT_EQ(bytes.updates, tree.updates);
         EXPECT_EQ(bytes.error, tree.error);
     }
-    for (const char* text : {"", "[", R"([{"i":1,"d":{}})", R"([{"i":1,"d":{}}] x)", R"([{"i":1,"d":{"a":"\u00e9"}}])",
-                             "\xEF\xBB\xBF[]", R"([{"i":1e999,"d":{}}])", "[1,]", "[01]"}) {
+    for (const char* text :
+         {"", "[", R"([{"i":1,"d":{}})", R"([{"i":1,"d":{}}] x)", "\xEF\xBB\xBF[]", R"([{"i":1e999,"d":{}}])", "[1,]",
+          "[01]", R"([{"i":1,"d":{"a":"\ud83d"}}])", R"([{"i":1,"d":{"a":"\ude00"}}])",
+          R"([{"i":1,"d":{"\ud83d\u0041":1}}])", R"([{"i":1,"d":{"a":"\u00e"}}])", R"({"error":"\uDC00"})"}) {
         SCOPED_TRACE(text);
         ItemUpdateParser bytes;
         EXPECT_FALSE(bytes.read(text));

@@ -84,16 +84,41 @@ TEST(JsonScan, GivesTheLibrarysEventsOrLeavesTheTextToIt)
         {"[-0.0,1e-7,0.1,1.7976931348623157e308,2.2250738585072014e-308,5e-324,100000000000000000000000]", true},
         {std::string(3000, '[') + std::string(3000, ']'), true},
         {R"({"a":{"b":{"c":[{"d":[[],[{}]]}]}}})", true},
+        // Escapes of every length of character, as servers that escape all but ASCII write
+        // them: in either case, a pair of surrogates for one character, at a text's start and
+        // end, in member names, between UTF-8 and other escapes.
+        {"\"\\u00e9\\ud83d\\ude00\"", true},
+        {"\"\\u0000 \\u0041\\u001f\\u007f\"", true},
+        {R"(["\u0416\u0435\u043B\u0442\u044B\u0439 \u2116 5","\u20ac\uFFFF\uffff\u0800\u07ff\u0080"])", true},
+        {R"(["\uD83D\uDE9A","\ud800\udc00","\udbff\udfff","x\ud83e\udd14y"])", true},
+        {R"({"\u006e\u006D":"\u00c9","n\u00e9":1,"\u0416":{"\ud83d\ude00":[]},"nm":"\u005c\u0022\u002f"})", true},
+        {"\"\xd0\x96\\u0416\xd0\x96\\n\\u0416\\t\xf0\x9f\x98\x80\\ud83d\\ude00\\\\u0041\"", true},
+        {R"({"a":"\u0041","a":"\u0042"})", true},
         // Left to the library: it reads these, this reader does not.
-        {"\"\\u00e9\\ud83d\\ude00\"", false},
         {"\xEF\xBB\xBF{\"a\":1}", false},
         {"[1e400]", false},
         {"[1e-400]", false},
-        {"\"\\u0000 \\u0041\"", false},
         // No JSON at all, also where the library is the one to say so.
         {"", false},
         {"\"\\ud800\"", false},
         {"\"\\u00\"", false},
+        // Escapes that the library refuses: a lone or broken surrogate, a digit that is no
+        // hexadecimal one, an escape cut short.
+        {R"(["\ud83d"])", false},
+        {R"(["\ude00\ud83d"])", false},
+        {R"(["\ud83d\u0041"])", false},
+        {R"(["\ud83d\ud83d"])", false},
+        {R"(["\ud83d\n"])", false},
+        {R"(["\ud83dx\ude00"])", false},
+        {R"(["\ud83d\ude0g"])", false},
+        {R"(["\u00g9"])", false},
+        {R"(["\u 0e9"])", false},
+        {R"(["\U00e9"])", false},
+        {R"({"\udc00":1})", false},
+        {"\"\\u00e\"", false},
+        {"\"\\ud83d\\ude0", false},
+        {"\"\\ud83d\\", false},
+        {"\"\\u", false},
         {std::string(100, '[') + std::string(99, ']'), false},
         {"   ", false},
         {"{", false},
@@ -141,6 +166,37 @@ TEST(JsonScan, GivesTheLibrarysEventsOrLeavesTheTextToIt)
             EXPECT_EQ(value, expected) << c.text;
             EXPECT_EQ(shape(value), shape(expected)) << c.text;
         }
+    }
+}
+
+// Every character that an escape can spell, one escape or a pair of surrogates each, with
+// digits in either case, reads as the library reads it.
+TEST(JsonScan, ReadsEveryEscapedCharacterAsTheLibraryDoes)
+{
+    for (const char* digits : {"%04x", "%04X"}) {
+        std::string text = "\"";
+        auto escape = [&](unsigned unit) {
+            char written[8];
+            std::snprintf(written, sizeof written, digits, unit);
+            text += "\\u";
+            text += written;
+        };
+        for (unsigned code = 0; code <= 0x10FFFF; ++code) {
+            if (code >= 0xD800 && code <= 0xDFFF)
+                continue;
+            if (code < 0x10000) {
+                escape(code);
+            } else {
+                escape(0xD800 + ((code - 0x10000) >> 10));
+                escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+            }
+        }
+        text += '"';
+        json::ValueBuilder builder;
+        ASSERT_TRUE(json::scan(text, builder)) << digits;
+        const Json read = builder.take();
+        ASSERT_TRUE(read.is_string());
+        EXPECT_TRUE(read == Json::parse(text)) << digits;
     }
 }
 
