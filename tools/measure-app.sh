@@ -5,12 +5,15 @@
 # reads the app's processor time, resident memory and threads from /proc over the given time.
 #
 #   bash tools/measure-app.sh [--units N] [--seconds S] [--settle S] [--no-build] [--tabs]
+#                             [--server-args "ARGS"]
 #
 # --units N     fleet size, all monitored (default 10000)
 # --seconds S   how long the processor time is counted (default 100)
 # --settle S    how long after the map shows the units the count starts (default 30)
 # --no-build    use build/default as it is
 # --tabs        open every tab once (Ctrl+1 … Ctrl+9) before counting, back on the map
+# --server-args more options of the simulated server, as one word ("--local-names
+#               --escape-non-ascii": a server that escapes the units' non-ASCII names)
 #
 # It prints the time from the sign-in reply to the map showing the units, the processor time
 # as a share of one core, the peak and final resident memory, the thread count and how long
@@ -23,6 +26,7 @@ seconds=100
 settle=30
 build=1
 tabs=0
+serverArgs=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --units) units="$2"; shift 2 ;;
@@ -30,6 +34,7 @@ while [ $# -gt 0 ]; do
     --settle) settle="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
     --tabs) tabs=1; shift ;;
+    --server-args) serverArgs="$2"; shift 2 ;;
     *) echo "measure-app: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -69,7 +74,7 @@ export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # The demo starts the simulated server through this, with the fleet asked for.
 cat >"$RT/sim-server" <<EOF
 #!/bin/sh
-exec "$(pwd)/$server" --units $units --monitored $units --group-units "\$@"
+exec "$(pwd)/$server" --units $units --monitored $units --group-units $serverArgs "\$@"
 EOF
 chmod +x "$RT/sim-server"
 export FLEET_SIM_SERVER="$RT/sim-server"

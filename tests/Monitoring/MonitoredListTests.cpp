@@ -419,3 +419,52 @@ TEST_F(MonitoredListTest, ARebuildOfTheGeofenceLayerFollowsAChangeOfItsSettings)
     const auto calls = sim.requests("core/batch")[0].params.at("params");
     EXPECT_EQ(calls[0].at("svc"), "render/remove_layer");
 }
+
+namespace {
+
+sim::ServerOptions escapingServer()
+{
+    auto options = simulatedFleet();
+    options.fleet.localNames = true;
+    options.escapeNonAscii = true;
+    return options;
+}
+
+class EscapingServerListTest : public MonitoredListTest {
+protected:
+    EscapingServerListTest() : MonitoredListTest(escapingServer()) {}
+};
+
+} // namespace
+
+// A server that writes every character outside ASCII as an escape: the units and groups of the
+// sign-in are stored under the names it gives them, whatever their script.
+TEST_F(EscapingServerListTest, TheSignInStoresTheNamesThatArriveAsEscapes)
+{
+    const auto monitored = unitRange(0, 50);
+    makeManager();
+    signIn(user({{"m_monu", listOf(monitored)}}));
+    ASSERT_EQ(manager->monitoredUnitIds(), monitored);
+
+    const sim::FleetModel model(escapingServer().fleet);
+    Received<std::vector<Unit>> read;
+    storage->getUnits(std::vector<std::int64_t>(monitored.begin(), monitored.end()),
+                      [&](std::vector<Unit> units) { read.add(std::move(units)); });
+    const auto units = read.waitFor(1).at(0);
+    ASSERT_EQ(units.size(), monitored.size());
+    std::map<std::int64_t, std::string> names;
+    for (const auto& unit : units)
+        names[unit.id] = unit.name;
+    for (const auto id : monitored)
+        EXPECT_EQ(names[id], model.nameOf(id)) << id;
+    EXPECT_EQ(names[u0], "Грузовик 001");
+    EXPECT_EQ(names[u0 + 5], "Bus 🚌 006");
+
+    std::map<std::int64_t, std::string> groupNames;
+    for (const auto& group : storage->getGroupsSync())
+        groupNames[group.id] = group.name;
+    ASSERT_EQ(groupNames.size(), 2u);
+    for (const auto& [id, name] : groupNames)
+        EXPECT_EQ(name, model.nameOf(id)) << id;
+    EXPECT_EQ(groupNames[sim::FleetModel::firstGroupId], "Dépôt 01");
+}

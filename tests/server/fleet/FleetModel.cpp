@@ -69,6 +69,8 @@ double round2(double value)
 }
 
 const std::array<const char*, 5> kVehicleKinds{"Truck", "Van", "Car", "Bus", "Tractor"};
+const std::array<const char*, 6> kLocalVehicleKinds{
+    "Грузовик", "Fourgon électrique", "Camión", "Lkw Übergröße", "配送车", "Bus 🚌"};
 const std::array<const char*, 8> kStreets{"Mill Road",     "Station Street", "Harbour Lane", "Oak Avenue",
                                           "Market Square", "Bridge Street",  "Park Road",    "Hill Lane"};
 const std::array<const char*, 6> kTowns{"Northfield", "Easton", "Westbrook", "Southgate", "Lakeside", "Greenhill"};
@@ -88,8 +90,11 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
     for (int i = 0; i < options_.units; ++i) {
         Random r(mix(options_.seed, static_cast<std::uint64_t>(i) + 1));
         Unit u;
-        char name[32];
-        std::snprintf(name, sizeof name, "%s %03d", kVehicleKinds[static_cast<std::size_t>(i) % kVehicleKinds.size()],
+        char name[48];
+        const auto index = static_cast<std::size_t>(i);
+        std::snprintf(name, sizeof name, "%s %03d",
+                      options_.localNames ? kLocalVehicleKinds[index % kLocalVehicleKinds.size()]
+                                          : kVehicleKinds[index % kVehicleKinds.size()],
                       i + 1);
         u.name = name;
         u.baseLat = centerLat_ + r.uniform(-spread, spread);
@@ -115,7 +120,7 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
         Group group;
         group.id = firstGroupId + g;
         char name[48];
-        std::snprintf(name, sizeof name, "Depot %02d", g + 1);
+        std::snprintf(name, sizeof name, options_.localNames ? "Dépôt %02d" : "Depot %02d", g + 1);
         group.name = name;
         for (int i = g * groupSize; i < std::min(options_.units, (g + 1) * groupSize); ++i)
             group.units.push_back(firstUnitId + i);

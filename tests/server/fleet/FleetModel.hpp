@@ -56,6 +56,9 @@ struct FleetOptions {
     int monitored = 50;            // units on the user's saved monitored list
     bool groupUnits = false;       // the user's map setting that groups nearby units ("m_gu")
     bool cameras = true;           // some of the first units carry cameras (cameraSetup)
+    // The units and groups are named in several scripts (Cyrillic, accented Latin, Chinese,
+    // an emoji outside the basic plane) instead of in ASCII.
+    bool localNames = false;
     std::string userName = "demo";
 };
 

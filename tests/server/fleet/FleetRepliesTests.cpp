@@ -2,6 +2,8 @@
 // a session against it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <httplib.h>
 
 #include "FleetServer.hpp"
@@ -46,10 +48,7 @@ protected:
         auto reply = client_.Post("/avl_evts?sid=" + sid_, "", "application/x-www-form-urlencoded");
         return reply ? reply->body : std::string();
     }
-    Json poll()
-    {
-        return Json::parse(pollBytes(), nullptr, false);
-    }
+    Json poll() { return Json::parse(pollBytes(), nullptr, false); }
     Json subscribe(const Json& type, const Json& data, std::uint64_t flags)
     {
         return call("core/update_data_flags",
@@ -197,6 +196,50 @@ TEST_F(FleetRepliesTest, RepliesDecodeAsTheLibraryReadsThemAndPollsAsTheirTrees)
         EXPECT_EQ(reading.timeServer, tree.timeServer);
         EXPECT_EQ(reading.events, tree.events);
     }
+}
+
+// A server that escapes all but ASCII says in ASCII alone what the same server says in UTF-8:
+// the names of every script, those beyond the basic plane as pairs of surrogates.
+TEST(FleetEscapingReplies, SayInAsciiWhatTheUtf8RepliesSay)
+{
+    auto replies = [](bool escape) {
+        ServerOptions options;
+        options.manualClock = true;
+        options.fleet.localNames = true;
+        options.escapeNonAscii = escape;
+        FleetServer server(options);
+        httplib::Client client("127.0.0.1", server.port());
+        auto call = [&](const std::string& svc, const Json& params, const std::string& sid) {
+            auto reply =
+                client.Post("/tolvar/ajax.html?sid=" + sid + "&svc=" + test::percentEncode(svc),
+                            "params=" + test::percentEncode(params.dump()), "application/x-www-form-urlencoded");
+            return reply ? reply->body : std::string();
+        };
+        const std::string sid =
+            Json::parse(call("token/login", {{"token", "fleet-sim-demo-token"}}, ""), nullptr, false).value("eid", "");
+        std::vector<std::string> bodies;
+        for (const char* type : {"avl_unit", "avl_unit_group"})
+            bodies.push_back(
+                call("core/update_data_flags",
+                     {{"spec", Json::array({{{"type", "type"}, {"data", type}, {"mode", 1}, {"flags", 0x11}}})}}, sid));
+        bodies.push_back(
+            call("item/update_name", {{"itemId", FleetModel::firstUnitId}, {"name", "Fahrer Jürgen 😀"}}, sid));
+        return bodies;
+    };
+    const auto plain = replies(false);
+    const auto escaped = replies(true);
+    ASSERT_EQ(escaped.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(plain[i].substr(0, 80));
+        EXPECT_NE(escaped[i], plain[i]);
+        EXPECT_TRUE(std::all_of(escaped[i].begin(), escaped[i].end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_EQ(Json::parse(escaped[i], nullptr, false), Json::parse(plain[i], nullptr, false));
+    }
+    EXPECT_NE(plain[0].find("\"Грузовик 001\""), std::string::npos);
+    EXPECT_NE(escaped[0].find("\\u0413\\u0440"), std::string::npos);
+    EXPECT_NE(escaped[0].find("Bus \\ud83d\\ude8c 006"), std::string::npos);
+    EXPECT_NE(escaped[1].find("D\\u00e9p\\u00f4t 01"), std::string::npos);
 }
 
 TEST_F(FleetRepliesTest, SearchZonesAndMessagesReadAsTheAppExpects)

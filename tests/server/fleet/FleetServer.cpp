@@ -446,6 +446,11 @@ void FleetServer::routes()
     tileSourceRoutes();
 }
 
+std::string FleetServer::replyText(const json& reply) const
+{
+    return reply.dump(-1, ' ', options_.escapeNonAscii);
+}
+
 void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
 {
     const auto query = queryOf(req);
@@ -461,7 +466,7 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
             params = json::parse(it->second, nullptr, false);
     }
     if (params.is_discarded()) {
-        res.set_content(error(4).dump(), "application/json");
+        res.set_content(replyText(error(4)), "application/json");
         return;
     }
 
@@ -503,7 +508,7 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
     if (file)
         res.set_content(*file, "application/pdf");
     else
-        res.set_content(reply.dump(), "application/json");
+        res.set_content(replyText(reply), "application/json");
 }
 
 json FleetServer::batch(Context& context, const json& params)
@@ -817,7 +822,7 @@ void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
             reply = {{"tm", time}, {"events", std::move(events)}};
         }
     }
-    res.set_content(reply.dump(), "application/json");
+    res.set_content(replyText(reply), "application/json");
 }
 
 void FleetServer::broadcast(std::int64_t itemId, std::uint64_t neededFlag, const json& data)
@@ -1279,7 +1284,7 @@ void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
         log_.push_back({"gis_geocode", std::move(logged)});
     }
     if (!coords.is_array() || coords.size() > 1000) {
-        res.set_content(error(4).dump(), "application/json");
+        res.set_content(replyText(error(4)), "application/json");
         return;
     }
     json addresses = json::array();
@@ -1290,7 +1295,7 @@ void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
         else
             addresses.push_back(model_.addressAt(c["lat"].get<double>(), c["lon"].get<double>()));
     }
-    res.set_content(addresses.dump(), "application/json");
+    res.set_content(replyText(addresses), "application/json");
 }
 
 void FleetServer::renderTile(const httplib::Request& req, httplib::Response& res)

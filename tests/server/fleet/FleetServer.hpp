@@ -62,6 +62,10 @@ struct ServerOptions {
     std::string mapKey = "fleet-sim-map-key";
     // Messages of the platform to the demo's user at start ("usnf"), an hour apart.
     int userMessages = 0;
+    // The Remote API's replies, the poll's and the geocoder's spell every character outside
+    // ASCII as a \u escape (those outside the basic plane as a pair of surrogates), as many
+    // servers write their JSON; off, they carry UTF-8 as it is.
+    bool escapeNonAscii = false;
 };
 
 // A fault that the next matching requests meet.
@@ -165,6 +169,9 @@ private:
     void routes();
     std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>
     rawBody(void (FleetServer::*handler)(const httplib::Request&, httplib::Response&));
+    // The text of a reply of the Remote API, the poll or the geocoder: non-ASCII escaped
+    // with escapeNonAscii.
+    std::string replyText(const nlohmann::json& reply) const;
     void ajax(const httplib::Request& req, httplib::Response& res);
     void poll(const httplib::Request& req, httplib::Response& res);
     bool applyFault(const std::vector<std::string>& ops, httplib::Response& res);

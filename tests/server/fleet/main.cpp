@@ -24,6 +24,9 @@ const char* kUsage = R"(usage: fleet-sim-server [options]
   --video-service       the account may watch its units' cameras (the video tab)
   --video-media         make the cameras' pictures at start with gst-launch-1.0 (HLS, MP4)
   --no-cameras          no unit carries cameras
+  --local-names         name the units and groups in several scripts, not in ASCII
+  --escape-non-ascii    write every character outside ASCII in the JSON replies as a \u
+                        escape, surrogate pairs beyond the basic plane, as many servers do
   --map-key K           the key those tiles answer to (default fleet-sim-map-key)
   --user-messages N     the platform's messages to the user at start (default 0)
   --tls                 serve HTTPS with a certificate made at start
@@ -99,6 +102,10 @@ int main(int argc, char** argv)
             options.videoMedia = true;
         else if (arg == "--no-cameras")
             options.fleet.cameras = false;
+        else if (arg == "--local-names")
+            options.fleet.localNames = true;
+        else if (arg == "--escape-non-ascii")
+            options.escapeNonAscii = true;
         else if (arg == "--user-messages")
             options.userMessages = static_cast<int>(number(0, 100));
         else if (arg == "--map-key")
