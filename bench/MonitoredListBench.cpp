@@ -6,7 +6,8 @@
 // PlaceLookUp: one poll cycle's look-ups of n moving units; "requests" counts what it sent.
 // SignInBatchReading: the sign-in batch's reply of 10,000 units (every unit's items, the
 // groups, the monitored units' data) handed to its calls: /0 decoded as one tree whose items
-// each call copies out, /1 split by its bytes, the calls reading their item lists from them.
+// each call copies out, /1 split by its bytes, the calls reading their item lists from them;
+// escaped:1 with names in several scripts from a server that escapes all but ASCII.
 // SignInPlaceRead: what the place look-up reads of the 10,000 stored units once they are
 // subscribed: /0 every unit converted from its whole record, /1 the ids and positions alone.
 #include "FleetServer.hpp"
@@ -57,11 +58,13 @@ public:
 };
 
 struct Fleet {
-    explicit Fleet(int units)
-        : sim([units] {
+    explicit Fleet(int units, bool escaped = false)
+        : sim([units, escaped] {
               sim::ServerOptions options;
               options.fleet.units = units;
               options.fleet.monitored = 0;
+              options.fleet.localNames = escaped;
+              options.escapeNonAscii = escaped;
               options.manualClock = true;
               return options;
           }()),
@@ -222,7 +225,7 @@ std::string signInBatchBytes(Fleet& fleet)
 
 void SignInBatchReading(benchmark::State& state)
 {
-    Fleet fleet(largeFleet);
+    Fleet fleet(largeFleet, state.range(1) == 1);
     const std::string body = signInBatchBytes(fleet);
     const bool fromBytes = state.range(0) == 1;
     std::size_t items = 0;
@@ -293,7 +296,10 @@ void SignInPlaceRead(benchmark::State& state)
 BENCHMARK(ListChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BareSubscription)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(PlaceLookUp)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(SignInBatchReading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SignInBatchReading)
+    ->ArgNames({"bytes", "escaped"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 // The reads run on the store's queue: the time is the wall clock's.
 BENCHMARK(SignInPlaceRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
