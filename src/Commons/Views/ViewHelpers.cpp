@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -168,9 +169,102 @@ void fillParent(QWidget* widget)
     new FillParentFilter(widget);
 }
 
+namespace {
+
+// Qt's drop shadow renders the widget and blurs its picture at every paint of anything under the
+// shadow: the map tab's header casts its shadow over the map, so each frame of the map blurred the
+// header again. The shadow of a widget that fills its rectangle opaque is the blurred silhouette
+// of that rectangle: it depends on the widget's size, the pixel density and the effect's colour,
+// offset and blur, not on what the widget shows. That shadow alone is made once (by Qt's own
+// effect, the widget's picture cut out of it) and kept; each paint draws it, then the widget's
+// picture rendered at that paint, which gives the pixels Qt's effect gives. A paint that reaches
+// only the shadow (the map under it) renders nothing of the widget. The picture is never kept:
+// the widget is not told when its children change while it is hidden or when it moves with its
+// parent, and a kept picture then showed them as and where they were. drawSource is no way to
+// paint it either: while Qt's effect still holds the picture it last rendered, drawSource draws
+// that one, at the place it was rendered (the map tab's search field once ran to the window's
+// edge so, drawn where the header was while the tab slid in). Any other widget, and a turned or
+// scaled painter, gets Qt's drawing.
+class KeptShadowEffect final : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        const auto* widget = qobject_cast<const QWidget*>(parent());
+        const QTransform placed = painter->worldTransform();
+        const QPoint origin(qRound(placed.dx()), qRound(placed.dy())); // the widget's place in the device
+        if (!widget || !fillsItselfOpaque(*widget) || placed.type() > QTransform::TxTranslate ||
+            QPointF(origin) != QPointF(placed.dx(), placed.dy()) || (blurRadius() <= 0 && offset().isNull())) {
+            QGraphicsDropShadowEffect::draw(painter);
+            return;
+        }
+        const qreal scale = painter->device()->devicePixelRatioF();
+        const Look look{widget->size(), scale, color(), offset(), blurRadius()};
+        if (shadow_.isNull() || !(look == kept_))
+            keepShadow(*widget, origin, look);
+        // The system clip is the region this paint covers, in the device's own pixels; none: all.
+        const QRegion covered = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        QPixmap picture; // rendered where the painter places the widget, so before it is moved
+        QPoint at;
+        if (covered.isEmpty() || covered.intersects(QRect(origin * scale, widget->size() * scale)))
+            picture = sourcePixmap(Qt::DeviceCoordinates, &at, NoPad);
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(origin + shadowAt_, shadow_);
+        if (!picture.isNull())
+            painter->drawPixmap(at, picture);
+        painter->restore();
+    }
+
+private:
+    struct Look {
+        QSize size;
+        qreal scale = 0;
+        QColor color;
+        QPointF offset;
+        qreal radius = 0;
+        bool operator==(const Look&) const = default;
+    };
+
+    static bool fillsItselfOpaque(const QWidget& widget)
+    {
+        return widget.autoFillBackground() && widget.palette().window().isOpaque() && widget.mask().isEmpty();
+    }
+
+    // Qt's drawing over nothing, placed as this paint places it (its shadow depends on the place
+    // within a pixel only, and the place is whole pixels here), without the widget's picture.
+    void keepShadow(const QWidget& widget, QPoint origin, const Look& look)
+    {
+        const QRect own(origin, widget.size());
+        const QRect area = boundingRectFor(QRectF(own)).toAlignedRect();
+        QImage drawn(area.size() * look.scale, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(look.scale);
+        drawn.fill(Qt::transparent);
+        QPainter on(&drawn);
+        // Qt's effect draws in the device's coordinates: the window maps them onto the image.
+        on.setWindow(area);
+        on.setViewport(QRect(QPoint(), area.size()));
+        QGraphicsDropShadowEffect::draw(&on); // renders the widget where `painter` places it
+        on.setCompositionMode(QPainter::CompositionMode_Clear);
+        on.fillRect(own, Qt::transparent);
+        on.end();
+        shadow_ = std::move(drawn);
+        shadowAt_ = area.topLeft() - origin;
+        kept_ = look;
+    }
+
+    QImage shadow_;
+    QPoint shadowAt_; // of the shadow's image, from the widget's top left
+    Look kept_;
+};
+
+} // namespace
+
 void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius)
 {
-    auto* effect = new QGraphicsDropShadowEffect(&widget);
+    auto* effect = new KeptShadowEffect(&widget);
     QColor shadow = color;
     shadow.setAlphaF(std::clamp(opacity, 0.0, 1.0) * color.alphaF());
     effect->setColor(shadow);

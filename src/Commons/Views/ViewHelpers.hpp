@@ -49,7 +49,8 @@ void fillParent(QWidget* widget);
 // A screen's root in the kit's palette over a background of its own colour.
 void setScreenBackground(QWidget& root, const QColor& color);
 
-// A drop shadow around the widget; the widget's own drawing is not clipped by it.
+// A drop shadow around the widget; the widget's own drawing is not clipped by it. A widget that
+// fills itself opaque keeps its shadow's image between paints (the widget is drawn afresh).
 void addShadow(QWidget& widget, const QColor& color, QPointF offset, qreal opacity, qreal radius);
 void removeShadow(QWidget& widget);
 

@@ -17,9 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QWindow>
+
+#include <functional>
 
 namespace fleet {
 namespace {
@@ -113,6 +119,111 @@ TEST(SmallControls, TheButtonAndTheSwitchPaintThemselvesFromTheirState)
     toggle.show();
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle.isOn()) << "a click flips it";
+}
+
+// The shadow of a widget that fills itself opaque is kept between paints; the widget's own
+// picture is not. Over a varied background, what the screen shows, a fresh rendering and one at
+// twice the density match Qt's shadow after each change: among them the widget's children
+// changed while it was hidden, and the widget moved with its parent, which the widget itself is
+// not told of (a kept picture of it drew the map's search field where the header had been).
+TEST(SmallControls, AKeptShadowShowsWhatQtsShadowShows)
+{
+    test::setUpViews();
+    struct Screen {
+        QWidget root;
+        QWidget* page = new QWidget(&root); // the header's parent, over the root
+        QWidget* header = new QWidget(page);
+        QLabel* title = new QLabel(QStringLiteral("Map"), header);
+        QLabel* under = new QLabel(QStringLiteral("12 units"), page); // as the map under the header
+        Screen(bool kept, bool opaque)
+        {
+            root.setGeometry(40, 40, 300, 200);
+            root.setAutoFillBackground(true);
+            page->setGeometry(20, 10, 260, 170);
+            page->setAutoFillBackground(true);
+            QLinearGradient varied(0, 0, 260, 170);
+            varied.setColorAt(0, Qt::red);
+            varied.setColorAt(1, Qt::cyan);
+            QPalette colours = page->palette();
+            colours.setBrush(QPalette::Window, varied);
+            page->setPalette(colours);
+            header->setGeometry(0, 10, 260, 40);
+            header->setAutoFillBackground(opaque);
+            colours = header->palette();
+            colours.setColor(QPalette::Window, QColor(40, 120, 230));
+            header->setPalette(colours);
+            title->setGeometry(10, 10, 200, 20);
+            under->setGeometry(10, 54, 200, 16);
+            header->raise();
+            const QColor color(90, 90, 90);
+            if (kept) {
+                addShadow(*header, color, QPointF(0, 3), 0.8, 9);
+            } else {
+                auto* effect = new QGraphicsDropShadowEffect(header);
+                QColor shadow = color;
+                shadow.setAlphaF(0.8);
+                effect->setColor(shadow);
+                effect->setOffset(0, 3);
+                effect->setBlurRadius(18);
+                header->setGraphicsEffect(effect);
+            }
+        }
+        // What the window shows once its pending paints are done.
+        QImage shown()
+        {
+            root.repaint(QRect(0, 0, 1, 1)); // paints what is pending now, not all of it
+            return root.screen()->grabWindow(root.winId()).toImage();
+        }
+        QImage rendered(qreal scale)
+        {
+            QImage image(root.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            root.render(&painter);
+            return image;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool opaque;
+        std::function<void(Screen&)> change; // none: as first shown
+    };
+    const Case cases[] = {
+        {"as shown", true, nullptr},
+        {"resized", true, [](Screen& s) { s.header->resize(220, 60); }},
+        {"retitled", true, [](Screen& s) { s.title->setText(QStringLiteral("Units")); }},
+        {"its child laid out", true, [](Screen& s) { s.title->setGeometry(60, 4, 150, 30); }},
+        {"its child changed while hidden", true,
+         [](Screen& s) {
+             s.page->hide();
+             s.title->setText(QStringLiteral("Units"));
+             s.title->setGeometry(60, 4, 150, 30);
+             s.page->show();
+         }},
+        {"repainted under its shadow", true, [](Screen& s) { s.under->setText(QStringLiteral("13 units")); }},
+        {"moved with its parent", true, [](Screen& s) { s.page->move(s.page->pos() - QPoint(12, 0)); }},
+        {"see-through", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Screen kept(true, c.opaque), qts(false, c.opaque);
+        kept.root.show();
+        qts.root.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept.root) && QTest::qWaitForWindowExposed(&qts.root));
+        const QImage before = kept.shown();
+        if (c.change) {
+            c.change(kept);
+            c.change(qts);
+        }
+        const QImage after = kept.shown();
+        EXPECT_TRUE(after == qts.shown()) << c.name << ": on the screen";
+        if (c.change) {
+            EXPECT_FALSE(after == before) << c.name << ": the change shows nothing";
+        }
+        for (const qreal scale : {1.0, 2.0})
+            EXPECT_TRUE(kept.rendered(scale) == qts.rendered(scale)) << c.name << ": rendered at " << scale;
+        EXPECT_TRUE(kept.shown() == qts.shown()) << c.name << ": on the screen after the renderings";
+    }
 }
 
 TEST(SmallControls, AGradientViewFadesFromBlackAtTheTopToClear)
