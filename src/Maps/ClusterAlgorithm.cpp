@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define FLEET_CLUSTER_WIDE 1
+#endif
 
 namespace fleet {
 
@@ -27,6 +31,10 @@ constexpr std::int64_t denseCellsAtMost = std::int64_t(1) << 24;
 // many items on its way into one.
 constexpr std::size_t orderGapEvery = 256;
 constexpr std::size_t maxGapReach = 1024;
+// Slots past the last that the places, distances and clusters hold, so that a search reading
+// four slots at a time may read past the end of the last run; their places are nowhere.
+constexpr std::size_t slotPadding = 3;
+constexpr Point nowhere{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
 
 // The cell of a coordinate, given the cells per degree. Clamping keeps the order of cells,
 // and so does the rounding of the product, so a search over the cells of its bounds still
@@ -187,7 +195,69 @@ bool placesDiffer(const Coordinate& a, const Coordinate& b)
 #endif
 }
 
+#if defined(FLEET_CLUSTER_WIDE)
+// One run of a search, four slots at a time: each slot inside the square goes to `cluster`
+// unless it is nearer to the centre that has it, a tie moving it; returns the new count of
+// slots inside. The same comparisons and the same products and sums as the scan and update of
+// two places at a time, so the same results; no fused multiply-add (not among the
+// instructions asked for), which would round differently. A slot outside, or past the run's
+// end, keeps what it has: its distance and cluster are written back as they were read. The
+// arrays hold `slotPadding` slots past the last, so the reads past a run's end stay inside.
+__attribute__((target("avx2"))) std::uint32_t takeRunWide(const Point* points, std::uint32_t begin, std::uint32_t end,
+                                                          const Square& square, double x, double y,
+                                                          std::uint32_t cluster, double* distance,
+                                                          std::uint32_t* clusterOf, std::uint32_t count)
+{
+    // Two loads give the places of four slots; unpacked, their lanes hold the slots k, k + 2,
+    // k + 1 and k + 3, and so do the lanes of everything computed from them. The distances
+    // are taken into that order and back, the clusters' mask into slot order.
+    const __m256d minX = _mm256_set1_pd(square.minX), maxX = _mm256_set1_pd(square.maxX);
+    const __m256d minY = _mm256_set1_pd(square.minY), maxY = _mm256_set1_pd(square.maxY);
+    const __m256d cx = _mm256_set1_pd(x), cy = _mm256_set1_pd(y);
+    const __m128i into = _mm_set1_epi32(static_cast<int>(cluster));
+    const __m256i toSlotOrder = _mm256_setr_epi32(0, 4, 2, 6, 0, 4, 2, 6);
+    const __m256i ends = _mm256_set1_epi64x(end);
+    __m256i lanes = _mm256_setr_epi64x(begin, begin + 2, begin + 1, begin + 3);
+    const __m256i step = _mm256_set1_epi64x(4);
+    const double* places = &points[0].x;
+    for (std::uint32_t k = begin; k < end; k += 4) {
+        const __m256d p01 = _mm256_loadu_pd(places + 2 * std::size_t(k));
+        const __m256d p23 = _mm256_loadu_pd(places + 2 * std::size_t(k) + 4);
+        const __m256d px = _mm256_unpacklo_pd(p01, p23);
+        const __m256d py = _mm256_unpackhi_pd(p01, p23);
+        const __m256d inRun = _mm256_castsi256_pd(_mm256_cmpgt_epi64(ends, lanes));
+        lanes = _mm256_add_epi64(lanes, step);
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(minX, px, _CMP_LE_OQ), _mm256_cmp_pd(px, maxX, _CMP_LE_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(minY, py, _CMP_LE_OQ), _mm256_cmp_pd(py, maxY, _CMP_LE_OQ))),
+            inRun);
+        count += static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(_mm256_movemask_pd(inside))));
+        const __m256d dx = _mm256_sub_pd(px, cx);
+        const __m256d dy = _mm256_sub_pd(py, cy);
+        const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d had = _mm256_permute4x64_pd(_mm256_loadu_pd(distance + k), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256d take = _mm256_and_pd(inside, _mm256_cmp_pd(had, d, _CMP_NLT_UQ));
+        _mm256_storeu_pd(distance + k, _mm256_permute4x64_pd(_mm256_blendv_pd(had, d, take), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i takeSlots =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(take), toSlotOrder));
+        __m128i* clusters = reinterpret_cast<__m128i*>(clusterOf + k);
+        _mm_storeu_si128(clusters, _mm_blendv_epi8(_mm_loadu_si128(clusters), into, takeSlots));
+    }
+    return count;
+}
+#endif
+
 } // namespace
+
+NonHierarchicalDistanceBasedAlgorithm::NonHierarchicalDistanceBasedAlgorithm(Instructions instructions)
+{
+#if defined(FLEET_CLUSTER_WIDE)
+    __builtin_cpu_init();
+    wide_ = instructions == Instructions::widest && __builtin_cpu_supports("avx2");
+#else
+    (void)instructions;
+#endif
+}
 
 double NonHierarchicalDistanceBasedAlgorithm::orderCellsPerDegree()
 {
@@ -384,7 +454,8 @@ void NonHierarchicalDistanceBasedAlgorithm::buildOrder()
     orderKeys_.resize(slots);
     cellItems_.resize(slots);
     cellSlot_.resize(n);
-    cellPoints_.resize(slots);
+    cellPoints_.resize(slots + slotPadding);
+    std::fill(cellPoints_.begin() + static_cast<std::ptrdiff_t>(slots), cellPoints_.end(), nowhere);
     orderCx_.resize(slots);
     orderCy_.resize(slots);
     constexpr std::size_t ahead = 16; // the items are read in no order: ask for them early
@@ -451,10 +522,9 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
 void NonHierarchicalDistanceBasedAlgorithm::makeGap(std::size_t slot, std::uint64_t key, std::int32_t cx,
                                                     std::int32_t cy)
 {
-    constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
     orderKeys_[slot] = key;
     cellItems_[slot] = none;
-    cellPoints_[slot] = {nowhere, nowhere};
+    cellPoints_[slot] = nowhere;
     orderCx_[slot] = cx;
     orderCy_[slot] = cy;
 }
@@ -694,7 +764,8 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
     // The items again in cell order: a search reads them one after another, and the state of
     // the items of one neighbourhood lies together.
     cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    cellPoints_.resize(n);
+    cellPoints_.resize(n + slotPadding);
+    std::fill(cellPoints_.begin() + static_cast<std::ptrdiff_t>(n), cellPoints_.end(), nowhere);
     cellItems_.resize(n);
     cellSlot_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -768,6 +839,25 @@ void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double max
         }
 }
 
+// The cell runs a search around `place` will read, asked for ahead of it: the items search in
+// their order, which is no order of places, so each search's rows of the block are elsewhere.
+void NonHierarchicalDistanceBasedAlgorithm::askForRuns(const Point& place, double half) const
+{
+    if (!ordered_)
+        return;
+    const PlaceCells lowCells = cellsOf({place.y - half, place.x - half}, cellsPerDegree_);
+    const PlaceCells highCells = cellsOf({place.y + half, place.x + half}, cellsPerDegree_);
+    const std::int64_t cx0 = std::max(lowCells.column, minCx_);
+    const std::int64_t cx1 = std::min(highCells.column, maxCx_);
+    const std::int64_t cy0 = std::max(lowCells.row, minCy_);
+    const std::int64_t cy1 = std::min(highCells.row, maxCy_);
+    for (std::int64_t cy = cy0; cy <= cy1 && cx0 <= cx1; ++cy) {
+        const std::int64_t row = (cy - minCy_) * columns_ - minCx_;
+        __builtin_prefetch(&cellRuns_[row + cx0]);
+        __builtin_prefetch(&cellRuns_[row + cx1]);
+    }
+}
+
 // The slots of the items in the square around `centre`, into `found_`; returns their number.
 std::uint32_t NonHierarchicalDistanceBasedAlgorithm::search(std::uint32_t centre, double half)
 {
@@ -823,23 +913,18 @@ const ClusterResults& NonHierarchicalDistanceBasedAlgorithm::clusters(float zoom
     return results_;
 }
 
-// With unique ids an item belongs to the cluster that took it last, and a cluster's items
-// are in item order (each was added during the cluster's own search, in item order), so the
-// results follow from each item's cluster alone.
-void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
+// Each item not found yet searches its square, in item order: the clusters' centres, and
+// each slot's distance to its centre and cluster (none for the singles). With `wide`, a search
+// compares and takes four slots at a time in one pass; else it first gathers the slots
+// inside, then takes them.
+template <bool wide>
+void NonHierarchicalDistanceBasedAlgorithm::groupCentres(double half)
 {
     const auto n = static_cast<std::uint32_t>(items_.size());
-    const auto slots = static_cast<std::uint32_t>(cellPoints_.size()); // the items and the order's gaps
-    // An item not found yet is infinitely far: any centre that finds it takes it.
-    distanceOf_.assign(slots, std::numeric_limits<double>::infinity());
-    clusterOf_.assign(slots, none);
-    clusterCentres_.clear();
     double* distance = distanceOf_.data();
     std::uint32_t* clusterOf = clusterOf_.data();
     const Point* points = cellPoints_.data();
     const std::uint32_t* slotOf = cellSlot_.data();
-    if (found_.size() < slots)
-        found_.resize(slots); // a square finds each slot at most once
     std::uint32_t* found = found_.data();
     for (std::uint32_t i = 0; i < n; ++i) {
         // An item is found once its distance is finite: a search never leaves one it found
@@ -849,17 +934,38 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
             __builtin_prefetch(distance + slotOf[i + ahead]);
             __builtin_prefetch(points + slotOf[i + ahead]);
         }
+        // Four places to a compare, the wide search waits more on the block's runs; the narrow
+        // one gained nothing from asking for them.
+        constexpr std::uint32_t nearer = 8;
+        if constexpr (wide)
+            if (i + nearer < n && distance[slotOf[i + nearer]] == std::numeric_limits<double>::infinity())
+                askForRuns(points[slotOf[i + nearer]], half);
         const std::uint32_t centre = slotOf[i];
         if (distance[centre] != std::numeric_limits<double>::infinity())
             continue;
-        // First the slots inside the square, gathered by a scan that only compares places
-        // (written always, counted only when inside: no branch to mispredict); then only
-        // those go to this centre unless they are nearer to their own, a tie moving them.
         const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
         const double x = points[centre].x, y = points[centre].y;
         const double minX = x - half, maxX = x + half, minY = y - half, maxY = y + half;
         const Square square{minX, maxX, minY, maxY};
         std::uint32_t count = 0;
+#if defined(FLEET_CLUSTER_WIDE)
+        if constexpr (wide) {
+            forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
+                count = takeRunWide(points, begin, end, square, x, y, cluster, distance, clusterOf, count);
+            });
+            if (count == 1) {
+                // A single, in no cluster: the centre took only itself, at distance 0, and
+                // nothing later can be nearer to it than its own place.
+                clusterOf[centre] = none;
+                continue;
+            }
+            clusterCentres_.push_back(i);
+            continue;
+        }
+#endif
+        // First the slots inside the square, gathered by a scan that only compares places
+        // (written always, counted only when inside: no branch to mispredict); then only
+        // those go to this centre unless they are nearer to their own, a tie moving them.
         forEachRange(minX, maxX, minY, maxY, [&count, points, found, square](std::uint32_t begin, std::uint32_t end) {
             count = scanRun(points, begin, end, square, found, count);
         });
@@ -897,6 +1003,38 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 #endif
         clusterCentres_.push_back(i);
     }
+}
+
+// The search above with four places to a compare, for processors that have the instructions:
+// everything it calls is compiled into it with them.
+#if defined(FLEET_CLUSTER_WIDE)
+__attribute__((target("avx2"), flatten))
+#endif
+void NonHierarchicalDistanceBasedAlgorithm::groupCentresWide(double half)
+{
+    groupCentres<true>(half);
+}
+
+// With unique ids an item belongs to the cluster that took it last, and a cluster's items
+// are in item order (each was added during the cluster's own search, in item order), so the
+// results follow from each item's cluster alone.
+void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
+{
+    const auto n = static_cast<std::uint32_t>(items_.size());
+    const auto slots = static_cast<std::uint32_t>(cellItems_.size()); // the items and the order's gaps
+    // An item not found yet is infinitely far: any centre that finds it takes it. The padding
+    // past the last slot is read and written back as it was by the four-wide search.
+    distanceOf_.assign(slots + slotPadding, std::numeric_limits<double>::infinity());
+    clusterOf_.assign(slots + slotPadding, none);
+    clusterCentres_.clear();
+    if (found_.size() < slots)
+        found_.resize(slots); // a square finds each slot at most once
+    if (wide_)
+        groupCentresWide(half);
+    else
+        groupCentres<false>(half);
+    const std::uint32_t* clusterOf = clusterOf_.data();
+    const std::uint32_t* slotOf = cellSlot_.data();
 
     // Clusters first, in the order they were started, then the singles in item order. The
     // members are counted in slot order, where neighbours mostly share a cluster: four sets of
@@ -948,7 +1086,7 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 void NonHierarchicalDistanceBasedAlgorithm::groupSharedIds(double half)
 {
     const auto n = static_cast<std::uint32_t>(items_.size());
-    const auto slots = static_cast<std::uint32_t>(cellPoints_.size()); // the items and the order's gaps
+    const auto slots = static_cast<std::uint32_t>(cellItems_.size()); // the items and the order's gaps
     cellUnits_.resize(slots);
     for (std::uint32_t k = 0; k < slots; ++k)
         cellUnits_[k] = cellItems_[k] == none ? 0 : items_[cellItems_[k]].unitId;

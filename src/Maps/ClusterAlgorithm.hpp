@@ -98,6 +98,15 @@ class NonHierarchicalDistanceBasedAlgorithm {
 public:
     static constexpr int maxDistance = 22000;
 
+    // The instructions the search may use: the widest this processor has (four places to a
+    // compare where it has them), or those every x86-64 processor has. Both give the same
+    // results, bit for bit; the tests run both.
+    enum class Instructions {
+        widest,
+        baseline
+    };
+    explicit NonHierarchicalDistanceBasedAlgorithm(Instructions instructions = Instructions::widest);
+
     // The side of the search square at a zoom: 22000 / 2^⌊zoom⌋ / 256 degrees.
     static double span(float zoom);
 
@@ -160,9 +169,15 @@ private:
     void buildGrid(double cellSpan, int cellsPerSpan);
     template <class Visit>
     void forEachRange(double minX, double maxX, double minY, double maxY, Visit&& visit) const;
+    void askForRuns(const Point& place, double half) const;
     std::uint32_t search(std::uint32_t centre, double half);
+    template <bool wide>
+    void groupCentres(double half);
+    void groupCentresWide(double half);
     void groupUniqueIds(double half);
     void groupSharedIds(double half);
+
+    bool wide_ = false; // the search compares four places at a time
 
     // From a clearing until the next grouping, the items given since the clearing and then
     // those given before it; the first `given_` are the items.

@@ -99,9 +99,12 @@ std::vector<Reference::Result> resultsOf(NonHierarchicalDistanceBasedAlgorithm& 
     return out;
 }
 
-NonHierarchicalDistanceBasedAlgorithm filled(const std::vector<ClusterItem>& items)
+using Instructions = NonHierarchicalDistanceBasedAlgorithm::Instructions;
+
+NonHierarchicalDistanceBasedAlgorithm filled(const std::vector<ClusterItem>& items,
+                                             Instructions instructions = Instructions::widest)
 {
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    NonHierarchicalDistanceBasedAlgorithm algorithm(instructions);
     for (const auto& item : items)
         algorithm.addItem(item);
     return algorithm;
@@ -142,9 +145,24 @@ TEST(ClusterAlgorithm, SpanHalvesWithEachWholeZoomLevel)
     EXPECT_EQ(NonHierarchicalDistanceBasedAlgorithm::span(14.99f), NonHierarchicalDistanceBasedAlgorithm::span(14));
 }
 
-TEST(ClusterAlgorithm, EmptyAndOneItem)
+// The groupings, with the widest instructions the processor has and with the baseline
+// ones alone: both must give the full scan's results.
+class ClusterGrouping : public testing::TestWithParam<Instructions> {
+protected:
+    NonHierarchicalDistanceBasedAlgorithm fresh() const { return NonHierarchicalDistanceBasedAlgorithm(GetParam()); }
+    NonHierarchicalDistanceBasedAlgorithm filledWith(const std::vector<ClusterItem>& items) const
+    {
+        return filled(items, GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Instructions, ClusterGrouping, testing::Values(Instructions::widest, Instructions::baseline),
+                         [](const testing::TestParamInfo<Instructions>& info) {
+                             return info.param == Instructions::widest ? "Widest" : "Baseline";
+                         });
+
+TEST_P(ClusterGrouping, EmptyAndOneItem)
 {
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    NonHierarchicalDistanceBasedAlgorithm algorithm = fresh();
     EXPECT_TRUE(algorithm.clusters(10).empty());
     algorithm.addItem({{50, 30}, 7});
     const auto results = resultsOf(algorithm, 10);
@@ -153,9 +171,9 @@ TEST(ClusterAlgorithm, EmptyAndOneItem)
     EXPECT_EQ(results[0].members, std::vector<std::int64_t>{7});
 }
 
-TEST(ClusterAlgorithm, TwoUnitsJoinAtZoomTenAndPartAtFourteen)
+TEST_P(ClusterGrouping, TwoUnitsJoinAtZoomTenAndPartAtFourteen)
 {
-    auto algorithm = filled({{{50, 30}, 1}, {{50, 30.01}, 2}});
+    auto algorithm = filledWith({{{50, 30}, 1}, {{50, 30.01}, 2}});
     const auto near = resultsOf(algorithm, 10);
     ASSERT_EQ(near.size(), 1u);
     EXPECT_TRUE(near[0].isCluster);
@@ -170,16 +188,16 @@ TEST(ClusterAlgorithm, TwoUnitsJoinAtZoomTenAndPartAtFourteen)
     EXPECT_EQ(resultsOf(algorithm, 14.99f), apart);
 }
 
-TEST(ClusterAlgorithm, AUnitOnTheSquaresEdgeIsFound)
+TEST_P(ClusterGrouping, AUnitOnTheSquaresEdgeIsFound)
 {
     const double half = NonHierarchicalDistanceBasedAlgorithm::span(10) / 2;
-    auto algorithm = filled({{{0, 0}, 1}, {{0, half}, 2}});
+    auto algorithm = filledWith({{{0, 0}, 1}, {{0, half}, 2}});
     const auto results = resultsOf(algorithm, 10);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].members, (std::vector<std::int64_t>{1, 2}));
 }
 
-TEST(ClusterAlgorithm, AMiddleUnitGoesToTheNearerCentreAndATieToTheLaterOne)
+TEST_P(ClusterGrouping, AMiddleUnitGoesToTheNearerCentreAndATieToTheLaterOne)
 {
     // Quarter-degree multiples keep the distances exact, so the tie is a true tie.
     const double half = NonHierarchicalDistanceBasedAlgorithm::span(0) / 2; // 42.96875
@@ -192,7 +210,7 @@ TEST(ClusterAlgorithm, AMiddleUnitGoesToTheNearerCentreAndATieToTheLaterOne)
         {0.9 * half, 1.8 * half, {1}, {2, 3}},
     };
     for (const Case& test : cases) {
-        auto algorithm = filled({{{0, 0}, 1}, {{0, test.b}, 2}, {{0, test.c}, 3}});
+        auto algorithm = filledWith({{{0, 0}, 1}, {{0, test.b}, 2}, {{0, test.c}, 3}});
         const auto results = resultsOf(algorithm, 0);
         ASSERT_EQ(results.size(), 2u) << test.b;
         EXPECT_EQ(results[0].unitId, 1);
@@ -202,9 +220,9 @@ TEST(ClusterAlgorithm, AMiddleUnitGoesToTheNearerCentreAndATieToTheLaterOne)
     }
 }
 
-TEST(ClusterAlgorithm, SameIdTwiceNeverShowsTwiceInACluster)
+TEST_P(ClusterGrouping, SameIdTwiceNeverShowsTwiceInACluster)
 {
-    auto algorithm = filled({{{10, 10}, 5}, {{10, 10.001}, 5}, {{10, 10.002}, 6}});
+    auto algorithm = filledWith({{{10, 10}, 5}, {{10, 10.001}, 5}, {{10, 10.002}, 6}});
     const auto results = resultsOf(algorithm, 12);
     EXPECT_EQ(results, Reference::clusters(algorithm.items(), 12));
     ASSERT_EQ(results.size(), 1u);
@@ -228,7 +246,7 @@ TEST(ClusterAlgorithm, ViewModelsWithoutACoordinateAndNonFinitePlacesAreLeftOut)
     EXPECT_TRUE(algorithm.items().empty());
 }
 
-TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
+TEST_P(ClusterGrouping, GivesTheResultsOfAFullScanForRandomFleets)
 {
     std::mt19937 random(42);
     for (int round = 0; round < 12; ++round) {
@@ -247,7 +265,7 @@ TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
         }
         if (round % 3 == 0)
             items[5].unitId = items[6].unitId;
-        auto algorithm = filled(items);
+        auto algorithm = filledWith(items);
         for (float zoom : {0.f, 3.f, 6.5f, 9.f, 11.f, 13.f, 16.f, 20.f})
             EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom))
                 << "round " << round << " zoom " << zoom;
@@ -258,7 +276,7 @@ TEST(ClusterAlgorithm, GivesTheResultsOfAFullScanForRandomFleets)
 // limit; beyond it, or for places far outside the world, each level sorts the items anew.
 // Every way must give the full scan's results, across zoom changes in both directions and
 // after the items change.
-TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
+TEST_P(ClusterGrouping, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
 {
     struct Fleet {
         const char* name;
@@ -312,7 +330,7 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
     }
     const std::vector<float> zooms{9.f, 10.f, 9.f, 20.f, 24.f, 24.9f, 25.f, 3.f, 31.f, -2.f, 14.99f, 14.f, 0.f, 17.f};
     for (Fleet& fleet : fleets) {
-        auto algorithm = filled(fleet.items);
+        auto algorithm = filledWith(fleet.items);
         for (float zoom : zooms)
             EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(fleet.items, zoom))
                 << fleet.name << " zoom " << zoom;
@@ -334,7 +352,7 @@ TEST(ClusterAlgorithm, KeepsTheFullScansResultsAcrossZoomChangesAndNewItems)
 
 // The marker layer gives the items anew after each position update; the order kept from the
 // last items is mended for those that moved. Whatever moved, the results are the full scan's.
-TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
+TEST_P(ClusterGrouping, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
@@ -346,7 +364,7 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
                 {{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
     }
     items[7].unitId = items[8].unitId;
-    auto algorithm = filled(items);
+    auto algorithm = filledWith(items);
     // 24 groups over slots of its own, beyond the levels of the kept order.
     const std::vector<float> zooms{9.f, 24.f, 12.f, 9.f};
     for (float zoom : zooms)
@@ -405,7 +423,7 @@ TEST(ClusterAlgorithm, ItemsGivenAgainAfterMovesGroupAsTheFullScanDoes)
 // Zooming back and forth between moves, over the kept order and its mends: a compact fleet,
 // so that the levels here group over the order (a fleet over a country groups its finer
 // levels over a hash of cells instead, and would not see a mend that broke the order).
-TEST(ClusterAlgorithm, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
+TEST_P(ClusterGrouping, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
 {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> spread(-0.05, 0.05), unit(0, 1);
@@ -416,7 +434,7 @@ TEST(ClusterAlgorithm, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
             items.push_back(
                 {{lat + spread(random), lon + spread(random)}, static_cast<std::int64_t>(items.size() + 1)});
     }
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    NonHierarchicalDistanceBasedAlgorithm algorithm = fresh();
     const std::vector<float> zooms{10.f, 11.f, 10.f, 11.f, 9.f, 10.f};
     const struct {
         const char* name;
@@ -445,14 +463,14 @@ TEST(ClusterAlgorithm, ZoomingBackAfterMovesGroupsAsTheFullScanDoes)
 // near its new place, the items between shifting. Many units driving into one place from
 // far along the order use up the free slots there; whatever the mend does then, the results
 // are the full scan's. A fleet over one degree, so that both levels group over the order.
-TEST(ClusterAlgorithm, ManyUnitsDrivingIntoOnePlaceGroupAsTheFullScanDoes)
+TEST_P(ClusterGrouping, ManyUnitsDrivingIntoOnePlaceGroupAsTheFullScanDoes)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<ClusterItem> items;
     for (int u = 0; u < 6000; ++u)
         items.push_back({{48 + unit(random), 10 + unit(random)}, static_cast<std::int64_t>(u + 1)});
-    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    NonHierarchicalDistanceBasedAlgorithm algorithm = fresh();
     const struct {
         const char* name;
         int intoOnePlace; // of the units in the north
@@ -480,14 +498,14 @@ TEST(ClusterAlgorithm, ManyUnitsDrivingIntoOnePlaceGroupAsTheFullScanDoes)
     }
 }
 
-TEST(ClusterAlgorithm, EveryPlacedUnitIsInExactlyOneResult)
+TEST_P(ClusterGrouping, EveryPlacedUnitIsInExactlyOneResult)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> lat(40, 41), lon(10, 11);
     std::vector<ClusterItem> items;
     for (int i = 0; i < 3000; ++i)
         items.push_back({{lat(random), lon(random)}, i});
-    auto algorithm = filled(items);
+    auto algorithm = filledWith(items);
     for (float zoom : {2.f, 8.f, 12.f, 15.f}) {
         const ClusterResults results = algorithm.clusters(zoom);
         std::multiset<std::int64_t> seen;
