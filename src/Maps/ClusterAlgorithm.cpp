@@ -513,7 +513,7 @@ void NonHierarchicalDistanceBasedAlgorithm::reuseOrder()
     if (moved > n / 4)
         return;
     movedItems_.assign(movedNotes_.begin(), movedNotes_.begin() + static_cast<std::ptrdiff_t>(moved));
-    if (mendMoved(orderCellsPerDegree()))
+    if (wide_ ? mendMovedWide(orderCellsPerDegree()) : mendMoved(orderCellsPerDegree()))
         orderValid_ = orderUsable_ = true;
 }
 
@@ -638,6 +638,16 @@ bool NonHierarchicalDistanceBasedAlgorithm::mendMoved(double perDegree)
         slotOf[item] = static_cast<std::uint32_t>(at);
     }
     return true;
+}
+
+// The mend compiled for the processors with the wide search: its floors of the finest cells
+// are one instruction there (exact either way), where the baseline instructions take a dozen.
+#if defined(FLEET_CLUSTER_WIDE)
+__attribute__((target("avx2"), flatten))
+#endif
+bool NonHierarchicalDistanceBasedAlgorithm::mendMovedWide(double perDegree)
+{
+    return mendMoved(perDegree);
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::restoreOrder()

@@ -165,6 +165,7 @@ private:
     void restoreOrder();
     void makeGap(std::size_t slot, std::uint64_t key, std::int32_t cx, std::int32_t cy);
     bool mendMoved(double perDegree);
+    bool mendMovedWide(double perDegree);
     bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
     template <class Visit>
