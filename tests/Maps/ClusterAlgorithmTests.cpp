@@ -272,6 +272,30 @@ TEST_P(ClusterGrouping, GivesTheResultsOfAFullScanForRandomFleets)
     }
 }
 
+// A search reads each cell's run of slots four at a time where it can: clumps of one to nine
+// units, far enough apart to be runs of their own, give runs of every length against every
+// alignment, some ending at the last slot, and units on the squares' edges and at equal
+// distances from two centres (places on a grid that the squares' sides fall on).
+TEST_P(ClusterGrouping, RunsOfEveryLengthGroupAsTheFullScanDoes)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> place(0, 1), near(-0.002, 0.002);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<ClusterItem> items;
+        const double q = NonHierarchicalDistanceBasedAlgorithm::span(14) / 4; // edges at zoom 14 and below fall on it
+        for (int clump = 0; clump < 40 + 7 * round; ++clump) {
+            const double lat = 48 + place(random), lon = 11 + place(random);
+            for (int u = 0; u <= (clump + round) % 9; ++u)
+                items.push_back({{std::round((lat + near(random)) / q) * q, std::round((lon + near(random)) / q) * q},
+                                 static_cast<std::int64_t>(items.size() + 1)});
+        }
+        auto algorithm = filledWith(items);
+        for (float zoom : {8.f, 10.f, 12.f, 14.f, 24.f})
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom))
+                << "round " << round << " zoom " << zoom;
+    }
+}
+
 // The order of the items is kept between regroupings and serves every zoom level up to a
 // limit; beyond it, or for places far outside the world, each level sorts the items anew.
 // Every way must give the full scan's results, across zoom changes in both directions and
