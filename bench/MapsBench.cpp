@@ -1,4 +1,5 @@
 #include "Maps/ClusterAlgorithm.hpp"
+#include "Maps/ClusterCells.hpp"
 #include "Maps/MapCamera.hpp"
 #include "Maps/WebMercator.hpp"
 
@@ -100,7 +101,9 @@ double threadSeconds()
 }
 
 // The least any grouping on the algorithm's own cells does, for a fair ratio: each item's cell
-// of the zoom's search square, from the degrees the items hold (no projection), found in a hash
+// of the zoom's search square, from the degrees the items hold (no projection) and as the
+// algorithm finds it (the library's floor is a call where the processor has no rounding
+// instruction, which the algorithm does not pay), found in a hash
 // map of cells, and the member list of every cell. Its buffers are kept from one pass to the
 // next, as the algorithm keeps its own; so are the map's nodes, in a pool of their own, so that
 // a pass frees nothing the algorithm's pass does not.
@@ -113,8 +116,9 @@ public:
         counts_.clear();
         itemCell_.resize(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto cx = static_cast<std::int32_t>(std::floor(items[i].position.longitude * perDegree));
-            const auto cy = static_cast<std::int32_t>(std::floor(items[i].position.latitude * perDegree));
+            const auto [column, row] = cellsOf(items[i].position, perDegree);
+            const auto cx = static_cast<std::int32_t>(column);
+            const auto cy = static_cast<std::int32_t>(row);
             const auto [cell, added] = cellOf_.try_emplace((std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy),
                                                            std::uint32_t(counts_.size()));
             if (added)
