@@ -4,9 +4,11 @@
 // offers grouping, until every marker in view is drawn with its caption), then the longest
 // time one main-queue turn took while the poll's changes reached the markers (the goal is
 // 16 ms), the same without the turns that paint the window, the ratios
-// of both to the goal, and the five longest turns with the main thread's processor time in
-// each (far less than its wall time means the thread waited or was not scheduled), and the
-// painting turns' average wall and processor time. Qt's pool is sized as the app sizes it. Run it
+// of both to the goal, the most processor time one turn took (what the turn's own work costs,
+// whatever the machine's load), and the five longest turns with the main thread's processor
+// time in each and its time waiting in the run queue for a processor (the rest of the wall
+// time it slept: a lock, or work it waited for on another thread), and the painting turns'
+// average wall and processor time. Qt's pool is sized as the app sizes it. Run it
 // offscreen with a session bus:
 //   taskset -c 2-7 nice bash tools/headless.sh build/default/bench/map_tab_bench
 #include "Monitoring/MonitoringManager.hpp"
@@ -32,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,32 @@ using bench::threadMilliseconds;
 
 namespace {
 
+// The calling thread's time in the run queue so far, from the kernel's scheduler statistics
+// ("<on a processor> <waiting for one> <slices>" in nanoseconds); 0 where they are not kept.
+class RunQueueClock {
+public:
+    RunQueueClock() : file_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueClock()
+    {
+        if (file_ >= 0)
+            ::close(file_);
+    }
+    RunQueueClock(const RunQueueClock&) = delete;
+    RunQueueClock& operator=(const RunQueueClock&) = delete;
+    double milliseconds() const
+    {
+        char text[128] = {};
+        unsigned long long onProcessor = 0, waiting = 0;
+        if (file_ < 0 || ::pread(file_, text, sizeof text - 1, 0) <= 0 ||
+            std::sscanf(text, "%llu %llu", &onProcessor, &waiting) != 2)
+            return 0;
+        return double(waiting) / 1e6;
+    }
+
+private:
+    int file_; // the main thread's: the application is made there
+};
+
 // Times every event the main thread handles at the outermost level: one turn of the queue.
 class TimedApplication final : public QApplication {
 public:
@@ -61,6 +90,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = threadMilliseconds();
+        const double queuedStart = measuring ? runQueue_.milliseconds() : 0;
         const auto type = event->type();
         // Named before the call: the receiver may be gone after it (a timer that deletes it).
         const char* receiverClass = receiver->metaObject()->className();
@@ -77,13 +107,15 @@ public:
             if (ms > 16)
                 ++overBudget;
             const double cpuMs = threadMilliseconds() - cpuStart;
+            const double queuedMs = runQueue_.milliseconds() - queuedStart;
+            mostProcessor = std::max(mostProcessor, cpuMs);
             if (paint) {
                 ++paints;
                 paintWallMs += ms;
                 paintCpuMs += cpuMs;
             }
             longest.push_back(
-                {ms, cpuMs,
+                {ms, cpuMs, queuedMs,
                  paint ? std::string("paint") : std::string(receiverClass) + " event " + std::to_string(int(type))});
             std::sort(longest.begin(), longest.end(), [](const Turn& a, const Turn& b) { return a.wallMs > b.wallMs; });
             if (longest.size() > 5)
@@ -94,7 +126,7 @@ public:
     }
     void restart()
     {
-        worst = worstWithoutPaint = 0;
+        worst = worstWithoutPaint = mostProcessor = 0;
         worstKind.clear();
         overBudget = turns = paints = 0;
         paintWallMs = paintCpuMs = 0;
@@ -105,25 +137,30 @@ public:
         std::printf("worst main-queue turn: %.1f ms (%.2fx the 16 ms goal)\n", worst, worst / 16);
         std::printf("worst main-queue turn without painting: %.1f ms (%.2fx the 16 ms goal), %s\n", worstWithoutPaint,
                     worstWithoutPaint / 16, worstKind.c_str());
+        std::printf("most processor time in one turn: %.1f ms (%.2fx the 16 ms goal)\n", mostProcessor,
+                    mostProcessor / 16);
         for (const auto& turn : longest)
-            std::printf("  turn: %.1f ms wall, %.1f ms processor, %s\n", turn.wallMs, turn.cpuMs, turn.kind.c_str());
+            std::printf("  turn: %.1f ms wall, %.1f ms processor, %.1f ms waiting for a processor, %s\n", turn.wallMs,
+                        turn.cpuMs, turn.queuedMs, turn.kind.c_str());
         if (paints > 0)
             std::printf("painting: %zu turns, %.2f ms wall and %.2f ms processor each on average\n", paints,
                         paintWallMs / double(paints), paintCpuMs / double(paints));
     }
     bool measuring = false;
     double worst = 0, worstWithoutPaint = 0;
+    double mostProcessor = 0; // of the main thread in one turn
     std::string worstKind;
     std::size_t overBudget = 0, turns = 0, paints = 0;
     double paintWallMs = 0, paintCpuMs = 0; // of the turns that paint the window
     struct Turn {
-        double wallMs, cpuMs;
+        double wallMs, cpuMs, queuedMs;
         std::string kind;
     };
     std::vector<Turn> longest; // the five longest, longest first
 
 private:
     int depth_ = 0;
+    RunQueueClock runQueue_;
 };
 
 std::map<std::int64_t, std::pair<double, double>> positions(const MapsViewController& map)
