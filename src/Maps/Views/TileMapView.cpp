@@ -73,7 +73,7 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
       style_(style), sprites_(icons, style.baseColor, style.directionColor),
       receiver_(new Receiver, [](Receiver* receiver) { receiver->deleteLater(); }), retryTimer_(new QTimer(this)),
       cameraAnimation_(new QVariantAnimation(this)), inertia_(new QTimer(this)),
-      scaleLine_(new MapScaleLine(texts, this)), painters_(QThreadPool::globalInstance())
+      scaleLine_(new MapScaleLine(texts, this)), painters_(QThreadPool::globalInstance()), workers_(*painters_)
 {
     layerFiller_ = new QTimer(this);
     layerFiller_->setSingleShot(true);
@@ -1583,8 +1583,9 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             layerTiles_[key].drawing = drawing->number;
         std::weak_ptr<Receiver> receiver = receiver_;
         const std::shared_ptr<const std::atomic<std::uint64_t>> live = liveGeneration_;
-        QThreadPool* const pool = painters_;
-        pool->start([drawing, receiver, live, pool] {
+        // As many bands as the share's threads: none waits for another's thread.
+        drawing->threads = std::min<std::size_t>(drawing->threads, std::size_t(workers_.threads()));
+        workers_.run([drawing, receiver, live, share = workers_]() mutable {
             if (live->load() != drawing->generation)
                 return; // laid out anew meanwhile
             drawing->plan();
@@ -1611,7 +1612,7 @@ void TileMapView::renderLayerTiles(const std::vector<std::uint64_t>& keys, qreal
             };
             const std::size_t bands = drawing->bands();
             for (std::size_t b = 1; b < bands; ++b)
-                pool->start([band, b, bands] { band(b, bands); });
+                share.run([band, b, bands] { band(b, bands); });
             band(0, bands);
         });
         return;

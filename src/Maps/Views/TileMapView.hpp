@@ -9,6 +9,7 @@
 #include "Maps/TileLoader.hpp"
 #include "Maps/TileMemoryCache.hpp"
 #include "Maps/Views/MarkerSprites.hpp"
+#include "Maps/Views/PoolShare.hpp"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -510,6 +511,8 @@ private:
     QTimer* readerNews_;
     // Qt's one pool, shared with its image scaling and conversions.
     QThreadPool* painters_;
+    // The drawings a paint leaves to workers, on all of that pool's threads but one.
+    PoolShare workers_;
     int paintThreads_ = 1;
     // The number of unit markers the log last said were shown.
     std::size_t shownUnitsLogged_ = 0;
