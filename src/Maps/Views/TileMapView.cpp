@@ -82,7 +82,7 @@ TileMapView::TileMapView(std::shared_ptr<TileLoader> loader, ContextProvider con
         if (layerDirty_ || layerScale_ == 0)
             return;
         captionsLeft_ = captionsPerTurn;
-        startBoundedTurn();
+        startBoundedTurn(imagesUntilMs);
         layerOnWorker_ = true;
         if (!completeCaptions(layerScale_)) {
             imagesBounded_ = layerOnWorker_ = false;
@@ -545,6 +545,21 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
         kept.pendingTurn = boundedTurn_;
         return none;
     };
+    const bool withIcon = iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty();
+    // The icon is asked for when the unit is first passed, whether the turn has time left for
+    // its images or not (for a little longer): the icons come as soon as they would if the
+    // turn drew them all.
+    if (withIcon && !kept.iconAsked &&
+        (!imagesBounded_ || boundedClock_.elapsed() < boundedUntilMs_ + iconsFoundAfterMs)) {
+        kept.iconAsked = true;
+        if (unitIcons_.emplace(*model.unitIconImagePath, std::nullopt).second) {
+            // Asked for by later turns: a fleet's first drawing would otherwise ask for every
+            // unit's icon in its one turn.
+            iconsToAsk_.push_back(*model.unitIconImagePath);
+            if (!iconAsker_->isActive())
+                iconAsker_->start();
+        }
+    }
     // Finding the images a unit shares has a share of the turn of its own: a fleet's first
     // showing finds thousands, and those left over show in later turns.
     if (imagesBounded_ && (foundSpentNs_ >= findImagesMsPerTurn * 1'000'000 || !turnHasTimeLeft()))
@@ -569,17 +584,8 @@ const UnitMarkerImages& TileMapView::spriteFor(std::size_t modelIndex, qreal sca
         kept.captionPending = titled && !kept.images.caption;
         return kept.images;
     };
-    if (iconsVisible_ && iconLoader_ && model.unitIconImagePath && !model.unitIconImagePath->empty()) {
-        const std::string& url = *model.unitIconImagePath;
-        auto icon = unitIcons_.find(url);
-        if (icon == unitIcons_.end()) {
-            unitIcons_.emplace(url, std::nullopt);
-            // Asked for by later turns: a fleet's first drawing would otherwise ask for every
-            // unit's icon in its one turn.
-            iconsToAsk_.push_back(url);
-            if (!iconAsker_->isActive())
-                iconAsker_->start();
-        } else if (icon->second) {
+    if (withIcon) {
+        if (auto icon = unitIcons_.find(*model.unitIconImagePath); icon != unitIcons_.end() && icon->second) {
             const UnitIcon& shown = *icon->second;
             return build(sprites_.hasUnitIconImages(model, shown.look, shown.image.isNull(), scale), [&] {
                 return sprites_.unitIconImages(model, shown.look, shown.image, titlesVisible_, scale, drawCaption());
@@ -596,8 +602,9 @@ void TileMapView::captionDrawn(std::size_t modelIndex)
         ++layerEntries_[entryOfModel_[modelIndex]].stamp;
 }
 
-void TileMapView::startBoundedTurn()
+void TileMapView::startBoundedTurn(qint64 untilMs)
 {
+    boundedUntilMs_ = untilMs;
     imagesBounded_ = true;
     imagesSpentNs_ = 0;
     foundSpentNs_ = 0;
@@ -607,7 +614,7 @@ void TileMapView::startBoundedTurn()
 
 bool TileMapView::turnHasTimeLeft() const
 {
-    return boundedClock_.elapsed() < imagesUntilMs;
+    return boundedClock_.elapsed() < boundedUntilMs_;
 }
 
 bool TileMapView::mayDrawImages() const
@@ -1938,7 +1945,7 @@ void TileMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     captionsLeft_ = captionsPerTurn;
-    startBoundedTurn();
+    startBoundedTurn(paintImagesUntilMs);
     layerOnWorker_ = true;
     paintMap(painter, devicePixelRatioF());
     imagesBounded_ = layerOnWorker_ = false;

@@ -202,6 +202,7 @@ private:
         std::uint64_t pendingTurn = 0; // the turn that left them
         double reach = -1;             // of the unit's images, for `reachWithTitle`; below 0: not known
         bool reachWithTitle = false;
+        bool iconAsked = false; // the unit's icon is known or asked for
     };
     // One marker of the layer, in drawing order: pins, the notification, clusters, units.
     enum class EntryKind : std::uint8_t {
@@ -421,9 +422,16 @@ private:
     // The shares above end early when the turn has run this long (a paint's backdrop, the
     // layout and the blending come on top): what is left waits for a later turn.
     static constexpr qint64 imagesUntilMs = 8;
+    // A paint's turn draws the rest of the window and hands it to the screen after the map
+    // (a few milliseconds more): its shares end sooner, and the filler's turns take up the rest.
+    static constexpr qint64 paintImagesUntilMs = 5;
+    qint64 boundedUntilMs_ = imagesUntilMs; // of this turn
+    // Looking up a unit's icon and queueing it to be asked for is cheap, and the icons take
+    // long to come: it goes on this much longer than the turn's shares.
+    static constexpr qint64 iconsFoundAfterMs = 1;
     QElapsedTimer boundedClock_; // since the turn started
     bool turnHasTimeLeft() const;
-    void startBoundedTurn();
+    void startBoundedTurn(qint64 untilMs);
     bool mayDrawImages() const;
     // Tiles shown without some of their captions or markers, which later turns complete.
     std::unordered_set<std::uint64_t> captionlessTiles_;
