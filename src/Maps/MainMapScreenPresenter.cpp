@@ -55,7 +55,7 @@ void MainMapScreenPresenter::viewWillAppear()
         if (self->drawn_ != self->snapshot_ || self->wasMapCleared_)
             self->redraw(nullptr);
         if (auto map = self->mapsModule_.lock())
-            map->withStrategy([](MapStrategy& strategy) { strategy.markers().regroup(); });
+            self->placeMarkers(*map);
     });
 }
 
@@ -113,39 +113,61 @@ void MainMapScreenPresenter::drawAll(bool fitCamera)
         return;
     drawn_ = snapshot_;
     wasMapCleared_ = false;
+    // The fit waits for the markers to be on a made map, which a drawing dropped on its way
+    // or a map made after it (on a first start, once the settings are stored) delays.
+    fitPending_ = fitPending_ || fitCamera;
     const std::uint64_t drawing = ++drawing_;
     if (!workQueue_ || !makers_) {
-        showAll(markers(snapshot_->units()), fitCamera);
+        showAll(markers(snapshot_->units()));
         return;
     }
     drawingMade_ = false;
-    workQueue_->async(
-        [weak = weak_from_this(), make = makers_(), snapshot = snapshot_, main = mainQueue_, drawing, fitCamera] {
-            auto models = make(snapshot->units());
-            main->async([weak, models = std::move(models), drawing, fitCamera]() mutable {
-                auto self = weak.lock();
-                if (!self || self->drawing_ != drawing)
-                    return;
-                self->drawingMade_ = true;
-                self->showAll(std::move(models), fitCamera);
-                if (self->isScreenAppear_ && self->drawn_ != self->snapshot_)
-                    self->redraw(nullptr);
-            });
+    workQueue_->async([weak = weak_from_this(), make = makers_(), snapshot = snapshot_, main = mainQueue_, drawing] {
+        auto models = make(snapshot->units());
+        main->async([weak, models = std::move(models), drawing]() mutable {
+            auto self = weak.lock();
+            if (!self || self->drawing_ != drawing)
+                return;
+            self->drawingMade_ = true;
+            self->showAll(std::move(models));
+            if (self->isScreenAppear_ && self->drawn_ != self->snapshot_)
+                self->redraw(nullptr);
         });
+    });
 }
 
-void MainMapScreenPresenter::showAll(std::vector<MarkerViewModel> models, bool fitCamera)
+void MainMapScreenPresenter::showAll(std::vector<MarkerViewModel> models)
 {
     auto map = mapsModule_.lock();
     if (!map)
         return;
     map->update(std::move(models));
-    const bool follow = map->userMonitoringState() != UserMonitoringState::off;
-    map->withStrategy([fit = fitCamera && !follow](MapStrategy& strategy) {
+    placeMarkers(*map);
+}
+
+void MainMapScreenPresenter::placeMarkers(MapsModuleInput& map)
+{
+    // Only the markers of the last whole drawing are fitted: a map cleared while the tab was
+    // hidden, or whose drawing is still on its way, holds none or older ones.
+    const bool settled = fitPending_ && drawingMade_ && !wasMapCleared_;
+    const bool fit = settled && map.userMonitoringState() == UserMonitoringState::off;
+    const bool made = map.withStrategy([fit](MapStrategy& strategy) {
         strategy.markers().regroup();
         if (fit)
             strategy.markers().fitCameraToUnits();
     });
+    // While the camera follows the user's position the fit is dropped, not kept for later.
+    if (made && settled)
+        fitPending_ = false;
+}
+
+void MainMapScreenPresenter::didCreateMap(MapType)
+{
+    // The markers drawn before the map was made are on it now; their fit was waiting for it.
+    if (!fitPending_)
+        return;
+    if (auto map = mapsModule_.lock())
+        placeMarkers(*map);
 }
 
 void MainMapScreenPresenter::drawChanged(std::vector<FleetUnit> changedUnits)

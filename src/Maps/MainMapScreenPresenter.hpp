@@ -12,8 +12,10 @@ namespace fleet {
 class DispatchQueue;
 
 // The map tab's decisions: it turns the live fleet's units into markers for the embedded map,
-// redraws the markers of changed units in small batches, opens the search and cluster lists
-// and the unit card. It holds the fleet's snapshot, never a copy of its units. Main queue only.
+// fits the camera to a new list's markers once they are on a made map (which on a first start
+// may be made after them), redraws the markers of changed units in small batches, opens the
+// search and cluster lists and the unit card. It holds the fleet's snapshot, never a copy of
+// its units. Main queue only.
 class MainMapScreenPresenter final : public MapsModuleOutput,
                                      public MapSearchModuleOutput,
                                      public UnitsListModuleOutput,
@@ -59,6 +61,7 @@ public:
     // MapsModuleOutput (and the interactor's choice from a list)
     void didSelect(const Unit& unit) override;
     void didTapCluster(const std::vector<MarkerViewModel>& models) override;
+    void didCreateMap(MapType type) override;
     // UnitsListModuleOutput
     void didSelectUnit(std::int64_t id) override;
     void didCloseUnitsList() override;
@@ -81,7 +84,10 @@ private:
     // the two when it is known.
     void redraw(const FleetChange* change);
     void drawAll(bool fitCamera);
-    void showAll(std::vector<MarkerViewModel> models, bool fitCamera);
+    void showAll(std::vector<MarkerViewModel> models);
+    // Regroups the map's markers and, when a whole drawing asked for it and its markers are
+    // on a made map, fits the camera to them.
+    void placeMarkers(MapsModuleInput& map);
     void drawChanged(std::vector<FleetUnit> changed);
     void runBatch(std::shared_ptr<const std::vector<FleetUnit>> changed, std::size_t begin, std::size_t end,
                   std::shared_ptr<std::size_t> remaining, std::uint64_t drawing);
@@ -93,6 +99,7 @@ private:
     // A step for every whole drawing: what an older one started is dropped.
     std::uint64_t drawing_ = 0;
     bool drawingMade_ = true; // the markers of the last whole drawing have reached the map
+    bool fitPending_ = false; // a whole drawing asked to fit the camera, not done yet
     MarkerDiffers differs_;
     std::function<void(const std::string&)> logScreen_;
     std::weak_ptr<MainMapScreenViewInput> view_;

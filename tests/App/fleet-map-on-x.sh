@@ -50,8 +50,9 @@ done
 log | grep -q -F "map: 1000 units shown" || { echo "the map never drew the 1,000 units" >&2; log | tail -30 >&2; exit 1; }
 log | grep -q -F "map: asking to group" || { echo "the map did not ask to group" >&2; exit 1; }
 
-# The screen as the X server holds it: the map's tiles and the units' markers (one cluster of
-# the kit's blue at least, about a thousand pixels) between the search bar and the tab bar.
+# The screen as the X server holds it: the map's tiles and the units' markers between the
+# search bar and the tab bar. The camera is fitted on the fleet, so its clusters fill the view
+# (the kit's blue, some 70,000 pixels); a map left zoomed out shows one cluster of some 2,000.
 mkdir -p "$shots"
 python3 - "$work/screen/Xvfb_screen0" "$shots/fleet-map-on-x-1000.png" <<'EOF'
 import struct, sys, zlib
@@ -79,6 +80,8 @@ if tinted < 100000:
     sys.exit(f"the map shows no tiles: {tinted} coloured pixels")
 if blue < 500:
     sys.exit(f"the map shows no units: {blue} marker pixels")
+if blue < 20000:
+    sys.exit(f"the camera is not fitted on the units: {blue} marker pixels")
 EOF
 
 # The alert is still open, and it refuses to close: the session's end ends the program anyway.

@@ -1,6 +1,8 @@
 #include "Maps/FakeMapSurface.hpp"
 #include "Maps/MainMapScreenInteractor.hpp"
 #include "Maps/MainMapScreenPresenter.hpp"
+#include "Maps/MapsModuleFakes.hpp"
+#include "Maps/MapsPresenter.hpp"
 #include "Monitoring/FakeMonitoredLists.hpp"
 #include "Monitoring/LiveFleet.hpp"
 #include "Network/ItemUpdate.hpp"
@@ -122,7 +124,15 @@ struct FakeRouter : MainMapScreenRouterInput {
     std::shared_ptr<FakeSearch> search = std::make_shared<FakeSearch>();
     std::shared_ptr<FakeList> list = std::make_shared<FakeList>();
     std::vector<std::string> calls;
-    std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput>) override { return map; }
+    // When set, the map module it embeds instead of `map`.
+    std::function<std::shared_ptr<MapsModuleInput>(std::weak_ptr<MapsModuleOutput>)> embed;
+    std::shared_ptr<MapsModuleInput> embedded;
+    std::weak_ptr<MapsModuleInput> embedMap(std::weak_ptr<MapsModuleOutput> output) override
+    {
+        if (embed)
+            return embedded = embed(std::move(output));
+        return map;
+    }
     std::weak_ptr<MapSearchModuleInput> embedSearch(std::weak_ptr<MapSearchModuleOutput>) override { return search; }
     std::weak_ptr<UnitsShortListModuleInput> embedSearchList(std::weak_ptr<UnitsListModuleOutput>) override
     {
@@ -325,6 +335,95 @@ TEST_F(MainMapScreenPresenterTest, AWholeDrawingIsMadeOffTheMainQueueAndTheChang
     queue->pumpFor(2s);
     EXPECT_EQ(map.fullUpdates, 1);
     EXPECT_TRUE(map.map.markers().viewModels().empty());
+}
+
+// On a user's first start the map module makes its map only once the settings are stored,
+// which may come before the first drawing, while its markers are made or after they arrived;
+// the tab may also be hidden while they are made. Whatever the order, the camera fits the
+// fleet once its markers are on the map, and a map made again later keeps the camera.
+TEST_F(MainMapScreenPresenterTest, TheFirstDrawingFitsTheFleetWheneverTheMapIsMade)
+{
+    enum class Order {
+        mapBeforeDrawing,
+        mapWhileMarkersAreMade,
+        mapAfterMarkersArrived,
+        tabHiddenWhileMarkersAreMade,
+    };
+    struct Case {
+        const char* name;
+        Order order;
+        std::size_t units; // above the clearing threshold the hidden tab drops its markers
+    };
+    const Case cases[] = {
+        {"map before the drawing", Order::mapBeforeDrawing, 30},
+        {"map while the markers are made", Order::mapWhileMarkersAreMade, 30},
+        {"map after the markers arrived", Order::mapAfterMarkersArrived, 30},
+        {"tab hidden while the markers are made", Order::tabHiddenWhileMarkersAreMade, 701},
+    };
+    for (const Case& c : cases) {
+        auto view = std::make_shared<test::FakeMapsView>();
+        auto mapsInteractor = std::make_shared<test::FakeMapsInteractor>();
+        std::shared_ptr<MapsPresenter> maps;
+        router->embed = [&](std::weak_ptr<MapsModuleOutput> host) {
+            maps = std::make_shared<MapsPresenter>(
+                MapsPresenter::Setup{}, [] { return std::optional<User>(); }, nullptr);
+            maps->setView(view);
+            maps->setInteractor(mapsInteractor);
+            maps->setModuleOutput(std::move(host));
+            // No settings stored yet: the interactor names no map type while the module starts.
+            maps->viewIsReady();
+            return maps;
+        };
+        SetUp();
+        auto work = std::make_shared<test::SteppedQueue>();
+        presenter->setWorkQueue(work, [] {
+            return [](std::span<const FleetUnit> units) {
+                std::vector<MarkerViewModel> models;
+                for (const auto& unit : units)
+                    models.push_back(markerOf(*unit));
+                return models;
+            };
+        });
+        // The settings are stored: the map is made, then grouped as they say.
+        auto makeMap = [&] {
+            maps->didChangeMapType(MapType::google);
+            maps->setGroupingEnabled(true);
+        };
+        presenter->viewWillAppear();
+        queue->pump();
+        if (c.order != Order::mapAfterMarkersArrived && c.order != Order::mapWhileMarkersAreMade)
+            makeMap();
+        hear(fleetOf(c.units));
+        queue->pump();
+        if (c.order == Order::mapWhileMarkersAreMade)
+            makeMap();
+        if (c.order == Order::tabHiddenWhileMarkersAreMade)
+            presenter->viewDidDisappear();
+        work->pump();
+        queue->pump();
+        if (c.order == Order::mapAfterMarkersArrived)
+            makeMap();
+        if (c.order == Order::tabHiddenWhileMarkersAreMade) {
+            presenter->viewWillAppear();
+            queue->pump();
+            work->pump();
+            queue->pump();
+        }
+        ASSERT_TRUE(view->map) << c.name;
+        EXPECT_EQ(view->map->markers().viewModels().size(), c.units) << c.name;
+        const auto& fits = view->surface->fits;
+        EXPECT_EQ(fits.size(), 1u) << c.name;
+        if (fits.empty())
+            continue;
+        EXPECT_DOUBLE_EQ(fits[0].first.southWest.latitude, 52 + 0.0001) << c.name;
+        EXPECT_DOUBLE_EQ(fits[0].first.northEast.latitude, 52 + double(c.units) * 0.0001) << c.name;
+        EXPECT_TRUE(view->map->markers().isGroupingEnabled()) << c.name;
+
+        // Another map type makes a new map where the camera was: the fleet is not fitted again.
+        maps->didChangeMapType(MapType::google);
+        queue->pump();
+        EXPECT_TRUE(view->surface->fits.empty()) << c.name;
+    }
 }
 
 TEST_F(MainMapScreenPresenterTest, SearchShowsItsListHidesTheControlsAndItsEndForgetsTheTerm)
