@@ -124,17 +124,22 @@ stamp() { date -d "$(logs | sed -n "s/^\[\([0-9-]* [0-9:.]*\)\].*$1.*/\1/p" | he
 # not open on the map tab, it is found by its shortcut.
 mapTab=""
 asked=""
-for _ in $(seq 240); do
-  kill -0 $pid 2>/dev/null || { echo "measure-app: the app ended"; tail -20 "$log"; exit 1; }
-  logs | grep -q "map: $UNITS units shown" && break
-  # A map that does not group yet asks once to let it group: the answer is yes, its one
-  # button, in the middle of the map of the window as it first opens (1280×800).
+# A map that does not group yet asks once to let it group: the answer is yes, its one button,
+# in the middle of the map of the window as it first opens (1280×800). The question comes with
+# the first drawing of the fleet, so it is looked for before that drawing ends the wait below,
+# and once more after it: an alert left open would keep every other tab from opening.
+answer() {
   if [ -z "$asked" ] && logs | grep -q "map: asking to group"; then
     asked=1
     sleep 1
     window=$(xdotool search --onlyvisible --name "Nexolt Fleet" | head -1)
     xdotool mousemove --window "$window" 629 388 click 1 || true
   fi
+}
+for _ in $(seq 240); do
+  kill -0 $pid 2>/dev/null || { echo "measure-app: the app ended"; tail -20 "$log"; exit 1; }
+  answer
+  logs | grep -q "map: $UNITS units shown" && break
   if [ -z "$mapTab" ] && logs | grep -q "tab shown: Map"; then
     mapTab=1
     window=$(xdotool search --onlyvisible --name "Nexolt Fleet" | head -1)
@@ -149,6 +154,7 @@ for _ in $(seq 240); do
   fi
   sleep 0.5
 done
+for _ in 1 2 3 4 5 6; do [ -n "$asked" ] && break; answer; sleep 0.5; done
 # A map that never draws the fleet is reported, and the rest is still measured from the map tab.
 if ! logs | grep -q "map: $UNITS units shown"; then
   echo "measure-app: the map never showed $UNITS units (counted from the map tab instead)"
