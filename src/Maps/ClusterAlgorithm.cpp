@@ -761,16 +761,20 @@ void NonHierarchicalDistanceBasedAlgorithm::buildGrid(double cellSpan, int cells
     }
 }
 
+NonHierarchicalDistanceBasedAlgorithm::CellBlock
+NonHierarchicalDistanceBasedAlgorithm::cellsCovering(double minX, double maxX, double minY, double maxY) const
+{
+    const PlaceCells lowCells = cellsOf({minY, minX}, cellsPerDegree_);
+    const PlaceCells highCells = cellsOf({maxY, maxX}, cellsPerDegree_);
+    return {std::max(lowCells.column, minCx_), std::min(highCells.column, maxCx_), std::max(lowCells.row, minCy_),
+            std::min(highCells.row, maxCy_)};
+}
+
 template <class Visit>
 void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double maxX, double minY, double maxY,
                                                          Visit&& visit) const
 {
-    const PlaceCells lowCells = cellsOf({minY, minX}, cellsPerDegree_);
-    const PlaceCells highCells = cellsOf({maxY, maxX}, cellsPerDegree_);
-    const std::int64_t cx0 = std::max(lowCells.column, minCx_);
-    const std::int64_t cx1 = std::min(highCells.column, maxCx_);
-    const std::int64_t cy0 = std::max(lowCells.row, minCy_);
-    const std::int64_t cy1 = std::min(highCells.row, maxCy_);
+    const auto [cx0, cx1, cy0, cy1] = cellsCovering(minX, maxX, minY, maxY);
     if (cx0 > cx1)
         return;
     if (ordered_) {
@@ -821,12 +825,7 @@ void NonHierarchicalDistanceBasedAlgorithm::askForRuns(const Point& place, doubl
 {
     if (!ordered_)
         return;
-    const PlaceCells lowCells = cellsOf({place.y - half, place.x - half}, cellsPerDegree_);
-    const PlaceCells highCells = cellsOf({place.y + half, place.x + half}, cellsPerDegree_);
-    const std::int64_t cx0 = std::max(lowCells.column, minCx_);
-    const std::int64_t cx1 = std::min(highCells.column, maxCx_);
-    const std::int64_t cy0 = std::max(lowCells.row, minCy_);
-    const std::int64_t cy1 = std::min(highCells.row, maxCy_);
+    const auto [cx0, cx1, cy0, cy1] = cellsCovering(place.x - half, place.x + half, place.y - half, place.y + half);
     for (std::int64_t cy = cy0; cy <= cy1 && cx0 <= cx1; ++cy) {
         const std::int64_t row = (cy - minCy_) * columns_ - minCx_;
         __builtin_prefetch(&cellRuns_[row + cx0]);

@@ -168,6 +168,11 @@ private:
     bool mendMovedWide(double perDegree);
     bool buildOrderedGrid(int discreteZoom);
     void buildGrid(double cellSpan, int cellsPerSpan);
+    // The grid's cells a box covers, within the grid's bounds: none when cx0 > cx1.
+    struct CellBlock {
+        std::int64_t cx0, cx1, cy0, cy1;
+    };
+    CellBlock cellsCovering(double minX, double maxX, double minY, double maxY) const;
     template <class Visit>
     void forEachRange(double minX, double maxX, double minY, double maxY, Visit&& visit) const;
     void askForRuns(const Point& place, double half) const;
