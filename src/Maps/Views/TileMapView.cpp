@@ -392,6 +392,9 @@ void TileMapView::updateUnitMarker(const MarkerViewModel& model, bool force)
     if (force ||
         (sprite.scale != 0 && (sprite.drawnFrom.isImageDifferent(model) || sprite.drawnFrom.title != model.title)))
         sprite = {};
+    // Its icon may be another now, asked for when the unit is next passed (asking for one
+    // known or asked for already is a look-up).
+    sprite.iconAsked = false;
     if (ownModels_)
         (*ownModels_)[index] = model;
     unitPoints_[index] = unitPointOf(model);
