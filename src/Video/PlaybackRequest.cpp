@@ -262,12 +262,29 @@ void PlaybackRequestModel::didRequest()
                 auto held = std::make_shared<DataStorageUpdateToken>(std::move(token));
                 main->async([weak, generation, held] {
                     auto self = weak.lock();
+                    if (!self || self->generation_ != generation || !self->observation_)
+                        return;
                     // A request left meanwhile drops its token here, which ends the observation.
-                    if (self && self->generation_ == generation && self->observation_)
-                        *self->observation_ = std::move(*held);
+                    const bool observing = static_cast<bool>(*held);
+                    *self->observation_ = std::move(*held);
+                    // A unit the store does not hold has no report to wait for; the command
+                    // still goes, and the wait for an answer ends it.
+                    if (!observing)
+                        self->sendCommand(generation);
                 });
             });
+    } else {
+        sendCommand(generation);
     }
+}
+
+void PlaybackRequestModel::sendCommand(std::uint64_t generation)
+{
+    if (generation != generation_ || sentGeneration_ == generation || state_ != PlaybackRequestState::loading)
+        return;
+    sentGeneration_ = generation;
+    std::weak_ptr<PlaybackRequestModel> weak = weak_from_this();
+    auto main = dependencies_.mainQueue;
     std::vector<std::int64_t> channels;
     for (const auto& camera : cameras_)
         channels.push_back(camera.id);
@@ -326,6 +343,10 @@ void PlaybackRequestModel::handleUnit(std::uint64_t generation, const std::optio
     // custom property, it would fail this request too.
     if (initial) {
         earlierReport_ = prop ? std::optional(prop->value) : std::nullopt;
+        // The command goes only now: sent before the observation had read the property, its
+        // report could reach the store first and be taken for an earlier request's, and the
+        // request would wait out its minute for a report that had come.
+        sendCommand(generation);
         return;
     }
     if (!prop || prop->value == earlierReport_)

@@ -144,6 +144,8 @@ public:
 private:
     void publish(PlaybackRequestState state);
     void stopWaiting();
+    // Sends the pending request's command once, after its observation has read the property.
+    void sendCommand(std::uint64_t generation);
     void handleCommand(std::uint64_t generation, const std::optional<NetworkServiceError>& error);
     // `initial`: what the observation read first; `gone`: the unit was deleted or its reading failed.
     void handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool initial, bool gone);
@@ -162,6 +164,7 @@ private:
     double requestedEndDate_ = 0;
     // The pending request's: a newer request or a leave makes earlier answers stale.
     std::uint64_t generation_ = 0;
+    std::uint64_t sentGeneration_ = 0; // the last request whose command went
     double requestStart_ = 0;
     double requestEnd_ = 0;
     std::int64_t requestChannel_ = 0;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace fleet {
 namespace {
@@ -249,8 +251,11 @@ TEST_F(PlaybackRequestTest, FailuresShowAnErrorAndLeavingDropsThePendingRequest)
     {
         SCOPED_TRACE("leaving while a slow command is under way");
         sim.addFault({"unit/send_cmd", sim::Fault::Kind::slow, 500, 500, 0, 1});
+        const auto sent = sim.requests("unit/send_cmd").size();
         auto model = makeModel();
         model->didRequest();
+        // The command goes once the observation has read the unit.
+        ASSERT_TRUE(main->pumpUntil([&] { return sim.requests("unit/send_cmd").size() > sent; }, 30s));
         model->viewWillDisappear();
         EXPECT_EQ(model->state(), RequestState::stopLoading);
         // The command is taken and its report comes; neither moves the model.
@@ -289,6 +294,41 @@ TEST_F(PlaybackRequestTest, TheNextRequestWaitsForItsOwnReportAfterAnUnreadableO
     ASSERT_TRUE(settle(*model));
     EXPECT_EQ(model->state(), RequestState::success);
     EXPECT_EQ(resolutions, (std::vector<bool>{false, true}));
+}
+
+TEST_F(PlaybackRequestTest, AReportThatComesBeforeTheObservationHasBegunIsStillTheRequestsOwn)
+{
+    // The store's result thread, which every observation shares, is busy (a large poll's
+    // deliveries) for longer than the device takes to answer.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool busy = true;
+    DataStorage::resultThread()->async([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !busy; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            busy = false;
+        }
+        released.notify_all();
+    };
+    auto model = makeModel(5s);
+    model->didRequest();
+    // The server's clock runs past the device's delay, the polls go on.
+    for (int turn = 0; turn < 20; ++turn) {
+        sim.advance(1);
+        manager->tick();
+        main->pumpFor(50ms);
+    }
+    const bool sentWhileBusy = !sim.requests("unit/send_cmd").empty();
+    release();
+    ASSERT_TRUE(settle(*model));
+    EXPECT_FALSE(sentWhileBusy);
+    EXPECT_EQ(model->state(), RequestState::success);
+    EXPECT_EQ(sim.requests("unit/send_cmd").size(), 1u);
+    EXPECT_EQ(resolutions, std::vector<bool>{true});
 }
 
 TEST_F(PlaybackRequestTest, APeriodStartingAfterNowIsRefusedWithoutSending)
