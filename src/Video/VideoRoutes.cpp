@@ -21,10 +21,6 @@ std::string segment(std::string_view name)
 {
     return percentEncoded(name, unreserved);
 }
-std::string queryValue(std::string_view value)
-{
-    return percentEncoded(value, unreserved);
-}
 std::string baseUrlValue(std::string_view address)
 {
     return percentEncoded(address, "-._~:/");
