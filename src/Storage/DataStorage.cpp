@@ -261,18 +261,27 @@ struct UpdateEntry {
 
 // Freeing a batch's data, its writes and what is left of the batch handed in takes a good
 // part of the time the writes take: they are freed on a thread of their own, so that neither
-// the commit nor the operations queued behind it wait for that. The memory of a batch larger
-// than any before of its kind is handed back from there, once it is free: a first poll of a
-// large fleet leaves far more in the arenas than the polls after it take up again, while
-// handing it back after every poll would cost each poll the hand-back and the faults that take
-// the memory up again (`StoreFile::releaseFreedMemory`).
+// the commit nor the operations queued behind it wait for that. The memory of a large batch is
+// handed back from there, once it is free (`StoreFile::releaseFreedMemory`). Polls come again
+// and again: a poll's is handed back only when it is larger than any before (`largest`), since
+// a first poll of a large fleet leaves far more in the arenas than the polls after it take up
+// again, while handing it back after every poll would cost each poll the hand-back and the
+// faults that take the memory up again. A load of items (no `largest`) comes with the sign-in
+// or with what the user does, not with every poll, and several of the same size come one after
+// another at sign-in: the second load of a large fleet's items left the trees of its data in
+// the arenas, some 80 MB at 10,000 units, while the store's first deliveries of the fleet took
+// up as much again beside them; each is handed back.
 template <class... Spent>
 void disposeOn(SerialQueue& queue, const Transaction& transaction,
-               const std::shared_ptr<std::atomic<std::size_t>>& largest, std::size_t objects, Spent&&... spent)
+               std::shared_ptr<std::atomic<std::size_t>> largest, std::size_t objects, Spent&&... spent)
 {
-    queue.async([file = transaction.file(), largest, objects,
+    queue.async([file = transaction.file(), largest = std::move(largest), objects,
                  held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable {
         held.reset();
+        if (!largest) {
+            file->releaseFreedMemory(objects, false);
+            return;
+        }
         // The disposal queue is serial: no other disposal of the store reads `largest` meanwhile.
         if (objects > largest->load()) {
             largest->store(objects);
@@ -323,7 +332,7 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
             const std::size_t objects = items.size();
-            disposeOn(*disposalQueue_, transaction, largestItemsDisposed_, objects, std::move(updates), std::move(items));
+            disposeOn(*disposalQueue_, transaction, nullptr, objects, std::move(updates), std::move(items));
         },
         std::move(completion));
 }

@@ -340,8 +340,7 @@ private:
     std::shared_ptr<SerialQueue> ioQueue_;
     // Frees the data of applied polls, off the input/output queue.
     std::shared_ptr<SerialQueue> disposalQueue_;
-    // The largest batches of items and of poll events freed there, shared with the disposals.
-    std::shared_ptr<std::atomic<std::size_t>> largestItemsDisposed_ = std::make_shared<std::atomic<std::size_t>>(0);
+    // The largest batch of poll events freed there, shared with the disposals.
     std::shared_ptr<std::atomic<std::size_t>> largestPollDisposed_ = std::make_shared<std::atomic<std::size_t>>(0);
     StoreConfiguration configuration_;
     StoreConnectionPool connections_;
