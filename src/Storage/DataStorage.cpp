@@ -299,7 +299,15 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             const auto codes = classCodes();
             std::vector<UpdateEntry> updates;
             std::vector<std::pair<const StoredItemKind*, std::int64_t>> deletions;
-            std::vector<NewObject> insertions;
+            // A new item's stored object is made as it is inserted, from its data, which stays
+            // with the batch: the objects of a whole fleet's first load (some 20 MB at 10,000
+            // units) are then never held at once beside the data they are made of.
+            struct Insertion {
+                const StoredItemKind* kind;
+                const ItemUpdate* item;
+                std::int64_t typeCode;
+            };
+            std::vector<Insertion> insertions;
             for (auto& item : items) {
                 if (auto row = transaction.object("TypeMap", item.id)) {
                     if (auto kind = kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
@@ -318,17 +326,18 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                     continue;
                 auto typeCode = json::read(*item.info, "cls", json::int64);
                 const StoredItemKind* kind = typeCode ? kindOf(*typeCode, codes) : nullptr;
-                auto props =
-                    kind && kind->makeStoredObject ? kind->makeStoredObject(item.id, *item.info) : std::nullopt;
-                if (!props)
-                    continue;
-                insertions.push_back(std::move(*props));
-                insertions.push_back({"TypeMap", Json{{"id", item.id}, {"typeCode", *typeCode}}, {}});
+                if (kind && kind->makeStoredObject)
+                    insertions.push_back({kind, &item, *typeCode});
             }
             for (const auto& entry : updates)
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
-            for (auto& object : insertions)
-                insert(transaction, std::move(object));
+            for (const auto& [kind, item, typeCode] : insertions) {
+                auto props = kind->makeStoredObject(item->id, *item->info);
+                if (!props)
+                    continue;
+                insert(transaction, std::move(*props));
+                insert(transaction, {"TypeMap", Json{{"id", item->id}, {"typeCode", typeCode}}, {}});
+            }
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
             const std::size_t objects = items.size();
