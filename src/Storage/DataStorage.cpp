@@ -259,6 +259,9 @@ struct UpdateEntry {
     MovingStateData moving;
 };
 
+// How many applied items' data a write hands to the disposal queue at once.
+constexpr std::size_t disposalBatch = 500;
+
 // Freeing a batch's data, its writes and what is left of the batch handed in takes a good
 // part of the time the writes take: they are freed on a thread of their own, so that neither
 // the commit nor the operations queued behind it wait for that. The memory of a large batch is
@@ -329,8 +332,19 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 if (kind && kind->makeStoredObject)
                     insertions.push_back({kind, &item, *typeCode});
             }
-            for (const auto& entry : updates)
+            // Each applied item's data is freed on the disposal queue while the rest are
+            // applied, some hundreds at a time, rather than all of it after the write: a whole fleet's
+            // (some 100 MB of trees at 10,000 units) is then free, and handed back, by the time
+            // the commit's first deliveries read the fleet, instead of beside them.
+            std::vector<Json> applied;
+            for (auto& entry : updates) {
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
+                applied.push_back(std::move(entry.data));
+                if (applied.size() == disposalBatch) {
+                    disposalQueue_->async([spent = std::move(applied)] {});
+                    applied = {};
+                }
+            }
             for (const auto& [kind, item, typeCode] : insertions) {
                 auto props = kind->makeStoredObject(item->id, *item->info);
                 if (!props)
@@ -341,7 +355,8 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             for (const auto& [kind, id] : deletions)
                 removeItem(*kind, id, transaction);
             const std::size_t objects = items.size();
-            disposeOn(*disposalQueue_, transaction, nullptr, objects, std::move(updates), std::move(items));
+            disposeOn(*disposalQueue_, transaction, nullptr, objects, std::move(updates), std::move(items),
+                      std::move(applied));
         },
         std::move(completion));
 }

@@ -531,6 +531,66 @@ TEST_F(ServerUpdatesTest, UnknownItemsAreInsertedOnlyWithAKnownClassAndKnownOnes
     EXPECT_EQ((*unit(4))["name"], "again");
 }
 
+// A fleet's loads are applied as they come in, the new items' objects made one by one as they
+// are inserted and the applied data freed in batches while the rest are applied: each update
+// still sees its own data, in the load's order, and every item ends as the load says.
+TEST_F(ServerUpdatesTest, ALargeLoadAppliesEveryItemInItsOrderWhileItsAppliedDataIsFreed)
+{
+    constexpr std::int64_t fleet = 1200;
+    std::vector<ItemUpdate> first;
+    for (std::int64_t id = 1; id <= fleet; ++id)
+        first.push_back({id, Json{{"nm", "unit " + std::to_string(id)}, {"cls", 3}}});
+    first.push_back({fleet + 1, Json{{"cls", 3}}}); // no object made of it
+    first.push_back({fleet + 2, Json{{"nm", "unknown class"}, {"cls", 99}}});
+    applyItems(std::move(first));
+    ASSERT_TRUE(unit(1) && unit(fleet));
+    EXPECT_EQ((*unit(fleet))["name"], "unit " + std::to_string(fleet));
+    EXPECT_FALSE(unit(fleet + 1) || typeMapped(fleet + 1) || typeMapped(fleet + 2));
+    EXPECT_TRUE(updates.empty());
+
+    // Unit 7 is renamed again every 499 items, across the batches of freed data; new items
+    // come between the updates, one twice, and unit 5 is deleted.
+    std::vector<ItemUpdate> second;
+    std::vector<Json> expected;
+    auto update = [&](std::int64_t id, Json data) {
+        second.push_back({id, data});
+        expected.push_back(std::move(data));
+    };
+    int renames = 0;
+    for (std::int64_t id = 1; id <= fleet; ++id) {
+        if (id == 5) {
+            second.push_back({5, std::nullopt});
+            continue;
+        }
+        update(id, Json{{"nm", "renamed " + std::to_string(id)}, {"pos", {{"x", id}}}});
+        if (second.size() % 499 == 0)
+            update(7, Json{{"nm", "seven " + std::to_string(++renames)}});
+        if (id == 600) {
+            second.push_back({2000, Json{{"nm", "new"}, {"cls", 3}}});
+            second.push_back({2001, Json{{"nm", "new twice, first"}, {"cls", 3}}});
+            second.push_back({2002, Json{{"cls", 3}}});
+        }
+    }
+    second.push_back({2001, Json{{"nm", "new twice, second"}, {"cls", 3}}});
+    applyItems(std::move(second));
+
+    ASSERT_GE(renames, 2);
+    EXPECT_EQ(updates, expected);
+    for (std::int64_t id = 1; id <= fleet; ++id) {
+        if (id == 5 || id == 7)
+            continue;
+        ASSERT_TRUE(unit(id)) << id;
+        EXPECT_EQ((*unit(id))["name"], "renamed " + std::to_string(id));
+        EXPECT_EQ((*unit(id))["position"], (Json{{"x", id}}));
+    }
+    EXPECT_FALSE(unit(5) || typeMapped(5));
+    EXPECT_EQ((*unit(7))["name"], "seven " + std::to_string(renames));
+    EXPECT_EQ((*unit(2000))["name"], "new");
+    EXPECT_EQ((*unit(2001))["name"], "new twice, second");
+    EXPECT_EQ((*storage->openStore()->object("TypeMap", 2001))["typeCode"], 3);
+    EXPECT_FALSE(unit(2002) || typeMapped(2002));
+}
+
 TEST_F(ServerUpdatesTest, GeofencesComeInFromItemDataButServerDataNeverUpdatesThem)
 {
     applyItems({{40, Json{{"n", "zone"}, {"cls", 8}}}});
