@@ -901,22 +901,34 @@ void NonHierarchicalDistanceBasedAlgorithm::groupCentres(double half)
     const Point* points = cellPoints_.data();
     const std::uint32_t* slotOf = cellSlot_.data();
     std::uint32_t* found = found_.data();
+    // An item is found once its distance is finite: a search never leaves one it found
+    // infinitely far. On the wide search, an item not yet passed is found exactly when it is in
+    // a cluster, as only a single passed is taken out of its own: its cluster is read, from an
+    // array half as large.
+    auto isFound = [&](std::uint32_t slot) {
+        if constexpr (wide)
+            return clusterOf[slot] != none;
+        else
+            return distance[slot] != std::numeric_limits<double>::infinity();
+    };
     for (std::uint32_t i = 0; i < n; ++i) {
-        // An item is found once its distance is finite: a search never leaves one it found
-        // infinitely far. The items are read in no order: ask for them early.
+        // The items are read in no order: ask for them early.
         constexpr std::uint32_t ahead = 16;
         if (i + ahead < n) {
-            __builtin_prefetch(distance + slotOf[i + ahead]);
+            if constexpr (wide)
+                __builtin_prefetch(clusterOf + slotOf[i + ahead]);
+            else
+                __builtin_prefetch(distance + slotOf[i + ahead]);
             __builtin_prefetch(points + slotOf[i + ahead]);
         }
         // Four places to a compare, the wide search waits more on the block's runs; the narrow
         // one gained nothing from asking for them.
         constexpr std::uint32_t nearer = 8;
         if constexpr (wide)
-            if (i + nearer < n && distance[slotOf[i + nearer]] == std::numeric_limits<double>::infinity())
+            if (i + nearer < n && !isFound(slotOf[i + nearer]))
                 askForRuns(points[slotOf[i + nearer]], half);
         const std::uint32_t centre = slotOf[i];
-        if (distance[centre] != std::numeric_limits<double>::infinity())
+        if (isFound(centre))
             continue;
         const auto cluster = static_cast<std::uint32_t>(clusterCentres_.size());
         const double x = points[centre].x, y = points[centre].y;
