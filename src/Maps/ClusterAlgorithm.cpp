@@ -1021,32 +1021,49 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     else
         groupCentres<false>(half);
     const std::uint32_t* clusterOf = clusterOf_.data();
-    const std::uint32_t* slotOf = cellSlot_.data();
 
     // Clusters first, in the order they were started, then the singles in item order. The
     // members are counted in slot order, where neighbours mostly share a cluster: four sets of
     // counts taken in turn keep an increment from waiting for the one before it. The count
-    // after a set's clusters is of the singles and gaps, onto which `none` is clamped.
+    // after a set's clusters is of the singles and gaps, onto which `none` is clamped. The same
+    // pass notes each item's cluster by item (the gaps' past the items), so that the member
+    // lists are then filled in item order from one array read in order, not from the slots'
+    // clusters read in no order.
     const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
     const std::uint32_t stride = clusters + 1;
     clusterFill_.assign(4 * std::size_t(stride), 0);
+    itemClusters_.resize(std::size_t(n) + 1);
     std::uint32_t* fill = clusterFill_.data();
+    std::uint32_t* clusterOfItem = itemClusters_.data();
+    const std::uint32_t* itemOf = cellItems_.data();
     std::uint32_t k = 0;
     for (; k + 4 <= slots; k += 4) {
-        ++fill[std::min(clusterOf[k], clusters)];
-        ++fill[stride + std::min(clusterOf[k + 1], clusters)];
-        ++fill[2 * stride + std::min(clusterOf[k + 2], clusters)];
-        ++fill[3 * stride + std::min(clusterOf[k + 3], clusters)];
+        const std::uint32_t c0 = std::min(clusterOf[k], clusters), c1 = std::min(clusterOf[k + 1], clusters);
+        const std::uint32_t c2 = std::min(clusterOf[k + 2], clusters), c3 = std::min(clusterOf[k + 3], clusters);
+        ++fill[c0];
+        ++fill[stride + c1];
+        ++fill[2 * stride + c2];
+        ++fill[3 * stride + c3];
+        clusterOfItem[std::min(itemOf[k], n)] = c0;
+        clusterOfItem[std::min(itemOf[k + 1], n)] = c1;
+        clusterOfItem[std::min(itemOf[k + 2], n)] = c2;
+        clusterOfItem[std::min(itemOf[k + 3], n)] = c3;
     }
-    for (; k < slots; ++k)
-        ++fill[std::min(clusterOf[k], clusters)];
+    for (; k < slots; ++k) {
+        const std::uint32_t c = std::min(clusterOf[k], clusters);
+        ++fill[c];
+        clusterOfItem[std::min(itemOf[k], n)] = c;
+    }
     for (std::uint32_t c = 0; c <= clusters; ++c)
         fill[c] += fill[stride + c] + fill[2 * stride + c] + fill[3 * stride + c];
     results_.entries_.resize(clusters + fill[clusters] - (slots - n));
     results_.members_.resize(n);
     ClusterResults::Entry* entries = results_.entries_.data();
     std::uint32_t written = 0;
+    constexpr std::uint32_t ahead = 32; // the centres are far apart in the items: ask early
     for (std::uint32_t c = 0; c < clusters; ++c) {
+        if (c + ahead < clusters)
+            __builtin_prefetch(&items_[clusterCentres_[c + ahead]]);
         const ClusterItem& centre = items_[clusterCentres_[c]];
         const std::uint32_t count = fill[c];
         entries[c] = {centre.unitId, centre.position, true, written, count};
@@ -1055,11 +1072,8 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     }
     std::uint32_t* members = results_.members_.data();
     ClusterResults::Entry* single = entries + clusters;
-    constexpr std::uint32_t ahead = 16; // each item's cluster is read in no order: ask early
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (i + ahead < n)
-            __builtin_prefetch(clusterOf + slotOf[i + ahead]);
-        if (const std::uint32_t c = clusterOf[slotOf[i]]; c != none) {
+        if (const std::uint32_t c = clusterOfItem[i]; c != clusters) {
             members[fill[c]++] = i;
         } else {
             *single++ = {items_[i].unitId, items_[i].position, false, written, 1};
