@@ -151,16 +151,6 @@ std::uint32_t scanRun(const Point* points, std::uint32_t begin, std::uint32_t en
     return count;
 }
 
-// Whether two places differ, without a branch: which items moved is anyone's guess.
-bool placesDiffer(const Coordinate& a, const Coordinate& b)
-{
-#if defined(__SSE2__)
-    return _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(&a.latitude), _mm_loadu_pd(&b.latitude))) != 0;
-#else
-    return (a.latitude != b.latitude) | (a.longitude != b.longitude);
-#endif
-}
-
 #if defined(FLEET_CLUSTER_WIDE)
 // One run of a search, four slots at a time: each slot inside the square goes to `cluster`
 // unless it is nearer to the centre that has it, a tie moving it; returns the new count of
@@ -289,62 +279,93 @@ void NonHierarchicalDistanceBasedAlgorithm::appendItem(const ClusterItem& item)
     ++given_;
 }
 
-// What addItem does for each of `count` items, `itemAt(k)` telling whether the k-th is given
-// and writing it. The bounds, counts and the ids' sameness live in locals meanwhile.
+// What addItem does for each of `count` items, `itemAt(k, scratch)` giving the k-th item, or
+// null when it is not given (an item made up on the way is written into `scratch`). The bounds,
+// counts and the ids' sameness live in locals meanwhile. Both coordinates are taken in one
+// register: a place read field by field went through the stack, each half read back from a
+// wider write, and that was most of the pass.
 template <class Item>
 void NonHierarchicalDistanceBasedAlgorithm::addEach(std::size_t count, Item&& itemAt)
 {
-    Coordinate low = minPlace_, high = maxPlace_;
     std::size_t given = given_, moved = movedCount_;
     bool sameIds = sameIds_, added = false;
     const std::size_t kept = items_.size();
     ClusterItem* items = items_.data();
     std::uint32_t* notes = movedNotes_.data();
     std::size_t k = 0;
-    ClusterItem item;
+    ClusterItem scratch;
+#if defined(__SSE2__)
+    // The same bounds as std::min and std::max give, which keep the bound when the two compare
+    // equal: the place is the first operand, which these take only when it is below (above).
+    __m128d low = _mm_loadu_pd(&minPlace_.latitude), high = _mm_loadu_pd(&maxPlace_.latitude);
     for (; k < count && given < kept; ++k) {
-        if (!itemAt(k, item) || !(std::isfinite(item.position.latitude) && std::isfinite(item.position.longitude)))
+        const ClusterItem* item = itemAt(k, scratch);
+        if (item == nullptr)
+            continue;
+        const __m128d place = _mm_loadu_pd(&item->position.latitude);
+        // A finite value less itself is zero; an infinite or missing one gives no number.
+        if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(place, place), _mm_setzero_pd())) != 3)
             continue;
         added = true;
-        low = {std::min(low.latitude, item.position.latitude), std::min(low.longitude, item.position.longitude)};
-        high = {std::max(high.latitude, item.position.latitude), std::max(high.longitude, item.position.longitude)};
+        low = _mm_min_pd(place, low);
+        high = _mm_max_pd(place, high);
         ClusterItem& was = items[given];
-        sameIds &= was.unitId == item.unitId;
+        sameIds &= was.unitId == item->unitId;
         notes[moved] = static_cast<std::uint32_t>(given);
-        moved += static_cast<std::size_t>(placesDiffer(was.position, item.position));
-        was = item;
+        moved +=
+            static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(&was.position.latitude), place)) != 0);
+        _mm_storeu_pd(&was.position.latitude, place);
+        was.unitId = item->unitId;
         ++given;
     }
+    _mm_storeu_pd(&minPlace_.latitude, low);
+    _mm_storeu_pd(&maxPlace_.latitude, high);
+#else
+    Coordinate low = minPlace_, high = maxPlace_;
+    for (; k < count && given < kept; ++k) {
+        const ClusterItem* item = itemAt(k, scratch);
+        if (item == nullptr || !(std::isfinite(item->position.latitude) && std::isfinite(item->position.longitude)))
+            continue;
+        added = true;
+        low = {std::min(low.latitude, item->position.latitude), std::min(low.longitude, item->position.longitude)};
+        high = {std::max(high.latitude, item->position.latitude), std::max(high.longitude, item->position.longitude)};
+        ClusterItem& was = items[given];
+        sameIds &= was.unitId == item->unitId;
+        notes[moved] = static_cast<std::uint32_t>(given);
+        // Without a branch: which items moved is anyone's guess.
+        moved += static_cast<std::size_t>((was.position.latitude != item->position.latitude) |
+                                          (was.position.longitude != item->position.longitude));
+        was = *item;
+        ++given;
+    }
+    minPlace_ = low;
+    maxPlace_ = high;
+#endif
     given_ = given;
     movedCount_ = moved;
     sameIds_ = sameIds;
     itemsAdded_ |= added;
-    minPlace_ = low;
-    maxPlace_ = high;
     // Past the items given before the clearing, each is appended.
     if (k < count)
         items_.reserve(given_ + (count - k));
     for (; k < count; ++k)
-        if (itemAt(k, item))
-            addItem(item);
+        if (const ClusterItem* item = itemAt(k, scratch))
+            addItem(*item);
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItems(std::span<const ClusterItem> items)
 {
-    addEach(items.size(), [items](std::size_t k, ClusterItem& item) {
-        item = items[k];
-        return true;
-    });
+    addEach(items.size(), [items](std::size_t k, ClusterItem&) { return &items[k]; });
 }
 
 void NonHierarchicalDistanceBasedAlgorithm::addItems(const std::vector<MarkerViewModel>& models)
 {
-    addEach(models.size(), [&models](std::size_t k, ClusterItem& item) {
+    addEach(models.size(), [&models](std::size_t k, ClusterItem& item) -> const ClusterItem* {
         const MarkerViewModel& model = models[k];
         if (!model.hasCoordinate())
-            return false;
+            return nullptr;
         item = {{*model.latitude, *model.longitude}, model.id};
-        return true;
+        return &item;
     });
 }
 

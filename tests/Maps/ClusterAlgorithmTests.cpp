@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -519,6 +520,49 @@ TEST_P(ClusterGrouping, ManyUnitsDrivingIntoOnePlaceGroupAsTheFullScanDoes)
             algorithm.addItem(item);
         for (float zoom : {10.f, 12.f})
             EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom)) << step.name << ", zoom " << zoom;
+    }
+}
+
+// Items with a coordinate that is no number or infinite, in either coordinate or both, are
+// left out whichever way they are given, round after round as the others move and the number
+// left out changes (so that some are written over the ones before and some appended); the
+// others keep their order, and the grid's bounds are theirs alone, places of either sign of
+// zero among them.
+TEST(ClusterAlgorithm, ItemsWithoutAFinitePlaceAreLeftOutHoweverGiven)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> place(-0.03, 0.03), step(-0.004, 0.004), unit(0, 1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double notFinite[] = {NAN, inf, -inf};
+    std::vector<ClusterItem> fleet;
+    for (int i = 0; i < 300; ++i)
+        fleet.push_back({{place(random), place(random)}, i + 1});
+    fleet[10].position = {0.0, -0.0};
+    fleet[11].position = {-0.0, 0.0};
+    NonHierarchicalDistanceBasedAlgorithm algorithm;
+    for (int round = 0; round < 15; ++round) {
+        std::vector<ClusterItem> given, kept;
+        for (ClusterItem item : fleet) {
+            if (unit(random) < 0.3)
+                item.position = {item.position.latitude + step(random), item.position.longitude + step(random)};
+            const double share = unit(random);
+            if (share < 0.05)
+                item.position.latitude = notFinite[round % 3];
+            else if (share < 0.1)
+                item.position.longitude = notFinite[(round + 1) % 3];
+            else if (share < 0.12)
+                item.position = {notFinite[round % 3], notFinite[(round + 2) % 3]};
+            else
+                kept.push_back(item);
+            given.push_back(item);
+        }
+        const auto giving = static_cast<Giving>(round % 3);
+        giveAgain(algorithm, given, giving);
+        ASSERT_EQ(std::vector<ClusterItem>(algorithm.items().begin(), algorithm.items().end()), kept)
+            << "round " << round << ", given " << static_cast<int>(giving);
+        for (float zoom : {9.f, 13.f, 17.f})
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(kept, zoom))
+                << "round " << round << ", given " << static_cast<int>(giving) << ", zoom " << zoom;
     }
 }
 
