@@ -230,6 +230,34 @@ TEST_P(ClusterGrouping, SameIdTwiceNeverShowsTwiceInACluster)
     EXPECT_EQ(results[0].members, (std::vector<std::int64_t>{5, 6}));
 }
 
+// A grouping with an id used twice keeps the state of its search its own way: the grouping
+// after it, over as many items and with every id used once, must not take that state for its
+// own. Rounds of one algorithm turn a shared id on and off, a few units moving between them.
+TEST_P(ClusterGrouping, IdsSharedAndThenNotGroupAsTheFullScanDoes)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> place(0, 0.5), near(-0.01, 0.01), unit(0, 1);
+    std::vector<ClusterItem> items;
+    for (int clump = 0; clump < 30; ++clump) {
+        const double lat = 48 + place(random), lon = 11 + place(random);
+        for (int u = 0; u < 7; ++u)
+            items.push_back({{lat + near(random), lon + near(random)}, static_cast<std::int64_t>(items.size() + 1)});
+    }
+    auto algorithm = fresh();
+    for (int round = 0; round < 8; ++round) {
+        std::vector<ClusterItem> given = items;
+        for (ClusterItem& item : given)
+            if (unit(random) < 0.1)
+                item.position.latitude += near(random);
+        if (round % 2 == 1)
+            given[40].unitId = given[41].unitId;
+        giveAgain(algorithm, given, Giving::asList);
+        for (float zoom : {10.f, 13.f})
+            EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(given, zoom))
+                << "round " << round << ", zoom " << zoom;
+    }
+}
+
 TEST(ClusterAlgorithm, ViewModelsWithoutACoordinateAndNonFinitePlacesAreLeftOut)
 {
     MarkerViewModel placed;
