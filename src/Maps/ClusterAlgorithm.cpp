@@ -1045,11 +1045,11 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
 
     // Clusters first, in the order they were started, then the singles in item order. The
     // members are counted in slot order, where neighbours mostly share a cluster: four sets of
-    // counts taken in turn keep an increment from waiting for the one before it. The count
-    // after a set's clusters is of the singles and gaps, onto which `none` is clamped. The same
-    // pass notes each item's cluster by item (the gaps' past the items), so that the member
-    // lists are then filled in item order from one array read in order, not from the slots'
-    // clusters read in no order.
+    // counts taken in turn keep an increment from waiting for the one before it. A slot counts
+    // one past its cluster, so that `none` (singles and gaps) wraps round to the first count.
+    // The same pass notes each item's cluster, one past, by item one past (a gap's `none` to
+    // the first), so that the member lists are then filled in item order from one array read
+    // in order, not from the slots' clusters read in no order.
     const auto clusters = static_cast<std::uint32_t>(clusterCentres_.size());
     const std::uint32_t stride = clusters + 1;
     clusterFill_.assign(4 * std::size_t(stride), 0);
@@ -1059,25 +1059,25 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
     const std::uint32_t* itemOf = cellItems_.data();
     std::uint32_t k = 0;
     for (; k + 4 <= slots; k += 4) {
-        const std::uint32_t c0 = std::min(clusterOf[k], clusters), c1 = std::min(clusterOf[k + 1], clusters);
-        const std::uint32_t c2 = std::min(clusterOf[k + 2], clusters), c3 = std::min(clusterOf[k + 3], clusters);
+        const std::uint32_t c0 = clusterOf[k] + 1, c1 = clusterOf[k + 1] + 1;
+        const std::uint32_t c2 = clusterOf[k + 2] + 1, c3 = clusterOf[k + 3] + 1;
         ++fill[c0];
         ++fill[stride + c1];
         ++fill[2 * stride + c2];
         ++fill[3 * stride + c3];
-        clusterOfItem[std::min(itemOf[k], n)] = c0;
-        clusterOfItem[std::min(itemOf[k + 1], n)] = c1;
-        clusterOfItem[std::min(itemOf[k + 2], n)] = c2;
-        clusterOfItem[std::min(itemOf[k + 3], n)] = c3;
+        clusterOfItem[itemOf[k] + 1] = c0;
+        clusterOfItem[itemOf[k + 1] + 1] = c1;
+        clusterOfItem[itemOf[k + 2] + 1] = c2;
+        clusterOfItem[itemOf[k + 3] + 1] = c3;
     }
     for (; k < slots; ++k) {
-        const std::uint32_t c = std::min(clusterOf[k], clusters);
+        const std::uint32_t c = clusterOf[k] + 1;
         ++fill[c];
-        clusterOfItem[std::min(itemOf[k], n)] = c;
+        clusterOfItem[itemOf[k] + 1] = c;
     }
     for (std::uint32_t c = 0; c <= clusters; ++c)
         fill[c] += fill[stride + c] + fill[2 * stride + c] + fill[3 * stride + c];
-    results_.entries_.resize(clusters + fill[clusters] - (slots - n));
+    results_.entries_.resize(clusters + fill[0] - (slots - n));
     results_.members_.resize(n);
     ClusterResults::Entry* entries = results_.entries_.data();
     std::uint32_t written = 0;
@@ -1086,15 +1086,15 @@ void NonHierarchicalDistanceBasedAlgorithm::groupUniqueIds(double half)
         if (c + ahead < clusters)
             __builtin_prefetch(&items_[clusterCentres_[c + ahead]]);
         const ClusterItem& centre = items_[clusterCentres_[c]];
-        const std::uint32_t count = fill[c];
+        const std::uint32_t count = fill[c + 1];
         entries[c] = {centre.unitId, centre.position, true, written, count};
-        fill[c] = written;
+        fill[c + 1] = written;
         written += count;
     }
     std::uint32_t* members = results_.members_.data();
     ClusterResults::Entry* single = entries + clusters;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (const std::uint32_t c = clusterOfItem[i]; c != clusters) {
+        if (const std::uint32_t c = clusterOfItem[i + 1]; c != 0) {
             members[fill[c]++] = i;
         } else {
             *single++ = {items_[i].unitId, items_[i].position, false, written, 1};

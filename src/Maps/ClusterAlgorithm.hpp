@@ -267,7 +267,7 @@ private:
     std::vector<std::uint32_t> clusterOf_;
     std::vector<std::uint32_t> clusterCentres_; // item of each cluster's centre
     std::vector<std::uint32_t> clusterFill_;
-    std::vector<std::uint32_t> itemClusters_; // by item, the number of clusters for a single
+    std::vector<std::uint32_t> itemClusters_; // by item one past, the cluster one past (0 for a single)
 
     // Only for ids used twice, where a cluster keeps the first item of an id.
     struct ClusterRun {
