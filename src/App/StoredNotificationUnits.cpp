@@ -41,11 +41,13 @@ StoredNotificationUnits::~StoredNotificationUnits() = default;
 
 NotificationUnitMap StoredNotificationUnits::read(const Store& store)
 {
+    // One unit's whole document at a time: a fleet of 10,000 read whole at once took some
+    // 150 MB for the name and the icon of each.
     NotificationUnitMap units;
-    for (const auto& object : store.objects(RlmUnit::className)) {
+    store.eachObject(RlmUnit::className, {}, [&units](Object&& object) {
         auto entry = entryOf(object.props);
         units.emplace(entry.id, std::move(entry.unit));
-    }
+    });
     return units;
 }
 

@@ -305,6 +305,14 @@ bool Store::propertyTexts(std::string_view className, const std::vector<std::int
     });
 }
 
+bool Store::eachObject(std::string_view className, const Query& query, const std::function<void(Object&&)>& each) const
+{
+    return guardedRead([&] {
+        connection_->select(className, query, false, nullptr, each);
+        return true;
+    });
+}
+
 std::optional<Object> Store::first(std::string_view className, const Query& query) const
 {
     return guardedRead([&]() -> std::optional<Object> {

@@ -319,6 +319,11 @@ public:
     // Reads log a failure at error level and give nothing.
     std::optional<Object> object(std::string_view className, const Json& primaryKey) const;
     std::vector<Object> objects(std::string_view className, const Query& query = {}) const;
+    // The same objects handed to `each` one at a time as they are read, so that a reader that
+    // keeps a few properties of every unit never holds the whole result. `each` may read the
+    // store meanwhile (linked objects, objects by key), but not the same query: its statement is
+    // the one being stepped. False on failure, after the objects read before it were handed on.
+    bool eachObject(std::string_view className, const Query& query, const std::function<void(Object&&)>& each) const;
     std::optional<Object> first(std::string_view className, const Query& query) const;
     std::vector<Object> linked(const Object& owner, std::string_view property) const;
     // The stored text of one property of every object whose integer primary key is listed

@@ -330,6 +330,39 @@ TEST_F(ObjectStoreTest, QueriesBindEveryValueAndSortNamesNaturally)
     EXPECT_EQ(store->objects("Thing").size(), 4u);
 }
 
+TEST_F(ObjectStoreTest, ObjectsHandedOneAtATimeAreTheWholeReadsInItsOrder)
+{
+    auto store = open();
+    ASSERT_TRUE(store->write([&](Transaction& transaction) {
+        transaction.add("Thing", {{"id", 1}, {"name", "b"}, {"size", 1}, {"flag", true}, {"list", {1, 2}}});
+        transaction.add("Thing", {{"id", 2}, {"name", "A10"}, {"size", 2}, {"flag", false}});
+        transaction.add("Thing", {{"id", 3}, {"name", "a2"}, {"flag", true}});
+    }));
+    const Query queries[] = {
+        Query(),
+        Query().sortedBy("name"),
+        Query().sortedBy("size", false),
+        Query().where("flag", Compare::equal, true),
+        Query().whereIn("id", {}),
+    };
+    for (const Query& query : queries) {
+        std::vector<Object> handed;
+        EXPECT_TRUE(store->eachObject("Thing", query, [&](Object&& object) { handed.push_back(std::move(object)); }));
+        const auto whole = store->objects("Thing", query);
+        ASSERT_EQ(handed.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(handed[i].className, whole[i].className);
+            EXPECT_EQ(handed[i].oid, whole[i].oid);
+            EXPECT_EQ(handed[i].props, whole[i].props);
+        }
+    }
+    // An unknown class is a failed read: false, nothing handed, and the store reads on.
+    int handed = 0;
+    EXPECT_FALSE(store->eachObject("Nothing", {}, [&](Object&&) { ++handed; }));
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(store->objects("Thing").size(), 3u);
+}
+
 TEST_F(ObjectStoreTest, DeletingAnObjectTakesItOutOfListsAndOwnedListsGoWithTheirOwner)
 {
     auto store = open();
