@@ -496,13 +496,15 @@ void updateCustomProps(Object& object, const std::map<std::string, std::string>&
 
 namespace {
 
+// The objects of a query converted as they are read, one stored document at a time: a fleet's
+// units read whole before their conversion held every unit twice. A failed read gives none, as
+// a read of the whole result does.
 template <class T, class Convert>
-std::vector<T> convertAll(const std::vector<Object>& objects, Convert convert)
+std::vector<T> convertAll(const Store& store, std::string_view className, const Query& query, Convert convert)
 {
     std::vector<T> values;
-    values.reserve(objects.size());
-    for (const auto& object : objects)
-        values.push_back(convert(object));
+    if (!store.eachObject(className, query, [&](Object&& object) { values.push_back(convert(object)); }))
+        values.clear();
     return values;
 }
 
@@ -554,7 +556,7 @@ Settings toSettings(const Object& object, const Store&)
 template <class T>
 std::vector<T> allOf(const Store& store, const char* className, T (*convert)(const Object&, const Store&))
 {
-    return convertAll<T>(store.objects(className), [&](const Object& object) { return convert(object, store); });
+    return convertAll<T>(store, className, {}, [&](const Object& object) { return convert(object, store); });
 }
 
 // The object of a class with that primary key, converted; none when it is not stored.
@@ -592,8 +594,7 @@ void readAll(const DataStorage& storage, std::string className, Query query, T (
 {
     storage.read<std::vector<T>>(
         [className = std::move(className), query = std::move(query), convert](const Store& store) {
-            return convertAll<T>(store.objects(className, query),
-                                 [&](const Object& object) { return convert(object, store); });
+            return convertAll<T>(store, className, query, [&](const Object& object) { return convert(object, store); });
         },
         std::move(completion));
 }
@@ -942,9 +943,9 @@ void DataStorage::getGeofences(std::int64_t resourceId, std::optional<std::vecto
         query.whereIn("zoneId", *zoneIds);
     read<std::vector<Geofence>>(
         [query = std::move(query)](const Store& store) {
-            auto geofences =
-                convertAll<Geofence>(store.objects(RlmGeofence::className, query),
-                                     [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
+            auto geofences = convertAll<Geofence>(store, RlmGeofence::className, query, [](const Object& object) {
+                return RlmGeofence::toGeofence(object.props);
+            });
             std::stable_sort(geofences.begin(), geofences.end(), [](const Geofence& a, const Geofence& b) {
                 return storedNameOrder(a.name, a.id, b.name, b.id);
             });
@@ -1007,7 +1008,7 @@ std::vector<Geofence> DataStorage::getGeofencesSync() const
     auto store = openStore();
     if (!store)
         return {};
-    return convertAll<Geofence>(store->objects(RlmGeofence::className, resourceGeofences()),
+    return convertAll<Geofence>(*store, RlmGeofence::className, resourceGeofences(),
                                 [](const Object& object) { return RlmGeofence::toGeofence(object.props); });
 }
 
@@ -1106,9 +1107,9 @@ std::vector<ReportTemplate> DataStorage::getReportTemplatesSync() const
     auto store = openStore();
     if (!store)
         return {};
-    return convertAll<ReportTemplate>(
-        store->objects(RlmReportTemplate::className, Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
-        [&](const Object& object) { return toReportTemplate(object, *store); });
+    return convertAll<ReportTemplate>(*store, RlmReportTemplate::className,
+                                      Query().sortedBy("name").sortedBy("resourceId").sortedBy("id"),
+                                      [&](const Object& object) { return toReportTemplate(object, *store); });
 }
 
 void DataStorage::observeReportTemplates(std::function<void(const QueryCollectionChange<ReportTemplate>&)> onChange,
@@ -1124,10 +1125,9 @@ std::vector<ReportTemplateBinding> DataStorage::getReportTemplateBindingsSync() 
     auto store = openStore();
     if (!store)
         return {};
-    return convertAll<ReportTemplateBinding>(
-        store->objects(RlmReportTemplateBinding::className,
-                       Query().sortedBy("name").sortedBy("resourceId").sortedBy("id")),
-        RlmReportTemplateBinding::toBinding);
+    return convertAll<ReportTemplateBinding>(*store, RlmReportTemplateBinding::className,
+                                             Query().sortedBy("name").sortedBy("resourceId").sortedBy("id"),
+                                             RlmReportTemplateBinding::toBinding);
 }
 
 void DataStorage::observeReportTemplateBinding(std::int64_t resourceId, std::int64_t templateId,
@@ -1171,8 +1171,7 @@ std::optional<std::vector<CommandTemplateModel>> DataStorage::getCommandTemplate
     auto store = openStore();
     if (!store)
         return std::nullopt;
-    return convertAll<CommandTemplateModel>(store->objects(RlmCommandTemplate::className),
-                                            RlmCommandTemplate::toTemplate);
+    return convertAll<CommandTemplateModel>(*store, RlmCommandTemplate::className, {}, RlmCommandTemplate::toTemplate);
 }
 
 bool DataStorage::addUserNotification(const UserNotification& notification)
@@ -1197,7 +1196,7 @@ std::optional<std::vector<UserNotification>> DataStorage::getUserNotificationsSy
     if (!store)
         return std::nullopt;
     return convertAll<UserNotification>(
-        store->objects(RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId)),
+        *store, RlmUserNotification::className, Query().where("itemId", Compare::equal, itemId),
         [](const Object& object) { return RlmUserNotification::toNotification(object.props); });
 }
 
