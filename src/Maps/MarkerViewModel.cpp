@@ -1,5 +1,6 @@
 #include "Maps/MarkerViewModel.hpp"
 
+#include "Models/Item.hpp"
 #include "Models/Unit.hpp"
 
 #include <limits>
@@ -15,6 +16,11 @@ std::optional<MarkerType> markerType(std::int64_t rawValue)
 }
 
 MarkerViewModel MarkerViewModel::fromUnit(const Unit& unit, const MarkerContext& context)
+{
+    return fromUnit(unit, context, IconURLBuilder(context.sdkUrl, context.sessionId, context.screenScale));
+}
+
+MarkerViewModel MarkerViewModel::fromUnit(const Unit& unit, const MarkerContext& context, const IconURLBuilder& icons)
 {
     constexpr double pi = 3.141592653589793;
     MarkerViewModel model;
@@ -37,7 +43,7 @@ MarkerViewModel MarkerViewModel::fromUnit(const Unit& unit, const MarkerContext&
         model.rotationStateIconAngle = courseAngle;
     model.stateImage = moving ? MarkerImage::moving() : MarkerImage::stopped();
     if (unit.imageInfo)
-        if (auto url = makeIconURLString(*unit.imageInfo, context.sdkUrl, context.sessionId, context.screenScale))
+        if (auto url = icons(*unit.imageInfo))
             model.unitIconImagePath = std::move(*url);
     model.iconImageSize = MarkerSize{36, 36};
     model.isStayIcon = !moving;

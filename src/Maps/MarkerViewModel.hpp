@@ -6,6 +6,7 @@
 
 namespace fleet {
 
+class IconURLBuilder;
 class Unit;
 
 // What a marker stands for; the numbers are fixed.
@@ -69,6 +70,9 @@ struct MarkerViewModel {
 
     // The marker of a live unit.
     static MarkerViewModel fromUnit(const Unit& unit, const MarkerContext& context);
+    // The same with the icon's address made by `icons`, made of the context's server, session
+    // and scale: the markers of a whole fleet read the server's address once, not per unit.
+    static MarkerViewModel fromUnit(const Unit& unit, const MarkerContext& context, const IconURLBuilder& icons);
     // A marker at a coordinate, with a random id (0 up to, not including, 2^63 − 1).
     static MarkerViewModel atCoordinate(double latitude, double longitude, std::optional<MarkerImage> image,
                                         std::optional<MarkerSize> imageSize, MarkerType type);

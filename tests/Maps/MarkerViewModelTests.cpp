@@ -1,5 +1,6 @@
 #include "Maps/MarkerViewModel.hpp"
 
+#include "Models/Item.hpp"
 #include "Models/Unit.hpp"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,34 @@ TEST(MarkerViewModel, IconRotationFollowsItsPropertyAndTheArrowIsNotTheUsersToDe
         // it on or off redraws what is drawn: the model always says where the arrow points.
         EXPECT_TRUE(model.directionImage) << test.imgRot.value_or("-");
         EXPECT_TRUE(model.rotationDirectionIconAngle) << test.imgRot.value_or("-");
+    }
+}
+
+TEST(MarkerViewModel, TheIconAddressIsTheOneItsServerAndSessionMake)
+{
+    // A fleet's markers share one maker of addresses: each must still be the address the
+    // server, the session and the scale make for that icon alone.
+    const std::optional<std::string> paths[] = {
+        "/avl_item_image/5/64/a.png", "/a b.png?x=1", "//other.example/x", "@other.example/x", "", std::nullopt,
+    };
+    const MarkerContext contexts[] = {
+        {1000, "https://host.example", std::string("a+b/c"), 1},
+        {1000, "https://host.example/sub?k=v", std::string("abc"), 2},
+        {1000, "https://host.example", std::nullopt, 3},
+        {1000, "not a url", std::string("abc"), 1},
+    };
+    for (const auto& context : contexts) {
+        const IconURLBuilder icons(context.sdkUrl, context.sessionId, context.screenScale);
+        for (const auto& path : paths) {
+            Unit unit = unitAt(5, 90);
+            unit.imageInfo = ItemImage{path, {}};
+            const auto expected =
+                makeIconURLString(*unit.imageInfo, context.sdkUrl, context.sessionId, context.screenScale);
+            EXPECT_EQ(MarkerViewModel::fromUnit(unit, context, icons).unitIconImagePath, expected)
+                << context.sdkUrl << " " << path.value_or("none");
+            EXPECT_EQ(MarkerViewModel::fromUnit(unit, context).unitIconImagePath, expected)
+                << context.sdkUrl << " " << path.value_or("none");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Maps/MapProviders.hpp"
 #include "Maps/MapRenderer.hpp"
 #include "Models/Features.hpp"
+#include "Models/Item.hpp"
 #include "Network/ImageCache.hpp"
 #include "Network/ImageManager.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
@@ -74,11 +75,13 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(services.se
         return context;
     };
     s.markerMaker = [markerContext] {
-        return [context = markerContext()](std::span<const FleetUnit> units) {
+        auto context = markerContext();
+        IconURLBuilder icons(context.sdkUrl, context.sessionId, context.screenScale);
+        return [context = std::move(context), icons = std::move(icons)](std::span<const FleetUnit> units) {
             std::vector<MarkerViewModel> models;
             models.reserve(units.size());
             for (const auto& unit : units)
-                models.push_back(MarkerViewModel::fromUnit(*unit, context));
+                models.push_back(MarkerViewModel::fromUnit(*unit, context, icons));
             return models;
         };
     };
