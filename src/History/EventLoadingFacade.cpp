@@ -271,8 +271,7 @@ void EventLoadingFacade::sendFirstBatch(const std::shared_ptr<Load>& load)
     workQueue_->async([self, load] {
         load->stored = self->dependencies_.storage->getUnitSync(load->unit.id);
         if (load->geofencesAsAddresses)
-            for (const auto& resource : self->dependencies_.storage->getResourcesSync())
-                load->resourceIds.push_back(resource.id);
+            load->resourceIds = self->dependencies_.storage->getResourceIdsSync();
     });
     factory.makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll, {})->execute();
     load->group->notify(workQueue_, [self, load] {

@@ -147,9 +147,7 @@ void UnitPlaceLookup::start(std::vector<Unit> units, std::vector<std::function<v
     auto run = std::make_shared<Run>();
     run->completions = std::move(completions);
     const auto settings = dependencies_.geocoder ? dependencies_.geocoder() : GeocoderSettings{};
-    std::vector<std::int64_t> resourceIds;
-    for (const auto& resource : dependencies_.storage->getResourcesSync())
-        resourceIds.push_back(resource.id);
+    const std::vector<std::int64_t> resourceIds = dependencies_.storage->getResourceIdsSync();
 
     std::vector<std::shared_ptr<Chunk>> chunks;
     for (std::size_t start = 0; start < units.size(); start += chunkSize) {

@@ -676,6 +676,17 @@ std::vector<Resource> DataStorage::getResourcesSync() const
     return store ? allOf<Resource>(*store, RlmResource::className, toResource) : std::vector<Resource>{};
 }
 
+std::vector<std::int64_t> DataStorage::getResourceIdsSync() const
+{
+    auto store = openStore();
+    if (!store)
+        return {};
+    std::vector<std::int64_t> ids;
+    for (const auto& object : store->objects(RlmResource::className))
+        ids.push_back(json::int64(object["id"]).value_or(0));
+    return ids;
+}
+
 std::optional<Resource> DataStorage::getResourceSync(std::int64_t id) const
 {
     return byKeySync<Resource>(*this, RlmResource::className, id, toResource);

@@ -147,6 +147,9 @@ public:
     std::vector<Group> getGroupsSync() const;
     // Resources and users.
     std::vector<Resource> getResourcesSync() const;
+    // The ids of the same resources, in the same order, their geofences, templates and
+    // notifications left unread: the look-ups of every poll ask for nothing more.
+    std::vector<std::int64_t> getResourceIdsSync() const;
     std::optional<Resource> getResourceSync(std::int64_t id) const;
     void getUser(std::int64_t id, std::function<void(std::optional<User>)> completion) const;
     void observeResourceObject(std::int64_t id, std::vector<ChangeKey<Resource>> keys,

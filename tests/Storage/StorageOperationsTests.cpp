@@ -61,6 +61,18 @@ protected:
     std::shared_ptr<DataStorage> storage;
 };
 
+TEST_F(StorageOperationsTest, TheResourceIdsAreThoseOfTheResourcesInTheirOrder)
+{
+    EXPECT_TRUE(storage->getResourceIdsSync().empty());
+    // The look-ups read the ids alone: the same resources, in the same order.
+    apply({{7, resourceData()}, {3, resourceData()}, {11, resourceData()}});
+    std::vector<std::int64_t> ids;
+    for (const auto& resource : storage->getResourcesSync())
+        ids.push_back(resource.id);
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(storage->getResourceIdsSync(), ids);
+}
+
 TEST_F(StorageOperationsTest, ResourcesFromServerDataBringTheirGeofencesAndTemplatesToTheirQueries)
 {
     apply({{7, resourceData()}});
@@ -250,6 +262,7 @@ TEST_F(StorageOperationsTest, AfterDeleteAllEveryQueryFindsNothing)
                     storage->getGeofences(7, std::nullopt, std::move(done));
                 }).empty());
     EXPECT_TRUE(storage->getResourcesSync().empty());
+    EXPECT_TRUE(storage->getResourceIdsSync().empty());
     EXPECT_FALSE(storage->getResourceSync(7));
     EXPECT_FALSE(storage->getUnitSync(5));
     EXPECT_FALSE(storage->getSettingsSync(42));
