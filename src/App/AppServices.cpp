@@ -37,6 +37,7 @@
 #include "Platform/CurlHttpClient.hpp"
 #include "Platform/DesktopSession.hpp"
 #include "Platform/DeviceCalendar.hpp"
+#include "Platform/FreedMemory.hpp"
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/LocationManager.hpp"
@@ -215,6 +216,7 @@ std::optional<std::string> processEnvironment(const std::string& name)
 struct AppServices::Observations {
     ObservationToken pollHealth;
     ObservationToken videoSignIn;
+    FleetSubscription fleetLoaded;
 };
 
 std::shared_ptr<ConfigManager> AppServices::loadConfiguration(const std::filesystem::path& file)
@@ -304,6 +306,12 @@ AppServices::AppServices(AppServicesOptions options)
 {
     if (!options_.mainQueue)
         throw std::invalid_argument("the services need the main queue");
+    // Once a second has passed without an ask: the screens and replies that asked have let
+    // their memory go by then, and asks in a row (tabs switched one after another) are one.
+    memoryQueue_ = serialQueue("memory");
+    freedMemory_ = std::make_unique<FreedMemoryGiveBack>(options_.freePages ? options_.freePages
+                                                                            : std::make_shared<SystemFreePages>(),
+                                                         memoryQueue_, std::chrono::seconds(1));
     config_ = loadConfiguration(options_.configFile);
     if (options_.serverUrl || !options_.configuration.empty()) {
         // The configuration with the server's address for the calls and the sign-in pages,
@@ -483,6 +491,14 @@ AppServices::AppServices(AppServicesOptions options)
     monitoring_ = MonitoringManager::make(std::move(monitoring));
     liveFleet_ = LiveFleet::make({monitoring_, storage_, options_.mainQueue, serialQueue("fleet.release")});
     countingQueue_ = serialQueue("fleet.counting");
+    // A session's first reading of the fleet follows the sign-in's largest transients (the
+    // replies that subscribe the whole fleet, the store's first writes of it): what they freed
+    // is given back.
+    observations_->fleetLoaded =
+        liveFleet_->subscribe([memory = freedMemory_.get()](const auto& snapshot, const FleetChange& change) {
+            if (change.loadChanged && snapshot->isLoaded())
+                memory->ask();
+        });
     geofenceRequests_ = std::make_shared<GeofenceRequests>(actions_, options_.mainQueue);
     const auto sessionUser = [session = session_.get()] { return session->user(); };
     GeofenceVisibilityDependencies visibility;

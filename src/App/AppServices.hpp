@@ -45,6 +45,8 @@ class DataStorage;
 class DisplayConnectionManager;
 class DispatchQueue;
 class FeaturesService;
+class FreePages;
+class FreedMemoryGiveBack;
 class GeofenceRequests;
 class GeofenceVisibility;
 class HttpClient;
@@ -109,6 +111,9 @@ struct AppServicesOptions {
     // The Secret Service as the app reaches it; empty: the session bus's, under `secretSchema`.
     // Tests wrap the real one to watch its calls.
     std::shared_ptr<SecretStore> secretStore;
+    // Where the memory the app frees is given back to the system; empty: the C library's own.
+    // Tests count the give-backs instead.
+    std::shared_ptr<FreePages> freePages;
     std::string bundleIdentifier = "com.nexolt.fleet";
     // The settings the build was made with; tests point the remote services at their own.
     BuildSettings build = BuildSettings::ofThisBuild();
@@ -202,6 +207,9 @@ public:
     MonitoringManager& monitoring() const { return *monitoring_; }
     // The monitored lists the units and groups screens follow (the monitoring service).
     std::shared_ptr<MonitoringManager> monitoredLists() const { return monitoring_; }
+    // Gives the allocator's free pages back to the system, off the main queue, once a screen or
+    // a sign-in has just let a large share of memory go. Any thread.
+    FreedMemoryGiveBack& freedMemory() const { return *freedMemory_; }
     // The session's one live fleet: every screen that shows units reads its snapshot.
     const std::shared_ptr<LiveFleet>& liveFleet() const { return liveFleet_; }
     // Where screens work over the live fleet off the main queue: the dashboard's counts, the
@@ -326,6 +334,8 @@ private:
     std::shared_ptr<WorkerPool> background_;
     // The one thread of both stores' reads and writes.
     std::shared_ptr<WorkerPool> storeIO_;
+    std::shared_ptr<SerialQueue> memoryQueue_;
+    std::unique_ptr<FreedMemoryGiveBack> freedMemory_;
     std::shared_ptr<ConfigManager> config_;
     std::shared_ptr<UserDefaults> defaults_;
     std::unique_ptr<LanguageManager> language_;

@@ -36,6 +36,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/DateFormatting.hpp"
 #include "Platform/DispatchQueue.hpp"
+#include "Platform/FreedMemory.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
@@ -420,11 +421,15 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
     mainTabView_ = container;
     mainTabPresenter_ = presenter;
     // Each switch of the tab may put up the rating prompt; the tabs' first showing may bring
-    // what's new and starts the prompt's clock.
-    tabSwitchToken_ = presenter->didSwitchTab.connect([help = std::weak_ptr<HelpScreens>(help_)](int) {
-        if (auto screens = help.lock())
-            screens->tabDidSwitch();
-    });
+    // what's new and starts the prompt's clock. A screen built for the tab leaves what it
+    // built with freed (a list of ten thousand rows, the dashboard's counts), and a screen left
+    // behind may let its data go: the allocator gives that back once the switches pause.
+    tabSwitchToken_ = presenter->didSwitchTab.connect(
+        [help = std::weak_ptr<HelpScreens>(help_), memory = &services_.freedMemory()](int) {
+            if (auto screens = help.lock())
+                screens->tabDidSwitch();
+            memory->ask();
+        });
     services_.mainQueue()->async([help = std::weak_ptr<HelpScreens>(help_)] {
         if (auto screens = help.lock())
             screens->startOnboarding();
