@@ -2,6 +2,7 @@
 
 #include "Storage/StoreConnection.hpp"
 
+#include "Platform/FreedMemory.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <spdlog/spdlog.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,7 +401,7 @@ void StoreFile::releaseFreedMemory(std::size_t objects, bool recurring)
                 return;
         } while (!largestReleased_.compare_exchange_weak(largest, objects));
     }
-    ::malloc_trim(0);
+    SystemFreePages().giveBack();
 }
 
 void StoreFile::scheduleCheckpoint()
