@@ -422,8 +422,9 @@ MainTabsScreen AppController::makeMainTabs(const std::optional<XJNotification>& 
     mainTabPresenter_ = presenter;
     // Each switch of the tab may put up the rating prompt; the tabs' first showing may bring
     // what's new and starts the prompt's clock. A screen built for the tab leaves what it
-    // built with freed (a list of ten thousand rows, the dashboard's counts), and a screen left
-    // behind may let its data go: the allocator gives that back once the switches pause.
+    // built with freed (the units read for the notifications, the dashboard's counts), and a
+    // screen left behind may let its data go: the allocator gives that back once the switches
+    // pause.
     tabSwitchToken_ = presenter->didSwitchTab.connect(
         [help = std::weak_ptr<HelpScreens>(help_), memory = &services_.freedMemory()](int) {
             if (auto screens = help.lock())
