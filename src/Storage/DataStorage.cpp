@@ -681,10 +681,8 @@ std::vector<std::int64_t> DataStorage::getResourceIdsSync() const
     auto store = openStore();
     if (!store)
         return {};
-    std::vector<std::int64_t> ids;
-    for (const auto& object : store->objects(RlmResource::className))
-        ids.push_back(json::int64(object["id"]).value_or(0));
-    return ids;
+    return convertAll<std::int64_t>(*store, RlmResource::className, {},
+                                    [](const Object& object) { return json::int64(object["id"]).value_or(0); });
 }
 
 std::optional<Resource> DataStorage::getResourceSync(std::int64_t id) const
