@@ -795,7 +795,13 @@ template <class Visit>
 void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double maxX, double minY, double maxY,
                                                          Visit&& visit) const
 {
-    const auto [cx0, cx1, cy0, cy1] = cellsCovering(minX, maxX, minY, maxY);
+    forEachRangeIn(cellsCovering(minX, maxX, minY, maxY), visit);
+}
+
+template <class Visit>
+void NonHierarchicalDistanceBasedAlgorithm::forEachRangeIn(const CellBlock& block, Visit&& visit) const
+{
+    const auto [cx0, cx1, cy0, cy1] = block;
     if (cx0 > cx1)
         return;
     if (ordered_) {
@@ -842,16 +848,19 @@ void NonHierarchicalDistanceBasedAlgorithm::forEachRange(double minX, double max
 
 // The cell runs a search around `place` will read, asked for ahead of it: the items search in
 // their order, which is no order of places, so each search's rows of the block are elsewhere.
-void NonHierarchicalDistanceBasedAlgorithm::askForRuns(const Point& place, double half) const
+NonHierarchicalDistanceBasedAlgorithm::CellBlock NonHierarchicalDistanceBasedAlgorithm::askForRuns(const Point& place,
+                                                                                                   double half) const
 {
+    const CellBlock block = cellsCovering(place.x - half, place.x + half, place.y - half, place.y + half);
     if (!ordered_)
-        return;
-    const auto [cx0, cx1, cy0, cy1] = cellsCovering(place.x - half, place.x + half, place.y - half, place.y + half);
+        return block;
+    const auto [cx0, cx1, cy0, cy1] = block;
     for (std::int64_t cy = cy0; cy <= cy1 && cx0 <= cx1; ++cy) {
         const std::int64_t row = (cy - minCy_) * columns_ - minCx_;
         __builtin_prefetch(&cellRuns_[row + cx0]);
         __builtin_prefetch(&cellRuns_[row + cx1]);
     }
+    return block;
 }
 
 // The slots of the items in the square around `centre`, into `found_`; returns their number.
@@ -932,6 +941,13 @@ void NonHierarchicalDistanceBasedAlgorithm::groupCentres(double half)
         else
             return distance[slot] != std::numeric_limits<double>::infinity();
     };
+    // The wide search finds the cells of an item's block as it asks for their runs, eight
+    // items ahead, and keeps them until it comes to the item: an item not found then was not
+    // found when it was asked for either (only a passed single is ever taken out of its
+    // cluster). Twice as many places as items ahead, so that the block noted for the item
+    // eight further on, before the item's own search, does not write over it.
+    constexpr std::uint32_t blockRing = 16;
+    [[maybe_unused]] CellBlock blocks[blockRing]{};
     for (std::uint32_t i = 0; i < n; ++i) {
         // The items are read in no order: ask for them early.
         constexpr std::uint32_t ahead = 16;
@@ -947,7 +963,7 @@ void NonHierarchicalDistanceBasedAlgorithm::groupCentres(double half)
         constexpr std::uint32_t nearer = 8;
         if constexpr (wide)
             if (i + nearer < n && !isFound(slotOf[i + nearer]))
-                askForRuns(points[slotOf[i + nearer]], half);
+                blocks[(i + nearer) % blockRing] = askForRuns(points[slotOf[i + nearer]], half);
         const std::uint32_t centre = slotOf[i];
         if (isFound(centre))
             continue;
@@ -958,7 +974,8 @@ void NonHierarchicalDistanceBasedAlgorithm::groupCentres(double half)
         std::uint32_t count = 0;
 #if defined(FLEET_CLUSTER_WIDE)
         if constexpr (wide) {
-            forEachRange(minX, maxX, minY, maxY, [&](std::uint32_t begin, std::uint32_t end) {
+            const CellBlock block = i >= nearer ? blocks[i % blockRing] : cellsCovering(minX, maxX, minY, maxY);
+            forEachRangeIn(block, [&](std::uint32_t begin, std::uint32_t end) {
                 count = takeRunWide(points, begin, end, square, x, y, cluster, distance, clusterOf, count);
             });
             if (count == 1) {

@@ -175,7 +175,9 @@ private:
     CellBlock cellsCovering(double minX, double maxX, double minY, double maxY) const;
     template <class Visit>
     void forEachRange(double minX, double maxX, double minY, double maxY, Visit&& visit) const;
-    void askForRuns(const Point& place, double half) const;
+    template <class Visit>
+    void forEachRangeIn(const CellBlock& block, Visit&& visit) const;
+    CellBlock askForRuns(const Point& place, double half) const;
     std::uint32_t search(std::uint32_t centre, double half);
     template <bool wide>
     void groupCentres(double half);

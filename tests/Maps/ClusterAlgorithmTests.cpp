@@ -325,6 +325,47 @@ TEST_P(ClusterGrouping, RunsOfEveryLengthGroupAsTheFullScanDoes)
     }
 }
 
+// Each search's block of cells is worked out a few items before its own turn, and kept until
+// then. Items that start a search of their own come here in runs of every length, each run
+// followed by a few units of towns started before (found, so they search nothing), so that
+// the searches fall at every distance from one another in the item order: the first items,
+// the last ones and long runs of searches one after another included. Each fleet groups over
+// the order's cells, over its own block of cells (the first grouping after new items) and,
+// with a place far outside the world, over cells found by their keys.
+TEST_P(ClusterGrouping, SearchesOneAfterAnotherGroupAsTheFullScanDoes)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> runLength(1, 20), foundAfter(0, 9);
+    std::uniform_real_distribution<double> near(-0.3, 0.3);
+    const double half12 = NonHierarchicalDistanceBasedAlgorithm::span(12) / 2;
+    for (const bool farPlace : {false, true}) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<ClusterItem> items;
+            std::vector<Coordinate> towns;
+            auto add = [&](Coordinate place) { items.push_back({place, static_cast<std::int64_t>(items.size() + 1)}); };
+            if (farPlace)
+                add({3000, -5000});
+            while (items.size() < 400) {
+                // Towns apart by far more than a square at zoom 12; a new one is a centre there.
+                for (int k = runLength(random); k > 0; --k) {
+                    const auto t = static_cast<double>(towns.size());
+                    towns.push_back({40 + 0.05 * std::fmod(t * 7, 61), 10 + 0.05 * std::floor(t * 7 / 61)});
+                    add(towns.back());
+                }
+                std::uniform_int_distribution<std::size_t> earlier(0, towns.size() - 1);
+                for (int k = foundAfter(random); k > 0; --k) {
+                    const Coordinate& town = towns[earlier(random)];
+                    add({town.latitude + near(random) * half12, town.longitude + near(random) * half12});
+                }
+            }
+            auto algorithm = filledWith(items);
+            for (float zoom : {12.f, 13.f, 12.f, 11.f, 14.f})
+                EXPECT_EQ(resultsOf(algorithm, zoom), Reference::clusters(items, zoom))
+                    << (farPlace ? "with a far place, " : "") << "round " << round << " zoom " << zoom;
+        }
+    }
+}
+
 // The order of the items is kept between regroupings and serves every zoom level up to a
 // limit; beyond it, or for places far outside the world, each level sorts the items anew.
 // Every way must give the full scan's results, across zoom changes in both directions and
