@@ -241,6 +241,11 @@ void TileLoader::prune(const std::function<bool(MapTileType, const TileId&)>& ke
             completion(Result<ImageData, TileLoadError>::failure(TileLoadError::cancelled));
 }
 
+bool TileLoader::keepsOnDisk(MapTileType type, const TileId& tile, const TileUrlContext& context) const
+{
+    return state_->disk && tileLayerSpec(type).usesCache && tileCacheKey(type, tile, context).has_value();
+}
+
 void TileLoader::discard(MapTileType type, const TileId& tile, const TileUrlContext& context)
 {
     auto key = tileCacheKey(type, tile, context);

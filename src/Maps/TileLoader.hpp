@@ -56,6 +56,9 @@ public:
 
     // Drops the requests not yet sent whose tile `keep` refuses; they complete as cancelled.
     void prune(const std::function<bool(MapTileType, const TileId&)>& keep);
+    // Whether a load of the tile reads it from the disk cache once it has come: a tile of a
+    // source kept on disk, with a disk cache given.
+    bool keepsOnDisk(MapTileType type, const TileId& tile, const TileUrlContext& context) const;
     // A cached tile that did not decode: forgotten, and fetched again on the next load.
     void discard(MapTileType type, const TileId& tile, const TileUrlContext& context);
 

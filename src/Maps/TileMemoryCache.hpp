@@ -42,6 +42,33 @@ public:
         }
     }
 
+    // Drops the tiles `drop` picks, the others keeping their order of use; how many went.
+    template <class Drop>
+    std::size_t eraseIf(Drop drop)
+    {
+        std::size_t dropped = 0;
+        for (auto it = order_.begin(); it != order_.end();) {
+            if (!drop(it->first, it->second)) {
+                ++it;
+                continue;
+            }
+            index_.erase(it->first);
+            it = order_.erase(it);
+            ++dropped;
+        }
+        return dropped;
+    }
+
+    // The sum of `measure` over the tiles.
+    template <class Measure>
+    std::size_t sumOf(Measure measure) const
+    {
+        std::size_t sum = 0;
+        for (const auto& [key, value] : order_)
+            sum += measure(value);
+        return sum;
+    }
+
     void clear()
     {
         index_.clear();

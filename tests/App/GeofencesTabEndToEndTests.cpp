@@ -127,7 +127,36 @@ protected:
         return view ? view->strategy() : nullptr;
     }
     QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : window.get(); }
+    TileMapView* mapView() const
+    {
+        auto controller = tab() ? tab()->mapController() : nullptr;
+        return controller && controller->isViewLoaded() ? controller->view()->findChild<TileMapView*>() : nullptr;
+    }
 };
+
+// Left for the map tab, the tab's map gives back the decoded tiles that the disk cache holds,
+// and has them again once it is shown.
+TEST_F(GeofencesTabEndToEndTest, TheHiddenTabsMapKeepsNoTileTheDiskHolds)
+{
+    signIn();
+    openTab();
+    auto tilesIn = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                auto* view = mapView();
+                return view && view->isVisible() && view->pendingTileCount() == 0 && view->decodedTilesOnDisk() > 0;
+            },
+            10000);
+    };
+    ASSERT_TRUE(tilesIn()) << "the tab's map showed no tiles";
+    const int mapTab = tabIndex(TabContentType::map);
+    ASSERT_GE(mapTab, 0);
+    QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(mapTab)], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mapView()->isVisible(); }, 5000));
+    EXPECT_EQ(mapView()->decodedTilesOnDisk(), 0u);
+    openTab();
+    EXPECT_TRUE(tilesIn()) << "the tiles did not come back";
+}
 
 TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
 {

@@ -176,6 +176,7 @@ void TileMapView::setTileLayers(std::vector<TileLayerSpec> layers)
     layers_ = std::move(layers);
     pending_.clear();
     failed_.clear();
+    heldFrame_.reset(); // the kept picture shows the sources before
     loadedOnce_ = false;
     applyZoomLimits();
     cameraChanged();
@@ -211,6 +212,7 @@ void TileMapView::invalidateTiles()
     tiles_.clear();
     pending_.clear();
     failed_.clear();
+    heldFrame_.reset(); // the kept picture shows the tiles before the rebuild
     QWidget::update();
 }
 
@@ -753,6 +755,16 @@ void TileMapView::drawBackdrop(QPainter& painter, qreal scale)
         drawTiles(painter, passes);
         return;
     }
+    const Frame frame = frameNow(scale, *format);
+    // Shown again where it was hidden, the map shows the picture it kept until the tiles in
+    // view that it gave back have come again; a move, a failed tile or a rebuild ends it.
+    if (heldFrame_) {
+        if (*heldFrame_ == frame && !planComplete_ && !pending_.empty() && !backdrop_.isNull()) {
+            painter.drawImage(QPointF(0, 0), backdrop_);
+            return;
+        }
+        heldFrame_.reset();
+    }
     // Between two polls only the markers change: the tiles under them are copied, not
     // scaled and filtered again.
     Backdrop wanted{std::move(passes), (area.size() * scale).toSize(), scale, *format, tilesVersion_};
@@ -769,7 +781,40 @@ void TileMapView::drawBackdrop(QPainter& painter, qreal scale)
         backdropOf_ = std::move(wanted);
         ++backdropRenders_;
     }
+    backdropFrame_ = frame;
     painter.drawImage(QPointF(0, 0), backdrop_);
+}
+
+TileMapView::Frame TileMapView::frameNow(qreal scale, QImage::Format format) const
+{
+    return Frame{camera_.centerPoint(),
+                 camera_.focus(),
+                 camera_.zoom(),
+                 camera_.bearing(),
+                 QSize(int(std::lround(camera_.width() * scale)), int(std::lround(camera_.height() * scale))),
+                 scale,
+                 format};
+}
+
+std::size_t TileMapView::decodedTilesOnDisk() const
+{
+    return tiles_.sumOf([](const DecodedTile& tile) { return tile.onDisk ? 1 : 0; });
+}
+
+void TileMapView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the app (its screen left for another tab or screen), the map keeps no decoded
+    // tile that the disk cache gives back in a few milliseconds: only the picture of the last
+    // frame, which shows while they come again. Without that picture they stay, or the map
+    // would show blank tiles when it comes back. Tiles kept nowhere else stay either way.
+    if (event->spontaneous() || backdrop_.isNull() || !backdropKept_)
+        return;
+    const std::size_t dropped = tiles_.eraseIf([](const std::string&, const DecodedTile& tile) { return tile.onDisk; });
+    if (dropped == 0)
+        return;
+    ++tilesVersion_;
+    heldFrame_ = backdropFrame_;
 }
 
 std::vector<TileMapView::TilePass> TileMapView::planTiles(qreal scale)
@@ -803,8 +848,8 @@ std::vector<TileMapView::TilePass> TileMapView::planTiles(qreal scale)
             const QRectF rect(left, top, right - left, bottom - top);
             std::string key = memoryKey(layer, visible.id, context);
             wanted.insert(key);
-            if (const QImage* image = tiles_.find(key)) {
-                pass.draws.push_back({rect, std::move(key), QRectF(), image});
+            if (const DecodedTile* found = tiles_.find(key)) {
+                pass.draws.push_back({rect, std::move(key), QRectF(), &found->image});
                 continue;
             }
             complete = false;
@@ -812,9 +857,10 @@ std::vector<TileMapView::TilePass> TileMapView::planTiles(qreal scale)
             for (int level = 1; level <= parentLevels && level <= visible.id.z; ++level) {
                 const TileId parent{visible.id.z - level, visible.id.x >> level, visible.id.y >> level};
                 std::string parentKey = memoryKey(layer, parent, context);
-                const QImage* image = tiles_.find(parentKey);
-                if (!image)
+                const DecodedTile* found = tiles_.find(parentKey);
+                if (!found)
                     continue;
+                const QImage* image = &found->image;
                 const int parts = 1 << level;
                 const double w = double(image->width()) / parts;
                 const double h = double(image->height()) / parts;
@@ -832,6 +878,7 @@ std::vector<TileMapView::TilePass> TileMapView::planTiles(qreal scale)
                     return true;
             return false;
         });
+    planComplete_ = complete;
     if (complete && !loadedOnce_) {
         loadedOnce_ = true;
         QTimer::singleShot(0, this, [this] { mapDidLoad.emit(); });
@@ -869,7 +916,8 @@ void TileMapView::requestTile(const TileLayerSpec& layer, const TileId& tile, co
     pending_.insert(key);
     std::weak_ptr<Receiver> receiver = receiver_;
     const MapTileType type = layer.type;
-    loader_->load(type, tile, context, [receiver, key, type, tile](Result<ImageData, TileLoadError> result) {
+    const bool onDisk = loader_->keepsOnDisk(type, tile, context);
+    loader_->load(type, tile, context, [receiver, key, type, tile, onDisk](Result<ImageData, TileLoadError> result) {
         QImage image = result.isSuccess() ? decodeTile(result.value()) : QImage();
         const bool undecodable = result.isSuccess() && image.isNull();
         const bool cancelled = !result.isSuccess() && result.error() == TileLoadError::cancelled;
@@ -879,16 +927,16 @@ void TileMapView::requestTile(const TileLayerSpec& layer, const TileId& tile, co
         Receiver* target = strong.get();
         QMetaObject::invokeMethod(
             target,
-            [target, key, type, tile, image = std::move(image), undecodable, cancelled]() mutable {
+            [target, key, type, tile, image = std::move(image), undecodable, cancelled, onDisk]() mutable {
                 if (target->view)
-                    target->view->tileArrived(key, type, tile, std::move(image), undecodable, cancelled);
+                    target->view->tileArrived(key, type, tile, std::move(image), undecodable, cancelled, onDisk);
             },
             Qt::QueuedConnection);
     });
 }
 
 void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool undecodable,
-                              bool cancelled)
+                              bool cancelled, bool onDisk)
 {
     if (!pending_.erase(key))
         return; // invalidated meanwhile
@@ -906,7 +954,7 @@ void TileMapView::tileArrived(const std::string& key, MapTileType type, TileId t
             retryTimer_->start(int(std::chrono::milliseconds(retry).count()) + 50);
         return;
     }
-    tiles_.insert(key, std::move(image));
+    tiles_.insert(key, DecodedTile{std::move(image), onDisk});
     ++tilesVersion_;
     QWidget::update();
 }

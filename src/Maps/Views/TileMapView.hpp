@@ -46,6 +46,9 @@ class MapScaleLine;
 // only the decoded image is handed over. While a tile is on its way the nearest loaded
 // ancestor is drawn scaled, and a failed tile is asked for again after the loader's delay,
 // so the view never waits on a tile. The decoded tiles are kept in a bounded memory cache.
+// A hidden view gives back the decoded tiles the disk cache holds too, keeping only the
+// picture it last showed of them: shown again where it was, it shows that picture until
+// the tiles in view are back, so no blank tile shows meanwhile.
 //
 // Keyboard: arrows pan, + and − (also Page Up/Down) zoom, Shift with Left/Right rotates, N
 // turns north up, the menu key or Shift+F10 is the long-press action at the camera's focus.
@@ -159,6 +162,8 @@ public:
     // How many times the kept image was drawn anew.
     std::size_t backdropRenders() const { return backdropRenders_; }
     std::size_t decodedTileCount() const { return tiles_.size(); }
+    // Those of them the loader reads from the disk cache again, which a hidden view lets go.
+    std::size_t decodedTilesOnDisk() const;
     std::size_t pendingTileCount() const { return pending_.size(); }
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }
@@ -181,6 +186,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -286,7 +292,24 @@ private:
         std::uint64_t tilesVersion = 0;
         bool operator==(const Backdrop&) const = default;
     };
-    // The tiles of the frame, asking for those missing.
+    // Where the kept picture of the tiles stands: the same frame draws the same tiles.
+    struct Frame {
+        Point centre;
+        Point focus;
+        double zoom = 0, bearing = 0;
+        QSize pixels;
+        qreal scale = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        bool operator==(const Frame&) const = default;
+    };
+    Frame frameNow(qreal scale, QImage::Format format) const;
+    // A decoded tile, and whether the loader reads it from the disk cache again.
+    struct DecodedTile {
+        QImage image;
+        bool onDisk = false;
+    };
+    // The tiles of the frame, asking for those missing; `planComplete_` says whether every
+    // tile in view was there.
     std::vector<TilePass> planTiles(qreal scale);
     void drawTiles(QPainter& painter, const std::vector<TilePass>& passes) const;
     void drawBackdrop(QPainter& painter, qreal scale);
@@ -330,7 +353,7 @@ private:
     void requestTile(const TileLayerSpec& layer, const TileId& tile, const std::string& key,
                      const TileUrlContext& context);
     void tileArrived(const std::string& key, MapTileType type, TileId tile, QImage image, bool undecodable,
-                     bool cancelled);
+                     bool cancelled, bool onDisk);
     std::string memoryKey(const TileLayerSpec& layer, const TileId& tile, const TileUrlContext& context) const;
     const UnitMarkerImages& spriteFor(std::size_t modelIndex, qreal scale);
     // A unit's caption came: the images found for its marker before lack it.
@@ -358,7 +381,12 @@ private:
     std::vector<TileLayerSpec> layers_;
     std::optional<float> minLimitZoom_;
     QString attribution_;
-    TileMemoryCache<QImage> tiles_{decodedTileCapacity};
+    TileMemoryCache<DecodedTile> tiles_{decodedTileCapacity};
+    bool planComplete_ = false;
+    // Set while hidden and after, until the tiles in view are back: the frame whose tiles
+    // `backdrop_` shows, which a paint of the same frame shows in their place meanwhile.
+    std::optional<Frame> heldFrame_;
+    Frame backdropFrame_; // the frame `backdrop_` last showed
     std::unordered_set<std::string> pending_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> failed_;
     std::int64_t tileGeneration_ = 0;

@@ -368,6 +368,58 @@ TEST_F(TileMapViewTest, TilesDroppedWhileOutOfViewLoadAsSoonAsTheViewIsBack)
     EXPECT_TRUE(waitForTiles());
 }
 
+// A hidden map keeps no decoded tile that the disk cache holds. Shown again where it was, its
+// first paint shows the map as it was, with no blank tile, and the tiles come back from the
+// disk, not the server. Moved or rebuilt while hidden, it draws the new frame, never the old
+// picture.
+TEST_F(TileMapViewTest, AHiddenMapGivesBackItsTilesAndShowsAgainWhatItShowed)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> whileHidden;
+        bool showsWhatItShowed;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, true},
+        {"a pan", [&] { view_->setCameraPosition({{52.60, 13.40}, 11, 0}); }, false},
+        {"a rebuild of the tiles", [&] { view_->invalidateTiles(); }, false},
+    };
+    for (const Case& c : cases) {
+        view_->setCameraPosition({{52.52, 13.40}, 11, 0});
+        view_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                rendered(1);
+                return view_->pendingTileCount() == 0 && view_->decodedTilesOnDisk() > 0;
+            },
+            8000))
+            << c.what;
+        const QImage before = rendered(1);
+        const std::size_t decoded = view_->decodedTilesOnDisk();
+        ASSERT_GT(decoded, 0u) << c.what;
+        view_->hide();
+        EXPECT_EQ(view_->decodedTilesOnDisk(), 0u) << c.what;
+        c.whileHidden();
+        const std::size_t asked = server_.requests().size();
+        view_->show();
+        EXPECT_EQ(rendered(1) == before, c.showsWhatItShowed) << c.what;
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                rendered(1);
+                return view_->pendingTileCount() == 0;
+            },
+            8000))
+            << c.what;
+        if (c.showsWhatItShowed) {
+            EXPECT_TRUE(rendered(1) == before) << c.what;
+            EXPECT_EQ(view_->decodedTilesOnDisk(), decoded) << c.what;
+            EXPECT_EQ(server_.requests().size(), asked) << c.what << ": the tiles were asked of the server again";
+        }
+        view_->hide();
+    }
+}
+
 TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
 {
     auto models = fleetAround({52.52, 13.40}, 40, 0.05, 3);
