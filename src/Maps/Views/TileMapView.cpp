@@ -55,12 +55,32 @@ constexpr double inertiaFriction = 4.0;  // per second, exponential
 constexpr double inertiaMinSpeed = 30.0; // logical pixels per second
 constexpr double dragThreshold = 4.0;
 
+bool whollyTransparent(const QImage& premultiplied)
+{
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        if (std::any_of(row, row + premultiplied.width(), [](QRgb pixel) { return pixel != 0; }))
+            return false;
+    }
+    return true;
+}
+
 QImage decodeTile(const ImageData& data)
 {
     QImage image;
-    if (data && image.loadFromData(reinterpret_cast<const uchar*>(data->data()), static_cast<int>(data->size())))
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return {};
+    if (!data || !image.loadFromData(reinterpret_cast<const uchar*>(data->data()), static_cast<int>(data->size())))
+        return {};
+    const bool opaque = !image.hasAlphaChannel();
+    // Converted in place where the formats allow it: no second copy of the pixels.
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A layer over the map (the geofences) is empty on most of its tiles: such a tile is kept
+    // as one transparent pixel, which draws exactly as nothing, scaled or not.
+    if (!opaque && whollyTransparent(image)) {
+        QImage empty(1, 1, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
+    return image;
 }
 
 } // namespace
@@ -799,6 +819,11 @@ TileMapView::Frame TileMapView::frameNow(qreal scale, QImage::Format format) con
 std::size_t TileMapView::decodedTilesOnDisk() const
 {
     return tiles_.sumOf([](const DecodedTile& tile) { return tile.onDisk ? 1 : 0; });
+}
+
+std::size_t TileMapView::decodedTileBytes() const
+{
+    return tiles_.sumOf([](const DecodedTile& tile) { return std::size_t(tile.image.sizeInBytes()); });
 }
 
 void TileMapView::hideEvent(QHideEvent* event)

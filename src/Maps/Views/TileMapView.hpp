@@ -164,6 +164,8 @@ public:
     std::size_t decodedTileCount() const { return tiles_.size(); }
     // Those of them the loader reads from the disk cache again, which a hidden view lets go.
     std::size_t decodedTilesOnDisk() const;
+    // The pixels of the decoded tiles, in bytes.
+    std::size_t decodedTileBytes() const;
     std::size_t pendingTileCount() const { return pending_.size(); }
     bool isLoaded() const { return loadedOnce_; }
     MapScaleLine& scaleLine() { return *scaleLine_; }

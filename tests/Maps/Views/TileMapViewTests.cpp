@@ -64,6 +64,18 @@ std::string pngTile(QColor land, int side)
     return bytes.toStdString();
 }
 
+// A tile of a layer over the map with nothing on it.
+std::string transparentTile()
+{
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 class TileMapViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,9 +84,12 @@ protected:
         light_ = pngTile(QColor(0xE9, 0xEF, 0xE0), 256);
         dark_ = pngTile(QColor(0xD8, 0xE4, 0xCC), 256);
         sharp_ = pngTile(QColor(0xE9, 0xEF, 0xE0), 512);
+        clear_ = transparentTile();
         server_.setResponder([this](const test::TileTestServer::Request& request) {
             if (request.path.find("broken") != std::string::npos)
                 return test::TileTestServer::Reply{500, "down"};
+            if (request.path.find("avl_render") != std::string::npos)
+                return test::TileTestServer::Reply{200, clear_};
             const bool dense = request.query.find("density=3") != std::string::npos;
             // The column and row stand first in the tile's name: "x_y_z".
             int x = 0, y = 0;
@@ -93,6 +108,7 @@ protected:
             [this] {
                 TileUrlContext c;
                 c.renderBase = renderBase_;
+                c.serverAddress = server_.baseUrl();
                 c.userId = 5;
                 c.sessionId = "s+1";
                 return c;
@@ -166,6 +182,7 @@ protected:
     std::shared_ptr<DispatchQueue> disk_ = std::make_shared<SerialQueue>("map-view.disk");
     std::filesystem::path folder_;
     std::string renderBase_ = server_.baseUrl() + "/render";
+    std::string clear_; // the geofences layer's tiles: nothing on them
     std::shared_ptr<TileLoader> loader_;
     const IconFontLoader icons_;
     const Localization texts_ = test::appTexts();
@@ -418,6 +435,38 @@ TEST_F(TileMapViewTest, AHiddenMapGivesBackItsTilesAndShowsAgainWhatItShowed)
         }
         view_->hide();
     }
+}
+
+// The geofences layer is empty on most of its tiles: those draw exactly as no layer at all,
+// and keep one pixel each.
+TEST_F(TileMapViewTest, WhollyTransparentTilesDrawAsNothingAndKeepNoPixels)
+{
+    auto loaded = [&] {
+        return test::waitFor(
+            [&] {
+                rendered(1);
+                return view_->isLoaded() && view_->pendingTileCount() == 0;
+            },
+            8000);
+    };
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+    ASSERT_TRUE(loaded());
+    const QImage base = rendered(1);
+    const std::size_t tiles = view_->decodedTileCount();
+    const std::size_t bytes = view_->decodedTileBytes();
+    strategy_->setGeofencesVisible(true);
+    ASSERT_TRUE(loaded());
+    const std::size_t layerTiles = view_->decodedTileCount() - tiles;
+    ASSERT_GT(layerTiles, 0u) << "no tile of the geofences layer came";
+    EXPECT_EQ(view_->decodedTileBytes() - bytes, layerTiles * 4);
+    EXPECT_TRUE(rendered(1) == base);
+    // Scaled and turned, the layer's pixels still draw as nothing.
+    view_->setCameraPosition({{52.52, 13.40}, 11.5f, 20});
+    ASSERT_TRUE(loaded());
+    const QImage turned = rendered(1);
+    strategy_->setGeofencesVisible(false);
+    EXPECT_TRUE(rendered(1) == turned);
 }
 
 TEST_F(TileMapViewTest, MarkerImagesAreRedrawnOnlyWhenTheyDiffer)
