@@ -1,4 +1,4 @@
-#include "QuestionsAndAnswers.hpp"
+#include "Help/QuestionsAndAnswers.hpp"
 
 #include "Base/Json.hpp"
 #include "HelpContent.hpp"
