@@ -1,0 +1,111 @@
+// Input as the window system delivers it, for every test that drives the app's widgets.
+//
+// A pointer event goes to a top-level window at a point of it, and Qt itself picks the widget
+// under that point (a popup or a modal dialog first, as on a desktop); a key goes to the window
+// that has the focus, and Qt gives it to the shortcut map or the focus widget. A test names a
+// widget only to say where to point: when the window holds another widget there (the target is
+// hidden, covered by another screen, or outside the window), the call fails the test instead of
+// reaching the target a user could not reach.
+//
+// Screens, prompts, alerts and menus are the app's: a test finds them as a user would (by their
+// accessible name or their text on screen) and holds them weakly (`QPointer`, `std::weak_ptr`),
+// so that a fault of their lifetime shows in the test as it would for a user.
+//
+// Everything here runs on the main queue (the test's thread).
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWindow;
+
+namespace fleet::test {
+
+// The point of `widget` in its top-level window: `local` (the widget's own coordinates), or its
+// centre.
+QPoint windowPoint(const QWidget& widget, std::optional<QPoint> local = std::nullopt);
+
+// What the top-level window of `widget` holds at the point over `widget`: the widget itself, one
+// of its children, or what covers it. Null when the point is outside the window.
+QWidget* widgetAt(const QWidget& widget, std::optional<QPoint> local = std::nullopt);
+
+// Whether a user could point at `widget` there: it shows, its window shows, and the window
+// holds it (or one of its children) at that point.
+bool reachable(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
+
+// A left click (or `button`) on the window at the point over `widget`. Fails the test and does
+// nothing when the point does not reach `widget`. Returns whether it was delivered.
+bool click(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {},
+           std::optional<QPoint> local = std::nullopt);
+// A right click: the window system's press and release, from which Qt makes the context-menu
+// request the widget under the point receives.
+bool rightClick(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
+bool doubleClick(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
+// A press held for `holdMs` before its release, as a finger or a patient mouse does.
+bool pressAndHold(const QWidget* widget, int holdMs = 1000, std::optional<QPoint> local = std::nullopt);
+// A press at `from`, moves in `steps` to `to`, and the release there (both in `widget`'s own
+// coordinates; `to` may leave the widget).
+bool drag(const QWidget* widget, QPoint from, QPoint to, int steps = 8, Qt::MouseButton button = Qt::LeftButton);
+// The wheel turned by `degrees` (positive away from the user) over `widget`.
+bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers = {},
+           std::optional<QPoint> local = std::nullopt);
+// The pointer moved over `widget` with no button held.
+bool hover(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
+
+// The window that has the keyboard focus, as the window system tells Qt; null when none has.
+QWindow* focusWindow();
+// A key press and release on the window that has the focus. Fails the test when none has.
+bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+// A key sequence such as "Ctrl+S" or "Shift+F10", one chord after the other.
+bool pressSequence(const QString& sequence);
+// Typed text, character by character, any script, on the window that has the focus.
+bool type(const QString& text);
+
+// The widget that has the keyboard focus, if any.
+QWidget* focused();
+
+// What a screen reader calls the widget: its accessible name, else the text its accessibility
+// interface gives (a button's or a label's).
+QString accessibleName(const QWidget& widget);
+
+// Every showing widget of the app's top-level windows (or under `within`) for which `matches`
+// holds, in the order of the widget tree.
+std::vector<QWidget*> findAll(const std::function<bool(QWidget&)>& matches, const QWidget* within = nullptr);
+// The first showing widget whose accessible name is `name` (or starts with it, `prefix`).
+QWidget* findByName(const QString& name, const QWidget* within = nullptr, bool prefix = false);
+// The first showing widget of type T whose accessible name is `name` (any, when empty).
+template <class T>
+T* find(const QString& name = {}, const QWidget* within = nullptr)
+{
+    const auto found = findAll(
+        [&](QWidget& widget) {
+            return qobject_cast<T*>(&widget) != nullptr && (name.isEmpty() || accessibleName(widget) == name);
+        },
+        within);
+    return found.empty() ? nullptr : qobject_cast<T*>(found.front());
+}
+// The first showing widget that shows `text` (a label's, a button's, a field's), exactly.
+QWidget* findByText(const QString& text, const QWidget* within = nullptr);
+
+// Waits up to `timeoutMs` for a showing widget named `name`; null after that.
+QPointer<QWidget> waitForName(const QString& name, int timeoutMs = 10000, const QWidget* within = nullptr,
+                              bool prefix = false);
+// Waits up to `timeoutMs` for a showing widget showing `text`; null after that.
+QPointer<QWidget> waitForText(const QString& text, int timeoutMs = 10000, const QWidget* within = nullptr);
+
+// The app's open popup menu or the topmost modal window, the one a user's next click or key
+// goes to first; null when none is open.
+QWidget* activePopupOrModal();
+
+// A description of the showing widgets under `within` (all top-level windows when null): class,
+// accessible name, geometry in the window, one a line, indented by depth. For failure messages.
+std::string describeShowing(const QWidget* within = nullptr);
+
+} // namespace fleet::test
