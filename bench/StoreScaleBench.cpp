@@ -11,8 +11,8 @@
 //                                       first and the setup's end printed (for a processor profiler)
 
 #include "BenchClock.hpp"
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
@@ -88,7 +88,6 @@ std::vector<EventUpdate> parsedPoll(const std::string& bytes)
 
 std::shared_ptr<DataStorage> makeStorage(const std::filesystem::path& folder, std::int64_t units)
 {
-    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto storage = DataStorage::create(folder);
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
@@ -237,10 +236,9 @@ long peakResidentMegabytes()
 void run(std::int64_t units)
 {
     const int runs = 5;
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "scale";
+    const bench::TemporaryFolder folder("scale");
     auto storage = makeStorage(folder / "store", units);
     // The units are stored on both sides before any timed round, so that every round updates.
-    std::filesystem::remove_all(folder / "raw");
     std::filesystem::create_directories(folder / "raw");
     rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, 0));
 
@@ -297,11 +295,11 @@ void run(std::int64_t units)
         auto start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
-        auto committed = Clock::now();
-        writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        writeThousand.push_back(millisecondsSince(start));
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
+        // From the commit's start: the deliveries may end before this thread hears of the commit.
+        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - start).count());
 
         events = parsedPoll(pollReply(1, round, round % units + 1));
         expected = byName.count() + 1;
@@ -309,11 +307,10 @@ void run(std::int64_t units)
         start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
-        committed = Clock::now();
-        writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        writeOne.push_back(millisecondsSince(start));
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
+        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - start).count());
     }
     DataStorage::resultThread()->sync([&] {
         byName.token.reset();
@@ -334,12 +331,12 @@ void run(std::int64_t units)
     std::printf("  processor: raw upsert %.1f, read + apply %.1f   %.2fx the raw upsert (goal <= 3x)\n",
                 median(rawProcessor), median(pipelineProcessor), median(pipelineProcessor) / median(rawProcessor));
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
-    std::printf("  ... its delivery to both observations  %9.1f   %.2fx its write (goal <= 1x)\n",
+    std::printf("  ... delivered to both observations     %9.1f   %.2fx its write (goal <= 2x: the delivery\n"
+                "      after the commit takes no longer than the write; both from the commit's start)\n",
                 median(deliverThousand), median(deliverThousand) / median(writeThousand));
     std::printf("  write of 1 changed unit                %9.2f\n", median(writeOne));
-    std::printf("  ... its delivery to both observations  %9.2f   %.4fx the whole write (goal < 0.01x)\n",
+    std::printf("  ... delivered to both observations     %9.2f   %.4fx the whole write (goal < 0.01x)\n",
                 median(deliverOne), median(deliverOne) / applyMs);
-    std::filesystem::remove_all(folder);
 }
 
 // In a process of its own: the store, two collection observations of every unit and a few
@@ -348,8 +345,8 @@ void run(std::int64_t units)
 // the sign-in does.
 long memoryPeak(std::int64_t units, bool firstPollOfAll)
 {
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "memory";
-    auto storage = makeStorage(folder, units);
+    const bench::TemporaryFolder folder("memory");
+    auto storage = makeStorage(folder.path(), units);
     Watch byName, byId;
     byName.observe(*storage, Query().sortedBy("name"));
     byId.observe(*storage, Query());
@@ -373,7 +370,6 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
         byName.token.reset();
         byId.token.reset();
     });
-    std::filesystem::remove_all(folder);
     return peakResidentMegabytes();
 }
 
@@ -381,8 +377,8 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
 // it: a profiler that starts recording at the printed moment sees the poll's work only.
 void pollsOnly(std::int64_t units, int polls)
 {
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "polls";
-    auto storage = makeStorage(folder, units);
+    const bench::TemporaryFolder folder("polls");
+    auto storage = makeStorage(folder.path(), units);
     std::vector<std::string> replies;
     for (int round = 1; round <= polls; ++round)
         replies.push_back(pollReply(units, round));
@@ -400,7 +396,6 @@ void pollsOnly(std::int64_t units, int polls)
         std::string().swap(bytes);
     }
     std::printf("processor time per poll, median of %d: %.1f ms\n", polls, median(processor));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
