@@ -12,12 +12,12 @@
 
 #include "BenchClock.hpp"
 #include "BenchFolder.hpp"
-#include "BenchUnitData.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
+#include "StorePolls.hpp"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -34,81 +34,18 @@
 namespace fleet {
 namespace {
 
+using bench::applyEvents;
+using bench::fullUnit;
+using bench::makeStorage;
+using bench::median;
+using bench::parsedPoll;
+using bench::pollReply;
+
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// A unit's data as the poll sends it: position, last message, a dozen sensors and message
-// parameters, counters and the connection state.
-Json unitData(std::int64_t id, int round)
-{
-    Json data = bench::unitPollData(id, round);
-    data["netconn"] = 1;
-    return data;
-}
-
-Json fullUnit(std::int64_t id)
-{
-    Json data = unitData(id, 0);
-    data["id"] = id;
-    data["nm"] = "Unit " + std::to_string(id);
-    data["cls"] = 1;
-    data["uacl"] = 880239;
-    return data;
-}
-
-// The poll reply's bytes: one update event per unit, written an event at a time, as the
-// server sends them; a tree of the whole reply would be the harness's peak, not the store's.
-std::string pollReply(std::int64_t units, int round, std::int64_t firstId = 1)
-{
-    std::string bytes = "{\"events\":[";
-    for (std::int64_t id = firstId; id < firstId + units; ++id) {
-        if (id != firstId)
-            bytes += ',';
-        bytes += Json{{"d", unitData(id, round)}, {"i", id}, {"t", "u"}}.dump();
-    }
-    bytes += "],\"tm\":" + std::to_string(1700000000 + round) + "}";
-    return bytes;
-}
-
-// As the poll reads its reply: straight from the bytes.
-std::vector<EventUpdate> parsedPoll(const std::string& bytes)
-{
-    return readEventPoll(bytes).events;
-}
-
-std::shared_ptr<DataStorage> makeStorage(const std::filesystem::path& folder, std::int64_t units)
-{
-    std::filesystem::create_directories(folder);
-    auto storage = DataStorage::create(folder);
-    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
-    // In batches, so that the harness's own documents do not count in the store's memory.
-    for (std::int64_t first = 1; first <= units; first += 1000) {
-        std::vector<ItemUpdate> items;
-        for (std::int64_t id = first; id <= std::min(units, first + 999); ++id)
-            items.push_back({id, fullUnit(id)});
-        std::promise<bool> done;
-        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.set_value(committed); });
-        if (!done.get_future().get())
-            throw std::runtime_error("the units were not stored");
-    }
-    return storage;
-}
-
-bool applyEvents(DataStorage& storage, std::vector<EventUpdate> events)
-{
-    std::promise<bool> done;
-    storage.applyEventUpdates(std::move(events), [&](bool committed) { done.set_value(committed); });
-    return done.get_future().get();
 }
 
 void check(int rc, sqlite3* db)
@@ -172,7 +109,7 @@ std::vector<std::string> unitBodies(std::int64_t units, int round)
     bodies.reserve(static_cast<size_t>(units));
     for (std::int64_t id = 1; id <= units; ++id) {
         Json body = fullUnit(id);
-        body.update(unitData(id, round));
+        body.update(bench::storedUnitData(id, round));
         bodies.push_back(body.dump());
     }
     return bodies;
@@ -266,21 +203,10 @@ void run(std::int64_t units)
     }
     std::vector<double> queuedRead;
     for (int round = runs + 1; round <= 2 * runs; ++round) {
-        const std::string bytes = pollReply(units, round);
-        const double processor = bench::processMilliseconds();
-        auto start = Clock::now();
-        if (!applyEvents(*storage, parsedPoll(bytes)))
-            throw std::runtime_error("the poll was not committed");
-        pipeline.push_back(millisecondsSince(start));
-        // Whatever the screens ask of the store right after a poll waits for what the poll's
-        // operation still does once committed.
-        start = Clock::now();
-        std::promise<void> read;
-        storage->read<int>([](const Store&) { return 0; }, [&](int) { read.set_value(); });
-        read.get_future().get();
-        queuedRead.push_back(millisecondsSince(start));
-        // The poll's processor time ends with that operation, its copy back into the file included.
-        pipelineProcessor.push_back(bench::processMilliseconds() - processor);
+        const auto poll = bench::timeFullPoll(*storage, units, round);
+        pipeline.push_back(poll.milliseconds);
+        queuedRead.push_back(poll.queuedReadMilliseconds);
+        pipelineProcessor.push_back(poll.processorMilliseconds);
     }
 
     // Two collection observations of every unit, as the map and the unit list hold them.
