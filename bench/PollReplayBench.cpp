@@ -14,6 +14,8 @@
 // as many whole units, every unit changed, read and applied).
 //
 //   poll_replay_bench [units] [polls]   (20,000 units and 10 steady polls by default)
+//   poll_replay_bench units polls --replay-only   the replayed polls alone, the moment they start
+//                                                 printed (for a processor profiler)
 
 #include "BenchClock.hpp"
 #include "BenchFolder.hpp"
@@ -357,13 +359,17 @@ struct AppPoll {
                 return;
         }
     }
-    // A poll: its reply handled, then everything it set off done.
+    // A poll: its reply handled, then everything it set off done. A tick that comes while the
+    // cycle before still ends (its trip check's write may take a while) sends nothing and is
+    // given again.
     void poll()
     {
         const auto before = polled.load();
-        manager->tick();
-        for (int i = 0; i < 6000 && polled == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int attempt = 0; attempt < 600 && polled == before; ++attempt) {
+            manager->tick();
+            for (int i = 0; i < 100 && polled == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (polled == before)
             throw std::runtime_error("the poll's reply was not handled");
         settle();
@@ -402,7 +408,7 @@ std::vector<double> fullPollPerUnit(const std::filesystem::path& folder, std::in
     return perUnit;
 }
 
-int run(int units, int polls)
+int run(int units, int polls, bool replayOnly)
 {
     const bench::TemporaryFolder folder("poll-replay");
     ServerProcess server(folder.path(), units);
@@ -420,17 +426,24 @@ int run(int units, int polls)
     std::printf("%d units monitored, stored and looked up in %.0f ms of processor time\n", units,
                 bench::processMilliseconds() - signedIn);
 
-    // One poll more than measured: the first after the subscription is the store's first of the fleet.
+    // Two polls more than measured: the first after the subscription is the store's first of the
+    // fleet and its trip check the first of every unit, and the next meets the copy of the
+    // subscription's log back into the file.
     PollRecorder recorder(server.baseUrl(), network, ids, folder.path());
     std::vector<std::string> replies;
-    for (int poll = 0; poll <= polls; ++poll)
+    constexpr int warmUp = 2;
+    for (int poll = 0; poll < polls + warmUp; ++poll)
         replies.push_back(recorder.pollAfter(10));
 
-    const auto before = fullPollPerUnit(folder / "full-before", units, 3);
+    const auto before = replayOnly ? std::vector<double>{1} : fullPollPerUnit(folder / "full-before", units, 3);
+
+    std::size_t replyBytes = 0;
+    for (int poll = warmUp; poll < polls + warmUp; ++poll)
+        replyBytes += replies[poll].size();
     std::vector<double> processor, perUnit, requests;
     double allProcessor = 0;
     std::size_t allChanged = 0;
-    for (int poll = 0; poll <= polls; ++poll) {
+    for (int poll = 0; poll < polls + warmUp; ++poll) {
         const std::size_t changed = unitEvents(replies[poll]);
         const auto sent = app.http->sent();
         app.http->answerNextPollWith(std::move(replies[poll]));
@@ -439,15 +452,20 @@ int run(int units, int polls)
         const double used = bench::processMilliseconds() - start;
         std::printf("  poll %2d: %5zu units changed, %4zu calls, %7.1f ms of processor time\n", poll, changed,
                     app.http->sent() - sent, used);
-        if (poll == 0)
+        if (poll < warmUp) {
+            if (replayOnly && poll + 1 == warmUp) {
+                std::printf("replaying\n");
+                std::fflush(stdout);
+            }
             continue;
+        }
         processor.push_back(used);
         perUnit.push_back(used * 1000 / static_cast<double>(std::max<std::size_t>(changed, 1)));
         requests.push_back(static_cast<double>(app.http->sent() - sent));
         allProcessor += used;
         allChanged += changed;
     }
-    const auto after = fullPollPerUnit(folder / "full-after", units, 3);
+    const auto after = replayOnly ? std::vector<double>{} : fullPollPerUnit(folder / "full-after", units, 3);
     std::vector<double> full = before;
     full.insert(full.end(), after.begin(), after.end());
 
@@ -457,6 +475,8 @@ int run(int units, int polls)
                 polls);
     std::printf("  units a poll changed                     %9.0f\n",
                 static_cast<double>(allChanged) / static_cast<double>(polls));
+    std::printf("  bytes of a poll's reply                  %9.0f\n",
+                static_cast<double>(replyBytes) / static_cast<double>(polls));
     std::printf("  calls to the server a poll set off       %9.0f   (the place look-ups', the trip check)\n",
                 bench::median(requests));
     std::printf("  processor time of a poll                 %9.1f ms\n", bench::median(processor));
@@ -479,7 +499,7 @@ int main(int argc, char** argv)
     const int units = std::clamp(argc > 1 ? std::atoi(argv[1]) : 20000, 1, fleet::sim::FleetModel::maxUnits);
     const int polls = std::max(1, argc > 2 ? std::atoi(argv[2]) : 10);
     try {
-        return fleet::run(units, polls);
+        return fleet::run(units, polls, argc > 3 && std::string_view(argv[3]) == "--replay-only");
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "poll_replay_bench: %s\n", failure.what());
         return 1;
