@@ -46,6 +46,7 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 extern char** environ;
 
@@ -394,6 +395,40 @@ struct AppPoll {
     std::size_t shown = 0;
 };
 
+// Watches the store's file and its log every few milliseconds for the longest the log grew
+// against the file (the file as it was then, at least its own first page).
+class LogWatch {
+public:
+    explicit LogWatch(std::filesystem::path file)
+        : file_(std::move(file)), log_(file_.string() + "-wal"), thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  std::error_code ignored;
+                  const auto fileBytes = std::filesystem::file_size(file_, ignored);
+                  const auto logBytes = std::filesystem::file_size(log_, ignored);
+                  if (fileBytes > 0 && logBytes != static_cast<std::uintmax_t>(-1)) {
+                      std::lock_guard lock(mutex_);
+                      if (logBytes > longest_.first * fileBytes / std::max<std::uintmax_t>(longest_.second, 1))
+                          longest_ = {logBytes, fileBytes};
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    // The log's and the file's bytes when the log was longest against the file.
+    std::pair<std::uintmax_t, std::uintmax_t> longest()
+    {
+        std::lock_guard lock(mutex_);
+        return longest_;
+    }
+
+private:
+    std::filesystem::path file_, log_;
+    std::mutex mutex_;
+    std::pair<std::uintmax_t, std::uintmax_t> longest_{0, 1};
+    std::jthread thread_;
+};
+
 // The processor time per unit of full polls of store_scale_bench's store of `units` whole units.
 std::vector<double> fullPollPerUnit(const std::filesystem::path& folder, std::int64_t units, int rounds)
 {
@@ -420,6 +455,8 @@ int run(int units, int polls, bool replayOnly)
     for (int i = 0; i < units; ++i)
         ids.push_back(sim::FleetModel::firstUnitId + i);
     AppPoll app(server, folder.path(), network);
+    // From the sign-in: the first write of the fleet is one commit far longer than the file.
+    LogWatch fromSignIn(folder / "store" / DataStorage::storeFileName);
     const double signedIn = bench::processMilliseconds();
     app.monitor(ids);
     app.settle();
@@ -430,6 +467,7 @@ int run(int units, int polls, bool replayOnly)
     // fleet and its trip check the first of every unit, and the next meets the copy of the
     // subscription's log back into the file.
     PollRecorder recorder(server.baseUrl(), network, ids, folder.path());
+    LogWatch fromStored(folder / "store" / DataStorage::storeFileName);
     std::vector<std::string> replies;
     constexpr int warmUp = 2;
     for (int poll = 0; poll < polls + warmUp; ++poll)
@@ -443,6 +481,7 @@ int run(int units, int polls, bool replayOnly)
     std::vector<double> processor, perUnit, requests;
     double allProcessor = 0;
     std::size_t allChanged = 0;
+    double largestLogOverFile = 0;
     for (int poll = 0; poll < polls + warmUp; ++poll) {
         const std::size_t changed = unitEvents(replies[poll]);
         const auto sent = app.http->sent();
@@ -450,8 +489,16 @@ int run(int units, int polls, bool replayOnly)
         const double start = bench::processMilliseconds();
         app.poll();
         const double used = bench::processMilliseconds() - start;
-        std::printf("  poll %2d: %5zu units changed, %4zu calls, %7.1f ms of processor time\n", poll, changed,
-                    app.http->sent() - sent, used);
+        const auto file = folder / "store" / DataStorage::storeFileName;
+        std::error_code ignored;
+        const auto fileBytes = std::filesystem::file_size(file, ignored);
+        const auto logBytes = std::filesystem::file_size(file.string() + "-wal", ignored);
+        std::printf(
+            "  poll %2d: %5zu units changed, %4zu calls, %7.1f ms of processor time, file %.1f MB, log %.1f MB\n", poll,
+            changed, app.http->sent() - sent, used, fileBytes / 1e6, logBytes / 1e6);
+        if (fileBytes > 0)
+            largestLogOverFile =
+                std::max(largestLogOverFile, static_cast<double>(logBytes) / static_cast<double>(fileBytes));
         if (poll < warmUp) {
             if (replayOnly && poll + 1 == warmUp) {
                 std::printf("replaying\n");
@@ -486,6 +533,14 @@ int run(int units, int polls, bool replayOnly)
                 units);
     std::printf("  steady poll per changed unit             %9.2fx the full poll's per unit (goal <= 2x)\n",
                 steadyPerUnit / fullPerUnit);
+    std::printf("  the store's log after a poll, longest    %9.2fx the file\n", largestLogOverFile);
+    const auto printLongest = [](const char* when, LogWatch& watch) {
+        const auto [logBytes, fileBytes] = watch.longest();
+        std::printf("  ... %-36s %9.2fx the file (%.1f MB beside %.1f MB)\n", when,
+                    static_cast<double>(logBytes) / static_cast<double>(fileBytes), logBytes / 1e6, fileBytes / 1e6);
+    };
+    printLongest("at any time once the fleet was stored", fromStored);
+    printLongest("at any time since the sign-in", fromSignIn);
     if (app.notifications != 0)
         std::printf("  (%zu events went to the received messages)\n", app.notifications);
     return 0;
