@@ -1,5 +1,7 @@
 #include "Storage/DataStorage.hpp"
 
+#include "Base/JsonScan.hpp"
+
 #include "Network/ItemUpdate.hpp"
 
 #include "Storage/PreparedWrites.hpp"
@@ -48,11 +50,13 @@ std::shared_ptr<SerialQueue> storeQueue(const std::shared_ptr<WorkerPool>& pool,
 } // namespace
 
 DataStorage::DataStorage(StoreConfiguration configuration, StoreThreads threads)
-    : ioQueue_(storeQueue(threads.io, ioQueueLabel)), disposalQueue_(storeQueue(threads.background, disposalQueueLabel)),
-      configuration_(std::move(configuration)), kinds_(defaultStoredItemKinds())
+    : ioQueue_(storeQueue(threads.io, ioQueueLabel)),
+      disposalQueue_(storeQueue(threads.background, disposalQueueLabel)), configuration_(std::move(configuration)),
+      kinds_(defaultStoredItemKinds())
 {
     if (threads.background && !configuration_.checkpointQueue)
-        configuration_.checkpointQueue = std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
+        configuration_.checkpointQueue =
+            std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
     // Helpers beyond the pool's threads would only wait for them.
     std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
     if (threads.background)
@@ -257,6 +261,8 @@ struct UpdateEntry {
     Json data;
     // Only units read these members; the other kinds never did.
     MovingStateData moving;
+    // The data's JSON text, built into `data` when the entry is applied.
+    std::string text;
 };
 
 // How many applied items' data a write hands to the disposal queue at once.
@@ -275,8 +281,8 @@ constexpr std::size_t disposalBatch = 500;
 // the arenas, some 80 MB at 10,000 units, while the store's first deliveries of the fleet took
 // up as much again beside them; each is handed back.
 template <class... Spent>
-void disposeOn(SerialQueue& queue, const Transaction& transaction,
-               std::shared_ptr<std::atomic<std::size_t>> largest, std::size_t objects, Spent&&... spent)
+void disposeOn(SerialQueue& queue, const Transaction& transaction, std::shared_ptr<std::atomic<std::size_t>> largest,
+               std::size_t objects, Spent&&... spent)
 {
     queue.async([file = transaction.file(), largest = std::move(largest), objects,
                  held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable {
@@ -315,16 +321,21 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 if (auto row = transaction.object("TypeMap", item.id)) {
                     if (auto kind = kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
                         // A known item: updated or deleted, never inserted again. An entry whose
-                        // stored object is gone is passed over when it is applied.
+                        // stored object is gone is passed over when it is applied. Data that
+                        // came as text is built only when its entry is applied.
                         if (!kind->update)
                             continue;
                         if (item.info)
                             updates.push_back({kind, item.id, std::move(*item.info)});
+                        else if (!item.infoText.empty())
+                            updates.push_back({kind, item.id, Json(), {}, std::move(item.infoText)});
                         else if (transaction.contains(kind->className, item.id))
                             deletions.emplace_back(kind, item.id);
                         continue;
                     }
                 }
+                if (!item.info && !item.infoText.empty())
+                    item.info = json::readDocument(std::exchange(item.infoText, {}));
                 if (!item.info)
                     continue;
                 auto typeCode = json::read(*item.info, "cls", json::int64);
@@ -338,6 +349,8 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             // the commit's first deliveries read the fleet, instead of beside them.
             std::vector<Json> applied;
             for (auto& entry : updates) {
+                if (!entry.text.empty())
+                    entry.data = json::readDocument(std::exchange(entry.text, {}));
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
                 applied.push_back(std::move(entry.data));
                 if (applied.size() == disposalBatch) {
@@ -374,8 +387,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
 {
     auto positions = std::make_shared<std::vector<Unit>>();
     write(
-        [this, events = std::move(events), positionsOf = std::move(positionsOf), positions](
-            Transaction& transaction) mutable {
+        [this, events = std::move(events), positionsOf = std::move(positionsOf),
+         positions](Transaction& transaction) mutable {
             const auto codes = classCodes();
             // The type codes of every item of the poll, read at once. An item that an earlier
             // event deleted keeps its code here; its later updates are dropped below, and a
@@ -453,7 +466,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
                                               }
                                           });
             }
-            disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates), std::move(writes));
+            disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates),
+                      std::move(writes));
         },
         [positions, completion = std::move(completion)](bool committed) {
             if (completion)
