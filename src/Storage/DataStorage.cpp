@@ -165,7 +165,7 @@ void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion 
 {
     performOnIOQueue(
         [body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
-            bool committed = self && !self->droppingWrites_ && self->writeSync(body);
+            bool committed = self && !self->droppingWrites_ && self->writeOnIOQueue(body);
             if (completion)
                 completion(committed);
         });
@@ -175,6 +175,15 @@ bool DataStorage::writeSync(const std::function<void(Transaction&)>& body) const
 {
     auto store = openStore();
     return store && Store::writeAndClose(std::move(store), body);
+}
+
+bool DataStorage::writeOnIOQueue(const std::function<void(Transaction&)>& body) const
+{
+    auto store = openStore();
+    if (!store)
+        return false;
+    store->awaitCopyOfALongLog();
+    return Store::writeAndClose(std::move(store), body);
 }
 
 void DataStorage::deleteAll(WriteCompletion completion)

@@ -352,6 +352,11 @@ bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void
     return committed;
 }
 
+void Store::awaitCopyOfALongLog() const
+{
+    connection_->file->awaitCopyOfALongLog();
+}
+
 void Store::beginWrite()
 {
     auto pause = std::chrono::milliseconds(lockedWritePauseMilliseconds);
@@ -384,7 +389,6 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
     try {
         if (!std::exchange(connection_->writeCache, true))
             connection_->execute("PRAGMA cache_size = -" + std::to_string(writeCacheKibibytes));
-        connection_->file->awaitCopyOfALongLog();
         // A log this write starts anew is cut back to the file's size when it commits.
         if (const auto limit = connection_->file->logLimit(); limit != connection_->logLimit) {
             connection_->execute("PRAGMA journal_size_limit = " + std::to_string(limit));

@@ -245,7 +245,10 @@ std::shared_ptr<StoreFile> StoreFile::prepared(const StoreConfiguration& configu
 void StoreFile::closeCheckpointConnection()
 {
     std::lock_guard lock(checkpointMutex_);
-    sqlite3_close_v2(std::exchange(checkpointDb_, nullptr));
+    // A forked child lets go of its parent's connection unclosed: closing it could let go of
+    // the parent's locks on the file.
+    if (auto* db = std::exchange(checkpointDb_, nullptr); db && ::getpid() == process_)
+        sqlite3_close_v2(db);
 }
 
 void StoreFile::prepare()
