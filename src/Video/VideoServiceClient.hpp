@@ -73,7 +73,7 @@ public:
     // The first stream of the answer (its link as the service gives it), none when it lists none.
     void savePlayback(const videoRoute::SavePlayback& clip, Completion<std::optional<VideoStream>> completion);
     void files(std::int64_t unitId, double startTime, double endTime, Completion<std::vector<VideoFile>> completion);
-    // True when no file of the unit is left.
+    // True when the service deleted it: its answer names no file it kept ("not found").
     void deleteFile(std::int64_t unitId, const std::string& fileName, Completion<bool> completion);
 
     const VideoServiceAddresses& addresses() const { return addresses_; }
