@@ -138,6 +138,8 @@ MeasuredLines measureLines(const QString& text, int width, const QFont& font, in
 void appendRun(QTextCursor& cursor, const QString& text, qsizetype from, qsizetype to, const QTextCharFormat& format,
                qsizetype& column)
 {
+    // A link (a number has blanks too) is broken only where it is too long for a paragraph.
+    const bool atBlanks = !format.isAnchor();
     while (from < to) {
         const qsizetype found = QStringView(text).mid(from, to - from).indexOf(QLatin1Char('\n'));
         const bool lineBreak = found >= 0;
@@ -146,7 +148,7 @@ void appendRun(QTextCursor& cursor, const QString& text, qsizetype from, qsizety
             // At the first blank past the limit; without one for as long again, right there.
             const qsizetype wanted = from + std::max<qsizetype>(0, paragraphLimit - column);
             const qsizetype window = std::min(end, wanted + paragraphLimit) - wanted;
-            const qsizetype blank = QStringView(text).mid(wanted, window).indexOf(QLatin1Char(' '));
+            const qsizetype blank = atBlanks ? QStringView(text).mid(wanted, window).indexOf(QLatin1Char(' ')) : -1;
             qsizetype cut = blank >= 0 ? wanted + blank : end - wanted > paragraphLimit ? wanted : -1;
             if (cut >= 0 && blank < 0 && cut < end && text.at(cut).isLowSurrogate())
                 ++cut;

@@ -4,6 +4,7 @@
 
 #include "Commons/Views/TextButton.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
+#include "Notifications/Views/MessageLinks.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationTypesStripView.hpp"
 #include "Notifications/Views/NotificationsListView.hpp"
@@ -310,23 +311,7 @@ ShownMessage shownMessage(const std::string& message, qsizetype length = -1)
     QTextDocument document;
     const QString text = QString::fromStdString(message);
     fillMessageDocument(document, text, detectValueLinks(message), length < 0 ? text.size() : length, Qt::blue);
-    ShownMessage shown{document.toPlainText(), {}};
-    int lastLinkEnd = -2;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto part = block.begin(); !part.atEnd(); ++part) {
-            const QTextFragment fragment = part.fragment();
-            if (!fragment.charFormat().isAnchor())
-                continue;
-            const QString href = fragment.charFormat().anchorHref();
-            // An address broken over two paragraphs, right up to the break, is one link.
-            if (!shown.links.empty() && shown.links.back().second == href && fragment.position() == block.position() &&
-                lastLinkEnd == block.position() - 1)
-                shown.links.back().first += QLatin1Char('\n') + fragment.text();
-            else
-                shown.links.emplace_back(fragment.text(), href);
-            lastLinkEnd = fragment.position() + fragment.length();
-        }
-    return shown;
+    return {document.toPlainText(), test::messageLinks(document)};
 }
 
 TEST(NotificationMessageText, ShowsAsPlainTextWithItsLinks)
