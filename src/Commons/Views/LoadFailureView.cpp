@@ -13,6 +13,7 @@ namespace fleet {
 LoadFailureView::LoadFailureView(const Localization& texts, std::function<void()> onRetry, QWidget* parent)
     : View(parent), onRetry_(std::move(onRetry))
 {
+    setBackgroundColor(namedQColor("light_gray_1"));
     messageLabel = makeLabel(systemFont(15), namedQColor("dark_gray_2"), this);
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);

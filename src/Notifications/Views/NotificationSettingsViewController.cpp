@@ -130,14 +130,7 @@ void NotificationSettingsViewController::setupInitialState()
     emptyLabel->setAlignment(Qt::AlignCenter);
     emptyLabel->setWordWrap(true);
     emptyLabel->hide();
-    loadFailureView = new LoadFailureView(
-        texts_,
-        [this] {
-            if (output)
-                output->didTapRetry();
-        },
-        root);
-    loadFailureView->setBackgroundColor(namedQColor("light_gray_1"));
+    loadFailureView = makeLoadFailureView(*this, texts_, *root);
     onResize(*root, [this, root] {
         if (emptyLabel)
             emptyLabel->setGeometry(30, 0, std::max(0, root->width() - 60), root->height());
