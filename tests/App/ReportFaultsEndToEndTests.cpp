@@ -12,6 +12,9 @@
 #include "Reports/Views/ReportDisplayViewController.hpp"
 #include "Reports/Views/ReportsViewController.hpp"
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 namespace fleet::test {
 namespace {
 
@@ -136,8 +139,18 @@ TEST_F(ReportFaultsEndToEndTest, AReportThatDoesNotReadOrOpenSaysSo)
         opened.push_back(file);
         return viewerThere;
     };
+    // The file is a file, not a reply that failed to decode: the log does not say otherwise.
+    auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
+    spdlog::default_logger()->sinks().push_back(lines);
+    const auto level = spdlog::get_level();
+    spdlog::set_level(spdlog::level::debug);
     ASSERT_TRUE(click(reports.lock()->executeButton()));
     auto display = waitForDisplay();
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), lines), sinks.end());
+    spdlog::set_level(level);
+    for (const auto& line : lines->last_formatted())
+        EXPECT_EQ(line.find("Json decoding error"), std::string::npos) << line;
     ASSERT_TRUE(display.lock());
     settle();
     QPointer<QLabel> failure = display.lock()->failureLabel();
