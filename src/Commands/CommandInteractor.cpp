@@ -22,9 +22,10 @@ CommandFacade& CommandInteractor::commandFacade()
 }
 
 void CommandInteractor::loadCommandTemplates(std::vector<FleetUnit> units,
-                                             CommandFacade::TemplatesCompletion completion)
+                                             CommandFacade::TemplatesCompletion completion,
+                                             CommandFacade::FailureCompletion failed)
 {
-    commandFacade().loadCommandTemplates(std::move(units), std::move(completion));
+    commandFacade().loadCommandTemplates(std::move(units), std::move(completion), std::move(failed));
 }
 
 void CommandInteractor::sendCommand(const std::string& name, std::vector<UnitCommand> commands,

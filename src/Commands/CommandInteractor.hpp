@@ -21,7 +21,9 @@ class Localization;
 class CommandsInteractorInput {
 public:
     virtual ~CommandsInteractorInput() = default;
-    virtual void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion) = 0;
+    // `failed`: see CommandFacade::loadCommandTemplates.
+    virtual void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion,
+                                      CommandFacade::FailureCompletion failed) = 0;
     virtual void sendCommand(const std::string& name, std::vector<UnitCommand> commands,
                              CommandFacade::ReportCompletion completion) = 0;
     virtual void uploadConfigFiles(const std::string& commandName, std::vector<UnitCommand> files,
@@ -35,7 +37,8 @@ class CommandInteractor final : public CommandsInteractorInput {
 public:
     CommandInteractor(CommandFacadeDependencies dependencies, std::shared_ptr<AnalyticsProvider> analytics);
 
-    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion) override;
+    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion,
+                              CommandFacade::FailureCompletion failed) override;
     void sendCommand(const std::string& name, std::vector<UnitCommand> commands,
                      CommandFacade::ReportCompletion completion) override;
     void uploadConfigFiles(const std::string& commandName, std::vector<UnitCommand> files,

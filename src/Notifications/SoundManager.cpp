@@ -66,9 +66,7 @@ std::optional<std::filesystem::path> SoundManager::soundFile(std::string_view na
 {
     if (name.size() < 3 || name.find('.') == std::string_view::npos)
         return std::nullopt;
-    if (auto file = bundled(baseName(name)))
-        return file;
-    return bundled(defaultSound);
+    return bundled(baseName(name));
 }
 
 void SoundManager::playSound(std::string_view name)

@@ -100,6 +100,33 @@ TEST_F(CommandsListTest, RowsNameTheUnitsThatLackACommand)
     EXPECT_EQ(router->popUps[0].second[0]->name, "Van");
 }
 
+// Rows whose templates the server did not send can do nothing: the list says so and loads
+// again; a failure that leaves every row its template changes nothing.
+TEST_F(CommandsListTest, AFailedTemplatesLoadSaysSoWhileARowHasNoneAndTriesAgain)
+{
+    open({commandUnit(1, "Truck", {{"Where", "query_pos", ""}, {"Say", "custom_msg", ""}})});
+    interactor->deliver({commandTemplate("query_pos")});
+    EXPECT_FALSE(view->failure);
+    interactor->deliver({commandTemplate("query_pos")});
+    interactor->fail(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+    ASSERT_TRUE(view->failure);
+    EXPECT_EQ(view->failure->rfind(texts.text("COMMANDS_NOT_LOADED"), 0), 0u) << *view->failure;
+
+    presenter->didTapRetry();
+    EXPECT_FALSE(view->failure);
+    EXPECT_EQ(interactor->loads, 2);
+    ASSERT_FALSE(view->events.empty());
+    EXPECT_EQ(view->events.back(), "loading");
+    interactor->deliver({commandTemplate("query_pos")});
+    EXPECT_EQ(view->events.back(), "loading") << "the veil stays until the server's delivery";
+    interactor->deliver({commandTemplate("query_pos"), commandTemplate("custom_msg")});
+    EXPECT_EQ(view->events.back(), "loaded");
+    interactor->fail(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+    EXPECT_FALSE(view->failure);
+    presenter->didSelectCommand(rowNamed("Say"));
+    EXPECT_EQ(interactor->sends.size(), 1u) << "the row works";
+}
+
 TEST_F(CommandsListTest, EachDeliveryDecidesTheArrowsAndWhatATapDoes)
 {
     open({commandUnit(1, "Truck",

@@ -146,10 +146,10 @@ public:
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
-    void openUnitsStep(const std::vector<std::int64_t>& unitIds) override
+    void openUnitsStep(const std::vector<std::int64_t>& unitIds, const std::vector<EditInfo>& unresolved) override
     {
         if (auto screens = screens_.lock())
-            screens->openUnitsStep(unitIds, editor_);
+            screens->openUnitsStep(unitIds, unresolved, editor_);
     }
     void openSettingsStep(UnitNotification::ControlType controlType, const Json& params,
                           const std::vector<std::int64_t>& unitIds) override
@@ -557,10 +557,10 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
 }
 
 std::shared_ptr<ViewController>
-NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds,
+NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds, std::vector<EditInfo> unresolved,
                                    std::weak_ptr<NotificationsItemsListModuleOutput> editor)
 {
-    return pushUnitsStep(std::move(unitIds), nullptr, std::move(editor));
+    return pushUnitsStep(std::move(unitIds), nullptr, std::move(editor), std::move(unresolved));
 }
 
 std::shared_ptr<ViewController> NotificationScreens::openCreation()
@@ -568,10 +568,9 @@ std::shared_ptr<ViewController> NotificationScreens::openCreation()
     return pushUnitsStep(std::nullopt, std::make_shared<AddNotificationTransferModel>(), {});
 }
 
-std::shared_ptr<ViewController>
-NotificationScreens::pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
-                                   std::shared_ptr<AddNotificationTransferModel> rule,
-                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor)
+std::shared_ptr<ViewController> NotificationScreens::pushUnitsStep(
+    std::optional<std::vector<std::int64_t>> unitIds, std::shared_ptr<AddNotificationTransferModel> rule,
+    std::weak_ptr<NotificationsItemsListModuleOutput> editor, std::vector<EditInfo> unresolved)
 {
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
@@ -583,6 +582,7 @@ NotificationScreens::pushUnitsStep(std::optional<std::vector<std::int64_t>> unit
         std::move(unitIds), std::move(rule));
     presenter->setView(screen->weakAs<NotificationsItemsListViewInput>());
     presenter->setModuleOutput(std::move(editor));
+    presenter->setUnresolvedItems(std::move(unresolved));
     screen->output = presenter;
     navigation->pushViewController(screen, false);
     return screen;

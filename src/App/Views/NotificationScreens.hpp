@@ -41,8 +41,9 @@ public:
     std::shared_ptr<ViewController> openSettings(std::weak_ptr<NotificationsPresenter> opener);
     // Pushes the rule editor for an existing rule over the rules screen.
     std::shared_ptr<ViewController> openEditor(const UnitNotification& notification);
-    // Pushes the units and groups step of an existing rule; `editor` hears the choice.
-    std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds,
+    // Pushes the units and groups step of an existing rule, its unresolved items listed too;
+    // `editor` hears the choice.
+    std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds, std::vector<EditInfo> unresolved,
                                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor);
     // The steps of a new rule, over the rules screen: its units, its trigger kind, the kind's
     // settings or message parameter; each shares the rule being made.
@@ -69,7 +70,8 @@ private:
     creationDependencies(std::shared_ptr<EditNotificationInteractorInput> interactor) const;
     std::shared_ptr<ViewController> pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
                                                   std::shared_ptr<AddNotificationTransferModel> rule,
-                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor);
+                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor,
+                                                  std::vector<EditInfo> unresolved = {});
     std::shared_ptr<ViewController> pushSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule,
                                                      std::optional<UnitNotification::ControlType> controlType,
                                                      std::optional<Json> settings,

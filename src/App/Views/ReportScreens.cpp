@@ -186,7 +186,9 @@ public:
                     return std::nullopt;
                 return std::filesystem::path(chosen.toStdString());
             },
-            [](const std::filesystem::path& shown) {
+            [screens = screens_](const std::filesystem::path& shown) {
+                if (auto owner = screens.lock(); owner && owner->openFile)
+                    return owner->openFile(shown);
                 return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
             },
             documentsFolder());

@@ -338,7 +338,10 @@ bool FleetServer::applyFault(const std::vector<std::string>& ops, httplib::Respo
                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return true;
     case Fault::Kind::garbage:
-        res.set_content("<html><body>502 Bad Gateway</body></html>\x01{\"tm\":", "text/html");
+        if (!fault->body.empty())
+            res.set_content(fault->body, "application/octet-stream");
+        else
+            res.set_content("<html><body>502 Bad Gateway</body></html>\x01{\"tm\":", "text/html");
         return true;
     case Fault::Kind::error:
         break;
@@ -1463,6 +1466,7 @@ void FleetServer::controlRoutes()
         fault.status = static_cast<int>(std::clamp<std::int64_t>(intParam(request, "status", 500), 400, 599));
         fault.code = static_cast<int>(intParam(request, "code", 5));
         fault.remaining = static_cast<int>(intParam(request, "count", -1));
+        fault.body = textParam(request, "body");
         addFault(fault);
         res.set_content("{}", "application/json");
     });
