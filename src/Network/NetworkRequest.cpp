@@ -1,5 +1,7 @@
 #include "NetworkRequest.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace fleet {
@@ -94,6 +96,21 @@ std::string NetworkRequestProtocol::description() const
     const std::string address = withoutQuery(server(), inQuery);
     return "server - " + address + ", serverSuffix - " + withoutQuery(serverSuffix(), inQuery) + ", svc - " +
            svc().value_or("");
+}
+
+bool changesServerData(std::string_view svc)
+{
+    static constexpr std::string_view writes[] = {"item/update_",  "resource/update_", "unit/update_",
+                                                  "user/update_",  "token/update",     "unit/exec_cmd",
+                                                  "unit/send_cmd", "file/put",         "file/rm"};
+    return std::any_of(std::begin(writes), std::end(writes),
+                       [svc](std::string_view prefix) { return svc.starts_with(prefix); });
+}
+
+bool NetworkRequestProtocol::sendsAtMostOnce() const
+{
+    const auto name = svc();
+    return name && changesServerData(*name);
 }
 
 NetworkRequest::NetworkRequest(URLRequestType urlRequestType, std::string server, std::string serverSuffix,

@@ -36,6 +36,9 @@ struct HttpRequest {
     // The largest body accepted after decoding; a larger one fails with `tooLarge`.
     std::size_t maxResponseBytes = 32 * 1024 * 1024;
     bool followRedirects = true; // a redirect from https to http is never followed
+    // A call that changes something on the server goes out at most once: a connection that
+    // dies once it was sent fails the call (`cannotConnect`), never sends it again.
+    bool atMostOnce = false;
 };
 
 struct HttpResponse {

@@ -160,7 +160,7 @@ bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response
                          {"time_from", req.get_param_value("time_from")},
                          {"time_to", req.get_param_value("time_to")}}});
     }
-    if (applyFault({"video"}, res))
+    if (applyFault({"video"}, req, res))
         return false;
     const auto token = req.get_header_value("Authorization");
     std::lock_guard lock(mutex_);
@@ -384,7 +384,7 @@ void FleetServer::videoRoutes()
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
         // Each file's deletion has a fault switch of its own: the operation "video-delete:<name>".
-        if (applyFault({"video-delete:" + name}, res))
+        if (applyFault({"video-delete:" + name}, req, res))
             return;
         std::lock_guard lock(mutex_);
         auto& clips = videoClipsLocked(unit);
