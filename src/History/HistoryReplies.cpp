@@ -101,7 +101,8 @@ Json flatten(const Json& typeTable)
 Result<std::string, NetworkServiceError> parsePackedTrack(const NetworkResult& result)
 {
     if (result.errorIf())
-        return Result<std::string, NetworkServiceError>::failure(failed(Kind::networkError));
+        return Result<std::string, NetworkServiceError>::failure(
+            NetworkServiceError::transportFailure(*result.errorIf()));
     if (auto track = json::read(result.value(), "messages", json::text))
         return Result<std::string, NetworkServiceError>::success(std::move(*track));
     return Result<std::string, NetworkServiceError>::failure(failed(Kind::responseConvertingFailed));
@@ -112,7 +113,7 @@ parseDayHistory(const NetworkResult& result, const std::vector<std::string>& det
 {
     using R = Result<HistoryModel, NetworkServiceError>;
     if (result.errorIf())
-        return R::failure(failed(Kind::networkError));
+        return R::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json* selector = json::member(result.value(), "selector");
     if (!selector || !selector->is_object())
         return R::failure(failed(Kind::responseConvertingFailed));
@@ -128,7 +129,7 @@ IntervalModels parseIntervalHistory(const NetworkResult& result, const std::vect
                                     std::uint64_t timeFrom, const Unit& unit)
 {
     if (result.errorIf())
-        return {{}, failed(Kind::networkError)};
+        return {{}, NetworkServiceError::transportFailure(*result.errorIf())};
     const Json* selector = json::member(result.value(), "selector");
     if (!selector || !selector->is_array())
         return {{}, failed(Kind::responseConvertingFailed)};

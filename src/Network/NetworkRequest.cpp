@@ -57,13 +57,10 @@ std::string NetworkRequestError::logDescription() const
     if (status >= 400)
         return "HTTP " + std::to_string(status) + " (" + text + ")";
     static constexpr std::pair<HttpErrorKind, const char*> names[] = {
-        {HttpErrorKind::invalidRequest, "invalid request"},
-        {HttpErrorKind::cannotConnect, "connection failed"},
-        {HttpErrorKind::timedOut, "timed out"},
-        {HttpErrorKind::tooLarge, "reply too large"},
-        {HttpErrorKind::tls, "TLS refused"},
-        {HttpErrorKind::redirectRefused, "redirect refused"},
-        {HttpErrorKind::cancelled, "cancelled"},
+        {HttpErrorKind::invalidRequest, "invalid request"},   {HttpErrorKind::cannotConnect, "connection failed"},
+        {HttpErrorKind::connectionLost, "connection lost"},   {HttpErrorKind::timedOut, "timed out"},
+        {HttpErrorKind::tooLarge, "reply too large"},         {HttpErrorKind::tls, "TLS refused"},
+        {HttpErrorKind::redirectRefused, "redirect refused"}, {HttpErrorKind::cancelled, "cancelled"},
     };
     std::string what = "transport failure";
     for (const auto& [errorKind, name] : names)

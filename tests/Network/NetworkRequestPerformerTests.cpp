@@ -322,7 +322,7 @@ TEST_F(PerformerReplyTest, AWriteWhoseConnectionDiesArrivesOnceAndFailsWhereARea
         EXPECT_EQ(result.isSuccess(), !c.arrivesOnce);
         if (c.arrivesOnce) {
             ASSERT_FALSE(result.isSuccess());
-            EXPECT_EQ(result.error().clientError, HttpErrorKind::cannotConnect);
+            EXPECT_EQ(result.error().clientError, HttpErrorKind::connectionLost);
         }
     }
 }

@@ -519,7 +519,7 @@ TEST_F(CurlHttpsTest, ACallSentAtMostOnceFailsWhenItsConnectionDiesWhereAReadGoe
             const auto arrived = server->requests("/change");
             if (atMostOnce) {
                 EXPECT_EQ(arrived.size(), 1u);
-                EXPECT_EQ(kindOf(result), HttpErrorKind::cannotConnect);
+                EXPECT_EQ(kindOf(result), HttpErrorKind::connectionLost);
                 ASSERT_EQ(server->requests("/warm").size(), 1u);
                 EXPECT_NE(arrived.front().remotePort, server->requests("/warm").front().remotePort)
                     << "on a connection of its own";
