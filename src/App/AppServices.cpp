@@ -347,7 +347,8 @@ AppServices::AppServices(AppServicesOptions options)
     http.caFile = options_.caFile;
     http_ = std::make_shared<CurlHttpClient>(http);
     performer_ =
-        NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt", {}, background_);
+        NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt",
+                                      NetworkReplyLimits{.maxCallSeconds = options_.maxCallSeconds}, background_);
 
     const StoreThreads storeThreads{storeIO_, background_};
     storage_ = DataStorage::create(options_.paths.data, storeThreads);

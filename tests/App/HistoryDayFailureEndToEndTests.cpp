@@ -26,7 +26,7 @@ protected:
 TEST_F(HistoryDayFailureEndToEndTest, AFailedDaySaysWhyAndLoadsWhenAskedAgain)
 {
     signIn();
-    ASSERT_TRUE(openFirstUnitsCard());
+    ASSERT_TRUE(openUnitsCard());
     // Every load of the day's events fails, until the server is well again.
     fault("events/load", "fail", -1, {{"status", 500}});
     ASSERT_TRUE(chooseCardSegment("EVENTS"));

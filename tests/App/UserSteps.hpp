@@ -6,9 +6,11 @@
 #include "AppEndToEndFixture.hpp"
 #include "WindowInput.hpp"
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/CustomSegmentedControl.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "Units/Views/ItemActionListViewController.hpp"
 #include "Units/Views/ObjectsListViewController.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
 #include "Units/Views/UnitsListViewController.hpp"
@@ -47,15 +49,25 @@ protected:
         return shown ? table : nullptr;
     }
 
-    // The card of the units list's first unit, opened by a click on its row; its id, none when
-    // it did not open.
-    std::optional<std::int64_t> openFirstUnitsCard()
+    // The card of a unit of the units list (the first one without `unitId`), opened by a click
+    // on its row; its id, none when it did not open.
+    std::optional<std::int64_t> openUnitsCard(std::optional<std::int64_t> unitId = std::nullopt)
     {
         const auto table = openUnitsList();
         if (!table)
             return std::nullopt;
-        const auto id = (*unitsList()->rows())[0]->id;
-        if (!click(table->cellForRow({0, 0})))
+        const auto& rows = *unitsList()->rows();
+        int row = 0;
+        while (unitId && row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)]->id != *unitId)
+            ++row;
+        if (row == static_cast<int>(rows.size())) {
+            ADD_FAILURE() << "the units list has no unit " << *unitId;
+            return std::nullopt;
+        }
+        const auto id = rows[static_cast<std::size_t>(row)]->id;
+        table->scrollToRow({0, row});
+        QApplication::processEvents();
+        if (!click(table->cellForRow({0, row})))
             return std::nullopt;
         if (!waitForCard()) {
             ADD_FAILURE() << "the card did not open";
@@ -63,6 +75,46 @@ protected:
         }
         settle();
         return id;
+    }
+
+    // A row of the card's more menu, chosen by a click.
+    bool chooseFromCardsMenu(ItemActionListType type)
+    {
+        auto card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
+        if (!card || !click(card->headerView->moreButton))
+            return false;
+        card.reset();
+        auto sheet = waitForActionsMenu();
+        if (!sheet) {
+            ADD_FAILURE() << "the card's menu did not open";
+            return false;
+        }
+        const auto& rows = sheet->rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.type == type; });
+        if (row == rows.end() || !row->isEnabled) {
+            ADD_FAILURE() << "the card's menu offers no such row";
+            return false;
+        }
+        const QPointer<ChoiceMenu> menu = sheet->menu();
+        QAction* action = menu->rowActions()[static_cast<std::size_t>(row - rows.begin())];
+        sheet.reset();
+        return click(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+
+    // Waits for the top screen to be one of this kind, weakly held.
+    template <class Screen>
+    std::weak_ptr<Screen> waitForTop(const char* what)
+    {
+        std::weak_ptr<Screen> found;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                found = std::dynamic_pointer_cast<Screen>(top());
+                return !found.expired();
+            },
+            10000);
+        EXPECT_TRUE(shown) << what << " did not open";
+        settle();
+        return found;
     }
 
     // The card's segment with this title ("INFO", "EVENTS"), clicked.
