@@ -104,6 +104,7 @@ TEST_F(WritesOnceEndToEndTest, ACommandWhoseConnectionDropsIsSentOnceAndSaysItWa
     const QString failed = text("ERROR SEND COMMAND") + "\n" + text("COMMAND_NOT_DELIVERED").replace("%@", lost());
     ASSERT_TRUE(waitForText(failed, longWait)) << "the screen shows:\n" << describeShowing();
     EXPECT_EQ(requestsOf("unit/exec_cmd"), 1u);
+    QTest::qWait(400); // the banner has slid in
     shoot("command-connection-lost.png", {1280, 800});
 
     // Once the banner has gone, the same row sends again.
