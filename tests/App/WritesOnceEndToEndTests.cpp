@@ -5,6 +5,8 @@
 
 #include "Commands/Views/CommandViewController.hpp"
 #include "Commands/Views/CommandsListViewController.hpp"
+#include "Geofences/Views/GeofenceListViewController.hpp"
+#include "Geofences/Views/GeofencesViewController.hpp"
 #include "Units/Views/EditListViewController.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 
@@ -202,6 +204,67 @@ TEST_F(WritesOnceEndToEndTest, TheMonitoredListsSaveArrivesOnceAndSaysWhatHappen
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit.expired() || top() != edit.lock(); }, longWait))
         << "the list was not saved";
     EXPECT_EQ(batchesWith("item/update_custom_property").size(), sent + 1);
+}
+
+// A geofence's delete whose connection drops is sent once: the list says what happened and keeps
+// the geofence, and deleting again takes it away.
+TEST_F(WritesOnceEndToEndTest, AGeofenceDeleteWhoseConnectionDropsIsSentOnceAndKeepsTheGeofence)
+{
+    signIn();
+    ASSERT_TRUE(click(tabButton(TabContentType::geofences)));
+    const auto list = [this]() -> std::shared_ptr<GeofencesViewController> {
+        const int index = tabIndex(TabContentType::geofences);
+        const auto tab = index < 0 ? nullptr
+                                   : std::dynamic_pointer_cast<GeofenceListViewController>(
+                                         mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tab ? std::dynamic_pointer_cast<GeofencesViewController>(tab->listController()) : nullptr;
+    };
+    QPointer<TableView> table;
+    std::size_t before = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = list();
+            table = shown ? shown->tableView() : nullptr;
+            before = shown ? shown->rows().size() : 0;
+            return before > 0 && table && table->cellForRow({0, 0});
+        },
+        longWait));
+    const std::string name = list()->rows().geofence(0).name;
+    const auto deleteFirst = [&] {
+        // The row chosen, then the menu key for its actions (the offscreen platform leaves the
+        // window inactive once the confirmation went).
+        activate();
+        ASSERT_TRUE(click(table->cellForRow({0, 0})));
+        ASSERT_TRUE(press(Qt::Key_Menu));
+        auto sheet = waitForActionsMenu();
+        ASSERT_TRUE(sheet);
+        const auto& rows = sheet->rows();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [](const auto& r) { return r.type == ItemActionListType::deleteGeofence; });
+        ASSERT_NE(row, rows.end());
+        const QPointer<ChoiceMenu> menu = sheet->menu();
+        QAction* action = menu->rowActions()[static_cast<std::size_t>(row - rows.begin())];
+        sheet.reset();
+        ASSERT_TRUE(click(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center()));
+        // The confirmation's delete button, from the keyboard.
+        ASSERT_TRUE(QTest::qWaitFor([] { return activePopupOrModal() != nullptr; }, 5000)) << "no confirmation";
+        ASSERT_TRUE(press(Qt::Key_Tab));
+        ASSERT_TRUE(press(Qt::Key_Space));
+    };
+
+    fault("resource/update_zone", "drop-after-read");
+    deleteFirst();
+    ASSERT_TRUE(waitForText(lost(), longWait)) << "the screen shows:\n" << describeShowing();
+    EXPECT_EQ(requestsOf("resource/update_zone"), 1u);
+    EXPECT_EQ(list()->rows().size(), before);
+    EXPECT_EQ(list()->rows().geofence(0).name, name);
+
+    // Once the banner has gone from over the list, the same geofence is deleted again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findByText(lost()); }, 10000)) << "the banner stays";
+    deleteFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->rows().size() == before - 1; }, longWait))
+        << "the geofence was not deleted";
+    EXPECT_EQ(requestsOf("resource/update_zone"), 2u);
 }
 
 } // namespace
