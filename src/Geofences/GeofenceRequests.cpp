@@ -29,7 +29,7 @@ NetworkServiceError serviceError(NetworkServiceError::Kind kind)
 std::optional<NetworkServiceError> replyFailure(const NetworkResult& result)
 {
     if (result.errorIf())
-        return serviceError(NetworkServiceError::Kind::networkError);
+        return NetworkServiceError::transportFailure(*result.errorIf());
     ErrorParser parser;
     parser.parse(result.value());
     if (parser.error)

@@ -67,7 +67,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSslCertificate>
 #include <QThread>
 #include <QThreadPool>
 
@@ -483,9 +482,7 @@ SignInScreensDependencies AppController::signInDependencies()
             return std::string(value);
         return std::nullopt;
     });
-    if (s.options().caFile)
-        d.webSettings.trustedCertificates =
-            QSslCertificate::fromPath(QString::fromStdString(s.options().caFile->string()));
+    d.webSettings.authorityFile = s.options().caFile;
     d.makeMainTabs = [weak = weak_from_this()](const std::optional<XJNotification>& notification) {
         auto self = weak.lock();
         return self ? self->makeMainTabs(notification) : MainTabsScreen{};
