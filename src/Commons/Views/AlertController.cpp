@@ -212,10 +212,23 @@ void AlertController::tap(const std::shared_ptr<AlertAction>& action)
 {
     if (!action || !action->isEnabled())
         return;
+    // The alert, the screen that embeds it and the action outlive the closing until the
+    // handler has run, whoever else holds them: a handler reads what they show (a prompt's
+    // text), and the closing lets go of the last reference its presenter held.
     const auto keep = shared_from_this();
+    const auto host = embeddingHost();
+    const auto tapped = action;
     close();
-    if (action->handler_)
-        action->handler_(*action);
+    if (tapped->handler_)
+        tapped->handler_(*tapped);
+}
+
+std::shared_ptr<ViewController> AlertController::embeddingHost() const
+{
+    if (!card_ || !card_->parentWidget())
+        return nullptr;
+    ViewController* host = ViewController::owning(card_->parentWidget());
+    return host && host != this ? host->weak_from_this().lock() : nullptr;
 }
 
 void AlertController::close()
@@ -225,9 +238,8 @@ void AlertController::close()
         return;
     }
     // Embedded: the screen whose view holds the card goes.
-    if (card_ && card_->parentWidget())
-        if (ViewController* host = ViewController::owning(card_->parentWidget()); host && host != this)
-            host->dismiss(true);
+    if (auto host = embeddingHost())
+        host->dismiss(true);
 }
 
 std::optional<QSize> AlertController::dialogSize()

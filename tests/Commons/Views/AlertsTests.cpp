@@ -7,12 +7,14 @@
 #include "Commons/Views/PopUpWithButton.hpp"
 #include "Commons/Views/TableViewCell.hpp"
 #include "Commons/Views/TextButton.hpp"
+#include "Commons/Views/TextInputAlertController.hpp"
 #include "Commons/Views/TextViewAlertController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,62 @@ TEST(AlertController, ATapClosesTheAlertThenRunsTheHandlerOnce)
     EXPECT_FALSE(host.root->presentedViewController());
     alert->tap(remove); // a second tap of a closed alert
     EXPECT_EQ(deletes, 2) << "the handler runs for every tap it is given";
+}
+
+// A prompt as every screen presents one, held by nothing but its host: it opens with the
+// keyboard in its field, and what is typed reaches the completion whichever way it is
+// answered, as a dialog at a desktop's width and as a card over a phone-wide window.
+TEST(TextInputAlertController, WhatIsTypedReachesTheCompletionWhenOnlyTheHostHoldsThePrompt)
+{
+    enum class Answer {
+        click,
+        enter,
+        escape
+    };
+    const struct {
+        const char* name;
+        QSize window;
+        Answer answer;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"dialog, Save clicked", {900, 600}, Answer::click, QStringLiteral("Gate 7")},
+        {"dialog, Return", {900, 600}, Answer::enter, QStringLiteral("Gate 7")},
+        {"dialog, Escape", {900, 600}, Answer::escape, std::nullopt},
+        {"card, Save clicked", {390, 700}, Answer::click, QStringLiteral("Gate 7")},
+        {"card, Return", {390, 700}, Answer::enter, QStringLiteral("Gate 7")},
+        {"card, Escape", {390, 700}, Answer::escape, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWindow host(c.window);
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        std::vector<std::optional<QString>> answers;
+        host.present(std::make_shared<TextInputAlertController>(
+            QStringLiteral("Geofence name"), QString(), QStringLiteral("Save"), QStringLiteral("Cancel"),
+            [](const QString& text) { return !text.trimmed().isEmpty(); },
+            [&answers](const std::optional<QString>& text) { answers.push_back(text); }));
+        const QPointer<QLineEdit> field = test::find<QLineEdit>(QStringLiteral("Geofence name"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() == field; }))
+            << "the keyboard is in the field, not in " << test::describeShowing();
+        test::type(QStringLiteral("Gate 7"));
+        switch (c.answer) {
+        case Answer::click:
+            test::click(test::findByText(QStringLiteral("Save")));
+            break;
+        case Answer::enter:
+            test::press(Qt::Key_Return);
+            break;
+        case Answer::escape:
+            test::press(Qt::Key_Escape);
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController() && !answers.empty(); }))
+            << "the prompt closed and answered";
+        EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.expected});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field.isNull(); })) << "and it is gone with its host's reference";
+    }
 }
 
 TEST(AlertInputValidator, KeepsTheActionEnabledOnlyWhileTheTextPasses)
