@@ -294,6 +294,14 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) 
     return std::nullopt;
 }
 
+std::optional<IndexPath> TableView::indexPathForWidget(const QWidget& widget) const
+{
+    for (const auto& [indexPath, cell] : visible_)
+        if (cell == &widget || cell->isAncestorOf(&widget))
+            return indexPath;
+    return std::nullopt;
+}
+
 qreal TableView::contentOffset() const
 {
     return verticalScrollBar()->value();
@@ -564,7 +572,10 @@ bool TableView::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         QMouseEvent mapped(event->type(), QPointF(source->mapTo(viewport(), mouse->position().toPoint())),
                            mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
-        viewportEvent(&mapped);
+        mapped.setTimestamp(mouse->timestamp());
+        // Sent as the viewport's own, so that what watches the viewport (a row's long press)
+        // sees a press over a row as one beside it.
+        QCoreApplication::sendEvent(viewport(), &mapped);
         return true;
     }
     default:

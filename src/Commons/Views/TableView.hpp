@@ -109,6 +109,8 @@ public:
     TableViewCell* cellForRow(IndexPath indexPath) const;
     std::optional<IndexPath> indexPathForRow(QPoint viewportPoint) const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
+    // The row whose cell holds the widget (the cell itself or one of its children).
+    std::optional<IndexPath> indexPathForWidget(const QWidget& widget) const;
     // In content coordinates (0 is the top of the first section).
     QRectF rectForRow(IndexPath indexPath) const;
     QRectF rectForSection(int section) const;

@@ -1,7 +1,9 @@
 #include "ViewsTestSupport.hpp"
 
 #include "Commons/Views/RefreshControlView.hpp"
+#include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,42 @@ TEST_F(Tables, AClickOnARowSelectsItAndADragDoesNot)
     EXPECT_EQ(rows->selected.size(), 2u);
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 400)); // below the last row
     EXPECT_EQ(rows->selected.size(), 2u);
+}
+
+// Every form of a row's long press, as the window system delivers it over what the row
+// shows, opens that row's menu and nothing else; a plain click still opens the row.
+TEST_F(Tables, ARightClickAHoldAndTheMenuKeysOpenTheRowsMenuAndAClickOpensTheRow)
+{
+    rows->rowsPerSection = {6};
+    table.reloadData();
+    std::vector<IndexPath> menus;
+    new RowPress(table, [&menus](IndexPath row) { menus.push_back(row); });
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    const auto labelOf = [this](int row) { return static_cast<TextCell*>(table.cellForRow({0, row}))->label; };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<IndexPath> menus;
+        std::vector<IndexPath> opened;
+    } cases[] = {
+        {"a right click", [&] { test::rightClick(labelOf(2)); }, {{0, 2}}, {}},
+        {"a held press", [&] { test::pressAndHold(labelOf(3), RowPress::holdMs + 300); }, {{0, 3}}, {}},
+        {"a short press", [&] { test::pressAndHold(labelOf(3), 50); }, {}, {{0, 3}}},
+        {"a click", [&] { test::click(labelOf(1)); }, {}, {{0, 1}}},
+        // The click made row 1 the current one; the keys act on it.
+        {"the Menu key", [] { test::press(Qt::Key_Menu); }, {{0, 1}}, {}},
+        {"Shift+F10", [] { test::pressSequence(QStringLiteral("Shift+F10")); }, {{0, 1}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        menus.clear();
+        rows->selected.clear();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(rows->selected, c.opened);
+    }
 }
 
 TEST_F(Tables, ArrowsMoveTheCurrentRowAcrossSectionsAndEnterOrSpaceChooseIt)
