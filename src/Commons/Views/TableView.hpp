@@ -174,6 +174,10 @@ private:
     void layoutVisible();
     void placeSupplementary();
     void recycle(TableViewCell* cell);
+    // Recycles cells that leave; true when one of them held the focus and the table took it.
+    bool recycleCells(const std::map<IndexPath, TableViewCell*>& cells);
+    // The row itself if it is one, else the closest row before it, else the first.
+    std::optional<IndexPath> nearestRow(IndexPath indexPath) const;
     void handleTap(QPoint viewportPoint);
     void setPullOffset(qreal offset);
     void triggerRefresh();
@@ -210,6 +214,7 @@ private:
     QPointer<QWidget> footer_;
     QPointer<RefreshControl> refreshControl_;
     bool inLayout_ = false;
+    bool rescuingFocus_ = false;
 
     // Mouse tracking of a tap or a pull.
     std::optional<QPoint> pressAt_;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -312,6 +314,101 @@ TEST(TablesClosedByTheirRow, AChoiceThatDeletesTheTableLeavesNothingOfItToRun)
         EXPECT_TRUE(rows->table.isNull());
         QApplication::processEvents();
     }
+}
+
+// A row that takes itself out with a button of its own (a notice's close button) reloads the
+// table while that button has the focus: the reload is safe, and the focus goes to the nearest
+// row, not to the window's next control. Scrolling such a row away keeps the focus in the list.
+TEST(TablesLosingAFocusedCell, TheFocusGoesToTheNearestRowAndNotToTheNextControl)
+{
+    test::setUpViews();
+    class ClosableCell final : public TableViewCell {
+    public:
+        explicit ClosableCell(const QString& identifier)
+            : TableViewCell(identifier), close(new QPushButton(QStringLiteral("Close"), contentView()))
+        {
+            close->setGeometry(8, 6, 80, 32);
+            connect(close, &QPushButton::clicked, this, [this] {
+                if (onClose)
+                    onClose();
+            });
+        }
+        QPushButton* close;
+        std::function<void()> onClose;
+    };
+    struct Notices final : TableViewDataSource {
+        std::vector<QString> rows;
+        QPointer<TableView> table;
+        int numberOfRows(TableView&, int) override { return static_cast<int>(rows.size()); }
+        TableViewCell& cellForRow(TableView& tableView, IndexPath indexPath) override
+        {
+            auto& cell = tableView.dequeue<ClosableCell>(QStringLiteral("notice"), indexPath);
+            cell.close->setAccessibleName(QStringLiteral("Close ") + rows[static_cast<std::size_t>(indexPath.row)]);
+            cell.onClose = [this, row = indexPath.row] {
+                rows.erase(rows.begin() + row);
+                table->reloadData();
+            };
+            return cell;
+        }
+    };
+    const struct {
+        const char* name;
+        int closed;
+        IndexPath current;
+    } cases[] = {
+        {"a middle row", 2, {0, 2}},
+        {"the last row", 4, {0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto notices = std::make_shared<Notices>();
+        notices->rows = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                         QStringLiteral("E")};
+        auto* table = new TableView(TableView::Style::plain, &window);
+        table->registerCell<ClosableCell>(QStringLiteral("notice"));
+        table->setDataSource(notices);
+        notices->table = table;
+        column->addWidget(table);
+        column->addWidget(new QPushButton(QStringLiteral("Another tab"), &window));
+        window.resize(390, 440);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        table->reloadData();
+        const QString name = QStringLiteral("Close ") + notices->rows[static_cast<std::size_t>(c.closed)];
+        test::click(test::findByName(name));
+        EXPECT_EQ(notices->rows.size(), 4u);
+        EXPECT_EQ(test::focused(), table)
+            << "not " << (test::focused() ? test::accessibleName(*test::focused()).toStdString() : "nothing");
+        EXPECT_EQ(table->currentRow(), c.current);
+        EXPECT_FALSE(test::findByName(name));
+    }
+
+    // A row's control scrolled out of view: the focus stays in the list, at that row.
+    QWidget window;
+    auto notices = std::make_shared<Notices>();
+    for (int i = 0; i < 40; ++i)
+        notices->rows.push_back(QString::number(i));
+    auto* table = new TableView(TableView::Style::plain, &window);
+    table->registerCell<ClosableCell>(QStringLiteral("notice"));
+    table->setDataSource(notices);
+    notices->table = table;
+    table->resize(390, 300);
+    (new QPushButton(QStringLiteral("Another tab"), &window))->move(0, 320);
+    window.resize(390, 440);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->reloadData();
+    QPointer<QWidget> first = test::findByName(QStringLiteral("Close 1"));
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    test::wheel(table, -2400);
+    EXPECT_GT(table->contentOffset(), 200) << "the list scrolled";
+    EXPECT_EQ(test::focused(), table);
+    EXPECT_EQ(table->currentRow(), (IndexPath{0, 1}));
 }
 
 TEST_F(Tables, EachRowIsNamedByWhatItShows)
