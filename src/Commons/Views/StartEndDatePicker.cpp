@@ -47,6 +47,11 @@ DatePickerView* StartEndDatePicker::datePicker()
 
 void StartEndDatePicker::showPicker(bool animated)
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+        opener_ = focused;
+    opening_ = true;
+    show();
+    raise();
     slide(-pickerHeight, 1, animated);
     // The keyboard goes to the panel's day (or time) field at once, so arrows pick a date.
     if (QWidget* calendar = datePicker()->datePicker->calendar(); calendar->isVisibleTo(this))
@@ -57,8 +62,15 @@ void StartEndDatePicker::showPicker(bool animated)
 
 void StartEndDatePicker::hidePicker(bool animated)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // The keyboard goes back to what opened the panel, and nothing of the panel keeps it.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        if (opener_ && opener_->isVisible() && opener_->isEnabled())
+            opener_->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    opener_.clear();
+    opening_ = false;
     slide(0, 0, animated);
 }
 
@@ -85,8 +97,11 @@ void StartEndDatePicker::apply(qreal offset, qreal alpha)
     offset_ = offset;
     alpha_ = alpha;
     setAlpha(*this, alpha);
-    // Fully transparent, the overlay is no target for clicks.
+    // Fully transparent, the overlay is no target for clicks; closed, it is no target for the
+    // keyboard either (Tab, Space), as it is not on screen.
     setAttribute(Qt::WA_TransparentForMouseEvents, alpha <= 0);
+    if (!opening_ && offset >= 0 && alpha <= 0)
+        hide();
     if (datePicker_)
         datePicker_->setGeometry(0, qRound(height() + offset), width(), pickerHeight);
 }
