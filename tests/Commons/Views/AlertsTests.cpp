@@ -20,6 +20,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace fleet {
 namespace {
@@ -251,6 +253,53 @@ TEST(TextInputAlertController, WhatIsTypedReachesTheCompletionWhenOnlyTheHostHol
             << "the prompt closed and answered";
         EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.expected});
         EXPECT_TRUE(QTest::qWaitFor([&] { return field.isNull(); })) << "and it is gone with its host's reference";
+    }
+}
+
+// Closed by Escape or by a button, as a dialog or as a card, an alert gives the keyboard back
+// to the control that opened it rather than to whatever Qt finds next.
+TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
+{
+    const struct {
+        const char* name;
+        QSize window;
+        Qt::Key key;
+    } cases[] = {
+        {"dialog, Escape", {900, 600}, Qt::Key_Escape},
+        {"dialog, Return", {900, 600}, Qt::Key_Return},
+        {"card, Escape", {390, 700}, Qt::Key_Escape},
+        {"card, Return", {390, 700}, Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWindow host(c.window);
+        auto* column = new QVBoxLayout(host.root->view());
+        auto* before = new QPushButton(QStringLiteral("Rename"), host.root->view());
+        auto* opener = new QPushButton(QStringLiteral("Delete"), host.root->view());
+        column->addWidget(before);
+        column->addWidget(opener);
+        before->show();
+        opener->show();
+        QObject::connect(opener, &QPushButton::clicked, opener, [&host] {
+            auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the unit?"), QString());
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel));
+            auto yes = std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive);
+            alert->addAction(yes);
+            alert->setPreferredAction(yes);
+            host.root->present(alert, false);
+        });
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        opener->setFocus(Qt::TabFocusReason);
+        test::press(Qt::Key_Space);
+        ASSERT_TRUE(host.root->presentedViewController());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() && test::focused() != opener; }))
+            << "the alert has the keyboard";
+        test::press(c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return test::focused() == opener; }))
+            << "the keyboard is on "
+            << (test::focused() ? test::accessibleName(*test::focused()).toStdString() : "nothing");
     }
 }
 
