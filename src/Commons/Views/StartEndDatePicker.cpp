@@ -23,7 +23,8 @@ StartEndDatePicker::StartEndDatePicker(const Localization& texts, QWidget* paren
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (alpha_ > 0 && offset_ < 0)
+        // Also while it is still rising: the user has seen it come.
+        if (open_)
             hidePicker(true);
     });
 }
@@ -49,7 +50,7 @@ void StartEndDatePicker::showPicker(bool animated)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         opener_ = focused;
-    opening_ = true;
+    open_ = true;
     show();
     raise();
     slide(-pickerHeight, 1, animated);
@@ -70,8 +71,9 @@ void StartEndDatePicker::hidePicker(bool animated)
             focused->clearFocus();
     }
     opener_.clear();
-    opening_ = false;
-    slide(0, 0, animated);
+    open_ = false;
+    // A panel that had not begun to rise goes at once.
+    slide(0, 0, animated && (alpha_ > 0 || offset_ < 0));
 }
 
 void StartEndDatePicker::slide(qreal offset, qreal alpha, bool animated)
@@ -100,7 +102,7 @@ void StartEndDatePicker::apply(qreal offset, qreal alpha)
     // Fully transparent, the overlay is no target for clicks; closed, it is no target for the
     // keyboard either (Tab, Space), as it is not on screen.
     setAttribute(Qt::WA_TransparentForMouseEvents, alpha <= 0);
-    if (!opening_ && offset >= 0 && alpha <= 0)
+    if (!open_ && offset >= 0 && alpha <= 0)
         hide();
     if (datePicker_)
         datePicker_->setGeometry(0, qRound(height() + offset), width(), pickerHeight);

@@ -48,7 +48,7 @@ private:
     qreal alpha_ = 0;
     QPointer<QVariantAnimation> animation_;
     QPointer<QWidget> opener_;
-    bool opening_ = false;
+    bool open_ = false; // from showPicker() to hidePicker()
     const Localization& texts_;
 };
 

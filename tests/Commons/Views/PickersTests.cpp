@@ -298,8 +298,8 @@ TEST(StartEndDatePicker, ShowsTheMomentOfItsMakingAndSlidesAwayOnAClickOutside)
 }
 
 // The closed panel is off the screen: Tab and Shift+Tab never reach its calendar or its Done
-// button, and Space there changes no date. Open, it has the keyboard; closed by Escape, the
-// keyboard is back on the control that opened it.
+// button, and Space there changes no date. Open, it has the keyboard; closed by Escape (even
+// while it still rises), the keyboard is back on the control that opened it.
 TEST(StartEndDatePicker, AClosedPanelTakesNoFocusAndClosingGivesTheFocusBackToItsOpener)
 {
     const Localization texts = test::appTexts();
@@ -312,7 +312,7 @@ TEST(StartEndDatePicker, AClosedPanelTakesNoFocusAndClosingGivesTheFocusBackToIt
     after->setGeometry(0, 160, 390, 40);
     auto* overlay = new StartEndDatePicker(texts, &screen);
     overlay->setGeometry(screen.rect());
-    QObject::connect(opener, &QPushButton::clicked, overlay, [overlay] { overlay->showPicker(false); });
+    QObject::connect(opener, &QPushButton::clicked, overlay, [overlay] { overlay->showPicker(); });
     screen.show();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
@@ -335,9 +335,9 @@ TEST(StartEndDatePicker, AClosedPanelTakesNoFocusAndClosingGivesTheFocusBackToIt
 
     opener->setFocus(Qt::TabFocusReason);
     test::press(Qt::Key_Space);
-    EXPECT_LT(overlay->panelOffset(), 0) << "opened by its control";
-    ASSERT_TRUE(test::focused() && overlay->isAncestorOf(test::focused())) << "the keyboard is in the panel";
-    test::press(Qt::Key_Escape);
+    ASSERT_TRUE(test::focused() && overlay->isAncestorOf(test::focused()))
+        << "opened by its control, with the keyboard";
+    test::press(Qt::Key_Escape); // at once, while it still rises
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->overlayAlpha() == 0; }));
     EXPECT_EQ(test::focused(), opener) << "the keyboard is back on what opened it";
     EXPECT_EQ(reachedByTab(), std::vector<std::string>{}) << "the panel closed again";
