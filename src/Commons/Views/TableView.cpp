@@ -404,9 +404,27 @@ void TableView::layoutVisible()
         cell->setGeometry(rect.translated(0, offset).toAlignedRect());
         cell->show();
     }
+    orderCellsAsShown();
     placeSupplementary();
     placeFocusFrame();
     inLayout_ = false;
+}
+
+void TableView::orderCellsAsShown()
+{
+    // A screen reader reads a list's items in the order of its children: reused cells are put
+    // back in the order of their rows, as they show.
+    const QObjectList& children = viewport()->children();
+    qsizetype previous = -1;
+    for (const auto& [indexPath, cell] : visible_) {
+        const qsizetype at = children.indexOf(cell);
+        if (at < previous) {
+            for (const auto& [row, shown] : visible_)
+                shown->raise();
+            return;
+        }
+        previous = at;
+    }
 }
 
 void TableView::placeSupplementary()

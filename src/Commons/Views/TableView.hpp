@@ -172,6 +172,7 @@ private:
     };
     void rebuildGeometry();
     void layoutVisible();
+    void orderCellsAsShown();
     void placeSupplementary();
     void recycle(TableViewCell* cell);
     // Recycles cells that leave; true when one of them held the focus and the table took it.

@@ -1,5 +1,6 @@
 #include "ViewsTestSupport.hpp"
 
+#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/RefreshControlView.hpp"
 #include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/TableView.hpp"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -419,6 +421,39 @@ TEST_F(Tables, EachRowIsNamedByWhatItShows)
     table.setContentOffset(44 * 20);
     ASSERT_NE(table.cellForRow({0, 25}), nullptr);
     EXPECT_EQ(table.cellForRow({0, 25})->accessibleName(), QStringLiteral("0.25")) << "a reused cell is renamed";
+}
+
+// A screen reader reads the rows in the order of the list's items: after scrolling away and
+// back, the reused cells still read top to bottom.
+TEST_F(Tables, AScreenReaderReadsTheRowsInTheirOrderOnScreenAfterReuse)
+{
+    installKitAccessibility();
+    rows->rowsPerSection = {40};
+    table.reloadData();
+    table.setContentOffset(44 * 20);
+    table.setContentOffset(44 * 3);
+    table.setContentOffset(44 * 12);
+    QApplication::processEvents();
+    std::vector<QString> read;
+    std::vector<int> tops;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* face) {
+        for (int i = 0; face && i < face->childCount(); ++i) {
+            QAccessibleInterface* child = face->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            if (child->role() == QAccessible::ListItem) {
+                read.push_back(child->text(QAccessible::Name));
+                tops.push_back(child->rect().top());
+            } else {
+                collect(child);
+            }
+        }
+    };
+    collect(QAccessible::queryAccessibleInterface(&table));
+    ASSERT_GE(read.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()))
+        << "read: " << QStringList(read.begin(), read.end()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(read.front(), QStringLiteral("0.12"));
 }
 
 TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)
