@@ -89,6 +89,8 @@ void AlertController::loadView()
 void AlertController::viewDidLoad()
 {
     auto* root = static_cast<View*>(view());
+    // The alert takes the focus itself when its buttons do not: a screen reader names it.
+    root->setAccessibleName(title_.isEmpty() ? message_ : title_);
     if (dimsBackground)
         root->setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
 

@@ -303,6 +303,42 @@ TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
     }
 }
 
+// Whatever the keyboard can reach in an alert, a screen reader can name: the alert itself (it
+// takes the focus when a narrow window shows it over the screen), its buttons and its field.
+TEST(AlertController, EveryControlTheKeyboardReachesHasAName)
+{
+    const std::function<std::shared_ptr<ViewController>()> kinds[] = {
+        [] {
+            auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the geofence?"), QString());
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel));
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive));
+            return alert;
+        },
+        [] {
+            auto alert = AlertFactory::makeAlert(std::nullopt, QStringLiteral("Grouping will be turned on."));
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::defaultStyle));
+            return alert;
+        },
+        [] {
+            return std::make_shared<TextInputAlertController>(
+                QStringLiteral("Group name"), QString(), QStringLiteral("Save"), QStringLiteral("Cancel"),
+                [](const QString&) { return true; }, [](const std::optional<QString>&) {});
+        },
+    };
+    for (const QSize window : {QSize(900, 600), QSize(390, 700)})
+        for (const auto& make : kinds) {
+            test::TestWindow host(window);
+            host.present(make());
+            const QWidget* shown = host.root->presentedViewController()->view();
+            const auto unnamed = test::findAll(
+                [](QWidget& widget) {
+                    return (widget.focusPolicy() & Qt::TabFocus) && test::accessibleName(widget).trimmed().isEmpty();
+                },
+                shown);
+            EXPECT_TRUE(unnamed.empty()) << window.width() << " px:\n" << test::describeShowing(unnamed.front());
+        }
+}
+
 TEST(AlertInputValidator, KeepsTheActionEnabledOnlyWhileTheTextPasses)
 {
     test::setUpViews();
