@@ -124,6 +124,7 @@ TEST_F(RealInputEndToEndTest, ANewGeofenceAndANewGroupAreSavedWithTheNamesTypedI
     click(add);
     QPointer<QLineEdit> field = waitForTypingInto(tr("GEOFENCE_NAME"));
     ASSERT_TRUE(field) << "the new geofence's name prompt has the keyboard";
+    EXPECT_EQ(unnamedFocusable(), std::vector<std::string>{}) << "every control of the editor is named";
     type(QStringLiteral("Gate by mouse"));
     click(findByText(tr("SAVE"), field->window()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !field || !field->isVisible(); }, longWait)) << "the prompt closed";
@@ -237,6 +238,7 @@ TEST_F(RealInputEndToEndTest, TheReportsPeriodEndAndPresetsOpenByKeys)
     QPointer<QWidget> end = waitForName(tr("END_PERIOD"), longWait, nullptr, true);
     ASSERT_TRUE(end) << describeShowing();
     const QString endBefore = accessibleName(*end);
+    EXPECT_EQ(unnamedFocusable(), std::vector<std::string>{}) << "every control of the reports is named";
     const auto tabTo = [&](const std::function<bool(QWidget*)>& reached) {
         for (int step = 0; step < 40 && !reached(focused()); ++step)
             press(Qt::Key_Tab);
@@ -331,6 +333,7 @@ TEST_F(RealInputEndToEndTest, TheTabOrderChangesByMouseAndTheReloadKeepsBadgesAn
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (tabBar = find<QListWidget>(tr("NAVIGATION_MENU_TABBAR_SECTION_TITLE").toUpper())); }, longWait))
         << describeShowing();
+    EXPECT_EQ(unnamedFocusable(), std::vector<std::string>{}) << "every control of the editor is named";
     const auto before = buttonNames();
     ASSERT_GE(before.size(), 3u);
     const auto clickItem = [](QListWidget* list, int row) {

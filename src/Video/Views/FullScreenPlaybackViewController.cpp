@@ -225,7 +225,8 @@ void FullScreenPlaybackViewController::layout()
     const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
     playButton->move(map_ ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
     if (map_)
-        map_->layout({16, buttonsTop}, QRect(0, playbackTopBarHeight, width, height - barHeight - playbackTopBarHeight));
+        map_->layout({16, buttonsTop},
+                     QRect(0, playbackTopBarHeight, width, height - barHeight - playbackTopBarHeight));
     trimButton->move(width - 16 - playbackButtonSide, buttonsTop);
     saveButton->move(width - 16 - 2 * playbackButtonSide - 8, buttonsTop);
     resetButton->move(width - 16 - 3 * playbackButtonSide - 16, buttonsTop);
@@ -380,9 +381,10 @@ void FullScreenPlaybackViewController::setUpMap()
     if (!services_.maps || !mapUnit_)
         return;
     const auto& period = model_->period();
-    map_ = RecordedFloatingMap::make({services_.maps, mapUnit_, services_.mapSources, services_.mainQueue},
-                                     period.startTime, period.endTime, *services_.texts, view(), bottomBar,
-                                     playbackButtonSide, [this] { return model_->playedTime(); }, [this] { layout(); });
+    map_ = RecordedFloatingMap::make(
+        {services_.maps, mapUnit_, services_.mapSources, services_.mainQueue}, period.startTime, period.endTime,
+        *services_.texts, view(), bottomBar, playbackButtonSide, [this] { return model_->playedTime(); },
+        [this] { layout(); });
     mapButton = map_->button();
 }
 

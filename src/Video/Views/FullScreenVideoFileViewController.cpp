@@ -47,8 +47,7 @@ private:
 
 FullScreenVideoFileViewController::FullScreenVideoFileViewController(const Localization& texts, QString cameraName,
                                                                      PlaybackPeriod period, ServerZone zone,
-                                                                     SharedMediaPlayer player,
-                                                                     RecordedMapServices map)
+                                                                     SharedMediaPlayer player, RecordedMapServices map)
     : texts_(texts), cameraName_(std::move(cameraName)), period_(std::move(period)), zone_(std::move(zone)),
       player_(std::move(player)), mapServices_(std::move(map))
 {
@@ -179,9 +178,9 @@ void FullScreenVideoFileViewController::setUpMap()
 {
     if (!mapServices_)
         return;
-    map_ = RecordedFloatingMap::make(mapServices_, period_.startTime - savedFileMessagesLookBack, period_.endTime,
-                                     texts_, view(), bottomBar, playbackButtonSide, [this] { return playedMoment(); },
-                                     [this] { layout(); });
+    map_ = RecordedFloatingMap::make(
+        mapServices_, period_.startTime - savedFileMessagesLookBack, period_.endTime, texts_, view(), bottomBar,
+        playbackButtonSide, [this] { return playedMoment(); }, [this] { layout(); });
     mapButton = map_->button();
 }
 

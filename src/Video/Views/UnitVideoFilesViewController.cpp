@@ -52,8 +52,7 @@ private:
 UnitVideoFilesViewController::UnitVideoFilesViewController(const Localization& texts,
                                                            std::shared_ptr<UnitVideoFilesModel> model,
                                                            std::shared_ptr<CameraVisibilityStore> visibility,
-                                                           std::function<ServerZone()> zone,
-                                                           RecordedMapServices map)
+                                                           std::function<ServerZone()> zone, RecordedMapServices map)
     : texts_(texts), model_(std::move(model)), visibility_(std::move(visibility)), zone_(std::move(zone)),
       mapServices_(std::move(map))
 {
@@ -385,8 +384,8 @@ void UnitVideoFilesViewController::stateChanged(UnitVideoFilesState state)
     case UnitVideoFilesState::filesVisibility:
         hideLoading();
         if (!presentedViewController()) {
-            auto panel = std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_,
-                                                                          model_, static_cast<bool>(follower_));
+            auto panel = std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_, model_,
+                                                                          static_cast<bool>(follower_));
             panel->onClosed = [weak = weakAs<UnitVideoFilesViewController>()] {
                 if (auto self = weak.lock())
                     self->focusContent();
