@@ -172,6 +172,67 @@ TEST_F(RealInputEndToEndTest, ARuleRenamedInItsEditorIsSavedWithTheTypedName)
     EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Depot exit"));
 }
 
+// A new speed rule through the wizard: a unit clicked, the kind clicked, the limits typed after
+// Tab, Save; the name typed into the prompt, Save, and Yes for the events. The server gets the
+// typed name.
+TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
+{
+    signIn();
+    if (tabIndex(TabContentType::notifications) < 0)
+        GTEST_SKIP() << "this configuration has no notifications tab";
+    clickTab(TabContentType::notifications);
+    click(waitForReachable(tr("A11Y_NOTIFICATION_SETTINGS")));
+    ASSERT_TRUE(waitForText(QStringLiteral("Geofence exit"), longWait)) << "the rules list";
+    settle();
+    click(waitForReachable(tr("A11Y_ADD")));
+    settle();
+    QPointer<QWidget> unit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = findAll([](QWidget& widget) {
+                return widget.inherits("fleet::TableViewCell") && accessibleName(widget).startsWith("Bus ") &&
+                       reachable(&widget);
+            });
+            unit = rows.empty() ? nullptr : rows.front();
+            return !unit.isNull();
+        },
+        longWait))
+        << describeShowing();
+    click(unit);
+    click(waitForReachable(tr("A11Y_SAVE")));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return findByText(QStringLiteral("Speed")) && reachable(findByText(QStringLiteral("Speed"))); },
+        longWait));
+    click(findByText(QStringLiteral("Speed")));
+    settle();
+    const auto tabToField = [] {
+        for (int step = 0; step < 20 && !qobject_cast<QLineEdit*>(focused()); ++step)
+            press(Qt::Key_Tab);
+        return qobject_cast<QLineEdit*>(focused()) != nullptr;
+    };
+    ASSERT_TRUE(tabToField()) << "Tab reaches the first limit";
+    type(QStringLiteral("90"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(tabToField()) << "and the second";
+    type(QStringLiteral("120"));
+    click(waitForReachable(tr("A11Y_SAVE")));
+    QPointer<QLineEdit> field = waitForTypingInto(tr("NOTIFICATION_INPUT_NAME"));
+    ASSERT_TRUE(field) << "the rule's name prompt has the keyboard";
+    type(QStringLiteral("Over 90 by mouse"));
+    click(findByText(tr("NOTIFICATION_CREATE"), field->window()));
+    QPointer<QWidget> yes;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            yes = findByText(tr("YES"));
+            return yes && reachable(yes);
+        },
+        longWait))
+        << "the question of the events";
+    click(yes);
+    EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
+}
+
 // A unit's and a geofence's row: a right click and a held press open the row's menu, which
 // Escape closes with the keyboard back in the list; a click opens the row.
 TEST_F(RealInputEndToEndTest, ARightClickOrAHoldOpensARowsMenuAndAClickOpensTheRow)
