@@ -78,6 +78,14 @@ protected:
                             << (focused() ? describeShowing(focused()) : std::string("nothing has it")) << ")";
         return typing ? field : nullptr;
     }
+    // The rules list, from the notifications tab's header.
+    void openRules()
+    {
+        clickTab(TabContentType::notifications);
+        click(waitForReachable(tr("A11Y_NOTIFICATION_SETTINGS")));
+        ASSERT_TRUE(waitForText(QStringLiteral("Geofence exit"), longWait)) << "the rules list";
+        settle();
+    }
     // The params of every call of the operation the app sent, alone or in a batch.
     std::vector<Json> calls(const std::string& op)
     {
@@ -152,10 +160,7 @@ TEST_F(RealInputEndToEndTest, ARuleRenamedInItsEditorIsSavedWithTheTypedName)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    clickTab(TabContentType::notifications);
-    click(waitForReachable(tr("A11Y_NOTIFICATION_SETTINGS")));
-    ASSERT_TRUE(waitForText(QStringLiteral("Geofence exit"), longWait)) << "the rules list";
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openRules());
     click(findByText(QStringLiteral("Geofence exit")));
     ASSERT_TRUE(waitForText(QStringLiteral("Edit notification"), longWait)) << "the editor";
     settle();
@@ -180,10 +185,7 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    clickTab(TabContentType::notifications);
-    click(waitForReachable(tr("A11Y_NOTIFICATION_SETTINGS")));
-    ASSERT_TRUE(waitForText(QStringLiteral("Geofence exit"), longWait)) << "the rules list";
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openRules());
     click(waitForReachable(tr("A11Y_ADD")));
     settle();
     QPointer<QWidget> unit;
