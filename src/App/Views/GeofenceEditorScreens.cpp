@@ -5,6 +5,7 @@
 
 #include "App/AppServices.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
@@ -46,6 +47,8 @@ public:
 // turned about the ring's centre.
 class EditorMap final : public GeofenceEditorMap, public MapsModuleOutput {
 public:
+    explicit EditorMap(QString ringName) : ringName_(std::move(ringName)) {}
+
     void attach(std::shared_ptr<ViewController> controller, std::shared_ptr<MapsModuleInput> module)
     {
         controller_ = std::move(controller);
@@ -53,7 +56,7 @@ public:
         QWidget* root = controller_->view();
         ring_ = new GeofenceCircleView(root);
         ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ring_->setAccessibleName(QStringLiteral("Geofence circle"));
+        ring_->setAccessibleName(ringName_);
         ring_->hide();
         ring_->resize(qRound(ringSide), qRound(ringSide));
         onResize(*root, [this] { place(); });
@@ -168,6 +171,7 @@ private:
 
     std::shared_ptr<ViewController> controller_;
     std::weak_ptr<MapsModuleInput> module_;
+    QString ringName_;
     QPointer<GeofenceCircleView> ring_;
     QMargins covered_;
 };
@@ -376,7 +380,7 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
             analytics->logEvent(event, {});
     };
 
-    auto map = std::make_shared<EditorMap>();
+    auto map = std::make_shared<EditorMap>(text(texts, "A11Y_GEOFENCE_RING"));
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 
@@ -461,7 +465,7 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
                 ->execute();
         };
 
-    auto map = std::make_shared<EditorMap>();
+    auto map = std::make_shared<EditorMap>(text(texts, "A11Y_GEOFENCE_RING"));
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 

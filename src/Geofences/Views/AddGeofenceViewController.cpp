@@ -52,6 +52,7 @@ void AddGeofenceViewController::viewDidLoad()
 
     panel_ = new FloatingPanel(body_, layout_);
     panel_->setAccessibleName(text("A11Y_GEOFENCE_SETTINGS"));
+    panel_->setWidthHandleName(text("A11Y_PANEL_WIDTH"));
     if (defaults_)
         panel_->rememberWidth(defaults_, panelWidthKey);
     panel_->sideGeometryChanged = [this] { updateMapPadding(); };
