@@ -34,7 +34,7 @@ def rename_on_its_page(flow, old, new, by_keys):
     flow.step(f"the list shows {new}")
 
 
-def body(flow):
+def rename_units(flow):
     # By keys: the list has the focus on its first row; Down goes to the next, the Menu key opens
     # its menu with the first action current, Return takes it.
     flow.tab_to("list item", re.compile("^Bus 004,"))
@@ -60,7 +60,9 @@ def body(flow):
     flow.click_menu_item("Rename")
     rename_on_its_page(flow, "Bus 004", "Bus 004 north", by_keys=False)
 
-    # The monitored list: three units out, one by a click, one by keys, one found by a search.
+
+def monitored_list(flow):
+    """Three units out of the monitored list: one by a click, one by keys, one found by a search."""
     saved_before = len(flow.requests("item/update_custom_property"))
     flow.click(flow.find("push button", "Edit the monitored list"))
     flow.click(flow.find("list item", "Bus 014"))
@@ -97,4 +99,4 @@ def body(flow):
     flow.step("the list after the save")
 
 
-sys.exit(flowkit.run("units", body))
+sys.exit(flowkit.run("units", [rename_units, monitored_list]))

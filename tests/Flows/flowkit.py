@@ -32,7 +32,9 @@ import zlib
 
 SCREEN = (1600, 1000)
 # Long enough for a machine loaded many times over; a flow that passes never waits this long.
-DEADLINE = 40.0
+DEADLINE = 30.0
+# A request goes right after the input that sends it, or on the next poll (every ten seconds).
+REQUEST_DEADLINE = 20.0
 
 
 class FlowFailed(Exception):
@@ -182,9 +184,7 @@ class Flow:
         self.focus_window()
 
     def focus_window(self):
-        """Gives the keyboard to the program's main window, as a window manager gives it to a
-        window that opens (there is none here; the program's own dialogs and menus take it
-        themselves)."""
+        """Waits for the program's main window to have the keyboard."""
         def largest():
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
                                    capture_output=True, text=True).stdout.split()
@@ -197,7 +197,6 @@ class Flow:
                     best, area = window, int(match.group(1)) * int(match.group(2))
             return best
         self.window = self.wait(largest, "the program's window on the display")
-        self.xdotool("windowfocus", "--sync", self.window)
         self.wait(lambda: self.focused() is not None, "the program's window to take the keyboard")
 
     def version(self):
@@ -227,6 +226,35 @@ class Flow:
         os.close(read)
         os.environ["DISPLAY"] = ":" + number.decode().strip()
         self.screen_file = self.path("screen", "Xvfb_screen0")
+        self.start_window_manager()
+
+    def start_window_manager(self):
+        """A small window manager, for what a desktop's does and the program leaves to it: the
+        keyboard goes to a window that opens, and back to the main window when a dialog over it
+        closes (with none, the keys typed then went nowhere). It draws no frames and binds no
+        keys; a click gives its window the focus and reaches the program as it was."""
+        with open(self.path("openbox.xml"), "w") as file:
+            file.write("""<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse><focusLast>yes</focusLast></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard/>
+  <mouse><context name="Client">
+    <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+  </context></mouse>
+  <applications><application class="*"><decor>no</decor></application></applications>
+</openbox_config>
+""")
+        manager = subprocess.Popen(["openbox", "--config-file", self.path("openbox.xml")], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=open(self.path("openbox.log"), "w"))
+        self.processes.append(manager)
+
+        def managing():
+            reply = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+            return "window id" in reply.stdout
+        self.wait(managing, "the window manager to manage the screen")
 
     def start_buses(self):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -237,6 +265,15 @@ class Flow:
         # The keyring holds the demo's account; its password only unlocks this flow's keyring.
         subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input=b"flow-keyring",
                        stdout=subprocess.DEVNULL, check=True)
+        # A desktop's notification service: the program edits notification rules only where one
+        # answers.
+        service = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "notification-service.py"),
+                                    self.path("notifications.jsonl")], stdout=subprocess.PIPE,
+                                   stdin=subprocess.DEVNULL)
+        self.processes.append(service)
+        if service.stdout.readline().strip() != b"ready":
+            raise FlowFailed("the notification service did not start")
         # Asking for the accessibility bus's address starts it (and its registry) on demand.
         reply = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
@@ -326,7 +363,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
 
     def wait(self, condition, what, timeout=DEADLINE):
         """Returns the first true value of `condition`, asked until the deadline."""
-        deadline = time.monotonic() + timeout
+        began = time.monotonic()
+        deadline = began + timeout
         last_error = None
         while True:
             if self.program is not None and self.program.poll() is not None:
@@ -336,6 +374,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
                     self.pump()
                 value = condition()
                 if value:
+                    if time.monotonic() - began > 5:
+                        print(f"  (waited {time.monotonic() - began:.0f} s for {what})", flush=True)
                     return value
             except FlowFailed:
                 raise
@@ -423,6 +463,20 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             self.stays_false(lambda: repr(self.focused()) != before, 2)
         raise FlowFailed(f"{key} never brought the focus to {role} {describe(name)}")
 
+    def back_to_tabs(self):
+        """Backs out with Escape, as a user does, until the main tabs show."""
+        def tabs_show():
+            return self.nodes("push button", "Units", within=self.find("filler", "Tabs", timeout=1))
+        for _ in range(8):
+            try:
+                if tabs_show():
+                    return
+            except FlowFailed:
+                pass
+            self.key("Escape")
+            self.stays_false(tabs_show, 2)
+        raise FlowFailed("Escape never brought back the main tabs")
+
     # --- input --------------------------------------------------------------------------------
 
     def xdotool(self, *args):
@@ -498,7 +552,7 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
         """The params of every call of that service the server received so far."""
         return self.sim("GET", "/sim/requests?op=" + urllib.request.quote(op, safe=""))["requests"]
 
-    def wait_request(self, op, where=lambda params: True, after=0, what=None, timeout=DEADLINE):
+    def wait_request(self, op, where=lambda params: True, after=0, what=None, timeout=REQUEST_DEADLINE):
         """The first call of `op` past the first `after` ones whose params satisfy `where`."""
         def look():
             for params in self.requests(op)[after:]:
@@ -599,14 +653,22 @@ def describe(pattern):
     return repr(pattern)
 
 
-def run(name, body, **start):
-    """Runs one flow: `body(flow)` after the start; exits 0 when it passed, 1 when it failed."""
+def run(name, parts, **start):
+    """Runs one flow: each of `parts` (functions of the flow) in turn after the start. A part that
+    fails is reported and the next one starts from the main tabs, so that one fault hides no
+    other. Returns 0 when every part passed, 1 otherwise."""
     flow = Flow(name)
     failure = None
     try:
         flow.start(**start)
         flow.step("started")
-        body(flow)
+        for index, part in enumerate(parts):
+            try:
+                if index > 0:
+                    flow.back_to_tabs()
+                part(flow)
+            except FlowFailed as error:
+                flow.fault(f"{part.__name__}: {error}")
         flow.step("done")
     except FlowFailed as error:
         failure = str(error)
