@@ -122,17 +122,8 @@ def rename_switch_delete(flow):
 def geofence_rule(flow):
     flow.key("Escape")
     flow.click(flow.find("push button", "Geofences"))
-    zone = flow.find("list item", re.compile("^Zone 02,"))
     before = len(flow.requests(RULES))
-    flow.right_click(zone)
-    if not flow.opens_menu(None):
-        flow.fault("a right click on the row of Zone 02 opened no menu")
-        flow.click(flow.find("text", "Search"))
-        flow.tab_to("list item", re.compile("^Zone 01,"))
-        flow.key("Down")
-        flow.wait_focus("list item", re.compile("^Zone 02,"))
-        flow.key("Menu")
-    flow.find("menu item")
+    flow.row_menu(re.compile("^Zone 02(,|$)"), None)
     offered = [item.name for item in flow.nodes("menu item")]
     flow.step("the geofence's menu")
     flow.check("Create notification" in offered, f"the geofence's menu offers no 'Create notification': {offered}")

@@ -51,12 +51,7 @@ def rename_units(flow):
     rename_on_its_page(flow, "Bus 009", "Bus 009 east", by_keys=True)
 
     # By pointer: a right click on a row opens its menu at the pointer.
-    flow.right_click(row(flow, "Bus 004"))
-    if not flow.opens_menu("Rename"):
-        flow.fault("a right click on the row of Bus 004 opened no menu")
-        flow.key("Home")
-        flow.wait_focus("list item", re.compile("^Bus 004,"))
-        flow.key("shift+F10")
+    flow.row_menu(re.compile("^Bus 004,"), "Rename")
     flow.click_menu_item("Rename")
     rename_on_its_page(flow, "Bus 004", "Bus 004 north", by_keys=False)
 

@@ -534,6 +534,25 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
         open nothing)."""
         return not self.stays_false(lambda: self.nodes("menu item", item), seconds)
 
+    def focus_row(self, name):
+        """Brings the keyboard focus to a list's row by keys: Tab into the list, Home, then Down."""
+        self.tab_to("list item")
+        self.key("Home")
+        return self.tab_to("list item", name, key="Down", limit=60)
+
+    def row_menu(self, name, item):
+        """Opens the menu of the row named so by a right click on it, and waits for `item` in it.
+        A right click that opens nothing is a fault: the menu is then opened by the Menu key on
+        the row, reached by keys, and the flow goes on."""
+        row = self.find("list item", name)
+        self.right_click(row)
+        if self.opens_menu(item):
+            return
+        self.fault(f"a right click on the row {row.name.split(',')[0]!r} opened no menu")
+        self.focus_row(name)
+        self.key("Menu")
+        self.find("menu item", item)
+
     def click_menu_item(self, name):
         item = self.find("menu item", name)
         self.click(item)
