@@ -129,8 +129,8 @@ class Flow:
     def __init__(self, name, description=""):
         self.name = name
         self.description = description
-        self.app = os.environ["FLOW_APP"]
-        self.server_program = os.environ["FLOW_SERVER"]
+        self.app = os.path.abspath(os.environ["FLOW_APP"])
+        self.server_program = os.path.abspath(os.environ["FLOW_SERVER"])
         self.out = os.environ["FLOW_OUT"]
         self.faults = []
         self.shots = 0
@@ -175,7 +175,7 @@ class Flow:
         env["FLEET_SIM_SERVER"] = self.path("sim-server")
         self.app_out = open(self.path("app.out"), "w")
         self.program = subprocess.Popen([self.app, "--demo"], stdout=self.app_out, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, cwd=self.path("home"))
         self.processes.append(self.program)
         self.wait(lambda: "tab shown:" in self.log(), "the program to sign in and show its first tab",
                   timeout=90)
@@ -401,26 +401,38 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
 
     # --- finding ------------------------------------------------------------------------------
 
-    def nodes(self, role=None, name=None, within=None, showing=True):
+    def nodes(self, role=None, name=None, within=None, showing=True, clipped=True):
         """Every object under `within` (the program's windows and open menus) of that role and
-        name, in the tree's order; objects under one that is not showing are not looked at."""
+        name, in the tree's order; objects under one that is not showing are not looked at, nor
+        (when `clipped`) those wholly outside their window, where no user sees them."""
         found = []
         roots = [within.accessible] if within is not None else [self.root] + list(self.popups)
 
-        def walk(accessible, depth):
+        def outside(node, window):
+            x, y, width, height = node.extents
+            if window is None or width <= 0 or height <= 0:
+                return False
+            left, top, window_width, window_height = window
+            return x >= left + window_width or y >= top + window_height or x + width <= left or y + height <= top
+
+        def walk(accessible, depth, window):
             if accessible is None:
                 return
             states = accessible.getState()
             if showing and depth > 1 and not states.contains(self.pyatspi.STATE_SHOWING):
                 return
-            if (role is None or accessible.getRoleName() == role) and matches(name, accessible.name):
-                found.append(Node(accessible, self.pyatspi))
+            node = Node(accessible, self.pyatspi)
+            if depth == 1:
+                window = node.extents
+            if ((role is None or accessible.getRoleName() == role) and matches(name, accessible.name) and
+                    not (clipped and outside(node, window))):
+                found.append(node)
             for index in range(accessible.childCount):
-                walk(accessible.getChildAtIndex(index), depth + 1)
+                walk(accessible.getChildAtIndex(index), depth + 1, window)
 
         for start in roots:
             try:
-                walk(start, 0 if start is self.root else 2)
+                walk(start, 0 if start is self.root else 2, None)
             except Exception:
                 if start is self.root:
                     raise
@@ -442,7 +454,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
         self.wait(lambda: not self.nodes(role, name, within), f"{role} {describe(name)} to go", timeout)
 
     def focused(self):
-        nodes = [node for node in self.nodes() if node.has("focused")]
+        """The object with the keyboard focus, also where no user sees it."""
+        nodes = [node for node in self.nodes(clipped=False) if node.has("focused")]
         return nodes[-1] if nodes else None
 
     def wait_focus(self, role=None, name=None, timeout=DEADLINE):
@@ -451,11 +464,13 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             return node if node and (role is None or node.role == role) and matches(name, node.name) else None
         return self.wait(look, f"the focus on {role or 'an object'} named {describe(name)}", timeout)
 
-    def tab_to(self, role=None, name=None, key="Tab", limit=25):
-        """Presses Tab (or `key`) until the focus is on an object of that role and name."""
+    def tab_to(self, role=None, name=None, key="Tab", limit=25, where=None):
+        """Presses Tab (or `key`) until the focus is on an object of that role and name (and for
+        which `where` holds)."""
         for _ in range(limit):
             node = self.focused()
-            if node is not None and (role is None or node.role == role) and matches(name, node.name):
+            if (node is not None and (role is None or node.role == role) and matches(name, node.name) and
+                    (where is None or where(node))):
                 return node
             before = repr(node)
             self.key(key)
