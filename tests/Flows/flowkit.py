@@ -136,8 +136,9 @@ class Flow:
         self.shots = 0
         self.processes = []
         self.popups = []
+        self.shown = []
+        self.appeared = []
         self.program = None
-        self.server_args = []
         self.started = time.monotonic()
 
     # --- start and stop -------------------------------------------------------------------
@@ -330,6 +331,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
     def on_showing(self, event):
         try:
             if event.source.getRole() != self.pyatspi.ROLE_POPUP_MENU:
+                if event.detail1:
+                    self.shown.append(event.source)
                 return
             if event.detail1:
                 self.popups.append(event.source)
@@ -337,6 +340,37 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
                 self.popups = [popup for popup in self.popups if popup != event.source]
         except Exception:
             pass
+
+    def note_shown(self):
+        """Keeps the names of what has just shown, and of what it holds: a banner that shows for
+        a moment is read then, as a screen reader reads it, however long a look takes."""
+        shown, self.shown = self.shown, []
+
+        def walk(accessible, depth):
+            if accessible is None or depth > 5:
+                return
+            self.appeared.append((accessible.getRoleName(), accessible.name or ""))
+            for index in range(accessible.childCount):
+                walk(accessible.getChildAtIndex(index), depth + 1)
+
+        for accessible in shown:
+            try:
+                walk(accessible, 0)
+            except Exception:
+                pass
+        del self.appeared[:-2000]
+
+    def showed(self, role, name, timeout=DEADLINE):
+        """Waits for an object of that role and name to have shown since the flow began (or the
+        last `forget_shown`), even for a moment."""
+        def look():
+            return any(role == seen_role and matches(name, seen_name) for seen_role, seen_name in self.appeared) \
+                or self.nodes(role, name)
+        return self.wait(look, f"{role} named {describe(name)} to show", timeout)
+
+    def forget_shown(self):
+        self.pump()
+        self.appeared = []
 
     def stop(self):
         if self.program is not None and self.program.poll() is None:
@@ -360,6 +394,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
     def pump(self):
         while self.loop.pending():
             self.loop.iteration(False)
+        if self.shown:
+            self.note_shown()
 
     def wait(self, condition, what, timeout=DEADLINE):
         """Returns the first true value of `condition`, asked until the deadline."""

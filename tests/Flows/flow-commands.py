@@ -1,0 +1,39 @@
+"""Commands: a message typed as a command's parameter and sent to a unit, the unit's menu opened
+by a right click and the command chosen by keys."""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flowkit  # noqa: E402
+
+COMMANDS = "unit/exec_cmd"
+BUS_004 = 3004  # the simulated fleet numbers its units from 3001 after their names
+MESSAGE = "Back to depot at 5"  # the command takes up to 20 characters
+
+
+def send_message(flow):
+    before = len(flow.requests(COMMANDS))
+    flow.row_menu(re.compile("^Bus 004,"), "Send command")
+    flow.click_menu_item("Send command")
+    flow.find("list", "Commands")
+    flow.tab_to("list item", "Send message", key="Down", limit=10)
+    flow.key("Return")
+    field = flow.wait_focus("text", "MESSAGE:")
+    flow.type(MESSAGE)
+    flow.wait(lambda: field.text == MESSAGE, "the message to be in its field")
+    flow.step("the message typed")
+    flow.forget_shown()
+    flow.click(flow.find("push button", "Send command"))
+    sent = flow.wait_request(COMMANDS, after=before, what=f"{COMMANDS} with the message")
+    flow.check((sent.get("itemId"), sent.get("commandName"), sent.get("param")) == (BUS_004, "Send message", MESSAGE),
+               f"the command sent was {sent}")
+    flow.showed("label", "Command sent")
+    flow.find("list", "Commands")
+    flow.step("the command sent")
+    # Sent once: nothing goes again on its own.
+    flow.no_request(COMMANDS, before + 1)
+
+
+sys.exit(flowkit.run("commands", [send_message]))
