@@ -627,10 +627,9 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
         def look():
             for params in self.requests(op)[after:]:
                 if where(params):
-                    return params
+                    return [params]  # true even for a call without params
             return None
-        found = self.wait(look, what or f"the server to receive {op}", timeout)
-        return found
+        return self.wait(look, what or f"the server to receive {op}", timeout)[0]
 
     def no_request(self, op, after, seconds=3):
         """Fails when another call of `op` arrives within `seconds` (what must not be sent)."""
@@ -700,7 +699,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             walk(start, 0)
         return "\n".join(lines)
 
-    def keep_evidence(self):
+    def keep_screen(self):
+        """The screen at the end, and what a screen reader met on it."""
         self.shoot("at the end")
         try:
             if hasattr(self, "root"):
@@ -708,6 +708,11 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
                     file.write(self.dump_tree())
         except Exception as error:
             print(f"no accessibility dump: {error}", file=sys.stderr)
+
+    def keep_logs(self):
+        """The program's log (whole once it has ended) and the server's output."""
+        if not getattr(self, "work", None):
+            return
         with open(os.path.join(self.out, "program.log"), "w") as file:
             file.write(self.log())
         for name in ("app.out", "sim-server.out", "sim-server.args"):
@@ -729,6 +734,9 @@ def run(name, parts, **start):
     other. Returns 0 when every part passed, 1 otherwise."""
     flow = Flow(name)
     failure = None
+    # FLOW_PARTS=name,… runs only those parts (while a flow is being mended).
+    only = [part for part in os.environ.get("FLOW_PARTS", "").split(",") if part]
+    parts = [part for part in parts if not only or part.__name__ in only]
     try:
         flow.start(**start)
         flow.step("started")
@@ -747,9 +755,11 @@ def run(name, parts, **start):
     finally:
         try:
             if failure or flow.faults:
-                flow.keep_evidence()
+                flow.keep_screen()
         finally:
             flow.stop()
+            if failure or flow.faults:
+                flow.keep_logs()
             if getattr(flow, "work", None):
                 shutil.rmtree(flow.work, ignore_errors=True)
     took = time.monotonic() - flow.started
