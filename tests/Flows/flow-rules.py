@@ -39,7 +39,15 @@ def name_in_prompt(flow, name, confirm):
         flow.key("Return")
     else:
         flow.click(flow.find("push button", confirm, within=flow.find("dialog")))
-    flow.gone("dialog")
+    flow.gone("text", "Notification name")
+
+
+def register_events(flow):
+    """The wizard's last question: whether the rule's notifications go into the units' history."""
+    flow.find("label", "Register events?", what="the wizard to ask 'Register events?' after the name")
+    question = flow.find("dialog", where=lambda dialog: flow.nodes("label", "Register events?", within=dialog))
+    flow.click(flow.find("push button", "Yes", within=question))
+    flow.gone("label", "Register events?")
 
 
 def make_rule(flow):
@@ -63,6 +71,7 @@ def make_rule(flow):
     flow.step("the limits typed")
     flow.key("ctrl+s")
     name_in_prompt(flow, "Fast buses", confirm=None)
+    register_events(flow)
 
     def created(params):
         return params.get("callMode") == "create" and params.get("n") == "Fast buses"
@@ -70,12 +79,15 @@ def make_rule(flow):
                              what=f"{RULES} creating the rule named 'Fast buses'")
     trigger = sent.get("trg", {})
     flow.check(trigger.get("t") == "speed", f"the rule was made with the trigger {trigger}")
-    flow.check((trigger.get("p", {}).get("min_speed"), trigger.get("p", {}).get("max_speed")) == (10, 110),
-               f"the rule was made with the limits {trigger.get('p')}, not 10 and 110")
+    limits = trigger.get("p", {})
+    flow.check([float(limits.get(key) or "nan") for key in ("min_speed", "max_speed")] == [10, 110],
+               f"the rule was made with the limits {limits}, not 10 and 110")
     flow.check(sorted(sent.get("un", [])) == [BUS_004, BUS_009], f"the rule was made for the units {sent.get('un')}")
     flow.check(sent.get("itemId") == RESOURCE, f"the rule was made in resource {sent.get('itemId')}")
     rule = flow.find("list item", "Fast buses")
-    flow.find("label", "10 km/h - 110 km/h", within=rule)
+    limits = flow.find("label", re.compile(r"^10(\.0)? km/h - 110(\.0)? km/h$"), within=rule)
+    if limits.name != "10 km/h - 110 km/h":
+        flow.fault(f"the rules list reads the limits typed as 10 and 110 as {limits.name!r}")
     flow.step("the new rule in the list")
 
 
@@ -136,6 +148,7 @@ def geofence_rule(flow):
         flow.click(flow.find("push button", "Save"))
         flow.stays_false(lambda: flow.nodes("text", "Notification name"), 3)
     name_in_prompt(flow, "Zone 02 watch", confirm=None)
+    register_events(flow)
 
     def created(params):
         return params.get("callMode") == "create" and params.get("n") == "Zone 02 watch"

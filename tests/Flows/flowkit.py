@@ -476,15 +476,15 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
                 self.popups = [popup for popup in self.popups if popup is not start]
         return found
 
-    def find(self, role=None, name=None, within=None, timeout=DEADLINE, where=None):
+    def find(self, role=None, name=None, within=None, timeout=DEADLINE, where=None, what=None):
         """The first showing object of that role and name (a string, a compiled pattern or a
-        test), waited for; `where` filters further."""
+        test), waited for; `where` filters further, `what` says what is waited for."""
         def look():
             for node in self.nodes(role, name, within):
                 if where is None or where(node):
                     return node
             return None
-        return self.wait(look, f"{role or 'an object'} named {describe(name)} on screen", timeout)
+        return self.wait(look, what or f"{role or 'an object'} named {describe(name)} on screen", timeout)
 
     def gone(self, role=None, name=None, within=None, timeout=DEADLINE):
         self.wait(lambda: not self.nodes(role, name, within), f"{role} {describe(name)} to go", timeout)
