@@ -1,5 +1,5 @@
 """Commands: a message typed as a command's parameter and sent to a unit, the unit's menu opened
-by a right click and the command chosen by keys."""
+by a press held on its row and the command chosen by keys."""
 
 import os
 import re
@@ -15,7 +15,7 @@ MESSAGE = "Back to depot at 5"  # the command takes up to 20 characters
 
 def send_message(flow):
     before = len(flow.requests(COMMANDS))
-    flow.row_menu(re.compile("^Bus 004,"), "Send command")
+    flow.row_menu(re.compile("^Bus 004,"), "Send command", hold=True)
     flow.click_menu_item("Send command")
     flow.find("list", "Commands")
     flow.tab_to("list item", "Send message", key="Down", limit=10)

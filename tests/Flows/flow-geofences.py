@@ -70,9 +70,9 @@ def circle(flow):
     flow.find("list item", row_of("Depot north yard"))
     flow.step("renamed")
 
-    # Another colour, saved by a click.
+    # Another colour, saved by a click; the menu this time by a press held on the row.
     before = len(flow.requests(ZONES))
-    flow.row_menu(row_of("Depot north yard"), "Edit geofence")
+    flow.row_menu(row_of("Depot north yard"), "Edit geofence", hold=True)
     flow.click_menu_item("Edit geofence")
     flow.click(flow.find("check box", "Colour 3"))
     flow.wait(lambda: flow.find("check box", "Colour 3").has("checked"), "Colour 3 to be chosen")

@@ -554,23 +554,11 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
     def right_click(self, target):
         self.click(target, button=3)
 
-    def double_click(self, target):
-        self.click(target, repeat=2)
-
     def hold(self, target, seconds=1.2):
         """A press held in place: the pointer stays down for that long (the gesture is time)."""
         self.move(target)
         self.xdotool("mousedown", 1)
         time.sleep(seconds)
-        self.xdotool("mouseup", 1)
-
-    def drag(self, source, target, steps=12):
-        (x0, y0), (x1, y1) = self.point(source), self.point(target)
-        self.xdotool("mousemove", "--sync", x0, y0)
-        self.xdotool("mousedown", 1)
-        for step in range(1, steps + 1):
-            self.xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps)
-            time.sleep(0.03)
         self.xdotool("mouseup", 1)
 
     def key(self, *keys):
@@ -585,21 +573,33 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
         open nothing)."""
         return not self.stays_false(lambda: self.nodes("menu item", item), seconds)
 
+    def back_out_of(self, row):
+        """Escape until the row shows again (a gesture may have opened something else)."""
+        for _ in range(3):
+            if not self.stays_false(lambda: self.nodes("list item", row.name), 1):
+                return
+            self.key("Escape")
+
     def focus_row(self, name):
         """Brings the keyboard focus to a list's row by keys: Tab into the list, Home, then Down."""
         self.tab_to("list item")
         self.key("Home")
         return self.tab_to("list item", name, key="Down", limit=60)
 
-    def row_menu(self, name, item):
-        """Opens the menu of the row named so by a right click on it, and waits for `item` in it.
-        A right click that opens nothing is a fault: the menu is then opened by the Menu key on
-        the row, reached by keys, and the flow goes on."""
+    def row_menu(self, name, item, hold=False):
+        """Opens the menu of the row named so by a right click on it (or a press held on it), and
+        waits for `item` in it. A gesture that opens nothing is a fault: the menu is then opened
+        by the Menu key on the row, reached by keys, and the flow goes on."""
         row = self.find("list item", name)
-        self.right_click(row)
+        if hold:
+            self.hold(row)
+        else:
+            self.right_click(row)
         if self.opens_menu(item):
             return
-        self.fault(f"a right click on the row {row.name.split(',')[0]!r} opened no menu")
+        gesture = "a held press" if hold else "a right click"
+        self.fault(f"{gesture} on the row {row.name.split(',')[0]!r} opened no menu")
+        self.back_out_of(row)
         self.focus_row(name)
         self.key("Menu")
         self.find("menu item", item)

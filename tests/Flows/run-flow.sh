@@ -6,15 +6,7 @@ set -euo pipefail
 script=$1
 export FLOW_APP=$2 FLOW_SERVER=$3 FLOW_OUT=$4
 
-# The flow runs on Debian's own interpreter: the accessibility bindings are Debian's package.
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import pyatspi' 2>/dev/null; then
-    python=$(command -v "$candidate")
-    break
-  fi
-done
-[ -n "$python" ] || { echo "python3-pyatspi is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+python=$(bash "$(dirname "$0")/../atspi-python.sh")
 for tool in Xvfb xdotool dbus-daemon dbus-send gnome-keyring-daemon; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
 done
