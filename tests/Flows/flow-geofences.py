@@ -36,13 +36,13 @@ def last_call(flow, op, mode, after, what):
 
 
 def circle(flow):
-    flow.click(flow.find("push button", "Geofences"))
+    flow.open_tab("Geofences")
     # A geofence chosen in the list frames the map on it, among the fleet's units; a new circle is
     # proposed where the map is.
     flow.click(flow.find("list item", row_of("Zone 01")))
     flow.find("filler", "Map scale")
     before = len(flow.requests(ZONES))
-    flow.click(flow.find("push button", "Add"))
+    flow.click(flow.find("push button", "Add"), opens=lambda: flow.nodes("text", "Name"))
     type_name(flow, "Depot north", by_keys=True)
     name_row = flow.find("list item", "Name")
     flow.check(flow.nodes("label", "Depot north", within=name_row), "the editor's name row does not show Depot north")
@@ -99,11 +99,11 @@ def circle(flow):
 
 
 def group(flow):
-    flow.click(flow.find("push button", "Geofences"))
+    flow.open_tab("Geofences")
     flow.click(flow.find("page tab", "Groups"))
     flow.find("list item", re.compile("^Customer sites,"))
     before = len(flow.requests(GROUPS))
-    flow.click(flow.find("push button", "Add"))
+    flow.click(flow.find("push button", "Add"), opens=lambda: flow.nodes("text", "Name"))
     type_name(flow, "Yards", by_keys=False)
     flow.click(flow.find("list item", "Geofences"))
     # Two geofences: the first by Space (it has the focus), the second by a click.

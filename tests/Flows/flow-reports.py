@@ -47,7 +47,7 @@ def pick_day(flow, panel, back, shows):
 
 
 def period_by_keys(flow):
-    flow.click(flow.find("push button", "Reports"))
+    flow.open_tab("Reports")
     today = shown_days(flow)[0]
     start, end = today - datetime.timedelta(days=2), today - datetime.timedelta(days=1)
     try:

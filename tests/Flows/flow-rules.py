@@ -51,8 +51,9 @@ def register_events(flow):
 
 
 def make_rule(flow):
-    flow.click(flow.find("push button", "Notifications"))
-    flow.click(flow.find("push button", "Notification settings"))
+    flow.open_tab("Notifications")
+    flow.click(flow.find("push button", "Notification settings"),
+               opens=lambda: flow.nodes("list", "Notification rules"))
     flow.find("list", "Notification rules")
     created_before = len(flow.requests(RULES))
     flow.key("ctrl+n")
@@ -133,7 +134,7 @@ def rename_switch_delete(flow):
 
 def geofence_rule(flow):
     flow.key("Escape")
-    flow.click(flow.find("push button", "Geofences"))
+    flow.open_tab("Geofences")
     before = len(flow.requests(RULES))
     flow.row_menu(re.compile("^Zone 02(,|$)"), None)
     offered = [item.name for item in flow.nodes("menu item")]

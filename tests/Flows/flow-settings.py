@@ -14,7 +14,7 @@ USER = 1001  # the simulated server's demo user
 
 
 def open_settings(flow):
-    flow.click(flow.find("push button", "Settings"))
+    flow.open_tab("Settings")
     return flow.find("list", "Settings")
 
 
@@ -57,7 +57,7 @@ def map_settings(flow):
 def tab_order(flow):
     table = open_settings(flow)
     sound = flow.find("list item", re.compile("^Sound, ")).name
-    flow.click(scroll_to(flow, table, "Tab order"))
+    flow.click(scroll_to(flow, table, "Tab order"), opens=lambda: flow.nodes("list", "TAB BAR"))
     editor = flow.find("list", "TAB BAR")
 
     def order():
@@ -90,7 +90,7 @@ def sign_out_and_in(flow):
     table = open_settings(flow)
     first_token = [params.get("token") for params in flow.requests("token/login")]
     out_before = len(flow.requests("core/logout"))
-    flow.click(scroll_to(flow, table, re.compile("^demo, ")))
+    flow.click(scroll_to(flow, table, re.compile("^demo, ")), opens=lambda: flow.nodes("push button", "Log out"))
     flow.click(flow.find("push button", "Log out"))
     flow.wait_request("core/logout", after=out_before, what="core/logout")
     flow.find("list item", "demo", within=flow.find("list", "Saved accounts"))

@@ -59,7 +59,8 @@ def rename_units(flow):
 def monitored_list(flow):
     """Three units out of the monitored list: one by a click, one by keys, one found by a search."""
     saved_before = len(flow.requests("item/update_custom_property"))
-    flow.click(flow.find("push button", "Edit the monitored list"))
+    flow.click(flow.find("push button", "Edit the monitored list"),
+               opens=lambda: flow.nodes("push button", "Select all"))
     flow.click(flow.find("list item", "Bus 014"))
     flow.wait(lambda: not flow.find("list item", "Bus 014").has("selected"), "Bus 014 to be unchecked")
     flow.key("Down", "Down", "Down")

@@ -13,9 +13,9 @@ TAG = "Idling"
 
 
 def clip(flow):
-    flow.click(flow.find("push button", "Video"))
-    flow.click(flow.find("list item", "Car 003"))
-    flow.click(flow.find("page tab", "Playback"))
+    flow.open_tab("Video")
+    flow.click(flow.find("list item", "Car 003"), opens=lambda: flow.nodes("page tab", "Playback"))
+    flow.click(flow.find("page tab", "Playback"), opens=lambda: flow.nodes("push button", "Request video"))
     camera = flow.find("push button", "Camera")
     asked_before = len(flow.requests("unit/send_cmd"))
     flow.click(flow.find("push button", "Request video"))

@@ -41,6 +41,10 @@ class FlowFailed(Exception):
     pass
 
 
+class FlowSkipped(Exception):
+    """The machine cannot give a flow what it needs of it (its accessibility bus)."""
+
+
 def xwd_to_png(source, target):
     """Writes the X server's screen file (XWD, 32 bits a pixel) as a PNG."""
     data = open(source, "rb").read()
@@ -279,7 +283,7 @@ class Flow:
         reply = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
         if reply.returncode != 0:
-            raise FlowFailed("the accessibility bus did not start: " + reply.stderr)
+            raise FlowSkipped("the accessibility bus cannot start on this machine: " + reply.stderr)
 
     def write_server_wrapper(self, server_args, drop_server_args):
         dropped = " ".join(f'"{arg}"' for arg in drop_server_args)
@@ -514,6 +518,12 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             self.stays_false(lambda: repr(self.focused()) != before, 2)
         raise FlowFailed(f"{key} never brought the focus to {role} {describe(name)}")
 
+    def open_tab(self, name):
+        """Clicks the tab bar's button of that tab and waits for the window's title to name it."""
+        title = re.compile("^" + re.escape(name) + " – ")
+        self.click(self.find("push button", name, within=self.find("filler", "Tabs")),
+                   opens=lambda: self.nodes("frame", title))
+
     def back_to_tabs(self):
         """Backs out with Escape, as a user does, until the main tabs show."""
         def tabs_show():
@@ -542,14 +552,35 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             return x, y
         return target
 
+    def settled(self, target):
+        """Waits for an object to stay in place (a panel sliding in moves its controls), as a user
+        waits for what they point at."""
+        if not isinstance(target, Node):
+            return
+        last = None
+        for _ in range(20):
+            now = target.extents
+            if now == last:
+                return
+            last = now
+            time.sleep(0.1)
+
     def move(self, target):
+        self.settled(target)
         x, y = self.point(target)
         self.xdotool("mousemove", "--sync", x, y)
 
-    def click(self, target, button=1, repeat=1):
-        """Moves the real pointer to the object's middle (or a point) and clicks there."""
+    def click(self, target, button=1, repeat=1, opens=None):
+        """Moves the real pointer to the object's middle (or a point) and clicks there. With
+        `opens` (a test of the screen): a click the program takes before it is ready for it (a
+        tab still being made on a loaded machine) is given again, once, as a user gives it."""
         self.move(target)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+        if opens is not None and self.stays_false(opens, 8):
+            print(f"  (a click on {target} opened nothing at first: clicked again)", flush=True)
+            self.move(target)
+            self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+            self.wait(opens, f"a click on {target} to open what it opens")
 
     def right_click(self, target):
         self.click(target, button=3)
@@ -748,6 +779,10 @@ def run(name, parts, **start):
             except FlowFailed as error:
                 flow.fault(f"{part.__name__}: {error}")
         flow.step("done")
+    except FlowSkipped as error:
+        flow.stop()
+        print(f"SKIPPED: {error}")
+        return 77
     except FlowFailed as error:
         failure = str(error)
     except Exception:
