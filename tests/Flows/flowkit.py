@@ -1,9 +1,9 @@
 """Drives the real program as a user does, for the user-flows suite.
 
-A flow gets a display of its own (Xvfb, no window manager: the program's windows take the
-keyboard focus themselves, as the first flows showed), a session bus of its own with an unlocked
-throw-away keyring and the accessibility bus, and the program in demo mode, whose simulated
-fleet server is started through a wrapper that adds the control endpoints. Input goes through
+A flow gets a display of its own (Xvfb with a small window manager), a session bus of its own
+with an unlocked throw-away keyring, the accessibility bus and a desktop notification service,
+and the program in demo mode, whose simulated fleet server is started through a wrapper that
+adds the control endpoints. Input goes through
 XTest (xdotool): the pointer moves to a point of the screen and clicks there, keys are pressed
 and text is typed into whatever has the focus. Controls are found over AT-SPI by role and
 accessible name, as a screen reader finds them, and the pointer goes to their screen extents.
@@ -116,13 +116,6 @@ class Node:
         except NotImplementedError:
             return ""
 
-    @property
-    def value(self):
-        try:
-            return self.accessible.queryValue().currentValue
-        except NotImplementedError:
-            return None
-
     def __repr__(self):
         return f"{self.role} {self.name!r} at {self.extents}"
 
@@ -130,9 +123,8 @@ class Node:
 class Flow:
     """One flow's machine: display, buses, keyring, the program and its simulated server."""
 
-    def __init__(self, name, description=""):
+    def __init__(self, name):
         self.name = name
-        self.description = description
         self.app = os.path.abspath(os.environ["FLOW_APP"])
         self.server_program = os.path.abspath(os.environ["FLOW_SERVER"])
         self.out = os.environ["FLOW_OUT"]
@@ -147,10 +139,10 @@ class Flow:
 
     # --- start and stop -------------------------------------------------------------------
 
-    def start(self, server_args=(), drop_server_args=("--video-media",), defaults=None):
-        """Starts everything. `server_args` go to the simulated server besides the demo's own;
-        `drop_server_args` are taken out of the demo's (the video media cost a flow that shows
-        no video seconds of processor time). `defaults` go into the user's stored defaults."""
+    def start(self, drop_server_args=("--video-media",)):
+        """Starts everything. `drop_server_args` are taken out of the simulated server's arguments
+        that the demo gives (the video media cost a flow that shows no video seconds of
+        processor time)."""
         shutil.rmtree(self.out, ignore_errors=True)
         os.makedirs(self.out)
         self.work = tempfile.mkdtemp(prefix="flow-")
@@ -169,14 +161,13 @@ class Flow:
             "QTWEBENGINE_DISABLE_SANDBOX": "1", "QT_LOGGING_RULES": "qt.webenginecontext.info=false",
         })
         env.pop("WAYLAND_DISPLAY", None)
-        stored = {self.version(): True}
-        stored.update(defaults or {})
+        # What's new of this version was seen, or it would cover the first tab.
         with open(self.path("config/nexolt-fleet-demo/user-defaults.json"), "w") as file:
-            json.dump(stored, file)
+            json.dump({self.version(): True}, file)
 
         self.start_display()
         self.start_buses()
-        self.write_server_wrapper(server_args, drop_server_args)
+        self.write_server_wrapper(drop_server_args)
         env["FLEET_SIM_SERVER"] = self.path("sim-server")
         self.app_out = open(self.path("app.out"), "w")
         self.program = subprocess.Popen([self.app, "--demo"], stdout=self.app_out, stderr=subprocess.STDOUT,
@@ -285,9 +276,8 @@ class Flow:
         if reply.returncode != 0:
             raise FlowSkipped("the accessibility bus cannot start on this machine: " + reply.stderr)
 
-    def write_server_wrapper(self, server_args, drop_server_args):
+    def write_server_wrapper(self, drop_server_args):
         dropped = " ".join(f'"{arg}"' for arg in drop_server_args)
-        added = " ".join(f'"{arg}"' for arg in ("--control",) + tuple(server_args))
         with open(self.path("sim-server"), "w") as file:
             file.write(f"""#!/bin/bash
 # The demo's own arguments, less those the flow drops, with the control endpoints.
@@ -298,7 +288,7 @@ for arg in "$@"; do
   [ $keep = 1 ] && args+=("$arg")
 done
 printf '%s\\n' "${{args[@]}}" >"{self.path('sim-server.args')}"
-exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.out')}" 2>&1
+exec "{self.server_program}" --control "${{args[@]}}" >>"{self.path('sim-server.out')}" 2>&1
 """)
         os.chmod(self.path("sim-server"), 0o755)
 
@@ -404,6 +394,8 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
     def wait(self, condition, what, timeout=DEADLINE):
         """Returns the first true value of `condition`, asked until the deadline."""
         began = time.monotonic()
+        if os.environ.get("FLOW_TRACE"):
+            print(f"    [{began - self.started:6.1f} s] waiting for {what}", flush=True)
         deadline = began + timeout
         last_error = None
         while True:
@@ -441,7 +433,7 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
 
     # --- finding ------------------------------------------------------------------------------
 
-    def nodes(self, role=None, name=None, within=None, showing=True, clipped=True):
+    def nodes(self, role=None, name=None, within=None, clipped=True):
         """Every object under `within` (the program's windows and open menus) of that role and
         name, in the tree's order; objects under one that is not showing are not looked at, nor
         (when `clipped`) those wholly outside their window, where no user sees them."""
@@ -459,7 +451,7 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
             if accessible is None:
                 return
             states = accessible.getState()
-            if showing and depth > 1 and not states.contains(self.pyatspi.STATE_SHOWING):
+            if depth > 1 and not states.contains(self.pyatspi.STATE_SHOWING):
                 return
             node = Node(accessible, self.pyatspi)
             if depth == 1:
@@ -568,7 +560,10 @@ exec "{self.server_program}" {added} "${{args[@]}}" >>"{self.path('sim-server.ou
     def move(self, target):
         self.settled(target)
         x, y = self.point(target)
-        self.xdotool("mousemove", "--sync", x, y)
+        # A move with --sync to where the pointer already is waits for a motion that never comes.
+        where = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout
+        if f"x:{x} y:{y} " not in where:
+            self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, target, button=1, repeat=1, opens=None):
         """Moves the real pointer to the object's middle (or a point) and clicks there. With
