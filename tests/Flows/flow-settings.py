@@ -93,7 +93,8 @@ def sign_out_and_in(flow):
     flow.click(scroll_to(flow, table, re.compile("^demo, ")), opens=lambda: flow.nodes("push button", "Log out"))
     flow.click(flow.find("push button", "Log out"))
     flow.wait_request("core/logout", after=out_before, what="core/logout")
-    flow.find("list item", "demo", within=flow.find("list", "Saved accounts"))
+    # The sign-in screen (the accounts screen just left has a list of the same name).
+    flow.find("list item", "demo", within=flow.find("filler", "Sign in"))
     flow.step("signed out")
 
     # By keys: the saved account, then the server's sign-in page with its user filled in.
