@@ -663,10 +663,8 @@ exec "{self.server_program}" --control "${{args[@]}}" >>"{self.path('sim-server.
             raise FlowFailed(f"the server received {op} again: {self.requests(op)[after:]}")
 
     def set_fault(self, **fault):
+        """The next matching calls fail as `fault` says (the server's /sim/fault)."""
         self.sim("POST", "/sim/fault", fault)
-
-    def clear_faults(self):
-        self.sim("DELETE", "/sim/fault")
 
     # --- reporting ----------------------------------------------------------------------------
 
