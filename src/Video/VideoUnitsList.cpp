@@ -263,8 +263,24 @@ VideoUnitsListPresenter::VideoUnitsListPresenter(std::shared_ptr<VideoUnitsListI
 
 VideoUnitsListPresenter::~VideoUnitsListPresenter()
 {
-    if (selected_ && !interactor_->isMonitored(selected_->id))
-        interactor_->unsubscribe(selected_->id);
+    releaseKept();
+}
+
+void VideoUnitsListPresenter::keepLive(std::int64_t unitId)
+{
+    if (kept_ && *kept_ != unitId)
+        releaseKept();
+    interactor_->subscribe(unitId);
+    kept_ = unitId;
+}
+
+void VideoUnitsListPresenter::releaseKept()
+{
+    if (!kept_)
+        return;
+    if (!interactor_->isMonitored(*kept_))
+        interactor_->unsubscribe(*kept_);
+    kept_.reset();
 }
 
 void VideoUnitsListPresenter::viewIsReady()
@@ -280,14 +296,24 @@ void VideoUnitsListPresenter::viewWillAppear()
     if (!isLoaded_)
         if (auto current = view.lock())
             current->showLoading();
+    opening_ = false;
     monitoredLists_.reset();
-    if (selected_ && !interactor_->isMonitored(selected_->id))
-        interactor_->unsubscribe(selected_->id);
+    releaseKept();
     interactor_->setCurrentTerm(lastTerm_);
     interactor_->loadUnits([weak = weak_from_this()](std::vector<VideoUnit> units) {
         if (auto self = weak.lock())
             self->show(std::move(units));
     });
+}
+
+void VideoUnitsListPresenter::viewWillDisappear()
+{
+    if (opening_)
+        return;
+    // Another tab: no screen of the unit opened last is open any more.
+    monitoredLists_.reset();
+    releaseKept();
+    selected_.reset();
 }
 
 void VideoUnitsListPresenter::didChangeSearchText(const std::string& text)
@@ -324,12 +350,16 @@ void VideoUnitsListPresenter::didSelectRow(std::size_t row)
         return;
     const VideoUnit unit = shown_[row];
     selected_ = unit.unit;
+    opening_ = true;
     if (!interactor_->isMonitored(unit.unit->id))
-        interactor_->subscribe(unit.unit->id);
+        keepLive(unit.unit->id);
+    else
+        releaseKept();
     monitoredLists_ = interactor_->observeMonitoredLists([weak = weak_from_this()] {
+        // A new monitored list takes an unmonitored unit's live flags away: it is kept again.
         auto self = weak.lock();
         if (self && self->selected_ && !self->interactor_->isMonitored(self->selected_->id))
-            self->interactor_->subscribe(self->selected_->id);
+            self->keepLive(self->selected_->id);
     });
     if (!dependencies_.camerasSettingsSwitch) {
         open(unit, false);

@@ -137,6 +137,7 @@ public:
     virtual ~VideoUnitsListViewOutput() = default;
     virtual void viewIsReady() = 0;
     virtual void viewWillAppear() = 0;
+    virtual void viewWillDisappear() = 0;
     virtual void didChangeSearchText(const std::string& text) = 0;
     virtual void didSelectRow(std::size_t row) = 0;
 };
@@ -162,8 +163,9 @@ struct VideoUnitsListPresenterDependencies {
 
 // The video tab's first screen: every appearance loads the list anew (a loading veil until
 // the first list shows), a search filters the last full list without a request, and a row
-// opens the unit's video screen, keeping a unit that is not monitored live until the list
-// shows again. Main queue only.
+// opens the unit's video screen. A unit opened that is not monitored is kept live while its
+// screens are open, and reduced once: when the list shows again, or when another unit is
+// opened first. The list left for another tab forgets the unit opened. Main queue only.
 class VideoUnitsListPresenter final : public VideoUnitsListViewOutput,
                                       public std::enable_shared_from_this<VideoUnitsListPresenter> {
 public:
@@ -176,6 +178,7 @@ public:
 
     void viewIsReady() override;
     void viewWillAppear() override;
+    void viewWillDisappear() override;
     void didChangeSearchText(const std::string& text) override;
     void didSelectRow(std::size_t row) override;
     // A camera screen changed the opened unit's settings: they are read again, then
@@ -193,13 +196,20 @@ public:
 private:
     void show(std::vector<VideoUnit> units);
     void open(const VideoUnit& unit, bool camerasSettings);
+    void keepLive(std::int64_t unitId);
+    // The unit kept live goes back to the list's flags (unless it is monitored again).
+    void releaseKept();
 
     const std::shared_ptr<VideoUnitsListInteractor> interactor_;
     const std::shared_ptr<VideoUnitsListRouterInput> router_;
     const VideoUnitsListPresenterDependencies dependencies_;
     std::vector<VideoUnit> shown_;
-    // The unit last opened; never cleared.
+    // The unit last opened, until the list is left for another tab.
     FleetUnit selected_;
+    // The unit this list keeps live, until it is reduced.
+    std::optional<std::int64_t> kept_;
+    // A row was chosen: the list disappears for its unit's screen, not for another tab.
+    bool opening_ = false;
     // While a unit's screens are open (the list hidden): a new monitored list would take an
     // unmonitored opened unit's live flags away, so it is kept live again.
     FleetSubscription monitoredLists_;

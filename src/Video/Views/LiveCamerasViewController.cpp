@@ -155,6 +155,8 @@ void LiveCamerasViewController::rebuildTiles()
             model_->setPlaying(tapped.camera(), !tapped.camera()->isPlaying);
         };
         tile->openFullScreen = [this](LiveVideoTile& opened) { openFullScreen(opened); };
+        // A stream that failed stops its camera: a click or Space starts it again.
+        tile->failed = [this](LiveVideoTile& stopped) { model_->setPlaying(stopped.camera(), false); };
         tile->show();
         kept.push_back(tile);
     }

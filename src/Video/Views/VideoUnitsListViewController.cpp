@@ -166,6 +166,12 @@ void VideoUnitsListViewController::viewWillAppear()
         output->viewWillAppear();
 }
 
+void VideoUnitsListViewController::viewWillDisappear()
+{
+    if (output)
+        output->viewWillDisappear();
+}
+
 void VideoUnitsListViewController::setupInitialState()
 {
     QWidget* root = view();

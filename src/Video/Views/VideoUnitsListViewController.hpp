@@ -105,6 +105,7 @@ public:
     void show(const std::vector<VideoUnitRow>& rows, const std::string& placeholder) override;
 
     void viewWillAppear() override;
+    void viewWillDisappear() override;
 
     void searchBarTextDidChange(SearchBar&, const QString& text) override;
     void searchBarSearchButtonClicked(SearchBar&) override;

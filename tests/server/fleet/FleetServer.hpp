@@ -259,6 +259,9 @@ private:
     std::optional<nlohmann::json> cameraCall(const std::string& svc, const nlohmann::json& params);
     bool videoAuthorised(const httplib::Request& req, httplib::Response& res);
     std::vector<VideoClip>& videoClipsLocked(std::int64_t unitId);
+    // The channels that are cameras of a unit: its device's mask, and the enabled numbered
+    // entries of its settings.
+    std::set<int> cameraChannelsLocked(std::int64_t unitId) const;
     Session* liveSession(const std::string& sid, double time);
     std::optional<nlohmann::json> videoTimelineCall(double now, const std::string& svc, const nlohmann::json& params);
     void deliverVideoTimelinesLocked(double now);
