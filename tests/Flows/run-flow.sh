@@ -12,4 +12,6 @@ for tool in Xvfb xdotool dbus-daemon dbus-send gnome-keyring-daemon; do
 done
 [ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] ||
   { echo "at-spi2-core is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+# The source tree stays clean: no compiled driver beside it.
+export PYTHONDONTWRITEBYTECODE=1
 exec "$python" "$script"
