@@ -160,13 +160,18 @@ std::optional<json> FleetServer::cameraCall(const std::string& svc, const json& 
 bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response& res)
 {
     {
+        // A write's body too (a saved clip's tags), as JSON where it reads as JSON.
+        json body = req.body.empty() ? json() : json::parse(req.body, nullptr, false);
+        if (body.is_discarded())
+            body = req.body;
         std::lock_guard lock(logMutex_);
         log_.push_back({"video",
                         {{"request", req.method + " " + req.path},
                          {"cha_n", req.get_param_value("cha_n")},
                          {"time", req.get_param_value("time")},
                          {"time_from", req.get_param_value("time_from")},
-                         {"time_to", req.get_param_value("time_to")}}});
+                         {"time_to", req.get_param_value("time_to")},
+                         {"body", std::move(body)}}});
     }
     if (applyFault({"video"}, req, res))
         return false;
