@@ -60,12 +60,20 @@ template <class Presenter, class Routes>
 void GeofenceEditorFlow<Presenter, Routes>::saveDidFail(const GeofenceServiceError& error)
 {
     saving_ = false;
-    if (auto wizard = wizard_.lock())
-        wizard->hideLoading();
-    if (auto shown = view.lock()) {
+    if (auto shown = view.lock())
         shown->hideLoading();
-        shown->showError(error.localizedDescription(*texts_));
+    refuseSave(error.localizedDescription(*texts_));
+}
+
+template <class Presenter, class Routes>
+void GeofenceEditorFlow<Presenter, Routes>::refuseSave(const std::string& message)
+{
+    if (auto wizard = wizard_.lock()) {
+        wizard->hideLoading();
+        wizard->showError(message);
     }
+    if (auto shown = view.lock())
+        shown->showError(message);
 }
 
 template <class Presenter, class Routes>
@@ -128,6 +136,10 @@ void GeofenceEditorFlow<Presenter, Routes>::didPrepareNotification()
     if (choosing_)
         applyChoice();
     save();
+    // A save that could not start leaves the wizard waiting for nothing.
+    if (!saving_)
+        if (auto wizard = wizard_.lock())
+            wizard->hideLoading();
 }
 
 template <class Presenter, class Routes>

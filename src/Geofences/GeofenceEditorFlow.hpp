@@ -68,6 +68,8 @@ protected:
     // A save's outcome: the loading view goes, and a failure shows in the banner.
     void saveDidFinish();
     void saveDidFail(const GeofenceServiceError& error);
+    // A save that is not sent, and why: in the banner, and on the wizard when it is open.
+    void refuseSave(const std::string& message);
     // A saved geofence or group goes to the wizard when it is open; else the editor closes.
     template <class Saved>
     void handOn(const Saved& saved)

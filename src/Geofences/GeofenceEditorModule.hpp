@@ -224,6 +224,8 @@ public:
     virtual void createNotification(const GeofenceGroup&) {}
     // A save of the geofence failed: the wizard's loading view goes.
     virtual void hideLoading() = 0;
+    // Why the save failed or was not sent, where the user looks: the wizard is on top.
+    virtual void showError(const std::string& /*message*/) {}
 };
 
 class GeofenceNotificationWizardOutput {

@@ -4,6 +4,7 @@
 #include "App/Views/GeofenceEditorScreens.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -184,8 +185,39 @@ std::function<void()> popper(const std::weak_ptr<NavigationController>& navigati
     };
 }
 
-// The settings panel over the store: the groups of one resource, read off the main queue.
-GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services)
+// Back to the main tabs, past the rule editor and the editor under it.
+std::function<void()> popperToMainTabs(const std::weak_ptr<NavigationController>& navigation)
+{
+    return [navigation] {
+        auto stack = navigation.lock();
+        if (!stack)
+            return;
+        auto screens = stack->viewControllers();
+        const auto tabs = std::find_if(screens.begin(), screens.end(), [](const auto& screen) {
+            return std::dynamic_pointer_cast<MainTabViewController>(screen) != nullptr;
+        });
+        if (tabs == screens.end() || tabs + 1 == screens.end())
+            return;
+        screens.erase(tabs + 1, screens.end());
+        stack->setViewControllers(std::move(screens), true);
+    };
+}
+
+// The editor's way to the rule editor for what it draws, when the app has one.
+std::function<std::weak_ptr<GeofenceNotificationWizard>(std::int64_t, std::weak_ptr<GeofenceNotificationWizardOutput>)>
+ruleWizardOpener(const GeofenceRuleWizards& rules, bool isGroup)
+{
+    if (!rules.forDrawn)
+        return {};
+    return [open = rules.forDrawn, isGroup](std::int64_t resourceId,
+                                            std::weak_ptr<GeofenceNotificationWizardOutput> editor) {
+        return open(isGroup, resourceId, std::move(editor));
+    };
+}
+
+// The settings panel over the store: the groups of one resource, read off the main queue; the
+// rule row while the editor can open the rule editor.
+GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services, bool offersNotifications)
 {
     auto* app = &services;
     const Localization& texts = services.texts();
@@ -228,8 +260,7 @@ GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services)
                 });
     };
     panel.htmlToText = geofenceDescriptionText;
-    // No notification wizard is in the app yet: its row is not offered.
-    panel.offersNotifications = false;
+    panel.offersNotifications = offersNotifications;
     return panel;
 }
 
@@ -351,7 +382,10 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
     const Localization& texts = services.texts();
     std::weak_ptr<NavigationController> stack = navigation;
 
-    GeofenceSettingsDependencies panel = settingsPanelDependencies(services);
+    AddGeofenceRoutes routes;
+    routes.openNotificationWizard = ruleWizardOpener(request.rules, false);
+    GeofenceSettingsDependencies panel =
+        settingsPanelDependencies(services, static_cast<bool>(routes.openNotificationWizard));
 
     const auto content = GeofencesListContent::geofences;
     auto settingsPresenter =
@@ -380,12 +414,8 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 
-    AddGeofenceRoutes routes;
     routes.close = popper(stack, shown);
-    routes.popToMainTabs = [stack] {
-        if (auto current = stack.lock())
-            current->popToRootViewController(true);
-    };
+    routes.popToMainTabs = popperToMainTabs(stack);
     routes.openVisibility = [stack, &texts](const VisibilityViewModel& model,
                                             std::function<void(VisibilityViewModel)> changed) {
         auto current = stack.lock();
@@ -428,8 +458,11 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
     const Localization& texts = services.texts();
     std::weak_ptr<NavigationController> stack = navigation;
 
+    AddGeofencesGroupRoutes routes;
+    routes.openNotificationWizard = ruleWizardOpener(request.rules, true);
     auto settingsPresenter = std::make_shared<GeofenceSettingsPresenter>(
-        settingsPanelDependencies(services), GeofencesListContent::geofencesGroups, std::nullopt, request.group);
+        settingsPanelDependencies(services, static_cast<bool>(routes.openNotificationWizard)),
+        GeofencesListContent::geofencesGroups, std::nullopt, request.group);
     auto settingsScreen = std::make_shared<GeofenceSettingsViewController>(texts);
     settingsScreen->output = settingsPresenter;
     settingsPresenter->view = settingsScreen->weakAs<GeofenceSettingsViewInput>();
@@ -465,12 +498,8 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 
-    AddGeofencesGroupRoutes routes;
     routes.close = popper(stack, shown);
-    routes.popToMainTabs = [stack] {
-        if (auto current = stack.lock())
-            current->popToRootViewController(true);
-    };
+    routes.popToMainTabs = popperToMainTabs(stack);
     routes.openDescription = editorDescription(services, stack, true);
 
     auto presenter = std::make_shared<AddGeofencesGroupPresenter>(std::move(editorDependencies), std::move(routes),

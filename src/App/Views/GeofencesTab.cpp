@@ -67,7 +67,8 @@ public:
 } // namespace
 
 GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps,
-                                    std::function<std::shared_ptr<NavigationController>()> navigation)
+                                    std::function<std::shared_ptr<NavigationController>()> navigation,
+                                    GeofenceRuleWizards rules)
 {
     auto* app = &services;
     GeofencesListsAssembly assembly;
@@ -108,9 +109,11 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     // starts where the tab's map looks.
     auto tabPresenter = std::make_shared<std::weak_ptr<GeofenceListPresenter>>();
     auto tabHandle = std::make_shared<std::weak_ptr<GeofencesTabModule>>();
-    assembly.routes.openGeofenceEditor = [app, &maps, navigation, tabPresenter,
-                                          tabHandle](const std::optional<Geofence>& geofence,
-                                                     GeofencesRoutes::EditorMode mode) {
+    assembly.routes.createGeofenceNotification = rules.forGeofence;
+    assembly.routes.createGroupNotification = rules.forGroup;
+    assembly.routes.openGeofenceEditor = [app, &maps, navigation, tabPresenter, tabHandle,
+                                          rules](const std::optional<Geofence>& geofence,
+                                                 GeofencesRoutes::EditorMode mode) {
         GeofenceEditorRequest request;
         request.mode = mode == GeofencesRoutes::EditorMode::create ? AddGeofenceMode::create
                        : mode == GeofencesRoutes::EditorMode::edit ? AddGeofenceMode::edit
@@ -122,6 +125,7 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
             if (auto presenter = tabPresenter->lock())
                 presenter->didSaveGeofence(saved);
         };
+        request.rules = rules;
         openGeofenceEditor(*app, maps, navigation ? navigation() : nullptr, std::move(request));
     };
 
@@ -144,11 +148,13 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     };
 
     // The group editor over the tab; a saved group comes back to the tab's lists.
-    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter](const std::optional<GeofenceGroup>& group,
-                                                                             const std::optional<Boundary>& boundary) {
+    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter,
+                                       rules](const std::optional<GeofenceGroup>& group,
+                                              const std::optional<Boundary>& boundary) {
         GeofenceGroupEditorRequest request;
         request.group = group;
         request.boundary = boundary;
+        request.rules = rules;
         request.saved = [tabPresenter](const GeofenceGroup& saved) {
             if (auto presenter = tabPresenter->lock())
                 presenter->didSaveGroup(saved);
