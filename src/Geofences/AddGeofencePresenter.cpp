@@ -164,6 +164,9 @@ void AddGeofencePresenter::save()
     }
     if (!name || !colors || !range)
         return;
+    // The server refuses a zone without a name; the user hears why, and nothing is sent.
+    if (trimmedName(name->value).empty())
+        return refuseSave(dependencies_.texts->text("GEOFENCE_SAVE_WITHOUT_NAME_ERROR"));
     const auto ring = shown->ringPlace();
     if (!ring)
         return;

@@ -60,6 +60,8 @@ template <class Presenter, class Routes>
 void GeofenceEditorFlow<Presenter, Routes>::saveDidFail(const GeofenceServiceError& error)
 {
     saving_ = false;
+    if (auto wizard = wizard_.lock())
+        wizard->hideLoading();
     if (auto shown = view.lock())
         shown->hideLoading();
     refuseSave(error.localizedDescription(*texts_));
@@ -68,10 +70,8 @@ void GeofenceEditorFlow<Presenter, Routes>::saveDidFail(const GeofenceServiceErr
 template <class Presenter, class Routes>
 void GeofenceEditorFlow<Presenter, Routes>::refuseSave(const std::string& message)
 {
-    if (auto wizard = wizard_.lock()) {
-        wizard->hideLoading();
+    if (auto wizard = wizard_.lock())
         wizard->showError(message);
-    }
     if (auto shown = view.lock())
         shown->showError(message);
 }
