@@ -99,7 +99,7 @@ TEST_F(GeofenceServicesTest, ACreateSendsTheSixteenKeysAndTheZoneIsStoredDrawnAn
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(creates[0], Json::parse(R"({"itemId": 1000, "id": 0, "callMode": "create", "n": "Gate",
         "d": "North gate", "c": 2154477814, "min": 2, "max": 17, "t": 3, "tc": 16733440, "w": 152, "f": 112,
-        "ts": 12, "libId": 0, "path": "", "p": [{"x": 10.05, "y": 51.02, "r": 152}]})"));
+        "ts": 12, "libId": "", "path": "", "p": [{"x": 10.05, "y": 51.02, "r": 152}]})"));
     EXPECT_EQ(creates[0].size(), 16u);
     EXPECT_TRUE(calls("resource/update_zones_group").empty()) << "no groups, no batch";
     EXPECT_TRUE(sim.requests("gis_geocode").empty());
