@@ -8,23 +8,11 @@ namespace fleet {
 
 std::optional<Boundary> GeofencesGroupViewModel::visibleBoundary() const
 {
-    std::optional<Boundary> box;
-    for (const auto& row : geofencesModels) {
-        if (!row.isVisible)
-            continue;
-        const auto own = usableBoundary(row.geofence);
-        if (!own)
-            continue;
-        if (!box) {
-            box = Boundary{own->minX, own->minY, own->maxX, own->maxY, 0, 0};
-            continue;
-        }
-        box->minX = std::min(box->minX, own->minX);
-        box->minY = std::min(box->minY, own->minY);
-        box->maxX = std::max(box->maxX, own->maxX);
-        box->maxY = std::max(box->maxY, own->maxY);
-    }
-    return box;
+    std::vector<Geofence> visible;
+    for (const auto& row : geofencesModels)
+        if (row.isVisible)
+            visible.push_back(row.geofence);
+    return boxAround(visible);
 }
 
 GeofencesGroupsPresenter::GeofencesGroupsPresenter(std::shared_ptr<GeofencesGroupsInteractor> interactor,

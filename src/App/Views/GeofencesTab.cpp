@@ -8,10 +8,12 @@
 #include "App/Views/ItemActionSheet.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Geofences/GeofenceListActions.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Maps/MapRenderer.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
@@ -57,12 +59,27 @@ private:
     std::weak_ptr<MapsModuleInput> module_;
 };
 
-// What the main tabs keep of the tab: its presenter and the camera it drives.
+// What the main tabs keep of the tab: its presenter, the camera it drives, and the fleet it
+// frames its map on until the account's geofences are known.
 class GeofencesTabModule final : public TabModuleInput {
 public:
     std::shared_ptr<GeofenceListPresenter> presenter;
     std::shared_ptr<GeofencesMapOnModule> map;
+    FleetSubscription fleet;
 };
+
+// Where the tab's map opens: around the stored geofences of the account's resources, else
+// around the monitored units that have a position.
+std::optional<Boundary> openingFrame(const DataStorage& storage, const FleetSnapshot& fleet)
+{
+    if (auto box = boxAround(storage.getGeofencesSync()))
+        return box;
+    std::vector<Coordinate> places;
+    for (const auto& unit : fleet.units())
+        if (unit->position)
+            places.push_back({unit->position->latitude, unit->position->longitude});
+    return boxAround(places);
+}
 
 } // namespace
 
@@ -170,6 +187,14 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         return current ? current->getResourceSync(id) : std::nullopt;
     };
     tab.texts = &services.texts();
+    tab.openingFrame = [storage = std::weak_ptr<DataStorage>(services.dataStorage()),
+                        fleet = std::weak_ptr<LiveFleet>(services.liveFleet())]() -> std::optional<Boundary> {
+        auto stored = storage.lock();
+        auto live = fleet.lock();
+        if (!stored || !live)
+            return std::nullopt;
+        return openingFrame(*stored, *live->snapshot());
+    };
 
     const GeofencesRoutes routes = assembly.routes;
     auto controller =
@@ -184,7 +209,7 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     *tabPresenter = presenter;
     *tabHandle = handle;
     // The map comes with the tab's view, when the tab is first shown.
-    controller->embedMap = [&maps, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
+    controller->embedMap = [&maps, app, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
                             weakHandle = std::weak_ptr<GeofencesTabModule>(handle)](GeofenceListViewController& view) {
         auto presenter = weakPresenter.lock();
         auto handle = weakHandle.lock();
@@ -196,6 +221,15 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         presenter->map = handle->map;
         if (container.map)
             view.addMapViewController(container.map, module);
+        // Framed on what is stored now, and again while the fleet it may frame on loads.
+        presenter->frameOpeningMap();
+        handle->fleet = app->liveFleet()->subscribe(
+            [weakPresenter](const std::shared_ptr<const FleetSnapshot>&, const FleetChange& change) {
+                if (!change.loadChanged && change.addedUnits.empty())
+                    return;
+                if (auto shown = weakPresenter.lock())
+                    shown->frameOpeningMap();
+            });
     };
     return GeofencesTabScreen{controller, handle, presenter};
 }
