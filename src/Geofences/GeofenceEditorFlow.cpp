@@ -32,8 +32,16 @@ void GeofenceEditorFlow<Presenter, Routes>::backTapped()
         backToSettings();
         return;
     }
-    if (routes_.close)
-        routes_.close();
+    auto shown = view.lock();
+    if (!shown || !holdsUnsavedWork()) {
+        if (routes_.close)
+            routes_.close();
+        return;
+    }
+    shown->confirmDiscard([weak = this->weak_from_this()] {
+        if (auto self = weak.lock(); self && self->routes_.close)
+            self->routes_.close();
+    });
 }
 
 template <class Presenter, class Routes>
@@ -113,7 +121,7 @@ void GeofenceEditorFlow<Presenter, Routes>::selectItems(const std::vector<Select
 {
     // A second opening shows the choice applied before, not the panel's items.
     if (!chosen_)
-        chosen_ = items;
+        chosen_ = offered_ = items;
     choosing_ = true;
     setTitle(&*chosen_);
     auto shown = view.lock();
