@@ -294,8 +294,6 @@ void GeofencesGroupsInteractor::deleteGeofence(const Geofence& geofence)
                              self.tell([](auto& output) { output.requestDidFinish(); });
                              self.loadGroups();
                          }));
-                         if (self->dependencies_.renderLayer)
-                             self->dependencies_.renderLayer();
                      })
         ->execute();
 }

@@ -35,7 +35,7 @@ public:
 // Threads: the main queue only; its output hears there.
 class GeofencesGroupsInteractor : public std::enable_shared_from_this<GeofencesGroupsInteractor> {
 public:
-    // Every dependency but `renderLayer` required (std::invalid_argument).
+    // Every dependency required (std::invalid_argument).
     static std::shared_ptr<GeofencesGroupsInteractor> make(GeofencesListDependencies dependencies);
 
     void setOutput(std::weak_ptr<GeofencesGroupsInteractorOutput> output) { output_ = std::move(output); }

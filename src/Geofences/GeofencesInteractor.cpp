@@ -295,8 +295,6 @@ void GeofencesInteractor::deleteGeofence(const Geofence& geofence)
                              output.didDeleteGeofence(geofence);
                              output.didFinishRequest();
                          });
-                         if (self->dependencies_.renderLayer)
-                             self->dependencies_.renderLayer();
                      })
         ->execute();
 }

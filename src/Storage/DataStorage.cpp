@@ -1078,9 +1078,10 @@ void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isR
 void DataStorage::deleteGeofence(const Geofence& geofence, WriteCompletion completion)
 {
     write(
-        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id)](Transaction& transaction) {
+        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id), geofence](Transaction& transaction) {
             for (const auto& stored : transaction.objects(RlmGeofence::className, query))
                 transaction.remove(stored);
+            RlmGeofenceGroup::dropZone(transaction, geofence.resourceId, geofence.id);
         },
         std::move(completion));
 }

@@ -51,6 +51,14 @@ public:
         EXPECT_TRUE(
             test::committed([&](WriteCompletion done) { storage->applyEventUpdates(std::move(events), done); }));
     }
+    void deleteZone(std::int64_t zoneId)
+    {
+        const auto resource = storage->getResourceSync(resourceId);
+        ASSERT_TRUE(resource);
+        for (const auto& geofence : resource->geofences)
+            if (geofence.id == zoneId)
+                EXPECT_TRUE(test::committed([&](WriteCompletion done) { storage->deleteGeofence(geofence, done); }));
+    }
     // What a reader of each item sees, in one line.
     std::string state() const
     {
@@ -118,6 +126,20 @@ TEST(PollChanges, SeveralChangesOfOneItemInAPollEndAsTheyWouldOneAPoll)
     EXPECT_EQ(together.state(), apart.state());
     EXPECT_NE(apart.state().find("zone 1=Yard <b>q</b>"), std::string::npos) << apart.state();
     EXPECT_EQ(apart.state().find("zone 3="), std::string::npos) << apart.state();
+}
+
+// The server takes a deleted zone out of its groups' zones without a word of them: the stored
+// groups follow, whether the poll brings the deletion or the app made it.
+TEST(PollChanges, ADeletedZoneLeavesTheStoredGroupsOfItsResource)
+{
+    PollStore polled;
+    polled.poll({change(resourceId, {{"zlu", {1, nullptr}}})});
+    EXPECT_NE(polled.state().find("group 4=North:2,"), std::string::npos) << polled.state();
+
+    PollStore deleted;
+    deleted.deleteZone(2);
+    EXPECT_NE(deleted.state().find("group 4=North:1,"), std::string::npos) << deleted.state();
+    EXPECT_EQ(deleted.state().find("zone 2="), std::string::npos) << deleted.state();
 }
 
 } // namespace

@@ -93,10 +93,6 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     assembly.lists.requests = services.geofenceRequests();
     assembly.lists.visibility = services.geofenceVisibility();
     assembly.lists.sessionUser = [app] { return app->session().user(); };
-    assembly.lists.renderLayer = [renderer = std::weak_ptr<MapRenderer>(services.renderer())] {
-        if (auto current = renderer.lock())
-            current->render();
-    };
     assembly.lists.texts = &services.texts();
     assembly.imageAddress = [app](const Geofence& geofence) {
         return geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId());
