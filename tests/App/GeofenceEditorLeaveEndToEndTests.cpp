@@ -37,6 +37,8 @@ protected:
     {
         auto button = waitForText(qtext(key));
         ASSERT_TRUE(button) << "no " << key << " in the question";
+        // A dialog of its own shows a moment before the window system lets a pointer reach it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reachable(button); }, longWait));
         ASSERT_TRUE(click(button));
         settle();
         activate();

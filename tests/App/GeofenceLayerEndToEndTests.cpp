@@ -90,6 +90,7 @@ TEST_F(GeofenceLayerEndToEndTest, ADeletedZoneLeavesTheLayerAndItsGroup)
     chooseFromRowMenu(geofenceRow("Zone 02"), "DELETE_GEOFENCE");
     auto ok = waitForText(qtext("OK"));
     ASSERT_TRUE(ok) << "no confirmation";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reachable(ok); }, longWait));
     const std::size_t builds = layerBuilds();
     ASSERT_TRUE(click(ok));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !geofenceRow("Zone 02"); }, longWait)) << "the list still shows it";

@@ -58,6 +58,7 @@ protected:
             return;
         auto no = waitForText(qtext("NO"));
         ASSERT_TRUE(no) << "the registration question did not come";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reachable(no); }, longWait));
         ASSERT_TRUE(click(no));
     }
     std::string fillAndSaveRule()

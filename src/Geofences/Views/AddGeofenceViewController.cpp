@@ -230,6 +230,9 @@ void AddGeofenceViewController::showError(const std::string& message)
 
 void AddGeofenceViewController::confirmDiscard(std::function<void()> discard)
 {
+    // Asked once: a second Escape meets the question already there.
+    if (presentedViewController())
+        return;
     auto text = [this](const char* key) { return QString::fromStdString(texts_.text(key)); };
     auto alert = AlertFactory::makeAlert(std::nullopt, text("GEOFENCE_DISCARD_QUESTION"));
     // Staying is what Return and Escape do: nothing the user made goes by a key pressed twice.
