@@ -228,11 +228,10 @@ void GeofencesGroupsPresenter::openDescription(const Geofence& geofence)
     if (!routes_.openGeofenceDescription)
         return;
     std::weak_ptr<GeofencesGroupsPresenter> weak = weak_from_this();
-    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description) {
-        if (auto self = weak.lock()) {
-            self->showLoading();
-            self->interactor_->updateGeofenceDescription(geofence, description);
-        }
+    // The page shows the save under way and its failure.
+    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description, auto finished) {
+        if (auto self = weak.lock())
+            self->interactor_->updateGeofenceDescription(geofence, description, std::move(finished));
     });
 }
 
@@ -279,11 +278,9 @@ void GeofencesGroupsPresenter::openGroupDescription(const GeofenceGroup& group)
     if (!routes_.openGroupDescription)
         return;
     std::weak_ptr<GeofencesGroupsPresenter> weak = weak_from_this();
-    routes_.openGroupDescription(group, [weak, group](std::string description) {
-        if (auto self = weak.lock()) {
-            self->showLoading();
-            self->interactor_->updateGroupDescription(group, description);
-        }
+    routes_.openGroupDescription(group, [weak, group](std::string description, auto finished) {
+        if (auto self = weak.lock())
+            self->interactor_->updateGroupDescription(group, description, std::move(finished));
     });
 }
 

@@ -87,7 +87,10 @@ public:
     // Copies the zone on the server as "<name> <COPY>"; the copy is listed and reported.
     void copyGeofence(const Geofence& geofence);
     // Sends the zone back with the new description; the lists take the server's answer.
-    void updateDescription(const Geofence& geofence, const std::string& description);
+    // `finished`, when given, hears how it went (none: saved, else why not) in place of the
+    // list's output.
+    using Finished = std::function<void(const std::optional<std::string>& failure)>;
+    void updateDescription(const Geofence& geofence, const std::string& description, Finished finished = {});
     // Deletes the zone on the server, then from the list and the store (the layer follows the store).
     void deleteGeofence(const Geofence& geofence);
 

@@ -295,15 +295,13 @@ std::shared_ptr<ViewController> openGeofenceDescription(AppServices& services,
         popper(stack, screen));
     struct Output final : GeofenceEditableDescriptionModuleOutput {
         GeofenceDescriptionRequest request;
-        void descriptionDidChange(const NameValueViewModel& model, const std::optional<Geofence>& geofence) override
+        void saveDescription(const NameValueViewModel& model, const std::optional<Geofence>&,
+                             const std::optional<GeofenceGroup>&, Finished finished) override
         {
-            if (request.geofenceSaved)
-                request.geofenceSaved(model, geofence);
-        }
-        void descriptionDidChange(const NameValueViewModel& model, const std::optional<GeofenceGroup>& group) override
-        {
-            if (request.groupSaved)
-                request.groupSaved(model, group);
+            if (request.saved)
+                request.saved(model, std::move(finished));
+            else
+                finished(std::nullopt);
         }
     };
     auto output = std::make_shared<Output>();
@@ -327,27 +325,20 @@ std::string geofenceDescriptionText(const std::string& html)
 
 namespace {
 
-// An editor's description row opens the page ready to type; its save goes back to the row. An
-// editor passes the page no geofence or group: the geofence editor hears the first output, the
-// group editor the second.
+// An editor's description row opens the page ready to type; its save goes back to the row, and
+// the editor's own save sends it.
 std::function<void(const NameValueViewModel&, std::function<void(NameValueViewModel)>)>
-editorDescription(AppServices& services, std::weak_ptr<NavigationController> stack, bool forGroup)
+editorDescription(AppServices& services, std::weak_ptr<NavigationController> stack)
 {
-    return [app = &services, stack, forGroup](const NameValueViewModel& model,
-                                              std::function<void(NameValueViewModel)> changed) {
+    return [app = &services, stack](const NameValueViewModel& model, std::function<void(NameValueViewModel)> changed) {
         GeofenceDescriptionRequest description;
         description.subject.model = model;
         description.subject.openEditable = true;
-        if (forGroup)
-            description.groupSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
-                                                                    const std::optional<GeofenceGroup>&) {
-                changed(saved);
-            };
-        else
-            description.geofenceSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
-                                                                       const std::optional<Geofence>&) {
-                changed(saved);
-            };
+        description.saved = [changed = std::move(changed)](const NameValueViewModel& saved,
+                                                           GeofenceEditableDescriptionModuleOutput::Finished finished) {
+            changed(saved);
+            finished(std::nullopt);
+        };
         openGeofenceDescription(*app, stack.lock(), std::move(description));
     };
 }
@@ -425,7 +416,7 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
         range->close = popper(stack, range);
         current->pushViewController(range, true);
     };
-    routes.openDescription = editorDescription(services, stack, false);
+    routes.openDescription = editorDescription(services, stack);
 
     auto presenter = std::make_shared<AddGeofencePresenter>(std::move(editorDependencies), std::move(routes),
                                                             request.mode, request.geofence);
@@ -500,7 +491,7 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
 
     routes.close = popper(stack, shown);
     routes.popToMainTabs = popperToMainTabs(stack);
-    routes.openDescription = editorDescription(services, stack, true);
+    routes.openDescription = editorDescription(services, stack);
 
     auto presenter = std::make_shared<AddGeofencesGroupPresenter>(std::move(editorDependencies), std::move(routes),
                                                                   request.group, request.boundary);

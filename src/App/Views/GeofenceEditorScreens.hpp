@@ -62,11 +62,11 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
                                                         GeofenceGroupEditorRequest request);
 
 // The description page of a geofence or a group (the lists open it to read) or of the one an
-// editor holds (to type); `geofenceSaved` and then `groupSaved` hear a saved text.
+// editor holds (to type); `saved` hears a saved text and tells `finished` how its save went (a
+// list sends it to the server; an editor takes it at once), and the page waits for that.
 struct GeofenceDescriptionRequest {
     GeofenceEditableDescriptionSubject subject;
-    std::function<void(const NameValueViewModel&, const std::optional<Geofence>&)> geofenceSaved;
-    std::function<void(const NameValueViewModel&, const std::optional<GeofenceGroup>&)> groupSaved;
+    std::function<void(const NameValueViewModel&, GeofenceEditableDescriptionModuleOutput::Finished finished)> saved;
 };
 // Pushes the page on the stack; the page, or none without a stack.
 std::shared_ptr<ViewController> openGeofenceDescription(AppServices& services,

@@ -143,21 +143,23 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     };
 
     // The description pages of the lists, to read first; the list saves a changed text.
-    assembly.routes.openGeofenceDescription = [app, navigation](const Geofence& geofence,
-                                                                std::function<void(std::string)> saved) {
+    auto openDescription = [app, navigation](GeofenceEditableDescriptionSubject subject,
+                                             GeofencesRoutes::DescriptionSave saved) {
         GeofenceDescriptionRequest request;
-        request.subject = descriptionSubject(app->texts(), geofence, std::nullopt);
-        request.geofenceSaved = [saved = std::move(saved)](const NameValueViewModel& model,
-                                                           const std::optional<Geofence>&) { saved(model.value); };
+        request.subject = std::move(subject);
+        request.saved = [saved = std::move(saved)](const NameValueViewModel& model,
+                                                   GeofenceEditableDescriptionModuleOutput::Finished finished) {
+            saved(model.value, std::move(finished));
+        };
         openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
     };
-    assembly.routes.openGroupDescription = [app, navigation](const GeofenceGroup& group,
-                                                             std::function<void(std::string)> saved) {
-        GeofenceDescriptionRequest request;
-        request.subject = descriptionSubject(app->texts(), std::nullopt, group);
-        request.groupSaved = [saved = std::move(saved)](const NameValueViewModel& model,
-                                                        const std::optional<GeofenceGroup>&) { saved(model.value); };
-        openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
+    assembly.routes.openGeofenceDescription = [app, openDescription](const Geofence& geofence,
+                                                                     GeofencesRoutes::DescriptionSave saved) {
+        openDescription(descriptionSubject(app->texts(), geofence, std::nullopt), std::move(saved));
+    };
+    assembly.routes.openGroupDescription = [app, openDescription](const GeofenceGroup& group,
+                                                                  GeofencesRoutes::DescriptionSave saved) {
+        openDescription(descriptionSubject(app->texts(), std::nullopt, group), std::move(saved));
     };
 
     // The group editor over the tab; a saved group comes back to the tab's lists.
