@@ -65,11 +65,11 @@ struct LeaveCase {
     bool changed;
 };
 
-class GeofenceEditorLeaveTest : public GeofenceEditorLeaveEndToEndTest,
-                                public ::testing::WithParamInterface<LeaveCase> {};
+class GeofenceEditorEscapeEndToEndTest : public GeofenceEditorLeaveEndToEndTest,
+                                         public ::testing::WithParamInterface<LeaveCase> {};
 
 // An edited circle: untouched, a colour picked, or the map dragged under the ring.
-TEST_P(GeofenceEditorLeaveTest, EscapeAsksOnlyWhenTheEditHoldsAChange)
+TEST_P(GeofenceEditorEscapeEndToEndTest, EscapeAsksOnlyWhenTheEditHoldsAChange)
 {
     const LeaveCase& given = GetParam();
     auto editor = editZone("Zone 04");
@@ -95,7 +95,7 @@ TEST_P(GeofenceEditorLeaveTest, EscapeAsksOnlyWhenTheEditHoldsAChange)
     expectAskedOnEscape(editor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, GeofenceEditorLeaveTest,
+INSTANTIATE_TEST_SUITE_P(Edits, GeofenceEditorEscapeEndToEndTest,
                          ::testing::Values(LeaveCase{"untouched", false}, LeaveCase{"colour", true},
                                            LeaveCase{"dragged", true}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -110,7 +110,9 @@ TEST_F(GeofenceEditorLeaveEndToEndTest, EscapeOnANamedNewGeofenceAsksBeforeDropp
     ASSERT_TRUE(click(tab->addButton()));
     tab.reset();
     auto editor = waitForTop<AddGeofenceViewController>("the editor");
-    answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("North gate"));
+    answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("North gate"),
+                 [&] { return editorNamed(editor, "North gate"); });
+    ASSERT_FALSE(HasFatalFailure());
     expectAskedOnEscape(editor);
 }
 

@@ -22,7 +22,12 @@ protected:
         if (wizard.expired())
             return {};
         const std::string name = "Gate watch";
-        answerPrompt(qtext("NOTIFICATION_INPUT_NAME"), QString::fromStdString(name));
+        answerPrompt(qtext("NOTIFICATION_INPUT_NAME"), QString::fromStdString(name), [&] {
+            auto shown = wizard.lock();
+            return shown && !shown->viewModels().empty() && shown->viewModels()[0][0].detail == name;
+        });
+        if (::testing::Test::HasFatalFailure())
+            return {};
 
         // A unit, by a click in the units step; Escape hands the choice back.
         EXPECT_TRUE(click(wizard.lock()->cell({1, 0})));
@@ -64,7 +69,8 @@ protected:
     std::string fillAndSaveRule()
     {
         auto [wizard, name] = fillRule();
-        saveRule(wizard);
+        if (!::testing::Test::HasFatalFailure())
+            saveRule(wizard);
         return name;
     }
     // The editor's rule row, clicked once it is offered.
@@ -117,16 +123,17 @@ struct ListedCase {
     const char* key;      // the rule's "geozone_ids"
 };
 
-class GeofenceRuleFromRowMenuTest : public GeofenceRuleEndToEndTest,
-                                    public ::testing::WithParamInterface<ListedCase> {};
+class GeofenceRuleMenuEndToEndTest : public GeofenceRuleEndToEndTest,
+                                     public ::testing::WithParamInterface<ListedCase> {};
 
 // The row menu's rule entry opens the rule editor on the geofence or group; the rule is made for
 // it and the rule editor goes back to the tab.
-TEST_P(GeofenceRuleFromRowMenuTest, TheRowMenusEntryMakesTheRuleOfThatGeofenceOrGroup)
+TEST_P(GeofenceRuleMenuEndToEndTest, TheRowMenusEntryMakesTheRuleOfThatGeofenceOrGroup)
 {
     const ListedCase& given = GetParam();
     openRowMenuEntry(given.group, given.row, given.entryKey);
     const std::string name = fillAndSaveRule();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return backOnTheTabs() && !createdRules().empty(); }, longWait))
         << "the rule editor did not make the rule and go back to the tab";
     EXPECT_EQ(mainTabs()->selectedViewController(), geofencesTab().lock());
@@ -140,7 +147,7 @@ TEST_P(GeofenceRuleFromRowMenuTest, TheRowMenusEntryMakesTheRuleOfThatGeofenceOr
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Listed, GeofenceRuleFromRowMenuTest,
+    Listed, GeofenceRuleMenuEndToEndTest,
     ::testing::Values(ListedCase{"geofence", false, "Zone 02", "CREATE_GEOFENCE_NOTIFICATION", "1000_2"},
                       ListedCase{"group", true, "Customer sites", "CREATE_GEOFENCES_GROUP_NOTIFICATION", "gr1000_1"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -153,12 +160,13 @@ struct EditorCase {
     const char* key;
 };
 
-class GeofenceRuleFromEditorTest : public GeofenceRuleEndToEndTest, public ::testing::WithParamInterface<EditorCase> {};
+class GeofenceRuleEditorEndToEndTest : public GeofenceRuleEndToEndTest,
+                                       public ::testing::WithParamInterface<EditorCase> {};
 
 // The editor's rule row opens the rule editor over it; the rule editor's save has the editor save
 // the geofence or group first, then makes the rule for what was saved, and the app goes back to
 // the main tabs, past the editor.
-TEST_P(GeofenceRuleFromEditorTest, TheEditorsRuleRowSavesFirstThenMakesTheRule)
+TEST_P(GeofenceRuleEditorEndToEndTest, TheEditorsRuleRowSavesFirstThenMakesTheRule)
 {
     const EditorCase& given = GetParam();
     openRowMenuEntry(given.group, given.row, given.group ? "EDIT" : "EDIT_GEOFENCE");
@@ -166,6 +174,7 @@ TEST_P(GeofenceRuleFromEditorTest, TheEditorsRuleRowSavesFirstThenMakesTheRule)
     chooseRuleRow(editor, std::string("geofence-rule-row-") + given.label + "-1280x800.png");
 
     fillAndSaveRule();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return backOnTheTabs() && !createdRules().empty(); }, longWait))
         << "the rule was not made, or the app did not go back to the tabs";
     settle();
@@ -178,7 +187,7 @@ TEST_P(GeofenceRuleFromEditorTest, TheEditorsRuleRowSavesFirstThenMakesTheRule)
     EXPECT_EQ(rules[0]["trg"]["t"], "geozone");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, GeofenceRuleFromEditorTest,
+INSTANTIATE_TEST_SUITE_P(Editors, GeofenceRuleEditorEndToEndTest,
                          ::testing::Values(EditorCase{"geofence", false, "Zone 04", "resource/update_zone", "1000_4"},
                                            EditorCase{"group", true, "Customer sites", "resource/update_zones_group",
                                                       "gr1000_1"}),
@@ -192,6 +201,7 @@ TEST_F(GeofenceRuleEndToEndTest, ARefusedSaveOfTheGeofenceShowsOnTheRuleEditorWh
     auto editor = waitForTop<AddGeofenceViewController>("the editor");
     chooseRuleRow(editor, {});
     auto [wizard, name] = fillRule();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_zone", "kind": "error", "code": 7, "count": 1})"));
     saveRule(wizard, false);
     ASSERT_TRUE(QTest::qWaitFor(

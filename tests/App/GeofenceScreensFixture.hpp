@@ -126,7 +126,8 @@ protected:
         ASSERT_TRUE(click(segments, Qt::LeftButton, {}, QPoint(segments->width() * 3 / 4, segments->height() / 2)));
         tab.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return groupList() && !groupList()->groups().empty(); }, longWait))
-            << "the groups did not show";
+            << "the groups did not show" << (groupList() ? " (a groups list)" : " (no groups list)") << "\n"
+            << describeShowing();
     }
 
     // A row's menu: the row clicked, then the menu key as a keyboard user opens it; the entry of
@@ -170,8 +171,9 @@ protected:
             << describeShowing();
         return field;
     }
-    // Types a name into the prompt of that title and confirms it with Return.
-    void answerPrompt(const QString& title, const QString& answer)
+    // Types a name into the prompt of that title and confirms it with Return; `took` tells
+    // whether the screen under it has the name now.
+    void answerPrompt(const QString& title, const QString& answer, const std::function<bool()>& took)
     {
         auto field = waitForPromptField(title);
         ASSERT_TRUE(field);
@@ -179,6 +181,16 @@ protected:
         ASSERT_TRUE(press(Qt::Key_Return));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !field || !field->isVisible(); }, longWait)) << "the prompt stays";
         activate();
+        ASSERT_TRUE(QTest::qWaitFor(took, 10000)) << "the prompt dropped the name typed";
+    }
+    // The editor's name row holds the name.
+    static bool editorNamed(const std::weak_ptr<AddGeofenceViewController>& editor, const std::string& name)
+    {
+        auto shown = editor.lock();
+        if (!shown || shown->settings()->rows().empty())
+            return false;
+        const auto* model = std::get_if<NameValueViewModel>(&shown->settings()->rows()[0].item);
+        return model && model->value == name;
     }
 
     // The parameters of every call of the operation the server received, alone or in a batch.

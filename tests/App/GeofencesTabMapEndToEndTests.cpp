@@ -109,7 +109,8 @@ TEST_F(GeofencesTabMapEndToEndTest, TheMapOpensOnTheZonesAndANewCircleThereFitsT
     EXPECT_LT(proposed, viewWidth / 4) << "a circle of the view, not of the continent";
     shoot("geofence-editor-new-framed-1280x800.png", {1280, 800});
 
-    answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("Yard gate"));
+    answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("Yard gate"), [&] { return editorNamed(editor, "Yard gate"); });
+    ASSERT_FALSE(HasFatalFailure());
     auto shown = editor.lock();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(click(shown->header()->saveButton));
