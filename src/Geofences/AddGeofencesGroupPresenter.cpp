@@ -64,7 +64,7 @@ void AddGeofencesGroupPresenter::placeCamera(AddGeofenceViewInput& shown)
 {
     if (boundary_)
         shown.fitCamera(*boundary_, fitPadding);
-    else
+    else if (!opensOnCamera)
         shown.showDefaultLocation();
 }
 

@@ -243,8 +243,17 @@ bool GeofencesGroupsPresenter::isGroupVisible(const GeofenceGroup& group) const
 
 void GeofencesGroupsPresenter::editGroup(const GeofenceGroup& group)
 {
-    if (const auto* row = model(group); row && routes_.openGroupEditor)
-        routes_.openGroupEditor(row->group, row->visibleBoundary());
+    // The box of its visible geofences, else of all of them: the editor opens on the group.
+    if (const auto* row = model(group); row && routes_.openGroupEditor) {
+        auto box = row->visibleBoundary();
+        if (!box) {
+            std::vector<Geofence> members;
+            for (const auto& geofence : row->geofencesModels)
+                members.push_back(geofence.geofence);
+            box = boxAround(members);
+        }
+        routes_.openGroupEditor(row->group, box);
+    }
 }
 
 void GeofencesGroupsPresenter::setGroupVisible(const GeofenceGroup& group, bool isVisible)

@@ -157,5 +157,44 @@ TEST_F(GeofencesTabMapEndToEndTest, WithoutZonesTheMapOpensOnTheMonitoredUnits)
     expectFramed(units, "monitored units");
 }
 
+// The group editor opens on its geofences, hidden ones too, not on the world.
+TEST_F(GeofencesTabMapEndToEndTest, TheGroupEditorOpensOnItsGeofences)
+{
+    signIn();
+    openGeofencesTab();
+    showGroups();
+    chooseFromRowMenu(groupRow("Customer sites"), "EDIT");
+    auto editor = waitForTop<AddGeofenceViewController>("the group editor");
+    std::vector<Coordinate> members;
+    for (const auto& zone : services->dataStorage()->getGeofencesSync())
+        if (zone.id % 2 == 0 && zone.boundary)
+            members.push_back(
+                {(zone.boundary->minY + zone.boundary->maxY) / 2, (zone.boundary->minX + zone.boundary->maxX) / 2});
+    ASSERT_EQ(members.size(), 4u);
+    const auto outside = [&] {
+        auto shown = editor.lock();
+        auto* maps = shown ? dynamic_cast<MapsViewController*>(shown->map()->controller().get()) : nullptr;
+        if (!maps || !maps->mapView() || !maps->mapView()->isLoaded())
+            return members.size();
+        const QRect free = freePart(*maps->mapView(), *shown->panel());
+        return static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [&](const Coordinate& place) {
+            return !free.contains(maps->mapView()->point(place).toPoint());
+        }));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outside() == 0; }, longWait))
+        << outside() << " of the group's geofences outside the editor's map";
+    double west = 180, east = -180;
+    for (const auto& place : members) {
+        west = std::min(west, place.longitude);
+        east = std::max(east, place.longitude);
+    }
+    auto shown = editor.lock();
+    ASSERT_TRUE(shown);
+    auto* maps = dynamic_cast<MapsViewController*>(shown->map()->controller().get());
+    const double spread = mercator::distance({members[0].latitude, west}, {members[0].latitude, east});
+    EXPECT_GT(spread, freeWidthMetres(*maps->mapView(), *shown->panel()) / 4) << "the geofences fill the view";
+    shoot("geofence-group-editor-1280x800.png", {1280, 800});
+}
+
 } // namespace
 } // namespace fleet::test

@@ -495,6 +495,7 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
 
     auto presenter = std::make_shared<AddGeofencesGroupPresenter>(std::move(editorDependencies), std::move(routes),
                                                                   request.group, request.boundary);
+    presenter->opensOnCamera = !request.boundary && request.camera;
     interactor->setOutput(presenter);
     presenter->view = screen->weakAs<AddGeofenceViewInput>();
     presenter->settings = settingsPresenter;
@@ -510,7 +511,8 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
         presenter->moduleOutput = opener;
         screen->held.push_back(opener);
     }
-    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceGroup, std::nullopt);
+    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceGroup,
+               request.boundary ? std::nullopt : request.camera);
     return screen;
 }
 

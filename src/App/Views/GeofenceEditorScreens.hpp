@@ -51,6 +51,8 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
 struct GeofenceGroupEditorRequest {
     std::optional<GeofenceGroup> group;
     std::optional<Boundary> boundary;
+    // Where the map opens without a box (a new group: where the tab's map looks).
+    std::optional<CameraPosition> camera;
     std::function<void(const GeofenceGroup&)> saved;
     GeofenceRuleWizards rules;
 };

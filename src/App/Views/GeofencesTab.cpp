@@ -163,12 +163,14 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     };
 
     // The group editor over the tab; a saved group comes back to the tab's lists.
-    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter,
+    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter, tabHandle,
                                        rules](const std::optional<GeofenceGroup>& group,
                                               const std::optional<Boundary>& boundary) {
         GeofenceGroupEditorRequest request;
         request.group = group;
         request.boundary = boundary;
+        if (auto handle = tabHandle->lock(); handle && handle->map && !boundary)
+            request.camera = handle->map->camera();
         request.rules = rules;
         request.saved = [tabPresenter](const GeofenceGroup& saved) {
             if (auto presenter = tabPresenter->lock())
