@@ -32,8 +32,9 @@ TEST_P(GeofenceDescriptionSaveEndToEndTest, ARefusedSaveKeepsThePageAndTheTextAn
     auto page = waitForTop<GeofenceEditableDescriptionViewController>("the description page");
     auto shown = page.lock();
     ASSERT_TRUE(shown);
-    if (!shown->header()->editButton->isHidden())
+    if (!shown->header()->editButton->isHidden()) {
         ASSERT_TRUE(click(shown->header()->editButton));
+    }
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shown->editor()->isVisible() && focused() == shown->editor(); }, longWait));
     ASSERT_TRUE(pressSequence(QStringLiteral("Ctrl+A")));

@@ -39,14 +39,16 @@ protected:
                        shown->tableView->cellForRow({0, 0});
             },
             longWait));
-        if (auto shown = step.lock())
+        if (auto shown = step.lock()) {
             EXPECT_TRUE(click(shown->tableView->cellForRow({0, 0})));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return step.lock() && (*step.lock()->rows())[0].isSelected; }, longWait));
         EXPECT_TRUE(press(Qt::Key_Escape));
         EXPECT_TRUE(QTest::qWaitFor([&] { return top() == wizard.lock(); }, longWait));
         settle();
-        if (auto shown = wizard.lock())
+        if (auto shown = wizard.lock()) {
             EXPECT_TRUE(click(findByText(qtext("NOTIFICATION_PARAMETER_OUT_GEOFENCE"), shown->view())));
+        }
         return {wizard, name};
     }
     // The rule editor's save, and No to the registration question, which comes once the
