@@ -14,7 +14,7 @@
 namespace fleet {
 namespace {
 
-constexpr std::int64_t unitId = 5, resourceId = 7, userId = 42;
+constexpr std::int64_t pollUnit = 5, pollResource = 7, pollUser = 42;
 
 Json zone(std::int64_t id, const std::string& name)
 {
@@ -40,9 +40,9 @@ public:
         const Json sensors = {{"1", sensor(1, "Fuel")}, {"2", sensor(2, "Door")}};
         EXPECT_TRUE(test::committed([&](WriteCompletion done) {
             storage->applyItemUpdates(
-                {{unitId, Json{{"cls", 1}, {"nm", "Truck"}, {"sens", sensors}, {"prp", {{"a", "1"}}}}},
-                 {resourceId, Json{{"cls", 2}, {"nm", "Fleet"}, {"zl", zones}, {"zg", groups}}},
-                 {userId, Json{{"cls", 3}, {"nm", "demo"}, {"prp", {{"a", "1"}}}}}},
+                {{pollUnit, Json{{"cls", 1}, {"nm", "Truck"}, {"sens", sensors}, {"prp", {{"a", "1"}}}}},
+                 {pollResource, Json{{"cls", 2}, {"nm", "Fleet"}, {"zl", zones}, {"zg", groups}}},
+                 {pollUser, Json{{"cls", 3}, {"nm", "demo"}, {"prp", {{"a", "1"}}}}}},
                 done);
         }));
     }
@@ -53,7 +53,7 @@ public:
     }
     void deleteZone(std::int64_t zoneId)
     {
-        const auto resource = storage->getResourceSync(resourceId);
+        const auto resource = storage->getResourceSync(pollResource);
         ASSERT_TRUE(resource);
         for (const auto& geofence : resource->geofences)
             if (geofence.id == zoneId)
@@ -63,7 +63,7 @@ public:
     std::string state() const
     {
         std::string text;
-        if (auto resource = storage->getResourceSync(resourceId)) {
+        if (auto resource = storage->getResourceSync(pollResource)) {
             for (const auto& geofence : resource->geofences)
                 text += " zone " + std::to_string(geofence.id) + "=" + geofence.name;
             for (const auto& group : resource->geofenceGroups) {
@@ -72,7 +72,7 @@ public:
                     text += std::to_string(member) + ",";
             }
         }
-        if (auto unit = storage->getUnitSync(unitId)) {
+        if (auto unit = storage->getUnitSync(pollUnit)) {
             if (unit->sensors)
                 for (const auto& shown : *unit->sensors)
                     text += " sensor " + shown.sequenceNumber + "=" + shown.name;
@@ -85,7 +85,7 @@ public:
                 text += " unit " + name + "=" + value;
         }
         test::Received<std::optional<User>> users;
-        storage->getUser(userId, [&](std::optional<User> user) { users.add(std::move(user)); });
+        storage->getUser(pollUser, [&](std::optional<User> user) { users.add(std::move(user)); });
         if (const auto user = users.waitFor(1).at(0))
             for (const auto& [name, value] : user->customProps)
                 text += " user " + name + "=" + value;
@@ -105,17 +105,17 @@ EventUpdate change(std::int64_t id, Json data)
 TEST(PollChanges, SeveralChangesOfOneItemInAPollEndAsTheyWouldOneAPoll)
 {
     const std::vector<EventUpdate> events{
-        change(resourceId, {{"zlu", {1, zone(1, "Yard <b>q</b>")}}}),
-        change(unitId, {{"sensu", {1, sensor(1, "Fuel level")}}}),
-        change(resourceId, {{"zlu", {2, zone(2, std::string("Gate \0 two", 10))}}}),
-        change(userId, {{"prpu", {{"b", "2"}}}}),
-        change(resourceId, {{"zlu", {3, nullptr}}}),
-        change(unitId, {{"sensu", {2}}}),
-        change(resourceId, {{"zgu", {4, {{"id", 4}, {"n", "North"}, {"d", ""}, {"zns", {2}}}}}}),
-        change(userId, {{"prpu", {{"c", "3"}}}}),
-        change(unitId, {{"prpu", {{"b", "2"}}}}),
-        change(resourceId, {{"zlu", {5, zone(5, "New")}}}),
-        change(unitId, {{"prpu", {{"a", "9"}}}}),
+        change(pollResource, {{"zlu", {1, zone(1, "Yard <b>q</b>")}}}),
+        change(pollUnit, {{"sensu", {1, sensor(1, "Fuel level")}}}),
+        change(pollResource, {{"zlu", {2, zone(2, std::string("Gate \0 two", 10))}}}),
+        change(pollUser, {{"prpu", {{"b", "2"}}}}),
+        change(pollResource, {{"zlu", {3, nullptr}}}),
+        change(pollUnit, {{"sensu", {2}}}),
+        change(pollResource, {{"zgu", {4, {{"id", 4}, {"n", "North"}, {"d", ""}, {"zns", {2}}}}}}),
+        change(pollUser, {{"prpu", {{"c", "3"}}}}),
+        change(pollUnit, {{"prpu", {{"b", "2"}}}}),
+        change(pollResource, {{"zlu", {5, zone(5, "New")}}}),
+        change(pollUnit, {{"prpu", {{"a", "9"}}}}),
     };
     PollStore together;
     together.poll(events);
@@ -133,7 +133,7 @@ TEST(PollChanges, SeveralChangesOfOneItemInAPollEndAsTheyWouldOneAPoll)
 TEST(PollChanges, ADeletedZoneLeavesTheStoredGroupsOfItsResource)
 {
     PollStore polled;
-    polled.poll({change(resourceId, {{"zlu", {1, nullptr}}})});
+    polled.poll({change(pollResource, {{"zlu", {1, nullptr}}})});
     EXPECT_NE(polled.state().find("group 4=North:2,"), std::string::npos) << polled.state();
 
     PollStore deleted;
