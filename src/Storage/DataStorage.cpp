@@ -264,6 +264,18 @@ void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, T
         commitUpdate(transaction, *object, kind.update(*object, data, transaction));
 }
 
+// Whether `later` holds a single change of a list ([id, entry], as "zlu", "sensu", "unfu")
+// under a name that `held` holds one under too: the two are two changes, each of its own
+// entry, which merging would make one.
+bool holdsOtherSingleChange(const Json& held, const Json& later)
+{
+    for (const auto& [key, value] : later.items())
+        if (value.is_array())
+            if (const Json* before = json::member(held, key); before && before->is_array())
+                return true;
+    return false;
+}
+
 struct UpdateEntry {
     const StoredItemKind* kind;
     std::int64_t id;
@@ -432,13 +444,20 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
                 if (kind->prepare)
                     moving.merge(MovingStateData::take(*event.data));
                 auto held = latest.find(event.id);
-                if (held == latest.end() || event.data->contains("mappsu")) {
+                if (held == latest.end() || event.data->contains("mappsu") ||
+                    holdsOtherSingleChange(updates[held->second].data, *event.data)) {
                     latest[event.id] = updates.size();
                     updates.push_back({kind, event.id, std::move(*event.data), std::move(moving)});
                     continue;
                 }
-                for (auto& [key, value] : event.data->items())
-                    updates[held->second].data[key] = std::move(value);
+                Json& merged = updates[held->second].data;
+                for (auto& [key, value] : event.data->items()) {
+                    // Changed custom properties add up; any other member's later value is the one.
+                    if (key == "prpu" && value.is_object() && merged.contains(key) && merged[key].is_object())
+                        merged[key].update(value);
+                    else
+                        merged[key] = std::move(value);
+                }
                 updates[held->second].moving.merge(std::move(moving));
             }
             // Deletions are written first; an update of a deleted item is dropped.
@@ -1079,9 +1098,10 @@ void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isR
 void DataStorage::deleteGeofence(const Geofence& geofence, WriteCompletion completion)
 {
     write(
-        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id)](Transaction& transaction) {
+        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id), geofence](Transaction& transaction) {
             for (const auto& stored : transaction.objects(RlmGeofence::className, query))
                 transaction.remove(stored);
+            RlmGeofenceGroup::dropZone(transaction, geofence.resourceId, geofence.id);
         },
         std::move(completion));
 }
