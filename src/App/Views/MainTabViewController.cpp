@@ -1,18 +1,20 @@
 #include "MainTabViewController.hpp"
 
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/IconFontCode.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QSvgRenderer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <spdlog/spdlog.h>
@@ -42,30 +44,77 @@ void MainTabViewController::viewDidLoad()
 
 void MainTabViewController::setupInitialState()
 {
-    auto* layout = new QVBoxLayout(view());
+    auto* layout = new QGridLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    column_ = new NavigationColumn(view());
+    column_->onTabSelect = [this](int index) { tabSelected(index); };
     contentView_ = new QWidget(view());
     contentView_->setObjectName(QStringLiteral("tabContent"));
     contentLayout_ = new QStackedLayout(contentView_);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
     tabBar_ = new SwipableTabBar(view());
     tabBar_->onTabSelect = [this](int index) { tabSelected(index); };
-    layout->addWidget(contentView_, 1);
-    layout->addWidget(tabBar_);
+    layout->addWidget(column_, 0, 0);
+    layout->addWidget(contentView_, 0, 1);
+    layout->addWidget(tabBar_, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+    applyForm(navigationForm(view()->width()));
+    installEventHandler(*view(), [this](QEvent& event) {
+        if (event.type() == QEvent::Resize)
+            applyForm(navigationForm(static_cast<QResizeEvent&>(event).size().width()));
+        return false;
+    });
     installShortcuts();
+}
+
+MainTabViewController::NavigationForm MainTabViewController::navigationForm(int width)
+{
+    if (width < columnFromWidth)
+        return NavigationForm::bar;
+    return width < titlesFromWidth ? NavigationForm::iconColumn : NavigationForm::labelledColumn;
+}
+
+void MainTabViewController::applyForm(NavigationForm form)
+{
+    const bool wasBar = form_ == NavigationForm::bar;
+    const bool focused = tabBar() && tabBar()->isAncestorOf(QApplication::focusWidget());
+    const int focusedIndex = [&] {
+        const auto& buttons = tabBar()->buttons();
+        const auto at = std::find(buttons.begin(), buttons.end(), QApplication::focusWidget());
+        return at == buttons.end() ? selectedIndex_ : static_cast<int>(at - buttons.begin());
+    }();
+    form_ = form;
+    column_->setTitlesShown(form == NavigationForm::labelledColumn);
+    column_->setVisible(form != NavigationForm::bar);
+    tabBar_->setVisible(form == NavigationForm::bar);
+    // The keyboard stays on its tab when the other form takes over.
+    if (focused && wasBar != (form == NavigationForm::bar) &&
+        focusedIndex < static_cast<int>(tabBar()->buttons().size()))
+        tabBar()->buttons()[static_cast<std::size_t>(focusedIndex)]->setFocus(Qt::OtherFocusReason);
+}
+
+TabNavigation* MainTabViewController::tabBar() const
+{
+    if (form_ == NavigationForm::bar)
+        return tabBar_;
+    return column_;
+}
+
+void MainTabViewController::setTabBadgeVisible(TabContentType kind, bool visible)
+{
+    if (!tabBar_)
+        return;
+    for (std::size_t index = 0; index < screens_.size(); ++index)
+        if (screens_[index].kind == kind) {
+            tabBar_->setBadgeVisible(visible, static_cast<int>(index));
+            column_->setBadgeVisible(visible, static_cast<int>(index));
+        }
 }
 
 void MainTabViewController::installShortcuts()
 {
-    for (int i = 0; i < 9; ++i) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), view());
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, view(), [this, i] {
-            if (i < static_cast<int>(screens_.size()))
-                tabSelected(i);
-        });
-    }
     const auto step = [this](int delta) {
         const int count = static_cast<int>(screens_.size());
         if (count > 0)
@@ -110,8 +159,10 @@ void MainTabViewController::reloadTabBar()
     if (selected_ && std::none_of(screens_.begin(), screens_.end(),
                                   [this](const TabScreen& screen) { return screen.controller == selected_; }))
         selected_.reset();
-    if (!items.empty())
+    if (!items.empty()) {
         tabBar_->setItems(items, index);
+        column_->setItems(items, index);
+    }
     setSelectedIndex(index);
 }
 
@@ -147,6 +198,7 @@ void MainTabViewController::showSelectedTab(int previousIndex)
     if (appeared_)
         next->viewDidAppear();
     tabBar_->select(selectedIndex_);
+    column_->select(selectedIndex_);
     const std::string title = screens_[selectedIndex_].item.title.toStdString();
     if (QWidget* window = view()->window(); window && window != view())
         window->setWindowTitle(windowTitle(screens_[selectedIndex_].item.title));
@@ -159,11 +211,12 @@ void MainTabViewController::tabSelected(int index)
 {
     if (output_ && !output_->shouldSelectTab(index)) {
         tabBar_->select(selectedIndex_);
+        column_->select(selectedIndex_);
         return;
     }
     setSelectedIndex(index);
-    if (selected_ && selected_->isViewLoaded() && tabBar_->buttons().size() > std::size_t(index))
-        tabBar_->buttons()[index]->setFocus(Qt::TabFocusReason);
+    if (selected_ && selected_->isViewLoaded() && tabBar()->buttons().size() > std::size_t(index))
+        tabBar()->buttons()[index]->setFocus(Qt::TabFocusReason);
 }
 
 void MainTabViewController::openOutside(const std::string& url)
@@ -196,8 +249,8 @@ void MainTabViewController::viewDidAppear()
     appeared_ = true;
     // The keyboard starts in the tabs: on the selected tab's button.
     QWidget* focus = QApplication::focusWidget();
-    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar_->buttons().size()))
-        tabBar_->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
+    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar()->buttons().size()))
+        tabBar()->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
     if (selected_)
         selected_->viewDidAppear();
     if (QWidget* window = view()->window(); window && selectedIndex_ < static_cast<int>(screens_.size()))

@@ -65,13 +65,8 @@ public:
     void setPresenter(std::weak_ptr<NotificationsPresenter> presenter) { presenter_ = std::move(presenter); }
     void setUnreadIndicator(bool visible) override
     {
-        auto container = mainTabs_ ? mainTabs_() : nullptr;
-        if (!container || !container->tabBar())
-            return;
-        const auto& screens = container->tabScreens();
-        for (std::size_t index = 0; index < screens.size(); ++index)
-            if (screens[index].kind == TabContentType::notifications)
-                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
+        if (auto container = mainTabs_ ? mainTabs_() : nullptr)
+            container->setTabBadgeVisible(TabContentType::notifications, visible);
     }
 
 private:
