@@ -5,6 +5,7 @@
 #include "../Commons/Views/ViewsTestSupport.hpp"
 
 #include "App/Views/KitGallery.hpp"
+#include "App/Views/NavigationColumn.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/CheckboxView.hpp"
 #include "Commons/Views/CustomButton.hpp"
@@ -54,6 +55,8 @@ const char* pageName(KitGalleryPage page)
         return "pickers";
     case KitGalleryPage::dialogs:
         return "dialogs";
+    case KitGalleryPage::window:
+        return "window";
     }
     return "";
 }
@@ -255,6 +258,10 @@ TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsThei
         {"fleet::ResultView", QAccessible::AlertMessage},
         {"fleet::ActivityView", QAccessible::Animation},
         {"fleet::SearchTextField", QAccessible::EditableText},
+        {"fleet::TabBarButton", QAccessible::PageTab},
+        {"fleet::NavigationColumn", QAccessible::PageTabList},
+        {"fleet::SwipableTabBar", QAccessible::PageTabList},
+        {"fleet::WindowStatusBar", QAccessible::StatusBar},
     };
     std::set<std::string> seen;
     for (const KitGalleryPage page : kitGalleryPages) {
@@ -325,6 +332,18 @@ TEST(KitGallery, AssistiveTechnologiesChooseRowsTicksAndSegmentsByTheirPressActi
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(segments->selectedIndex(), 0);
     EXPECT_TRUE(first->state().checked);
+
+    // A tab of the window's navigation is chosen by its press action, and reads as selected.
+    ShownPage window(KitGalleryPage::window);
+    auto* navigation = window.window.findChild<NavigationColumn*>();
+    ASSERT_NE(navigation, nullptr);
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(navigation->buttons()[0]);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_FALSE(tab->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(navigation->buttons()[1])->state().selected);
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(navigation->selectedIndex(), 0);
+    EXPECT_TRUE(tab->state().selected);
 
     ShownPage cells(KitGalleryPage::cells);
     const auto choices = cells.window.findChildren<CheckboxView*>();

@@ -8,6 +8,8 @@
 #include "Session/Session.hpp"
 #include "Units/UnitDetails/UnitCardValues.hpp"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace fleet {
@@ -23,6 +25,26 @@ QString filled(const QString& format, const QStringList& arguments)
         result += (i - 1 < arguments.size() ? arguments[i - 1] : QString()) + parts[i];
     return result;
 }
+
+// A part of the status bar: its text on one line, cut short with an ellipsis when the window is
+// too narrow for it, so that the bar never makes the window wider; the whole text is its tooltip
+// and its name for assistive technologies.
+class StatusPart final : public QLabel {
+public:
+    explicit StatusPart(QWidget* parent) : QLabel(parent) {}
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
 
 } // namespace
 
@@ -65,7 +87,7 @@ WindowStatusBar::WindowStatusBar(const Localization& texts, QWidget* parent) : Q
 
 QLabel* WindowStatusBar::addPart()
 {
-    auto* part = new QLabel(this);
+    auto* part = new StatusPart(this);
     // The server's and the user's words are shown as they are.
     part->setTextFormat(Qt::PlainText);
     part->setFont(systemFont(12));
@@ -80,21 +102,25 @@ QLabel* WindowStatusBar::addPart()
 
 void WindowStatusBar::display(const WindowStatus& status)
 {
-    const auto put = [](QLabel* part, const QString& value) {
+    // Only what changed is set: the bar is read twice a second.
+    const auto put = [](QLabel* part, const QString& value, const QString& tip) {
         if (part->text() != value)
             part->setText(value);
+        if (part->toolTip() != tip)
+            part->setToolTip(tip);
         part->setVisible(!value.isEmpty());
     };
-    if (status.isTroubled != shown_.isTroubled || !connection_->isVisible()) {
+    if (const QColor colour = namedQColor(status.isTroubled ? "red_1" : "dark_gray_2");
+        connection_->palette().color(QPalette::WindowText) != colour) {
         QPalette palette = connection_->palette();
-        palette.setColor(QPalette::WindowText, namedQColor(status.isTroubled ? "red_1" : "dark_gray_2"));
+        palette.setColor(QPalette::WindowText, colour);
         connection_->setPalette(palette);
     }
-    put(connection_, status.connection);
-    connection_->setToolTip(status.connectionDetail);
-    put(pollAge_, status.pollAge);
-    put(units_, status.units);
-    put(account_, status.account);
+    put(connection_, status.connection,
+        status.connectionDetail.isEmpty() ? status.connection : status.connectionDetail);
+    put(pollAge_, status.pollAge, status.pollAge);
+    put(units_, status.units, status.units);
+    put(account_, status.account, status.account);
     shown_ = status;
 }
 
