@@ -134,7 +134,7 @@ Result<Templates, NetworkServiceError> readHardwareCommands(const NetworkResult&
 {
     using Read = Result<Templates, NetworkServiceError>;
     if (result.errorIf())
-        return Read::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return Read::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return Read::failure(NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse));
@@ -479,7 +479,7 @@ void CommandFacade::uploadConfigFiles(const std::string& commandName, std::vecto
 std::optional<NetworkServiceError> CommandFacade::readCallReply(const NetworkResult& result)
 {
     if (result.errorIf())
-        return NetworkServiceError::of(NetworkServiceError::Kind::networkError);
+        return NetworkServiceError::transportFailure(*result.errorIf());
     const Json& reply = result.value();
     if (reply.is_binary())
         return NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse);

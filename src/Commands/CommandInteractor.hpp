@@ -80,8 +80,12 @@ struct Confirmation {
 };
 Confirmation confirmation(const std::string& commandName, std::size_t unitCount, const Localization& texts);
 
-// The banner of a report: "COMMAND SENT" (success) or "ERROR SEND COMMAND" (info), which after a
-// send to several units names the units that failed.
+// Why a unit's command failed: no right to send it, refused by the server (with the server's
+// code), or not delivered (with what happened to the call).
+std::string failureCause(const NetworkServiceError& error, const Localization& texts);
+
+// The banner of a report: "COMMAND SENT" (success) or "ERROR SEND COMMAND" (info) with the cause
+// below it; after a send to several units it names each unit that failed, with its cause.
 struct Banner {
     std::string text;
     ResultViewState state = ResultViewState::info;
@@ -89,7 +93,7 @@ struct Banner {
 };
 Banner banner(const CommandReport& report, const std::function<std::string(std::int64_t)>& unitName,
               const Localization& texts);
-// The banner of a send whose report did not come in time.
+// The banner of a send whose report did not come in time: the command may have gone.
 Banner timedOut(const Localization& texts);
 
 // Sends the command (an upload of a configuration file when `upload`) through the interactor and

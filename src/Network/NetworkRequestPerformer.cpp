@@ -331,8 +331,11 @@ void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> re
     // A call that names no time-out gets the usual 60 s.
     if (!(timeout > 0) || !std::isfinite(timeout))
         timeout = NetworkRequest::defaultTimeout;
+    if (limits_.maxCallSeconds)
+        timeout = std::min(timeout, *limits_.maxCallSeconds);
     http.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(timeout, 86'400.0) * 1000));
     http.maxResponseBytes = replyLimit(*request);
+    http.atMostOnce = request->sendsAtMostOnce();
     spdlog::debug("Sending request: {}", request->description());
     send(request, std::move(http));
 }

@@ -102,17 +102,6 @@ TabNavigation* MainTabViewController::tabBar() const
     return column_;
 }
 
-void MainTabViewController::setTabBadgeVisible(TabContentType kind, bool visible)
-{
-    if (!tabBar_)
-        return;
-    for (std::size_t index = 0; index < screens_.size(); ++index)
-        if (screens_[index].kind == kind) {
-            tabBar_->setBadgeVisible(visible, static_cast<int>(index));
-            column_->setBadgeVisible(visible, static_cast<int>(index));
-        }
-}
-
 void MainTabViewController::installShortcuts()
 {
     const auto step = [this](int delta) {
@@ -162,8 +151,23 @@ void MainTabViewController::reloadTabBar()
     if (!items.empty()) {
         tabBar_->setItems(items, index);
         column_->setItems(items, index);
+        for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
+            if (auto badge = badges_.find(screens_[i].kind); badge != badges_.end()) {
+                tabBar_->setBadgeVisible(badge->second, i);
+                column_->setBadgeVisible(badge->second, i);
+            }
     }
     setSelectedIndex(index);
+}
+
+void MainTabViewController::setTabBadgeVisible(TabContentType kind, bool visible)
+{
+    badges_[kind] = visible;
+    for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
+        if (screens_[i].kind == kind && tabBar_) {
+            tabBar_->setBadgeVisible(visible, i);
+            column_->setBadgeVisible(visible, i);
+        }
 }
 
 void MainTabViewController::setSelectedIndex(int index)

@@ -64,7 +64,8 @@ public:
     TabNavigation* tabBar() const;
     NavigationColumn* navigationColumn() const { return column_; }
     SwipableTabBar* bottomBar() const { return tabBar_; }
-    // The badge dot of the button of the tab of that kind, in both forms.
+    // The badge of the tab of that kind, in both forms, kept when the tabs are reloaded or
+    // reordered and shown again when a hidden tab comes back.
     void setTabBadgeVisible(TabContentType kind, bool visible);
     std::shared_ptr<ViewController> selectedViewController() const { return selected_; }
     // A click on the tab, or its shortcut.
@@ -98,6 +99,7 @@ private:
     SwipableTabBar* tabBar_ = nullptr;
     NavigationColumn* column_ = nullptr;
     NavigationForm form_ = NavigationForm::labelledColumn;
+    std::map<TabContentType, bool> badges_;
 };
 
 // Makes the screen of one tab kind; the shell's placeholder serves every kind none is

@@ -254,7 +254,7 @@ void NotificationDetailsViewController::viewDidLoad()
     auto gray = grayView->palette();
     gray.setColor(QPalette::Window, namedQColor("dark_gray_5_with_alpha_50"));
     grayView->setPalette(gray);
-    grayView->setAccessibleName(QStringLiteral("Dimmed map"));
+    grayView->setAccessibleName(text(texts_, "A11Y_DIMMED_MAP"));
     grayView->hide();
     installEventHandler(*grayView, [this](QEvent& event) {
         if (event.type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent&>(event).button() == Qt::LeftButton) {
@@ -268,12 +268,12 @@ void NotificationDetailsViewController::viewDidLoad()
     descriptionView->setBackgroundColor(Qt::white);
     descriptionView->setCornerRadius(cornerRadius);
     descriptionView->setRoundsTopCornersOnly(true);
-    descriptionView->setAccessibleName(QStringLiteral("Message"));
+    descriptionView->setAccessibleName(text(texts_, "A11Y_NOTIFICATION_MESSAGE"));
 
     topInfoDecorator = new View(descriptionView);
     topInfoDecorator->setBackgroundColor(namedQColor("light_gray_3"));
     topInfoDecorator->setCornerRadius(handleHeight / 2.0);
-    topInfoDecorator->setAccessibleName(QStringLiteral("Show the whole message"));
+    topInfoDecorator->setAccessibleName(text(texts_, "A11Y_SHOW_WHOLE_MESSAGE"));
     topInfoDecorator->setCursor(Qt::PointingHandCursor);
     topInfoDecorator->hide();
     installEventHandler(*topInfoDecorator, [this](QEvent& event) {
@@ -303,7 +303,7 @@ void NotificationDetailsViewController::viewDidLoad()
     messageLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageLabel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageLabel->setContextMenuPolicy(Qt::NoContextMenu); // the panel's copy
-    messageLabel->setAccessibleName(QStringLiteral("Message text"));
+    messageLabel->setAccessibleName(text(texts_, "A11Y_MESSAGE_TEXT"));
     auto textPalette = messageLabel->palette();
     textPalette.setColor(QPalette::Text, namedQColor("dark_gray_2"));
     textPalette.setColor(QPalette::Base, Qt::white);

@@ -74,6 +74,7 @@ struct Fault {
         slow,
         fail,
         drop,
+        dropAfterRead, // the request is read, then the connection closes without a reply
         garbage,
         error
     };
@@ -175,7 +176,7 @@ private:
     std::string replyText(const nlohmann::json& reply) const;
     void ajax(const httplib::Request& req, httplib::Response& res);
     void poll(const httplib::Request& req, httplib::Response& res);
-    bool applyFault(const std::vector<std::string>& ops, httplib::Response& res);
+    bool applyFault(const std::vector<std::string>& ops, const httplib::Request& req, httplib::Response& res);
     std::optional<Fault> takeFault(const std::vector<std::string>& ops, bool errorsOnly);
     std::optional<Fault> takeFaultLocked(const std::vector<std::string>& ops, bool errorsOnly);
     double clockLocked() const;
