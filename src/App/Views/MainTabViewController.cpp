@@ -47,12 +47,15 @@ void MainTabViewController::setupInitialState()
     auto* layout = new QGridLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    column_ = new NavigationColumn(view());
-    column_->onTabSelect = [this](int index) { tabSelected(index); };
+    // The content comes first among the children, as before the column: what assistive
+    // technologies and the Tab key meet first, and what a search by name finds before a tab
+    // of the same name.
     contentView_ = new QWidget(view());
     contentView_->setObjectName(QStringLiteral("tabContent"));
     contentLayout_ = new QStackedLayout(contentView_);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
+    column_ = new NavigationColumn(view());
+    column_->onTabSelect = [this](int index) { tabSelected(index); };
     tabBar_ = new SwipableTabBar(view());
     tabBar_->onTabSelect = [this](int index) { tabSelected(index); };
     layout->addWidget(column_, 0, 0);
