@@ -411,9 +411,34 @@ TEST_F(DesktopWindowEndToEndTest, TheNavigationColumnHoldsTheTabsInTheUsersOrder
 
     // A click.
     openTabByClick(TabContentType::settings);
-    // Ctrl and a digit.
+    // Ctrl and a digit; Ctrl+Tab and Ctrl+Shift+Tab to the next and the previous tab.
     press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(mainTabs()->selectedIndex(), 1);
+    // (Round past the first; the notifications tab, which would read the message below, left
+    // unvisited.)
+    const int last = static_cast<int>(mainTabs()->tabScreens().size()) - 1;
+    for (const auto& [forward, expected] :
+         {std::pair{false, 0}, std::pair{false, last}, std::pair{true, 0}, std::pair{true, 1}}) {
+        if (forward)
+            press(Qt::Key_Tab, Qt::ControlModifier);
+        else
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(mainTabs()->selectedIndex(), expected) << (forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+    }
+    EXPECT_TRUE(mainTabs()->navigationColumn()->buttons()[1]->isSelected()) << "the column marks the tab shown";
+
+    // An unread message: the notifications tab's dot, which every form of the tabs shows.
+    const auto notificationsDot = [&] {
+        auto* button = qobject_cast<TabBarButton*>(tabButton(TabContentType::notifications));
+        return button && button->isBadgeVisible();
+    };
+    const bool hasNotifications = tabIndex(TabContentType::notifications) >= 0;
+    if (hasNotifications) {
+        pushes.inject({{"aps", {{"alert", {{"body", "Speed 93 km/h"}}}}},
+                       {"p", {{"uid", 1}, {"tm", 1700000000}, {"nf", "Speeding"}}},
+                       {"cp", {{"ui", services->session().user()->id}}}});
+        ASSERT_TRUE(QTest::qWaitFor(notificationsDot, longWait)) << "no unread dot";
+    }
 
     // Tab from the list's search reaches the column at the tab shown, and only there.
     ASSERT_TRUE(click(unitsSearch()));
@@ -456,6 +481,7 @@ TEST_F(DesktopWindowEndToEndTest, TheNavigationColumnHoldsTheTabsInTheUsersOrder
         QAbstractButton* settings = tabButton(TabContentType::settings);
         ASSERT_TRUE(settings) << "the tab is found by its name in every form";
         EXPECT_TRUE(reachable(settings) || !w.column) << describeShowing(navigation());
+        EXPECT_TRUE(!hasNotifications || notificationsDot()) << "the dot is kept";
     }
     window->resize(1280, 800);
 }
