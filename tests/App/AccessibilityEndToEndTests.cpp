@@ -123,18 +123,10 @@ TEST_F(AccessibilityEndToEndTest, TheListTheMapAndTheCardReadToAScreenReader)
     ASSERT_FALSE(rows.empty());
     for (const auto& row : rows)
         EXPECT_GE(row["name"].toString().count(QStringLiteral(", ")), 2) << row["name"].toString().toStdString();
-    // In the window's tabs and in the list's segments alike, the chosen tab is the selected one.
-    for (const bool inNavigation : {true, false}) {
-        std::vector<QJsonObject> tabs;
-        walk(list, {}, [&](const QJsonObject& node, const QString& path) {
-            if (node["role"] == QLatin1String("page tab") &&
-                path.contains(QStringLiteral("/page tab list(Tabs)/")) == inNavigation)
-                tabs.push_back(node);
-        });
-        ASSERT_FALSE(tabs.empty()) << (inNavigation ? "no tabs" : "no segments");
-        EXPECT_EQ(std::count_if(tabs.begin(), tabs.end(), [](const auto& tab) { return has(tab, "selected"); }), 1)
-            << (inNavigation ? "the tab shown" : "the segment chosen") << " is the selected one";
-    }
+    const auto segments = find(list, [](const QJsonObject& node) { return node["role"] == QLatin1String("page tab"); });
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(std::count_if(segments.begin(), segments.end(), [](const auto& tab) { return has(tab, "selected"); }), 1)
+        << "the chosen tab is the selected one";
 
     // The map: its units in view are items of it, named and pressable.
     TileMapView* mapView = showMapTab();

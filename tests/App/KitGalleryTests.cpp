@@ -258,9 +258,11 @@ TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsThei
         {"fleet::ResultView", QAccessible::AlertMessage},
         {"fleet::ActivityView", QAccessible::Animation},
         {"fleet::SearchTextField", QAccessible::EditableText},
-        {"fleet::TabBarButton", QAccessible::PageTab},
-        {"fleet::NavigationColumn", QAccessible::PageTabList},
-        {"fleet::SwipableTabBar", QAccessible::PageTabList},
+        // The tabs read as today's buttons in a panel named "Tabs", where flows and scripts
+        // find them.
+        {"fleet::TabBarButton", QAccessible::Button},
+        {"fleet::NavigationColumn", QAccessible::Client},
+        {"fleet::SwipableTabBar", QAccessible::Client},
         {"fleet::WindowStatusBar", QAccessible::StatusBar},
     };
     std::set<std::string> seen;
@@ -333,17 +335,20 @@ TEST(KitGallery, AssistiveTechnologiesChooseRowsTicksAndSegmentsByTheirPressActi
     EXPECT_EQ(segments->selectedIndex(), 0);
     EXPECT_TRUE(first->state().checked);
 
-    // A tab of the window's navigation is chosen by its press action, and reads as selected.
+    // A tab of the window's navigation is chosen by its press action, and says it is selected.
     ShownPage window(KitGalleryPage::window);
     auto* navigation = window.window.findChild<NavigationColumn*>();
     ASSERT_NE(navigation, nullptr);
     QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(navigation->buttons()[0]);
-    EXPECT_EQ(tab->role(), QAccessible::PageTab);
-    EXPECT_FALSE(tab->state().selected);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(navigation->buttons()[1])->state().selected);
+    const auto selected = [](QAccessibleInterface* node) {
+        return node->text(QAccessible::Description) == QStringLiteral("selected");
+    };
+    EXPECT_FALSE(selected(tab));
+    EXPECT_TRUE(selected(QAccessible::queryAccessibleInterface(navigation->buttons()[1])));
     tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(navigation->selectedIndex(), 0);
-    EXPECT_TRUE(tab->state().selected);
+    // A button's press action clicks it a moment later, as it shows the press.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->selectedIndex() == 0; }, 2000));
+    EXPECT_TRUE(selected(tab));
 
     ShownPage cells(KitGalleryPage::cells);
     const auto choices = cells.window.findChildren<CheckboxView*>();

@@ -1,6 +1,5 @@
 #include "TabNavigation.hpp"
 
-#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -37,7 +36,6 @@ void paintTabBadge(QPainter& painter, const QRectF& rect, const QColor& color)
 
 TabBarButton::TabBarButton(Form form, QWidget* parent) : QAbstractButton(parent), form_(form)
 {
-    setPageTabRole(*this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -63,7 +61,8 @@ void TabBarButton::setForm(Form form)
 void TabBarButton::setSelected(bool selected)
 {
     selected_ = selected;
-    setPageTabSelected(*this, selected);
+    // Read out after the tab's name, as the bar's buttons always said it.
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     update();
 }
 
@@ -200,9 +199,6 @@ void TabBarButton::paintInColumn(QPainter& painter)
         paintTabBadge(painter, QRectF(icon.right() - badgeSide + 2, icon.top() - 3, badgeSide, badgeSide), theme);
 }
 
-TabNavigation::TabNavigation(QWidget* parent) : QWidget(parent)
-{
-    setPageTabListRole(*this);
-}
+TabNavigation::TabNavigation(QWidget* parent) : QWidget(parent) {}
 
 } // namespace fleet

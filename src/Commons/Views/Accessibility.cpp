@@ -8,7 +8,6 @@
 #include "ResultView.hpp"
 #include "TableView.hpp"
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -24,9 +23,6 @@ namespace {
 
 constexpr const char* actsOnReturnProperty = "fleetActsOnReturn";
 constexpr const char* expandedProperty = "fleetExpanded";
-constexpr const char* pageTabProperty = "fleetPageTab";
-constexpr const char* pageTabListProperty = "fleetPageTabList";
-constexpr const char* selectedProperty = "fleetSelected";
 
 bool actsOnReturn(const QWidget& widget);
 
@@ -183,28 +179,6 @@ protected:
     void press() override { static_cast<QAbstractButton*>(widget())->click(); }
 };
 
-// A button of a navigation that stands for one page: a tab, selected while its page shows.
-class AccessiblePageTab final : public KitAccessible {
-public:
-    explicit AccessiblePageTab(QWidget* widget) : KitAccessible(widget, QAccessible::PageTab) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = KitAccessible::state();
-        state.selectable = true;
-        state.selected = widget()->property(selectedProperty).toBool();
-        return state;
-    }
-
-protected:
-    bool pressable() const override { return widget()->isEnabled(); }
-    void press() override
-    {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget()))
-            button->click();
-    }
-};
-
 // A view the keyboard reaches and a tap acts on: a button named after what it shows.
 class AccessibleTappable final : public KitAccessible {
 public:
@@ -254,10 +228,6 @@ QAccessibleInterface* kitAccessibleInterface(const QString& className, QObject* 
         return new AccessibleSegment(widget);
     if (className == QLatin1String("fleet::CustomSegmentedControl"))
         return new KitAccessible(widget, QAccessible::PageTabList);
-    if (widget->property(pageTabProperty).toBool())
-        return new AccessiblePageTab(widget);
-    if (widget->property(pageTabListProperty).toBool())
-        return new KitAccessible(widget, QAccessible::PageTabList);
     if (className == QLatin1String("fleet::CollectionView"))
         return new KitAccessible(widget, QAccessible::List);
     // A plain view is a panel, unless the keyboard reaches it and a tap acts on it.
@@ -290,29 +260,6 @@ void setExpandedState(QWidget& row, bool expanded)
         changed.expanded = true;
         changed.collapsed = true;
         QAccessibleStateChangeEvent event(&row, changed);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void setPageTabRole(QWidget& button)
-{
-    button.setProperty(pageTabProperty, true);
-}
-
-void setPageTabListRole(QWidget& list)
-{
-    list.setProperty(pageTabListProperty, true);
-}
-
-void setPageTabSelected(QWidget& button, bool selected)
-{
-    if (button.property(selectedProperty).toBool() == selected)
-        return;
-    button.setProperty(selectedProperty, selected);
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(&button, changed);
         QAccessible::updateAccessibility(&event);
     }
 }

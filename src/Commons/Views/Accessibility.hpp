@@ -22,15 +22,6 @@ void installKitAccessibility();
 // Call it before the view is named: Qt keeps the first interface it made for a widget.
 void setActsOnReturn(QWidget& view);
 
-// A button that stands for one page of several (a tab of the app's navigation): it reads as a
-// tab, selectable and selected while `setPageTabSelected` says so, with a press action that
-// clicks it; the widget that holds such buttons reads as a tab list. Call them before the
-// widget is named: Qt keeps the first interface it made for a widget.
-void setPageTabRole(QWidget& button);
-void setPageTabListRole(QWidget& list);
-// Marks the tab selected or not; assistive technologies hear of each change.
-void setPageTabSelected(QWidget& button, bool selected);
-
 // A row that opens and closes what lies under it (a section's header): assistive
 // technologies read it as expandable and expanded or collapsed, and hear of each change.
 void setExpandedState(QWidget& row, bool expanded);
