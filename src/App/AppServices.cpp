@@ -486,6 +486,7 @@ AppServices::AppServices(AppServicesOptions options)
     placeLookup_ = UnitPlaceLookup::make(std::move(places));
     monitoring.movedUnitsLookup = placeLookup_;
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
+    renderer_->followStoredGeofences(storage_);
     monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
         if (auto current = renderer.lock())
             current->render(user);
@@ -515,10 +516,6 @@ AppServices::AppServices(AppServicesOptions options)
     geofenceSave_->storage = storage_;
     geofenceSave_->sessionUser = sessionUser;
     geofenceSave_->geocoder = geocoder;
-    geofenceSave_->renderLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)] {
-        if (auto current = renderer.lock())
-            current->render();
-    };
     // While the polls fail the window's banner says so, quietly; a refused certificate says
     // that, with the TLS library's own text below it.
     observations_->pollHealth =

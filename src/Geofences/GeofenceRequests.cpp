@@ -57,7 +57,7 @@ Json create(const NewZone& zone)
         {"w", zone.circle.radius},
         {"f", 112},
         {"ts", 12},
-        {"libId", 0},
+        {"libId", ""},
         {"path", ""},
         {"p", pointOf(zone.circle)},
     };
