@@ -717,8 +717,8 @@ TEST_F(NotificationRulesEndToEndTest, TheEditorChangesASpeedRulesLimits)
                                    rules->cell(2)
                                ? rules->cell(2)->detailLabel->text().toStdString()
                                : "");
-    // The step writes its numbers shortest with a point, as the server keeps them.
-    EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "20.0 km/h - 80.0 km/h");
+    // The limits go as the whole numbers the server keeps, and read as typed.
+    EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "20 km/h - 80 km/h");
 }
 
 // A geofence rule: a unit, the geofences kind, two geofences checked (by a click and by Space;
