@@ -215,8 +215,13 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
     };
     ASSERT_TRUE(tabToField()) << "Tab reaches the first limit";
     type(QStringLiteral("90"));
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(tabToField()) << "and the second";
+    // Return ends the typing; a click on the other limit's row opens its field at once.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !qobject_cast<QLineEdit*>(focused()); }, longWait));
+    const QString to = tr("TO").left(1) + tr("TO").mid(1).toLower() + QStringLiteral(" (") + tr("KMH") + ')';
+    click(waitForReachable(to));
+    QPointer<QLineEdit> limit = waitForTypingInto(to);
+    ASSERT_TRUE(limit) << "a click on the To row opens its field";
     type(QStringLiteral("120"));
     click(waitForReachable(tr("A11Y_SAVE")));
     QPointer<QLineEdit> field = waitForTypingInto(tr("NOTIFICATION_INPUT_NAME"));
@@ -232,7 +237,19 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
         longWait))
         << "the question of the events";
     click(yes);
-    EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
+    ASSERT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
+    // The limits go as the whole numbers the server keeps, and the list reads them as typed.
+    for (const auto& sent : calls("resource/update_notification"))
+        if (sent.value("n", "") == "Over 90 by mouse")
+            EXPECT_EQ(sent["trg"]["p"], (Json{{"min_speed", 90},
+                                              {"max_speed", 120},
+                                              {"lower_bound", 0},
+                                              {"upper_bound", 0},
+                                              {"merge", 0},
+                                              {"sensor_type", ""},
+                                              {"sensor_name_mask", ""}}));
+    const QString limits = QStringLiteral("90 %1 - 120 %1").arg(tr("KMH"));
+    EXPECT_TRUE(waitForText(limits, longWait)) << "the rules list reads the limits as typed:\n" << describeShowing();
 }
 
 // A unit's and a geofence's row: a right click and a held press open the row's menu, which

@@ -1,6 +1,7 @@
 """Notification rules: a speed rule made through the wizard (two units, the speed trigger, its
 limits and a typed name), renamed in the rule editor, switched off by a click and on by Space,
-deleted; then a geofence rule started from a geofence's menu."""
+deleted; then a geofence rule started from a geofence's menu, in the rule editor that asks for its
+name first."""
 
 import os
 import re
@@ -141,14 +142,19 @@ def geofence_rule(flow):
     flow.step("the geofence's menu")
     flow.check("Create notification" in offered, f"the geofence's menu offers no 'Create notification': {offered}")
     flow.click_menu_item("Create notification")
-    # The wizard starts on the units, with the geofence already chosen as its trigger.
-    flow.click(flow.find("list item", "Bus 004"))
-    for _ in range(4):
-        if flow.nodes("text", "Notification name"):
-            break
-        flow.click(flow.find("push button", "Save"))
-        flow.stays_false(lambda: flow.nodes("text", "Notification name"), 3)
+    # The rule editor comes up asking for the rule's name; then a unit from its units step (Back
+    # hands the choice over) and "Out of geofence".
     name_in_prompt(flow, "Zone 02 watch", confirm=None)
+    flow.find("list item", "Name: Zone 02 watch")
+    flow.click(flow.find("list item", "Units: None"))
+    flow.click(flow.find("list item", "Bus 004"))
+    flow.wait(lambda: flow.find("list item", "Bus 004").has("selected"), "Bus 004 to be chosen")
+    flow.click(flow.find("push button", "Back"))
+    flow.find("list item", "Units: Bus 004")
+    flow.click(flow.find("radio button", "Out of geofence"))
+    flow.wait(lambda: flow.find("radio button", "Out of geofence").has("checked"), "Out of geofence to be chosen")
+    flow.step("the geofence rule filled in")
+    flow.click(flow.find("push button", "Save"))
     register_events(flow)
 
     def created(params):
@@ -158,6 +164,8 @@ def geofence_rule(flow):
     flow.check(trigger.get("t") == "geozone", f"the geofence rule was made with the trigger {trigger}")
     flow.check(re.search(r"(^|,)\d+_2(,|$)", str(trigger.get("p", {}).get("geozone_ids", ""))) is not None,
                f"the geofence rule does not name Zone 02: {trigger}")
+    flow.check(str(trigger.get("p", {}).get("type")) == "1", f"the geofence rule is not for leaving it: {trigger}")
+    flow.check(sent.get("un") == [BUS_004], f"the geofence rule was made for the units {sent.get('un')}")
     flow.step("the geofence rule made")
 
 
