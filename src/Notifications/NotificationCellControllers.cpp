@@ -3,8 +3,6 @@
 #include "Base/DecimalText.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 namespace fleet {
 
@@ -40,16 +38,6 @@ void NotificationTableCellController::changed()
         listener->cellControllerDidChangeValue(*this);
 }
 
-namespace {
-
-// A speed the server can keep: a whole number of km/h or mph, within its integers.
-bool isWholeSpeed(double value)
-{
-    return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 1e15;
-}
-
-} // namespace
-
 std::optional<double> readRowNumber(std::string text)
 {
     std::replace(text.begin(), text.end(), ',', '.');
@@ -76,12 +64,12 @@ bool NotificationFromToTableCellController::isValid() const
     if (!from)
         return false;
     if (std::holds_alternative<SpeedGisViewModel>(item()))
-        return *from >= 0 && isWholeSpeed(*from);
+        return *from >= 0;
     const auto to = readRowNumber(currentValues_.back());
     if (!to)
         return false;
     if (std::holds_alternative<SpeedViewModel>(item()))
-        return *from >= 0 && *to >= 0 && *from <= *to && isWholeSpeed(*from) && isWholeSpeed(*to);
+        return *from >= 0 && *to >= 0 && *from <= *to;
     if (std::holds_alternative<ParameterMessageFromToViewModel>(item()))
         return *from <= *to;
     return false;
@@ -92,19 +80,11 @@ Json NotificationFromToTableCellController::values() const
     Json result = Json::object();
     if (currentValues_.empty())
         return result;
-    const bool speed =
-        std::holds_alternative<SpeedViewModel>(item()) || std::holds_alternative<SpeedGisViewModel>(item());
-    const auto put = [&result, speed](const char* key, std::string text) {
+    const auto put = [&result](const char* key, std::string text) {
         std::replace(text.begin(), text.end(), ',', '.');
         if (text.empty())
             return;
-        const double number = readCNumber(text).value_or(0);
-        if (!speed)
-            result[key] = shortestNumberText(number);
-        else if (isWholeSpeed(number))
-            result[key] = static_cast<std::int64_t>(number);
-        else
-            result[key] = number;
+        result[key] = shortestNumberText(readCNumber(text).value_or(0));
     };
     put("from", currentValues_.front());
     put("to", currentValues_.back());

@@ -114,11 +114,9 @@ public:
 
     // The first text is a number (≥ 0 for a tolerance, whose second text plays no part); for
     // two numbers the last is one too: speeds ≥ 0 and from ≤ to, parameter bounds from ≤ to.
-    // A speed is a whole number: the server keeps speed limits as integers.
     bool isValid() const override;
-    // "from" and "to" from the first and the last text; a blank text adds no key. A speed goes
-    // as a number, an integer when whole; a parameter bound as its text written shortest with
-    // a point. A text that is no number gives 0 ("0.0").
+    // "from" and "to" from the first and the last text, written shortest with a point (a text
+    // that is no number gives "0.0"); a blank text adds no key.
     Json values() const override;
 
 private:

@@ -238,18 +238,18 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
         << "the question of the events";
     click(yes);
     ASSERT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
-    // The limits go as the whole numbers the server keeps, and the list reads them as typed.
+    // The limits go as the texts of their numbers, and the list reads them as they went.
     for (const auto& sent : calls("resource/update_notification"))
         if (sent.value("n", "") == "Over 90 by mouse")
-            EXPECT_EQ(sent["trg"]["p"], (Json{{"min_speed", 90},
-                                              {"max_speed", 120},
+            EXPECT_EQ(sent["trg"]["p"], (Json{{"min_speed", "90.0"},
+                                              {"max_speed", "120.0"},
                                               {"lower_bound", 0},
                                               {"upper_bound", 0},
                                               {"merge", 0},
                                               {"sensor_type", ""},
                                               {"sensor_name_mask", ""}}));
-    const QString limits = QStringLiteral("90 %1 - 120 %1").arg(tr("KMH"));
-    EXPECT_TRUE(waitForText(limits, longWait)) << "the rules list reads the limits as typed:\n" << describeShowing();
+    const QString limits = QStringLiteral("90.0 %1 - 120.0 %1").arg(tr("KMH"));
+    EXPECT_TRUE(waitForText(limits, longWait)) << "the rules list reads the limits as sent:\n" << describeShowing();
 }
 
 // A unit's and a geofence's row: a right click and a held press open the row's menu, which

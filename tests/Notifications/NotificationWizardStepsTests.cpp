@@ -29,21 +29,18 @@ TEST(NotificationSettingsRows, AcceptAndSendTheTypedValues)
         bool valid;
         Json values;
     } cases[] = {
-        // Speeds go as numbers, integers when whole (the server keeps them so); bounds as texts.
-        {speed, {"50", "40"}, false, {{"from", 50}, {"to", 40}}},
-        {speed, {"40", "40"}, true, {{"from", 40}, {"to", 40}}},
-        {speed, {"-1", "10"}, false, {{"from", -1}, {"to", 10}}},
-        {speed, {"80", "abc"}, false, {{"from", 80}, {"to", 0}}},
-        {speed, {"", "90"}, false, {{"to", 90}}},
-        {speed, {" 5", "90"}, false, {{"from", 0}, {"to", 90}}},
-        {speed, {"10", "1e2"}, true, {{"from", 10}, {"to", 100}}},
-        {speed, {"12,5", "90"}, false, {{"from", 12.5}, {"to", 90}}},
+        {speed, {"50", "40"}, false, {{"from", "50.0"}, {"to", "40.0"}}},
+        {speed, {"40", "40"}, true, {{"from", "40.0"}, {"to", "40.0"}}},
+        {speed, {"-1", "10"}, false, {{"from", "-1.0"}, {"to", "10.0"}}},
+        {speed, {"80", "abc"}, false, {{"from", "80.0"}, {"to", "0.0"}}},
+        {speed, {"", "90"}, false, {{"to", "90.0"}}},
+        {speed, {" 5", "90"}, false, {{"from", "0.0"}, {"to", "90.0"}}},
+        {speed, {"12,5", "1e2"}, true, {{"from", "12.5"}, {"to", "100.0"}}},
         {speed, {}, false, Json::object()},
         {range, {"-10", "-5"}, true, {{"from", "-10.0"}, {"to", "-5.0"}}},
         {range, {"5", "-5"}, false, {{"from", "5.0"}, {"to", "-5.0"}}},
-        {range, {"0,5", "12"}, true, {{"from", "0.5"}, {"to", "12.0"}}},
-        {tolerance, {"0", "junk"}, true, {{"from", 0}, {"to", 0}}},
-        {tolerance, {"-0,5"}, false, {{"from", -0.5}, {"to", -0.5}}},
+        {tolerance, {"0", "junk"}, true, {{"from", "0.0"}, {"to", "0.0"}}},
+        {tolerance, {"-0,5"}, false, {{"from", "-0.5"}, {"to", "-0.5"}}},
     };
     for (const auto& c : cases) {
         NotificationFromToTableCellController controller(c.row);
@@ -261,7 +258,8 @@ TEST_F(NotificationStepsTest, AnEditedRuleStartsWithItsTextsAndItsTrigger)
     ASSERT_TRUE(std::holds_alternative<SpeedViewModel>(settingsScreen->rows->cellControllers()[1]->item()));
     EXPECT_EQ(std::get<SpeedViewModel>(settingsScreen->rows->cellControllers()[1]->item()).measure, text("MPH"));
 
-    // The server's own rules, and this app's, hold the limits as numbers.
+    // A limit another client stored as a number opens in its field, not as an empty one that
+    // a save would clear.
     settings(nullptr, ControlType::speed, Json{{"min_speed", "10"}, {"max_speed", 90}});
     EXPECT_EQ(settingsScreen->texts(1), (std::vector<std::string>{"10", "90"}));
     settings(nullptr, ControlType::speed);
@@ -303,7 +301,7 @@ TEST_F(NotificationStepsTest, BackHandsOnlyAcceptableValuesToTheEditor)
     presenter->didTapBack();
     EXPECT_EQ(opener->types, std::vector<ControlType>{ControlType::speeding_gis});
     ASSERT_EQ(opener->updated.size(), 1u);
-    EXPECT_EQ(opener->updated[0], (Json{{"speeding_tolerance", 5}}));
+    EXPECT_EQ(opener->updated[0], (Json{{"speeding_tolerance", "5.0"}}));
 
     // A message parameter keeps its name and the keys the step does not manage.
     opener->updated.clear();
@@ -349,7 +347,7 @@ TEST_F(NotificationStepsTest, ANewRulesSaveShowsWhileValidAndTheKindSwitchStarts
     settingsScreen->type(1, {"40", "90"});
 
     presenter->didTapSave();
-    EXPECT_EQ(model->controlTypeSettings, (Json{{"min_speed", 40}, {"max_speed", 90}}));
+    EXPECT_EQ(model->controlTypeSettings, (Json{{"min_speed", "40.0"}, {"max_speed", "90.0"}}));
     ASSERT_EQ(settingsScreen->prompts, std::vector<std::string>{text("NOTIFICATION_INPUT_NAME")});
     settingsScreen->nameCompletion("  Fast  ");
     EXPECT_EQ(model->name, "  Fast  ") << "kept as typed";
@@ -362,8 +360,8 @@ TEST_F(NotificationStepsTest, ANewRulesSaveShowsWhileValidAndTheKindSwitchStarts
     EXPECT_FALSE(sent.registerEvent);
     EXPECT_EQ(sent.params["n"], "  Fast  ");
     EXPECT_EQ(sent.params["trg"]["t"], "speed");
-    EXPECT_EQ(sent.params["trg"]["p"]["min_speed"], 40);
-    EXPECT_EQ(sent.params["trg"]["p"]["max_speed"], 90);
+    EXPECT_EQ(sent.params["trg"]["p"]["min_speed"], "40.0");
+    EXPECT_EQ(sent.params["trg"]["p"]["max_speed"], "90.0");
     EXPECT_EQ(std::get<std::string>(sent.analytics.at("notification_type")), "speed");
 
     // A second save while the first runs sends nothing; a refusal lets the user try again.
