@@ -43,6 +43,8 @@ public:
     void showError(const std::string& text) override;
 
     void customSegmentedControl(CustomSegmentedControl&, int didSelectSegmentAt) override;
+    // As a step of the new rule's wizard: a checked geofence is an entry.
+    bool hasStepEntries() const override { return isStepComplete(); }
 
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;
