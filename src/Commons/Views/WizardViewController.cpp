@@ -4,6 +4,7 @@
 #include "CustomButton.hpp"
 #include "NavigationController.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "SearchBar.hpp"
 #include "Theme.hpp"
 #include "View.hpp"
 #include "ViewHelpers.hpp"
@@ -368,6 +369,13 @@ void WizardViewController::focusCurrentStep()
                                                kept->second->isEnabled() && root->isAncestorOf(kept->second)) {
         kept->second->setFocus(Qt::OtherFocusReason);
         return;
+    }
+    if (const auto* shown = asStep(step)) {
+        QWidget* start = shown->stepFocus();
+        if (start && start->isVisible() && start->isEnabled() && root->isAncestorOf(start)) {
+            start->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     for (QWidget* widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain())
         if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&

@@ -39,6 +39,8 @@ public:
     virtual void stepForward() = 0;
     // Back: the step hands back what it must and leaves through popStep().
     virtual void stepBack() = 0;
+    // Where the keyboard starts on the step (its rows); none: the first control that takes it.
+    virtual QWidget* stepFocus() const { return nullptr; }
 
     // The wizard showing the step, while it does.
     std::shared_ptr<WizardViewController> wizard() const { return wizard_.lock(); }
@@ -79,8 +81,8 @@ struct WizardTexts {
 //   takeUp() for it by its key) shows it with what was entered.
 // - Escape, Cancel and the window's close button close the wizard at once while no step holds
 //   entries, and otherwise ask first; keeping leaves everything as it was.
-// - Each step gets the keyboard as it shows, and coming back to a step it gets it where it had
-//   it.
+// - Each step gets the keyboard as it shows (where the step says, else on its first control),
+//   and coming back to a step it gets it where it had it.
 // In a window of a phone's width it covers the window instead. Main queue only.
 class WizardViewController final : public ViewController {
 public:
@@ -96,6 +98,8 @@ public:
     // The dialog's size, for the window it opens over.
     void setPreferredSize(QSize size) { preferredSize_ = size; }
     std::optional<QSize> dialogSize() override { return preferredSize_; }
+    // It puts the keyboard into its current step itself, as it appears.
+    bool takesFocusWhenPresented() const override { return false; }
 
     // Shows `step` as the next step; `key` names it for takeUp(), and `whenLeft`, called when
     // Back leaves it, returns what puts its part of the shared work back when it is taken up

@@ -46,6 +46,9 @@ public:
     // As a step of the new rule's wizard: a checked geofence is an entry.
     bool hasStepEntries() const override { return isStepComplete(); }
 
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;
     // The name of the geofence of a shown row.

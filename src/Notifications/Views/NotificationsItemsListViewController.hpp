@@ -41,6 +41,9 @@ public:
     // As a step of the new rule's wizard: a chosen unit or group is an entry.
     bool hasStepEntries() const override { return output && !output->selectedItems().empty(); }
 
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;
     const EditRows& rows() const { return rows_; }

@@ -44,6 +44,9 @@ public:
     bool hasStepEntries() const override { return !chosenName_.empty() || RuleScreen::isStepComplete(); }
     void stepForward() override;
 
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<TableView> tableView;
     const std::vector<ParameterMessageRow>& rows() const { return rows_; }
 

@@ -27,7 +27,7 @@ std::shared_ptr<WizardViewController> makeRuleWizard(const Localization& texts, 
     words.doneStep = text(texts, "A11Y_STEP_DONE");
     words.discardQuestion = text(texts, "NOTIFICATION_DISCARD_QUESTION");
     words.discard = text(texts, "DISCARD");
-    words.keep = text(texts, "CANCEL");
+    words.keep = text(texts, "KEEP_EDITING");
     auto wizard = std::make_shared<WizardViewController>(std::move(words));
     wizard->setPreferredSize(ruleWizardSize(window));
     std::weak_ptr<WizardViewController> weak = wizard;

@@ -47,6 +47,9 @@ public:
     bool hasStepEntries() const override { return chosen_.has_value(); }
     void stepForward() override;
 
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::vector<std::string>& values() const { return values_; }
