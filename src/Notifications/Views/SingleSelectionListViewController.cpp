@@ -23,6 +23,9 @@ public:
         cell.textLabel->setText(title);
         setTextColor(*cell.textLabel, namedQColor("dark_gray_5"));
         cell.setAccessibleName(title);
+        // In the wizard the kind marked shows highlighted until Next goes on with it.
+        cell.setSelectionStyle(screen_.wizard() ? TableViewCell::SelectionStyle::defaultStyle
+                                                : TableViewCell::SelectionStyle::none);
         return cell;
     }
     void didSelectRow(TableView& table, IndexPath path) override
