@@ -263,6 +263,20 @@ TEST_F(RuleWizardEndToEndTest, ASpeedRuleByKeysWithEnterAsNext)
     type(QStringLiteral("70"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return nextButton()->isEnabled(); }, 5000));
     shootWizard("rule-wizard-limits-1280x800.png");
+    // Escape in a limit's field asks before the limits go; kept, they stay as typed.
+    press(Qt::Key_Escape);
+    const QString question = QStringLiteral("Close without creating the notification?");
+    QPointer<QWidget> asked;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (asked = alertTitled(question)) != nullptr; }, 5000));
+    answer(QStringLiteral("Keep editing"), asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTitled(question); }, 5000));
+    ASSERT_FALSE(limits.expired());
+    EXPECT_EQ(fields->fromTextField->text(), QStringLiteral("30"));
+    EXPECT_EQ(fields->toTextField->text(), QStringLiteral("70"));
+    // The offscreen platform leaves the wizard's window inactive when the question closes.
+    limits.lock()->view()->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && limits.lock()->view()->isAncestorOf(focused()); }, 5000))
+        << "the keyboard back in the step: " << (focused() ? focused()->metaObject()->className() : "none");
     press(Qt::Key_Return);
     nameAndRegister(QStringLiteral("Slow zone"), [](QWidget&) { press(Qt::Key_Return); });
 

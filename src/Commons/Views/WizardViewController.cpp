@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,6 +105,7 @@ WizardViewController::WizardViewController(WizardTexts texts)
 
 WizardViewController::~WizardViewController()
 {
+    QObject::disconnect(focusWatch_);
     for (const auto& step : stack_->viewControllers())
         if (auto* shown = asStep(step))
             shown->wizard_.reset();
@@ -181,10 +183,13 @@ void WizardViewController::viewDidLoad()
         escape->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(escape, &QShortcut::activated, root, [this] { cancelFromKeyboard(); });
     }
-    QObject::connect(qApp, &QApplication::focusChanged, root, [this](QWidget*, QWidget* now) {
-        auto step = currentStep();
+    // Holds no step: the last hold on a step must not end inside a focus change while the
+    // wizard's widgets are being deleted.
+    focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, root, [this](QWidget*, QWidget* now) {
+        const auto& stack = stack_->viewControllers();
+        ViewController* step = stack.empty() ? nullptr : stack.back().get();
         if (now && step && step->isViewLoaded() && step->view()->isAncestorOf(now))
-            focusIn_[step.get()] = now;
+            focusIn_[step] = now;
     });
     refresh();
 }
@@ -340,7 +345,14 @@ void WizardViewController::cancelFromKeyboard()
     }
     auto question = AlertFactory::makeAlert(texts_.discardQuestion, std::nullopt);
     std::weak_ptr<WizardViewController> weak = std::static_pointer_cast<WizardViewController>(shared_from_this());
-    auto keep = std::make_shared<AlertAction>(texts_.keep, AlertAction::Style::cancel);
+    // Kept: the keyboard goes back into the step (the field Escape closed may have taken it out).
+    auto keep = std::make_shared<AlertAction>(texts_.keep, AlertAction::Style::cancel, [weak](AlertAction&) {
+        if (auto self = weak.lock())
+            QTimer::singleShot(0, self->view(), [weak] {
+                if (auto shown = weak.lock())
+                    shown->focusCurrentStep();
+            });
+    });
     question->addAction(keep);
     question->addAction(
         std::make_shared<AlertAction>(texts_.discard, AlertAction::Style::destructive, [weak](AlertAction&) {

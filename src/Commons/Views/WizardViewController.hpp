@@ -166,6 +166,7 @@ private:
     std::vector<QPointer<QShortcut>> enterKeys_;
     // Where the keyboard was in each step, for coming back to it.
     std::map<const ViewController*, QPointer<QWidget>> focusIn_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace fleet
