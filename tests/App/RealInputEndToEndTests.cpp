@@ -177,8 +177,8 @@ TEST_F(RealInputEndToEndTest, ARuleRenamedInItsEditorIsSavedWithTheTypedName)
     EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Depot exit"));
 }
 
-// A new speed rule through the wizard: a unit clicked, the kind clicked, the limits typed after
-// Tab, Save; the name typed into the prompt, Save, and Yes for the events. The server gets the
+// A new speed rule through the wizard: a unit clicked and Next, the kind clicked and Next, the
+// limits typed after Tab, Finish; the name typed into the prompt, Save, and Yes for the events. The server gets the
 // typed name.
 TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
 {
@@ -201,12 +201,13 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
         longWait))
         << describeShowing();
     click(unit);
-    click(waitForReachable(tr("A11Y_SAVE")));
+    click(waitForReachable(tr("NEXT")));
     settle();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return findByText(QStringLiteral("Speed")) && reachable(findByText(QStringLiteral("Speed"))); },
         longWait));
     click(findByText(QStringLiteral("Speed")));
+    click(waitForReachable(tr("NEXT")));
     settle();
     const auto tabToField = [] {
         for (int step = 0; step < 20 && !qobject_cast<QLineEdit*>(focused()); ++step)
@@ -223,7 +224,7 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
     QPointer<QLineEdit> limit = waitForTypingInto(to);
     ASSERT_TRUE(limit) << "a click on the To row opens its field";
     type(QStringLiteral("120"));
-    click(waitForReachable(tr("A11Y_SAVE")));
+    click(waitForReachable(tr("WIZARD_FINISH")));
     QPointer<QLineEdit> field = waitForTypingInto(tr("NOTIFICATION_INPUT_NAME"));
     ASSERT_TRUE(field) << "the rule's name prompt has the keyboard";
     type(QStringLiteral("Over 90 by mouse"));

@@ -1,7 +1,7 @@
-"""Notification rules: a speed rule made through the wizard (two units, the speed trigger, its
-limits and a typed name), renamed in the rule editor, switched off by a click and on by Space,
-deleted; then a geofence rule started from a geofence's menu, in the rule editor that asks for its
-name first."""
+"""Notification rules: a speed rule made through the wizard dialog (two units and Next, the speed
+trigger and Enter, its limits and Finish, a typed name), renamed in the rule editor, switched off
+by a click and on by Space, deleted; then a geofence rule started from a geofence's menu, in the
+rule editor that asks for its name first."""
 
 import os
 import re
@@ -66,12 +66,14 @@ def make_rule(flow):
     flow.wait(lambda: flow.find("list item", "Bus 009").has("selected"), "Bus 009 to be chosen")
     flow.check(flow.find("list item", "Bus 004").has("selected"), "Bus 004 is not chosen")
     flow.step("two units chosen")
-    flow.click(flow.find("push button", "Save"))
+    flow.click(flow.find("push button", "Next"))
+    # The wizard's kind step: a click marks the kind, Enter goes on with it.
     flow.click(flow.find("list item", "Speed"))
+    flow.key("Return")
     type_limit(flow, "From (km/h)", "10", "Return")
     type_limit(flow, "To (km/h)", "110", "Tab")
     flow.step("the limits typed")
-    flow.key("ctrl+s")
+    flow.click(flow.find("push button", "Finish"))
     name_in_prompt(flow, "Fast buses", confirm=None)
     register_events(flow)
 
