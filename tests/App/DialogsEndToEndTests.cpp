@@ -4,6 +4,9 @@
 // Escape and a click outside, the focus back where it was.
 #include "UserSteps.hpp"
 
+#include "Commons/Views/DatePickerView.hpp"
+#include "Commons/Views/DateTableViewCell.hpp"
+#include "Commons/Views/StartEndDatePicker.hpp"
 #include "Reports/Views/ReportsViewController.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 
@@ -35,6 +38,16 @@ protected:
         const auto sheet = waitForActionsMenu();
         return sheet ? sheet->menu() : nullptr;
     }
+    // The reports tab at 1280×800 after the sign-in, opened by its button.
+    std::weak_ptr<ReportsViewController> signInToReports()
+    {
+        signIn();
+        window->resize(1280, 800);
+        if (!click(tabButton(TabContentType::reports)))
+            return {};
+        settle();
+        return std::dynamic_pointer_cast<ReportsViewController>(mainTabs()->selectedViewController());
+    }
     // The title of the open actions menu's row of that kind.
     QString actionTitle(ItemActionListType type)
     {
@@ -60,7 +73,8 @@ protected:
         const QRect target(asked.mapToGlobal(QPoint(0, 0)), asked.size());
         const QWidget* window = asked.window();
         const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-        const QRect placed = shown.frameGeometry();
+        const QRect placed =
+            shown.isWindow() ? shown.frameGeometry() : QRect(shown.mapToGlobal(QPoint(0, 0)), shown.size());
         const bool along = (placed.top() >= target.top() && placed.top() <= target.bottom() + 1) ||
                            placed.bottom() + 1 == target.top();
         return area.contains(placed) && along;
@@ -189,12 +203,7 @@ TEST_F(DialogsEndToEndTest, TheCardsMenuHasNoCancelRowAndClosesByEscapeAndAClick
 // menu has no cancel row either.
 TEST_F(DialogsEndToEndTest, TheReportTemplateIsAMenuAtItsRow)
 {
-    signIn();
-    window->resize(1280, 800);
-    ASSERT_TRUE(click(tabButton(TabContentType::reports)));
-    settle();
-    const std::weak_ptr<ReportsViewController> reports =
-        std::dynamic_pointer_cast<ReportsViewController>(mainTabs()->selectedViewController());
+    const std::weak_ptr<ReportsViewController> reports = signInToReports();
     ASSERT_TRUE(reports.lock());
     const QPointer<TableView> table = reports.lock()->tableView.data();
     const auto templateShown = [&] { return reports.lock()->rows().templateRow.subtitle; };
@@ -251,6 +260,51 @@ TEST_F(DialogsEndToEndTest, TheReportTemplateIsAMenuAtItsRow)
     expectNoCancelRow(menu, text("CANCEL"));
     ASSERT_TRUE(press(Qt::Key_Escape));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 5000));
+}
+
+// The report's dates are a calendar pop-up at the field that asked, over a screen left as it
+// is: the end by a click on it, the start by Return on the period's row; Escape and a click
+// beside it close it with the period as it was and the focus back where it was.
+TEST_F(DialogsEndToEndTest, TheReportsDatesAreACalendarPopUpAtTheirField)
+{
+    const std::weak_ptr<ReportsViewController> reports = signInToReports();
+    ASSERT_TRUE(reports.lock());
+    const QPointer<TableView> table = reports.lock()->tableView.data();
+    const QPointer<StartEndDatePicker> overlay = reports.lock()->datePicker();
+    const QPointer<DateTableViewCell> period = dynamic_cast<DateTableViewCell*>(table->cellForRow({1, 0}));
+    ASSERT_TRUE(overlay && period);
+    const auto before = reports.lock()->rows().period;
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "the end by mouse, closed by Escape" : "the start by keys, closed by a click beside");
+        QWidget* field = byMouse ? static_cast<QWidget*>(period->endDateContentView) : period.data();
+        if (byMouse) {
+            ASSERT_TRUE(click(field));
+        } else {
+            table->setFocus(Qt::OtherFocusReason);
+            table->setCurrentRow({1, 0});
+            ASSERT_TRUE(press(Qt::Key_Return));
+        }
+        DatePickerView* panel = overlay->datePicker();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible() && overlay->panelOffset() < 0; }, 5000));
+        EXPECT_TRUE(overlay->isPopover());
+        EXPECT_EQ(panel->width(), StartEndDatePicker::popoverWidth);
+        EXPECT_TRUE(openedAt(*panel, *field)) << "the calendar is not at its field";
+        EXPECT_TRUE(panel->isAncestorOf(focused())) << "the keyboard is not in the calendar";
+        EXPECT_EQ(panel->titleLabel->text(), text(byMouse ? "END_PERIOD" : "BEGIN_PERIOD"));
+        if (byMouse) {
+            shoot("dialog-calendar.png", {1280, 800});
+            ASSERT_TRUE(press(Qt::Key_Escape));
+        } else {
+            ASSERT_TRUE(click(overlay, Qt::LeftButton, {}, QPoint(overlay->width() - 40, overlay->height() - 120)));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 5000)) << "the calendar stays";
+        settle();
+        EXPECT_EQ(reports.lock()->rows().period.startTime, before.startTime);
+        EXPECT_EQ(reports.lock()->rows().period.endTime, before.endTime);
+        EXPECT_FALSE(panel->isAncestorOf(focused())) << "the closed calendar keeps the keyboard";
+        if (!byMouse)
+            EXPECT_EQ(focused(), table.data()) << "the focus is not back on the parameters";
+    }
 }
 
 } // namespace
