@@ -92,7 +92,8 @@ protected:
                     top() ? std::dynamic_pointer_cast<ReportDisplayViewController>(top()->presentedViewController())
                           : nullptr;
                 display = shown;
-                return shown && shown->view()->isVisible();
+                // Once it has slid in: a click while it moves lands where the button has left.
+                return shown && shown->view()->isVisible() && shown->view()->pos() == QPoint(0, 0);
             },
             longWait))
             << "the report did not show";
