@@ -7,6 +7,7 @@
 #include "Commons/Views/DatePickerView.hpp"
 #include "Commons/Views/DateTableViewCell.hpp"
 #include "Commons/Views/StartEndDatePicker.hpp"
+#include "Maps/Views/UnitsShortListViewController.hpp"
 #include "Reports/Views/ReportsViewController.hpp"
 #include "Units/Views/EditUnitViewController.hpp"
 
@@ -304,6 +305,66 @@ TEST_F(DialogsEndToEndTest, TheReportsDatesAreACalendarPopUpAtTheirField)
         EXPECT_FALSE(panel->isAncestorOf(focused())) << "the closed calendar keeps the keyboard";
         if (!byMouse)
             EXPECT_EQ(focused(), table.data()) << "the focus is not back on the parameters";
+    }
+}
+
+// A click on a cluster of the map tab opens its units as a popover at the cluster, the map
+// beside it as it was: Escape and a click beside it close it, a unit clicked in it opens its card.
+TEST_F(DialogsEndToEndTest, AClustersUnitsArePopoverAtTheCluster)
+{
+    signIn();
+    window->resize(1280, 800);
+    TileMapView* map = showMapTab();
+    ASSERT_TRUE(map);
+    const std::weak_ptr<MainMapScreenViewController> screen =
+        std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(screen.lock());
+    auto* maps = static_cast<MapsViewController*>(screen.lock()->mapsController().get());
+    ASSERT_TRUE(groupTheFleet(*maps->strategy()));
+    QTest::qWait(400);
+    const auto cluster = maps->strategy()->markers().clusterMarkers().front();
+    const Point at = map->pointOf(cluster.position);
+    const QPoint local(qRound(at.x), qRound(at.y));
+    const auto openList = [&]() -> QPointer<QWidget> {
+        if (!click(map, Qt::LeftButton, {}, local))
+            return nullptr;
+        QPointer<QWidget> list;
+        QTest::qWaitFor(
+            [&] {
+                auto shown = screen.lock();
+                list = shown && !shown->children().empty() ? shown->children().back()->view() : nullptr;
+                return list && list->isVisible();
+            },
+            5000);
+        return list;
+    };
+    for (const char* ending : {"escape", "outside", "unit"}) {
+        SCOPED_TRACE(ending);
+        const QPointer<QWidget> list = openList();
+        ASSERT_TRUE(list) << "the cluster's list did not open";
+        const QRect placed(list->mapToGlobal(QPoint(0, 0)), list->size());
+        const QPoint pressed = map->mapToGlobal(local);
+        EXPECT_LT(placed.width(), window->width() / 2) << "the list covers the map";
+        EXPECT_TRUE(placed.top() == pressed.y() || placed.bottom() + 1 == pressed.y() || placed.contains(pressed))
+            << "the list is not at the cluster";
+        const std::string ends = ending;
+        if (ends == "escape") {
+            shoot("dialog-cluster-popover.png", {1280, 800});
+            ASSERT_TRUE(press(Qt::Key_Escape));
+        } else if (ends == "outside") {
+            const QPoint beside =
+                placed.left() > window->width() / 2 ? QPoint(40, 300) : QPoint(window->width() - 40, 300);
+            ASSERT_TRUE(click(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(window->mapToGlobal(beside))));
+        } else {
+            auto* table = qobject_cast<TableView*>(findByName(QStringLiteral("Units list"), list));
+            ASSERT_TRUE(table && table->cellForRow({0, 0}));
+            ASSERT_TRUE(click(table->cellForRow({0, 0})));
+            ASSERT_TRUE(waitForCard()) << "no card opened";
+            return;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list || !list->isVisible(); }, 5000)) << "the list stays";
+        settle();
+        EXPECT_EQ(top(), mainTabs()) << "the closing click reached the map";
     }
 }
 

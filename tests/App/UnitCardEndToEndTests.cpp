@@ -215,14 +215,7 @@ TEST_F(UnitCardEndToEndTest, AClusterOnTheCardsMapListsItsUnitsAndAChosenOneBeco
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->strategy() != nullptr; }, longWait)) << "no map was made";
 
     // The whole fleet in view with grouping on: a cluster, tapped.
-    map->strategy()->markers().setGroupingEnabled(true);
-    map->strategy()->zoomToMinimum();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            map->strategy()->markers().regroup();
-            return !map->strategy()->markers().clusterMarkers().empty();
-        },
-        longWait));
+    ASSERT_TRUE(groupTheFleet(*map->strategy()));
     const auto cluster = map->strategy()->markers().clusterMarkers().front();
     MarkerTap tap;
     tap.clusterUnitIds = cluster.unitIds;
