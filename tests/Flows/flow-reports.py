@@ -23,9 +23,10 @@ def shown_days(flow):
 
 
 def under_the_tabs(flow, node):
-    """Whether the object lies below the top of the tab bar: the closed date panel waits there,
-    hidden behind it."""
-    return node.extents[1] >= flow.find("filler", "Tabs").extents[1]
+    """Whether the object lies below the tab's content: the closed date panel waits there, hidden
+    behind the tab bar, or under the window's edge where the tabs are a column at the side."""
+    _, top, width, height = flow.find("filler", "Tabs").extents
+    return node.extents[1] >= (top if width > height else top + height)
 
 
 def panel_open(flow, title):
