@@ -352,9 +352,12 @@ TEST_F(DialogsEndToEndTest, AClustersUnitsArePopoverAtTheCluster)
             shoot("dialog-cluster-popover.png", {1280, 800});
             ASSERT_TRUE(press(Qt::Key_Escape));
         } else if (ends == "outside") {
-            const QPoint beside =
-                placed.left() > window->width() / 2 ? QPoint(40, 300) : QPoint(window->width() - 40, 300);
-            ASSERT_TRUE(click(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(window->mapToGlobal(beside))));
+            // On the map, on the side of it the list leaves free.
+            const QRect onMap(map->mapToGlobal(QPoint(0, 0)), map->size());
+            const QPoint beside(placed.left() > onMap.center().x() ? onMap.left() + 40 : onMap.right() - 40,
+                                onMap.center().y());
+            ASSERT_FALSE(placed.contains(beside));
+            ASSERT_TRUE(click(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(beside)));
         } else {
             auto* table = qobject_cast<TableView*>(findByName(QStringLiteral("Units list"), list));
             ASSERT_TRUE(table && table->cellForRow({0, 0}));
