@@ -51,8 +51,14 @@ def period_by_keys(flow):
     flow.open_tab("Reports")
     today = shown_days(flow)[0]
     start, end = today - datetime.timedelta(days=2), today - datetime.timedelta(days=1)
+    # The parameters are one list (Tab lands on it, the arrows go through its rows); the period's
+    # start, end and presets are controls of their own, reached by Tab after it. Return opens the
+    # start, on the Date row as on its start.
+    def period_start(node):
+        return ((node.role == "list item" and node.name.startswith("Date, ")) or
+                (node.role == "push button" and node.name.startswith("Start of period, ")))
     try:
-        flow.tab_to("list item", re.compile("^Date, "), limit=16)
+        flow.tab_to(where=period_start, limit=16)
         flow.key("Return")
     except flowkit.FlowFailed:
         flow.fault("Tab and Shift+Tab never reach the report's rows (nor Run report)")

@@ -73,6 +73,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void build();
@@ -84,6 +86,7 @@ private:
     std::vector<QAction*> actions_;
     bool chosen_ = false;
     bool quiet_ = false;
+    bool pointerInside_ = false;
 };
 
 // Menu text shows '&' as a mnemonic and a tab as a shortcut column; names from the server and
