@@ -288,6 +288,21 @@ protected:
         EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string()))) << file;
     }
 
+    // The map's units grouped and the whole fleet in view, until a cluster shows; whether one
+    // did.
+    template <class Strategy>
+    static bool groupTheFleet(Strategy& strategy)
+    {
+        strategy.markers().setGroupingEnabled(true);
+        strategy.zoomToMinimum();
+        return QTest::qWaitFor(
+            [&] {
+                strategy.markers().regroup();
+                return !strategy.markers().clusterMarkers().empty();
+            },
+            longWait);
+    }
+
     // The first unit marker in view (clusters stand apart), as a user would click it.
     static std::optional<std::int64_t> firstShownUnit(const TileMapView& map)
     {

@@ -1,18 +1,30 @@
 #include "Maps/Views/MainMapScreenViewController.hpp"
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
 #include "Platform/Colors.hpp"
+#include "Platform/Qt/QtColors.hpp"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShortcut>
 
 #include <algorithm>
 
 namespace fleet {
+namespace {
+
+// A cluster's popover: the close button's band over rows of the list's height.
+constexpr int clusterPopoverWidth = 360;
+constexpr int clusterPopoverHeader = 36;
+constexpr int clusterPopoverMaxHeight = 480;
+
+} // namespace
 
 MainMapScreenViewController::MainMapScreenViewController() = default;
 MainMapScreenViewController::~MainMapScreenViewController() = default;
@@ -67,15 +79,68 @@ void MainMapScreenViewController::layOut()
         maps_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
     if (list_ && list_->isViewLoaded())
         list_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
-    for (const auto& child : children_)
-        if (child->isViewLoaded())
+    const QRect area(root->mapToGlobal(QPoint(0, 0)), root->size());
+    for (const auto& child : children_) {
+        if (!child->isViewLoaded())
+            continue;
+        auto popover = std::find_if(popovers_.begin(), popovers_.end(),
+                                    [&](const Popover& shown) { return shown.child == child.get(); });
+        if (popover == popovers_.end()) {
             child->view()->setGeometry(0, 0, w, h);
+            continue;
+        }
+        const QSize size(std::min(popover->size.width(), w), std::min(popover->size.height(), h));
+        child->view()->setGeometry(QRect(root->mapFromGlobal(popover->anchor.placed(size, area)), size));
+        if (popover->catcher)
+            popover->catcher->setGeometry(0, 0, w, h);
+    }
     header_->raise();
     if (list_ && list_->isViewLoaded())
         list_->view()->raise();
-    for (const auto& child : children_)
-        if (child->isViewLoaded())
-            child->view()->raise();
+    for (const auto& child : children_) {
+        if (!child->isViewLoaded())
+            continue;
+        for (const auto& popover : popovers_)
+            if (popover.child == child.get() && popover.catcher)
+                popover.catcher->raise();
+        child->view()->raise();
+    }
+}
+
+namespace {
+
+// The clear layer under a popover: a press on it closes the popover and reaches nothing else.
+class PopoverCatcher final : public QWidget {
+public:
+    PopoverCatcher(QWidget* parent, std::function<void()> close) : QWidget(parent), close_(std::move(close)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (close_)
+            close_();
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+} // namespace
+
+void MainMapScreenViewController::addPopoverChild(std::shared_ptr<ViewController> controller,
+                                                  const ChoiceAnchor& anchor, QSize size)
+{
+    std::weak_ptr<ViewController> weak = controller;
+    auto* catcher = new PopoverCatcher(view(), [weak] {
+        if (auto child = weak.lock())
+            child->cancelFromKeyboard();
+    });
+    catcher->show();
+    popovers_.push_back({controller.get(), anchor, size, catcher});
+    if (auto* child = qobject_cast<View*>(controller->view()))
+        child->setBorder(namedQColor("light_gray_3"), 1, 0);
+    addFullScreenChild(std::move(controller));
 }
 
 void MainMapScreenViewController::endEditing()
@@ -140,6 +205,13 @@ void MainMapScreenViewController::removeChild(const ViewController* controller)
         return;
     auto child = *at;
     children_.erase(at);
+    std::erase_if(popovers_, [&](Popover& popover) {
+        if (popover.child != controller)
+            return false;
+        if (popover.catcher)
+            popover.catcher->deleteLater();
+        return true;
+    });
     if (child->isViewLoaded())
         child->view()->hide();
     // The list may be closing from one of its own buttons: it goes once that click is over.
@@ -235,9 +307,18 @@ void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models,
     removeClusterList();
     auto list = std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true,
                                                                dependencies_.icons);
+    const int rows = static_cast<int>(models.size());
     list->setViewModels(std::move(models));
     clusterList_ = list;
-    container->addFullScreenChild(list);
+    if (isDesktopWidth(*container->view())) {
+        // At the cluster that was clicked: as wide as a row needs, as high as its rows (or
+        // scrolled).
+        const int height = clusterPopoverHeader + rows * static_cast<int>(ClusterUnitListDisplayManager::rowHeight);
+        container->addPopoverChild(list, ChoiceAnchor::lastInput(*container->view()),
+                                   QSize(clusterPopoverWidth, std::min(height, clusterPopoverMaxHeight)));
+    } else {
+        container->addFullScreenChild(list);
+    }
     if (list->tableView())
         list->tableView()->setFocus();
 }

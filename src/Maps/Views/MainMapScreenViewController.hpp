@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Commons/Views/ChoiceAnchor.hpp"
+
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Maps/MapStrategy.hpp"
 
@@ -23,7 +25,8 @@ class LiveFleet;
 
 // The map tab's screen: a header in the base colour holding the search bar, the map below it
 // down to the bottom, the search results list below the header (hidden until a search
-// begins) and a cluster's list over the whole screen.
+// begins) and a cluster's list over the whole screen, or, in a window of a desktop's width, as
+// a popover at the cluster (addPopoverChild).
 class MainMapScreenViewController final : public ViewController, public MainMapScreenViewInput, public MapsContainer {
 public:
     static constexpr int headerHeight = 52;
@@ -43,6 +46,9 @@ public:
     void addDetailsView(QWidget*) override {}
     void addFullScreenChild(std::shared_ptr<ViewController> controller) override;
     void addListView(std::shared_ptr<ViewController> controller) override;
+    // A list over the map at the anchor, `size` large (within the screen), over a clear layer
+    // whose click closes it as Escape does (the child's cancelFromKeyboard()).
+    void addPopoverChild(std::shared_ptr<ViewController> controller, const ChoiceAnchor& anchor, QSize size);
     void removeChild(const ViewController* controller);
 
     void viewWillAppear() override;
@@ -68,6 +74,13 @@ private:
     std::shared_ptr<ViewController> maps_;
     std::shared_ptr<ViewController> list_;
     std::vector<std::shared_ptr<ViewController>> children_;
+    struct Popover {
+        const ViewController* child = nullptr;
+        ChoiceAnchor anchor;
+        QSize size;
+        QPointer<QWidget> catcher;
+    };
+    std::vector<Popover> popovers_;
 };
 
 // What the map tab needs of the app.
