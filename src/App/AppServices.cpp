@@ -299,8 +299,7 @@ AppServices::preferredLanguages(const std::function<std::optional<std::string>(c
 }
 
 AppServices::AppServices(AppServicesOptions options)
-    : options_(std::move(options)),
-      background_(std::make_shared<WorkerPool>(backgroundLabel, backgroundThreads)),
+    : options_(std::move(options)), background_(std::make_shared<WorkerPool>(backgroundLabel, backgroundThreads)),
       storeIO_(std::make_shared<WorkerPool>(storeIOLabel, 1, WorkerPool::keepsItsThreads)),
       observations_(std::make_unique<Observations>())
 {
@@ -826,6 +825,14 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     dependencies.bundleIdentifier = options_.bundleIdentifier;
     dependencies.workQueue = historyQueue_;
     return EventLoadingFacade::make(std::move(dependencies));
+}
+
+std::string AppServices::helpBaseUrl() const
+{
+    const std::string configured = config_->helpUrl();
+    if (configured.empty())
+        return options_.build.helpBaseUrl;
+    return configured.ends_with('/') ? configured : configured + "/";
 }
 
 UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() const

@@ -242,6 +242,9 @@ public:
     const std::shared_ptr<SettingsService>& settingsService() const { return settingsService_; }
     // The navigation apps the desktop can hand a destination to.
     const NavigationApps& navigationApps() const { return *navigationApps_; }
+    // Where the online user guide lives (ending with a slash): the configuration's help page
+    // when it names one, else the build's.
+    std::string helpBaseUrl() const;
     LanguageManager& languageManager() const { return *language_; }
     // The texts of the app language, decided at launch; whatever shows or returns text is
     // given this one.

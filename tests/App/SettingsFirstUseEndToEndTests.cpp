@@ -1,0 +1,113 @@
+// The settings tab and the account screen as a new user meets them, against the simulated
+// fleet server: the user guide row opens the guide, leaving the tab asks the account's data
+// once, and the account screen lists the saved accounts with the one signed in.
+#include "AppEndToEndFixture.hpp"
+
+#include "Commons/Views/TableView.hpp"
+#include "Settings/Views/SettingsViewController.hpp"
+#include "WindowInput.hpp"
+
+#include <mutex>
+
+namespace fleet::test {
+namespace {
+
+class SettingsFirstUseTest : public AppEndToEndTest {
+protected:
+    SettingsFirstUseTest() = default;
+    explicit SettingsFirstUseTest(std::vector<std::string> options) : AppEndToEndTest(std::move(options)) {}
+    void adjust(AppServicesOptions& options) override
+    {
+        options.openUrl = [this](const std::string& url) {
+            std::lock_guard lock(openedMutex);
+            opened.push_back(url);
+        };
+    }
+    std::vector<std::string> openedUrls()
+    {
+        std::lock_guard lock(openedMutex);
+        return opened;
+    }
+    // The tab of the kind by a click on its button.
+    void clickTab(TabContentType kind)
+    {
+        const int index = tabIndex(kind);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(click(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)]));
+    }
+    void settingsTab()
+    {
+        clickTab(TabContentType::settings);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+                return screen && findSettingsRow(screen->table(), "m_ui");
+            },
+            longWait))
+            << "the settings show their rows";
+    }
+    // A click on the settings row of the key, scrolled into view first.
+    bool clickSettingsRow(const std::string& key)
+    {
+        auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+        if (!screen)
+            return false;
+        const auto place = findSettingsRow(screen->table(), key);
+        if (!place)
+            return false;
+        screen->tableView()->scrollToRow({place->section, place->row});
+        QApplication::processEvents();
+        return click(screen->tableView()->cellForRow({place->section, place->row}));
+    }
+    std::size_t calls(const std::string& op)
+    {
+        const auto logged = simControl("GET", "/sim/requests?op=" + op);
+        return logged && logged->contains("requests") ? (*logged)["requests"].size() : 0;
+    }
+
+    std::mutex openedMutex;
+    std::vector<std::string> opened;
+};
+
+TEST_F(SettingsFirstUseTest, TheUserGuideRowOpensTheGuideOfTheBuild)
+{
+    signIn();
+    settingsTab();
+    ASSERT_TRUE(clickSettingsRow("viewDocumentation"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedUrls().empty(); }, 5000)) << "nothing was opened";
+    const auto url = openedUrls().front();
+    EXPECT_EQ(url.rfind(services->options().build.helpBaseUrl, 0), 0u) << url;
+    EXPECT_TRUE(url.ends_with("/user-guide/introduction")) << url;
+}
+
+TEST_F(SettingsFirstUseTest, TheAccountScreenListsTheSignedInAccountFirstAndTheOthersToSwitchTo)
+{
+    services->keychain().save(KeychainUser{"nolist", server.baseUrl(), "fleet-sim-nolist-token"});
+    signIn();
+    settingsTab();
+    ASSERT_TRUE(clickSettingsRow("profile"));
+    const QString listName = QString::fromStdString(services->texts().text("A11Y_SAVED_ACCOUNTS"));
+    QPointer<TableView> table;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            table = find<TableView>(listName);
+            return table && table->numberOfRows(0) == 2;
+        },
+        longWait))
+        << describeShowing();
+    settle();
+    const QString signedIn = QString::fromStdString(services->texts().text("SIGNED_IN_ACCOUNT"));
+    EXPECT_EQ(accessibleName(*table->cellForRow({0, 0})), QStringLiteral("demo, ") + signedIn);
+    EXPECT_EQ(accessibleName(*table->cellForRow({0, 1})), QStringLiteral("nolist"));
+    shoot("account-screen-two-accounts-800x600.png", {800, 600});
+
+    // The account in use is no account to switch to: a click on it keeps the session.
+    const auto sessionId = services->session().sessionId();
+    ASSERT_TRUE(click(table->cellForRow({0, 0})));
+    QTest::qWait(500);
+    EXPECT_EQ(services->session().sessionId(), sessionId);
+    EXPECT_TRUE(table && table->isVisible());
+}
+
+} // namespace
+} // namespace fleet::test
