@@ -222,12 +222,26 @@ void SettingsInteractor::loadAccountInfo()
 {
     if (!d_.actions)
         return;
+    // Asked again while a reply is on its way (the screen shown and its table rebuilt in one
+    // turn), the reply serves both; only a failed one is followed by the ask that waited.
+    if (accountInfoOnItsWay_) {
+        accountInfoAskedAgain_ = true;
+        return;
+    }
+    accountInfoOnItsWay_ = true;
     // A reply carrying "error" is no account information: nothing is reported, and the
     // notice shown stays.
     getAccountData(*d_.actions, 2, d_.mainQueue, [weak = weak_from_this()](const AccountDataResult& result) {
         auto self = weak.lock();
-        if (!self || !result.isSuccess())
+        if (!self)
             return;
+        self->accountInfoOnItsWay_ = false;
+        const bool askedAgain = std::exchange(self->accountInfoAskedAgain_, false);
+        if (!result.isSuccess()) {
+            if (askedAgain)
+                self->loadAccountInfo();
+            return;
+        }
         if (auto output = self->output_.lock())
             output->didLoadAccountInfo(result.value());
     })->execute();

@@ -1,6 +1,6 @@
 // The settings tab and the account screen as a new user meets them, against the simulated
-// fleet server: the user guide row opens the guide, leaving the tab asks the account's data
-// once, and the account screen lists the saved accounts with the one signed in.
+// fleet server: the user guide row opens the guide, the account's data is asked for once at a
+// time, and the account screen lists the saved accounts with the one signed in.
 #include "AppEndToEndFixture.hpp"
 
 #include "Commons/Views/TableView.hpp"
@@ -78,6 +78,27 @@ TEST_F(SettingsFirstUseTest, TheUserGuideRowOpensTheGuideOfTheBuild)
     const auto url = openedUrls().front();
     EXPECT_EQ(url.rfind(services->options().build.helpBaseUrl, 0), 0u) << url;
     EXPECT_TRUE(url.ends_with("/user-guide/introduction")) << url;
+}
+
+TEST_F(SettingsFirstUseTest, TheAccountsDataAskedAgainWhileItsReplyIsOnItsWayGoesOnce)
+{
+    // Every reply of the account's data takes its time: the tab is shown and left, a switch
+    // changed, while the first one is still on its way.
+    ASSERT_TRUE(
+        control("/sim/fault", R"({"op": "core/get_account_data", "kind": "slow", "delayMs": 8000, "count": -1})"));
+    signIn();
+    settingsTab();
+    auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+    ASSERT_TRUE(screen);
+    const auto place = findSettingsRow(screen->table(), "m_ui");
+    screen->tableView()->setCurrentRow({place->section, place->row});
+    screen->tableView()->setFocus();
+    screen.reset();
+    ASSERT_TRUE(press(Qt::Key_Space));
+    const std::size_t saves = batchesWith("item/update_custom_property").size();
+    clickTab(TabContentType::map);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batchesWith("item/update_custom_property").size() > saves; }, longWait));
+    EXPECT_EQ(calls("core/get_account_data"), 1u);
 }
 
 TEST_F(SettingsFirstUseTest, TheAccountScreenListsTheSignedInAccountFirstAndTheOthersToSwitchTo)
