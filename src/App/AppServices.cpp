@@ -35,6 +35,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/DesktopSession.hpp"
 #include "Platform/DeviceCalendar.hpp"
 #include "Platform/FreedMemory.hpp"
@@ -537,7 +538,7 @@ AppServices::AppServices(AppServicesOptions options)
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
-    appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
+    appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, hourPattern(texts_->languageCode()));
     dst_ = std::make_shared<DstTimeFacade>(actions_, std::make_shared<IcuDeviceCalendar>());
     historyQueue_ = serialQueue(options_.bundleIdentifier + ".EventLoadingFacade.workQueue");
     historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder, *texts_);
@@ -844,7 +845,7 @@ UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() c
     dependencies.mainQueue = options_.mainQueue;
     dependencies.user = [session = session_] { return session->user(); };
     dependencies.defaults = defaults_.get();
-    dependencies.hourFormatDefault = "HH:mm";
+    dependencies.hourFormatDefault = appInfo_->hourTimeFormatDefault();
     return dependencies;
 }
 

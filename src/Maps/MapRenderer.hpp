@@ -25,7 +25,7 @@ public:
     static std::shared_ptr<MapRenderer> make(std::shared_ptr<const ActionFactory> actions,
                                              std::function<std::optional<User>()> sessionUser);
 
-    // Rebuilds for the given user, else for the session's user.
+    // Rebuilds for the given user, else for the session's user; with neither, nothing is sent.
     void render(std::optional<User> user = std::nullopt);
     std::int64_t rendererCount() const;
     bool isRenderInUpdate() const;

@@ -4,6 +4,7 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "Commons/Views/TableView.hpp"
+#include "Session/AppInfo.hpp"
 #include "Settings/Views/SettingsViewController.hpp"
 #include "WindowInput.hpp"
 
@@ -101,6 +102,31 @@ TEST_F(SettingsFirstUseTest, TheAccountsDataAskedAgainWhileItsReplyIsOnItsWayGoe
     EXPECT_EQ(calls("core/get_account_data"), 1u);
 }
 
+TEST_F(SettingsFirstUseTest, LoggingOutSendsNothingMoreWithTheEndedSession)
+{
+    signIn();
+    // The map tab has drawn its layers, as after any first look at the fleet.
+    clickTab(TabContentType::map);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls("render/create_zones_layer") > 0; }, longWait));
+    settingsTab();
+    ASSERT_TRUE(clickSettingsRow("profile"));
+    QPointer<QWidget> logout = waitForName(QString::fromStdString(services->texts().text("LOGOUT")), longWait);
+    ASSERT_TRUE(logout);
+    settle();
+    ASSERT_TRUE(click(logout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return controller->navigation()->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
+        },
+        longWait));
+    // A few turns of the poll's second.
+    QTest::qWait(3000);
+    const auto state = simControl("GET", "/sim/state");
+    ASSERT_TRUE(state && state->contains("callsWithoutSession"));
+    EXPECT_EQ((*state)["callsWithoutSession"], Json::array());
+}
+
 TEST_F(SettingsFirstUseTest, TheAccountScreenListsTheSignedInAccountFirstAndTheOthersToSwitchTo)
 {
     services->keychain().save(KeychainUser{"nolist", server.baseUrl(), "fleet-sim-nolist-token"});
@@ -128,6 +154,30 @@ TEST_F(SettingsFirstUseTest, TheAccountScreenListsTheSignedInAccountFirstAndTheO
     QTest::qWait(500);
     EXPECT_EQ(services->session().sessionId(), sessionId);
     EXPECT_TRUE(table && table->isVisible());
+}
+
+// An app whose language is Russian, on any device.
+class RussianSettingsFirstUseTest : public SettingsFirstUseTest {
+protected:
+    void adjust(AppServicesOptions& options) override
+    {
+        SettingsFirstUseTest::adjust(options);
+        UserDefaults(options.paths.config / "user-defaults.json").set(LanguageManager::settingsLanguageKey, "ru");
+    }
+};
+
+// Until the history screen has stored the clock it saw, the hour pattern is the app language's.
+TEST_F(SettingsFirstUseTest, TheHourPatternIsTheAppLanguagesUntilOneIsStored)
+{
+    // The hour and the day period, with the space the locale puts between them.
+    const std::string pattern = services->appInfo().hourTimeFormat();
+    EXPECT_TRUE(pattern.starts_with("h") && pattern.ends_with("a")) << pattern;
+}
+
+TEST_F(RussianSettingsFirstUseTest, TheHourPatternIsTheAppLanguagesUntilOneIsStored)
+{
+    ASSERT_EQ(services->texts().languageCode(), "ru");
+    EXPECT_EQ(services->appInfo().hourTimeFormat(), "HH");
 }
 
 } // namespace
