@@ -106,6 +106,8 @@ public:
         });
     }
     void stopMonitoring() override { manager_->stopMonitoring(); }
+    void quietPolling(std::function<void()> whenQuiet) override { manager_->quietPolling(std::move(whenQuiet)); }
+    void resumePolling() override { manager_->resumePolling(); }
 
 private:
     std::shared_ptr<MonitoringManager> manager_;
