@@ -145,8 +145,9 @@ NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> cli
     : client_(std::move(client)), analytics_(std::move(analytics)), outputFile_(std::move(outputFile)), limits_(limits)
 {
     for (std::size_t i = 0; i < completionQueues_.size(); ++i)
-        completionQueues_[i] = background ? std::make_unique<SerialQueue>("network.completion." + std::to_string(i), background)
-                                          : std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
+        completionQueues_[i] =
+            background ? std::make_unique<SerialQueue>("network.completion." + std::to_string(i), background)
+                       : std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
 }
 
 NetworkRequestPerformer::~NetworkRequestPerformer()
@@ -290,7 +291,8 @@ std::optional<Json> NetworkRequestPerformer::decodeReply(const std::string& body
 ReplyBytesReading NetworkRequestPerformer::decodedReading(const std::string& body, std::function<void(Json&&)> then)
 {
     std::optional<Json> decoded = decodeReply(body);
-    ReplyBytesReading read{decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
+    ReplyBytesReading read{
+        decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
     Json reply = decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
     read.then = [then = std::move(then), reply = std::move(reply)]() mutable {
         if (then)
@@ -342,7 +344,7 @@ void NetworkRequestPerformer::send(const std::shared_ptr<NetworkRequestProtocol>
         std::unique_lock lock(callsMutex_);
         if (closed_) {
             lock.unlock();
-            handleReply(request, HttpResult::failure(HttpError{HttpErrorKind::cancelled, "closed"}));
+            handleReply(request, HttpResult::failure(HttpError{HttpErrorKind::cancelled, "closed", std::nullopt}));
             return;
         }
         id = ++nextCall_;
@@ -373,9 +375,10 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
     };
     if (!result.isSuccess()) {
         const auto& failure = result.error();
-        const auto error = NetworkRequestError::transportFailure(
-            failure.kind,
-            failure.kind == HttpErrorKind::cancelled ? std::string("The request was cancelled") : failure.message);
+        auto error = NetworkRequestError::transportFailure(failure.kind, failure.kind == HttpErrorKind::cancelled
+                                                                             ? std::string("The request was cancelled")
+                                                                             : failure.message);
+        error.certificate = failure.certificate;
         report(error);
         return complete(NetworkResult::failure(error));
     }

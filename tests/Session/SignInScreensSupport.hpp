@@ -148,10 +148,8 @@ public:
         static const char* names[] = {"accounts", "logo", "welcome"};
         log_.add(std::string("layout ") + names[static_cast<int>(layout)] + (animated ? " animated" : ""));
     }
-    void showResultBanner(const std::string& text, ResultViewState state, double duration) override
-    {
-        log_.add("banner " + stateName(state) + " " + text + " " + std::to_string(static_cast<int>(duration)) + "s");
-    }
+    void showSignInError(const std::string& text) override { log_.add("error " + text); }
+    void hideSignInError() override {}
     void showWindowPopUp(const std::string& message) override { log_.add("pop-up " + message); }
     void showAlert(const std::string& message) override { log_.add("alert " + message); }
 
