@@ -140,7 +140,7 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_,
                                  baseColor(window_));
         screen.controller = std::make_shared<CustomFieldViewController>(
-            custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal());
+            custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal(), services_.texts());
         return screen;
     });
 }
