@@ -43,6 +43,7 @@
 #include "Platform/Localization.hpp"
 #include "Platform/LocationManager.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
+#include "Platform/RunOnlySecretStore.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -406,9 +407,10 @@ AppServices::AppServices(AppServicesOptions options)
         return std::map<std::int64_t, ItemTypes>{};
     });
 
-    secrets_ = options_.secretStore            ? options_.secretStore
-               : options_.secretSchema.empty() ? std::make_shared<LibsecretStore>()
-                                               : std::make_shared<LibsecretStore>(options_.secretSchema);
+    secrets_ = std::make_shared<RunOnlySecretStore>(options_.secretStore ? options_.secretStore
+                                                    : options_.secretSchema.empty()
+                                                        ? std::make_shared<LibsecretStore>()
+                                                        : std::make_shared<LibsecretStore>(options_.secretSchema));
     keychainQueue_ = serialQueue("keychain");
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
     navigationApps_ = std::make_unique<const NavigationApps>(

@@ -4,11 +4,14 @@
 // tries again, and the sign-in page of an app that runs as root.
 #include "AppEndToEndFixture.hpp"
 
+#include "Platform/RunOnlySecretStore.hpp"
 #include "Platform/TextHelpers.hpp"
 #include "Session/SignInMessages.hpp"
 #include "WindowInput.hpp"
 
 #include <QLineEdit>
+
+#include <atomic>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -211,6 +214,111 @@ TEST_F(AsRootFirstStartTest, TheSignInPageSaysWhyItCannotOpenAndTheAppStays)
     ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() == nullptr; }, longWait));
     EXPECT_TRUE(window->isVisible());
 }
+
+// The desktop's keyring as the first start meets it where none is open: its readiness as the
+// desktop tells it, and its prompt, here always cancelled (every call refused as locked).
+class CancelledKeyring final : public SecretStore {
+public:
+    explicit CancelledKeyring(SecretStoreReadiness readiness) : readiness_(readiness) {}
+    Result<std::optional<std::string>, SecretStoreError> read(const std::string&) override
+    {
+        return Result<std::optional<std::string>, SecretStoreError>::failure(refused());
+    }
+    std::optional<SecretStoreError> write(const std::string&, const std::string&) override { return refused(); }
+    std::optional<SecretStoreError> remove(const std::string&) override { return refused(); }
+    SecretStoreReadiness readiness() override { return readiness_; }
+
+    std::atomic<int> calls = 0; // the prompts the desktop showed
+
+private:
+    SecretStoreError refused()
+    {
+        ++calls;
+        if (readiness_ == SecretStoreReadiness::missing)
+            return {SecretStoreError::Kind::unavailable, "The name org.freedesktop.secrets was not provided"};
+        return {SecretStoreError::Kind::locked, "Cannot create an item in a locked collection"};
+    }
+    const SecretStoreReadiness readiness_;
+};
+
+class KeyringFirstStartTest : public FirstStartTest, public ::testing::WithParamInterface<SecretStoreReadiness> {
+protected:
+    void adjust(AppServicesOptions& options) override
+    {
+        keyring = std::make_shared<CancelledKeyring>(GetParam());
+        options.secretStore = keyring;
+    }
+    // As main() starts the demo.
+    void startTheDemo()
+    {
+        start([this] {
+            const KeychainUser account{DemoServer::demoUser, server.baseUrl(), DemoServer::demoToken};
+            services->keychain().setUsers({account});
+            services->keychain().setCurrentUser(account);
+        });
+    }
+    void expectSignedInWithTheNote()
+    {
+        waitForTabs();
+        QPointer<QWidget> note = waitForName(text("ACCOUNT_NOT_SAVED"), longWait);
+        ASSERT_TRUE(note) << describeShowing();
+        shoot("keyring-account-not-saved-1024x768.png", {1024, 768});
+        ASSERT_TRUE(click(findByName(text("OK"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note; }, longWait));
+        EXPECT_TRUE(mainTabs());
+    }
+    std::shared_ptr<CancelledKeyring> keyring;
+};
+
+TEST_P(KeyringFirstStartTest, TheDemoSaysWhatTheKeyringIsForAndSignsInWhenItIsRefused)
+{
+    startTheDemo();
+    const bool asks = GetParam() != SecretStoreReadiness::missing;
+    const QString why =
+        text(GetParam() == SecretStoreReadiness::asksToCreate ? "KEYRING_WILL_BE_CREATED" : "KEYRING_WILL_BE_UNLOCKED");
+    if (asks) {
+        QPointer<QWidget> explanation = waitForName(why, longWait);
+        ASSERT_TRUE(explanation) << describeShowing();
+        EXPECT_EQ(keyring->calls, 0) << "the desktop asked before the app said why";
+        shoot("keyring-explained-1024x768.png", {1024, 768});
+        // On: the desktop's prompt comes, and is cancelled.
+        ASSERT_TRUE(click(findByName(text("KEYRING_CONTINUE"))));
+    } else {
+        EXPECT_FALSE(findByName(why));
+    }
+    expectSignedInWithTheNote();
+    if (asks)
+        EXPECT_GT(keyring->calls, 0);
+}
+
+TEST_P(KeyringFirstStartTest, DontSaveSignsInWithoutAskingTheDesktop)
+{
+    if (GetParam() == SecretStoreReadiness::missing)
+        GTEST_SKIP() << "nothing to ask without a keyring";
+    startTheDemo();
+    QPointer<QWidget> dontSave = waitForName(text("KEYRING_DONT_SAVE"), longWait);
+    ASSERT_TRUE(dontSave) << describeShowing();
+    // Once the dialog has come in and takes clicks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dontSave && reachable(dontSave); }, longWait));
+    QTest::qWait(300);
+    ASSERT_TRUE(click(dontSave));
+    expectSignedInWithTheNote();
+    EXPECT_EQ(keyring->calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyrings, KeyringFirstStartTest,
+                         ::testing::Values(SecretStoreReadiness::asksToCreate, SecretStoreReadiness::asksToUnlock,
+                                           SecretStoreReadiness::missing),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SecretStoreReadiness::asksToCreate:
+                                 return std::string("NoKeyringYet");
+                             case SecretStoreReadiness::asksToUnlock:
+                                 return std::string("LockedKeyring");
+                             default:
+                                 return std::string("NoSecretService");
+                             }
+                         });
 
 } // namespace
 } // namespace fleet::test
