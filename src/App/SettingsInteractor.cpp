@@ -307,7 +307,8 @@ void SettingsInteractor::saveSettings(const std::vector<std::pair<std::string, s
     }
     d_.actions
         ->makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
-                          [outcome, previous, storage = std::weak_ptr<DataStorage>(d_.storage),
+                          [weak = weak_from_this(), outcome, previous, properties,
+                           storage = std::weak_ptr<DataStorage>(d_.storage),
                            userId = held->id](const std::optional<NetworkRequestError>& failure) {
                               std::map<std::string, std::string> restore;
                               {
@@ -321,9 +322,23 @@ void SettingsInteractor::saveSettings(const std::vector<std::pair<std::string, s
                                   return;
                               }
                               spdlog::warn(failureLine);
-                              // What the server did not take is given its old value back.
+                              // What the server did not take is given its old value back, and
+                              // the user is told, with the choice to send it again.
+                              std::vector<std::pair<std::string, std::string>> unsaved;
+                              for (const auto& [key, value] : restore)
+                                  unsaved.emplace_back(key, properties.at(key));
                               if (auto held = storage.lock(); held && !restore.empty())
                                   held->updateItem(userId, std::move(restore));
+                              auto self = weak.lock();
+                              if (!self || !self->d_.mainQueue || unsaved.empty())
+                                  return;
+                              self->d_.mainQueue->async([weak, unsaved = std::move(unsaved)] {
+                                  auto self = weak.lock();
+                                  if (!self)
+                                      return;
+                                  if (auto output = self->output_.lock())
+                                      output->didFailToSaveSettings(unsaved);
+                              });
                           })
         ->execute();
 }

@@ -102,6 +102,47 @@ TEST_F(SettingsFirstUseTest, TheAccountsDataAskedAgainWhileItsReplyIsOnItsWayGoe
     EXPECT_EQ(calls("core/get_account_data"), 1u);
 }
 
+TEST_F(SettingsFirstUseTest, ARefusedSaveSaysSoAndTryAgainSavesIt)
+{
+    signIn();
+    settingsTab();
+    // The server refuses the next change of a property once.
+    ASSERT_TRUE(simControl("POST", "/sim/fault",
+                           Json{{"op", "item/update_custom_property"}, {"kind", "error"}, {"code", 5}, {"count", 1}}));
+    const auto shownValue = [this] {
+        auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+        const auto place = screen ? findSettingsRow(screen->table(), "m_ui") : std::nullopt;
+        return place ? valueToSave(screen->table()[place->section][place->row]) : std::string();
+    };
+    const std::string before = shownValue();
+    ASSERT_FALSE(before.empty());
+    {
+        auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+        const auto place = findSettingsRow(screen->table(), "m_ui");
+        screen->tableView()->setCurrentRow({place->section, place->row});
+        screen->tableView()->setFocus();
+    }
+    ASSERT_TRUE(press(Qt::Key_Space));
+    const std::string wanted = shownValue();
+    ASSERT_NE(wanted, before);
+    const std::size_t saves = batchesWith("item/update_custom_property").size();
+    // Leaving the tab saves; the refusal is said, with the way to send it again.
+    clickTab(TabContentType::map);
+    const QString notSaved = QString::fromStdString(services->texts().text("SETTINGS_NOT_SAVED"));
+    QPointer<QWidget> alert = waitForName(notSaved, longWait);
+    ASSERT_TRUE(alert) << describeShowing();
+    EXPECT_EQ(batchesWith("item/update_custom_property").size(), saves + 1);
+    shoot("settings-not-saved-1024x768.png", {1024, 768});
+    ASSERT_TRUE(click(findByName(QString::fromStdString(services->texts().text("TRY_AGAIN")), alert)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return batchesWith("item/update_custom_property").size() == saves + 2; }, longWait));
+    QTest::qWait(500);
+    EXPECT_FALSE(findByName(notSaved)) << "the second save went through";
+    settingsTab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue() == wanted; }, longWait))
+        << "the switch shows the saved choice";
+}
+
 TEST_F(SettingsFirstUseTest, LoggingOutSendsNothingMoreWithTheEndedSession)
 {
     signIn();
