@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -203,7 +204,11 @@ bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers, 
     // point (and on to its parents while they ignore it).
     QWheelEvent event(point, window->mapToGlobal(point), QPoint(), QPoint(0, degrees * 8), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(window, &event);
+    // As the window system's own: Qt passes only such a wheel on from a child that ignores it
+    // (a row's label) to the list that scrolls. A sent event is never the system's, so it is
+    // handed to the application directly.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(window, &event);
     QApplication::processEvents();
     return true;
 }

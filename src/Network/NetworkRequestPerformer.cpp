@@ -331,8 +331,11 @@ void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> re
     // A call that names no time-out gets the usual 60 s.
     if (!(timeout > 0) || !std::isfinite(timeout))
         timeout = NetworkRequest::defaultTimeout;
+    if (limits_.maxCallSeconds)
+        timeout = std::min(timeout, *limits_.maxCallSeconds);
     http.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(timeout, 86'400.0) * 1000));
     http.maxResponseBytes = replyLimit(*request);
+    http.atMostOnce = request->sendsAtMostOnce();
     spdlog::debug("Sending request: {}", request->description());
     send(request, std::move(http));
 }
@@ -414,12 +417,13 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
 
 void NetworkRequestPerformer::keepUndecodedBody(const NetworkRequestProtocol& request, const std::string& body)
 {
+    // An exported report is a file, not a reply that failed to decode; it is the user's
+    // document, saved where the user asked and never copied here.
+    if (const auto svc = request.svc(); svc && svc->rfind("report/", 0) == 0)
+        return;
     spdlog::debug("Json decoding error occured in perform(_:) with description - the body is not a JSON object "
                   "or array and request - {}",
                   request.description());
-    // An exported report is the user's document: it is saved where the user asked, never copied here.
-    if (const auto svc = request.svc(); svc && svc->rfind("report/", 0) == 0)
-        return;
     writeOutputFile(std::string_view(body).substr(0, std::min(body.size(), limits_.maxOutputFileBytes)));
 }
 

@@ -64,7 +64,10 @@ struct VideoUnitsListInteractor::Load {
     std::vector<char> hasVideoCommand;
     std::vector<FleetUnit> withCommand;
     std::vector<std::optional<std::vector<VideoSettings::Settings>>> settings;
+    // The first template call that failed.
+    std::optional<NetworkServiceError> failure;
     UnitsCompletion completion;
+    FailureCompletion failed;
 };
 
 std::shared_ptr<VideoUnitsListInteractor> VideoUnitsListInteractor::make(VideoUnitsListDependencies dependencies)
@@ -77,18 +80,20 @@ VideoUnitsListInteractor::VideoUnitsListInteractor(VideoUnitsListDependencies de
 {
 }
 
-void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion)
+void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion, FailureCompletion failed)
 {
     const auto generation = ++generation_;
     auto weak = weak_from_this();
     // The search wrote its units to the store before it ended; the fleet hears of that write on
     // the store's result thread and publishes on the main queue, so a hop through both reads the
     // fleet with the search's units in it.
-    auto proceed = [weak, generation, completion = std::move(completion), main = dependencies_.mainQueue]() mutable {
-        DataStorage::resultThread()->async([weak, generation, main, completion = std::move(completion)]() mutable {
-            main->async([weak, generation, completion = std::move(completion)]() mutable {
+    auto proceed = [weak, generation, completion = std::move(completion), failed = std::move(failed),
+                    main = dependencies_.mainQueue]() mutable {
+        DataStorage::resultThread()->async([weak, generation, main, completion = std::move(completion),
+                                            failed = std::move(failed)]() mutable {
+            main->async([weak, generation, completion = std::move(completion), failed = std::move(failed)]() mutable {
                 if (auto self = weak.lock())
-                    self->loadCandidates(generation, std::move(completion));
+                    self->loadCandidates(generation, std::move(completion), std::move(failed));
             });
         });
     };
@@ -98,13 +103,15 @@ void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion)
         proceed();
 }
 
-void VideoUnitsListInteractor::loadCandidates(std::uint64_t generation, UnitsCompletion completion)
+void VideoUnitsListInteractor::loadCandidates(std::uint64_t generation, UnitsCompletion completion,
+                                              FailureCompletion failed)
 {
     if (generation != generation_)
         return;
     auto load = std::make_shared<Load>();
     load->generation = generation;
     load->completion = std::move(completion);
+    load->failed = std::move(failed);
     load->withTerm = currentTerm_ && !currentTerm_->empty();
     const NameSearchTerm term(currentTerm_.value_or(""));
     // The fleet's name order is the list's.
@@ -131,6 +138,8 @@ void VideoUnitsListInteractor::askTemplates(std::shared_ptr<Load> load)
             [load, i](const Result<std::vector<CommandTemplateModel>, NetworkServiceError>& read) {
                 if (const auto* templates = read.valueIf())
                     load->hasVideoCommand[i] = hasVideoCommand(*templates);
+                else if (!load->failure)
+                    load->failure = read.error();
             },
             dependencies_.storage));
     dependencies_.actions
@@ -187,6 +196,8 @@ void VideoUnitsListInteractor::finish(std::shared_ptr<Load> load)
     }
     if (!load->withTerm)
         allUnitsWithVideo_ = units;
+    if (load->failure && load->failed)
+        load->failed(*load->failure);
     if (load->completion)
         load->completion(std::move(units));
 }
@@ -299,11 +310,33 @@ void VideoUnitsListPresenter::viewWillAppear()
     opening_ = false;
     monitoredLists_.reset();
     releaseKept();
+    load();
+}
+
+void VideoUnitsListPresenter::load()
+{
+    loadFailure_.reset();
     interactor_->setCurrentTerm(lastTerm_);
-    interactor_->loadUnits([weak = weak_from_this()](std::vector<VideoUnit> units) {
-        if (auto self = weak.lock())
-            self->show(std::move(units));
-    });
+    interactor_->loadUnits(
+        [weak = weak_from_this()](std::vector<VideoUnit> units) {
+            if (auto self = weak.lock())
+                self->show(std::move(units));
+        },
+        [weak = weak_from_this()](const NetworkServiceError& error) {
+            if (auto self = weak.lock(); self && self->dependencies_.texts)
+                self->loadFailure_ = self->dependencies_.texts->text("VIDEO_UNITS_NOT_LOADED") + "\n" +
+                                     error.localizedDescription(*self->dependencies_.texts);
+        });
+}
+
+void VideoUnitsListPresenter::didTapRetry()
+{
+    if (auto current = view.lock()) {
+        current->showLoadFailure(std::nullopt);
+        current->showLoading();
+    }
+    isLoaded_ = false;
+    load();
 }
 
 void VideoUnitsListPresenter::viewWillDisappear()
@@ -338,6 +371,8 @@ void VideoUnitsListPresenter::show(std::vector<VideoUnit> units)
     if (!current)
         return;
     current->show(rows, placeholder);
+    // Which units have cameras is not known: the list says so, not that it is empty.
+    current->showLoadFailure(loadFailure_);
     if (!isLoaded_) {
         current->hideLoading();
         isLoaded_ = true;

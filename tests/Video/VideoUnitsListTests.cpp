@@ -47,8 +47,10 @@ public:
         placeholder = shownPlaceholder;
         ++shows;
     }
+    void showLoadFailure(const std::optional<std::string>& text) override { failure = text; }
     std::vector<VideoUnitRow> rows;
     std::string placeholder;
+    std::optional<std::string> failure;
     int shows = 0, loadingShown = 0, loadingHidden = 0;
 };
 
@@ -96,7 +98,9 @@ protected:
     std::vector<VideoUnit> load()
     {
         std::optional<std::vector<VideoUnit>> loaded;
-        interactor->loadUnits([&](std::vector<VideoUnit> units) { loaded = std::move(units); });
+        failure.reset();
+        interactor->loadUnits([&](std::vector<VideoUnit> units) { loaded = std::move(units); },
+                              [&](const NetworkServiceError& error) { failure = error; });
         EXPECT_TRUE(main->pumpUntil([&] { return loaded.has_value(); }, 30s));
         return loaded.value_or(std::vector<VideoUnit>{});
     }
@@ -133,6 +137,8 @@ protected:
     std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>();
     std::shared_ptr<RecordingRouter> router = std::make_shared<RecordingRouter>();
     std::vector<std::pair<std::int64_t, bool>> kept;
+    // What the last load told of a failure.
+    std::optional<NetworkServiceError> failure;
 };
 
 TEST_F(VideoUnitsListTest, TheFourStagesKeepTheUnitsWithCamerasTheUserMayWatch)
@@ -174,12 +180,14 @@ TEST_F(VideoUnitsListTest, TheFourStagesKeepTheUnitsWithCamerasTheUserMayWatch)
     EXPECT_EQ(interactor->allUnitsWithVideo().size(), units.size());
 }
 
-TEST_F(VideoUnitsListTest, FailingStagesListFewerUnitsAndNeverFail)
+TEST_F(VideoUnitsListTest, FailingStagesListFewerUnitsAndFailedTemplatesAreTold)
 {
-    // Templates that fail: no unit knows a video command, and no settings are asked for.
+    // Templates that fail: no unit is known to have a video command, no settings are asked for,
+    // and the load says why it found none.
     sim.addFault({"core/get_hw_cmds", sim::Fault::Kind::error, 0, 500, 5, -1});
     EXPECT_TRUE(load().empty());
     EXPECT_EQ(calls("unit/get_video_settings"), 0u);
+    EXPECT_TRUE(failure);
     // Settings that fail: each unit falls back on its mask's channels, so all are listed.
     sim.clearFaults();
     sim.addFault({"unit/get_video_settings", sim::Fault::Kind::error, 0, 500, 5, -1});
@@ -187,10 +195,12 @@ TEST_F(VideoUnitsListTest, FailingStagesListFewerUnitsAndNeverFail)
     for (const auto& unit : load())
         cameras[unit.unit->id - u0] = unit.enabledChannels().size();
     EXPECT_EQ(cameras, (std::map<std::int64_t, std::size_t>{{0, 4}, {2, 2}, {4, 1}, {6, 1}, {16, 1}, {18, 12}}));
+    EXPECT_FALSE(failure);
     // The search failing: the load goes on with the fleet as it is.
     sim.clearFaults();
     sim.addFault({"core/search_items", sim::Fault::Kind::fail, 0, 503, 5, -1});
     EXPECT_EQ(load().size(), 6u);
+    EXPECT_FALSE(failure);
 }
 
 TEST_F(VideoUnitsListTest, ANewerLoadOvertakesAnOlderOneAndALoadUnderATermKeepsTheFullList)

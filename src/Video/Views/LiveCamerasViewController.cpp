@@ -61,6 +61,7 @@ void LiveCamerasViewController::viewDidLoad()
     root->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
 
     scrollArea = new QScrollArea(root);
+    scrollArea->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setWidgetResizable(false);

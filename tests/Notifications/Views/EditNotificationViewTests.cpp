@@ -40,7 +40,7 @@ public:
 class NoRouter final : public EditNotificationRouterInput {
 public:
     void close() override {}
-    void openUnitsStep(const std::vector<std::int64_t>&) override {}
+    void openUnitsStep(const std::vector<std::int64_t>&, const std::vector<EditInfo>&) override {}
     void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
 };
 
@@ -77,10 +77,12 @@ TEST(EditNotificationScreen, ANewGeofenceRuleIsNamedChosenAndCreatedAfterTheQues
 
     // The name first; the prompt's confirm waits for more than blanks.
     std::shared_ptr<TextInputAlertController> prompt;
-    ASSERT_TRUE(test::waitFor([&] {
-        prompt = std::dynamic_pointer_cast<TextInputAlertController>(screen->presentedViewController());
-        return prompt != nullptr;
-    }, 10000));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            prompt = std::dynamic_pointer_cast<TextInputAlertController>(screen->presentedViewController());
+            return prompt != nullptr;
+        },
+        10000));
     EXPECT_FALSE(screen->headerView->saveButton->isVisibleTo(screen->headerView)) << "no name yet";
     QTest::keyClicks(prompt->textField(), QStringLiteral("  "));
     EXPECT_FALSE(prompt->confirmAction()->isEnabled());
@@ -112,16 +114,22 @@ TEST(EditNotificationScreen, ANewGeofenceRuleIsNamedChosenAndCreatedAfterTheQues
     auto* choice = dynamic_cast<CheckboxTableViewCell*>(screen->cell({2, 0}));
     ASSERT_TRUE(choice);
     QTest::mouseClick((*choice->checkboxViews)[1], Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([&] { return ticked() == std::vector<bool>{false, true}; }, 10000))
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return ticked() == std::vector<bool>{false, true};
+        },
+        10000))
         << "the choice stays ticked when the table is drawn again";
 
     // Save asks about event registration; Yes creates the rule with it.
     QTest::mouseClick(screen->headerView->saveButton, Qt::LeftButton);
     std::shared_ptr<AlertController> question;
-    ASSERT_TRUE(test::waitFor([&] {
-        question = std::dynamic_pointer_cast<AlertController>(screen->presentedViewController());
-        return question != nullptr;
-    }, 10000));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            question = std::dynamic_pointer_cast<AlertController>(screen->presentedViewController());
+            return question != nullptr;
+        },
+        10000));
     EXPECT_EQ(question->title(), "Register events?");
     EXPECT_TRUE(interactor->created.empty());
     question->tap(question->preferredAction());

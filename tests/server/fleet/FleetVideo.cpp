@@ -160,15 +160,20 @@ std::optional<json> FleetServer::cameraCall(const std::string& svc, const json& 
 bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response& res)
 {
     {
+        // A write's body too (a saved clip's tags), as JSON where it reads as JSON.
+        json body = req.body.empty() ? json() : json::parse(req.body, nullptr, false);
+        if (body.is_discarded())
+            body = req.body;
         std::lock_guard lock(logMutex_);
         log_.push_back({"video",
                         {{"request", req.method + " " + req.path},
                          {"cha_n", req.get_param_value("cha_n")},
                          {"time", req.get_param_value("time")},
                          {"time_from", req.get_param_value("time_from")},
-                         {"time_to", req.get_param_value("time_to")}}});
+                         {"time_to", req.get_param_value("time_to")},
+                         {"body", std::move(body)}}});
     }
-    if (applyFault({"video"}, res))
+    if (applyFault({"video"}, req, res))
         return false;
     const auto token = req.get_header_value("Authorization");
     std::lock_guard lock(mutex_);
@@ -317,7 +322,7 @@ void FleetServer::videoRoutes()
     // which only a token's holder learnt, is what opens them.
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/(live|playback)\.m3u8)", [this](const httplib::Request& req,
                                                                               httplib::Response& res) {
-        if (applyFault({"video-media", req.matches[3] == "live" ? "video-live" : "video-playback"}, res))
+        if (applyFault({"video-media", req.matches[3] == "live" ? "video-live" : "video-playback"}, req, res))
             return;
         int camera = 1;
         std::int64_t from = 0;
@@ -359,7 +364,7 @@ void FleetServer::videoRoutes()
 
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/media/([^/]+))",
                  [this](const httplib::Request& req, httplib::Response& res) {
-                     if (applyFault({"video-media"}, res))
+                     if (applyFault({"video-media"}, req, res))
                          return;
                      auto bytes = videoMedia_ ? videoMedia_->read(req.matches[3]) : std::nullopt;
                      if (!bytes) {
@@ -372,7 +377,7 @@ void FleetServer::videoRoutes()
     // A saved clip as the player fetches it: a listed clip shows its camera's file, a clip saved
     // here its own once encoded.
     server_->Get(R"(/v1/files/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        if (applyFault({"video-media", "video-file"}, res))
+        if (applyFault({"video-media", "video-file"}, req, res))
             return;
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
@@ -444,7 +449,7 @@ void FleetServer::videoRoutes()
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
         // Each file's deletion has a fault switch of its own: the operation "video-delete:<name>".
-        if (applyFault({"video-delete:" + name, "video-delete"}, res))
+        if (applyFault({"video-delete:" + name, "video-delete"}, req, res))
             return;
         // An "error" fault is a deletion the service refuses: it keeps the file and answers as
         // for one it does not know.
