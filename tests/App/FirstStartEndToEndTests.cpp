@@ -1,7 +1,8 @@
 // The first start as a new user meets it, against the simulated fleet server: what the sign-in
 // says when it does not go through (a wrong password, an address that is none, a server that
 // does not answer or is unknown, a refused certificate), in plain words and until the user
-// tries again, and the sign-in page of an app that runs as root.
+// tries again, the sign-in page of an app that runs as root, and a desktop keyring that is
+// locked, missing or refused.
 #include "AppEndToEndFixture.hpp"
 
 #include "Platform/RunOnlySecretStore.hpp"

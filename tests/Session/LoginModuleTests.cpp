@@ -182,8 +182,9 @@ TEST_F(LoginModuleTest, SignInErrorsTakeTheirPaths)
         EXPECT_FALSE(calls.contains("open tabs"));
         ASSERT_EQ(keychain->users().size(), 1u);
         EXPECT_EQ(keychain->users()[0].token.empty(), c.tokenCleared);
-        if (c.tokenCleared)
+        if (c.tokenCleared) {
             EXPECT_EQ(keychain->currentUser()->token, "");
+        }
     }
 }
 

@@ -160,7 +160,7 @@ private:
 // The login screen's navigation: a stack of names, the login screen at the bottom.
 class FakeLoginRouter final : public LoginRouterInput {
 public:
-    explicit FakeLoginRouter(CallLog& log) : log_(log), list(std::make_shared<FakeListModule>(log)) {}
+    explicit FakeLoginRouter(CallLog& log) : list(std::make_shared<FakeListModule>(log)), log_(log) {}
 
     std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput>) override
     {

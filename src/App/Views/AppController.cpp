@@ -309,12 +309,16 @@ void AppController::askForTheKeyringThen(std::function<void()> next)
         text(texts.text(readiness == SecretStoreReadiness::asksToCreate ? "KEYRING_WILL_BE_CREATED"
                                                                         : "KEYRING_WILL_BE_UNLOCKED")));
     auto shared = std::make_shared<std::function<void()>>(std::move(next));
-    auto dontSave = std::make_shared<AlertAction>(text(texts.text("KEYRING_DONT_SAVE")),
-                                                  AlertAction::Style::defaultStyle, [this, shared](AlertAction&) {
-                                                      services_.secrets().keepForThisRunOnly();
-                                                      (*shared)();
-                                                      tellAccountNotSaved();
-                                                  });
+    auto dontSave =
+        std::make_shared<AlertAction>(text(texts.text("KEYRING_DONT_SAVE")), AlertAction::Style::defaultStyle,
+                                      [weak = weak_from_this(), shared](AlertAction&) {
+                                          auto self = weak.lock();
+                                          if (!self)
+                                              return;
+                                          self->services_.secrets().keepForThisRunOnly();
+                                          (*shared)();
+                                          self->tellAccountNotSaved();
+                                      });
     auto goOn = std::make_shared<AlertAction>(text(texts.text("KEYRING_CONTINUE")), AlertAction::Style::defaultStyle,
                                               [shared](AlertAction&) { (*shared)(); });
     alert->addAction(dontSave);
