@@ -45,6 +45,8 @@ std::string signInFailureText(const SignInFailure& failure, std::string_view ser
         return withText(texts.text("SIGN_IN_NO_SUCH_SERVER"), name);
     case SignInFailureKind::unreachable:
         return withText(texts.text("SIGN_IN_SERVER_UNREACHABLE"), name);
+    case SignInFailureKind::connectionLost:
+        return withText(texts.text("SIGN_IN_CONNECTION_LOST"), name);
     case SignInFailureKind::timedOut:
         return withText(texts.text("SIGN_IN_SERVER_SLOW"), name);
     case SignInFailureKind::offline:
@@ -73,6 +75,8 @@ std::optional<SignInFailure> signInFailure(const NetworkRequestError& error)
     switch (*error.clientError) {
     case HttpErrorKind::cannotConnect:
         return SignInFailure{SignInFailureKind::unreachable};
+    case HttpErrorKind::connectionLost:
+        return SignInFailure{SignInFailureKind::connectionLost};
     case HttpErrorKind::timedOut:
         return SignInFailure{SignInFailureKind::timedOut};
     case HttpErrorKind::tls:

@@ -16,8 +16,9 @@ class Localization;
 // the web engine's own text, which the log keeps.
 
 enum class SignInFailureKind {
-    unknownHost, // no server is known by the name
-    unreachable, // nothing answered there: refused, reset, closed
+    unknownHost,    // no server is known by the name
+    unreachable,    // nothing answered there: refused, reset, closed
+    connectionLost, // the connection broke after the request went, before the whole reply
     timedOut,
     offline,      // this machine has no network
     certificate,  // the server's certificate was refused

@@ -194,8 +194,7 @@ TEST_F(LoginModuleTest, ANetworkProblemEndsTheBusyStateWithItsReasonInPlainWords
     keychain->save(anna);
     keychain->setCurrentUser(anna);
     presenter->viewIsReady();
-    const std::string reason =
-        "error " + withText(texts.text("SIGN_IN_SERVER_UNREACHABLE"), displayedServer(anna.server));
+    const std::string reason = "error " + withText(texts.text("SIGN_IN_CONNECTION_LOST"), displayedServer(anna.server));
     ASSERT_TRUE(main->pumpUntil([&] { return calls.contains(reason); }, 10s)) << reason;
     EXPECT_TRUE(calls.contains("list idle"));
     EXPECT_TRUE(calls.contains("button on"));
