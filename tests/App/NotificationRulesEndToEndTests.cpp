@@ -12,6 +12,7 @@
 #include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/RightDetailTableViewCell.hpp"
 #include "Commons/Views/TextInputAlertController.hpp"
+#include "Commons/Views/WizardViewController.hpp"
 #include "Notifications/Views/EditNotificationCells.hpp"
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationGeofencesViewController.hpp"
@@ -82,14 +83,44 @@ protected:
     {
         return dynamic_cast<NotificationSwitchTableViewCell*>(editor.cell({3, 0}));
     }
-    // The screen of that type on top, once `ready` holds.
+    // The new rule's wizard over the rules screen, while it is open.
+    std::shared_ptr<WizardViewController> wizard() const
+    {
+        auto shown = top();
+        return shown ? std::dynamic_pointer_cast<WizardViewController>(shown->presentedViewController()) : nullptr;
+    }
+    // The window that has the keyboard: the topmost dialog (a prompt, the wizard) while one is
+    // open, else the app's.
+    void activateShown()
+    {
+        std::shared_ptr<ViewController> over = top();
+        while (over) {
+            auto next = over->presentedViewController();
+            if (auto open = std::dynamic_pointer_cast<WizardViewController>(over); open && !next && open->currentStep())
+                next = open->currentStep()->presentedViewController();
+            if (!next)
+                break;
+            over = next;
+        }
+        QWidget* shown = over ? over->view()->window() : window.get();
+        over.reset();
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown, longWait));
+    }
+    // The wizard's current step while it is open, else the screen on top.
+    std::shared_ptr<ViewController> shownStep() const
+    {
+        auto open = wizard();
+        return open ? open->currentStep() : top();
+    }
+    // The screen of that type on top (or as the wizard's step), once `ready` holds.
     template <class Screen>
     std::shared_ptr<Screen> waitForTop(const std::function<bool(Screen&)>& ready = {}, int ms = 30000)
     {
         std::shared_ptr<Screen> screen;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                screen = std::dynamic_pointer_cast<Screen>(top());
+                screen = std::dynamic_pointer_cast<Screen>(shownStep());
                 return screen && (!ready || ready(*screen));
             },
             ms))
@@ -398,7 +429,7 @@ TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
     EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
 }
 
-// A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Ctrl+S, Enter on the speed
+// A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Enter (Next), Enter on the speed
 // kind, the limits typed after Tab, Ctrl+S, the name and Return, Return for "Yes". The rules
 // list shows it; the server got the limits and one event action after the app's own.
 TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
@@ -416,32 +447,37 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     auto units = waitForTop<NotificationsItemsListViewController>(
         [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
     ASSERT_TRUE(units);
-    EXPECT_FALSE(units->headerView->saveButton->isVisible()) << "no unit chosen yet";
+    ASSERT_TRUE(wizard());
+    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "no unit chosen yet";
     units->tableView->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(units->tableView, Qt::Key_Home);
     QTest::keyClick(units->tableView, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return units->headerView->saveButton->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 10000));
     const auto chosenUnit = (*units->rows())[0].item.id;
-    activate();
+    activateShown();
     shoot("notification-new-units-1280x800.png", {1280, 800});
-    QTest::keyClick(units->tableView, Qt::Key_S, Qt::ControlModifier);
+    // Enter is the wizard's Next.
+    QTest::keyClick(units->tableView, Qt::Key_Return);
 
     auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
     ASSERT_TRUE(kinds);
-    EXPECT_EQ(kinds->headerView->titleLabel->text().toStdString(), "Trigger type");
+    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "Trigger type");
     EXPECT_EQ(kinds->values(),
               (std::vector<std::string>{"Speed", "Parameter in a message", "Geofences", "Alarm (SOS)"}));
-    activate();
+    activateShown();
     shoot("notification-new-kind-1280x800.png", {1280, 800});
     kinds->tableView->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(kinds->tableView, Qt::Key_Home);
+    // Enter marks the kind, Enter again goes on with it.
+    QTest::keyClick(kinds->tableView, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
     QTest::keyClick(kinds->tableView, Qt::Key_Return);
 
     auto limits = waitForTop<ParameterMessageSettingsViewController>(
         [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
     ASSERT_TRUE(limits);
-    EXPECT_EQ(limits->headerView->titleLabel->text().toStdString(), "Speed");
-    EXPECT_FALSE(limits->headerView->saveButton->isVisible());
+    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "Speed");
+    EXPECT_FALSE(wizard()->nextButton->isEnabled());
     ASSERT_TRUE(fields(*limits, 1));
     // Tab from the kind's row reaches the from field, Tab again the to field.
     limits->tableView->setFocus(Qt::OtherFocusReason);
@@ -452,18 +488,18 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     QTest::keyClick(fields(*limits, 1)->fromTextField, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits, 1)->toTextField->hasFocus(); }, 5000));
     QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("40"));
-    EXPECT_FALSE(limits->headerView->saveButton->isVisible()) << "90 above 40";
+    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "90 above 40";
     fields(*limits, 1)->toTextField->selectAll();
     QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("120,5"));
-    ASSERT_TRUE(limits->headerView->saveButton->isVisible());
-    activate();
+    ASSERT_TRUE(wizard()->nextButton->isEnabled());
+    activateShown();
     shoot("notification-new-speed-limits-1280x800.png", {1280, 800});
     QTest::keyClick(fields(*limits, 1)->toTextField, Qt::Key_S, Qt::ControlModifier);
 
     auto prompt = waitForPresented<TextInputAlertController>(*limits);
     ASSERT_TRUE(prompt);
     QTest::keyClicks(prompt->textField(), QStringLiteral("Over 90"));
-    activate();
+    activateShown();
     shoot("notification-new-name-1280x800.png", {1280, 800});
     QTest::keyClick(prompt->textField(), Qt::Key_Return);
     std::shared_ptr<AlertController> question;
@@ -473,7 +509,7 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
             return question && question->title() == QStringLiteral("Register events?");
         },
         10000));
-    activate();
+    activateShown();
     shoot("notification-new-question-1280x800.png", {1280, 800});
     QTest::keyClick(question->view(), Qt::Key_Return);
 
@@ -491,7 +527,7 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     EXPECT_EQ(created[0]["trg"]["p"]["min_speed"], "90.0");
     EXPECT_EQ(created[0]["trg"]["p"]["max_speed"], "120.5");
     EXPECT_EQ(actionKinds(created[0]), (std::vector<std::string>{"mobile_apps", "event"}));
-    activate();
+    activateShown();
     shoot("notification-new-listed-1280x800.png", {1280, 800});
 }
 
@@ -520,7 +556,7 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return (*units->rows())[static_cast<std::size_t>(row)].isSelected; }, 5000));
         }
-        QTest::mouseClick(units->headerView->saveButton, Qt::LeftButton);
+        QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
         return ids;
     };
     const auto alarmUnits = chooseUnits(1);
@@ -532,7 +568,9 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 4,
                                           "count": 1})"));
     const auto nameAndAnswer = [&](ViewController& step, const QString& name, bool yes) {
+        // The alarm kind marked, and the wizard's Finish.
         QTest::mouseClick(kinds->tableView->cellForRow({0, 3}), Qt::LeftButton);
+        QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
         auto prompt = waitForPresented<TextInputAlertController>(step);
         if (!prompt)
             return;
@@ -550,9 +588,9 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     };
     nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds->errorView.isNull() && kinds->errorView->isVisible(); }, 60000));
-    EXPECT_EQ(top(), kinds);
+    EXPECT_EQ(shownStep(), kinds);
     EXPECT_FALSE(kinds->loadingView->isVisible());
-    activate();
+    activateShown();
     shoot("notification-new-refused-1280x800.png", {1280, 800});
     nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
     rules = waitForTop<NotificationSettingsViewController>(
@@ -575,6 +613,7 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     ASSERT_TRUE(kinds);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 1}) != nullptr; }, 5000));
     QTest::mouseClick(kinds->tableView->cellForRow({0, 1}), Qt::LeftButton);
+    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
     auto parameters = waitForTop<ParameterMessageListViewController>(
         [](auto& step) { return !step.loadingView->isVisible() && !step.rows().empty(); }, 60000);
     ASSERT_TRUE(parameters);
@@ -582,29 +621,30 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     for (const auto& row : parameters->rows())
         listed.push_back(row.name);
     EXPECT_NE(std::find(listed.begin(), listed.end(), "fuel_lvl"), listed.end()) << listed.size();
-    activate();
+    activateShown();
     shoot("notification-new-parameters-1280x800.png", {1280, 800});
     const auto fuel = static_cast<int>(std::find(listed.begin(), listed.end(), "fuel_lvl") - listed.begin());
     QTest::mouseClick(parameters->tableView->cellForRow({0, fuel}), Qt::LeftButton);
+    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
     parameters.reset();
 
     auto range = waitForTop<ParameterMessageSettingsViewController>(
         [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
     ASSERT_TRUE(range);
-    EXPECT_EQ(range->headerView->titleLabel->text().toStdString(), "fuel_lvl");
+    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "fuel_lvl");
     ASSERT_TRUE(fields(*range, 0));
     QTest::mouseClick(fields(*range, 0)->fromContentView, Qt::LeftButton);
     QTest::keyClicks(fields(*range, 0)->fromTextField, QStringLiteral("-10"));
     QTest::mouseClick(fields(*range, 0)->toContentView, Qt::LeftButton);
     QTest::keyClicks(fields(*range, 0)->toTextField, QStringLiteral("-5"));
-    EXPECT_FALSE(range->headerView->saveButton->isVisible()) << "no trigger chosen";
+    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "no trigger chosen";
     auto* trigger = dynamic_cast<CheckboxTableViewCell*>(range->cell(1));
     ASSERT_TRUE(trigger && trigger->checkboxViews && trigger->checkboxViews->size() == 2);
     QTest::mouseClick((*trigger->checkboxViews)[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return range->headerView->saveButton->isVisible(); }, 5000));
-    activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
+    activateShown();
     shoot("notification-new-parameter-range-1280x800.png", {1280, 800});
-    QTest::mouseClick(range->headerView->saveButton, Qt::LeftButton);
+    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
     auto prompt = waitForPresented<TextInputAlertController>(*range);
     ASSERT_TRUE(prompt);
     QTest::keyClicks(prompt->textField(), QStringLiteral("Fuel low"));
@@ -736,11 +776,12 @@ TEST_F(NotificationRulesEndToEndTest, ANewGeofenceRuleTakesTheGeofencesCheckedIn
     const auto unit = (*units->rows())[0].item.id;
     QTest::mouseClick(units->tableView->cellForRow({0, 0}), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return (*units->rows())[0].isSelected; }, 5000));
-    QTest::mouseClick(units->headerView->saveButton, Qt::LeftButton);
+    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
     auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
     ASSERT_TRUE(kinds);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
     QTest::mouseClick(kinds->tableView->cellForRow({0, 2}), Qt::LeftButton);
+    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
 
     auto step = waitForTop<NotificationGeofencesViewController>(
         [](auto& shown) {
@@ -748,17 +789,17 @@ TEST_F(NotificationRulesEndToEndTest, ANewGeofenceRuleTakesTheGeofencesCheckedIn
         },
         60000);
     ASSERT_TRUE(step);
-    EXPECT_FALSE(step->headerView->saveButton->isVisible()) << "nothing checked yet";
+    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "nothing checked yet";
     QTest::mouseClick(step->tableView->viewport(), Qt::LeftButton, {},
                       step->tableView->cellForRow({0, 1})->geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->headerView->saveButton->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
     step->tableView->setFocus(Qt::OtherFocusReason);
     step->tableView->setCurrentRow({0, 4});
     QTest::keyClick(step->tableView, Qt::Key_Space);
     QTest::mouseClick(step->segmentedControl->buttons()[1], Qt::LeftButton);
     const std::string keys = step->output->chosenKeys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), ','), 1) << keys;
-    activate();
+    activateShown();
     shoot("notification-new-geofence-rule-1280x800.png", {1280, 800});
 
     QTest::keyClick(step->tableView, Qt::Key_S, Qt::ControlModifier);

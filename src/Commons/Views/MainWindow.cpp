@@ -74,6 +74,12 @@ bool MainWindow::webPagesCannotStart()
                 .contains(QLatin1String("--no-sandbox"));
 }
 
+void MainWindow::letScreenReadersReadWebPages()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+}
+
 bool MainWindow::webPagesDrawInSoftware()
 {
     return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");

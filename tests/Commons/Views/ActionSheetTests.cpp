@@ -275,6 +275,20 @@ TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeOrCancelChooseNo
     }
 }
 
+// On a desktop the window system reports the pointer leaving a menu that opens away from it;
+// the row the keys made current must stay, or the first Return only picks a row.
+TEST(ActionSheetMenu, AMenuOpenedAwayFromThePointerTakesTheFirstReturnAfterTheWindowSystemsLeave)
+{
+    MenuFixture f;
+    f.open(ChoiceAnchor::below(*f.opener));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.menu()->windowHandle(), &leave);
+    EXPECT_EQ(f.menu()->activeAction(), f.menu()->rowActions()[0]);
+    QTest::keyClick(f.menu()->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return f.closed() && !f.chosen.empty(); })) << "the first Return chose nothing";
+    EXPECT_EQ(f.chosen, std::vector<QString>{QStringLiteral("Rename")});
+}
+
 TEST(ActionSheetMenu, AClickChoosesARowAndAClickOutsideClosesWithoutReachingWhatIsUnder)
 {
     {
