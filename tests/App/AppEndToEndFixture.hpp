@@ -137,13 +137,14 @@ protected:
 
     // Starts the app as main() does: the login screen, which signs in at once when a saved
     // current account has a token.
-    void start()
+    // `beforeSignIn` runs where main() saves the demo's account.
+    void start(std::function<void()> beforeSignIn = {})
     {
         window = std::make_unique<MainWindow>(themeOf(services->config()));
         controller = std::make_shared<AppController>(*services, *window,
                                                      [](SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);
-        controller->launch();
+        controller->launch(std::move(beforeSignIn));
         window->resize(1280, 800);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         activate();

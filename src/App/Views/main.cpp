@@ -326,17 +326,18 @@ int main(int argc, char* argv[])
 
     int status = 0;
     {
-        // The demo starts signed in: its account is the saved current one, which the login
-        // screen signs in with at once.
-        if (isDemo)
-            server->rememberAccount(services->keychain());
         fleet::MainWindow window(fleet::themeOf(services->config()));
         fleet::InjectedPushSource pushes;
         fleet::FreedesktopNotifier notifier(QApplication::applicationDisplayName(), QApplication::desktopFileName());
         auto controller = std::make_shared<fleet::AppController>(
             *services, window, [](fleet::SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);
-        controller->launch();
+        // The demo starts signed in: its account is the saved current one, which the login
+        // screen signs in with at once (kept for this run only where the keyring refuses it).
+        controller->launch([&] {
+            if (isDemo)
+                server->rememberAccount(services->keychain());
+        });
         const auto take = [&controller, &pushes](const QString& text) {
             const auto line = fleet::readForwardedLine(text.toStdString());
             if (line && line->kind == fleet::ForwardedLine::Kind::push)

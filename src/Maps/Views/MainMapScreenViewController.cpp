@@ -9,10 +9,14 @@
 #include "Platform/Colors.hpp"
 #include "Platform/Qt/QtColors.hpp"
 
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/TextButton.hpp"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -93,6 +97,12 @@ void MainMapScreenViewController::layOut()
         child->view()->setGeometry(QRect(root->mapFromGlobal(popover->anchor.placed(size, area)), size));
         if (popover->catcher)
             popover->catcher->setGeometry(0, 0, w, h);
+    }
+    if (note_ && note_->isVisible()) {
+        const int width = std::min(w - 32, 480);
+        const int height = note_->heightForWidth(width) > 0 ? note_->heightForWidth(width) : note_->sizeHint().height();
+        note_->setGeometry((w - width) / 2, headerHeight + 16, width, height);
+        note_->raise();
     }
     header_->raise();
     if (list_ && list_->isViewLoaded())
@@ -219,8 +229,55 @@ void MainMapScreenViewController::removeChild(const ViewController* controller)
         qApp, [child = std::move(child)]() mutable { child.reset(); }, Qt::QueuedConnection);
 }
 
+void MainMapScreenViewController::setEmptyGroupsNote(EmptyGroupsNote note)
+{
+    noteSetting_ = std::move(note);
+    updateEmptyGroupsNote();
+}
+
+void MainMapScreenViewController::updateEmptyGroupsNote()
+{
+    if (!isViewLoaded() || !noteSetting_.applies)
+        return;
+    const bool shown = noteSetting_.applies();
+    if (!shown) {
+        if (note_)
+            note_->hide();
+        return;
+    }
+    if (!note_) {
+        note_ = new QWidget(view());
+        note_->setObjectName(QStringLiteral("emptyGroupsNote"));
+        note_->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(note_);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->setSpacing(8);
+        auto* label = makeLabel(systemFont(15), namedQColor("dark_gray_5"), note_);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setText(noteSetting_.text);
+        label->setAccessibleName(noteSetting_.text);
+        auto* button = new TextButton(note_);
+        button->setText(noteSetting_.button);
+        button->setAccessibleName(noteSetting_.button);
+        button->setFont(systemFont(15, QFont::Medium));
+        button->setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(button, &QAbstractButton::clicked, note_, [this] {
+            if (noteSetting_.showUnits)
+                noteSetting_.showUnits();
+        });
+        layout->addWidget(label);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        note_->setAccessibleName(noteSetting_.text);
+    }
+    note_->show();
+    layOut();
+}
+
 void MainMapScreenViewController::viewWillAppear()
 {
+    updateEmptyGroupsNote();
     if (output_)
         output_->viewWillAppear();
     if (maps_)
@@ -353,6 +410,32 @@ MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
     presenter->setInteractor(interactor);
     presenter->setRouter(router);
     controller->setOutput(presenter);
+    if (const auto lists = dependencies.lists; lists && dependencies.texts && dependencies.mainQueue) {
+        std::weak_ptr<MonitoredListsProvider> weakLists = lists;
+        controller->setEmptyGroupsNote({text(*dependencies.texts, "MAP_NO_MONITORED_GROUPS"),
+                                        text(*dependencies.texts, "MAP_MONITOR_UNITS"),
+                                        [weakLists] {
+                                            auto held = weakLists.lock();
+                                            return held && held->user() && held->type() == MonitoringListType::groups &&
+                                                   held->monitoredGroupIds().empty();
+                                        },
+                                        [weakLists, weakController = std::weak_ptr(controller)] {
+                                            if (auto held = weakLists.lock())
+                                                held->switchListType(MonitoringListType::units, {});
+                                            if (auto shown = weakController.lock())
+                                                shown->updateEmptyGroupsNote();
+                                        }});
+        // The announcements come on any thread; the note follows on the main queue.
+        auto update = [weakController = std::weak_ptr(controller), main = dependencies.mainQueue] {
+            main->async([weakController] {
+                if (auto shown = weakController.lock())
+                    shown->updateEmptyGroupsNote();
+            });
+        };
+        controller->listObservations.push_back(lists->observeGroupsList([update](const auto&) { update(); }));
+        controller->listObservations.push_back(lists->observeUnitsList([update](const auto&) { update(); }));
+        controller->listObservations.push_back(lists->observeStopMonitoring(update));
+    }
     return {controller, presenter, interactor};
 }
 

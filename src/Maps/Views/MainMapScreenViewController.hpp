@@ -11,6 +11,7 @@
 #include "Maps/Views/MapSearchView.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/UnitsShortListViewController.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <QPointer>
 
@@ -63,6 +64,21 @@ public:
 
     void layOut();
 
+    // The note over the map that says why it is empty while the Units tab is on groups and no
+    // group is monitored, with a button that monitors units instead. `applies` is asked on
+    // each appearance and each change of the monitored lists.
+    struct EmptyGroupsNote {
+        QString text;
+        QString button;
+        std::function<bool()> applies;
+        std::function<void()> showUnits;
+    };
+    void setEmptyGroupsNote(EmptyGroupsNote note);
+    void updateEmptyGroupsNote();
+    QWidget* emptyGroupsNote() const { return note_; }
+    // Held as long as the screen: the announcements of the monitored lists.
+    std::vector<ObservationToken> listObservations;
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -81,6 +97,8 @@ private:
         QPointer<QWidget> catcher;
     };
     std::vector<Popover> popovers_;
+    EmptyGroupsNote noteSetting_;
+    QPointer<QWidget> note_;
 };
 
 // What the map tab needs of the app.
@@ -88,6 +106,8 @@ struct MainMapScreenDependencies {
     const MapsModuleFactory* maps = nullptr;
     const Localization* texts = nullptr; // outlives the screen
     std::shared_ptr<LiveFleet> fleet;
+    // The monitored lists, for the note of an empty groups list; none shows no note.
+    std::shared_ptr<MonitoredListsProvider> lists;
     std::shared_ptr<DispatchQueue> mainQueue;
     MainMapScreenPresenter::MarkerDiffers markerDiffers;
     std::function<void(const Unit&)> openUnitCard;
