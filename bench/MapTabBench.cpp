@@ -273,13 +273,15 @@ int main(int argc, char** argv)
             if (auto alert = map->shownSheet())
                 alert->dismiss(false);
         };
-        QTest::qWaitFor(
+        const bool drawn = QTest::qWaitFor(
             [&] {
                 dismissAlert();
                 return map->mapView() && map->mapView()->drawnMarkerCount() > 0 &&
                        map->mapView()->captionlessTileCount() == 0;
             },
             10000);
+        if (!drawn)
+            std::printf("the map did not draw every marker and tile within 10 s\n");
         app.measuring = false;
         const double shown = double(showing.elapsed()) / 1000;
         std::printf("screen shown: %d\n", int(screen->output()->isScreenAppear()));
@@ -291,7 +293,8 @@ int main(int argc, char** argv)
         services.appInfo().setCanAutomaticallyChangeSettingsOnMap(false);
         if (!std::getenv("MAP_TAB_BENCH_UNGROUPED")) {
             controller->maps().factory().services.settingsService->updateSettings({{"m_gu", "1"}, {"m_ui", "0"}});
-            QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 20000);
+            if (!QTest::qWaitFor([&] { return map->strategy()->markers().isGroupingEnabled(); }, 20000))
+                std::printf("the map did not group its markers within 20 s\n");
         }
         QTest::qWait(1500);
 

@@ -311,7 +311,7 @@ QPointer<QWidget> waitForName(const QString& name, int timeoutMs, const QWidget*
 {
     QPointer<QWidget> found;
     QPointer<const QWidget> scope(within);
-    QTest::qWaitFor(
+    const bool seen = QTest::qWaitFor(
         [&] {
             if (within && !scope)
                 return false;
@@ -319,14 +319,14 @@ QPointer<QWidget> waitForName(const QString& name, int timeoutMs, const QWidget*
             return !found.isNull();
         },
         timeoutMs);
-    return found;
+    return seen ? found : nullptr;
 }
 
 QPointer<QWidget> waitForText(const QString& text, int timeoutMs, const QWidget* within)
 {
     QPointer<QWidget> found;
     QPointer<const QWidget> scope(within);
-    QTest::qWaitFor(
+    const bool seen = QTest::qWaitFor(
         [&] {
             if (within && !scope)
                 return false;
@@ -334,7 +334,7 @@ QPointer<QWidget> waitForText(const QString& text, int timeoutMs, const QWidget*
             return !found.isNull();
         },
         timeoutMs);
-    return found;
+    return seen ? found : nullptr;
 }
 
 QWidget* activePopupOrModal()

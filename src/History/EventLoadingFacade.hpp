@@ -94,7 +94,7 @@ public:
         std::string bundleIdentifier;
         // Where the loads run, one queue for every facade of the app; without one, a thread
         // named after the label that serves every facade of the process.
-        std::shared_ptr<SerialQueue> workQueue;
+        std::shared_ptr<SerialQueue> workQueue{};
     };
     static std::shared_ptr<EventLoadingFacade> make(Dependencies dependencies);
     ~EventLoadingFacade();

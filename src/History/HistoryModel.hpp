@@ -128,12 +128,12 @@ struct HistoryModel {
     struct NotificationEvent {
         double timeInterval = 0;
         std::string avlTriggerTypeString;
-        std::optional<std::string> text;
-        std::optional<double> longitude;
-        std::optional<double> latitude;
-        std::optional<std::int64_t> registrationTime;
-        std::optional<std::int64_t> mask;
-        std::optional<std::string> messageType;
+        std::optional<std::string> text{};
+        std::optional<double> longitude{};
+        std::optional<double> latitude{};
+        std::optional<std::int64_t> registrationTime{};
+        std::optional<std::int64_t> mask{};
+        std::optional<std::string> messageType{};
 
         // From one raw message of the unit's message list: needs a numeric "t" and an
         // object "p" with a text "avl_trigger_type"; other keys only fill optional members

@@ -18,7 +18,7 @@ struct ItemUpdate {
     // In place of `info`, the JSON text of the object, from a reply read from its bytes: the
     // store builds it as it applies the item, so that a whole fleet's items (some 200 MB of
     // trees for 20,000 units) are never trees all at once.
-    std::string infoText;
+    std::string infoText{};
 
     bool hasInfo() const { return info || !infoText.empty(); }
     // The data as a tree, built from the text when it came as one; none when there is none.
@@ -44,7 +44,7 @@ struct EventUpdate {
     // The data, an object, when the event has one. The poll reader reads its moving-state
     // members into `moving` and leaves the others here; data read as a tree holds them all.
     std::optional<Json> data;
-    MovingStateData moving;
+    MovingStateData moving{};
 
     // Whether the data holds that member of the moving state, read either way.
     bool holds(MovingStateData::Member member, std::string_view name) const

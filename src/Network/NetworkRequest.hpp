@@ -50,7 +50,7 @@ struct NetworkRequestError {
     std::optional<HttpErrorKind> clientError;
     int status = 0;
     // For a refused certificate, why it was refused.
-    std::optional<CertificateProblem> certificate;
+    std::optional<CertificateProblem> certificate{};
 
     static NetworkRequestError networkProblem(std::string text)
     {
@@ -86,7 +86,7 @@ using NetworkCompletionHandler = std::function<void(const NetworkResult&)>;
 struct ReplyBytesReading {
     bool isJson = false;
     std::optional<std::int64_t> serverCode;
-    std::function<void()> then;
+    std::function<void()> then{};
 };
 using ReplyBytesHandler = std::function<ReplyBytesReading(const std::string& body)>;
 

@@ -44,7 +44,7 @@ struct NetworkReplyLimits {
     // The head of a body that is not JSON kept in the output file.
     std::size_t maxOutputFileBytes = 64 * 1024;
     // The longest any call waits for its reply, seconds, whatever it names; none: its own.
-    std::optional<double> maxCallSeconds;
+    std::optional<double> maxCallSeconds{};
 };
 
 class SerialQueue;

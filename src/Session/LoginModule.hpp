@@ -150,7 +150,7 @@ struct LoginInteractorServices {
     std::function<std::string()> unsupportedText = [] { return std::string(); };
     std::function<std::string()> unsupportedSoonText = [] { return std::string(); };
     // Where the saved accounts are read and written, off the main queue; empty: inline.
-    std::shared_ptr<DispatchQueue> keychainQueue;
+    std::shared_ptr<DispatchQueue> keychainQueue{};
 };
 
 class LoginInteractor final : public std::enable_shared_from_this<LoginInteractor> {

@@ -75,7 +75,7 @@ struct LogoutInteractorServices {
     std::function<std::string()> unsupportedText = [] { return std::string(); };
     std::function<std::string()> unsupportedSoonText = [] { return std::string(); };
     // Where the saved accounts are read and written, off the main queue; empty: inline.
-    std::shared_ptr<DispatchQueue> keychainQueue;
+    std::shared_ptr<DispatchQueue> keychainQueue{};
 };
 
 class LogoutPresenter;

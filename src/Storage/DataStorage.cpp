@@ -281,9 +281,9 @@ struct UpdateEntry {
     std::int64_t id;
     Json data;
     // Only units read these members; the other kinds never did.
-    MovingStateData moving;
+    MovingStateData moving{};
     // The data's JSON text, built into `data` when the entry is applied.
-    std::string text;
+    std::string text{};
 };
 
 // How many applied items' data a write hands to the disposal queue at once.

@@ -49,7 +49,7 @@ struct StoredItemKind {
     // threads while the transaction writes the ones already built.
     // A poll's data comes with its moving state read apart (`MovingStateData`, a unit's): the
     // kind that prepares takes it, the others are handed the data's other members.
-    std::function<PreparedWrite(std::int64_t id, const Json& data, MovingStateData moving)> prepare;
+    std::function<PreparedWrite(std::int64_t id, const Json& data, MovingStateData moving)> prepare{};
 };
 
 // The stored kind of each item kind; items of a kind that is not listed are not stored.

@@ -17,7 +17,7 @@ struct PushRecordContext {
     std::int64_t signedInUserId = 0;
     // An on-premise build names the server of each message by `serverUrlHash` of `sdkUrl`.
     bool isLocal = false;
-    std::string sdkUrl;
+    std::string sdkUrl{};
 };
 
 // The stored form of a received message in the received-push store, primary key `uniqueId`.

@@ -75,7 +75,7 @@ protected:
         if (QAction* item = itemOf(*menu, itemTitle))
             state = {item->isEnabled(), item->isChecked(), item->shortcut().toString(QKeySequence::NativeText)};
         press(Qt::Key_Escape);
-        QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 5000)) << "Escape closed no menu";
         // The menu bar keeps the keyboard after its menu closed by a key, until a second Escape.
         if (qobject_cast<QMenuBar*>(focused()))
             press(Qt::Key_Escape);
@@ -364,8 +364,9 @@ TEST_F(DesktopWindowEndToEndTest, TheFileAndHelpMenusOpenTheirScreensAndSignOut)
     const QPointer<QMenu> viewMenu = openMenu(textOf("MENU_VIEW"));
     ASSERT_TRUE(viewMenu);
     for (QAction* item : viewMenu->actions())
-        if (item->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_2))
+        if (item->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_2)) {
             EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+        }
     press(Qt::Key_Escape);
     press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr);
@@ -476,8 +477,9 @@ TEST_F(DesktopWindowEndToEndTest, TheNavigationColumnHoldsTheTabsInTheUsersOrder
         QTest::qWait(100);
         EXPECT_EQ(mainTabs()->navigationColumn()->isVisible(), w.column);
         EXPECT_EQ(mainTabs()->bottomBar()->isVisible(), !w.column);
-        if (w.column)
+        if (w.column) {
             EXPECT_EQ(mainTabs()->navigationColumn()->areTitlesShown(), w.titles);
+        }
         QAbstractButton* settings = tabButton(TabContentType::settings);
         ASSERT_TRUE(settings) << "the tab is found by its name in every form";
         EXPECT_TRUE(reachable(settings) || !w.column) << describeShowing(navigation());
@@ -555,8 +557,9 @@ TEST_F(DesktopWindowEndToEndTest, TheTabsAtThreeDesktopSizes)
     std::filesystem::create_directories(screenshotFolder() / "desktop-window");
     for (const auto kind : {TabContentType::map, TabContentType::monitoring, TabContentType::settings}) {
         openTabByClick(kind);
-        if (kind == TabContentType::map)
+        if (kind == TabContentType::map) {
             ASSERT_TRUE(showMapTab());
+        }
         const char* name = kind == TabContentType::map          ? "map"
                            : kind == TabContentType::monitoring ? "units"
                                                                 : "settings";

@@ -153,8 +153,9 @@ TEST_F(DialogsEndToEndTest, TheRenameIsADialogAtTheRowThatSendsTheNameOrCancels)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, longWait)) << "the dialog stays";
         settle();
         EXPECT_EQ(namesSent(), sent);
-        if (!sends)
+        if (!sends) {
             EXPECT_EQ(focused(), table.data()) << "the focus is not back on the list";
+        }
         EXPECT_TRUE(rename.expired() || !rename.lock()->presentingViewController());
     }
 }
@@ -194,8 +195,9 @@ TEST_F(DialogsEndToEndTest, TheCardsMenuHasNoCancelRowAndClosesByEscapeAndAClick
         settle();
         EXPECT_FALSE(top()->presentedViewController()) << "the sheet stays over the card";
         EXPECT_EQ(top(), card.lock()) << "the closing click reached the card";
-        if (byEscape)
+        if (byEscape) {
             EXPECT_EQ(focused(), more.data()) << "the focus is not back on the more button";
+        }
     }
 }
 
@@ -247,8 +249,9 @@ TEST_F(DialogsEndToEndTest, TheReportTemplateIsAMenuAtItsRow)
         settle();
         EXPECT_EQ(templateShown(), ending == "escape" || ending == "outside" ? before : ending);
         EXPECT_EQ(top(), mainTabs());
-        if (!c.byMouse)
+        if (!c.byMouse) {
             EXPECT_EQ(focused(), table.data()) << "the focus is not back on the parameters";
+        }
     }
     EXPECT_NE(none, "Trips");
 
@@ -303,8 +306,9 @@ TEST_F(DialogsEndToEndTest, TheReportsDatesAreACalendarPopUpAtTheirField)
         EXPECT_EQ(reports.lock()->rows().period.startTime, before.startTime);
         EXPECT_EQ(reports.lock()->rows().period.endTime, before.endTime);
         EXPECT_FALSE(panel->isAncestorOf(focused())) << "the closed calendar keeps the keyboard";
-        if (!byMouse)
+        if (!byMouse) {
             EXPECT_EQ(focused(), table.data()) << "the focus is not back on the parameters";
+        }
     }
 }
 
@@ -329,14 +333,14 @@ TEST_F(DialogsEndToEndTest, AClustersUnitsArePopoverAtTheCluster)
         if (!click(map, Qt::LeftButton, {}, local))
             return nullptr;
         QPointer<QWidget> list;
-        QTest::qWaitFor(
+        const bool opened = QTest::qWaitFor(
             [&] {
                 auto shown = screen.lock();
                 list = shown && !shown->children().empty() ? shown->children().back()->view() : nullptr;
                 return list && list->isVisible();
             },
             5000);
-        return list;
+        return opened ? list : nullptr;
     };
     for (const char* ending : {"escape", "outside", "unit"}) {
         SCOPED_TRACE(ending);

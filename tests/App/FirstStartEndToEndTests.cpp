@@ -288,8 +288,9 @@ TEST_P(KeyringFirstStartTest, TheDemoSaysWhatTheKeyringIsForAndSignsInWhenItIsRe
         EXPECT_FALSE(findByName(why));
     }
     expectSignedInWithTheNote();
-    if (asks)
+    if (asks) {
         EXPECT_GT(keyring->calls, 0);
+    }
 }
 
 TEST_P(KeyringFirstStartTest, DontSaveSignsInWithoutAskingTheDesktop)

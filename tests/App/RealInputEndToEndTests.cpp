@@ -240,8 +240,8 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
     click(yes);
     ASSERT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
     // The limits go as the texts of their numbers, and the list reads them as they went.
-    for (const auto& sent : calls("resource/update_notification"))
-        if (sent.value("n", "") == "Over 90 by mouse")
+    for (const auto& sent : calls("resource/update_notification")) {
+        if (sent.value("n", "") == "Over 90 by mouse") {
             EXPECT_EQ(sent["trg"]["p"], (Json{{"min_speed", "90.0"},
                                               {"max_speed", "120.0"},
                                               {"lower_bound", 0},
@@ -249,6 +249,8 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
                                               {"merge", 0},
                                               {"sensor_type", ""},
                                               {"sensor_name_mask", ""}}));
+        }
+    }
     const QString limits = QStringLiteral("90.0 %1 - 120.0 %1").arg(tr("KMH"));
     EXPECT_TRUE(waitForText(limits, longWait)) << "the rules list reads the limits as sent:\n" << describeShowing();
 }

@@ -82,7 +82,7 @@ protected:
     static QPointer<ChoiceMenu> shownChoiceMenu(int timeoutMs = 5000)
     {
         QPointer<ChoiceMenu> menu;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 for (auto* widget : QApplication::topLevelWidgets())
                     if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
@@ -90,7 +90,7 @@ protected:
                 return menu != nullptr;
             },
             timeoutMs);
-        return menu;
+        return shown ? menu : nullptr;
     }
     // The menu's row of that title, chosen by a click on it or by the arrows and Return;
     // whether it was.

@@ -105,8 +105,9 @@ TEST(CommandCells, ValuesAreCheckedByRequirementNumberKindAndLength)
         rows[0].currentValue = c.value;
         EXPECT_EQ(rows[0].isValid(), c.valid) << c.prop << " " << c.value;
         // What the field refuses as typed or pasted is what makes it invalid by length.
-        if (prop.contains("maxLength"))
+        if (prop.contains("maxLength")) {
             EXPECT_EQ(rows[0].accepts(c.value), c.valid) << c.prop << " " << c.value;
+        }
     }
 }
 

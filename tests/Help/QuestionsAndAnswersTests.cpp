@@ -74,8 +74,9 @@ TEST(QuestionsAndAnswersTest, ReadsTheDeviceLanguageThenEnglishAndReportsTheLang
         EXPECT_EQ(f.analytics.events[0].first, "FAQ Language");
         EXPECT_EQ(f.analytics.events[0].second.at("language"), c.reported);
         EXPECT_EQ(faq.documentationUrl(), "https://docs.example.org/app/" + c.guide + "/user-guide/introduction");
-        if (c.rows > 0)
+        if (c.rows > 0) {
             EXPECT_TRUE(faq.isFeedbackRow(c.rows - 1));
+        }
         EXPECT_TRUE(f.analytics.messages.empty());
     }
 }

@@ -242,8 +242,9 @@ TEST_F(LoadingTest, TheSpeedFilterFollowsTheSettingsAndTheServer)
         const Json followUps = requests[1].params["params"];
         ASSERT_EQ(followUps.size(), c.followUps) << c.settings.dump();
         EXPECT_EQ(followUps[0]["params"]["detectors"].size(), c.detectorsOfA) << c.settings.dump();
-        if (!c.filter.empty())
+        if (!c.filter.empty()) {
             EXPECT_EQ(followUps[2]["params"]["selector"]["expr"], c.filter) << c.version;
+        }
     }
 }
 

@@ -87,8 +87,9 @@ TEST(FollowUpHandlers, SpeedingsGoToTheTripsTheyOverlap)
             EXPECT_EQ(times(model.trips->at(i).speedings), c.attached[i]) << c.name << " trip " << i;
         }
         EXPECT_EQ(model.speedings.has_value(), c.alone.has_value()) << c.name;
-        if (c.alone)
+        if (c.alone) {
             EXPECT_EQ(times(model.speedings), *c.alone) << c.name;
+        }
     }
 }
 

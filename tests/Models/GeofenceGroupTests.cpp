@@ -33,8 +33,9 @@ TEST(GeofenceGroup, MembersAreAllIntegersOrNoneAndTheIdMustBeAnInteger)
     for (const auto& [text, members] : cases) {
         const auto group = GeofenceGroup::fromJson(Json::parse(text));
         ASSERT_EQ(group.has_value(), members.has_value()) << text;
-        if (group)
+        if (group) {
             EXPECT_EQ(group->geofenceIDs, *members) << text;
+        }
     }
 }
 

@@ -293,8 +293,9 @@ TEST_F(MonitoringManagerTest, PollsFailingForLongerThanACycleAreFailingUntilTheN
             ASSERT_TRUE(eventually([&] { return cycles.count("error") == failed; }));
             ASSERT_TRUE(tick());
         }
-        if (c.failedPolls == 1)
+        if (c.failedPolls == 1) {
             ASSERT_TRUE(tick());
+        }
         ASSERT_TRUE(healthHeard(1));
         if (c.failedPolls > 1) {
             ASSERT_TRUE(eventually([&] { return cycles.count("error") == c.failedPolls; }));
@@ -307,8 +308,9 @@ TEST_F(MonitoringManagerTest, PollsFailingForLongerThanACycleAreFailingUntilTheN
             EXPECT_EQ(heard[0].second, c.failedPolls) << "one failure is not yet a state";
             EXPECT_FALSE(heard[1].first) << "a good poll ends it";
         }
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_GE(log.count("warning " + c.logged), 1u);
+        }
         for (const auto& line : log.lines())
             EXPECT_EQ(line.find("could not be reached"), std::string::npos) << line;
         manager->stopMonitoring();

@@ -162,8 +162,9 @@ TEST(ErrorParserTest, EachFailureSaysWhatHappened)
             const auto translated = c.error.localizedDescription(texts);
             EXPECT_NE(translated, c.english);
             EXPECT_EQ(translated.find("ERROR_"), std::string::npos);
-            if (std::string(c.what) == "HTTP 500")
+            if (std::string(c.what) == "HTTP 500") {
                 EXPECT_NE(translated.find("500"), std::string::npos);
+            }
         }
     }
 }

@@ -134,8 +134,9 @@ TEST(NotificationRuleParams, ANewRuleHasItsSixteenKeysItsTriggerAndItsText)
         };
         EXPECT_EQ(params, expected) << rawValue(c.type);
         EXPECT_EQ(params.size(), 18u);
-        if (!c.textKey.empty())
+        if (!c.textKey.empty()) {
             EXPECT_NE(params["txt"], c.textKey) << "the text table has the kind's text";
+        }
     }
 
     // Without a language, an app name or a user.

@@ -118,8 +118,9 @@ TEST(ReportChoices, AStoreDeliveryBecomesRowsInTheOneNameOrderEachWithItsOwnIcon
         const auto& unit = units[static_cast<std::size_t>(row.id - 3001)];
         EXPECT_EQ(row.name, unit.name);
         EXPECT_EQ(row.iconImagePath.has_value(), unit.imageInfo.has_value()) << row.id;
-        if (row.iconImagePath)
+        if (row.iconImagePath) {
             EXPECT_NE(row.iconImagePath->find("/avl_unit_image/" + std::to_string(row.id) + ".png"), std::string::npos);
+        }
     }
     EXPECT_EQ(namesOf(std::vector(sortedUnits.begin(), sortedUnits.begin() + 3)),
               (std::vector<std::string>{"bus#3005", "bus#3012", "bus#3019"}));

@@ -28,7 +28,7 @@ private:
 
 class FakeLogoutRouter final : public LogoutRouterInput {
 public:
-    explicit FakeLogoutRouter(CallLog& log) : log_(log), list(std::make_shared<FakeListModule>(log)) {}
+    explicit FakeLogoutRouter(CallLog& log) : list(std::make_shared<FakeListModule>(log)), log_(log) {}
     std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput>) override
     {
         return list;
@@ -142,8 +142,9 @@ TEST_F(LogoutModuleTest, ServerCodesOfASwitchTakeTheirPaths)
         EXPECT_EQ(calls.calls().back(), "controls on");
         if (c.code == 8) {
             for (const auto& user : keychain->users())
-                if (user.name == "bob")
+                if (user.name == "bob") {
                     EXPECT_EQ(user.token, "");
+                }
         }
         if (c.code == 1) {
             // Signed out on the device without a logout request.

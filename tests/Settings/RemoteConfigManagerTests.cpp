@@ -90,7 +90,7 @@ TEST_F(RemoteConfigTest, AFailedFirstFetchLeavesBothSwitchesOffUntilTheNextStart
         EXPECT_EQ(server.requests("/remote-config.json").size(), 1u);
     }
     // No address, or one that is not https: the same, without a request.
-    for (const std::string url : {std::string(), "http://127.0.0.1:" + std::to_string(server.port()) + "/x"}) {
+    for (const std::string& url : {std::string(), "http://127.0.0.1:" + std::to_string(server.port()) + "/x"}) {
         server.clear();
         auto remote = manager(url);
         EXPECT_EQ(answeredAtOnce(*remote), RemoteConfig{});

@@ -196,8 +196,8 @@ TEST_F(DataStorageTest, CollectionObservationsKeepTheValuesOfAFreshReadAcrossLar
 
     struct Observer {
         Query query;
-        Received<std::vector<Json>> values;
-        DataStorageUpdateToken token;
+        Received<std::vector<Json>> values{};
+        DataStorageUpdateToken token{};
     };
     Observer byName{Query().sortedBy("name")}, byId{Query()};
     for (Observer* observer : {&byName, &byId}) {

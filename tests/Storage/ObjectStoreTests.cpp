@@ -713,8 +713,9 @@ TEST_F(ObjectStoreTest, WrittenColumnValuesGoUnreadToTheObservationsThatTakeThem
     };
     auto deliver = [](std::vector<Handed>& handed, Received<std::vector<Handed>>& received) {
         return [&](const CollectionChange& change) {
-            if (change.kind == CollectionChange::Kind::update)
+            if (change.kind == CollectionChange::Kind::update) {
                 EXPECT_EQ(change.modifications.size(), handed.size());
+            }
             received.add(std::exchange(handed, {}));
         };
     };
@@ -1340,8 +1341,9 @@ TEST_F(ObjectStoreTest, TheLogNeverGrowsPastTheFile)
         }));
         // As between polls: the copy back that the commit asked for has its time.
         SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->sync([] {});
-        if (poll > 0)
+        if (poll > 0) {
             EXPECT_LE(std::filesystem::file_size(log), std::filesystem::file_size(file)) << "after poll " << poll;
+        }
     }
     EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "13" + filler)).size(), 2000u);
     EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "12" + filler)).size(), 2000u);

@@ -56,8 +56,9 @@ public:
         const auto resource = storage->getResourceSync(pollResource);
         ASSERT_TRUE(resource);
         for (const auto& geofence : resource->geofences)
-            if (geofence.id == zoneId)
+            if (geofence.id == zoneId) {
                 EXPECT_TRUE(test::committed([&](WriteCompletion done) { storage->deleteGeofence(geofence, done); }));
+            }
     }
     // What a reader of each item sees, in one line.
     std::string state() const

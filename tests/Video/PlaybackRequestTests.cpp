@@ -189,8 +189,9 @@ TEST_F(PlaybackRequestTest, AFreshRequestAsksTodayUpToNowForEveryCameraAndReadsT
     for (std::size_t i = 1; i < intervals.size(); ++i)
         EXPECT_LT(intervals[i - 1].endTime, intervals[i].startTime);
     for (const auto& interval : intervals) {
-        if (interval.startTime > midnight && interval.endTime < now)
+        if (interval.startTime > midnight && interval.endTime < now) {
             EXPECT_EQ(std::fmod(interval.startTime - 100, 360), 0) << interval.startTime;
+        }
     }
     EXPECT_EQ(resolutions, std::vector<bool>{true});
 }

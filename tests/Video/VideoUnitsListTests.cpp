@@ -363,7 +363,7 @@ TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCall
 
     presenter->viewWillAppear();
     ASSERT_TRUE(main->pumpUntil([&] { return view->shows == 1; }, 30s));
-    for (const auto [place, cameras] : {std::pair{0, 1u}, {4, 1u}}) {
+    for (const auto& [place, cameras] : {std::pair{0, 1u}, {4, 1u}}) {
         const auto row =
             std::find_if(view->rows.begin(), view->rows.end(), [id = u0 + place](auto& r) { return r.unitId == id; });
         ASSERT_NE(row, view->rows.end());

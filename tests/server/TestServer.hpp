@@ -73,8 +73,8 @@ struct ScriptedReply {
     bool chunked = false;
     bool endless = false;
     bool stall = false;
-    std::string contentEncoding; // sent as it stands, the body already encoded
-    std::optional<std::string> location;
+    std::string contentEncoding{}; // sent as it stands, the body already encoded
+    std::optional<std::string> location{};
 
     static ScriptedReply json(const nlohmann::json& body, int status = 200);
     static ScriptedReply text(std::string body, int status = 200);

@@ -104,7 +104,7 @@ SearchBar* shownSearch(QWidget* screen)
 // Whether the shortcut would take its keys now, with the focus there.
 bool takesKeysNow(const QShortcut& shortcut, const QWidget* focus, const QWidget& window)
 {
-    const QWidget* owner = shortcut.parentWidget();
+    const auto* owner = qobject_cast<const QWidget*>(shortcut.parent());
     if (!shortcut.isEnabled() || !owner || !owner->isVisible() || owner->window() != &window)
         return false;
     switch (shortcut.context()) {
@@ -272,8 +272,8 @@ void WindowMenus::find()
     // A screen's own Find does what its keys do there.
     const auto findKeys = QKeySequence::keyBindings(QKeySequence::Find);
     for (QShortcut* own : screen->findChildren<QShortcut*>())
-        if (own->isEnabled() && findKeys.contains(own->key()) && own->parentWidget() &&
-            own->parentWidget()->isVisible()) {
+        if (const auto* owner = qobject_cast<QWidget*>(own->parent());
+            own->isEnabled() && findKeys.contains(own->key()) && owner && owner->isVisible()) {
             Q_EMIT own->activated();
             return;
         }

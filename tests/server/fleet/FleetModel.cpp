@@ -275,7 +275,8 @@ std::vector<std::int64_t> FleetModel::idsOf(ItemKind kind) const
         ids.push_back(resourceId);
         break;
     case ItemKind::user:
-        ids.insert(ids.end(), {userId, noListUserId, emptyListUserId});
+        for (const std::int64_t id : {userId, noListUserId, emptyListUserId})
+            ids.push_back(id);
         break;
     }
     return ids;

@@ -85,7 +85,7 @@ struct Fault {
     int status = 500;
     int code = 5;
     int remaining = -1; // requests it still applies to; -1: until cleared
-    std::string body;   // what a garbage reply holds in place of the server's own junk, when given
+    std::string body{}; // what a garbage reply holds in place of the server's own junk, when given
 };
 
 // A server error that one unit's calls of one operation meet ("file/put" of unit 3002), while
