@@ -404,6 +404,18 @@ TEST_F(AccessibilitySweepEndToEndTest, TheDashboardTheSettingsAndTheQuestions)
         QTest::qWait(500);
         sweep("dashboard");
     }
+    // A message of the service's arrives: its alert leads to it.
+    ASSERT_TRUE(control("/sim/user-message", R"({"header": "Maintenance", "body": "Sunday night"})"));
+    QPointer<QWidget> read = waitForShowing(tr("READ"));
+    ASSERT_TRUE(read);
+    QTest::qWait(300);
+    sweep("a message's alert");
+    click(read);
+    ASSERT_TRUE(waitForShowing(QStringLiteral("Maintenance")));
+    settle();
+    sweep("a message");
+    press(Qt::Key_Escape);
+    settle();
     clickTab(TabContentType::settings);
     QPointer<QWidget> profile = waitForRow(QString::fromStdString(DemoServer::demoUser));
     ASSERT_TRUE(profile);
