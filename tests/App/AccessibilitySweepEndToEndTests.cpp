@@ -184,6 +184,24 @@ protected:
             },
             "a row \"" + start.toStdString() + "…\"");
     }
+    // The row of the list so named whose name starts with `start` (in any case), turned into
+    // view by the wheel over the list.
+    QPointer<QWidget> scrollToRow(const QString& list, const QString& start)
+    {
+        for (int turn = 0; turn < 30; ++turn) {
+            const auto rows = findAll([&](QWidget& widget) {
+                return qobject_cast<TableViewCell*>(&widget) &&
+                       accessibleName(widget).startsWith(start, Qt::CaseInsensitive) && reachable(&widget);
+            });
+            if (!rows.empty())
+                return rows.front();
+            if (!wheel(find<TableView>(list), -120))
+                break;
+            QTest::qWait(50);
+        }
+        ADD_FAILURE() << "the row \"" << start.toStdString() << "…\" did not come into view";
+        return nullptr;
+    }
     // The text field so named, once it has the keyboard.
     QPointer<QLineEdit> waitForTypingInto(const QString& name)
     {
@@ -238,6 +256,8 @@ TEST_F(AccessibilitySweepEndToEndTest, TheListsTheMapTheCardItsHistoryAndItsComm
 
     ASSERT_TRUE(openUnitsCard());
     sweep("unit card, info");
+    click(waitForNamed(tr("A11Y_MORE")));
+    sweepMenu("unit card's menu");
     ASSERT_TRUE(chooseCardSegment("EVENTS"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -427,21 +447,15 @@ TEST_F(AccessibilitySweepEndToEndTest, TheDashboardTheSettingsAndTheQuestions)
     press(Qt::Key_Escape);
     settle();
 
-    // The questions' row lies below the window's end: the wheel brings it up.
-    QPointer<QWidget> questions;
-    for (int turn = 0; turn < 20 && !questions; ++turn) {
-        const auto rows = findAll([&](QWidget& widget) {
-            return qobject_cast<TableViewCell*>(&widget) &&
-                   accessibleName(widget).startsWith(tr("QUESTIONS_ANSWERS"), Qt::CaseInsensitive) &&
-                   reachable(&widget);
-        });
-        if (!rows.empty())
-            questions = rows.front();
-        else
-            wheel(find<TableView>(tr("SETTINGS")), -240);
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(questions) << "the questions' row did not come into view";
+    click(scrollToRow(tr("SETTINGS"), tr("NAVIGATION_MENU_SETTINGS_TITLE")));
+    ASSERT_TRUE(waitForShowing(tr("NAVIGATION_MENU_MOVE_DOWN")));
+    settle();
+    sweep("tab order editor");
+    press(Qt::Key_Escape);
+    settle();
+
+    QPointer<QWidget> questions = scrollToRow(tr("SETTINGS"), tr("QUESTIONS_ANSWERS"));
+    ASSERT_TRUE(questions);
     sweep("settings, scrolled down");
     click(questions);
     settle();
@@ -488,6 +502,12 @@ TEST_F(AccessibilitySweepVideoEndToEndTest, TheVideoScreensAndThePlayback)
     auto unit = openUnitByClicks("Truck 001");
     ASSERT_FALSE(unit.expired());
     sweep("unit's live video");
+    click(waitForNamed(tr("A11Y_CAMERA_SETTINGS")));
+    ASSERT_TRUE(waitForShowing(tr("CAMERAS_SETTINGS")));
+    settle();
+    sweep("camera settings");
+    press(Qt::Key_Escape);
+    settle();
     ASSERT_FALSE(openFiles(*unit.lock()).expired());
     sweep("unit's saved files");
     auto request = openRequest(*unit.lock());
