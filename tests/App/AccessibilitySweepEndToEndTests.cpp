@@ -297,8 +297,22 @@ TEST_F(AccessibilitySweepEndToEndTest, TheRulesTheWizardAndTheRuleEditor)
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
     clickTab(TabContentType::notifications);
-    ASSERT_TRUE(waitForNamed(tr("A11Y_NOTIFICATION_SETTINGS")));
+    QPointer<QAbstractItemView> messages;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            messages = find<QAbstractItemView>(tr("NOTIFICATIONS"));
+            return messages && messages->model() && messages->model()->rowCount() > 0;
+        },
+        longWait))
+        << "the messages did not load";
+    QTest::qWait(300);
     sweep("notifications");
+    click(messages->viewport(), Qt::LeftButton, {}, messages->visualRect(messages->model()->index(0, 0)).center());
+    ASSERT_TRUE(waitForNamed(tr("A11Y_BACK")));
+    settle();
+    sweep("a notification's details");
+    press(Qt::Key_Escape);
+    settle();
     click(waitForNamed(tr("A11Y_NOTIFICATION_SETTINGS")));
     ASSERT_TRUE(waitForShowing(QStringLiteral("Geofence exit")));
     settle();
