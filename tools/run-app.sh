@@ -15,4 +15,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "No display: the app runs offscreen (pass --screenshot FILE to see it)." >&2
   export QT_QPA_PLATFORM=offscreen
 fi
+# As root the web engine of the sign-in page starts only with its sandbox off (it would end
+# the app otherwise), as it does for the tests.
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+  echo "Running as root: the web sign-in page runs without the web engine's sandbox." >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 exec build/default/bin/nexolt-fleet "$@"

@@ -35,6 +35,7 @@
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/BundleInfo.hpp"
 #include "Platform/CurlHttpClient.hpp"
+#include "Platform/DateFormatting.hpp"
 #include "Platform/DesktopSession.hpp"
 #include "Platform/DeviceCalendar.hpp"
 #include "Platform/FreedMemory.hpp"
@@ -43,6 +44,7 @@
 #include "Platform/LocationManager.hpp"
 #include "Platform/PrivateFile.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
+#include "Platform/RunOnlySecretStore.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/SerialQueue.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -106,6 +108,8 @@ public:
         });
     }
     void stopMonitoring() override { manager_->stopMonitoring(); }
+    void quietPolling(std::function<void()> whenQuiet) override { manager_->quietPolling(std::move(whenQuiet)); }
+    void resumePolling() override { manager_->resumePolling(); }
 
 private:
     std::shared_ptr<MonitoringManager> manager_;
@@ -407,9 +411,10 @@ AppServices::AppServices(AppServicesOptions options)
         return std::map<std::int64_t, ItemTypes>{};
     });
 
-    secrets_ = options_.secretStore            ? options_.secretStore
-               : options_.secretSchema.empty() ? std::make_shared<LibsecretStore>()
-                                               : std::make_shared<LibsecretStore>(options_.secretSchema);
+    secrets_ = std::make_shared<RunOnlySecretStore>(options_.secretStore ? options_.secretStore
+                                                    : options_.secretSchema.empty()
+                                                        ? std::make_shared<LibsecretStore>()
+                                                        : std::make_shared<LibsecretStore>(options_.secretSchema));
     keychainQueue_ = serialQueue("keychain");
     keychain_ = std::make_unique<KeychainManager>(*secrets_, *config_, options_.bundleIdentifier);
     navigationApps_ = std::make_unique<const NavigationApps>(
@@ -538,7 +543,7 @@ AppServices::AppServices(AppServicesOptions options)
     monitoringStart_ = std::make_unique<LiveMonitoringStart>(monitoring_);
     signInMonitoring_ = std::make_unique<MonitoringSignInAdapter>(monitoring_);
 
-    appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, "HH:mm");
+    appInfo_ = std::make_unique<AppInfo>(*defaults_, *session_, hourPattern(texts_->languageCode()));
     dst_ = std::make_shared<DstTimeFacade>(actions_, std::make_shared<IcuDeviceCalendar>());
     historyQueue_ = serialQueue(options_.bundleIdentifier + ".EventLoadingFacade.workQueue");
     historySession_ = std::make_shared<SessionHistoryValues>(*session_, *appInfo_, dst_, geocoder, *texts_);
@@ -828,6 +833,14 @@ std::shared_ptr<EventLoadingFacade> AppServices::makeHistoryLoader() const
     return EventLoadingFacade::make(std::move(dependencies));
 }
 
+std::string AppServices::helpBaseUrl() const
+{
+    const std::string configured = config_->helpUrl();
+    if (configured.empty())
+        return options_.build.helpBaseUrl;
+    return configured.ends_with('/') ? configured : configured + "/";
+}
+
 UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() const
 {
     UnitInfoHistoryInteractorDependencies dependencies;
@@ -837,7 +850,7 @@ UnitInfoHistoryInteractorDependencies AppServices::historyScreenDependencies() c
     dependencies.mainQueue = options_.mainQueue;
     dependencies.user = [session = session_] { return session->user(); };
     dependencies.defaults = defaults_.get();
-    dependencies.hourFormatDefault = "HH:mm";
+    dependencies.hourFormatDefault = appInfo_->hourTimeFormatDefault();
     return dependencies;
 }
 

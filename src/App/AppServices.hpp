@@ -58,6 +58,7 @@ class MapProviders;
 class LiveFleet;
 class Localization;
 class LibsecretStore;
+class RunOnlySecretStore;
 class SecretStore;
 class SerialQueue;
 class WorkerPool;
@@ -202,6 +203,8 @@ public:
     const std::shared_ptr<DataStorage>& dataStorage() const { return storage_; }
     const ActionFactory& actionFactory() const { return *actions_; }
     KeychainManager& keychain() const { return *keychain_; }
+    // The keychain's store: the desktop's keyring, or this run's memory once it was refused.
+    RunOnlySecretStore& secrets() const { return *secrets_; }
     // The one queue on which the app calls the Secret Service (the saved accounts): a call
     // may wait for D-Bus or for the user to unlock the keyring, never on the main queue.
     const std::shared_ptr<SerialQueue>& keychainQueue() const { return keychainQueue_; }
@@ -245,6 +248,9 @@ public:
     const std::shared_ptr<SettingsService>& settingsService() const { return settingsService_; }
     // The navigation apps the desktop can hand a destination to.
     const NavigationApps& navigationApps() const { return *navigationApps_; }
+    // Where the online user guide lives (ending with a slash): the configuration's help page
+    // when it names one, else the build's.
+    std::string helpBaseUrl() const;
     LanguageManager& languageManager() const { return *language_; }
     // The texts of the app language, decided at launch; whatever shows or returns text is
     // given this one.
@@ -355,7 +361,7 @@ private:
     std::unique_ptr<ImageCacheHandler> imageCacheHandler_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<RequestContext> requestContext_;
-    std::shared_ptr<SecretStore> secrets_;
+    std::shared_ptr<RunOnlySecretStore> secrets_;
     std::shared_ptr<SerialQueue> keychainQueue_;
     std::unique_ptr<KeychainManager> keychain_;
     std::unique_ptr<FeaturesService> features_;

@@ -222,12 +222,26 @@ void SettingsInteractor::loadAccountInfo()
 {
     if (!d_.actions)
         return;
+    // Asked again while a reply is on its way (the screen shown and its table rebuilt in one
+    // turn), the reply serves both; only a failed one is followed by the ask that waited.
+    if (accountInfoOnItsWay_) {
+        accountInfoAskedAgain_ = true;
+        return;
+    }
+    accountInfoOnItsWay_ = true;
     // A reply carrying "error" is no account information: nothing is reported, and the
     // notice shown stays.
     getAccountData(*d_.actions, 2, d_.mainQueue, [weak = weak_from_this()](const AccountDataResult& result) {
         auto self = weak.lock();
-        if (!self || !result.isSuccess())
+        if (!self)
             return;
+        self->accountInfoOnItsWay_ = false;
+        const bool askedAgain = std::exchange(self->accountInfoAskedAgain_, false);
+        if (!result.isSuccess()) {
+            if (askedAgain)
+                self->loadAccountInfo();
+            return;
+        }
         if (auto output = self->output_.lock())
             output->didLoadAccountInfo(result.value());
     })->execute();
@@ -293,7 +307,8 @@ void SettingsInteractor::saveSettings(const std::vector<std::pair<std::string, s
     }
     d_.actions
         ->makeBatchAction(std::move(actions), BatchRequest::BatchRequestFlag::executeAll,
-                          [outcome, previous, storage = std::weak_ptr<DataStorage>(d_.storage),
+                          [weak = weak_from_this(), outcome, previous, properties,
+                           storage = std::weak_ptr<DataStorage>(d_.storage),
                            userId = held->id](const std::optional<NetworkRequestError>& failure) {
                               std::map<std::string, std::string> restore;
                               {
@@ -307,9 +322,23 @@ void SettingsInteractor::saveSettings(const std::vector<std::pair<std::string, s
                                   return;
                               }
                               spdlog::warn(failureLine);
-                              // What the server did not take is given its old value back.
+                              // What the server did not take is given its old value back, and
+                              // the user is told, with the choice to send it again.
+                              std::vector<std::pair<std::string, std::string>> unsaved;
+                              for (const auto& [key, value] : restore)
+                                  unsaved.emplace_back(key, properties.at(key));
                               if (auto held = storage.lock(); held && !restore.empty())
                                   held->updateItem(userId, std::move(restore));
+                              auto self = weak.lock();
+                              if (!self || !self->d_.mainQueue || unsaved.empty())
+                                  return;
+                              self->d_.mainQueue->async([weak, unsaved = std::move(unsaved)] {
+                                  auto self = weak.lock();
+                                  if (!self)
+                                      return;
+                                  if (auto output = self->output_.lock())
+                                      output->didFailToSaveSettings(unsaved);
+                              });
                           })
         ->execute();
 }

@@ -127,6 +127,9 @@ private:
     std::vector<UserNotification> userNotifications_;
     bool networkProblem_ = false;
     bool retryPending_ = false; // main queue
+    // The account's data on its way, and whether it was asked for again meanwhile (main queue).
+    bool accountInfoOnItsWay_ = false;
+    bool accountInfoAskedAgain_ = false;
     DataStorageUpdateToken settingsToken_;
     std::vector<ObservationToken> subscriptions_;
 };

@@ -50,9 +50,10 @@ struct UnitInfoHistoryInteractorDependencies {
     std::shared_ptr<DispatchQueue> mainQueue;
     // The signed-in user, none without one.
     std::function<std::optional<User>()> user;
-    // Where the clock style seen last is kept ("HOUR_TIME_FORMAT"), and its default.
+    // Where the clock style seen last is kept ("HOUR_TIME_FORMAT"), and its default (the hour
+    // pattern of the app language).
     UserDefaults* defaults = nullptr;
-    std::string hourFormatDefault = "HH:mm";
+    std::string hourFormatDefault;
     // The device's time pattern as it is now ("HH:mm", "h:mm a").
     std::function<std::string()> currentHourFormat;
 };

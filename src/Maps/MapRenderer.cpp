@@ -36,6 +36,15 @@ void MapRenderer::start(std::optional<User> user)
 {
     if (!user && sessionUser_)
         user = sessionUser_();
+    if (!user) {
+        // Nobody is signed in (a logout emptied the store): the server's layers ended with the
+        // session, and a call now would go without one.
+        std::lock_guard lock(mutex_);
+        isRenderInUpdate_ = false;
+        isPending_ = false;
+        pendingUser_.reset();
+        return;
+    }
     makeGeofencesLayerAction(user, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->finishRenderUpdate();

@@ -40,7 +40,7 @@ public:
     static std::shared_ptr<MapRenderer> make(std::shared_ptr<const ActionFactory> actions,
                                              std::function<std::optional<User>()> sessionUser);
 
-    // Rebuilds for the given user, else for the session's user.
+    // Rebuilds for the given user, else for the session's user; with neither, nothing is sent.
     void render(std::optional<User> user = std::nullopt);
     void followStoredGeofences(const std::shared_ptr<DataStorage>& storage);
     std::int64_t rendererCount() const;

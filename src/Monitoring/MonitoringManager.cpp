@@ -53,7 +53,8 @@ std::shared_ptr<MonitoringManager> MonitoringManager::make(MonitoringDependencie
 }
 
 MonitoringManager::MonitoringManager(MonitoringDependencies dependencies)
-    : dependencies_(std::move(dependencies)), workQueue_(SerialQueue::on(dependencies_.background, "MonitoringManager.workQueue"))
+    : dependencies_(std::move(dependencies)),
+      workQueue_(SerialQueue::on(dependencies_.background, "MonitoringManager.workQueue"))
 {
 }
 
@@ -67,6 +68,10 @@ bool MonitoringManager::isCurrent(std::uint64_t generation) const
 
 void MonitoringManager::startMonitoring()
 {
+    {
+        std::lock_guard lock(mutex_);
+        quiet_ = false;
+    }
     tick();
     auto timer = std::make_unique<RepeatingTimer>(dependencies_.pollInterval, dependencies_.pollInterval,
                                                   dependencies_.timerQueue);
@@ -91,6 +96,29 @@ void MonitoringManager::suspendPolling()
         timer_->suspend();
 }
 
+void MonitoringManager::quietPolling(std::function<void()> whenQuiet)
+{
+    {
+        std::lock_guard lock(mutex_);
+        quiet_ = true;
+        if (timer_)
+            timer_->suspend();
+        if (cycleRunning_) {
+            whenQuiet_.push_back(std::move(whenQuiet));
+            return;
+        }
+    }
+    whenQuiet();
+}
+
+void MonitoringManager::resumePolling()
+{
+    std::lock_guard lock(mutex_);
+    quiet_ = false;
+    if (timer_)
+        timer_->resume();
+}
+
 bool MonitoringManager::isPolling() const
 {
     std::lock_guard lock(mutex_);
@@ -100,12 +128,15 @@ bool MonitoringManager::isPolling() const
 void MonitoringManager::stopMonitoring()
 {
     std::unique_ptr<RepeatingTimer> timer;
+    std::vector<std::function<void()>> quiet;
     DataStorageUpdateToken templatesToken;
     std::shared_ptr<UserObserver> userObserver;
     {
         std::lock_guard lock(mutex_);
         ++generation_;
         cycleRunning_.reset();
+        quiet_ = false;
+        quiet = std::exchange(whenQuiet_, {});
         type_.reset();
         timer = std::move(timer_);
         if (timer)
@@ -124,6 +155,8 @@ void MonitoringManager::stopMonitoring()
     }
     // Released outside the lock: ending an observation waits for the store's thread.
     timer.reset();
+    for (auto& run : quiet)
+        run();
     templatesToken.reset();
     userObserver.reset();
     unitsListChanged_.emit({});
@@ -142,6 +175,8 @@ void MonitoringManager::tick()
     bool late = false;
     {
         std::lock_guard lock(mutex_);
+        if (quiet_)
+            return; // a tick the timer fired before it was suspended
         late = cycleRunning_ == generation_;
         if (!late) {
             cycleRunning_ = generation_;
@@ -227,14 +262,13 @@ void MonitoringManager::pollDidComplete(const std::shared_ptr<Cycle>& cycle,
     if (!dependencies_.movedUnitsLookup)
         moved.clear();
     std::weak_ptr<MonitoringManager> weak = weak_from_this();
-    dependencies_.storage->applyEventUpdates(
-        std::move(reply.events), std::move(moved),
-        [weak, generation = cycle->generation](bool, std::vector<Unit> positions) {
-            auto self = weak.lock();
-            if (!self || positions.empty() || !self->isCurrent(generation))
-                return;
-            self->dependencies_.movedUnitsLookup->lookUp(std::move(positions));
-        });
+    dependencies_.storage->applyEventUpdates(std::move(reply.events), std::move(moved),
+                                             [weak, generation = cycle->generation](bool, std::vector<Unit> positions) {
+                                                 auto self = weak.lock();
+                                                 if (!self || positions.empty() || !self->isCurrent(generation))
+                                                     return;
+                                                 self->dependencies_.movedUnitsLookup->lookUp(std::move(positions));
+                                             });
     if (!messages.empty() && dependencies_.storeMessageEvents)
         dependencies_.storeMessageEvents(std::move(messages));
 }
@@ -255,12 +289,17 @@ void MonitoringManager::checkDidComplete(const std::shared_ptr<Cycle>& cycle,
 void MonitoringManager::endCycle(const std::shared_ptr<Cycle>& cycle)
 {
     bool current = false;
+    std::vector<std::function<void()>> quiet;
     {
         std::lock_guard lock(mutex_);
         if (cycleRunning_ == cycle->generation)
             cycleRunning_.reset();
+        if (!cycleRunning_)
+            quiet = std::exchange(whenQuiet_, {});
         current = cycle->generation == generation_;
     }
+    for (auto& run : quiet)
+        run();
     std::optional<NetworkServiceError> error, pollError;
     {
         std::lock_guard lock(cycle->mutex);

@@ -116,6 +116,12 @@ public:
     void tick();
     // Pauses the poll until the next `startMonitoring()` (an expired session, a sign-in again).
     void suspendPolling();
+    // Suspends the poll as above; `whenQuiet` runs once no cycle awaits its replies any more
+    // (at once when none does), on the thread that ended the cycle. A logout sends nothing of
+    // the session after its own request.
+    void quietPolling(std::function<void()> whenQuiet);
+    // Resumes a suspended poll on its interval (a logout that failed).
+    void resumePolling();
     bool isPolling() const;
 
     // The sign-in batch that subscribes the user, all resources and the account and skips
@@ -228,8 +234,10 @@ private:
     mutable std::mutex mutex_;
     // Bumped by every stop: work of an earlier session finds it changed and does nothing.
     std::uint64_t generation_ = 0;
-    std::optional<std::uint64_t> cycleRunning_; // the generation of the cycle awaiting replies
-    int failedPolls_ = 0;                       // in a row
+    std::optional<std::uint64_t> cycleRunning_;    // the generation of the cycle awaiting replies
+    std::vector<std::function<void()>> whenQuiet_; // run once cycleRunning_ is reset
+    bool quiet_ = false;                           // quietPolling() until resumed or stopped
+    int failedPolls_ = 0;                          // in a row
     std::optional<NetworkServiceError> lastPollError_;
     std::mutex healthMutex_; // orders the changes of the health and their announcements
     bool pollFailing_ = false;

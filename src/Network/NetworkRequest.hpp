@@ -49,20 +49,22 @@ struct NetworkRequestError {
     // for one the transport did not report). For one the server answered: its status.
     std::optional<HttpErrorKind> clientError;
     int status = 0;
+    // For a refused certificate, why it was refused.
+    std::optional<CertificateProblem> certificate;
 
     static NetworkRequestError networkProblem(std::string text)
     {
-        return {Kind::networkProblem, std::move(text), std::nullopt, 0};
+        return {Kind::networkProblem, std::move(text), std::nullopt, 0, std::nullopt};
     }
     static NetworkRequestError transportFailure(HttpErrorKind kind, std::string text)
     {
-        return {Kind::networkProblem, std::move(text), kind, 0};
+        return {Kind::networkProblem, std::move(text), kind, 0, std::nullopt};
     }
     static NetworkRequestError httpStatus(int status, std::string text)
     {
-        return {Kind::networkProblem, std::move(text), std::nullopt, status};
+        return {Kind::networkProblem, std::move(text), std::nullopt, status, std::nullopt};
     }
-    static NetworkRequestError of(Kind kind) { return {kind, {}, std::nullopt, 0}; }
+    static NetworkRequestError of(Kind kind) { return {kind, {}, std::nullopt, 0, std::nullopt}; }
 
     std::string localizedDescription() const;
     // What failed, for a log line, as what it is: "HTTP 500 (internal server error)", "timed

@@ -347,7 +347,7 @@ void NetworkRequestPerformer::send(const std::shared_ptr<NetworkRequestProtocol>
         std::unique_lock lock(callsMutex_);
         if (closed_) {
             lock.unlock();
-            handleReply(request, HttpResult::failure(HttpError{HttpErrorKind::cancelled, "closed"}));
+            handleReply(request, HttpResult::failure(HttpError{HttpErrorKind::cancelled, "closed", std::nullopt}));
             return;
         }
         id = ++nextCall_;
@@ -378,9 +378,10 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
     };
     if (!result.isSuccess()) {
         const auto& failure = result.error();
-        const auto error = NetworkRequestError::transportFailure(
-            failure.kind,
-            failure.kind == HttpErrorKind::cancelled ? std::string("The request was cancelled") : failure.message);
+        auto error = NetworkRequestError::transportFailure(failure.kind, failure.kind == HttpErrorKind::cancelled
+                                                                             ? std::string("The request was cancelled")
+                                                                             : failure.message);
+        error.certificate = failure.certificate;
         report(error);
         return complete(NetworkResult::failure(error));
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 #include <pthread.h>
 
 namespace fleet {
@@ -165,7 +166,42 @@ std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void*
 
 HttpError errorOf(HttpErrorKind kind, std::string message)
 {
-    return HttpError{kind, std::move(message)};
+    return HttpError{kind, std::move(message), std::nullopt};
+}
+
+// Why the TLS library refused the server's certificate; none when the handshake failed for
+// another reason. With the chain verified, libcurl refuses a name that does not match.
+std::optional<CertificateProblem> certificateProblem(CURL* easy, CURLcode code)
+{
+    if (code != CURLE_PEER_FAILED_VERIFICATION && code != CURLE_SSL_CACERT_BADFILE)
+        return std::nullopt;
+    long result = X509_V_OK;
+    if (curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result) != CURLE_OK)
+        return CertificateProblem::invalid;
+    switch (result) {
+    case X509_V_OK:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return CertificateProblem::otherHost;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return CertificateProblem::untrusted;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return CertificateProblem::outOfDate;
+    case X509_V_ERR_CERT_REVOKED:
+        return CertificateProblem::revoked;
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_MD_TOO_WEAK:
+        return CertificateProblem::weak;
+    default:
+        return CertificateProblem::invalid;
+    }
 }
 
 long remainingMilliseconds(const Transfer& transfer)
@@ -545,8 +581,11 @@ void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-        return fail(HttpErrorKind::tls, detail());
+    case CURLE_USE_SSL_FAILED: {
+        HttpError error = errorOf(HttpErrorKind::tls, detail());
+        error.certificate = certificateProblem(transfer.easy, code);
+        return complete(id, HttpResult::failure(std::move(error)));
+    }
     default:
         return fail(HttpErrorKind::other, detail());
     }

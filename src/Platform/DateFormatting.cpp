@@ -226,6 +226,17 @@ std::string mediumDatePattern(std::string_view localeIdentifier)
     return pattern.isEmpty() ? std::string("d MMM y") : toUtf8(pattern);
 }
 
+std::string hourPattern(std::string_view localeIdentifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale(localeIdentifier), status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"j"), status);
+    return U_FAILURE(status) ? std::string() : toUtf8(pattern);
+}
+
 bool isSameDay(double firstUnixTime, double secondUnixTime)
 {
     return std::floor(firstUnixTime / 86400.0) == std::floor(secondUnixTime / 86400.0);

@@ -51,6 +51,10 @@ private:
 // DateFormatter; "d MMM y" when the locale gives none.
 std::string mediumDatePattern(std::string_view localeIdentifier);
 
+// The locale's pattern of the hour alone in its usual 12- or 24-hour form (the skeleton "j":
+// "h a" in "en", "HH" in "ru"); empty when the locale gives none.
+std::string hourPattern(std::string_view localeIdentifier);
+
 // Whether both times fall on one calendar day at GMT+0.
 bool isSameDay(double firstUnixTime, double secondUnixTime);
 

@@ -61,9 +61,21 @@ enum class HttpErrorKind {
     other,
 };
 
+// Why a server's certificate was refused, in the terms a user can act on.
+enum class CertificateProblem {
+    untrusted, // signed by no authority this machine trusts (a self-signed one among them)
+    outOfDate, // expired, or not valid yet
+    otherHost, // made for another address
+    revoked,
+    weak,    // a key or a signature too weak to trust
+    invalid, // any other fault of the certificate
+};
+
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::other;
     std::string message; // for logs and error texts; never holds the address's query
+    // For a `tls` failure whose cause was the server's certificate.
+    std::optional<CertificateProblem> certificate;
 };
 
 using HttpResult = Result<HttpResponse, HttpError>;

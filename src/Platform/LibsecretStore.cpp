@@ -87,4 +87,26 @@ std::optional<SecretStoreError> LibsecretStore::remove(const std::string& key)
     return std::nullopt;
 }
 
+SecretStoreReadiness LibsecretStore::readiness()
+{
+    GError* rawError = nullptr;
+    // Neither call opens a session with the service or prompts: they only read its properties.
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &rawError);
+    ErrorPtr error(rawError);
+    if (error || !service)
+        return SecretStoreReadiness::missing;
+    rawError = nullptr;
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &rawError);
+    error.reset(rawError);
+    g_object_unref(service);
+    if (error)
+        return SecretStoreReadiness::missing;
+    if (!collection)
+        return SecretStoreReadiness::asksToCreate;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    return locked ? SecretStoreReadiness::asksToUnlock : SecretStoreReadiness::ready;
+}
+
 } // namespace fleet

@@ -19,6 +19,7 @@ public:
     Result<std::optional<std::string>, SecretStoreError> read(const std::string& key) override;
     std::optional<SecretStoreError> write(const std::string& key, const std::string& secret) override;
     std::optional<SecretStoreError> remove(const std::string& key) override;
+    SecretStoreReadiness readiness() override;
 
 private:
     std::string schemaName_;

@@ -21,6 +21,14 @@ struct SecretStoreError {
     bool operator==(const SecretStoreError&) const = default;
 };
 
+// What using the store will take, found without asking the user anything.
+enum class SecretStoreReadiness {
+    ready,        // open: reads and writes go through at once
+    asksToUnlock, // the desktop will ask for the keyring's password first
+    asksToCreate, // there is no keyring yet: the desktop will ask for a password for a new one
+    missing,      // no Secret Service answers: nothing can be kept
+};
+
 // Small secrets of the app (the saved accounts) kept by the desktop's secret
 // service, one item per key. Every call is synchronous on the caller's thread
 // and may block for a D-Bus round trip; callers keep it off the main queue.
@@ -35,6 +43,8 @@ public:
     virtual std::optional<SecretStoreError> write(const std::string& key, const std::string& secret) = 0;
     // Deleting a key that has no item succeeds.
     virtual std::optional<SecretStoreError> remove(const std::string& key) = 0;
+    // Asks no one and never prompts.
+    virtual SecretStoreReadiness readiness() { return SecretStoreReadiness::ready; }
 };
 
 } // namespace fleet

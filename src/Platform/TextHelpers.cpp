@@ -103,6 +103,14 @@ std::string withCount(std::string format, std::int64_t count, std::string_view l
     return format.replace(at, 2, number);
 }
 
+std::string withText(std::string format, std::string_view argument)
+{
+    const auto at = format.find("%@");
+    if (at == std::string::npos)
+        return format + " " + std::string(argument);
+    return format.replace(at, 2, argument);
+}
+
 std::optional<std::int64_t> intValue(std::string_view text)
 {
     if (!text.empty() && text.front() == '+') {

@@ -24,6 +24,8 @@ std::string localizedFixed(double value, int fractionDigits, std::string_view la
 // A text of one argument, "%@", with the count in its place (written as localizedString does);
 // a text without it gets the count after a blank.
 std::string withCount(std::string format, std::int64_t count, std::string_view languageCode);
+// The text with `argument` in the place of its first "%@"; after a blank without one.
+std::string withText(std::string format, std::string_view argument);
 
 // A signed base-10 integer with an optional "+" or "-" and nothing around the digits;
 // none when empty, not such a number, or out of range (" 5" and "5.0" give none).

@@ -37,6 +37,7 @@ public:
     AppInfo& operator=(const AppInfo&) = delete;
 
     std::string hourTimeFormat() const;
+    const std::string& hourTimeFormatDefault() const { return hourTimeFormatDefault_; }
     void setHourTimeFormat(const std::string& pattern);
 
     bool isAuthorizedNotifications() const;

@@ -129,20 +129,27 @@ void KeychainUsersListPresenter::viewIsReady()
 
 void KeychainUsersListPresenter::update(std::vector<KeychainUser> users)
 {
+    std::optional<KeychainUser> current;
     if (owner_ == KeychainUsersListOwner::accountScreen) {
-        if (const auto current = keychain_.currentUser())
+        current = keychain_.currentUser();
+        if (current && std::find(users.begin(), users.end(), *current) != users.end())
             users.erase(std::remove(users.begin(), users.end(), *current), users.end());
+        else
+            current.reset();
     }
     auto sorted = sortedForDisplay(std::move(users));
-    mainQueue_->async([weak = weak_from_this(), sorted = std::move(sorted)]() mutable {
+    if (current)
+        sorted.insert(sorted.begin(), *current);
+    mainQueue_->async([weak = weak_from_this(), sorted = std::move(sorted), current = std::move(current)]() mutable {
         if (auto self = weak.lock())
-            self->reload(std::move(sorted));
+            self->reload(std::move(sorted), std::move(current));
     });
 }
 
-void KeychainUsersListPresenter::reload(std::vector<KeychainUser> users)
+void KeychainUsersListPresenter::reload(std::vector<KeychainUser> users, std::optional<KeychainUser> current)
 {
     usersList_ = std::move(users);
+    currentUser_ = std::move(current);
     auto v = view.lock();
     if (v) {
         v->reloadData();
@@ -180,14 +187,23 @@ std::string KeychainUsersListPresenter::title(int row) const
     return usersList_[static_cast<std::size_t>(row)].name;
 }
 
+bool KeychainUsersListPresenter::isCurrent(int row) const
+{
+    return currentUser_ && row == 0 && numberOfRows() > 0 && usersList_.front() == *currentUser_;
+}
+
 std::optional<std::string> KeychainUsersListPresenter::subtitle(int row) const
 {
-    if (!config_.isLocal() || row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= numberOfRows())
         return std::nullopt;
-    auto decoded = idnDecodedUrl(usersList_[static_cast<std::size_t>(row)].server);
-    if (decoded.empty())
+    std::string server;
+    if (config_.isLocal())
+        server = idnDecodedUrl(usersList_[static_cast<std::size_t>(row)].server);
+    if (isCurrent(row))
+        return server.empty() ? texts_.text("SIGNED_IN_ACCOUNT") : texts_.text("SIGNED_IN_ACCOUNT") + " · " + server;
+    if (server.empty())
         return std::nullopt;
-    return decoded;
+    return server;
 }
 
 bool KeychainUsersListPresenter::isLoading(int row) const
@@ -197,7 +213,8 @@ bool KeychainUsersListPresenter::isLoading(int row) const
 
 void KeychainUsersListPresenter::didSelectRow(int row)
 {
-    if (loadingUser_ || row < 0 || row >= numberOfRows())
+    // The account signed in is the one in use already.
+    if (loadingUser_ || row < 0 || row >= numberOfRows() || isCurrent(row))
         return;
     if (auto output = moduleOutput.lock())
         output->didSelect(usersList_[static_cast<std::size_t>(row)]);

@@ -20,7 +20,8 @@ class KeychainProvider;
 // The saved accounts list: a table that its owner (the login screen or the account screen)
 // embeds. All of its interfaces are called on the main queue.
 
-// Which screen embeds the list: the account screen never lists the current account.
+// Which screen embeds the list: the account screen lists the account signed in first, marked
+// as such, and the others to switch to after it.
 enum class KeychainUsersListOwner {
     loginScreen,
     accountScreen
@@ -111,6 +112,8 @@ public:
 
     // The accounts shown, in display order (main queue).
     const std::vector<KeychainUser>& usersList() const { return usersList_; }
+    // Whether the row shows the account signed in (account screen only): picking it does nothing.
+    bool isCurrent(int row) const;
     // Filters (reading the current account) and sorts on the caller's thread, then shows the
     // result on the main queue.
     void update(std::vector<KeychainUser> users);
@@ -119,7 +122,7 @@ private:
     KeychainUsersListPresenter(KeychainProvider& keychain, const ConfigProvider& config, const Localization& texts,
                                KeychainUsersListOwner owner, std::shared_ptr<DispatchQueue> mainQueue,
                                std::shared_ptr<DispatchQueue> keychainQueue);
-    void reload(std::vector<KeychainUser> users);
+    void reload(std::vector<KeychainUser> users, std::optional<KeychainUser> current);
     std::optional<int> rowOf(const KeychainUser& user) const;
 
     KeychainProvider& keychain_;
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<DispatchQueue> keychainQueue_;
     ObservationToken keychainToken_;
     std::vector<KeychainUser> usersList_;
+    std::optional<KeychainUser> currentUser_; // listed first on the account screen
     std::optional<KeychainUser> loadingUser_;
     std::optional<KeychainUser> pendingRemoval_;
 };

@@ -61,13 +61,13 @@ struct LoginServices {
     CloudReportService& cloudReport;
     AnalyticsProvider* analytics = nullptr;
     FeaturesService* features = nullptr;
-    std::vector<MapProviderSetUp*> mapProviders;
+    std::vector<MapProviderSetUp*> mapProviders{};
     TabBarMigration* tabBarMigration = nullptr;
     // "kpxa.<app id>.os<system major>.v<version without dots>", see `appName`.
-    std::string appName;
+    std::string appName{};
     double requestTimeout = 60;
     // The pool the work queue runs on; a thread of its own when empty.
-    std::shared_ptr<WorkerPool> background;
+    std::shared_ptr<WorkerPool> background{};
 
     // What the app's sign-in cannot do without (no map provider needs a set-up on a desktop).
     std::vector<std::string> missing() const

@@ -5,6 +5,7 @@
 #include "Platform/ConfigManager.hpp"
 #include "Platform/Localization.hpp"
 #include "Session.hpp"
+#include "SignInMessages.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -100,7 +101,7 @@ void LoginInteractor::loginWith(const std::optional<KeychainUser>& current, bool
                 logMessage("loginWithCurrentUser(_:forced:) did perform login with current user = " + user.name +
                            ", isUpdate = " + (isUpdate ? "true" : "false") +
                            " and error = " + (error ? describe(*error) : std::string("nil")));
-                if (!error || self->handleLoginError(*error)) {
+                if (!error || self->handleLoginError(*error, user.server)) {
                     if (auto out = self->output.lock()) {
                         if (isUpdate)
                             out->didLogin();
@@ -130,13 +131,13 @@ void LoginInteractor::loginWith(const std::optional<KeychainUser>& current, bool
         out->askPassword(*account);
 }
 
-std::function<void(const std::optional<LoginError>&)> LoginInteractor::plainCompletion()
+std::function<void(const std::optional<LoginError>&)> LoginInteractor::plainCompletion(std::string server)
 {
-    return [weak = weak_from_this()](const std::optional<LoginError>& error) {
+    return [weak = weak_from_this(), server = std::move(server)](const std::optional<LoginError>& error) {
         auto self = weak.lock();
         if (!self)
             return;
-        if (!error || self->handleLoginError(*error)) {
+        if (!error || self->handleLoginError(*error, server)) {
             if (auto out = self->output.lock())
                 out->didLogin();
         }
@@ -156,7 +157,7 @@ void LoginInteractor::login(const KeychainUser& user)
     }
     if (auto out = output.lock())
         out->didStartLogin(user);
-    services_.loginProvider.login(user, false, plainCompletion());
+    services_.loginProvider.login(user, false, plainCompletion(user.server));
 }
 
 void LoginInteractor::login(const std::optional<std::string>& userName, const std::string& accessToken,
@@ -170,16 +171,16 @@ void LoginInteractor::login(const std::optional<std::string>& userName, const st
         if (!self)
             return;
         self->services_.keychain.save(user);
-        self->services_.loginProvider.login(user, false, self->plainCompletion());
+        self->services_.loginProvider.login(user, false, self->plainCompletion(user.server));
     });
 }
 
 void LoginInteractor::login(const std::string& authHash)
 {
-    services_.loginProvider.login(authHash, true, plainCompletion());
+    services_.loginProvider.login(authHash, true, plainCompletion({}));
 }
 
-bool LoginInteractor::handleLoginError(const LoginError& error)
+bool LoginInteractor::handleLoginError(const LoginError& error, const std::string& address)
 {
     auto out = output.lock();
     if (const auto* engine = std::get_if<LoginManagerError>(&error)) {
@@ -217,8 +218,14 @@ bool LoginInteractor::handleLoginError(const LoginError& error)
     }
     if (const auto* transport = std::get_if<NetworkRequestError>(&error);
         transport && transport->kind == NetworkRequestError::Kind::networkProblem) {
+        // The transport's own words stay in the log; the user reads what happened, and where.
+        spdlog::info("The sign-in failed: {}", transport->logDescription());
+        const auto failure = signInFailure(*transport);
+        const std::string shownServer = displayedServer(address.empty() ? services_.config.sdkUrl() : address);
         if (out)
-            out->showError(transport->text.empty() ? transport->localizedDescription() : transport->text);
+            out->showError(failure                   ? signInFailureText(*failure, shownServer, services_.texts)
+                           : transport->text.empty() ? transport->localizedDescription()
+                                                     : transport->text);
         return false;
     }
     if (out)
@@ -348,6 +355,8 @@ void LoginPresenter::viewIsReady()
 
 void LoginPresenter::oauthLoginPressed()
 {
+    if (auto v = view.lock())
+        v->hideSignInError();
     openWebSignIn(std::nullopt);
 }
 
@@ -368,8 +377,10 @@ void LoginPresenter::didStartLogin(const KeychainUser& user)
     onMain([this, user] {
         if (auto list = keychainModule_.lock())
             list->showLoading(user);
-        if (auto v = view.lock())
+        if (auto v = view.lock()) {
+            v->hideSignInError();
             v->setLoginButtonEnabled(false);
+        }
     });
 }
 
@@ -433,7 +444,7 @@ void LoginPresenter::showError(const std::optional<std::string>& text)
             return;
         v->hideLoading();
         if (text && !text->empty())
-            v->showResultBanner(*text, ResultViewState::error, bannerDuration);
+            v->showSignInError(*text);
     });
 }
 

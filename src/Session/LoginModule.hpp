@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Base/ObservationToken.hpp"
-#include "Commons/ResultViewState.hpp"
 #include "Commons/ViewLoadingDisplayer.hpp"
 #include "KeychainUsersListModule.hpp"
 #include "LoginError.hpp"
@@ -64,8 +63,10 @@ public:
     virtual void setLoginButtonTitle(const std::string& title) = 0;
     // The logo moves in a 0.1-second animation when animated.
     virtual void applyLayout(LoginLayout layout, bool animated) = 0;
-    // Only while the screen is in a window.
-    virtual void showResultBanner(const std::string& text, ResultViewState state, double durationSeconds) = 0;
+    // Why a sign-in failed, under the screen's content until the user signs in again; only
+    // while the screen is in a window.
+    virtual void showSignInError(const std::string& text) = 0;
+    virtual void hideSignInError() = 0;
     virtual void showWindowPopUp(const std::string& message) = 0;
     // An alert with the message and one "OK".
     virtual void showAlert(const std::string& message) = 0;
@@ -168,8 +169,9 @@ public:
     void login(const std::string& authHash);
     bool isWhitelabel() const;
 
-    // Whether the caller goes on as after a success.
-    bool handleLoginError(const LoginError& error);
+    // Whether the caller goes on as after a success. `address` is the server the sign-in went
+    // to; the configured one when empty.
+    bool handleLoginError(const LoginError& error, const std::string& address = {});
     void handleServerError(TolvarJsonError error);
     void handlePollError(const NetworkServiceError& error);
 
@@ -185,7 +187,7 @@ private:
     void didLoginNotification();
     void loginWith(const std::optional<KeychainUser>& current, bool isUpdate, bool forced);
     void suspendPoll();
-    std::function<void(const std::optional<LoginError>&)> plainCompletion();
+    std::function<void(const std::optional<LoginError>&)> plainCompletion(std::string server);
 
     LoginInteractorServices services_;
     mutable std::mutex mutex_;
@@ -241,8 +243,6 @@ public:
     void oauthDidFinish(const std::optional<std::string>& userName, const std::optional<std::string>& accessToken,
                         const std::string& server) override;
     void oauthDidClose() override;
-
-    static constexpr double bannerDuration = 3;
 
     bool isWebSignInOpen() const { return !oauthModule_.expired(); }
     std::weak_ptr<MainTabsHandle> mainTabs() const { return mainTabs_; }

@@ -82,10 +82,16 @@ void LogoutFacade::logout(std::optional<User> user, bool deleteToken, Completion
                             facade->workQueue_->async(
                                 [facade, deleteToken, completion] { facade->sendBatch(deleteToken, completion); });
                     });
-            if (unregistration)
-                unregistration->execute();
-            else
-                self->sendBatch(deleteToken, std::move(completion));
+            // The poll is held first: none of its requests may reach the server after the logout.
+            self->services_.monitoring.quietPolling(
+                [self, unregistration, deleteToken, completion = std::move(completion)]() mutable {
+                    self->workQueue_->async([self, unregistration, deleteToken, completion = std::move(completion)] {
+                        if (unregistration)
+                            unregistration->execute();
+                        else
+                            self->sendBatch(deleteToken, completion);
+                    });
+                });
         });
 }
 
@@ -141,6 +147,7 @@ void LogoutFacade::finish(bool deleteToken, const std::optional<KeychainUser>& a
             services_.clearSessionState();
     } else {
         services_.session.setEnding(false);
+        services_.monitoring.resumePolling();
     }
     if (completion)
         completion(error);

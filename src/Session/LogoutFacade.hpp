@@ -43,9 +43,9 @@ struct LogoutServices {
     MobileAppsProvider* mobileApps = nullptr;
     // What other features keep of the session (the video token, the cameras' visibility),
     // dropped with it.
-    std::function<void()> clearSessionState;
+    std::function<void()> clearSessionState{};
     // The pool the work queue runs on; a thread of its own when empty.
-    std::shared_ptr<WorkerPool> background;
+    std::shared_ptr<WorkerPool> background{};
 
     std::vector<std::string> missing() const
     {

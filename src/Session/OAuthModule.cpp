@@ -82,6 +82,9 @@ std::optional<RedirectAddress> RedirectAddress::parse(const std::string& url)
             return std::nullopt;
         port = value;
     }
+    // A blank or a control character makes no host name.
+    if (host.empty() || std::any_of(host.begin(), host.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
+        return std::nullopt;
     address.host = asciiLower(host);
     address.port = port.value_or(address.scheme == "https" ? 443 : 80);
     const auto pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
@@ -128,6 +131,11 @@ std::string OAuthInteractor::normalizedServerAddress(const std::string& text)
     if (!hasScheme)
         address.insert(0, "https://");
     return address;
+}
+
+bool OAuthInteractor::isServerAddress(const std::string& address)
+{
+    return RedirectAddress::parse(address).has_value();
 }
 
 bool OAuthInteractor::isLoopbackHost(const std::string& address)
@@ -226,13 +234,24 @@ void OAuthPresenter::prepareLoginPage()
 
 void OAuthPresenter::didEnterServer(const std::string& text)
 {
-    if (auto v = view.lock())
+    if (auto v = view.lock()) {
+        v->hideSignInError();
         v->setUserInteractionEnabled(false);
+    }
     check(text);
 }
 
 void OAuthPresenter::check(const std::string& text)
 {
+    if (!OAuthInteractor::isServerAddress(OAuthInteractor::normalizedServerAddress(text))) {
+        // Nothing to download: the user is told at once what is wrong with the text.
+        if (auto v = view.lock()) {
+            v->setUserInteractionEnabled(true);
+            v->setServerErrorState();
+            v->showSignInError(signInFailureText({SignInFailureKind::notAnAddress}, text, texts_), false);
+        }
+        return;
+    }
     interactor_->checkServer(text, [weak = weak_from_this()](ServerCheck result) {
         if (auto self = weak.lock())
             self->didCheckServer(result);
@@ -277,8 +296,15 @@ void OAuthPresenter::didAnswerInsecureServer(bool allowed)
 void OAuthPresenter::loadLoginPage(const std::string& baseUrl)
 {
     auto request = interactor_->makeLoginRequest(userName_, baseUrl);
-    if (!request)
+    if (!request) {
+        // Without a preferred language nothing is asked; an address that names no server
+        // is said so.
+        const std::string base = baseUrl.empty() ? interactor_->baseUrl() : baseUrl;
+        if (!OAuthInteractor::isServerAddress(idnEncodedUrl(base)))
+            if (auto v = view.lock())
+                v->showSignInError(signInFailureText({SignInFailureKind::notAnAddress}, base, texts_), false);
         return;
+    }
     loadedBaseUrl_ = idnEncodedUrl(baseUrl.empty() ? interactor_->baseUrl() : baseUrl);
     lastRequest_ = request;
     if (auto v = view.lock())
@@ -311,13 +337,16 @@ bool OAuthPresenter::shouldAllowNavigation(const std::string& url)
 
     if (const auto error = items.find("svc_error"); error != items.end()) {
         if (const auto code = serverErrorCode(error->second)) {
-            // The server refused the sign-in: say so and offer the page again.
+            // The server refused the sign-in: say so, until the next try, over the page again.
             spdlog::debug("The sign-in page reported server error {}", *code);
-            auto text = tolvarJsonError::localizedDescription(tolvarJsonError::fromCode(*code), texts_);
+            const auto reason = tolvarJsonError::fromCode(*code);
+            auto text = reason == TolvarJsonError::invalidUserNameOrPassword
+                            ? texts_.text("SIGN_IN_WRONG_PASSWORD")
+                            : tolvarJsonError::localizedDescription(reason, texts_);
             if (text.empty())
                 text = texts_.text("ERROR");
             if (auto v = view.lock()) {
-                v->showResultBanner(text, ResultViewState::error, bannerDuration);
+                v->showSignInError(text, false);
                 if (lastRequest_)
                     v->load(*lastRequest_);
             }
@@ -364,8 +393,20 @@ void OAuthPresenter::didFailLoading(const OAuthLoadFailure& failure)
     v->setServerErrorState();
     if (failure.cancelledByDecision)
         return;
-    v->showResultBanner(failure.description.empty() ? texts_.text("ERROR") : failure.description,
-                        ResultViewState::error, bannerDuration);
+    const std::string server = displayedServer(loadedBaseUrl_.value_or(interactor_->baseUrl()));
+    v->showSignInError(signInFailureText(failure.failure, server, texts_), true);
+}
+
+void OAuthPresenter::didTapRetry()
+{
+    if (auto v = view.lock()) {
+        v->hideSignInError();
+        if (lastRequest_) {
+            v->load(*lastRequest_);
+            return;
+        }
+    }
+    prepareLoginPage();
 }
 
 void OAuthPresenter::didTapClose()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Commons/ResultViewState.hpp"
 #include "KeychainUser.hpp"
+#include "SignInMessages.hpp"
 
 #include <functional>
 #include <memory>
@@ -34,7 +34,7 @@ struct OAuthPageRequest {
 // presenter's word is no failure of the server.
 struct OAuthLoadFailure {
     bool cancelledByDecision = false;
-    std::string description; // the web engine's text; may be empty
+    SignInFailure failure = {};
 };
 
 class OAuthModuleOutput {
@@ -64,7 +64,10 @@ public:
     virtual void setUserInteractionEnabled(bool enabled) = 0;
     // Hides the web view until the page has loaded, then loads it.
     virtual void load(const OAuthPageRequest& request) = 0;
-    virtual void showResultBanner(const std::string& text, ResultViewState state, double durationSeconds) = 0;
+    // Why the sign-in did not go on, until the next outcome replaces it or the user tries again;
+    // with a button that loads the page again when `offersRetry`.
+    virtual void showSignInError(const std::string& text, bool offersRetry) = 0;
+    virtual void hideSignInError() = 0;
     // Sign-in over plain http sends the password and the token unprotected: the user has to
     // agree to it, answering with didAnswerInsecureServer.
     virtual void askToAllowInsecureServer(const std::string& address) = 0;
@@ -81,6 +84,8 @@ public:
     virtual bool shouldAllowNavigation(const std::string& url) = 0;
     virtual void didFinishLoading(const std::string& serverText) = 0;
     virtual void didFailLoading(const OAuthLoadFailure& failure) = 0;
+    // The error's button: the page once more.
+    virtual void didTapRetry() = 0;
 };
 
 // What the module reads of its surroundings; the composition root fills it.
@@ -124,6 +129,9 @@ public:
     // leading "www." dropped (when no scheme was typed), trailing "/" removed, "https://" put
     // in front when no scheme was typed.
     static std::string normalizedServerAddress(const std::string& text);
+    // Whether a normalised address names a server: http or https, a host without blanks or
+    // control characters, an optional port.
+    static bool isServerAddress(const std::string& address);
     static bool isLoopbackHost(const std::string& address);
     // Tests the address: an https address is downloaded and must name "oauth.html"; an http
     // one is not downloaded. Never falls back from https to http. The completion runs on the
@@ -163,12 +171,11 @@ public:
     bool shouldAllowNavigation(const std::string& url) override;
     void didFinishLoading(const std::string& serverText) override;
     void didFailLoading(const OAuthLoadFailure& failure) override;
+    void didTapRetry() override;
 
     // The address the sign-in page was last loaded from; what the token is handed over with.
     const std::optional<std::string>& loadedBaseUrl() const { return loadedBaseUrl_; }
     OAuthInteractor& interactor() { return *interactor_; }
-
-    static constexpr double bannerDuration = 2;
 
 private:
     void prepareLoginPage();

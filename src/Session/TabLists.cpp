@@ -93,7 +93,8 @@ std::vector<TabContentType> TabLists::availableTabs(const std::vector<TabContent
             keep = enabled(F::reporttemplates);
             break;
         case TabContentType::dashboard:
-            keep = enabled(F::monitoringDashboard);
+            // The build offers the dashboard, and the account has its service.
+            keep = config_.isShowDashboard() && enabled(F::monitoringDashboard);
             break;
         case TabContentType::geofences:
             keep = enabled(F::geofences);

@@ -17,8 +17,8 @@ class UserDefaults;
 
 // The visible and hidden main tabs of the signed-in user: the user's own saved order and
 // hidden set, completed with kinds the user has not placed yet, trimmed by the white-label
-// tab list and by the account's services. Computed on each call from the user defaults,
-// the configuration and the features; nothing is cached.
+// tab list, the build's dashboard switch ("showDashboard") and the account's services. Computed on each call from the
+// user defaults, the configuration and the features; nothing is cached.
 class TabLists {
 public:
     TabLists(UserDefaults& defaults, const AppInfo& appInfo, const ConfigProvider& config,

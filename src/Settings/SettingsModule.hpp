@@ -31,6 +31,9 @@ public:
     virtual void showNotificationsDisabledAlert() = 0;
     // Whether to remove this device's earlier registrations; `answer` gets true for OK.
     virtual void showRemoveRemoteAppsAlert(std::function<void(bool)> answer) = 0;
+    // The server did not save the settings (the rows show again what it keeps); `retry` sends
+    // them once more.
+    virtual void showSaveFailedAlert(std::function<void()> retry) = 0;
 };
 
 // Where the settings lead. Main queue.
@@ -104,6 +107,9 @@ public:
     // The user is to confirm removing this device's earlier registrations; `then` runs after
     // either answer.
     virtual void askToRemoveDeviceRegistrations(std::function<void()> then) = 0;
+    // The server refused these (key, value) changes, or their batch failed; the store holds the
+    // old values again.
+    virtual void didFailToSaveSettings(const std::vector<std::pair<std::string, std::string>>& changes) = 0;
     virtual void showWhatIsNew() = 0;
 };
 

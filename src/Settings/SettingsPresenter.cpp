@@ -339,6 +339,15 @@ void SettingsPresenter::didChangeNotificationTabVisibility()
         }
 }
 
+void SettingsPresenter::didFailToSaveSettings(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    if (auto view = view_.lock())
+        view->showSaveFailedAlert([interactor = std::weak_ptr<SettingsInteractorInput>(interactor_), changes] {
+            if (auto held = interactor.lock())
+                held->saveSettings(changes);
+        });
+}
+
 void SettingsPresenter::askToRemoveDeviceRegistrations(std::function<void()> then)
 {
     auto view = view_.lock();

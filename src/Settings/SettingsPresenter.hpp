@@ -62,6 +62,7 @@ public:
     void didLoadAccountInfo(const AccountInfo& info) override;
     void didChangeNotificationTabVisibility() override;
     void askToRemoveDeviceRegistrations(std::function<void()> then) override;
+    void didFailToSaveSettings(const std::vector<std::pair<std::string, std::string>>& changes) override;
     void showWhatIsNew() override;
 
     // SettingsDetailModuleOutput

@@ -137,13 +137,14 @@ protected:
 
     // Starts the app as main() does: the login screen, which signs in at once when a saved
     // current account has a token.
-    void start()
+    // `beforeSignIn` runs where main() saves the demo's account.
+    void start(std::function<void()> beforeSignIn = {})
     {
         window = std::make_unique<MainWindow>(themeOf(services->config()));
         controller = std::make_shared<AppController>(*services, *window,
                                                      [](SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);
-        controller->launch();
+        controller->launch(std::move(beforeSignIn));
         window->resize(1280, 800);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         activate();
@@ -286,6 +287,21 @@ protected:
         QApplication::processEvents();
         const auto file = screenshotFolder() / name;
         EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string()))) << file;
+    }
+
+    // The map's units grouped and the whole fleet in view, until a cluster shows; whether one
+    // did.
+    template <class Strategy>
+    static bool groupTheFleet(Strategy& strategy)
+    {
+        strategy.markers().setGroupingEnabled(true);
+        strategy.zoomToMinimum();
+        return QTest::qWaitFor(
+            [&] {
+                strategy.markers().regroup();
+                return !strategy.markers().clusterMarkers().empty();
+            },
+            longWait);
     }
 
     // The first unit marker in view (clusters stand apart), as a user would click it.

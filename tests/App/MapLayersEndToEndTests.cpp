@@ -122,7 +122,7 @@ TEST_F(EveryLayerTest, EveryOfferedLayerDrawsItsOwnTiles)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == MapLayerType::googleDefault; }, 10000));
     const auto rows = offeredRows();
-    ASSERT_EQ(rows.size(), std::size(layerLooks) + 1) << "six layers and the cancel row";
+    ASSERT_EQ(rows.size(), std::size(layerLooks)) << "six layers and no cancel row";
 
     for (std::size_t i = 0; i < std::size(layerLooks); ++i) {
         const LayerLook& look = layerLooks[i];
@@ -153,7 +153,7 @@ using AccountLayersTest = MapLayersTest;
 TEST_F(AccountLayersTest, AStoredLayerThatCannotDrawHereFallsBackToThePlatformsTiles)
 {
     ASSERT_NO_FATAL_FAILURE(openMap());
-    EXPECT_EQ(offeredRows().size(), 3u) << "the platform's tiles, OpenStreetMap and the cancel row";
+    EXPECT_EQ(offeredRows().size(), 2u) << "the platform's tiles and OpenStreetMap";
     // Another client stored a layer that draws nothing here: the map draws the platform's
     // tiles, and the setting stays what the user chose there.
     auto& settingsService = *controller->maps().factory().services.settingsService;
@@ -196,7 +196,7 @@ TEST_F(PlatformTilesOnlyTest, OnlyThePlatformsTilesAreOffered)
 {
     ASSERT_NO_FATAL_FAILURE(openMap());
     const auto rows = offeredRows();
-    ASSERT_EQ(rows.size(), 2u) << "the platform's tiles and the cancel row";
+    ASSERT_EQ(rows.size(), 1u) << "the platform's tiles alone";
 }
 
 // A screen of twice the density: the renderer hears the density the tiles are asked for.

@@ -190,7 +190,9 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
     EXPECT_EQ(sheet->menu()->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())))
         << "the menu hangs under the button";
     const auto rows = sheet->menu()->rowActions();
-    ASSERT_GE(rows.size(), 3u);
+    ASSERT_GE(rows.size(), 2u) << "the two layers (and no cancel row)";
+    for (QAction* row : rows)
+        EXPECT_NE(row->text(), menuText(QString::fromStdString(services->texts().text("CANCEL"))));
     EXPECT_TRUE(rows[before == MapLayerType::osm ? 1 : 0]->isChecked()) << "the layer shown is ticked";
     shoot("map-tab-layer-menu-1280x800.png", {1280, 800});
     // The second row is OpenStreetMap, the first the platform's own tiles.

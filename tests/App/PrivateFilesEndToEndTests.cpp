@@ -15,13 +15,18 @@ namespace {
 
 class PrivateFilesEndToEndTest : public UserStepsTest {
 protected:
-    // The report screen's parameter row, clicked, and the choice it opens.
-    std::weak_ptr<ReportChoiceViewController> openChoice(int row)
+    // The report screen's parameter row, clicked; whether it was.
+    bool clickParameter(int row)
     {
         QPointer<TableView> table;
         if (auto screen = std::dynamic_pointer_cast<ReportsViewController>(mainTabs()->selectedViewController()))
             table = screen->tableView.data();
-        if (!table || !click(table->cellForRow({0, row})))
+        return table && click(table->cellForRow({0, row}));
+    }
+    // The report screen's parameter row, clicked, and the choice page it opens.
+    std::weak_ptr<ReportChoiceViewController> openChoice(int row)
+    {
+        if (!clickParameter(row))
             return {};
         return waitForTop<ReportChoiceViewController>("the choice");
     }
@@ -49,12 +54,9 @@ TEST_F(PrivateFilesEndToEndTest, ASessionThatRanAReportLeavesNoFileOthersCanRead
     ASSERT_TRUE(click(tabButton(TabContentType::reports)));
     settle();
 
-    // The template "Trips", then the first unit offered, each clicked in its choice.
-    auto templates = openChoice(0);
-    ASSERT_FALSE(templates.expired());
-    const QPointer<QWidget> trips = waitForName(QStringLiteral("Trips"), longWait, templates.lock()->view());
-    ASSERT_TRUE(click(trips));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return templates.expired() || top() != templates.lock(); }, 10000));
+    // The template "Trips" from its menu, then the first unit offered, each clicked.
+    ASSERT_TRUE(clickParameter(0));
+    ASSERT_TRUE(chooseInMenu(shownChoiceMenu(), QStringLiteral("Trips"), true));
     settle();
     auto objects = openChoice(1);
     ASSERT_FALSE(objects.expired());

@@ -1,7 +1,6 @@
 // A report that cannot be exported, shown or opened, against the simulated fleet server, driven
 // through the window as a user would: each says so, and what can be tried again can be.
-#include "AppEndToEndFixture.hpp"
-#include "WindowInput.hpp"
+#include "UserSteps.hpp"
 
 #include "App/Views/ReportScreens.hpp"
 #include "Commons/Views/CustomButton.hpp"
@@ -18,7 +17,7 @@
 namespace fleet::test {
 namespace {
 
-class ReportFaultsEndToEndTest : public AppEndToEndTest {
+class ReportFaultsEndToEndTest : public UserStepsTest {
 protected:
     // The reports tab by its button, its template "Trips" and the first unit offered chosen by
     // clicks on their rows.
@@ -35,7 +34,13 @@ protected:
         if (!reports.lock())
             return {};
         settle();
-        for (const auto& [row, pick] : std::vector<std::pair<int, std::string>>{{0, "Trips"}, {1, ""}}) {
+        // The template from its menu.
+        auto* templateCell = reports.lock()->tableView->cellForRow({0, 0});
+        EXPECT_TRUE(templateCell && click(templateCell));
+        if (!chooseInMenu(shownChoiceMenu(), QStringLiteral("Trips"), true))
+            return {};
+        settle();
+        for (const auto& [row, pick] : std::vector<std::pair<int, std::string>>{{1, ""}}) {
             auto* cell = reports.lock()->tableView->cellForRow({0, row});
             EXPECT_TRUE(cell && click(cell)) << "parameter row " << row;
             std::weak_ptr<ReportChoiceViewController> choice;

@@ -2,7 +2,7 @@
 // unit chosen by keys, the report built, read in the PDF display and a copy saved; a failing
 // run, an odd export and a slow run; an account without templates; and a unit's sheet that
 // opens the tab with the unit chosen. Screenshots land in screenshots/.
-#include "AppEndToEndFixture.hpp"
+#include "UserSteps.hpp"
 
 #include "App/Views/ReportScreens.hpp"
 #include "App/Views/UnitCardScreens.hpp"
@@ -18,7 +18,7 @@
 namespace fleet::test {
 namespace {
 
-class ReportsEndToEndTest : public AppEndToEndTest {
+class ReportsEndToEndTest : public UserStepsTest {
 protected:
     std::shared_ptr<ReportsViewController> openReportsTab()
     {
@@ -78,21 +78,19 @@ protected:
             QTest::keyClick(table, Qt::Key_Down);
         QTest::keyClick(table, Qt::Key_Return);
     }
-    // The template "Trips" and the first unit offered, chosen by keys; the unit's name.
+    // The template "Trips" (from its menu) and the first unit offered, chosen by keys; the
+    // unit's name.
     std::string chooseTripsAndAUnit(ReportsViewController& screen, bool shoot)
     {
         chooseParameter(screen, 0, 0);
-        auto templates = waitForTop<ReportChoiceViewController>("the template choice");
+        const QPointer<ChoiceMenu> templates = shownChoiceMenu();
+        EXPECT_TRUE(templates) << "the template menu did not open";
         if (!templates)
             return {};
         if (shoot)
             this->shoot("reports-templates.png", {1100, 700});
-        // The search field is a translucent white one: it shows only on the theme's strip.
-        const QImage drawn = templates->view()->grab().toImage();
-        const QRect field = templates->searchBar->geometry();
-        EXPECT_EQ(drawn.pixelColor(field.left() - 4, field.center().y()).rgb(), baseColor(*templates->view()).rgb())
-            << "the search field sits on a white screen";
-        chooseByKeys(*templates, QStringLiteral("tri"), "Trips");
+        if (!chooseInMenu(templates, QStringLiteral("Trips"), false))
+            return {};
         settle();
         EXPECT_EQ(screen.rows().templateRow.subtitle, "Trips");
         chooseParameter(screen, 0, 1);
@@ -102,25 +100,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return objects->rows().size() >= 10; }, 20000));
         if (shoot)
             this->shoot("reports-objects.png", {1100, 700});
+        // The search field is a translucent white one: it shows only on the theme's strip.
+        const QImage drawn = objects->view()->grab().toImage();
+        const QRect field = objects->searchBar->geometry();
+        EXPECT_EQ(drawn.pixelColor(field.left() - 4, field.center().y()).rgb(), baseColor(*objects->view()).rgb())
+            << "the search field sits on a white screen";
         const std::string unit = objects->rows().front().name;
         chooseByKeys(*objects, QString(), unit);
         settle();
         EXPECT_EQ(screen.rows().objectRow.subtitle, unit);
         return unit;
-    }
-    // The choice menu that opened, once it shows.
-    ChoiceMenu* shownMenu()
-    {
-        ChoiceMenu* menu = nullptr;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (auto* widget : QApplication::topLevelWidgets())
-                    if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
-                        menu = found;
-                return menu != nullptr;
-            },
-            5000);
-        return shown ? menu : nullptr;
     }
     // Presses the execute button from the keyboard.
     void execute(ReportsViewController& screen)
@@ -169,7 +158,7 @@ TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
 
     // The orientation menu: landscape.
     chooseParameter(*screen, 2, 0);
-    ChoiceMenu* menu = shownMenu();
+    ChoiceMenu* menu = shownChoiceMenu();
     ASSERT_TRUE(menu) << "no menu opened";
     QAction* landscape = menu->rowActions()[1];
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(landscape).center());
@@ -235,7 +224,7 @@ TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
     ASSERT_TRUE(period && period->moreImageContentView);
     const auto today = screen->rows().period;
     QTest::mouseClick(period->moreImageContentView, Qt::LeftButton);
-    ChoiceMenu* menu = shownMenu();
+    ChoiceMenu* menu = shownChoiceMenu();
     ASSERT_TRUE(menu) << "no menu opened";
     // Right under the more area at the row's right end, not at the row's left.
     const QRect more(period->moreImageContentView->mapToGlobal(QPoint(0, 0)), period->moreImageContentView->size());

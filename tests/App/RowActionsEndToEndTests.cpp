@@ -77,12 +77,17 @@ protected:
         sheet.reset();
         choose(menu, row, byMouse);
     }
+    // The rename dialog over the top screen, once it shows.
     std::shared_ptr<EditUnitViewController> renameScreen() const
     {
         std::shared_ptr<EditUnitViewController> rename;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000))
-            << "the rename screen did not open";
+            [&] {
+                return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top()->presentedViewController())) !=
+                       nullptr;
+            },
+            5000))
+            << "the rename dialog did not open";
         return rename;
     }
 };
@@ -109,6 +114,8 @@ TEST_F(RowActionsEndToEndTest, RenameFromTheCardsSheetByMouseAndByKeys)
         ASSERT_TRUE(edit);
         settle();
         EXPECT_EQ(edit->nameTextField->text().toStdString(), unit->name);
+        edit->dismiss(false);
+        edit.reset();
         controller->navigation()->setViewControllers({mainTabs()}, false);
         settle();
     }
@@ -135,8 +142,9 @@ TEST_F(RowActionsEndToEndTest, RenameFromTheUnitsListsSheetByMouseAndByKeys)
         ASSERT_TRUE(edit);
         settle();
         EXPECT_EQ(edit->nameTextField->text().toStdString(), (*unitsList()->rows())[0]->name);
-        controller->navigation()->setViewControllers({controller->navigation()->viewControllers().front(), mainTabs()},
-                                                     false);
+        edit->dismiss(false);
+        edit.reset();
+        settle();
         settle();
     }
 }

@@ -81,13 +81,14 @@ TEST_F(SecretServiceEndToEndTest, TheSignInScreensCallTheSecretServiceOnlyOffThe
     start();
     waitForTabs();
 
-    // The account screen lists the other account; logging out leaves the login screen's list.
+    // The account screen lists the one signed in and the other; logging out leaves the login
+    // screen's list.
     std::shared_ptr<LogoutViewController> accounts = openAccountsFromSettings();
     ASSERT_TRUE(accounts);
     settle();
     auto* others = accounts->usersListView->findChild<TableView*>();
     ASSERT_TRUE(others);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return others->numberOfRows(0) == 1; }, 5000)) << "the other account";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return others->numberOfRows(0) == 2; }, 5000)) << "the other account";
     QTest::mouseClick(accounts->logoutButton, Qt::LeftButton);
     accounts.reset();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -30,6 +30,10 @@ public:
     void didLoadAccountInfo(const AccountInfo& info) override { accounts.push_back(info); }
     void didChangeNotificationTabVisibility() override {}
     void askToRemoveDeviceRegistrations(std::function<void()> then) override { confirm = std::move(then); }
+    void didFailToSaveSettings(const std::vector<std::pair<std::string, std::string>>& changes) override
+    {
+        failedSaves.push_back(changes);
+    }
     void showWhatIsNew() override {}
 
     std::optional<Settings> settings;
@@ -38,6 +42,7 @@ public:
     std::atomic<int> arrived{0};
     std::vector<AccountInfo> accounts;
     std::function<void()> confirm;
+    std::vector<std::vector<std::pair<std::string, std::string>>> failedSaves;
 };
 
 class SettingsInteractorEndToEndTest : public AppEndToEndTest {

@@ -77,7 +77,7 @@ TEST_F(SettingsTabTest, AMapTypeAndTwoSwitchesChangedByKeysAreSavedInOneBatchOnL
     std::vector<QString> offered;
     for (QAction* row : menu->rowActions())
         offered.push_back(row->text());
-    ASSERT_GE(offered.size(), 3u) << "the layers that draw and the cancel row";
+    ASSERT_GE(offered.size(), 2u) << "the layers that draw, and no cancel row";
     EXPECT_EQ(offered[1], QStringLiteral("Open Street Map"));
     shoot("settings-map-type-menu-1280x800.png", {1280, 800});
     QTest::keyClick(menu, Qt::Key_Down);

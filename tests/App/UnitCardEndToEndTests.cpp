@@ -163,7 +163,11 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     sheet.reset();
     std::shared_ptr<EditUnitViewController> rename;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top())) != nullptr; }, 5000));
+        [&] {
+            return (rename = std::dynamic_pointer_cast<EditUnitViewController>(top()->presentedViewController())) !=
+                   nullptr;
+        },
+        5000));
     settle();
     EXPECT_FALSE(rename->isSaveEnabled());
     ASSERT_TRUE(rename->nameTextField->isEnabled());
@@ -176,14 +180,14 @@ TEST_F(UnitCardEndToEndTest, OpenAUnitWatchItFollowThePollAndRenameIt)
     EXPECT_EQ(rename->countLabel->text(), "16/50");
     QTest::keyClick(rename->nameTextField, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rename->isSaveEnabled(); }, 10000)) << "the failed rename leaves save on";
-    EXPECT_EQ(top(), rename) << "a failed rename keeps the screen open";
+    EXPECT_EQ(top()->presentedViewController(), rename) << "a failed rename keeps the dialog open";
     shoot("unit-rename-failed.png", {1280, 800});
 
     rename->nameTextField->selectAll();
     QTest::keyClicks(rename->nameTextField, "Renamed by card");
     shoot("unit-rename.png", {1280, 800});
     QTest::keyClick(rename->nameTextField, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == screen; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == screen && !screen->presentedViewController(); }, 10000));
     settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->headerView->titleLabel->text() == "Renamed by card"; }, 15000));
     EXPECT_EQ(services->dataStorage()->getUnitSync(unit->id)->name, "Renamed by card");
@@ -211,14 +215,7 @@ TEST_F(UnitCardEndToEndTest, AClusterOnTheCardsMapListsItsUnitsAndAChosenOneBeco
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->strategy() != nullptr; }, longWait)) << "no map was made";
 
     // The whole fleet in view with grouping on: a cluster, tapped.
-    map->strategy()->markers().setGroupingEnabled(true);
-    map->strategy()->zoomToMinimum();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            map->strategy()->markers().regroup();
-            return !map->strategy()->markers().clusterMarkers().empty();
-        },
-        longWait));
+    ASSERT_TRUE(groupTheFleet(*map->strategy()));
     const auto cluster = map->strategy()->markers().clusterMarkers().front();
     MarkerTap tap;
     tap.clusterUnitIds = cluster.unitIds;

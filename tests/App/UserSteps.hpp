@@ -77,6 +77,73 @@ protected:
         return id;
     }
 
+    // The choice menu that shows (a short choice, a row's actions), once one does; none after
+    // `timeoutMs`.
+    static QPointer<ChoiceMenu> shownChoiceMenu(int timeoutMs = 5000)
+    {
+        QPointer<ChoiceMenu> menu;
+        QTest::qWaitFor(
+            [&] {
+                for (auto* widget : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<ChoiceMenu*>(widget); found && found->isVisible())
+                        menu = found;
+                return menu != nullptr;
+            },
+            timeoutMs);
+        return menu;
+    }
+    // The menu's row of that title, chosen by a click on it or by the arrows and Return;
+    // whether it was.
+    static bool chooseInMenu(const QPointer<ChoiceMenu>& menu, const QString& title, bool byMouse)
+    {
+        if (!menu) {
+            ADD_FAILURE() << "no menu shows";
+            return false;
+        }
+        // The menu's rows may be made anew while it is open: the row is looked up each time.
+        const auto rowNamed = [&]() -> QAction* {
+            for (QAction* action : menu->rowActions())
+                if (action->text() == menuText(title))
+                    return action;
+            return nullptr;
+        };
+        if (!rowNamed()) {
+            ADD_FAILURE() << "the menu offers no " << title.toStdString();
+            return false;
+        }
+        if (byMouse)
+            return click(menu, Qt::LeftButton, {}, menu->actionGeometry(rowNamed()).center());
+        const int rows = static_cast<int>(menu->rowActions().size());
+        for (int step = 0; step < 2 * rows && menu && menu->activeAction() != rowNamed(); ++step)
+            if (!press(Qt::Key_Down))
+                return false;
+        if (!menu || menu->activeAction() != rowNamed()) {
+            ADD_FAILURE() << "the arrows do not reach " << title.toStdString();
+            return false;
+        }
+        return press(Qt::Key_Return);
+    }
+    // A screen shown over the top one (a dialog) or as the top one (a page), once it shows.
+    template <class Screen>
+    std::weak_ptr<Screen> waitForShown(const char* what, int timeoutMs = 10000)
+    {
+        std::weak_ptr<Screen> shown;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                auto screen = top();
+                for (; screen; screen = screen->presentedViewController())
+                    if (auto match = std::dynamic_pointer_cast<Screen>(screen)) {
+                        shown = match;
+                        return match->view()->isVisible();
+                    }
+                return false;
+            },
+            timeoutMs);
+        EXPECT_TRUE(found) << what << " did not open";
+        settle();
+        return shown;
+    }
+
     // A row of the card's more menu, chosen by a click.
     bool chooseFromCardsMenu(ItemActionListType type)
     {

@@ -54,7 +54,7 @@ TEST_F(WritesOnceEndToEndTest, ARenameMeetsEachFaultOnceKeepsTheNameAndThenGoesT
     ASSERT_TRUE(unit);
     const std::string before = services->dataStorage()->getUnitSync(*unit)->name;
     ASSERT_TRUE(chooseFromCardsMenu(ItemActionListType::edit));
-    const auto rename = waitForTop<EditUnitViewController>("the rename screen");
+    const auto rename = waitForShown<EditUnitViewController>("the rename dialog");
     ASSERT_FALSE(rename.expired());
     const QPointer<QWidget> field = findByName(text("A11Y_UNIT_NAME"));
     ASSERT_TRUE(field);
@@ -78,7 +78,7 @@ TEST_F(WritesOnceEndToEndTest, ARenameMeetsEachFaultOnceKeepsTheNameAndThenGoesT
         const QPointer<QWidget> message = waitForText(c.message, longWait);
         ASSERT_TRUE(message) << "the screen shows:\n" << describeShowing();
         EXPECT_EQ(requestsOf("item/update_name"), sent) << "sent once, never again unasked";
-        EXPECT_EQ(top(), rename.lock()) << "the screen stays";
+        EXPECT_TRUE(rename.lock() && rename.lock()->presentingViewController()) << "the dialog stays";
         EXPECT_EQ(qobject_cast<QLineEdit*>(field.data())->text(), "Renamed once");
         EXPECT_EQ(services->dataStorage()->getUnitSync(*unit)->name, before);
         // Back in the field, as a user clicks into it to look again.
@@ -87,7 +87,8 @@ TEST_F(WritesOnceEndToEndTest, ARenameMeetsEachFaultOnceKeepsTheNameAndThenGoesT
     shoot("rename-after-faults.png", {1280, 800});
 
     ASSERT_TRUE(press(Qt::Key_Return));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rename.expired() || top() != rename.lock(); }, longWait))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rename.expired() || !rename.lock()->presentingViewController(); }, longWait))
         << "the rename did not go through";
     EXPECT_EQ(requestsOf("item/update_name"), sent + 1);
     ASSERT_TRUE(

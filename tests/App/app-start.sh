@@ -55,8 +55,8 @@ log=$(launchLog)
 position=0
 for step in "launch: logging to" "image cache is limited" "services built" "older store's messages are moved" \
             "push messages are received" "notification sounds are in the library folder" \
-            "saved auto-lock choice is applied" "did launch" "login module is on screen" \
-            "reachability monitor runs" "window is shown" "Login success" "tab shown: Units"; do
+            "saved auto-lock choice is applied" "did launch" "reachability monitor runs" "window is shown" \
+            "login module is on screen" "Login success" "tab shown: Units"; do
   line=$(grep -n -F -- "$step" <<<"$log" | head -1 | cut -d: -f1)
   [ -n "$line" ] || { echo "the log has no \"$step\""; exit 1; }
   [ "$line" -gt "$position" ] || { echo "\"$step\" came out of order"; exit 1; }

@@ -56,15 +56,20 @@ TEST_F(MapRendererTest, ARebuildRemovesAndCreatesTheLayerThenCountsAndTells)
             "zones": [{"resourceId": 7, "zoneId": [1, 2]}, {"resourceId": 8, "zoneId": [4]}]}}], "flags": 0})"));
 }
 
-TEST_F(MapRendererTest, WithoutAUserOnlyTheRemovalIsSentAndTheRebuildStillEnds)
+TEST_F(MapRendererTest, WithoutAUserNothingIsSentAndTheNextRebuildStillRuns)
 {
+    // Signed out: the layers ended with the session, which a call would lack.
     user.reset();
-    server.script("render/remove_layer", {ScriptedReply::dropped()});
+    renderer->render();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(updates, 0);
+    EXPECT_FALSE(renderer->isRenderInUpdate());
+
+    user = User(5);
+    server.script("core/batch", {ScriptedReply::json(Json::array({Json::object(), Json::object()}))});
     renderer->render();
     ASSERT_TRUE(eventually([&] { return updates == 1; }));
-    EXPECT_EQ(server.requests("render/remove_layer").size(), 1u);
-    EXPECT_TRUE(server.requests("core/batch").empty());
-    EXPECT_EQ(renderer->rendererCount(), 2);
 }
 
 TEST_F(MapRendererTest, ARequestDuringARebuildRunsOnceMoreAfterIt)

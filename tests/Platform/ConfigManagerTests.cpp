@@ -29,14 +29,15 @@ ConfigManager read(const std::string& text)
     return ConfigManager(written.file);
 }
 
-void expectDefaults(const ConfigManager& config)
+void expectDefaults(const ConfigManager& config, bool offersDashboard = false)
 {
     EXPECT_EQ(config.sdkUrl(), ConfigManager::defaultSdkUrl());
     EXPECT_EQ(config.loginUrl(), ConfigManager::defaultLoginUrl());
     EXPECT_EQ(config.analyticsKey(), ConfigManager::defaultAnalyticsKey());
     EXPECT_TRUE(config.isUseOpenStreetMaps());
     EXPECT_FALSE(config.isLocal() || config.isWhitelabel() || config.isShowServerField() || config.isUseGoogleMaps() ||
-                 config.isGreySkin() || config.isShowDashboard() || config.isGoogleMapsKeyExist());
+                 config.isGreySkin() || config.isGoogleMapsKeyExist());
+    EXPECT_EQ(config.isShowDashboard(), offersDashboard);
     EXPECT_EQ(config.baseColorCode(), 0xFF4087FEu);
     EXPECT_EQ(config.activeColorCode(), 0xFFFFFFFFu);
     EXPECT_EQ(config.googleMapsKey().size(), 36u);
@@ -61,7 +62,8 @@ TEST(ConfigManagerTest, TheShippedFileHoldsTheDefaults)
 {
     ConfigManager config(fleet::build::sourceFolder() / "Config" / "config.json");
     ASSERT_TRUE(config.configDict());
-    expectDefaults(config);
+    // The shipped build offers the dashboard tab.
+    expectDefaults(config, true);
 }
 
 TEST(ConfigManagerTest, TakesValuesOfTheirTypeAndLength)

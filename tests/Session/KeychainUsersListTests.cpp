@@ -99,7 +99,7 @@ TEST_F(KeychainUsersListTest, NoAccountsGiveAnEmptyList)
     EXPECT_EQ(list->numberOfRows(), 0);
 }
 
-TEST_F(KeychainUsersListTest, TheAccountScreenNeverListsTheCurrentAccountAndTheLoginScreenDoes)
+TEST_F(KeychainUsersListTest, TheAccountScreenListsTheCurrentAccountFirstAndTheLoginScreenInItsPlace)
 {
     for (const auto& user : {carl, bob, anna})
         keychain->save(user);
@@ -108,15 +108,17 @@ TEST_F(KeychainUsersListTest, TheAccountScreenNeverListsTheCurrentAccountAndTheL
     EXPECT_TRUE(calls.contains("updated anna bob carl"));
     calls.clear();
     auto account = makeList(KeychainUsersListOwner::accountScreen);
-    EXPECT_TRUE(calls.contains("updated anna carl"));
+    EXPECT_TRUE(calls.contains("updated bob anna carl"));
+    EXPECT_TRUE(account->isCurrent(0));
+    EXPECT_FALSE(login->isCurrent(1));
 
     // A write made elsewhere (a sign-in saving an account) refreshes both lists.
     calls.clear();
     keychain->save({"aaron", "https://one.example", "t"});
     ASSERT_TRUE(main->pumpUntil([&] { return calls.count("reload") == 2; }, 5s));
     EXPECT_TRUE(calls.contains("updated aaron anna bob carl"));
-    EXPECT_TRUE(calls.contains("updated aaron anna carl"));
-    EXPECT_EQ(account->title(0), "aaron");
+    EXPECT_TRUE(calls.contains("updated bob aaron anna carl"));
+    EXPECT_EQ(account->title(1), "aaron");
 }
 
 TEST_F(KeychainUsersListTest, TheSpinnerRowLocksTheListAndMovesToAnotherRow)

@@ -1,6 +1,8 @@
 #include "SignInScreensSupport.hpp"
 
 #include "Platform/Localization.hpp"
+#include "Platform/TextHelpers.hpp"
+#include "Session/SignInMessages.hpp"
 
 #include <atomic>
 #include <thread>
@@ -148,12 +150,12 @@ TEST_F(LoginModuleTest, SignInErrorsTakeTheirPaths)
          true},
         {"access denied",
          ScriptedReply::json({{"error", 7}}),
-         {"poll stop", "return to login", "banner error " + message(TolvarJsonError::accessDenied) + " 3s"},
+         {"poll stop", "return to login", "error " + message(TolvarJsonError::accessDenied)},
          false},
         {"invalid input", ScriptedReply::json({{"error", 4}}), {"web sign-in anna with token"}, false},
         {"other server code",
          ScriptedReply::json({{"error", 5}}),
-         {"button on", "banner error " + message(TolvarJsonError::errorPerformingRequest) + " 3s"},
+         {"button on", "error " + message(TolvarJsonError::errorPerformingRequest)},
          false},
         {"malformed reply", ScriptedReply::json({{"eid", 3}}), {"button on"}, false},
     };
@@ -180,25 +182,20 @@ TEST_F(LoginModuleTest, SignInErrorsTakeTheirPaths)
         EXPECT_FALSE(calls.contains("open tabs"));
         ASSERT_EQ(keychain->users().size(), 1u);
         EXPECT_EQ(keychain->users()[0].token.empty(), c.tokenCleared);
-        if (c.tokenCleared)
+        if (c.tokenCleared) {
             EXPECT_EQ(keychain->currentUser()->token, "");
+        }
     }
 }
 
-TEST_F(LoginModuleTest, ANetworkProblemEndsTheBusyStateWithABanner)
+TEST_F(LoginModuleTest, ANetworkProblemEndsTheBusyStateWithItsReasonInPlainWords)
 {
     server.script("token/login", {ScriptedReply::dropped()});
     keychain->save(anna);
     keychain->setCurrentUser(anna);
     presenter->viewIsReady();
-    ASSERT_TRUE(main->pumpUntil(
-        [&] {
-            for (const auto& call : calls.calls())
-                if (call.rfind("banner error ", 0) == 0)
-                    return true;
-            return false;
-        },
-        10s));
+    const std::string reason = "error " + withText(texts.text("SIGN_IN_CONNECTION_LOST"), displayedServer(anna.server));
+    ASSERT_TRUE(main->pumpUntil([&] { return calls.contains(reason); }, 10s)) << reason;
     EXPECT_TRUE(calls.contains("list idle"));
     EXPECT_TRUE(calls.contains("button on"));
     EXPECT_FALSE(calls.contains("open tabs"));
@@ -207,7 +204,7 @@ TEST_F(LoginModuleTest, ANetworkProblemEndsTheBusyStateWithABanner)
 TEST_F(LoginModuleTest, AWrongPasswordWithNoAccountAtAllReturnsToTheLoginScreenWithAMessage)
 {
     interactor->handleServerError(TolvarJsonError::invalidUserNameOrPassword);
-    ASSERT_TRUE(waitFor("banner error " + message(TolvarJsonError::invalidUserNameOrPassword) + " 3s"));
+    ASSERT_TRUE(waitFor("error " + message(TolvarJsonError::invalidUserNameOrPassword)));
     const auto seen = calls.calls();
     EXPECT_EQ(seen.front(), "poll suspend");
     EXPECT_TRUE(calls.contains("return to login"));
@@ -282,7 +279,7 @@ TEST_F(LoginModuleTest, AccessDeniedFromThePollLeavesOnlyTheLoginScreen)
     launchSignedIn();
     router->stack = {"login", "tabs", "report"};
     monitoring.reportServerCode(TolvarJsonError::accessDenied);
-    ASSERT_TRUE(waitFor("banner error " + message(TolvarJsonError::accessDenied) + " 3s"));
+    ASSERT_TRUE(waitFor("error " + message(TolvarJsonError::accessDenied)));
     EXPECT_TRUE(calls.contains("poll stop"));
     EXPECT_EQ(router->stack, std::vector<std::string>{"login"});
 }

@@ -1,5 +1,7 @@
 #include "SignInFixture.hpp"
 
+#include <algorithm>
+
 using namespace fleet;
 using namespace fleet::test;
 
@@ -27,7 +29,14 @@ protected:
         EXPECT_FALSE(session->isEnding()) << "a failed logout leaves a session that expires as any other";
         EXPECT_EQ(keychain->currentUser(), anna);
         EXPECT_EQ(keychain->users()[0].token, "sign-in-token-1");
-        EXPECT_EQ(log.events().back(), "completion");
+        // Since the sign-in, only the poll held for the logout and let go on after it failed.
+        const auto events = log.events();
+        const auto signedIn = std::find(events.rbegin(), events.rend(), "completion");
+        ASSERT_NE(signedIn, events.rend());
+        std::vector<std::string> since(signedIn.base(), events.end());
+        ASSERT_GE(since.size(), 2u);
+        for (std::size_t i = 0; i < since.size(); ++i)
+            EXPECT_EQ(since[i], i % 2 == 0 ? "quiet" : "resume");
     }
 };
 

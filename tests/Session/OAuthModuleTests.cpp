@@ -3,6 +3,7 @@
 #include "Base/PercentEncoding.hpp"
 #include "Platform/CurlHttpClient.hpp"
 #include "Platform/Localization.hpp"
+#include "Platform/TextHelpers.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/IdnUrl.hpp"
 #include "Session/OAuthModule.hpp"
@@ -27,13 +28,15 @@ public:
         loaded.push_back(request);
         log_.add("load");
     }
-    void showResultBanner(const std::string& text, ResultViewState state, double duration) override
+    void showSignInError(const std::string& text, bool offersRetry) override
     {
-        log_.add("banner " + stateName(state) + " " + text + " " + std::to_string(static_cast<int>(duration)) + "s");
+        log_.add("error " + text + (offersRetry ? " (try again)" : ""));
     }
+    void hideSignInError() override { ++errorsHidden; }
     void askToAllowInsecureServer(const std::string& address) override { log_.add("ask insecure " + address); }
 
     std::vector<OAuthPageRequest> loaded;
+    int errorsHidden = 0;
 
 private:
     CallLog& log_;
@@ -222,25 +225,34 @@ TEST_F(OAuthModuleTest, ARefusedSignInShowsItsMessageAndOffersThePageAgain)
     auto presenter = open();
     calls.clear();
     EXPECT_FALSE(presenter->shouldAllowNavigation("https://login.example/checker.html?svc_error=8"));
-    EXPECT_EQ(calls.calls(),
-              (std::vector<std::string>{
-                  "banner error " +
-                      tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts) + " 2s",
-                  "load"}));
+    EXPECT_EQ(calls.calls(), (std::vector<std::string>{"error " + texts.text("SIGN_IN_WRONG_PASSWORD"), "load"}));
     ASSERT_EQ(view->loaded.size(), 2u);
     EXPECT_EQ(view->loaded[1].url, view->loaded[0].url);
 }
 
-TEST_F(OAuthModuleTest, LoadFailuresShowTheErrorLookAndABannerUnlessTheDecisionCancelledThem)
+TEST_F(OAuthModuleTest, LoadFailuresShowTheErrorLookAndTheirReasonUnlessTheDecisionCancelledThem)
 {
     auto presenter = open();
     calls.clear();
-    presenter->didFailLoading({true, "interrupted"});
+    presenter->didFailLoading({true, {}});
     EXPECT_EQ(calls.calls(), std::vector<std::string>{"error look"});
-    presenter->didFailLoading({false, "Host not found"});
-    presenter->didFailLoading({false, ""});
-    EXPECT_EQ(calls.calls(), (std::vector<std::string>{"error look", "error look", "banner error Host not found 2s",
-                                                       "error look", "banner error " + texts.text("ERROR") + " 2s"}));
+    presenter->didFailLoading({false, {SignInFailureKind::unknownHost}});
+    presenter->didFailLoading({false, {SignInFailureKind::certificate, CertificateProblem::outOfDate}});
+    EXPECT_EQ(
+        calls.calls(),
+        (std::vector<std::string>{
+            "error look", "error look",
+            "error " + withText(texts.text("SIGN_IN_NO_SUCH_SERVER"), "login.example") + " (try again)", "error look",
+            "error " +
+                withText(withText(texts.text("SIGN_IN_CERTIFICATE_REFUSED"), "login.example"),
+                         texts.text("CERTIFICATE_OUT_OF_DATE")) +
+                " (try again)"}));
+    // The error's button loads the page again, with the reason gone.
+    calls.clear();
+    const int hidden = view->errorsHidden;
+    presenter->didTapRetry();
+    EXPECT_EQ(calls.calls(), std::vector<std::string>{"load"});
+    EXPECT_EQ(view->errorsHidden, hidden + 1);
     presenter->didTapClose();
     EXPECT_EQ(calls.calls().back(), "close");
     EXPECT_TRUE(calls.contains("closed"));

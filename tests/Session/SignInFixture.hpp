@@ -80,6 +80,12 @@ public:
             completion();
     }
     void stopMonitoring() override { log_.add("stop"); }
+    void quietPolling(std::function<void()> whenQuiet) override
+    {
+        log_.add("quiet");
+        whenQuiet();
+    }
+    void resumePolling() override { log_.add("resume"); }
 
 private:
     EventLog& log_;

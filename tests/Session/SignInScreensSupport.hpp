@@ -148,10 +148,8 @@ public:
         static const char* names[] = {"accounts", "logo", "welcome"};
         log_.add(std::string("layout ") + names[static_cast<int>(layout)] + (animated ? " animated" : ""));
     }
-    void showResultBanner(const std::string& text, ResultViewState state, double duration) override
-    {
-        log_.add("banner " + stateName(state) + " " + text + " " + std::to_string(static_cast<int>(duration)) + "s");
-    }
+    void showSignInError(const std::string& text) override { log_.add("error " + text); }
+    void hideSignInError() override {}
     void showWindowPopUp(const std::string& message) override { log_.add("pop-up " + message); }
     void showAlert(const std::string& message) override { log_.add("alert " + message); }
 
@@ -162,7 +160,7 @@ private:
 // The login screen's navigation: a stack of names, the login screen at the bottom.
 class FakeLoginRouter final : public LoginRouterInput {
 public:
-    explicit FakeLoginRouter(CallLog& log) : log_(log), list(std::make_shared<FakeListModule>(log)) {}
+    explicit FakeLoginRouter(CallLog& log) : list(std::make_shared<FakeListModule>(log)), log_(log) {}
 
     std::weak_ptr<KeychainUsersListModuleInput> embedUsersList(std::weak_ptr<KeychainUsersListModuleOutput>) override
     {

@@ -42,8 +42,11 @@ protected:
         configure(Json::object());
     }
 
-    void configure(const Json& config)
+    // A build that offers the dashboard, as the shipped one does, unless the case says.
+    void configure(Json config)
     {
+        if (!config.contains("showDashboard"))
+            config["showDashboard"] = true;
         this->config = makeConfig(folder, config);
         lists = std::make_unique<TabLists>(defaults, appInfo, *this->config, features);
     }
@@ -197,6 +200,13 @@ TEST_F(TabListsTest, ListsFollowTheStoredValuesTheServicesAndTheConfiguration)
          Json::array({1}),
          {},
          {T::map, T::monitoring, T::notifications, T::video, T::reports, T::dashboard, T::geofences, T::settings},
+         {}},
+        {"a build without the dashboard, all services",
+         {{"showDashboard", false}},
+         allServices(),
+         {},
+         {},
+         {T::monitoring, T::map, T::notifications, T::video, T::reports, T::geofences, T::settings},
          {}},
     };
     for (const auto& c : cases) {

@@ -32,6 +32,7 @@ public:
     }
     void showNotificationsDisabledAlert() override { ++disabledAlerts; }
     void showRemoveRemoteAppsAlert(std::function<void(bool)> answer) override { removeAnswer = std::move(answer); }
+    void showSaveFailedAlert(std::function<void()>) override {}
 
     const SettingsViewModel* row(std::string_view key) const
     {

@@ -25,6 +25,7 @@
 #include "App/Views/WindowMenus.hpp"
 #include "App/Views/WindowStatusBar.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
+#include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/MainWindow.hpp"
@@ -44,6 +45,7 @@
 #include "Platform/Localization.hpp"
 #include "Platform/PushSource.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
+#include "Platform/RunOnlySecretStore.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Session/AppInfo.hpp"
 #include "Session/KeychainManager.hpp"
@@ -153,7 +155,7 @@ AppController::AppController(AppServices& services, MainWindow& window, LoginMod
         screen.item = tabBarItem(kind, QString::fromStdString(custom ? custom->name : std::string()), *icons_,
                                  baseColor(window_));
         screen.controller = std::make_shared<CustomFieldViewController>(
-            custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal());
+            custom ? std::optional(custom->value) : std::nullopt, services_.config().isLocal(), services_.texts());
         return screen;
     });
 }
@@ -183,7 +185,7 @@ void AppController::limitQtPool()
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
 }
 
-void AppController::launch()
+void AppController::launch(std::function<void()> beforeSignIn)
 {
     services_.migrateOlderStore();
     spdlog::debug("launch: the older store's messages are moved");
@@ -248,14 +250,14 @@ void AppController::launch()
             openGeofenceEditor(self->services_, *self->maps_, self->navigation_, std::move(request));
         };
     spdlog::debug("did launch");
-    signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
-    auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();
-    loginScreen_ = login.controller;
-    loginModule_ = login.module;
-    services_.pushHandler().setLoginModule(login.module);
-    navigation_->setViewControllers({loginScreen_}, false);
     window_.setRootViewController(navigation_);
-    spdlog::debug("launch: the login module is on screen");
+    keyringRefusal_ = services_.keychain().didFail.connect(
+        [weak = weak_from_this(), main = services_.mainQueue()](const SecretStoreError&) {
+            main->async([weak] {
+                if (auto self = weak.lock())
+                    self->tellAccountNotSaved();
+            });
+        });
 
     installWindowParts();
     services_.reachability().start();
@@ -263,6 +265,12 @@ void AppController::launch()
 
     window_.show();
     spdlog::debug("launch: the window is shown");
+    askForTheKeyringThen([weak = weak_from_this(), beforeSignIn = std::move(beforeSignIn)] {
+        if (beforeSignIn)
+            beforeSignIn();
+        if (auto self = weak.lock())
+            self->startSignIn();
+    });
 
     // The desktop's form of returning to the foreground: the window becomes active again.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &window_,
@@ -279,6 +287,73 @@ void AppController::launch()
                          self->wasInactive_ = false;
                          spdlog::debug("Application did become active!");
                      });
+}
+
+void AppController::startSignIn()
+{
+    signInScreens_ = std::make_unique<SignInScreens>(signInDependencies());
+    auto login = loginModuleFactory_ ? loginModuleFactory_(*signInScreens_) : signInScreens_->makeLoginModule();
+    loginScreen_ = login.controller;
+    loginModule_ = login.module;
+    services_.pushHandler().setLoginModule(login.module);
+    navigation_->setViewControllers({loginScreen_}, false);
+    spdlog::debug("launch: the login module is on screen");
+}
+
+void AppController::askForTheKeyringThen(std::function<void()> next)
+{
+    auto& store = services_.secrets();
+    const auto readiness = store.readiness();
+    if (readiness == SecretStoreReadiness::ready) {
+        next();
+        return;
+    }
+    if (readiness == SecretStoreReadiness::missing) {
+        spdlog::warn("No Secret Service answers: the account is kept for this run only");
+        store.keepForThisRunOnly();
+        next();
+        tellAccountNotSaved();
+        return;
+    }
+    // The desktop's own prompt comes with no word of whom it is for: the app says it first.
+    const auto& texts = services_.texts();
+    auto alert = AlertFactory::makeAlert(
+        text(texts.text("KEYRING_TITLE")),
+        text(texts.text(readiness == SecretStoreReadiness::asksToCreate ? "KEYRING_WILL_BE_CREATED"
+                                                                        : "KEYRING_WILL_BE_UNLOCKED")));
+    auto shared = std::make_shared<std::function<void()>>(std::move(next));
+    auto dontSave =
+        std::make_shared<AlertAction>(text(texts.text("KEYRING_DONT_SAVE")), AlertAction::Style::defaultStyle,
+                                      [weak = weak_from_this(), shared](AlertAction&) {
+                                          auto self = weak.lock();
+                                          if (!self)
+                                              return;
+                                          self->services_.secrets().keepForThisRunOnly();
+                                          (*shared)();
+                                          self->tellAccountNotSaved();
+                                      });
+    auto goOn = std::make_shared<AlertAction>(text(texts.text("KEYRING_CONTINUE")), AlertAction::Style::defaultStyle,
+                                              [shared](AlertAction&) { (*shared)(); });
+    alert->addAction(dontSave);
+    alert->addAction(goOn);
+    alert->setPreferredAction(goOn);
+    navigation_->present(alert, true);
+}
+
+void AppController::tellAccountNotSaved()
+{
+    if (std::exchange(toldAccountNotSaved_, true) || !navigation_)
+        return;
+    const auto& texts = services_.texts();
+    auto alert = AlertFactory::makeAlert(text(texts.text("KEYRING_TITLE")), text(texts.text("ACCOUNT_NOT_SAVED")));
+    auto ok = std::make_shared<AlertAction>(text(texts.text("OK")), AlertAction::Style::defaultStyle);
+    alert->addAction(ok);
+    alert->setPreferredAction(ok);
+    // Over whatever shows once the one in front has gone.
+    services_.mainQueue()->async([navigation = std::weak_ptr(navigation_), alert] {
+        if (auto shown = navigation.lock())
+            shown->present(alert, true);
+    });
 }
 
 void AppController::registerPushToken(const std::optional<std::string>& token)

@@ -65,8 +65,10 @@ public:
     void raiseWindow();
 
     // The launch steps that show something: the window's size and place, the login module as
-    // the only screen of the stack, the window shown.
-    void launch();
+    // the only screen of the stack, the window shown. Where the desktop's keyring will ask for
+    // a password, the app first says why it needs one, and `beforeSignIn` and the login module
+    // wait for the user's answer.
+    void launch(std::function<void()> beforeSignIn = {});
 
     void openTabOrderEditor();
     // The account screen (sign out, switch or add accounts), pushed over the main tabs.
@@ -135,6 +137,10 @@ public:
     SettingsScreens& settings() const { return *settings_; }
 
 private:
+    void askForTheKeyringThen(std::function<void()> next);
+    void startSignIn();
+    // Once a run: the keyring refused the account or is missing, so it lasts for this run only.
+    void tellAccountNotSaved();
     // The window's menu bar and status bar, once the stack exists.
     void installWindowParts();
 
@@ -165,6 +171,8 @@ private:
     DesktopNotifier* notifier_ = nullptr;
     ObservationToken pushToken_;
     ObservationToken tokenHandover_;
+    ObservationToken keyringRefusal_;
+    bool toldAccountNotSaved_ = false;
     std::shared_ptr<ViewController> loginScreen_;
     std::weak_ptr<LoginModuleInput> loginModule_;
     std::weak_ptr<MainTabViewController> mainTabView_;

@@ -75,7 +75,7 @@ std::shared_ptr<ViewController> HelpScreens::openFAQ()
         return user ? std::optional(user->name) : std::nullopt;
     };
     d.supportEmail = services_.options().build.supportEmail;
-    d.helpBaseUrl = services_.options().build.helpBaseUrl;
+    d.helpBaseUrl = services_.helpBaseUrl();
     d.displayName = BundleInfo::main().displayName();
     d.appVersion = services_.options().appVersion;
     d.systemVersion = AppServices::systemDescription();

@@ -134,6 +134,7 @@ MapsEnvironment::MapsEnvironment(AppServices& services) : diskQueue_(services.se
     mapTab_.maps = &factory_;
     mapTab_.texts = &services.texts();
     mapTab_.fleet = services.liveFleet();
+    mapTab_.lists = services.monitoredLists();
     mapTab_.mainQueue = services.mainQueue();
     mapTab_.markerDiffers = [&session](const Unit& now, const Unit& held) {
         return now.markerDiffers(held, session.serverTime());

@@ -16,6 +16,7 @@
 #include "Platform/Localization.hpp"
 #include "Reports/ReportChoices.hpp"
 #include "Reports/ReportsInteractor.hpp"
+#include "Reports/Views/ReportChoiceMenu.hpp"
 #include "Reports/Views/ReportChoiceViewController.hpp"
 #include "Reports/Views/ReportDisplayViewController.hpp"
 #include "Reports/Views/ReportsViewController.hpp"
@@ -62,6 +63,23 @@ private:
     std::function<std::shared_ptr<NavigationController>()> navigation_;
 };
 
+// A choice shown as a menu closes the menu.
+class MenuRouter final : public ReportChoiceRouterInput {
+public:
+    explicit MenuRouter(std::weak_ptr<ReportChoiceMenu> menu) : menu_(std::move(menu)) {}
+    void close() override
+    {
+        if (auto menu = menu_.lock())
+            menu->close();
+    }
+
+private:
+    std::weak_ptr<ReportChoiceMenu> menu_;
+};
+
+// Up to this many templates are a menu at a desktop's width; more get the page with its search.
+constexpr std::size_t templatesInAMenu = 10;
+
 class ReportsRouter final : public ReportsRouterInput {
 public:
     ReportsRouter(AppServices& services, std::function<std::shared_ptr<NavigationController>()> navigation,
@@ -78,6 +96,11 @@ public:
         auto stack = navigation_ ? navigation_() : nullptr;
         if (!stack)
             return;
+        if (auto tab = screen_.lock();
+            tab && !templates.empty() && templates.size() <= templatesInAMenu && isDesktopWidth(*tab->view())) {
+            openTemplatesMenu(*tab, std::move(templates), std::move(selected), std::move(output));
+            return;
+        }
         auto screen = std::make_shared<ReportChoiceViewController>(services_.texts(), ReportIconLoader{});
         auto presenter = std::make_shared<ReportTemplatesPresenter>(
             services_.dataStorage(), services_.mainQueue(), std::move(templates), std::move(selected),
@@ -98,6 +121,25 @@ public:
         };
         screen->presenter = presenter;
         stack->pushViewController(screen, true);
+    }
+
+    // The short template choice as a menu where it was asked for.
+    void openTemplatesMenu(ReportsViewController& tab, std::vector<ReportTemplate> templates,
+                           std::optional<ReportTemplate> selected, std::weak_ptr<ReportTemplatesModuleOutput> output)
+    {
+        auto menu = std::make_shared<ReportChoiceMenu>(*tab.view(), ChoiceAnchor::lastInput(*tab.view()));
+        auto presenter = std::make_shared<ReportTemplatesPresenter>(
+            services_.dataStorage(), services_.mainQueue(), std::move(templates), std::move(selected),
+            std::move(output), std::make_shared<MenuRouter>(menu), services_.texts());
+        presenter->view = menu;
+        std::weak_ptr<ReportTemplatesPresenter> weak = presenter;
+        menu->select = [weak](std::optional<std::size_t> index) {
+            if (auto p = weak.lock())
+                p->didSelect(index);
+        };
+        menu->presenter = presenter;
+        menu->open();
+        presenter->viewDidLoad();
     }
 
     void openObjects(ReportTemplate reportTemplate, std::optional<ReportObjectModel> selected,

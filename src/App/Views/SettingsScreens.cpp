@@ -178,9 +178,11 @@ public:
                     return std::string(value);
                 return std::nullopt;
             });
-        const QUrl address(QString::fromStdString(userGuideAddress(screens->services().config().helpUrl(), languages)));
-        if (address.isValid() && !address.scheme().isEmpty())
-            QDesktopServices::openUrl(address);
+        const std::string address = userGuideAddress(screens->services().helpBaseUrl(), languages);
+        const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+        const auto& open = screens->services().options().openUrl;
+        if (open && url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            open(address);
     }
     void openWhatIsNew() override
     {

@@ -7,6 +7,7 @@
 #include "App/Views/ItemActionSheet.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/View.hpp"
 #include "History/DstTimeFacade.hpp"
@@ -439,6 +440,10 @@ public:
     {
         auto navigation = navigation_ ? navigation_() : nullptr;
         auto screen = screen_.lock();
+        if (screen && screen->isPresentedAsDialog()) {
+            screen->dismiss(false);
+            return;
+        }
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(true);
     }
@@ -595,6 +600,14 @@ std::shared_ptr<ViewController> UnitCardScreens::openRename(const Unit& unit)
         unit, std::make_shared<EditUnitInteractor>(renameDependencies(), texts), router, texts);
     presenter->view = screen->weakAs<EditUnitViewInput>();
     screen->output = presenter;
+    // At a desktop's width the one field is a dialog where the rename was asked for.
+    auto top = navigation->topViewController();
+    if (top && !top->presentedViewController() && isDesktopWidth(*top->view())) {
+        screen->asDialog = true;
+        screen->dialogAnchor = ChoiceAnchor::lastInput(*top->view());
+        top->present(screen, false);
+        return screen;
+    }
     navigation->pushViewController(screen, true);
     return screen;
 }

@@ -127,7 +127,7 @@ struct CommandLine {
         parser.setApplicationDescription(QStringLiteral("Nexolt Fleet: live monitoring of a vehicle fleet."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({demo, config, screenshot, delay, push, gallery, palette, language});
+        parser.addOptions({demo, demoUnits, config, screenshot, delay, push, gallery, palette, language});
         parser.addPositionalArgument(QStringLiteral("url"),
                                      QStringLiteral("A sign-in link of the app (nexoltfleet://…)."),
                                      QStringLiteral("[url]"));
@@ -135,6 +135,11 @@ struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Start the simulated fleet server on loopback and sign in to it.")};
+    QCommandLineOption demoUnits{
+        QStringLiteral("demo-units"),
+        QStringLiteral("With --demo: the simulated fleet's size, every unit monitored (50 when not given, at most "
+                       "50000)."),
+        QStringLiteral("count")};
     QCommandLineOption config{
         QStringLiteral("config"),
         QStringLiteral("Use the white-label configuration in <file> instead of the built-in one."),
@@ -214,9 +219,9 @@ int main(int argc, char* argv[])
 
     CommandLine line;
     QCommandLineParser& parser = line.parser;
-    const QCommandLineOption &demo = line.demo, &config = line.config, &screenshot = line.screenshot,
-                             &delay = line.delay, &push = line.push, &gallery = line.gallery, &palette = line.palette,
-                             &language = line.language;
+    const QCommandLineOption &demo = line.demo, &demoUnits = line.demoUnits, &config = line.config,
+                             &screenshot = line.screenshot, &delay = line.delay, &push = line.push,
+                             &gallery = line.gallery, &palette = line.palette, &language = line.language;
     parser.process(app);
 
     const auto configFile = parser.isSet(config) ? std::filesystem::path(parser.value(config).toStdString())
@@ -281,9 +286,23 @@ int main(int argc, char* argv[])
     if (isDemo) {
         // A fleet of 50 close units is grouped, as its user would have set it; the platform has
         // sent the user a few messages.
-        server = std::make_unique<fleet::DemoServer>(
-            fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
-            std::vector<std::string>{"--group-units", "--video-service", "--video-media", "--user-messages", "3"});
+        std::vector<std::string> serverArguments{"--group-units", "--video-service", "--video-media", "--user-messages",
+                                                 "3"};
+        if (parser.isSet(demoUnits)) {
+            bool number = false;
+            const int units = parser.value(demoUnits).toInt(&number);
+            if (!number || units < 1 || units > 50000) {
+                std::cerr << "nexolt-fleet: --demo-units takes a number of units from 1 to 50000, not "
+                          << parser.value(demoUnits).toStdString() << ".\n";
+                return 2;
+            }
+            for (const char* option : {"--units", "--monitored"}) {
+                serverArguments.emplace_back(option);
+                serverArguments.push_back(std::to_string(units));
+            }
+        }
+        server = std::make_unique<fleet::DemoServer>(fleet::DemoServer::defaultProgram(), std::chrono::seconds(20),
+                                                     std::move(serverArguments));
         if (!server->isRunning()) {
             std::cerr << "nexolt-fleet: " << server->error() << "\n";
             return 1;
@@ -307,17 +326,18 @@ int main(int argc, char* argv[])
 
     int status = 0;
     {
-        // The demo starts signed in: its account is the saved current one, which the login
-        // screen signs in with at once.
-        if (isDemo)
-            server->rememberAccount(services->keychain());
         fleet::MainWindow window(fleet::themeOf(services->config()));
         fleet::InjectedPushSource pushes;
         fleet::FreedesktopNotifier notifier(QApplication::applicationDisplayName(), QApplication::desktopFileName());
         auto controller = std::make_shared<fleet::AppController>(
             *services, window, [](fleet::SignInScreens& screens) { return screens.makeLoginModule(); });
         controller->setPushDelivery(&pushes, &notifier);
-        controller->launch();
+        // The demo starts signed in: its account is the saved current one, which the login
+        // screen signs in with at once (kept for this run only where the keyring refuses it).
+        controller->launch([&] {
+            if (isDemo)
+                server->rememberAccount(services->keychain());
+        });
         const auto take = [&controller, &pushes](const QString& text) {
             const auto line = fleet::readForwardedLine(text.toStdString());
             if (line && line->kind == fleet::ForwardedLine::Kind::push)

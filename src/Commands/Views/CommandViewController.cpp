@@ -78,7 +78,8 @@ void CommandViewController::layout()
     const int h = root->height();
     const int top = headerView ? headerView->geometry().bottom() + 1 : 0;
     const int buttonTop = h - sendButtonBottom - sendButtonHeight;
-    sendButton->setGeometry(sendButtonInset, buttonTop, std::max(0, w - 2 * sendButtonInset), sendButtonHeight);
+    sendButton->setGeometry(formEndButtonGeometry(
+        *sendButton, QRect(sendButtonInset, buttonTop, std::max(0, w - 2 * sendButtonInset), sendButtonHeight)));
     scrollView->setGeometry(0, top, w, std::max(0, buttonTop - sendButtonInset - top));
 }
 

@@ -129,28 +129,23 @@ void ActionSheetViewController::openMenu()
 {
     std::vector<ChoiceRow> rows;
     std::weak_ptr<ViewController> weak = weak_from_this();
-    const int count = static_cast<int>(titles.size());
+    // A menu has no cancel row: Escape and a click beside it cancel.
+    const int count = static_cast<int>(titles.size()) - 1;
     for (int index = 0; index < count; ++index) {
-        const bool isCancel = index == count - 1;
         ChoiceRow row;
-        if (!isCancel && std::size_t(index) < rows_.size()) {
+        if (std::size_t(index) < rows_.size()) {
             row = rows_[std::size_t(index)];
-            row.action = {};
         } else {
             row.title = titles[index];
             row.isDestructive = destructiveRows.count(index) > 0;
             row.isEnabled = !disabledRows_.count(index);
         }
-        row.startsSection = isCancel && count > 1;
-        row.action = [weak, index, isCancel] {
+        row.action = [weak, index] {
             auto self = std::static_pointer_cast<ActionSheetViewController>(weak.lock());
             if (!self || self->closing_)
                 return;
             self->closing_ = true;
-            if (isCancel)
-                self->dismissActionSheet();
-            else
-                self->didSelectAction(index);
+            self->didSelectAction(index);
         };
         rows.push_back(std::move(row));
     }

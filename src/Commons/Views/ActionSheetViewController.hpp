@@ -33,8 +33,9 @@ public:
 // Its form follows the window it is presented in. In a phone's width (isDesktopWidth) the rows
 // slide up from the bottom edge over a dimmed screen (0.1 s), and a tap closes the sheet
 // (0.3 s) before the owner hears of it. From that width up the same rows open as a ChoiceMenu
-// at the anchor (where the user asked, by default ChoiceAnchor::lastInput), the cancel row
-// last after a line; the screen under it stays as it is and keeps the focus.
+// at the anchor (where the user asked, by default ChoiceAnchor::lastInput) without the cancel
+// row, which Escape and a click outside stand for; the screen under it stays as it is and
+// keeps the focus.
 //
 // A screen offers a choice with showChoices(), which keeps each row's action and runs it
 // once the choice has closed.
@@ -47,8 +48,8 @@ public:
                               std::weak_ptr<ActionSheetViewControllerDelegate> delegate);
     ~ActionSheetViewController() override;
 
-    // Presents the rows from `owner`, with a "CANCEL" row after them, in the form of the
-    // owner's window; a chosen row's action runs after the choice has closed. An owner that
+    // Presents the rows from `owner` (in the phone's sheet with a "CANCEL" row after them) in
+    // the form of the owner's window; a chosen row's action runs after the choice has closed. An owner that
     // already presents a screen shows nothing more, and the call gives no sheet. The title,
     // when there is one, heads the menu.
     static std::shared_ptr<ActionSheetViewController> showChoices(ViewController& owner, const Localization& texts,

@@ -1,13 +1,10 @@
 #include "ChoiceMenu.hpp"
 
-#include "MainWindow.hpp"
 #include "Platform/Qt/QtColors.hpp"
-#include "TableView.hpp"
-#include "TableViewCell.hpp"
 #include "ViewHelpers.hpp"
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -57,58 +54,6 @@ QString menuText(const QString& text)
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));
     shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return shown;
-}
-
-ChoiceAnchor ChoiceAnchor::below(const QWidget& control)
-{
-    ChoiceAnchor anchor;
-    anchor.target_ = QRect(control.mapToGlobal(QPoint(0, 0)), control.size());
-    anchor.isPoint_ = false;
-    const QWidget* window = control.window();
-    const int middle = control.mapTo(window, control.rect().center()).x();
-    anchor.alignsRight_ = middle > window->width() / 2;
-    return anchor;
-}
-
-ChoiceAnchor ChoiceAnchor::at(QPoint globalPoint)
-{
-    ChoiceAnchor anchor;
-    anchor.target_ = QRect(globalPoint, QSize(1, 1));
-    return anchor;
-}
-
-ChoiceAnchor ChoiceAnchor::lastInput(const QWidget& inWindow)
-{
-    const QWidget* window = inWindow.window();
-    if (const auto* main = qobject_cast<const MainWindow*>(window); main && main->lastInput().isPointer) {
-        // A button's menu hangs under the button; anything else opens at the pointer.
-        const auto& pressed = main->lastInput().pressed;
-        for (const QWidget* widget = pressed; widget && widget != window; widget = widget->parentWidget())
-            if (auto* button = qobject_cast<const QAbstractButton*>(widget); button && button->isVisible())
-                return below(*button);
-        return at(main->lastInput().globalPosition);
-    }
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->window() == window) {
-        // A table has the focus as a whole; the row it shows as current is what was acted on.
-        for (QWidget* widget = focused; widget && widget != window; widget = widget->parentWidget())
-            if (auto* table = qobject_cast<TableView*>(widget)) {
-                if (auto row = table->currentRow())
-                    if (TableViewCell* cell = table->cellForRow(*row); cell && cell->isVisible())
-                        return below(*cell);
-                break;
-            }
-        return below(*focused);
-    }
-    return at(window->mapToGlobal(window->rect().center()));
-}
-
-QPoint ChoiceAnchor::topLeft(QSize menuSize) const
-{
-    if (isPoint_)
-        return target_.topLeft();
-    const int x = alignsRight_ ? target_.right() + 1 - menuSize.width() : target_.left();
-    return {x, target_.bottom() + 1};
 }
 
 ChoiceMenu::ChoiceMenu(QWidget& context, QString title, std::vector<ChoiceRow> rows)
@@ -210,6 +155,10 @@ void ChoiceMenu::closed()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The keyboard goes back to the window the menu belongs to, where the window system
+            // left it with no window.
+            if (QWidget* owner = parentWidget(); owner && !QGuiApplication::focusWindow() && owner->isVisible())
+                owner->window()->activateWindow();
             if (!chosen_ && !quiet_ && onDismiss)
                 onDismiss();
             deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChoiceAnchor.hpp"
+
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -40,32 +42,6 @@ struct ChoiceRow {
     QIcon icon;
     // A line above the row, setting it apart from the ones before (a cancel row).
     bool startsSection = false;
-};
-
-// Where a menu opens: under the control that asked for it, or at a point (where a right
-// click was).
-class ChoiceAnchor {
-public:
-    // Under the control, its leading edges aligned; a control in the right half of its window
-    // aligns the menu's right edge with its own, so that the menu opens towards the window.
-    static ChoiceAnchor below(const QWidget& control);
-    // At a point of the screen: the menu's top left corner there.
-    static ChoiceAnchor at(QPoint globalPoint);
-    // Where the user acted last in the widget's window: under the button the pointer last
-    // pressed, at the pointer's last press elsewhere (a right click, a held press), or, when
-    // the last input was a key, under the focused control (a table's current row). Screens
-    // whose choice comes back from a presenter open at this one.
-    static ChoiceAnchor lastInput(const QWidget& inWindow);
-
-    // The menu's top left corner for a menu of that size.
-    QPoint topLeft(QSize menuSize) const;
-    QRect target() const { return target_; }
-    bool isPoint() const { return isPoint_; }
-
-private:
-    QRect target_;
-    bool isPoint_ = true;
-    bool alignsRight_ = false;
 };
 
 // The desktop form of an action sheet: a menu of the rows in their order (icons, check

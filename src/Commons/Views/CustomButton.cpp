@@ -1,5 +1,6 @@
 #include "CustomButton.hpp"
 
+#include "ChoiceMenu.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Theme.hpp"
 
@@ -81,6 +82,16 @@ void CustomButton::paintEvent(QPaintEvent*)
         const qreal radius = std::max<qreal>(0, cornerRadius_ - inset);
         painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
     }
+}
+
+QRect formEndButtonGeometry(const QPushButton& button, const QRect& across)
+{
+    if (!isDesktopWidth(button))
+        return across;
+    constexpr int padding = 32;
+    constexpr int minimumWidth = 160;
+    const int width = std::min(across.width(), std::max(minimumWidth, button.sizeHint().width() + 2 * padding));
+    return {across.right() + 1 - width, across.top(), width, across.height()};
 }
 
 } // namespace fleet

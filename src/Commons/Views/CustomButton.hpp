@@ -40,4 +40,9 @@ private:
     qreal cornerRadius_ = 0;
 };
 
+// Where a form's main button stands in `across`, the band at the form's end it spans in a
+// phone's width: from a desktop's width up (isDesktopWidth), of its natural size at the band's
+// trailing edge.
+QRect formEndButtonGeometry(const QPushButton& button, const QRect& across);
+
 } // namespace fleet

@@ -14,6 +14,8 @@
 #include <QOpenGLWidget>
 #include <QWidget>
 
+#include <unistd.h>
+
 namespace fleet {
 
 MainWindow::MainWindow(const Theme& theme, QWidget* parent) : QMainWindow(parent)
@@ -61,6 +63,15 @@ void MainWindow::chooseWebPageRenderer()
     if (renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("software") ||
         renderer.contains("swiftshader"))
         qputenv("QT_QUICK_BACKEND", "software");
+}
+
+bool MainWindow::webPagesCannotStart()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    return !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                .split(QLatin1Char(' '))
+                .contains(QLatin1String("--no-sandbox"));
 }
 
 void MainWindow::letScreenReadersReadWebPages()

@@ -31,6 +31,10 @@ public:
     static void chooseWebPageRenderer();
     // Whether the web pages draw in software (chosen above, or by the user).
     static bool webPagesDrawInSoftware();
+    // Whether a web page would end the program: its engine refuses to start as root with its
+    // sandbox on (QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS,
+    // switches it off). Screens show why instead of a page.
+    static bool webPagesCannotStart();
     // Puts the web pages (the server's sign-in form) on the accessibility bus, which the web
     // engine leaves them off on Linux unless asked. Called before the application is made, as
     // the engine reads it once at its start; a value the user set is kept.

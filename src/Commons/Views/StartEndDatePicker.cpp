@@ -1,5 +1,6 @@
 #include "StartEndDatePicker.hpp"
 
+#include "ChoiceMenu.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
@@ -51,9 +52,21 @@ void StartEndDatePicker::showPicker(bool animated)
     if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         opener_ = focused;
     open_ = true;
+    popover_ = isDesktopWidth(*this);
+    if (popover_) {
+        const QRect area(mapToGlobal(QPoint(0, 0)), size());
+        const QPoint corner =
+            ChoiceAnchor::lastInput(*this).placed(QSize(std::min(popoverWidth, width()), pickerHeight), area);
+        popoverGeometry_ = QRect(mapFromGlobal(corner), QSize(std::min(popoverWidth, width()), pickerHeight));
+    }
+    // The pop-up leaves the screen under it as it is.
+    setBackgroundColor(popover_ ? QColor(Qt::transparent) : namedQColor("dark_gray_5_with_alpha_50"));
+    if (datePicker_)
+        datePicker_->setBorder(popover_ ? namedQColor("light_gray_3") : QColor(Qt::transparent), popover_ ? 1 : 0,
+                               popover_ ? 6 : 0);
     show();
     raise();
-    slide(-pickerHeight, 1, animated);
+    slide(-pickerHeight, 1, animated && !popover_);
     // The keyboard goes to the panel's day (or time) field at once, so arrows pick a date.
     if (QWidget* calendar = datePicker()->datePicker->calendar(); calendar->isVisibleTo(this))
         calendar->setFocus(Qt::OtherFocusReason);
@@ -73,7 +86,7 @@ void StartEndDatePicker::hidePicker(bool animated)
     opener_.clear();
     open_ = false;
     // A panel that had not begun to rise goes at once.
-    slide(0, 0, animated && (alpha_ > 0 || offset_ < 0));
+    slide(0, 0, animated && !popover_ && (alpha_ > 0 || offset_ < 0));
 }
 
 void StartEndDatePicker::slide(qreal offset, qreal alpha, bool animated)
@@ -104,7 +117,11 @@ void StartEndDatePicker::apply(qreal offset, qreal alpha)
     setAttribute(Qt::WA_TransparentForMouseEvents, alpha <= 0);
     if (!open_ && offset >= 0 && alpha <= 0)
         hide();
-    if (datePicker_)
+    if (!datePicker_)
+        return;
+    if (popover_ && offset < 0)
+        datePicker_->setGeometry(popoverGeometry_);
+    else
         datePicker_->setGeometry(0, qRound(height() + offset), width(), pickerHeight);
 }
 

@@ -17,11 +17,17 @@ class Localization;
 // the panel of a shown overlay slides it away; a hidden overlay lets every click through to
 // the views under it. From the keyboard the shown panel has the focus and Escape slides it away;
 // closed, the overlay is hidden, takes no focus and no keys, and the focus is back on what opened it.
+//
+// In a window of a desktop's width (isDesktopWidth) the panel is a calendar pop-up instead,
+// popoverWidth wide, at once under the field that asked for it (where the user acted last,
+// ChoiceAnchor::lastInput) or above it where there is no room, over an undimmed screen; a
+// click beside it closes it all the same.
 class StartEndDatePicker final : public View {
     Q_OBJECT
 public:
     static constexpr int pickerHeight = 260;
     static constexpr int slideDurationMs = 300;
+    static constexpr int popoverWidth = 380;
 
     explicit StartEndDatePicker(const Localization& texts, QWidget* parent = nullptr);
 
@@ -31,6 +37,8 @@ public:
 
     void showPicker(bool animated = true);
     void hidePicker(bool animated = true);
+    // Whether the panel shows as a pop-up at its field (decided as it opens).
+    bool isPopover() const { return popover_; }
     // The panel's lift: 0 while hidden, -260 when shown.
     qreal panelOffset() const { return offset_; }
     qreal overlayAlpha() const { return alpha_; }
@@ -49,6 +57,8 @@ private:
     QPointer<QVariantAnimation> animation_;
     QPointer<QWidget> opener_;
     bool open_ = false; // from showPicker() to hidePicker()
+    bool popover_ = false;
+    QRect popoverGeometry_; // in this overlay's coordinates
     const Localization& texts_;
 };
 

@@ -5,7 +5,6 @@
 #include "ViewHelpers.hpp"
 
 #include "ChoiceMenu.hpp"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -221,6 +220,8 @@ void ViewController::presentAsDialog(std::shared_ptr<ViewController> controller,
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(window->windowTitle());
     dialog->setFixedSize(size);
+    if (controller->dialogAnchor)
+        dialog->move(controller->dialogAnchor->placed(size, anchoredBounds(*window)));
     controller->dialog_ = dialog;
     QWidget* modal = controller->view();
     modal->setParent(dialog);
@@ -251,7 +252,7 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     presented_.reset();
     dismissed->presenting_.reset();
     dismissed->viewWillDisappear();
-    auto finish = [dismissed, completion = std::move(completion)]() mutable {
+    auto finish = [dismissed, under = QPointer<QWidget>(view_), completion = std::move(completion)]() mutable {
         // Whether the keyboard is in what goes, before hiding it moves the keyboard on.
         QWidget* focused = QApplication::focusWidget();
         const bool hadFocus =
@@ -276,6 +277,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
             if (wasDialog)
                 opener->window()->activateWindow();
             opener->setFocus(Qt::OtherFocusReason);
+        } else if (hadFocus && wasDialog && under && under->isVisible()) {
+            // A dialog opened by a control that takes no focus leaves the keyboard to the screen
+            // under it.
+            under->window()->activateWindow();
+            focusInto(*under);
         }
         if (completion)
             completion();

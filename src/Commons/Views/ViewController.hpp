@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChoiceAnchor.hpp"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +95,9 @@ public:
     virtual std::optional<QSize> dialogSize() { return std::nullopt; }
     // Whether this controller is shown now as such a dialog (set before viewWillAppear()).
     bool isPresentedAsDialog() const { return !dialog_.isNull(); }
+    // Where that dialog opens: at the control or the point where it was asked for, inside the
+    // window; unset, where the window system puts it. Set before presenting.
+    std::optional<ChoiceAnchor> dialogAnchor;
 
     // Whether presenting this controller moves the focus into it (the default). A controller
     // that shows itself in a window of its own (a menu, a dialog) leaves the focus to that

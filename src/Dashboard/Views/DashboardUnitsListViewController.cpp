@@ -149,6 +149,7 @@ TableViewCell& DashboardUnitsListViewController::cellForRow(TableView& table, In
     cell.titleLabel->setText(QString::fromStdString(unit.name));
     cell.setAccessibleName(QString::fromStdString(unit.name));
     const auto address = images_.unitIconAddress ? images_.unitIconAddress(unit) : std::nullopt;
+    cell.setProperty("iconAddress", QString());
     cell.iconImageContentView->setVisible(address.has_value());
     if (!address || !images_.load)
         return cell;

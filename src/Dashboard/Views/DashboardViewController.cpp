@@ -445,6 +445,9 @@ void DashboardViewController::update(const std::vector<DashboardCategoryInfo>& i
 
 void DashboardViewController::fillRow(DashboardGeofenceCell& row, std::size_t index)
 {
+    // A download started for what the row showed before finds another address here, and is
+    // dropped when it ends.
+    row.setProperty("iconAddress", QString());
     row.corners = dashboardRowCorners(index, rows_.size());
     row.isSeparatorVisible = index + 1 < rows_.size();
     if (index == 0) {

@@ -14,14 +14,6 @@ namespace fleet {
 
 namespace {
 
-// "questions and answers" → "Questions and answers".
-QString firstUpper(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
 void leaveScreen(ViewController& screen)
 {
     if (auto navigation = screen.navigationController())
@@ -58,7 +50,7 @@ void FAQViewController::viewDidLoad()
 {
     auto* root = view();
     setScreenBackground(*root, namedQColor("light_gray_1"));
-    const QString title = firstUpper(text(texts_, "QUESTIONS_ANSWERS"));
+    const QString title = text(texts_, "QUESTIONS_ANSWERS");
     root->setAccessibleName(title);
 
     setupSafeAreaLayoutGuideView();

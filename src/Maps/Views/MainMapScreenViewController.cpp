@@ -1,18 +1,34 @@
 #include "Maps/Views/MainMapScreenViewController.hpp"
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/View.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Maps/Views/LayoutRootView.hpp"
 #include "Platform/Colors.hpp"
+#include "Platform/Qt/QtColors.hpp"
+
+#include "Commons/Views/KitText.hpp"
+#include "Commons/Views/TextButton.hpp"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace fleet {
+namespace {
+
+// A cluster's popover: the close button's band over rows of the list's height.
+constexpr int clusterPopoverWidth = 360;
+constexpr int clusterPopoverHeader = 36;
+constexpr int clusterPopoverMaxHeight = 480;
+
+} // namespace
 
 MainMapScreenViewController::MainMapScreenViewController() = default;
 MainMapScreenViewController::~MainMapScreenViewController() = default;
@@ -67,15 +83,74 @@ void MainMapScreenViewController::layOut()
         maps_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
     if (list_ && list_->isViewLoaded())
         list_->view()->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
-    for (const auto& child : children_)
-        if (child->isViewLoaded())
+    const QRect area(root->mapToGlobal(QPoint(0, 0)), root->size());
+    for (const auto& child : children_) {
+        if (!child->isViewLoaded())
+            continue;
+        auto popover = std::find_if(popovers_.begin(), popovers_.end(),
+                                    [&](const Popover& shown) { return shown.child == child.get(); });
+        if (popover == popovers_.end()) {
             child->view()->setGeometry(0, 0, w, h);
+            continue;
+        }
+        const QSize size(std::min(popover->size.width(), w), std::min(popover->size.height(), h));
+        child->view()->setGeometry(QRect(root->mapFromGlobal(popover->anchor.placed(size, area)), size));
+        if (popover->catcher)
+            popover->catcher->setGeometry(0, 0, w, h);
+    }
+    if (note_ && note_->isVisible()) {
+        const int width = std::min(w - 32, 480);
+        const int height = note_->heightForWidth(width) > 0 ? note_->heightForWidth(width) : note_->sizeHint().height();
+        note_->setGeometry((w - width) / 2, headerHeight + 16, width, height);
+        note_->raise();
+    }
     header_->raise();
     if (list_ && list_->isViewLoaded())
         list_->view()->raise();
-    for (const auto& child : children_)
-        if (child->isViewLoaded())
-            child->view()->raise();
+    for (const auto& child : children_) {
+        if (!child->isViewLoaded())
+            continue;
+        for (const auto& popover : popovers_)
+            if (popover.child == child.get() && popover.catcher)
+                popover.catcher->raise();
+        child->view()->raise();
+    }
+}
+
+namespace {
+
+// The clear layer under a popover: a press on it closes the popover and reaches nothing else.
+class PopoverCatcher final : public QWidget {
+public:
+    PopoverCatcher(QWidget* parent, std::function<void()> close) : QWidget(parent), close_(std::move(close)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (close_)
+            close_();
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+} // namespace
+
+void MainMapScreenViewController::addPopoverChild(std::shared_ptr<ViewController> controller,
+                                                  const ChoiceAnchor& anchor, QSize size)
+{
+    std::weak_ptr<ViewController> weak = controller;
+    auto* catcher = new PopoverCatcher(view(), [weak] {
+        if (auto child = weak.lock())
+            child->cancelFromKeyboard();
+    });
+    catcher->show();
+    popovers_.push_back({controller.get(), anchor, size, catcher});
+    if (auto* child = qobject_cast<View*>(controller->view()))
+        child->setBorder(namedQColor("light_gray_3"), 1, 0);
+    addFullScreenChild(std::move(controller));
 }
 
 void MainMapScreenViewController::endEditing()
@@ -140,6 +215,13 @@ void MainMapScreenViewController::removeChild(const ViewController* controller)
         return;
     auto child = *at;
     children_.erase(at);
+    std::erase_if(popovers_, [&](Popover& popover) {
+        if (popover.child != controller)
+            return false;
+        if (popover.catcher)
+            popover.catcher->deleteLater();
+        return true;
+    });
     if (child->isViewLoaded())
         child->view()->hide();
     // The list may be closing from one of its own buttons: it goes once that click is over.
@@ -147,8 +229,55 @@ void MainMapScreenViewController::removeChild(const ViewController* controller)
         qApp, [child = std::move(child)]() mutable { child.reset(); }, Qt::QueuedConnection);
 }
 
+void MainMapScreenViewController::setEmptyGroupsNote(EmptyGroupsNote note)
+{
+    noteSetting_ = std::move(note);
+    updateEmptyGroupsNote();
+}
+
+void MainMapScreenViewController::updateEmptyGroupsNote()
+{
+    if (!isViewLoaded() || !noteSetting_.applies)
+        return;
+    const bool shown = noteSetting_.applies();
+    if (!shown) {
+        if (note_)
+            note_->hide();
+        return;
+    }
+    if (!note_) {
+        note_ = new QWidget(view());
+        note_->setObjectName(QStringLiteral("emptyGroupsNote"));
+        note_->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(note_);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->setSpacing(8);
+        auto* label = makeLabel(systemFont(15), namedQColor("dark_gray_5"), note_);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setText(noteSetting_.text);
+        label->setAccessibleName(noteSetting_.text);
+        auto* button = new TextButton(note_);
+        button->setText(noteSetting_.button);
+        button->setAccessibleName(noteSetting_.button);
+        button->setFont(systemFont(15, QFont::Medium));
+        button->setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(button, &QAbstractButton::clicked, note_, [this] {
+            if (noteSetting_.showUnits)
+                noteSetting_.showUnits();
+        });
+        layout->addWidget(label);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        note_->setAccessibleName(noteSetting_.text);
+    }
+    note_->show();
+    layOut();
+}
+
 void MainMapScreenViewController::viewWillAppear()
 {
+    updateEmptyGroupsNote();
     if (output_)
         output_->viewWillAppear();
     if (maps_)
@@ -235,9 +364,18 @@ void MainMapScreenRouter::showClusterList(std::vector<MarkerViewModel> models,
     removeClusterList();
     auto list = std::make_shared<UnitsShortListViewController>(*dependencies_.texts, std::move(output), true,
                                                                dependencies_.icons);
+    const int rows = static_cast<int>(models.size());
     list->setViewModels(std::move(models));
     clusterList_ = list;
-    container->addFullScreenChild(list);
+    if (isDesktopWidth(*container->view())) {
+        // At the cluster that was clicked: as wide as a row needs, as high as its rows (or
+        // scrolled).
+        const int height = clusterPopoverHeader + rows * static_cast<int>(ClusterUnitListDisplayManager::rowHeight);
+        container->addPopoverChild(list, ChoiceAnchor::lastInput(*container->view()),
+                                   QSize(clusterPopoverWidth, std::min(height, clusterPopoverMaxHeight)));
+    } else {
+        container->addFullScreenChild(list);
+    }
     if (list->tableView())
         list->tableView()->setFocus();
 }
@@ -272,6 +410,32 @@ MainMapScreen makeMainMapScreen(const MainMapScreenDependencies& dependencies)
     presenter->setInteractor(interactor);
     presenter->setRouter(router);
     controller->setOutput(presenter);
+    if (const auto lists = dependencies.lists; lists && dependencies.texts && dependencies.mainQueue) {
+        std::weak_ptr<MonitoredListsProvider> weakLists = lists;
+        controller->setEmptyGroupsNote({text(*dependencies.texts, "MAP_NO_MONITORED_GROUPS"),
+                                        text(*dependencies.texts, "MAP_MONITOR_UNITS"),
+                                        [weakLists] {
+                                            auto held = weakLists.lock();
+                                            return held && held->user() && held->type() == MonitoringListType::groups &&
+                                                   held->monitoredGroupIds().empty();
+                                        },
+                                        [weakLists, weakController = std::weak_ptr(controller)] {
+                                            if (auto held = weakLists.lock())
+                                                held->switchListType(MonitoringListType::units, {});
+                                            if (auto shown = weakController.lock())
+                                                shown->updateEmptyGroupsNote();
+                                        }});
+        // The announcements come on any thread; the note follows on the main queue.
+        auto update = [weakController = std::weak_ptr(controller), main = dependencies.mainQueue] {
+            main->async([weakController] {
+                if (auto shown = weakController.lock())
+                    shown->updateEmptyGroupsNote();
+            });
+        };
+        controller->listObservations.push_back(lists->observeGroupsList([update](const auto&) { update(); }));
+        controller->listObservations.push_back(lists->observeUnitsList([update](const auto&) { update(); }));
+        controller->listObservations.push_back(lists->observeStopMonitoring(update));
+    }
     return {controller, presenter, interactor};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Commons/Views/ChoiceAnchor.hpp"
+
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Maps/MapStrategy.hpp"
 
@@ -9,6 +11,7 @@
 #include "Maps/Views/MapSearchView.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/UnitsShortListViewController.hpp"
+#include "Monitoring/MonitoredListsProvider.hpp"
 
 #include <QPointer>
 
@@ -23,7 +26,8 @@ class LiveFleet;
 
 // The map tab's screen: a header in the base colour holding the search bar, the map below it
 // down to the bottom, the search results list below the header (hidden until a search
-// begins) and a cluster's list over the whole screen.
+// begins) and a cluster's list over the whole screen, or, in a window of a desktop's width, as
+// a popover at the cluster (addPopoverChild).
 class MainMapScreenViewController final : public ViewController, public MainMapScreenViewInput, public MapsContainer {
 public:
     static constexpr int headerHeight = 52;
@@ -43,6 +47,9 @@ public:
     void addDetailsView(QWidget*) override {}
     void addFullScreenChild(std::shared_ptr<ViewController> controller) override;
     void addListView(std::shared_ptr<ViewController> controller) override;
+    // A list over the map at the anchor, `size` large (within the screen), over a clear layer
+    // whose click closes it as Escape does (the child's cancelFromKeyboard()).
+    void addPopoverChild(std::shared_ptr<ViewController> controller, const ChoiceAnchor& anchor, QSize size);
     void removeChild(const ViewController* controller);
 
     void viewWillAppear() override;
@@ -57,6 +64,21 @@ public:
 
     void layOut();
 
+    // The note over the map that says why it is empty while the Units tab is on groups and no
+    // group is monitored, with a button that monitors units instead. `applies` is asked on
+    // each appearance and each change of the monitored lists.
+    struct EmptyGroupsNote {
+        QString text;
+        QString button;
+        std::function<bool()> applies;
+        std::function<void()> showUnits;
+    };
+    void setEmptyGroupsNote(EmptyGroupsNote note);
+    void updateEmptyGroupsNote();
+    QWidget* emptyGroupsNote() const { return note_; }
+    // Held as long as the screen: the announcements of the monitored lists.
+    std::vector<ObservationToken> listObservations;
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -68,6 +90,15 @@ private:
     std::shared_ptr<ViewController> maps_;
     std::shared_ptr<ViewController> list_;
     std::vector<std::shared_ptr<ViewController>> children_;
+    struct Popover {
+        const ViewController* child = nullptr;
+        ChoiceAnchor anchor;
+        QSize size;
+        QPointer<QWidget> catcher;
+    };
+    std::vector<Popover> popovers_;
+    EmptyGroupsNote noteSetting_;
+    QPointer<QWidget> note_;
 };
 
 // What the map tab needs of the app.
@@ -75,6 +106,8 @@ struct MainMapScreenDependencies {
     const MapsModuleFactory* maps = nullptr;
     const Localization* texts = nullptr; // outlives the screen
     std::shared_ptr<LiveFleet> fleet;
+    // The monitored lists, for the note of an empty groups list; none shows no note.
+    std::shared_ptr<MonitoredListsProvider> lists;
     std::shared_ptr<DispatchQueue> mainQueue;
     MainMapScreenPresenter::MarkerDiffers markerDiffers;
     std::function<void(const Unit&)> openUnitCard;

@@ -12,7 +12,7 @@ namespace fleet {
 
 namespace {
 
-constexpr int rowHeight = 52;
+constexpr int geofenceRowHeight = 52;
 constexpr double errorBannerSeconds = 2;
 
 } // namespace
@@ -31,7 +31,7 @@ public:
                                     QString::fromStdString(owner_.shownName(static_cast<std::size_t>(indexPath.row))));
         return cell;
     }
-    qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
+    qreal heightForRow(TableView&, IndexPath) override { return geofenceRowHeight; }
     void didSelectRow(TableView&, IndexPath indexPath) override { mark(indexPath, true); }
     void didDeselectRow(TableView&, IndexPath indexPath) override { mark(indexPath, false); }
 

@@ -7,7 +7,7 @@ namespace fleet {
 
 namespace {
 
-constexpr int rowHeight = 52;
+constexpr int itemRowHeight = 52;
 
 } // namespace
 
@@ -24,7 +24,7 @@ public:
         rulescreen::showCheckedItem(cell, QString::fromStdString(row.item.name));
         return cell;
     }
-    qreal heightForRow(TableView&, IndexPath) override { return rowHeight; }
+    qreal heightForRow(TableView&, IndexPath) override { return itemRowHeight; }
     void didSelectRow(TableView&, IndexPath indexPath) override { toggle(indexPath); }
     void didDeselectRow(TableView&, IndexPath indexPath) override { toggle(indexPath); }
 

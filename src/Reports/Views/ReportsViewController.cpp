@@ -179,8 +179,9 @@ void ReportsViewController::layoutBottom()
 {
     QWidget* root = view();
     if (executionButton_)
-        executionButton_->setGeometry(24, root->height() - reportButtonBottom - reportButtonHeight,
-                                      std::max(0, root->width() - 48), reportButtonHeight);
+        executionButton_->setGeometry(
+            formEndButtonGeometry(*executionButton_, QRect(24, root->height() - reportButtonBottom - reportButtonHeight,
+                                                           std::max(0, root->width() - 48), reportButtonHeight)));
     if (datePicker_)
         datePicker_->setGeometry(root->rect());
 }

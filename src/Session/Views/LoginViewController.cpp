@@ -68,6 +68,12 @@ void LoginViewController::setupInitialState()
             output->helpPressed();
     });
 
+    errorLabel = makeLabel(systemFont(15), namedQColor("red_1"), root);
+    errorLabel->setTextFormat(Qt::PlainText);
+    errorLabel->setWordWrap(true);
+    errorLabel->setAlignment(Qt::AlignCenter);
+    errorLabel->hide();
+
     splashView = new SplashView(texts_, root);
     splashView->hide();
     setupWelcomeView();
@@ -124,6 +130,14 @@ void LoginViewController::layout()
     if (helpButton && loginButton)
         helpButton->setGeometry(column.left() + spacing, loginButton->geometry().top() - 8 - helpButtonHeight,
                                 column.width() - 2 * spacing, helpButtonHeight);
+    if (errorLabel && loginButton) {
+        const int above =
+            helpButton && helpButton->isVisible() ? helpButton->geometry().top() : loginButton->geometry().top();
+        const int width = column.width() - 2 * spacing;
+        const int height = errorLabel->heightForWidth(width);
+        errorLabel->setGeometry(column.left() + spacing, above - 12 - height, width, height);
+        errorLabel->raise();
+    }
     const int listTop = logoImageView ? logoTopInset + logoImageView->height() + 60 : 60;
     const int listBottom = loginButton ? loginButton->geometry().top() - 60 : root->height();
     if (usersListView)
@@ -243,11 +257,20 @@ void LoginViewController::hideSplash()
     splashView->hide();
 }
 
-void LoginViewController::showResultBanner(const std::string& message, ResultViewState state, double duration)
+void LoginViewController::showSignInError(const std::string& message)
 {
-    if (!isViewLoaded() || !view()->isVisible())
+    if (!isViewLoaded() || !view()->isVisible() || !errorLabel)
         return;
-    fleet::showResultBanner(*this, text(message), state, std::nullopt, duration);
+    errorLabel->setText(text(message));
+    errorLabel->setAccessibleName(errorLabel->text());
+    errorLabel->show();
+    layout();
+}
+
+void LoginViewController::hideSignInError()
+{
+    if (errorLabel)
+        errorLabel->hide();
 }
 
 void LoginViewController::showWindowPopUp(const std::string& message)

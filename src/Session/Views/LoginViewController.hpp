@@ -47,13 +47,16 @@ public:
     QPointer<TextButton> helpButton;
     QPointer<SplashView> splashView;
     QPointer<QWidget> usersListView;
+    // Why the last sign-in failed, above the buttons; hidden until one fails.
+    QPointer<QLabel> errorLabel;
 
     // LoginViewInput
     void setupInitialState() override;
     void setLoginButtonEnabled(bool enabled) override;
     void setLoginButtonTitle(const std::string& title) override;
     void applyLayout(LoginLayout layout, bool animated) override;
-    void showResultBanner(const std::string& text, ResultViewState state, double durationSeconds) override;
+    void showSignInError(const std::string& text) override;
+    void hideSignInError() override;
     void showWindowPopUp(const std::string& message) override;
     void showAlert(const std::string& message) override;
     void showLoading() override { ViewLoaderContainer::showLoading(); }

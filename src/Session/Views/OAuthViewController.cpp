@@ -4,6 +4,7 @@
 #include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/KitText.hpp"
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/CertificateTrust.hpp"
@@ -24,6 +25,56 @@
 
 namespace fleet {
 
+namespace {
+
+CertificateProblem problemOf(QWebEngineCertificateError::Type type)
+{
+    using T = QWebEngineCertificateError;
+    switch (type) {
+    case T::CertificateAuthorityInvalid:
+    case T::CertificateSymantecLegacy:
+    case T::CertificateKnownInterceptionBlocked:
+        return CertificateProblem::untrusted;
+    case T::CertificateDateInvalid:
+        return CertificateProblem::outOfDate;
+    case T::CertificateCommonNameInvalid:
+    case T::CertificateNameConstraintViolation:
+    case T::CertificateNonUniqueName:
+        return CertificateProblem::otherHost;
+    case T::CertificateRevoked:
+        return CertificateProblem::revoked;
+    case T::CertificateWeakSignatureAlgorithm:
+    case T::CertificateWeakKey:
+        return CertificateProblem::weak;
+    default:
+        return CertificateProblem::invalid;
+    }
+}
+
+// What a failed load was, from the web engine's network error codes (its "net" errors: the
+// -100s are connections, the -200s certificates, the -800s name look-ups; -324 is a server
+// that closed without a word).
+SignInFailure failureOf(const QWebEngineLoadingInfo& info, std::optional<CertificateProblem> certificate)
+{
+    const int code = info.errorCode();
+    if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain || (code <= -200 && code > -300))
+        return {SignInFailureKind::certificate, certificate.value_or(CertificateProblem::invalid)};
+    if (info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain || code == -105 || code == -137 ||
+        (code <= -800 && code > -900))
+        return {SignInFailureKind::unknownHost};
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return {SignInFailureKind::serverError};
+    if (code == -106)
+        return {SignInFailureKind::offline};
+    if (code == -7 || code == -118)
+        return {SignInFailureKind::timedOut};
+    if ((code <= -100 && code > -200) || code == -324)
+        return {SignInFailureKind::unreachable};
+    return {SignInFailureKind::other};
+}
+
+} // namespace
+
 // The page of the sign-in: asks the screen about every main-frame navigation, and takes a
 // server whose authority the web engine does not know only when its chain leads up to an
 // authority the build trusts and names the page's host.
@@ -34,10 +85,14 @@ public:
         : QWebEnginePage(profile, parent), screen_(screen), authorityFile_(std::move(authorityFile))
     {
         connect(this, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
-            if (isTrusted(error))
+            if (isTrusted(error)) {
                 error.acceptCertificate();
-            else
-                error.rejectCertificate();
+                return;
+            }
+            spdlog::info("The sign-in page refused the certificate of {}: {}", error.url().host().toStdString(),
+                         error.description().toStdString());
+            screen_.certificateWasRefused(problemOf(error.type()));
+            error.rejectCertificate();
         });
     }
 
@@ -114,6 +169,8 @@ void OAuthViewController::viewDidAppear()
 
 void OAuthViewController::showWebView()
 {
+    if (!webView)
+        return;
     webView->show();
     // A hidden page cannot hold the focus: once it shows, it takes the focus back from the
     // close button, or from the screen under this one, where Escape would not reach this screen.
@@ -124,6 +181,8 @@ void OAuthViewController::showWebView()
 
 void OAuthViewController::hideWebView()
 {
+    if (!webView)
+        return;
     QWidget* focused = QApplication::focusWidget();
     const bool pageHadFocus = focused && (focused == webView || webView->isAncestorOf(focused));
     webView->hide();
@@ -186,6 +245,34 @@ void OAuthViewController::setupInitialState()
     setServerLook(appearance.underlineViewNormalBackgroundColor, appearance.normalSetServerButtonTitleColor,
                   appearance.normalSetServerButtonBackgroundColor, appearance.setServerButtonBorderColor);
 
+    errorView = new QWidget(root);
+    errorLabel = makeLabel(systemFont(15), namedQColor("red_1"), errorView);
+    errorLabel->setTextFormat(Qt::PlainText);
+    errorLabel->setWordWrap(true);
+    retryButton = new TextButton(errorView);
+    retryButton->setText(text(texts_.text("TRY_AGAIN")));
+    retryButton->setAccessibleName(retryButton->text());
+    retryButton->setFont(systemFont(15, QFont::Medium));
+    retryButton->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(retryButton, &QAbstractButton::clicked, root, [this] {
+        if (output)
+            output->didTapRetry();
+    });
+    errorView->hide();
+
+    activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
+    followTheme(*activityView,
+                [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
+
+    if (MainWindow::webPagesCannotStart()) {
+        // The web engine would end the whole program here: the screen says why instead.
+        spdlog::warn("The sign-in page is not opened: the web engine refuses to run as root with its sandbox on");
+        onResize(*root, [this] { layout(); });
+        layout();
+        showSignInError(texts_.text("SIGN_IN_AS_ROOT"), false);
+        return;
+    }
+
     // Nothing of the sign-in stays on disk: no cookies, no cache.
     // Owned by the screen, not by its view: a profile has to outlive its page, and a window
     // deletes the children of a view in the order they were made.
@@ -214,15 +301,11 @@ void OAuthViewController::setupInitialState()
             });
             return;
         }
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-            pageDidFinish(true, url, {});
-        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            pageDidFinish(false, url, info.errorString());
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            pageDidFinish(info);
     });
-
-    activityView = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
-    followTheme(*activityView,
-                [this] { activityView->setColor(appearance.activityViewColor.value_or(baseColor(*activityView))); });
+    activityView->raise();
 
     timeout_ = new QTimer(root);
     timeout_->setSingleShot(true);
@@ -230,7 +313,7 @@ void OAuthViewController::setupInitialState()
         if (!loading_)
             return;
         page_->triggerAction(QWebEnginePage::Stop);
-        failLoading({false, texts_.text("ERROR_CODE_9")});
+        failLoading({false, {SignInFailureKind::timedOut}});
     });
     // The time-out counts the page's silence, as a request's does: a page that keeps arriving
     // on a slow link or a busy machine is not a server that failed.
@@ -240,7 +323,8 @@ void OAuthViewController::setupInitialState()
     });
 
     QWidget::setTabOrder(serverTextField, serverButton);
-    QWidget::setTabOrder(serverButton, webView);
+    QWidget::setTabOrder(serverButton, retryButton);
+    QWidget::setTabOrder(retryButton, webView);
     QWidget::setTabOrder(webView, closeButton);
     onResize(*root, [this] { layout(); });
     layout();
@@ -258,13 +342,26 @@ void OAuthViewController::layout()
     const QSize buttonSize = serverButton->sizeHint();
     serverButton->setGeometry(width - 16 - buttonSize.width(), underlineView->geometry().bottom() + 1 + 11,
                               buttonSize.width(), std::max(29, buttonSize.height()));
-    const int webTop =
-        serverAreaShown_ ? serverButton->geometry().bottom() + 1 : closeButton->geometry().bottom() + 1 + 17;
-    webView->setGeometry(0, webTop, width, std::max(0, root->height() - webTop));
+    int webTop = serverAreaShown_ ? serverButton->geometry().bottom() + 1 : closeButton->geometry().bottom() + 1 + 17;
+    if (errorView && errorView->isVisible()) {
+        // The message in the column the page's form stands in, the button at its end.
+        const int column = std::min(width - 32, 560);
+        const int left = (width - column) / 2;
+        const QSize retry = retryButton->isVisible() ? retryButton->sizeHint() : QSize(0, 0);
+        const int textWidth = column - (retry.width() > 0 ? retry.width() + 12 : 0);
+        const int textHeight = errorLabel->heightForWidth(textWidth);
+        const int height = std::max(textHeight, retry.height());
+        errorView->setGeometry(left, webTop + 8, column, height);
+        errorLabel->setGeometry(0, (height - textHeight) / 2, textWidth, textHeight);
+        retryButton->setGeometry(column - retry.width(), (height - retry.height()) / 2, retry.width(), retry.height());
+        webTop = errorView->geometry().bottom() + 1 + 8;
+    }
+    const QRect page(0, webTop, width, std::max(0, root->height() - webTop));
+    if (webView)
+        webView->setGeometry(page);
     const QSize indicator = activityView->sizeHint();
-    activityView->setGeometry(webView->geometry().center().x() - indicator.width() / 2,
-                              webView->geometry().center().y() - indicator.height() / 2, indicator.width(),
-                              indicator.height());
+    activityView->setGeometry(page.center().x() - indicator.width() / 2, page.center().y() - indicator.height() / 2,
+                              indicator.width(), indicator.height());
     activityView->raise();
 }
 
@@ -369,14 +466,15 @@ bool OAuthViewController::decideNavigation(const QUrl& url)
     return allowed;
 }
 
-void OAuthViewController::pageDidFinish(bool ok, const QString& url, const QString& errorText)
+void OAuthViewController::pageDidFinish(const QWebEngineLoadingInfo& info)
 {
     if (!page_)
         return;
     activityView->stopAnimating();
     loading_ = false;
     timeout_->stop();
-    if (ok) {
+    const auto certificate = std::exchange(refusedCertificate_, std::nullopt);
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
         retriedDroppedLoad_ = false;
         showWebView();
         if (output && !serverTextField->text().isEmpty())
@@ -384,8 +482,10 @@ void OAuthViewController::pageDidFinish(bool ok, const QString& url, const QStri
         return;
     }
     // The web engine reports a navigation that the decision refused as a failed load.
-    const bool ours = cancelledUrls_.count(url) > 0;
-    failLoading({ours, ours ? std::string() : errorText.toStdString()});
+    const bool ours = cancelledUrls_.count(QString::fromUtf8(info.url().toEncoded())) > 0;
+    if (!ours)
+        spdlog::info("The sign-in page did not load: {} ({})", info.errorString().toStdString(), info.errorCode());
+    failLoading({ours, ours ? SignInFailure{} : failureOf(info, certificate)});
 }
 
 void OAuthViewController::failLoading(const OAuthLoadFailure& failure)
@@ -398,9 +498,24 @@ void OAuthViewController::failLoading(const OAuthLoadFailure& failure)
         output->didFailLoading(failure);
 }
 
-void OAuthViewController::showResultBanner(const std::string& message, ResultViewState state, double duration)
+void OAuthViewController::showSignInError(const std::string& message, bool offersRetry)
 {
-    fleet::showResultBanner(*this, text(message), state, std::nullopt, duration);
+    if (!errorView)
+        return;
+    errorLabel->setText(text(message));
+    errorView->setAccessibleName(errorLabel->text());
+    retryButton->setVisible(offersRetry);
+    errorView->show();
+    layout();
+}
+
+void OAuthViewController::hideSignInError()
+{
+    // Without a page (the web engine cannot start) the reason stays.
+    if (!errorView || errorView->isHidden() || !page_)
+        return;
+    errorView->hide();
+    layout();
 }
 
 void OAuthViewController::askToAllowInsecureServer(const std::string& address)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -72,8 +73,12 @@ public:
     QPointer<QLineEdit> serverTextField;
     QPointer<QWidget> underlineView;
     QPointer<TextButton> serverButton;
-    QPointer<QWebEngineView> webView;
+    QPointer<QWebEngineView> webView; // none where the web engine cannot start
     QPointer<ActivityIndicatorView> activityView;
+    // Why the sign-in did not go on, above the page, with its button that tries again.
+    QPointer<QWidget> errorView;
+    QPointer<QLabel> errorLabel;
+    QPointer<TextButton> retryButton;
 
     // OAuthViewInput
     void setupInitialState() override;
@@ -82,7 +87,8 @@ public:
     void setServerSuccessState() override;
     void setUserInteractionEnabled(bool enabled) override;
     void load(const OAuthPageRequest& request) override;
-    void showResultBanner(const std::string& text, ResultViewState state, double durationSeconds) override;
+    void showSignInError(const std::string& text, bool offersRetry) override;
+    void hideSignInError() override;
     void askToAllowInsecureServer(const std::string& address) override;
 
     void cancelFromKeyboard() override;
@@ -90,7 +96,9 @@ public:
 
     // For the page.
     bool decideNavigation(const QUrl& url);
-    void pageDidFinish(bool ok, const QString& url, const QString& errorText);
+    void pageDidFinish(const QWebEngineLoadingInfo& info);
+    // The page refused the server's certificate for this reason; its load fails next.
+    void certificateWasRefused(CertificateProblem problem) { refusedCertificate_ = problem; }
 
 protected:
     void viewDidLoad() override;
@@ -116,6 +124,7 @@ private:
     std::optional<OAuthPageRequest> pendingLoad_;
     std::optional<OAuthPageRequest> lastRequest_;
     bool retriedDroppedLoad_ = false;
+    std::optional<CertificateProblem> refusedCertificate_;
     std::set<QString> cancelledUrls_;
     const Localization& texts_;
 };

@@ -46,14 +46,14 @@ struct SignInScreensDependencies {
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<DispatchQueue> mainQueue;
     // Where the screens' calls of the saved accounts run, off the main queue; empty: inline.
-    std::shared_ptr<DispatchQueue> keychainQueue;
-    std::string deviceName;                      // "<host> (<system>)", the sign-in page's client id
-    std::vector<std::string> preferredLanguages; // the device's, most preferred first
-    OAuthWebSettings webSettings;
+    std::shared_ptr<DispatchQueue> keychainQueue{};
+    std::string deviceName{};                      // "<host> (<system>)", the sign-in page's client id
+    std::vector<std::string> preferredLanguages{}; // the device's, most preferred first
+    OAuthWebSettings webSettings{};
     // The shell's main tabs, with a push message to open; an empty function pushes nothing.
-    std::function<MainTabsScreen(const std::optional<XJNotification>&)> makeMainTabs;
+    std::function<MainTabsScreen(const std::optional<XJNotification>&)> makeMainTabs{};
     // The help screen pushed by the login screen's help button; empty: the button is hidden.
-    std::function<std::shared_ptr<ViewController>()> makeHelp;
+    std::function<std::shared_ptr<ViewController>()> makeHelp{};
     // The device side of a sign-out without a request (account screen, expired session).
     std::function<void()> signOutLocally = [] {};
     std::function<std::string()> unsupportedText = [] { return std::string(); };

@@ -384,6 +384,25 @@ void SettingsViewController::showRemoveRemoteAppsAlert(std::function<void(bool)>
     box->open();
 }
 
+void SettingsViewController::showSaveFailedAlert(std::function<void()> retry)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), text(texts_, "SETTINGS_NOT_SAVED"),
+                                QMessageBox::Retry | QMessageBox::Cancel, view());
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Retry)->setText(text(texts_, "TRY_AGAIN"));
+    box->button(QMessageBox::Retry)->setAccessibleName(text(texts_, "TRY_AGAIN"));
+    box->button(QMessageBox::Cancel)->setText(text(texts_, "CANCEL"));
+    box->button(QMessageBox::Cancel)->setAccessibleName(text(texts_, "CANCEL"));
+    box->setAccessibleName(text(texts_, "SETTINGS_NOT_SAVED"));
+    box->setObjectName(QStringLiteral("settingsNotSavedAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [retry = std::move(retry)](int result) {
+        if (retry && result == QMessageBox::Retry)
+            retry();
+    });
+    box->open();
+}
+
 void SettingsViewController::viewWillAppear()
 {
     if (output_)

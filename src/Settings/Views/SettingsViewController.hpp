@@ -77,6 +77,7 @@ public:
     void insertRow(const SettingsViewModel& row, SettingsRowPlace place) override;
     void showNotificationsDisabledAlert() override;
     void showRemoveRemoteAppsAlert(std::function<void(bool)> answer) override;
+    void showSaveFailedAlert(std::function<void()> retry) override;
 
     const SettingsTable& table() const { return table_; }
     TableView* tableView() const { return tableView_; }

@@ -1,6 +1,9 @@
 #include "Units/Views/CustomFieldViewController.hpp"
 
+#include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/Localization.hpp"
+#include "Platform/Qt/QtColors.hpp"
 #include "Units/CustomField/CustomFieldPage.hpp"
 
 #include <QWebEnginePage>
@@ -33,8 +36,9 @@ private:
 
 } // namespace
 
-CustomFieldViewController::CustomFieldViewController(std::optional<std::string> address, bool isLocal)
-    : address_(std::move(address)), isLocal_(isLocal)
+CustomFieldViewController::CustomFieldViewController(std::optional<std::string> address, bool isLocal,
+                                                     const Localization& texts)
+    : address_(std::move(address)), isLocal_(isLocal), texts_(texts)
 {
 }
 
@@ -47,6 +51,18 @@ CustomFieldViewController::~CustomFieldViewController()
 void CustomFieldViewController::viewDidLoad()
 {
     QWidget* root = view();
+    if (MainWindow::webPagesCannotStart()) {
+        // The web engine would end the whole program: the tab says why instead.
+        auto* why = makeLabel(systemFont(15), namedQColor("dark_gray_5"), root);
+        why->setTextFormat(Qt::PlainText);
+        why->setWordWrap(true);
+        why->setAlignment(Qt::AlignCenter);
+        why->setContentsMargins(24, 24, 24, 24);
+        why->setText(QString::fromStdString(texts_.text("WEB_PAGE_AS_ROOT")));
+        why->setAccessibleName(why->text());
+        fillParent(why);
+        return;
+    }
     // An off-the-record profile: no cookies, cache or storage of the app's, none kept.
     profile_ = new QWebEngineProfile(root);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

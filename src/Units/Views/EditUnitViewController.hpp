@@ -5,6 +5,7 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Units/EditUnit/EditUnitModule.hpp"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,6 +20,10 @@ class Localization;
 // under it the information or error line and the counter ("12/50", shown while editing).
 // Return saves (when save is enabled), Escape goes back. A failed rename shows its reason in
 // the line under the field and keeps what was typed.
+//
+// Opened with `asDialog` set, in a window of a desktop's width, it is a small dialog instead of
+// a page: the title over the same row and lines, and Cancel and Save at its end in their
+// natural size, Save the default button.
 class EditUnitViewController final : public ViewController,
                                      public ViewLoaderContainer,
                                      public EditUnitViewInput,
@@ -38,6 +43,11 @@ public:
     QPointer<QLineEdit> nameTextField;
     QPointer<QLabel> infoLabel;
     QPointer<QLabel> countLabel;
+    // The dialog form's title and buttons; null in the page form.
+    QPointer<QLabel> dialogTitleLabel;
+    QPointer<QAbstractButton> cancelButton;
+    QPointer<QAbstractButton> saveButton;
+    bool asDialog = false;
     bool isSaveEnabled() const { return isSaveEnabled_; }
 
     // EditUnitViewInput
@@ -52,13 +62,17 @@ public:
     void didPressBackButton(HeaderView&) override;
     void didPressSaveButton(HeaderView&) override;
     void cancelFromKeyboard() override;
+    void viewWillAppear() override;
     void viewDidAppear() override;
+    std::optional<QSize> dialogSize() override;
+    bool takesFocusWhenPresented() const override { return false; }
 
 protected:
     void viewDidLoad() override;
 
 private:
     void layout();
+    void makeDialogForm();
     void updateEditingStyle(bool isEditing);
 
     std::shared_ptr<EditUnitNameTableCellModel> model_;

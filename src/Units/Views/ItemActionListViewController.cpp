@@ -252,7 +252,7 @@ std::vector<ChoiceRow> ItemActionListViewController::menuRows()
     return rows;
 }
 
-void ItemActionListViewController::openMenu(QString title, std::vector<ChoiceRow> rows, bool cancelRow)
+void ItemActionListViewController::openMenu(QString title, std::vector<ChoiceRow> rows)
 {
     std::weak_ptr<ItemActionListViewController> weak =
         std::static_pointer_cast<ItemActionListViewController>(shared_from_this());
@@ -260,13 +260,6 @@ void ItemActionListViewController::openMenu(QString title, std::vector<ChoiceRow
         if (auto self = weak.lock(); self && self->output)
             self->output->close();
     };
-    if (cancelRow) {
-        ChoiceRow cancel;
-        cancel.title = text("CANCEL");
-        cancel.action = closeSheet;
-        cancel.startsSection = true;
-        rows.push_back(std::move(cancel));
-    }
     if (menu_)
         menu_->closeQuietly();
     auto* menu = new ChoiceMenu(*view(), std::move(title), std::move(rows));
@@ -280,7 +273,7 @@ void ItemActionListViewController::viewDidAppear()
 {
     if (menuForm_) {
         const bool tags = !rows_.empty() && rows_.front().type == ItemActionListType::tags;
-        openMenu(tags ? text("Tags") : QString(), menuRows(), false);
+        openMenu(tags ? text("Tags") : QString(), menuRows());
         menuShowsRows_ = true;
         return;
     }
@@ -351,7 +344,7 @@ void ItemActionListViewController::showLocationShareDurations()
                         }});
         preset("LOCATOR_24H", locatorDurationPresets[2]);
         preset("LOCATOR_1WEEK", locatorDurationPresets[3]);
-        openMenu(text("LOCATOR_ALERT_TITLE"), std::move(rows), true);
+        openMenu(text("LOCATOR_ALERT_TITLE"), std::move(rows));
         return;
     }
     auto alert = AlertFactory::makeAlert(std::nullopt, text("LOCATOR_ALERT_TITLE"));
@@ -428,7 +421,7 @@ void ItemActionListViewController::showNavigators(std::vector<NavigationAppLink>
                                 if (auto self = weak.lock(); self && self->output)
                                     self->output->close();
                             }});
-        openMenu(text("SELECT_NAVIGATOR"), std::move(rows), true);
+        openMenu(text("SELECT_NAVIGATOR"), std::move(rows));
         return;
     }
     auto alert = AlertFactory::makeAlert(std::nullopt, text("SELECT_NAVIGATOR"));

@@ -58,7 +58,8 @@ private:
 // Presented in a window of a desktop's width (isDesktopWidth) the same rows open as a
 // ChoiceMenu at the anchor instead (by default where the user acted last), and so do the
 // share durations and the navigators that follow from them; the screen under it stays
-// clear and usable. Closing the menu without a choice closes the sheet.
+// clear and usable. The menus have no cancel row: closing one without a choice (Escape, a
+// click outside) closes the sheet.
 //
 // Present it without animation over the screen that opens it; its own animation shows it.
 class ItemActionListViewController final : public ViewController,
@@ -128,7 +129,7 @@ private:
     void present(std::shared_ptr<ViewController> dialog);
     QString text(std::string_view key) const;
     // The menu form: the rows, or another choice at the same place.
-    void openMenu(QString title, std::vector<ChoiceRow> rows, bool cancelRow);
+    void openMenu(QString title, std::vector<ChoiceRow> rows);
     std::vector<ChoiceRow> menuRows();
     // Whether the sheet's view takes clicks (a picker or a banner over it) or lets them through.
     void setCatchesClicks(bool catches);

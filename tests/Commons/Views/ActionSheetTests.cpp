@@ -186,10 +186,9 @@ TEST(ActionSheetMenu, AtDesktopWidthTheRowsOpenAsAMenuUnderTheControlWithTheFirs
     EXPECT_EQ(menu.geometry().top(), button.bottom() + 1);
     EXPECT_EQ(menu.geometry().right(), button.right());
     const auto rows = menu.rowActions();
-    ASSERT_EQ(rows.size(), 4u) << "the rows and the cancel row, in order";
+    ASSERT_EQ(rows.size(), 3u) << "the rows in order, no cancel row";
     EXPECT_EQ(rows[0]->text(), QStringLiteral("Rename"));
     EXPECT_EQ(rows[2]->text(), QStringLiteral("Delete"));
-    EXPECT_EQ(rows[3]->text(), text(f.texts, "CANCEL"));
     EXPECT_FALSE(rows[1]->isEnabled());
     EXPECT_EQ(menu.activeAction(), rows[0]);
     EXPECT_TRUE(f.opener->isVisible());
@@ -199,7 +198,8 @@ TEST(ActionSheetMenu, AtDesktopWidthTheRowsOpenAsAMenuUnderTheControlWithTheFirs
     // white under a dark desktop palette.
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(darkDesktopPalette());
-    menu.setActiveAction(rows[3]);
+    // The current row's band on the disabled row, away from the two compared.
+    menu.setActiveAction(rows[1]);
     const QImage image = menu.grab().toImage();
     QApplication::setPalette(saved);
     auto redPixels = [&](QRect area) {
@@ -250,7 +250,7 @@ TEST(ActionSheetMenu, TheCurrentRowsIconTakesTheBandsTextColour)
     EXPECT_GT(pixels(f.rowRect(1), theme), 60) << "the glyph of a row that is not current";
 }
 
-TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeOrCancelChooseNothing)
+TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeChoosesNothing)
 {
     const struct {
         std::vector<Qt::Key> keys;
@@ -259,7 +259,7 @@ TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeOrCancelChooseNo
         {{Qt::Key_Return}, {QStringLiteral("Rename")}},
         {{Qt::Key_Down, Qt::Key_Enter}, {QStringLiteral("Delete")}},
         {{Qt::Key_Down, Qt::Key_Space}, {QStringLiteral("Delete")}},
-        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, {}}, // the cancel row
+        {{Qt::Key_Escape}, {}},
         {{Qt::Key_Down, Qt::Key_Escape}, {}},
     };
     for (const auto& c : cases) {

@@ -247,7 +247,7 @@ TEST_F(NotificationsScreenTest, ARightClickOffersCopyAndDeleteAndTheStripIsLocke
     for (auto* action : menu->actions())
         if (!action->isSeparator())
             titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Copy", "Delete", "Cancel"}));
+    EXPECT_EQ(titles, (QStringList{"Copy", "Delete"})) << "Escape and a click outside cancel";
     menu->actions().at(1)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !output->heard.empty(); }, 2000));
     EXPECT_EQ(output->heard, (std::vector<std::string>{"delete 20"}));

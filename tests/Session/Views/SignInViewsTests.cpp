@@ -306,10 +306,11 @@ TEST_F(SignInViewsTest, WebSignInSavesTheAccountAndTheNextStartSignsInSilently)
     ASSERT_TRUE(waitFor([&] { return accounts->usersListView != nullptr; }));
     auto* table = accounts->usersListView->findChild<TableView*>();
     ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(waitFor([&] { return table->numberOfRows(0) == 1; }));
+    // The account in use first, then the other.
+    ASSERT_TRUE(waitFor([&] { return table->numberOfRows(0) == 2; }));
     screenshot("account-screen");
     const auto oldTabs = topTabs();
-    table->chooseRow({0, 0});
+    table->chooseRow({0, 1});
     ASSERT_TRUE(waitFor(
         [&] { return navigation->viewControllers().size() == 2 && topTabs() && topTabs() != tabsScreens.front(); },
         15000));
@@ -441,9 +442,8 @@ TEST_F(SignInViewsTest, AWrongPasswordOnTheServersPageShowsItsMessageAndTheSameS
     page->webView->page()->runJavaScript(QStringLiteral("document.querySelector('input[name=user]').value = 'demo';"
                                                         "document.querySelector('input[name=passw]').value = 'wrong';"
                                                         "document.forms[0].submit();"));
-    ASSERT_TRUE(waitFor([&] { return page->view()->findChild<ResultView*>() != nullptr; }, 15000));
-    EXPECT_EQ(page->view()->findChild<ResultView*>()->titleLabel->text().toStdString(),
-              tolvarJsonError::localizedDescription(TolvarJsonError::invalidUserNameOrPassword, texts));
+    ASSERT_TRUE(waitFor([&] { return page->errorView && page->errorView->isVisible(); }, 15000));
+    EXPECT_EQ(page->errorLabel->text().toStdString(), texts.text("SIGN_IN_WRONG_PASSWORD"));
     // The page is offered again and the screen stays.
     ASSERT_TRUE(waitFor([&] { return page->webView->isVisible() && !page->activityView->isAnimating(); }, 15000));
     EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");

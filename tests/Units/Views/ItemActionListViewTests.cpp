@@ -210,9 +210,10 @@ TEST(ItemActionMenu, SharingOpensTheDurationsAsAMenuAtTheSamePlaceAndThePickerEn
     QPointer<ChoiceMenu> rows = f.menu();
     QTest::keyClick(f.menu(), Qt::Key_Return);
     ASSERT_TRUE(test::waitFor([&] { return f.menu() && f.menu() != rows && f.menu()->isVisible(); }));
+    // No cancel row: Escape and a click beside the menu cancel.
     EXPECT_EQ(f.menuTitles(), (std::vector<std::string>{f.texts.text("LOCATOR_1H"), f.texts.text("LOCATOR_3H"),
                                                         f.texts.text("LOCATOR_CUSTOM"), f.texts.text("LOCATOR_24H"),
-                                                        f.texts.text("LOCATOR_1WEEK"), f.texts.text("CANCEL")}));
+                                                        f.texts.text("LOCATOR_1WEEK")}));
     EXPECT_EQ(f.menu()->geometry().topLeft(), at);
     EXPECT_FALSE(f.sheet->presentedViewController()) << "no alert over the window";
     EXPECT_TRUE(saveScreenshot(f.host.window, test::screenshotPath(QStringLiteral("item-action-menu-share"))));

@@ -299,6 +299,12 @@ std::size_t FleetServer::sessionCount() const
     return sessions_.size();
 }
 
+std::vector<std::string> FleetServer::callsWithoutSession() const
+{
+    std::lock_guard lock(mutex_);
+    return callsWithoutSession_;
+}
+
 std::optional<Fault> FleetServer::takeFault(const std::vector<std::string>& ops, bool errorsOnly)
 {
     std::lock_guard lock(mutex_);
@@ -505,9 +511,10 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
         Context context;
         context.now = clockLocked();
         context.session = liveSession(sid, context.now);
-        if (!context.session)
+        if (!context.session) {
+            callsWithoutSession_.push_back(svc);
             reply = error(1);
-        else if (svc == "core/batch")
+        } else if (svc == "core/batch")
             reply = batch(context, params);
         else
             reply = call(context, svc, params);
@@ -810,6 +817,7 @@ void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
         const double time = clockLocked();
         Session* session = liveSession(query.count("sid") ? query.at("sid") : std::string(), time);
         if (!session) {
+            callsWithoutSession_.push_back("avl_evts");
             reply = error(1);
         } else {
             deliverVideoTimelinesLocked(time);
@@ -1444,7 +1452,8 @@ void FleetServer::controlRoutes()
         json state{{"tm", now()},
                    {"units", model_.unitCount()},
                    {"groups", model_.groupCount()},
-                   {"sessions", sessionCount()}};
+                   {"sessions", sessionCount()},
+                   {"callsWithoutSession", callsWithoutSession()}};
         res.set_content(state.dump(), "application/json");
     });
     server_->Post("/sim/clock", [this, body](const httplib::Request& req, httplib::Response& res) {

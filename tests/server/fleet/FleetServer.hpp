@@ -123,6 +123,9 @@ public:
     // The video service forgets its tokens, as when they expire; they leave the token list too.
     void expireVideoTokens();
     std::size_t sessionCount() const;
+    // The operations asked without a live session (none, an expired one, one that logged out),
+    // sign-ins apart, in the order they came: a client that goes on after its session ended.
+    std::vector<std::string> callsWithoutSession() const;
     // What the camera devices do with a recorded-video request (FleetVideoTimeline.cpp): report
     // `delay` seconds of server time later, never, or in a text that is not JSON.
     enum class VideoTimelineReports {
@@ -295,6 +298,7 @@ private:
     double manualTime_ = 0;
     double offset_ = 0;
     std::map<std::string, Session> sessions_;
+    std::vector<std::string> callsWithoutSession_;
     std::map<std::string, std::int64_t> tokens_;                                // sign-in tokens and whose they are
     std::map<std::int64_t, std::map<std::int64_t, nlohmann::json>> mobileApps_; // by user, then id
     std::int64_t lastMobileAppId_ = 0;
