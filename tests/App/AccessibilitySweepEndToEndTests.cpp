@@ -411,11 +411,18 @@ TEST_F(AccessibilitySweepEndToEndTest, TheReportsTheirChoicesAndARunReport)
     QPointer<QWidget> templateRow = waitForRow(tr("TEMPLATE"));
     ASSERT_TRUE(templateRow);
     sweep("reports");
+    // A short list of templates is a menu at the row.
     click(templateRow);
-    ASSERT_TRUE(waitForRow(QStringLiteral("Trips")));
-    settle();
+    QPointer<ChoiceMenu> templates;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (templates = qobject_cast<ChoiceMenu*>(activePopupOrModal())); }, 5000))
+        << "the template choice did not open";
     sweep("report template choice");
-    click(waitForRow(QStringLiteral("Trips")));
+    const auto actions = templates->rowActions();
+    const auto trips = std::find_if(actions.begin(), actions.end(),
+                                    [](QAction* action) { return action->text() == QStringLiteral("Trips"); });
+    ASSERT_NE(trips, actions.end());
+    click(templates, Qt::LeftButton, {}, templates->actionGeometry(*trips).center());
+    activate();
     settle();
     click(waitForRow(tr("OBJECT")));
     ASSERT_TRUE(waitForRow(QStringLiteral("Bus ")));
