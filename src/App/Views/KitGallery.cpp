@@ -501,7 +501,8 @@ void buildDialogs(QWidget& page, ViewController& screen, Keep&, const KitGallery
          [&texts](ViewController& owner) {
              auto alert = std::make_shared<AlertViewController>(
                  QStringLiteral("New message"),
-                 QStringLiteral("Unit Truck 7 left the geofence Depot. Details: https://example.com/notifications/42"));
+                 QStringLiteral("Unit Truck 7 left the geofence Depot. Details: https://example.com/notifications/42"),
+                 text(texts, "A11Y_MESSAGE_TEXT"));
              alert->setButton(text(texts, "CLOSE"));
              alert->setButton(QStringLiteral("Open"), [] {});
              owner.present(alert);
@@ -570,8 +571,8 @@ void buildWindow(QWidget& page, ViewController&, Keep&, const KitGalleryResource
         }
     };
     std::vector<TabBarItem> items;
-    for (const auto kind : {TabContentType::monitoring, TabContentType::map, TabContentType::notifications,
-                            TabContentType::settings})
+    for (const auto kind :
+         {TabContentType::monitoring, TabContentType::map, TabContentType::notifications, TabContentType::settings})
         items.push_back(tabBarItem(kind, title(kind), resources.icons, themeColor(resources)));
     auto* labelled = new NavigationColumn;
     auto* iconsOnly = new NavigationColumn;

@@ -211,7 +211,8 @@ public:
         std::optional<QString> body;
         if (!first.body().empty())
             body = QString::fromStdString(htmlStrippedText(first.body()).value_or(first.body()));
-        auto alert = std::make_shared<AlertViewController>(QString::fromStdString(first.header), body);
+        auto alert = std::make_shared<AlertViewController>(QString::fromStdString(first.header), body,
+                                                           text(texts, "A11Y_MESSAGE_TEXT"));
         std::weak_ptr<AlertViewController> weakAlert = alert;
         alert->setButton(text(texts, notifications.size() == 1 ? "READ" : "SHOW_ALL"), [weakScreens = screens_,
                                                                                         weakAlert, notifications] {

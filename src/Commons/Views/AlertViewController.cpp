@@ -8,8 +8,9 @@
 
 namespace fleet {
 
-AlertViewController::AlertViewController(std::optional<QString> title, std::optional<QString> message)
-    : titleText(std::move(title)), messageText(std::move(message))
+AlertViewController::AlertViewController(std::optional<QString> title, std::optional<QString> message,
+                                         QString messageName)
+    : titleText(std::move(title)), messageText(std::move(message)), messageName(std::move(messageName))
 {
 }
 
@@ -39,7 +40,7 @@ void AlertViewController::viewDidLoad()
     root->setBackgroundColor(Qt::transparent);
     auto* card = new ClickableAlertView(root);
     setAlpha(*card, 0);
-    card->configure(titleText, messageText);
+    card->configure(titleText, messageText, messageName);
     card->delegate = weakAs<ClickableAlertViewDelegate>();
     for (const auto& [order, entry] : actions) {
         const QString title = entry.empty() ? QString() : entry.begin()->first;

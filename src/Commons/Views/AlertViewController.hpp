@@ -25,11 +25,13 @@ public:
     static constexpr int sideInset = 54;
     static constexpr int dialogWidth = 400;
 
-    AlertViewController(std::optional<QString> title, std::optional<QString> message);
+    // `messageName` is what a screen reader calls the message's scrolling area.
+    AlertViewController(std::optional<QString> title, std::optional<QString> message, QString messageName);
 
     QPointer<ClickableAlertView> alertView;
     const std::optional<QString> titleText;
     const std::optional<QString> messageText;
+    const QString messageName;
     // The buttons: under each order number one entry, button title to action.
     std::map<int, std::map<QString, std::function<void()>>> actions;
     int index = 0;

@@ -75,9 +75,11 @@ ClickableAlertView::ClickableAlertView(QWidget* parent) : View(parent)
     layoutContent();
 }
 
-void ClickableAlertView::configure(const std::optional<QString>& title, const std::optional<QString>& message)
+void ClickableAlertView::configure(const std::optional<QString>& title, const std::optional<QString>& message,
+                                   const QString& messageName)
 {
     titleLabel->setText(title.value_or(QString()));
+    messageArea_->setAccessibleName(messageName);
     messageLabel->setText(message ? linkifiedText(*message) : QString());
     layoutContent();
 }

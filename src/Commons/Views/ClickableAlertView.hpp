@@ -40,7 +40,10 @@ public:
     QPointer<QWidget> buttonsStackView;
     std::weak_ptr<ClickableAlertViewDelegate> delegate;
 
-    void configure(const std::optional<QString>& title, const std::optional<QString>& message);
+    // `messageName` names the message's scrolling area, which the keyboard reaches, for screen
+    // readers.
+    void configure(const std::optional<QString>& title, const std::optional<QString>& message,
+                   const QString& messageName);
     void addButton(const QString& title, std::function<void()> action);
     void buttonPressed(QAbstractButton* sender);
 

@@ -50,6 +50,8 @@ void HelpViewController::viewDidLoad()
     scrollView = new QScrollArea(root);
     scrollView->setFrameShape(QFrame::NoFrame);
     scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page scrolls by keys, so a screen reader meets it too.
+    scrollView->setAccessibleName(root->accessibleName());
     container_ = new QWidget;
     setScreenBackground(*container_, Qt::white);
     scrollView->setWidget(container_);

@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace fleet {
 
@@ -58,6 +58,8 @@ void WhatIsNewViewController::viewDidLoad()
     tableView->setFrameShape(QFrame::NoFrame);
     tableView->setWidgetResizable(true);
     tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list scrolls by keys, so a screen reader meets it too.
+    tableView->setAccessibleName(root->accessibleName());
     list_ = new QWidget;
     setScreenBackground(*list_, Qt::white);
     auto* column = new QVBoxLayout(list_);

@@ -124,6 +124,7 @@ void UserInfoMessagesViewController::viewDidLoad()
         auto* scroll = new QScrollArea(root);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setAccessibleName(text(texts_, "A11Y_MESSAGE_TEXT"));
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(16, 16, 16, 16);

@@ -38,7 +38,8 @@ std::vector<QAbstractButton*> buttonsOf(const ClickableAlertView& card)
 TEST(AlertViewController, ButtonsStandInCallOrderEquallyWideWithHairlinesBetween)
 {
     test::TestWindow host;
-    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Message"), QStringLiteral("Text"));
+    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Message"), QStringLiteral("Text"),
+                                                       QStringLiteral("Message text"));
     int taps = 0;
     alert->setButton(QStringLiteral("Zulu"), [&taps] { ++taps; });
     alert->setButton(QStringLiteral("Alpha"), [&taps] { ++taps; });
@@ -84,7 +85,8 @@ TEST(AlertViewController, TwoButtonsHaveOneLineAndTheCardIsAtMostHalfTheScreen)
 {
     test::TestWindow host;
     auto alert = std::make_shared<AlertViewController>(
-        QStringLiteral("Notice"), QString(300, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")));
+        QStringLiteral("Notice"), QString(300, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")),
+        QStringLiteral("Message text"));
     alert->setButton(QStringLiteral("Later"));
     alert->setButton(QStringLiteral("Open"), [] {});
     host.present(alert, false);
@@ -95,7 +97,8 @@ TEST(AlertViewController, TwoButtonsHaveOneLineAndTheCardIsAtMostHalfTheScreen)
     QString longText;
     for (int line = 0; line < 80; ++line)
         longText += QStringLiteral("A line of a long message from the server. ");
-    auto tall = std::make_shared<AlertViewController>(QStringLiteral("Notice"), longText);
+    auto tall =
+        std::make_shared<AlertViewController>(QStringLiteral("Notice"), longText, QStringLiteral("Message text"));
     tall->setButton(QStringLiteral("OK"));
     host.root->dismiss(false);
     host.present(tall, false);
@@ -106,7 +109,8 @@ TEST(AlertViewController, TwoButtonsHaveOneLineAndTheCardIsAtMostHalfTheScreen)
 TEST(AlertViewController, ADefaultButtonFadesTheAlertOutThenDismissesIt)
 {
     test::TestWindow host;
-    auto alert = std::make_shared<AlertViewController>(QStringLiteral("Saved"), std::nullopt);
+    auto alert =
+        std::make_shared<AlertViewController>(QStringLiteral("Saved"), std::nullopt, QStringLiteral("Message text"));
     alert->setButton(QStringLiteral("OK"));
     host.present(alert);
     ASSERT_TRUE(test::waitFor([&] { return alpha(*alert->alertView) == 1; }));
@@ -130,7 +134,7 @@ TEST(AlertViewController, ADefaultButtonOfAnAlertThatIsGoneDoesNothing)
 {
     std::function<void()> closure;
     {
-        auto alert = std::make_shared<AlertViewController>(std::nullopt, std::nullopt);
+        auto alert = std::make_shared<AlertViewController>(std::nullopt, std::nullopt, QStringLiteral("Message text"));
         alert->setButton(QStringLiteral("OK"));
         closure = alert->actions.at(0).begin()->second;
     }
@@ -144,7 +148,8 @@ TEST(ClickableAlertView, OnlyWebLinksOpenAndOnlyWhileTheCardHasAnOwner)
     ClickableAlertView card;
     std::vector<QUrl> opened;
     card.openURL = [&opened](const QUrl& url) { opened.push_back(url); };
-    card.configure(QStringLiteral("Title"), QStringLiteral("Read www.example.com/help, or https://example.com/a?b=1."));
+    card.configure(QStringLiteral("Title"), QStringLiteral("Read www.example.com/help, or https://example.com/a?b=1."),
+                   QStringLiteral("Message text"));
     EXPECT_TRUE(card.messageLabel->text().contains(QStringLiteral("href=\"http://www.example.com/help\"")));
     EXPECT_TRUE(card.messageLabel->text().contains(QStringLiteral("href=\"https://example.com/a?b=1\"")));
     EXPECT_FALSE(linkifiedText(QStringLiteral("No link <here>")).contains(QStringLiteral("href")));
@@ -497,7 +502,8 @@ TEST(AlertDialogs, AtDesktopWidthEachAlertIsAWindowModalDialogThatEscapeCancels)
         {"card",
          [] {
              auto alert = std::make_shared<AlertViewController>(
-                 QStringLiteral("New message"), QStringLiteral("Truck 7 left the geofence Depot at 10:42."));
+                 QStringLiteral("New message"), QStringLiteral("Truck 7 left the geofence Depot at 10:42."),
+                 QStringLiteral("Message text"));
              alert->setButton(QStringLiteral("Close"));
              return Made{alert, [] { return true; }};
          }},

@@ -118,7 +118,8 @@ TEST(Keyboard, EscapeClosesTheCardAlertAndTheDateOverlay)
 {
     const Localization texts = test::appTexts();
     test::TestWindow host;
-    auto alert = std::make_shared<AlertViewController>(QStringLiteral("New message"), QStringLiteral("Truck 7 left"));
+    auto alert = std::make_shared<AlertViewController>(QStringLiteral("New message"), QStringLiteral("Truck 7 left"),
+                                                       QStringLiteral("Message text"));
     alert->setButton(QStringLiteral("Close"));
     host.present(alert, false);
     ASSERT_TRUE(alert->view()->isAncestorOf(QApplication::focusWidget())) << "the alert takes the focus";
