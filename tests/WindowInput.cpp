@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -40,13 +41,52 @@ QWindow* deliverableWindow(const QWidget* widget, std::optional<QPoint> local, c
         ADD_FAILURE() << what << ": there is no widget to point at";
         return nullptr;
     }
+    // A window just shown is on screen once the window system has exposed it, as a user waits
+    // for it to appear.
+    if (widget->isVisible() && widget->window()->windowHandle() && !widget->window()->windowHandle()->isExposed())
+        (void)QTest::qWaitForWindowExposed(widget->window()->windowHandle(), 5000);
     if (!reachable(widget, local)) {
         const QWidget* at = widget->isVisible() ? widgetAt(*widget, local) : nullptr;
+        const bool exposed = widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed();
         ADD_FAILURE() << what << ": a user cannot point at " << nameOf(widget)
-                      << (widget->isVisible() ? " (the window holds " + nameOf(at) + " there)" : " (it is hidden)");
+                      << (!widget->isVisible() ? std::string(" (it is hidden)")
+                          : !exposed           ? std::string(" (its window is not on screen)")
+                                               : " (the window holds " + nameOf(at) + " there)");
         return nullptr;
     }
     return widget->window()->windowHandle();
+}
+
+// A press on a window that has not the focus gives it the focus first, as a window manager's
+// click to focus does; not while a popup or a modal window takes the press instead.
+void focusOnPress(QWindow* window)
+{
+    if (!window || window->isActive() || QApplication::activePopupWidget())
+        return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->windowHandle() != window)
+        return;
+    window->requestActivate();
+    (void)QTest::qWaitForWindowActive(window, 2000);
+}
+
+// A menu item's text as it shows: '&&' is an ampersand, a single '&' marks the mnemonic, and
+// the shortcut column after a tab is apart.
+QString shownItemText(const QAction& action)
+{
+    QString text = action.text().section(QLatin1Char('\t'), 0, 0);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+QMenu* openMenu(const char* what)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        ADD_FAILURE() << what << ": no menu is open";
+    return menu;
 }
 
 bool keyWindowOrFail(QWindow*& window, const char* what)
@@ -133,6 +173,7 @@ bool click(const QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers 
     if (!window)
         return false;
     const QPoint point = windowPoint(*widget, local);
+    focusOnPress(window);
     QPointer<QWindow> alive(window);
     QTest::mousePress(window, button, modifiers, point);
     if (alive)
@@ -151,6 +192,7 @@ bool doubleClick(const QWidget* widget, std::optional<QPoint> local)
     if (!window)
         return false;
     const QPoint point = windowPoint(*widget, local);
+    focusOnPress(window);
     QPointer<QWindow> alive(window);
     QTest::mousePress(window, Qt::LeftButton, {}, point);
     if (alive)
@@ -166,6 +208,7 @@ bool pressAndHold(const QWidget* widget, int holdMs, std::optional<QPoint> local
     if (!window)
         return false;
     const QPoint point = windowPoint(*widget, local);
+    focusOnPress(window);
     QPointer<QWindow> alive(window);
     QTest::mousePress(window, Qt::LeftButton, {}, point);
     QTest::qWait(holdMs);
@@ -183,6 +226,7 @@ bool drag(const QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseBut
         return false;
     const QPoint start = windowPoint(*widget, from);
     const QPoint end = windowPoint(*widget, to);
+    focusOnPress(window);
     QPointer<QWindow> alive(window);
     QTest::mousePress(window, button, {}, start);
     steps = std::max(1, steps);
@@ -262,6 +306,91 @@ bool type(const QString& text)
 QWidget* focused()
 {
     return QApplication::focusWidget();
+}
+
+bool tabTo(const QWidget* widget, int limit)
+{
+    if (!widget) {
+        ADD_FAILURE() << "Tab: there is no widget to reach";
+        return false;
+    }
+    QPointer<const QWidget> target(widget);
+    for (int presses = 0;; ++presses) {
+        if (!target) {
+            ADD_FAILURE() << "Tab: the widget went away";
+            return false;
+        }
+        const QWidget* now = focused();
+        if (now && (now == target || target->isAncestorOf(now)))
+            return true;
+        if (presses == limit) {
+            ADD_FAILURE() << "Tab: " << limit << " presses did not reach " << nameOf(target) << "; the focus is on "
+                          << nameOf(now);
+            return false;
+        }
+        if (!press(Qt::Key_Tab))
+            return false;
+    }
+}
+
+std::vector<QString> menuItems()
+{
+    std::vector<QString> texts;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible())
+                texts.push_back(shownItemText(*action));
+    return texts;
+}
+
+bool chooseMenuItem(const QString& text, bool byMouse)
+{
+    QMenu* menu = openMenu("menu item");
+    if (!menu)
+        return false;
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled() && shownItemText(*action) == text)
+            item = action;
+    if (!item) {
+        std::string shown;
+        for (const QString& one : menuItems())
+            shown += " \"" + one.toStdString() + "\"";
+        ADD_FAILURE() << "the open menu has no enabled item \"" << text.toStdString() << "\"; it shows" << shown;
+        return false;
+    }
+    if (byMouse)
+        return click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QPointer<QMenu> open(menu);
+    for (qsizetype steps = 0; open && open->activeAction() != item && steps <= menu->actions().size(); ++steps)
+        if (!press(Qt::Key_Down))
+            return false;
+    if (!open || open->activeAction() != item) {
+        ADD_FAILURE() << "the arrow keys did not reach the menu item \"" << text.toStdString() << "\"";
+        return false;
+    }
+    return press(Qt::Key_Return);
+}
+
+QAbstractButton* findButton(const QString& text, const QWidget* within)
+{
+    const auto matches = [&](QWidget& widget) {
+        return qobject_cast<QAbstractButton*>(&widget) && (shownText(widget) == text || accessibleName(widget) == text);
+    };
+    auto found = findAll(matches, within ? within : QApplication::activeModalWidget());
+    if (found.empty() && !within)
+        found = findAll(matches);
+    return found.empty() ? nullptr : qobject_cast<QAbstractButton*>(found.front());
+}
+
+bool clickButton(const QString& text, const QWidget* within)
+{
+    QAbstractButton* button = findButton(text, within);
+    if (!button) {
+        ADD_FAILURE() << "no button \"" << text.toStdString() << "\" shows";
+        return false;
+    }
+    return click(button);
 }
 
 QString accessibleName(const QWidget& widget)

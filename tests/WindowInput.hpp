@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QWindow;
 
 namespace fleet::test {
@@ -70,6 +71,22 @@ bool type(const QString& text);
 
 // The widget that has the keyboard focus, if any.
 QWidget* focused();
+// Tab pressed until the focus is in `widget` (itself or one of its children), as a user reaches
+// a control from the keyboard: nothing happens when it has the focus already; after `limit`
+// presses the test fails. Returns whether the focus got there.
+bool tabTo(const QWidget* widget, int limit = 80);
+
+// The item of the open popup menu that shows `text` (its mnemonic marks and shortcut aside),
+// chosen by a click on it, or by the arrow keys and Return. Fails the test when no menu is open
+// or it has no such enabled item.
+bool chooseMenuItem(const QString& text, bool byMouse = true);
+// The texts of the open popup menu's items, as they show; empty when none is open.
+std::vector<QString> menuItems();
+// The showing button whose text or accessible name is `text`: under `within`, else the topmost
+// modal window's first, then any window's. Null when none shows.
+QAbstractButton* findButton(const QString& text, const QWidget* within = nullptr);
+// A click on that button. Fails the test when there is none.
+bool clickButton(const QString& text, const QWidget* within = nullptr);
 
 // What a screen reader calls the widget: its accessible name, else the text its accessibility
 // interface gives (a button's or a label's).

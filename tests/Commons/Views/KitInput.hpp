@@ -1,0 +1,142 @@
+// What a user does with the kit's controls, through the window as WindowInput.hpp delivers it:
+// a table's row scrolled into view by the wheel and clicked, held or right-clicked, a row
+// reached by Tab and the arrow keys, a prompt answered by typing into it.
+//
+// Everything here runs on the main queue (the test's thread).
+#pragma once
+
+#include "Commons/Views/TableView.hpp"
+#include "WindowInput.hpp"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fleet::test {
+
+// The row's cell once it lies wholly in the table's viewport, scrolled there by the wheel over
+// the table as a user scrolls; null (and the test failed) when it cannot get there.
+inline TableViewCell* showRow(TableView& table, IndexPath path, int turns = 400)
+{
+    QPointer<TableView> alive(&table);
+    for (int turn = 0; turn <= turns && alive; ++turn) {
+        const QRectF row = table.rectForRow(path).translated(0, -table.contentOffset());
+        const QRectF shown(QPointF(0, 0), QSizeF(table.viewport()->size()));
+        TableViewCell* cell = table.cellForRow(path);
+        if (cell && shown.contains(row.adjusted(0.5, 0.5, -0.5, -0.5)))
+            return cell;
+        if (row.isEmpty())
+            break;
+        // A notch (120, 15 degrees) scrolls three lines; a row higher than the viewport shows
+        // once its top is in view.
+        if (cell && row.height() >= shown.height() && row.top() >= 0 && row.top() < shown.height())
+            return cell;
+        const int degrees = row.top() < 0 ? 15 : -15;
+        if (!wheel(table.viewport(), degrees, {}, table.viewport()->rect().center()))
+            return nullptr;
+        QApplication::processEvents();
+    }
+    ADD_FAILURE() << "row " << path.section << ':' << path.row << " did not scroll into view";
+    return nullptr;
+}
+
+// A click on the row (in view first), at its centre or at `local` in its cell.
+inline bool clickRow(TableView& table, IndexPath path, Qt::MouseButton button = Qt::LeftButton,
+                     std::optional<QPoint> local = std::nullopt)
+{
+    TableViewCell* cell = showRow(table, path);
+    return cell && click(cell, button, {}, local);
+}
+inline bool rightClickRow(TableView& table, IndexPath path)
+{
+    return clickRow(table, path, Qt::RightButton);
+}
+inline bool holdRow(TableView& table, IndexPath path, int holdMs = 1000)
+{
+    TableViewCell* cell = showRow(table, path);
+    return cell && pressAndHold(cell, holdMs);
+}
+
+// The focus moved into the table by Tab, then its current row moved to `path` by the arrow
+// keys (Home first when the table has no current row yet).
+inline bool keyToRow(TableView& table, IndexPath path)
+{
+    QPointer<TableView> alive(&table);
+    if (!tabTo(&table))
+        return false;
+    if (!table.currentRow() && !press(Qt::Key_Home))
+        return false;
+    int rows = 0;
+    for (int section = 0; section < table.numberOfSections(); ++section)
+        rows += table.numberOfRows(section);
+    for (int steps = 0; alive && table.currentRow() && *table.currentRow() != path && steps <= rows; ++steps)
+        if (!press(*table.currentRow() < path ? Qt::Key_Down : Qt::Key_Up))
+            return false;
+    if (!alive || table.currentRow() != path) {
+        ADD_FAILURE() << "the arrow keys did not reach row " << path.section << ':' << path.row;
+        return false;
+    }
+    return true;
+}
+
+// The field of the open prompt titled `title` (the kit's prompt names its field by its title)
+// once it shows; null after `timeoutMs`.
+inline QPointer<QLineEdit> waitForPrompt(const QString& title, int timeoutMs = 10000)
+{
+    QPointer<QLineEdit> field;
+    QTest::qWaitFor(
+        [&] {
+            field = find<QLineEdit>(title);
+            return !field.isNull();
+        },
+        timeoutMs);
+    if (!field)
+        ADD_FAILURE() << "no prompt \"" << title.toStdString() << "\" opened; showing:\n" << describeShowing();
+    return field;
+}
+
+// Types into the field as a user does: a click on it when it lacks the focus, Ctrl+A first to
+// replace what it holds (else the text goes where the cursor is), then the text.
+inline bool typeInto(QLineEdit* field, const QString& text, bool replace = true)
+{
+    if (!field) {
+        ADD_FAILURE() << "there is no field to type into";
+        return false;
+    }
+    if (!field->hasFocus() && !click(field))
+        return false;
+    if (replace && !pressSequence(QStringLiteral("Ctrl+A")))
+        return false;
+    return type(text);
+}
+
+// Answers the prompt titled `title`: `text` typed over what it holds, then its button showing
+// `confirm` clicked, or Return pressed when `confirm` is empty.
+inline bool answerPrompt(const QString& title, const QString& text, const QString& confirm = {}, bool replace = true)
+{
+    QPointer<QLineEdit> field = waitForPrompt(title);
+    if (!field || !typeInto(field, text, replace))
+        return false;
+    if (confirm.isEmpty())
+        return press(Qt::Key_Return);
+    // The prompt's own button, beside its field; then any of its window's.
+    const QWidget* card = field->parentWidget();
+    return clickButton(confirm, card && findButton(confirm, card) ? card : field->window());
+}
+
+// Answers the alert (or prompt) showing the title `title` by a click on its button `button`.
+inline bool answerAlert(const QString& title, const QString& button, int timeoutMs = 10000)
+{
+    QPointer<QWidget> shown = waitForText(title, timeoutMs);
+    if (!shown) {
+        ADD_FAILURE() << "no alert \"" << title.toStdString() << "\" opened; showing:\n" << describeShowing();
+        return false;
+    }
+    const QWidget* card = shown->parentWidget();
+    return clickButton(button, card && findButton(button, card) ? card : shown->window());
+}
+
+} // namespace fleet::test
