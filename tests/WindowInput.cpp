@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <sstream>
 
@@ -89,9 +90,48 @@ QMenu* openMenu(const char* what)
     return menu;
 }
 
+// The windows that had the keyboard focus, the latest last; popups aside. A popup takes no
+// focus from the window system (it grabs the keyboard of its own window's), so when one closes
+// the focus is still on the window under it; when a dialog closes, the window system gives the
+// focus back to the window it came from. The offscreen platform leaves the focus on no window
+// then, so it is given back here as the window system would.
+std::vector<QPointer<QWindow>>& focusHistory()
+{
+    static std::vector<QPointer<QWindow>> history;
+    const auto remember = [](QWindow* window) {
+        if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+            return;
+        std::erase_if(history, [&](const QPointer<QWindow>& kept) { return !kept || kept == window; });
+        history.emplace_back(window);
+    };
+    static const bool watching = [&] {
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, remember);
+        return true;
+    }();
+    (void)watching;
+    remember(QGuiApplication::focusWindow());
+    return history;
+}
+
+QWindow* keyWindow()
+{
+    const auto& history = focusHistory();
+    if (QWindow* window = QGuiApplication::focusWindow())
+        return window;
+    if (QApplication::activePopupWidget())
+        return nullptr;
+    for (auto kept = history.rbegin(); kept != history.rend(); ++kept)
+        if (QWindow* window = kept->data(); window && window->isVisible() && window->isExposed()) {
+            window->requestActivate();
+            (void)QTest::qWaitForWindowActive(window, 2000);
+            return QGuiApplication::focusWindow();
+        }
+    return nullptr;
+}
+
 bool keyWindowOrFail(QWindow*& window, const char* what)
 {
-    window = focusWindow();
+    window = keyWindow();
     if (!window)
         ADD_FAILURE() << what << ": no window has the keyboard focus";
     return window != nullptr;
@@ -244,10 +284,13 @@ bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers, 
         return false;
     const QPointF point = windowPoint(*widget, local);
     // The window system's wheel event goes to the window, which gives it to the widget under the
-    // point (and on to its parents while they ignore it).
+    // point and on to its parents while they ignore it, as Qt does only with the window system's
+    // wheel events.
     QWheelEvent event(point, window->mapToGlobal(point), QPoint(), QPoint(0, degrees * 8), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(window, &event);
+    // sendEvent would mark it as the app's own: the window system's goes straight to notify.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
     QApplication::processEvents();
     return true;
 }
@@ -263,6 +306,7 @@ bool hover(const QWidget* widget, std::optional<QPoint> local)
 
 QWindow* focusWindow()
 {
+    (void)focusHistory();
     return QGuiApplication::focusWindow();
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,21 +24,24 @@ inline TableViewCell* showRow(TableView& table, IndexPath path, int turns = 400)
 {
     QPointer<TableView> alive(&table);
     for (int turn = 0; turn <= turns && alive; ++turn) {
-        const QRectF row = table.rectForRow(path).translated(0, -table.contentOffset());
-        const QRectF shown(QPointF(0, 0), QSizeF(table.viewport()->size()));
+        const QRect shown = table.viewport()->rect();
         TableViewCell* cell = table.cellForRow(path);
-        if (cell && shown.contains(row.adjusted(0.5, 0.5, -0.5, -0.5)))
+        const QRect row = cell ? QRect(cell->mapTo(table.viewport(), QPoint(0, 0)), cell->size()) : QRect();
+        // A row higher than the viewport shows once its top is in view.
+        if (cell && cell->isVisible() &&
+            (shown.contains(row) || (row.height() >= shown.height() && shown.contains(row.topLeft()))))
             return cell;
-        if (row.isEmpty())
+        const auto visible = table.indexPathsForVisibleRows();
+        if (visible.empty())
             break;
-        // A notch (120, 15 degrees) scrolls three lines; a row higher than the viewport shows
-        // once its top is in view.
-        if (cell && row.height() >= shown.height() && row.top() >= 0 && row.top() < shown.height())
-            return cell;
-        const int degrees = row.top() < 0 ? 15 : -15;
-        if (!wheel(table.viewport(), degrees, {}, table.viewport()->rect().center()))
+        // Towards the row: up when it lies above the viewport's top.
+        const bool up = cell ? row.top() < 0 : path < visible.front();
+        const int before = qRound(table.contentOffset());
+        if (!wheel(table.viewport(), up ? 15 : -15, {}, shown.center()))
             return nullptr;
         QApplication::processEvents();
+        if (alive && qRound(table.contentOffset()) == before)
+            break;
     }
     ADD_FAILURE() << "row " << path.section << ':' << path.row << " did not scroll into view";
     return nullptr;
@@ -87,7 +91,7 @@ inline bool keyToRow(TableView& table, IndexPath path)
 inline QPointer<QLineEdit> waitForPrompt(const QString& title, int timeoutMs = 10000)
 {
     QPointer<QLineEdit> field;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             field = find<QLineEdit>(title);
             return !field.isNull();
@@ -111,6 +115,12 @@ inline bool typeInto(QLineEdit* field, const QString& text, bool replace = true)
     if (replace && !pressSequence(QStringLiteral("Ctrl+A")))
         return false;
     return type(text);
+}
+
+// Empties the field as a user does: a click on it, Ctrl+A, Backspace.
+inline bool clearField(QLineEdit* field)
+{
+    return typeInto(field, {}) && press(Qt::Key_Backspace);
 }
 
 // Answers the prompt titled `title`: `text` typed over what it holds, then its button showing
