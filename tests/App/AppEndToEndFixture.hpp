@@ -367,30 +367,20 @@ protected:
         auto* search = tabAs<ObjectsListViewController>(TabContentType::monitoring)->searchBar()->textField();
         if (!typeInto(search, QString::fromStdString(name)))
             return false;
-        const QString rowName = QString::fromStdString(name) + QStringLiteral(", ");
+        // The row of the list's model that holds the unit (a reused row's accessible name may
+        // still be another unit's).
         std::optional<IndexPath> row;
         const bool listed = QTest::qWaitFor(
             [&] {
-                auto list = unitsList();
-                if (!list)
-                    return false;
-                for (const auto& path : list->tableView()->indexPathsForVisibleRows())
-                    if (auto* cell = list->tableView()->cellForRow(path);
-                        cell && cell->accessibleName().startsWith(rowName))
-                        row = path;
+                const UnitRows rows = unitsList() ? unitsList()->rows() : nullptr;
+                for (std::size_t i = 0; rows && i < rows->size() && !row; ++i)
+                    if ((*rows)[i]->name == name)
+                        row = IndexPath{0, static_cast<int>(i)};
                 return row.has_value();
             },
             longWait);
-        EXPECT_TRUE(listed) << "the units list shows no " << name << " for the search \""
-                            << search->text().toStdString() << "\"; "
-                            << (unitsList() ? unitsList()->tableView()->numberOfRows(0) : -1)
-                            << " rows, the model's first "
-                            << (unitsList() && !unitsList()->rows()->empty() ? (*unitsList()->rows())[0]->name
-                                                                             : std::string())
-                            << ", the first: "
-                            << (unitsList() && unitsList()->tableView()->cellForRow({0, 0})
-                                    ? unitsList()->tableView()->cellForRow({0, 0})->accessibleName().toStdString()
-                                    : std::string("none"));
+        EXPECT_TRUE(listed) << "the units list holds no " << name << " for the search \""
+                            << search->text().toStdString() << "\"";
         return listed && clickRow(*unitsList()->tableView(), *row) && waitForCard();
     }
     // A click on the unit's marker on the map.
