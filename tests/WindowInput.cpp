@@ -22,6 +22,8 @@ namespace fleet::test {
 
 namespace {
 
+constexpr int reachWaitMs = 5000;
+
 std::string nameOf(const QWidget* widget)
 {
     if (!widget)
@@ -46,6 +48,15 @@ QWindow* deliverableWindow(const QWidget* widget, std::optional<QPoint> local, c
     // for it to appear.
     if (widget->isVisible() && widget->window()->windowHandle() && !widget->window()->windowHandle()->isExposed())
         (void)QTest::qWaitForWindowExposed(widget->window()->windowHandle(), 5000);
+    // A control that shows but is covered for now (a screen still loading lets no pointer
+    // through, a screen still sliding in) is waited for a while, as a user waits for it.
+    QPointer<const QWidget> target(widget);
+    if (widget->isVisible() && !reachable(widget, local))
+        (void)QTest::qWaitFor([&] { return !target || reachable(target, local); }, reachWaitMs);
+    if (!target) {
+        ADD_FAILURE() << what << ": the widget went away while a user waited to point at it";
+        return nullptr;
+    }
     if (!reachable(widget, local)) {
         const QWidget* at = widget->isVisible() ? widgetAt(*widget, local) : nullptr;
         const bool exposed = widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed();
@@ -364,8 +375,12 @@ bool tabTo(const QWidget* widget, int limit)
             ADD_FAILURE() << "Tab: the widget went away";
             return false;
         }
+        // The widget itself, or the one it hands its focus to (a search bar its field).
         const QWidget* now = focused();
-        if (now && (now == target || target->isAncestorOf(now)))
+        const QWidget* proxy = target;
+        while (proxy && proxy != now && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (now && (now == target || now == proxy))
             return true;
         if (presses == limit) {
             ADD_FAILURE() << "Tab: " << limit << " presses did not reach " << nameOf(target) << "; the focus is on "

@@ -4,8 +4,8 @@
 // under that point (a popup or a modal dialog first, as on a desktop); a key goes to the window
 // that has the focus, and Qt gives it to the shortcut map or the focus widget. A test names a
 // widget only to say where to point: when the window holds another widget there (the target is
-// hidden, covered by another screen, or outside the window), the call fails the test instead of
-// reaching the target a user could not reach.
+// hidden, covered by another screen, or outside the window) for a few seconds, the call fails
+// the test instead of reaching the target a user could not reach.
 //
 // Screens, prompts, alerts and menus are the app's: a test finds them as a user would (by their
 // accessible name or their text on screen) and holds them weakly (`QPointer`, `std::weak_ptr`),
@@ -71,7 +71,7 @@ bool type(const QString& text);
 
 // The widget that has the keyboard focus, if any.
 QWidget* focused();
-// Tab pressed until the focus is in `widget` (itself or one of its children), as a user reaches
+// Tab pressed until the focus is on `widget` (or the widget it hands its focus to), as a user reaches
 // a control from the keyboard: nothing happens when it has the focus already; after `limit`
 // presses the test fails. Returns whether the focus got there.
 bool tabTo(const QWidget* widget, int limit = 80);
