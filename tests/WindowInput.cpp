@@ -131,13 +131,26 @@ QWindow* keyWindow()
         return window;
     if (QApplication::activePopupWidget())
         return nullptr;
-    for (auto kept = history.rbegin(); kept != history.rend(); ++kept)
-        if (QWindow* window = kept->data(); window && window->isVisible() && window->isExposed()) {
-            window->requestActivate();
-            (void)QTest::qWaitForWindowActive(window, 2000);
-            return QGuiApplication::focusWindow();
-        }
-    return nullptr;
+    QWindow* next = nullptr;
+    for (auto kept = history.rbegin(); kept != history.rend() && !next; ++kept)
+        if (QWindow* window = kept->data(); window && window->isVisible() && window->isExposed())
+            next = window;
+    // A window shown while none had the focus takes it, as the window system gives the focus
+    // to a window it maps: the modal one first, else the last made.
+    if (!next) {
+        if (const QWidget* modal = QApplication::activeModalWidget())
+            next = modal->windowHandle();
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (auto window = windows.rbegin(); window != windows.rend() && !next; ++window)
+            if ((*window)->isVisible() && (*window)->isExposed() && (*window)->type() != Qt::Popup &&
+                (*window)->type() != Qt::ToolTip)
+                next = *window;
+    }
+    if (!next)
+        return nullptr;
+    next->requestActivate();
+    (void)QTest::qWaitForWindowActive(next, 2000);
+    return QGuiApplication::focusWindow();
 }
 
 bool keyWindowOrFail(QWindow*& window, const char* what)
