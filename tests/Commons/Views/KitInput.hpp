@@ -8,6 +8,7 @@
 #include "Commons/Views/TableView.hpp"
 #include "WindowInput.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -62,6 +63,37 @@ inline bool holdRow(TableView& table, IndexPath path, int holdMs = 1000)
 {
     TableViewCell* cell = showRow(table, path);
     return cell && pressAndHold(cell, holdMs);
+}
+
+// The item of a Qt item view (a list, a strip of chips) once it lies wholly in the view's
+// viewport, scrolled there by the wheel; false (and the test failed) when it cannot get there.
+inline bool showItem(QAbstractItemView& view, const QModelIndex& index, int turns = 400)
+{
+    QPointer<QAbstractItemView> alive(&view);
+    for (int turn = 0; turn <= turns && alive; ++turn) {
+        const QRect item = view.visualRect(index);
+        const QRect shown = view.viewport()->rect();
+        // A strip that scrolls sideways takes the wheel as a sideways scroll.
+        const bool sideways = view.horizontalScrollBar()->maximum() > 0 && view.verticalScrollBar()->maximum() == 0;
+        const bool inView = sideways ? item.left() >= shown.left() && item.right() <= shown.right()
+                                     : item.top() >= shown.top() && item.bottom() <= shown.bottom();
+        if (!item.isEmpty() && inView && shown.contains(item.center()))
+            return true;
+        const bool back = sideways ? item.left() < 0 : item.top() < 0;
+        const int before = sideways ? view.horizontalScrollBar()->value() : view.verticalScrollBar()->value();
+        if (!wheel(view.viewport(), back ? 15 : -15, {}, shown.center()))
+            return false;
+        QApplication::processEvents();
+        if (alive && before == (sideways ? view.horizontalScrollBar()->value() : view.verticalScrollBar()->value()))
+            break;
+    }
+    ADD_FAILURE() << "item " << index.row() << " did not scroll into view";
+    return false;
+}
+// A click on the item (in view first), with the keys held.
+inline bool clickItem(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardModifiers modifiers = {})
+{
+    return showItem(view, index) && click(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
 }
 
 // The focus moved into the table by Tab, then its current row moved to `path` by the arrow
