@@ -60,6 +60,8 @@ INPUT_FUNCTIONS = {
 STRONG_SOURCES = re.compile(
     r"(dynamic_pointer_cast|static_pointer_cast|top|mainTabs|presentedViewController|presentingViewController|"
     r"selectedViewController|topViewController|webSignIn|tabAs|topAs|lock)\s*(<[^()]*>)?\s*\(\s*\)")
+# The app's screens, prompts, alerts, sheets and menus, by the names of their types.
+SCREEN_TYPE = re.compile(r"<\s*[\w:]*(ViewController|Controller|Sheet|Menu|Alert|Prompt|Screen)\s*>")
 DECLARATION = re.compile(r"(?<![\w:>&*])(?:const\s+)?(auto|std::shared_ptr\s*<[^;=(){}]*>)\s+(\w+)\s*(=|\{|\(|;)")
 FUNCTION = re.compile(r"(?:std::shared_ptr\s*<[^;={}]*>|[\w:<>,*&\s]+?)\s+(\w+)\s*\(([^;{}]*)\)\s*"
                       r"(?:const\s*)?(?:override\s*)?(?:noexcept\s*)?\{")
@@ -204,7 +206,7 @@ def held_faults(code, inputs, strong_functions, exempt):
             last = last_call(initialiser)
             strong = bool(STRONG_SOURCES.fullmatch(last) or (strong_calls and strong_calls.fullmatch(last)))
         else:
-            strong = "make_shared" not in initialiser
+            strong = bool(SCREEN_TYPE.search(kind)) and "make_shared" not in initialiser
         if not strong:
             continue
         holding = opener != ";"
@@ -300,7 +302,8 @@ PLANTED = [
      "TEST_F(T, A) {\n    auto shown = rules();\n    const auto pick = [&] { clickRow(*table, {0, 0}); };\n"
      "    pick();\n}\n", "held"),
     ("tests/App/AEndToEndTests.cpp",
-     "TEST_F(T, A) {\n    std::shared_ptr<Alert> alert = waitForAlert();\n    click(button);\n}\n", "held"),
+     "TEST_F(T, A) {\n    std::shared_ptr<AlertController> alert = waitForAlert();\n    click(button);\n}\n",
+     "held"),
 ]
 ALLOWED = [
     ("tests/App/AEndToEndTests.cpp",
@@ -308,7 +311,8 @@ ALLOWED = [
      "    auto sheet = std::dynamic_pointer_cast<Sheet>(top()->presentedViewController());\n    ASSERT_TRUE(sheet);\n"
      "    sheet.reset();\n    press(Qt::Key_Escape);\n    // QTest::mouseClick(w, Qt::LeftButton) in a comment\n"
      "    const char* said = \"QTest::keyClick(w, Qt::Key_A)\";\n    QTest::qWaitFor([&] { auto s = top(); "
-     "return s != nullptr; });\n    auto weak = std::weak_ptr<Screen>(topAs<Screen>());\n    click(w);\n}\n"),
+     "return s != nullptr; });\n    auto weak = std::weak_ptr<Screen>(topAs<Screen>());\n"
+     "    const std::shared_ptr<CamerasModel> cameras = grid()->model();\n    click(w);\n}\n"),
     ("tests/Commons/Views/ATableViewTests.cpp",
      "TEST(T, A) {\n    table.chooseRow({0, 1}); // not user input: what assistive technology calls\n"
      "    auto screen = std::make_shared<Screen>();\n    click(screen->view());\n"
