@@ -96,6 +96,27 @@ inline bool clickItem(QAbstractItemView& view, const QModelIndex& index, Qt::Key
     return showItem(view, index) && click(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
 }
 
+// The focus moved into the item view by Tab, then its current item moved to `row` by the arrow
+// keys (Home first when it has none).
+inline bool keyToItem(QAbstractItemView& view, int row)
+{
+    QPointer<QAbstractItemView> alive(&view);
+    if (!tabTo(&view))
+        return false;
+    if (!view.currentIndex().isValid() && !press(Qt::Key_Home))
+        return false;
+    for (int steps = 0; alive && view.currentIndex().isValid() && view.currentIndex().row() != row &&
+                        steps <= view.model()->rowCount();
+         ++steps)
+        if (!press(view.currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up))
+            return false;
+    if (!alive || view.currentIndex().row() != row) {
+        ADD_FAILURE() << "the arrow keys did not reach item " << row;
+        return false;
+    }
+    return true;
+}
+
 // The focus moved into the table by Tab, then its current row moved to `path` by the arrow
 // keys (Home first when the table has no current row yet).
 inline bool keyToRow(TableView& table, IndexPath path)
