@@ -301,6 +301,69 @@ bool drag(const QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseBut
     return true;
 }
 
+namespace {
+
+// The buttons held since the last press, as the window system reports them with each move.
+Qt::MouseButtons& heldButtons()
+{
+    static Qt::MouseButtons held;
+    return held;
+}
+
+void sendMouse(QWindow* window, QPointF point, Qt::MouseButton button, QEvent::Type type)
+{
+    QTest::lastMouseTimestamp += 16;
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), heldButtons(), button, type, Qt::NoModifier,
+                        static_cast<int>(QTest::lastMouseTimestamp));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+bool pressAt(const QWidget* widget, QPointF local, Qt::MouseButton button)
+{
+    QWindow* window = deliverableWindow(widget, local.toPoint(), "press");
+    if (!window)
+        return false;
+    focusOnPress(window);
+    heldButtons() |= button;
+    sendMouse(window, QPointF(widget->mapTo(widget->window(), QPoint(0, 0))) + local, button, QEvent::MouseButtonPress);
+    return true;
+}
+
+bool moveTo(const QWidget* widget, QPointF local)
+{
+    if (!widget || !widget->window()->windowHandle()) {
+        ADD_FAILURE() << "move: there is no widget to move over";
+        return false;
+    }
+    sendMouse(widget->window()->windowHandle(), QPointF(widget->mapTo(widget->window(), QPoint(0, 0))) + local,
+              Qt::NoButton, QEvent::MouseMove);
+    return true;
+}
+
+bool releaseAt(const QWidget* widget, QPointF local, Qt::MouseButton button)
+{
+    if (!widget || !widget->window()->windowHandle()) {
+        ADD_FAILURE() << "release: there is no widget to release over";
+        return false;
+    }
+    heldButtons() &= ~Qt::MouseButtons(button);
+    sendMouse(widget->window()->windowHandle(), QPointF(widget->mapTo(widget->window(), QPoint(0, 0))) + local, button,
+              QEvent::MouseButtonRelease);
+    return true;
+}
+
+bool drag(const QWidget* widget, const std::vector<QPointF>& path, Qt::MouseButton button)
+{
+    if (path.empty() || !pressAt(widget, path.front(), button))
+        return false;
+    QPointer<const QWidget> alive(widget);
+    for (std::size_t i = 1; i < path.size() && alive; ++i)
+        moveTo(alive, path[i]);
+    return alive && releaseAt(alive, path.back(), button);
+}
+
 bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers, std::optional<QPoint> local)
 {
     QWindow* window = deliverableWindow(widget, local, "wheel");

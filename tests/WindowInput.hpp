@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,15 @@ bool pressAndHold(const QWidget* widget, int holdMs = 1000, std::optional<QPoint
 // A press at `from`, moves in `steps` to `to`, and the release there (both in `widget`'s own
 // coordinates; `to` may leave the widget).
 bool drag(const QWidget* widget, QPoint from, QPoint to, int steps = 8, Qt::MouseButton button = Qt::LeftButton);
+// The parts of a drag, for a case that looks at the screen while the button is held: the press
+// at a point over `widget`, moves with the button held, the release (points in `widget`'s own
+// coordinates, fractions of a pixel kept, as a precise pointer gives them). `moveTo` and
+// `releaseAt` go to the window the press went to.
+bool pressAt(const QWidget* widget, QPointF local, Qt::MouseButton button = Qt::LeftButton);
+bool moveTo(const QWidget* widget, QPointF local);
+bool releaseAt(const QWidget* widget, QPointF local, Qt::MouseButton button = Qt::LeftButton);
+// A whole drag through the points (the first pressed, the last released), in fractions of a pixel.
+bool drag(const QWidget* widget, const std::vector<QPointF>& path, Qt::MouseButton button = Qt::LeftButton);
 // The wheel turned by `degrees` (positive away from the user) over `widget`.
 bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers = {},
            std::optional<QPoint> local = std::nullopt);
