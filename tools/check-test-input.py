@@ -20,7 +20,14 @@ are refused there:
   before the input (`.reset()`, `= nullptr`) is fine; find the screen again after it.
 
 A line may carry `// not user input: <why>` where a case tests the very call (a kit table's
-`chooseRow`, which assistive technology calls): the line is then passed over.
+`chooseRow`, which assistive technology calls): the line is then passed over. Nothing else is
+passed over, the kit's own tests of one widget included: the kit's prompt that dropped what was
+typed passed its tests because they typed into its field.
+
+The files in tools/test-input-pending.txt still drive their widgets directly; each line there is
+a file and how many places of it the check refuses. A listed file may have fewer (the list must
+then be lowered to the new figure, so that it only shrinks) and never more; a file not listed
+has none.
 
 Usage: check-test-input.py [ROOT]   (ROOT defaults to the repository holding this script)
        check-test-input.py --self-test   (plants each fault in a scratch tree and expects it refused)
@@ -67,6 +74,7 @@ FUNCTION = re.compile(r"(?:std::shared_ptr\s*<[^;={}]*>|[\w:<>,*&\s]+?)\s+(\w+)\
                       r"(?:const\s*)?(?:override\s*)?(?:noexcept\s*)?\{")
 SHARED_RETURN = re.compile(r"std::shared_ptr\s*<[^;={}()]*>\s+(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?\{")
 LAMBDA = re.compile(r"(?:const\s+)?auto\s+(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\))?[^{;]*\{")
+PENDING = "tools/test-input-pending.txt"
 FIXTURES = ("tests/App/AppEndToEndFixture.hpp", "tests/App/VideoEndToEndFixture.hpp")
 
 
@@ -237,6 +245,40 @@ def in_scope(relative):
     return (len(parts) >= 3 and parts[1] == "App") or (len(parts) >= 4 and parts[2] == "Views")
 
 
+def pending(root):
+    """The files still driving their widgets directly, with how many places each may have."""
+    path = os.path.join(root, PENDING)
+    if not os.path.exists(path):
+        return {}
+    listed = {}
+    for line in open(path, encoding="utf-8"):
+        line = line.split("#", 1)[0].strip()
+        if line:
+            name, count = line.rsplit(None, 1)
+            listed[name] = int(count)
+    return listed
+
+
+def ratchet(root, faults):
+    """The faults of the files not listed as pending, and a fault for each listed file whose
+    figure is not its count."""
+    listed = pending(root)
+    counts = {}
+    for fault in faults:
+        counts[fault.split(":", 1)[0]] = counts.get(fault.split(":", 1)[0], 0) + 1
+    kept = [fault for fault in faults if fault.split(":", 1)[0] not in listed]
+    for name, allowed in sorted(listed.items()):
+        found = counts.get(name, 0)
+        if found > allowed:
+            kept += [fault for fault in faults if fault.split(":", 1)[0] == name]
+            kept.append(f"{name}: {found} places refused where {PENDING} allows {allowed}; drive the new ones "
+                        "through the window")
+        elif found < allowed:
+            kept.append(f"{PENDING}: {name} now has {found} places refused, not {allowed}: lower its figure"
+                        + (" (remove its line)" if found == 0 else ""))
+    return kept
+
+
 def check(root):
     faults = []
     tests = os.path.join(root, "tests")
@@ -336,8 +378,19 @@ def self_test():
         if check(root):
             print(f"self-test: allowed input was refused: {check(root)}")
             failures += 1
+    # The pending list: a listed file keeps its figure, a new place in it is refused, and so is a
+    # figure higher than what is left.
+    direct = "void f(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }\n"
+    for count, listed, expected in ((1, 1, 0), (2, 1, 3), (1, 2, 1)):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, [("tests/Maps/Views/AViewTests.cpp", direct * count),
+                              (PENDING, f"# still direct\ntests/Maps/Views/AViewTests.cpp {listed}\n")])
+            faults = ratchet(root, check(root))
+            if len(faults) != expected:
+                print(f"self-test: {count} places with {listed} pending should give {expected} faults, gave {faults}")
+                failures += 1
     print("self-test " + ("failed" if failures else f"passed: {len(PLANTED)} planted faults refused, the allowed "
-                                                    "forms taken"))
+                                                    "forms taken, the pending list only shrinks"))
     return 1 if failures else 0
 
 
@@ -353,13 +406,15 @@ def main(arguments):
     if arguments[:1] == ["--self-test"]:
         return self_test()
     root = arguments[0] if arguments else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    faults = check(root)
+    faults = ratchet(root, check(root))
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} places drive the screens other than through the window (see tools/check-test-input.py)")
         return 1
-    print("test input: every widget test drives the screens through the window, holding none of the app's screens")
+    left = pending(root)
+    print("test input: every widget test drives the screens through the window, holding none of the app's screens"
+          + (f", but for {sum(left.values())} places in the {len(left)} files of {PENDING}" if left else ""))
     return 0
 
 
