@@ -31,6 +31,7 @@ has none.
 
 Usage: check-test-input.py [ROOT]   (ROOT defaults to the repository holding this script)
        check-test-input.py --self-test   (plants each fault in a scratch tree and expects it refused)
+       check-test-input.py --lower   (lowers the figures of the pending list to what is left; never raises one)
 """
 
 import os
@@ -402,9 +403,32 @@ def write_tree(root, files):
             file.write(text)
 
 
+def lower(root):
+    counts = {}
+    for fault in check(root):
+        counts[fault.split(":", 1)[0]] = counts.get(fault.split(":", 1)[0], 0) + 1
+    path = os.path.join(root, PENDING)
+    kept = []
+    for line in open(path, encoding="utf-8"):
+        entry = line.split("#", 1)[0].strip()
+        if entry:
+            name, allowed = entry.rsplit(None, 1)
+            left = min(int(allowed), counts.get(name, 0))
+            if left:
+                kept.append(f"{name} {left}\n")
+        else:
+            kept.append(line)
+    with open(path, "w", encoding="utf-8") as file:
+        file.writelines(kept)
+
+
 def main(arguments):
     if arguments[:1] == ["--self-test"]:
         return self_test()
+    if arguments[:1] == ["--lower"]:
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        lower(root)
+        arguments = []
     root = arguments[0] if arguments else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     faults = ratchet(root, check(root))
     for fault in faults:
