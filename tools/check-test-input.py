@@ -17,7 +17,9 @@ are refused there:
   returning one gives: `top()`, `std::dynamic_pointer_cast`, `.lock()`, …) that still holds one
   when an input is delivered (a call of WindowInput.hpp's, KitInput.hpp's or the fixture's
   input functions, or of a function or lambda of the file that makes one). A local let go
-  before the input (`.reset()`, `= nullptr`) is fine; find the screen again after it.
+  before the input (`.reset()`, `= nullptr`) is fine; find the screen again after it. A member
+  of a fixture that holds one is refused wherever it is set to one of the app's screens (a
+  screen the fixture makes itself, by `std::make_shared`, is the test's own).
 
 A line may carry `// not user input: <why>` where a case tests the very call (a kit table's
 `chooseRow`, which assistive technology calls): the line is then passed over. Nothing else is
@@ -198,8 +200,49 @@ def shared_returning(codes):
     return {match.group(1) for code in codes for match in SHARED_RETURN.finditer(code)}
 
 
-def held_faults(code, inputs, strong_functions, exempt):
+CLASS_OPENING = re.compile(r"\b(class|struct)\s+\w+[^;{}()]*\{")
+
+
+def in_class_body(code, index):
+    """Whether the innermost block open at `index` is the body of a class or a struct."""
+    depth = 0
+    for position in range(index - 1, -1, -1):
+        if code[position] == "}":
+            depth += 1
+        elif code[position] == "{":
+            if depth == 0:
+                line_start = max(code.rfind(";", 0, position), code.rfind("}", 0, position),
+                                 code.rfind("{", 0, position)) + 1
+                return bool(CLASS_OPENING.search(code[line_start:position + 1]))
+            depth -= 1
+    return False
+
+
+def held_member_faults(code, strong_functions, exempt):
+    """A fixture's member that is set to one of the app's screens."""
     faults = []
+    strong_calls = (re.compile(r"(" + "|".join(sorted(map(re.escape, strong_functions))) + r")\s*\(\s*\)")
+                    if strong_functions else None)
+    for match in DECLARATION.finditer(code):
+        kind, name, opener = match.group(1), match.group(2), match.group(3)
+        if opener != ";" or kind == "auto" or not SCREEN_TYPE.search(kind) or not in_class_body(code, match.start()):
+            continue
+        for assignment in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*=(?!=)", code):
+            end = statement_end(code, assignment.end())
+            value = code[assignment.end():end]
+            last = last_call(value)
+            if "make_shared" in value or line_of(code, assignment.start()) in exempt:
+                continue
+            if STRONG_SOURCES.fullmatch(last) or (strong_calls and strong_calls.fullmatch(last)):
+                faults.append((line_of(code, match.start()),
+                               f"held: the member `{name}` keeps a strong reference to the app's screen (set at "
+                               f"line {line_of(code, assignment.start())}); find it again at each use"))
+                break
+    return faults
+
+
+def held_faults(code, inputs, strong_functions, exempt):
+    faults = held_member_faults(code, strong_functions, exempt)
     calls = call_pattern(inputs)
     strong_calls = (re.compile(r"(" + "|".join(sorted(map(re.escape, strong_functions))) + r")\s*\(\s*\)")
                     if strong_functions else None)
@@ -347,6 +390,9 @@ PLANTED = [
     ("tests/App/AEndToEndTests.cpp",
      "TEST_F(T, A) {\n    std::shared_ptr<AlertController> alert = waitForAlert();\n    click(button);\n}\n",
      "held"),
+    ("tests/App/AEndToEndTests.cpp",
+     "class T : public F {\nprotected:\n    void open()\n    {\n        screen = std::dynamic_pointer_cast<Map"
+     "ViewController>(top());\n    }\n    std::shared_ptr<MapViewController> screen;\n};\n", "held"),
 ]
 ALLOWED = [
     ("tests/App/AEndToEndTests.cpp",
@@ -356,6 +402,9 @@ ALLOWED = [
      "    const char* said = \"QTest::keyClick(w, Qt::Key_A)\";\n    QTest::qWaitFor([&] { auto s = top(); "
      "return s != nullptr; });\n    auto weak = std::weak_ptr<Screen>(topAs<Screen>());\n"
      "    const std::shared_ptr<CamerasModel> cameras = grid()->model();\n    click(w);\n}\n"),
+    ("tests/App/BEndToEndTests.cpp",
+     "class T : public F {\nprotected:\n    void open() { own = std::make_shared<HistoryViewController>(); }\n"
+     "    std::shared_ptr<HistoryViewController> own;\n};\n"),
     ("tests/Commons/Views/ATableViewTests.cpp",
      "TEST(T, A) {\n    table.chooseRow({0, 1}); // not user input: what assistive technology calls\n"
      "    auto screen = std::make_shared<Screen>();\n    click(screen->view());\n"
