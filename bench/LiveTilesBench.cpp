@@ -71,7 +71,6 @@ double run(const Localization& texts, const std::string& address, int tiles, int
         auto camera = std::make_shared<LiveCamera>();
         camera->number = i + 1;
         camera->name = "Camera " + std::to_string(i + 1);
-        camera->index = i + 1;
         auto tile = std::make_unique<LiveVideoTile>(texts, &window);
         tile->setGeometry((i % 2) * 640, (i / 2) * 100, 638, 98);
         tile->bind(camera);

@@ -87,6 +87,13 @@ endfunction()
 
 set(FLEET_TEST_OPTIMIZE "-Og" CACHE STRING "The optimisation of the test programs' own code in optimised builds")
 
+# Qt's test module defines each program's own build and source folders, which no test reads
+# (they serve a lookup of test data we do not use); the shared header is valid only where every
+# definition matches, so the programs drop them.
+function(fleet_test_same_defines target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
 # fleet_test_pch(<holder> <main> [QT]): the one precompiled header that every test program of a
 # kind (Qt or not) reuses. Compiled per program it cost each of some forty programs its own
 # compile of the same headers and its own 130-190 MB file; the programs share their flags, so
@@ -105,6 +112,7 @@ function(fleet_test_pch holder main)
   set(headers ${FLEET_PCH_CORE})
   if(ARG_QT)
     list(APPEND headers ${FLEET_PCH_QT})
+    fleet_test_same_defines(${holder})
   endif()
   list(APPEND headers <gtest/gtest.h>)
   target_precompile_headers(${holder} PRIVATE ${headers})
@@ -132,6 +140,7 @@ function(fleet_add_gtest name)
     if(ARG_QT)
       fleet_test_pch(fleet_test_pch_qt ${main} QT)
       target_precompile_headers(${name} REUSE_FROM fleet_test_pch_qt)
+      fleet_test_same_defines(${name})
     else()
       fleet_test_pch(fleet_test_pch_core ${main})
       target_precompile_headers(${name} REUSE_FROM fleet_test_pch_core)

@@ -25,6 +25,8 @@
 #include "Storage/RlmUnit.hpp"
 #include "Storage/RlmXJNotification.hpp"
 #include "Storage/StoredRecord.hpp"
+#include "Video/VideoRecords.hpp"
+#include "Video/VideoRoutes.hpp"
 
 #include <sqlite3.h>
 
@@ -407,6 +409,31 @@ void readWhatIsNewFile(std::string_view bytes)
     (void)whatIsNewMessages(bytes, &error);
 }
 
+// The video service's answers, as its bodies come: a file list (and a delete's answer), and a
+// stream's answer, whose links the player may open only when they stay on the service.
+void readVideoFileAnswers(std::string_view bytes)
+{
+    (void)readDeleteFileAnswer(bytes);
+    const auto files = readVideoFiles(bytes);
+    if (!files.isSuccess())
+        return;
+    for (const auto& file : removeDuplicateFiles(files.value()))
+        (void)videoFileName(file.url);
+}
+
+void readVideoStreamAnswers(std::string_view bytes)
+{
+    static const VideoServiceAddresses addresses{"https://video.example:8443", "https://api.example"};
+    // A redirect's Location comes as the whole text.
+    (void)isPlayableStreamAddress(std::string(bytes), addresses);
+    const auto streams = readVideoStreams(bytes);
+    if (!streams.isSuccess())
+        return;
+    for (const auto& stream : streams.value())
+        if (const auto address = videoStreamAddress(addresses, 7, stream.streamId, stream.streamLink))
+            (void)isPlayableStreamAddress(*address, addresses);
+}
+
 } // namespace
 
 const std::vector<InputReader>& inputReaders()
@@ -425,6 +452,8 @@ const std::vector<InputReader>& inputReaders()
         {"instance-lines", readInstanceLines},
         {"questions-file", readQuestionsFile},
         {"whats-new-file", readWhatIsNewFile},
+        {"video-files", readVideoFileAnswers},
+        {"video-streams", readVideoStreamAnswers},
     };
     return readers;
 }

@@ -18,6 +18,7 @@
 #include "Models/SensorsParser.hpp"
 #include "Models/Unit.hpp"
 #include "Models/User.hpp"
+#include "Models/UserUpdate.hpp"
 #include "Monitoring/GeocodeRequest.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
 #include "Monitoring/ReportTemplateBindings.hpp"
@@ -42,10 +43,13 @@
 #include "Settings/CloudStoreService.hpp"
 #include "Settings/FeaturesParsingService.hpp"
 #include "Settings/RemoteConfigManager.hpp"
+#include "Settings/UserInfoMessages.hpp"
 #include "Storage/RlmGroup.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Units/ItemActionList/LocatorShare.hpp"
 #include "Video/PlaybackRequest.hpp"
+#include "Video/VideoSettingsReplies.hpp"
+#include "Video/VideoToken.hpp"
 
 namespace fleet::fuzz {
 
@@ -371,6 +375,40 @@ const std::vector<ReplyReader>& replyReaders()
              (void)readCommandReply(NetworkResult::success(reply));
              const auto text = reply.is_string() ? reply.get<std::string>() : reply.dump();
              (void)readVideoTimeline(text, 1700000000, 1700086399, 2);
+         }},
+        {"readVideoToken",
+         [](const Json& reply) {
+             const auto result = NetworkResult::success(reply);
+             (void)readVideoTokenList(result);
+             (void)readVideoTokenCreate(result);
+         }},
+        {"readVideoSettings",
+         [](const Json& reply) {
+             const auto result = NetworkResult::success(reply);
+             (void)readVideoSettingsUpdateReply(result);
+             const auto read = readVideoSettingsReply(result);
+             if (!read.isSuccess())
+                 return;
+             Unit unit(1);
+             unit.customProps = std::vector<CustomProp>{{"video_channel_mask", "5"}};
+             for (const auto& entry : renumberedSettings(read.value(), unit, englishTexts()))
+                 (void)defaultCameraName(entry.channel, englishTexts());
+         }},
+        // The platform's messages to the user as the poll brings them, then as the list shows them.
+        {"userInfoMessages",
+         [](const Json& reply) {
+             const UserUpdate update = UserUpdate::decode(reply, 1);
+             std::vector<UserNotification> messages;
+             for (const auto* read : {&update.userNotifications, &update.changedUserNotification})
+                 if (*read)
+                     messages.insert(messages.end(), (*read)->messages.begin(), (*read)->messages.end());
+             static const UserNotificationFormatter formatter(englishTexts(),
+                                                              [](const std::string& html) { return html; });
+             NotificationClock clock{1700000000, 10800, [](double time) { return time > 1700000000 ? 3600.0 : 0.0; }};
+             for (const auto& message : newestFirst(std::move(messages))) {
+                 (void)formatter.viewModel(message, clock);
+                 (void)message.body();
+             }
          }},
         {"detectValueLinks",
          [](const Json& reply) {

@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <sstream>
 
@@ -375,9 +375,11 @@ bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers, 
     // wheel events.
     QWheelEvent event(point, window->mapToGlobal(point), QPoint(), QPoint(0, degrees * 8), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    // sendEvent would mark it as the app's own: the window system's goes straight to notify.
+    // As the window system's own: Qt passes only such a wheel on from a child that ignores it
+    // (a row's label) to the list that scrolls. A sent event is never the system's, so it is
+    // handed to the application directly.
     QSpontaneKeyEvent::setSpontaneous(&event);
-    QCoreApplication::instance()->notify(window, &event);
+    QApplication::instance()->notify(window, &event);
     QApplication::processEvents();
     return true;
 }

@@ -34,6 +34,9 @@ PKGS=(
   xdotool x11-utils
   # what a screen reader meets: the accessibility bus and its Python bindings
   at-spi2-core python3-pyatspi
+  # the user flows (tests/Flows): a small window manager, which gives the keyboard back to the
+  # main window when a dialog closes, as a desktop's does
+  openbox
 )
 
 missing=()

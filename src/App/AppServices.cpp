@@ -41,6 +41,7 @@
 #include "Platform/LibsecretStore.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/LocationManager.hpp"
+#include "Platform/PrivateFile.hpp"
 #include "Platform/RouteReachabilityMonitor.hpp"
 #include "Platform/SchemeHandlers.hpp"
 #include "Platform/SerialQueue.hpp"
@@ -299,8 +300,7 @@ AppServices::preferredLanguages(const std::function<std::optional<std::string>(c
 }
 
 AppServices::AppServices(AppServicesOptions options)
-    : options_(std::move(options)),
-      background_(std::make_shared<WorkerPool>(backgroundLabel, backgroundThreads)),
+    : options_(std::move(options)), background_(std::make_shared<WorkerPool>(backgroundLabel, backgroundThreads)),
       storeIO_(std::make_shared<WorkerPool>(storeIOLabel, 1, WorkerPool::keepsItsThreads)),
       observations_(std::make_unique<Observations>())
 {
@@ -325,7 +325,9 @@ AppServices::AppServices(AppServicesOptions options)
         for (const auto& [key, value] : options_.configuration)
             configuration[key] = value;
         const auto file = options_.paths.config / "server-configuration.json";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << configuration.dump(2);
+        // It holds the map key.
+        if (!writePrivateFile(file, configuration.dump(2)))
+            spdlog::error("The server configuration cannot be written to {}", file.string());
         config_ = loadConfiguration(file);
         if (options_.serverUrl)
             config_->setSdkUrl(*options_.serverUrl);
@@ -345,7 +347,8 @@ AppServices::AppServices(AppServicesOptions options)
     http.caFile = options_.caFile;
     http_ = std::make_shared<CurlHttpClient>(http);
     performer_ =
-        NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt", {}, background_);
+        NetworkRequestPerformer::make(http_, analytics_, options_.paths.documents / "output.txt",
+                                      NetworkReplyLimits{.maxCallSeconds = options_.maxCallSeconds}, background_);
 
     const StoreThreads storeThreads{storeIO_, background_};
     storage_ = DataStorage::create(options_.paths.data, storeThreads);
@@ -483,6 +486,7 @@ AppServices::AppServices(AppServicesOptions options)
     placeLookup_ = UnitPlaceLookup::make(std::move(places));
     monitoring.movedUnitsLookup = placeLookup_;
     renderer_ = MapRenderer::make(actions_, [session = session_.get()] { return session->user(); });
+    renderer_->followStoredGeofences(storage_);
     monitoring.renderZonesLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)](const User& user) {
         if (auto current = renderer.lock())
             current->render(user);
@@ -512,10 +516,6 @@ AppServices::AppServices(AppServicesOptions options)
     geofenceSave_->storage = storage_;
     geofenceSave_->sessionUser = sessionUser;
     geofenceSave_->geocoder = geocoder;
-    geofenceSave_->renderLayer = [renderer = std::weak_ptr<MapRenderer>(renderer_)] {
-        if (auto current = renderer.lock())
-            current->render();
-    };
     // While the polls fail the window's banner says so, quietly; a refused certificate says
     // that, with the TLS library's own text below it.
     observations_->pollHealth =

@@ -119,6 +119,9 @@ struct AppServicesOptions {
     BuildSettings build = BuildSettings::ofThisBuild();
     std::string appVersion = "0.1.0";
     double pollInterval = 10;
+    // The longest a call of the Remote API waits for its reply, seconds; none: each call's own
+    // (a minute mostly). Tests shorten it to meet a time-out.
+    std::optional<double> maxCallSeconds;
     // The screen's scale (device pixels per point): the map's tiles and the server's renderer
     // are asked for the same density.
     double screenScale = 1;

@@ -1,10 +1,21 @@
 #include "Base/Md5.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
 
 namespace fleet {
+
+namespace {
+
+// OpenSSL reads its configuration when it is first used and keeps what that reported in the
+// error queue of the thread it ran on, freed when that thread ends, unless OpenSSL's own
+// clean-up at exit came first (a worker pool that lives to the end). Read while the program
+// loads, on its first thread, it leaves no worker thread holding such a queue.
+[[maybe_unused]] const bool configurationRead = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
+
+} // namespace
 
 std::string md5Hex(std::string_view bytes)
 {

@@ -51,6 +51,8 @@ struct TemplateLoad {
     // What the replies brought, and the folded names of the replies before the current one.
     Templates fromServer;
     std::unordered_set<std::string> serverNames;
+    // The first call that brought no templates.
+    std::optional<NetworkServiceError> failure;
 };
 
 // The first delivery (see loadCommandTemplates), and the stored templates the second one falls
@@ -132,7 +134,7 @@ Result<Templates, NetworkServiceError> readHardwareCommands(const NetworkResult&
 {
     using Read = Result<Templates, NetworkServiceError>;
     if (result.errorIf())
-        return Read::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return Read::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return Read::failure(NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse));
@@ -247,7 +249,8 @@ void CommandFacade::finish(ReportCompletion completion, CommandReport report) co
         });
 }
 
-void CommandFacade::loadCommandTemplates(std::vector<FleetUnit> units, TemplatesCompletion completion)
+void CommandFacade::loadCommandTemplates(std::vector<FleetUnit> units, TemplatesCompletion completion,
+                                         FailureCompletion failed)
 {
     auto main = dependencies_.mainQueue;
     auto deliver = [main, weak = weak_from_this(), completion](Templates templates) {
@@ -284,8 +287,13 @@ void CommandFacade::loadCommandTemplates(std::vector<FleetUnit> units, Templates
         calls.push_back(hardwareCommandsRequest(
             *dependencies_.actions, 0, unit->id, true, lang,
             [load](const Result<Templates, NetworkServiceError>& read) {
-                if (const auto* templates = read.valueIf())
+                if (const auto* templates = read.valueIf()) {
                     mergeReply(*load, *templates);
+                } else {
+                    std::lock_guard lock(load->mutex);
+                    if (!load->failure)
+                        load->failure = read.error();
+                }
             },
             storage));
     }
@@ -293,10 +301,24 @@ void CommandFacade::loadCommandTemplates(std::vector<FleetUnit> units, Templates
     // delivery's read before them, so the second delivery follows both.
     dependencies_.actions
         ->makeBatchAction(std::move(calls), BatchRequest::BatchRequestFlag::executeAll,
-                          [storage, load, deliver](const std::optional<NetworkRequestError>&) {
-                              storage->performOnIOQueue([load, deliver](std::shared_ptr<const DataStorage>) {
-                                  deliver(serverDelivery(*load));
-                              });
+                          [storage, load, deliver, main, weak = weak_from_this(),
+                           failed](const std::optional<NetworkRequestError>& error) {
+                              storage->performOnIOQueue(
+                                  [load, deliver, main, weak, failed, error](std::shared_ptr<const DataStorage>) {
+                                      deliver(serverDelivery(*load));
+                                      std::optional<NetworkServiceError> failure;
+                                      {
+                                          std::lock_guard lock(load->mutex);
+                                          failure = load->failure;
+                                      }
+                                      if (!failure && error)
+                                          failure = NetworkServiceError::transportFailure(*error);
+                                      if (failure && failed)
+                                          main->async([weak, failed, failure = *failure] {
+                                              if (weak.lock())
+                                                  failed(failure);
+                                          });
+                                  });
                           })
         ->execute();
 }
@@ -457,7 +479,7 @@ void CommandFacade::uploadConfigFiles(const std::string& commandName, std::vecto
 std::optional<NetworkServiceError> CommandFacade::readCallReply(const NetworkResult& result)
 {
     if (result.errorIf())
-        return NetworkServiceError::of(NetworkServiceError::Kind::networkError);
+        return NetworkServiceError::transportFailure(*result.errorIf());
     const Json& reply = result.value();
     if (reply.is_binary())
         return NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse);

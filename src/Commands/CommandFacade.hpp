@@ -122,7 +122,13 @@ public:
     // brought. A server that cannot be reached thus leaves the stored templates in place.
     //
     // With no units both deliveries are empty and nothing is sent.
-    void loadCommandTemplates(std::vector<FleetUnit> units, TemplatesCompletion completion);
+    //
+    // When a unit's call failed (the server could not be reached, or answered an error or a
+    // reply that does not read), `failed` runs once after the second delivery, with the first
+    // of the failures.
+    using FailureCompletion = std::function<void(const NetworkServiceError& error)>;
+    void loadCommandTemplates(std::vector<FleetUnit> units, TemplatesCompletion completion,
+                              FailureCompletion failed = {});
 
     using ReportCompletion = std::function<void(const CommandReport& report)>;
     // "unit/exec_cmd" {"itemId", "commandName", "linkType": "", "param", "timeout": 25, "flags": 0}

@@ -22,9 +22,10 @@ CommandFacade& CommandInteractor::commandFacade()
 }
 
 void CommandInteractor::loadCommandTemplates(std::vector<FleetUnit> units,
-                                             CommandFacade::TemplatesCompletion completion)
+                                             CommandFacade::TemplatesCompletion completion,
+                                             CommandFacade::FailureCompletion failed)
 {
-    commandFacade().loadCommandTemplates(std::move(units), std::move(completion));
+    commandFacade().loadCommandTemplates(std::move(units), std::move(completion), std::move(failed));
 }
 
 void CommandInteractor::sendCommand(const std::string& name, std::vector<UnitCommand> commands,
@@ -68,6 +69,19 @@ Confirmation confirmation(const std::string& commandName, std::size_t unitCount,
             texts.text("CANCEL")};
 }
 
+std::string failureCause(const NetworkServiceError& error, const Localization& texts)
+{
+    using Kind = NetworkServiceError::Kind;
+    const auto* code = error.underlying ? std::get_if<TolvarJsonError>(&*error.underlying) : nullptr;
+    if (error.kind == Kind::errorInResponse && code && *code == TolvarJsonError::accessDenied)
+        return error.localizedDescription(texts);
+    if (error.kind == Kind::errorInResponse)
+        return formatted(texts.text("COMMAND_REFUSED"), error.localizedDescription(texts));
+    if (error.kind == Kind::networkError)
+        return formatted(texts.text("COMMAND_NOT_DELIVERED"), error.localizedDescription(texts));
+    return error.localizedDescription(texts);
+}
+
 Banner banner(const CommandReport& report, const std::function<std::string(std::int64_t)>& unitName,
               const Localization& texts)
 {
@@ -76,9 +90,13 @@ Banner banner(const CommandReport& report, const std::function<std::string(std::
     std::string text = texts.text("ERROR SEND COMMAND");
     if (report.unitIds.size() > 1 && !report.failures.empty()) {
         text += "\n" + texts.text("COMMAND_FAILED_FOR");
-        for (std::size_t i = 0; i < report.failures.size(); ++i)
-            text += (i ? ", " : " ") +
-                    (unitName ? unitName(report.failures[i].unitId) : std::to_string(report.failures[i].unitId));
+        for (std::size_t i = 0; i < report.failures.size(); ++i) {
+            const auto& failure = report.failures[i];
+            text += (i ? ", " : " ") + (unitName ? unitName(failure.unitId) : std::to_string(failure.unitId)) + " (" +
+                    failureCause(failure.error, texts) + ")";
+        }
+    } else if (!report.failures.empty()) {
+        text += "\n" + failureCause(report.failures.front().error, texts);
     }
     return {text, ResultViewState::info};
 }
@@ -114,7 +132,7 @@ std::string unitName(const std::vector<FleetUnit>& units, std::int64_t id)
 
 Banner timedOut(const Localization& texts)
 {
-    return {texts.text("ERROR SEND COMMAND"), ResultViewState::info};
+    return {texts.text("ERROR SEND COMMAND") + "\n" + texts.text("COMMAND_NO_ANSWER"), ResultViewState::info};
 }
 
 } // namespace commandSending

@@ -21,7 +21,9 @@ class Localization;
 class CommandsInteractorInput {
 public:
     virtual ~CommandsInteractorInput() = default;
-    virtual void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion) = 0;
+    // `failed`: see CommandFacade::loadCommandTemplates.
+    virtual void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion,
+                                      CommandFacade::FailureCompletion failed) = 0;
     virtual void sendCommand(const std::string& name, std::vector<UnitCommand> commands,
                              CommandFacade::ReportCompletion completion) = 0;
     virtual void uploadConfigFiles(const std::string& commandName, std::vector<UnitCommand> files,
@@ -35,7 +37,8 @@ class CommandInteractor final : public CommandsInteractorInput {
 public:
     CommandInteractor(CommandFacadeDependencies dependencies, std::shared_ptr<AnalyticsProvider> analytics);
 
-    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion) override;
+    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion,
+                              CommandFacade::FailureCompletion failed) override;
     void sendCommand(const std::string& name, std::vector<UnitCommand> commands,
                      CommandFacade::ReportCompletion completion) override;
     void uploadConfigFiles(const std::string& commandName, std::vector<UnitCommand> files,
@@ -77,8 +80,12 @@ struct Confirmation {
 };
 Confirmation confirmation(const std::string& commandName, std::size_t unitCount, const Localization& texts);
 
-// The banner of a report: "COMMAND SENT" (success) or "ERROR SEND COMMAND" (info), which after a
-// send to several units names the units that failed.
+// Why a unit's command failed: no right to send it, refused by the server (with the server's
+// code), or not delivered (with what happened to the call).
+std::string failureCause(const NetworkServiceError& error, const Localization& texts);
+
+// The banner of a report: "COMMAND SENT" (success) or "ERROR SEND COMMAND" (info) with the cause
+// below it; after a send to several units it names each unit that failed, with its cause.
 struct Banner {
     std::string text;
     ResultViewState state = ResultViewState::info;
@@ -86,7 +93,7 @@ struct Banner {
 };
 Banner banner(const CommandReport& report, const std::function<std::string(std::int64_t)>& unitName,
               const Localization& texts);
-// The banner of a send whose report did not come in time.
+// The banner of a send whose report did not come in time: the command may have gone.
 Banner timedOut(const Localization& texts);
 
 // Sends the command (an upload of a configuration file when `upload`) through the interactor and

@@ -120,17 +120,63 @@ void CommandsListPresenter::viewIsReady()
                     self->followFleet(snapshot, change);
             });
     }
+    loadTemplates();
+}
+
+void CommandsListPresenter::loadTemplates()
+{
     std::weak_ptr<CommandsListPresenter> weak = weak_from_this();
-    interactor_->loadCommandTemplates(units_, [weak](std::vector<CommandTemplateModel> templates) {
-        if (auto self = weak.lock())
-            self->didLoad(std::move(templates));
-    });
+    deliveriesToCome_ = 2;
+    loadFailure_.reset();
+    interactor_->loadCommandTemplates(
+        units_,
+        [weak](std::vector<CommandTemplateModel> templates) {
+            if (auto self = weak.lock())
+                self->didLoad(std::move(templates));
+        },
+        [weak](const NetworkServiceError& error) {
+            if (auto self = weak.lock())
+                self->didFailToLoad(error);
+        });
 }
 
 void CommandsListPresenter::didLoad(std::vector<CommandTemplateModel> templates)
 {
     templates_ = std::move(templates);
     reloadRows();
+    if (--deliveriesToCome_ <= 0 && retrying_) {
+        retrying_ = false;
+        if (auto v = view.lock())
+            v->hideLoading();
+    }
+}
+
+void CommandsListPresenter::didFailToLoad(const NetworkServiceError& error)
+{
+    loadFailure_ = texts_.text("COMMANDS_NOT_LOADED") + "\n" + error.localizedDescription(texts_);
+    showLoadFailure();
+}
+
+void CommandsListPresenter::showLoadFailure()
+{
+    // A row without its template can do nothing: the list says why instead.
+    const bool dead = std::any_of(rows_.begin(), rows_.end(), [this](const CommandRow& row) {
+        return templateOfType(templates_, row.command.commandType) == nullptr;
+    });
+    if (auto v = view.lock())
+        v->showLoadFailure(dead ? loadFailure_ : std::nullopt);
+}
+
+void CommandsListPresenter::didTapRetry()
+{
+    if (sending_)
+        return;
+    retrying_ = true;
+    if (auto v = view.lock()) {
+        v->showLoadFailure(std::nullopt);
+        v->showLoading();
+    }
+    loadTemplates();
 }
 
 void CommandsListPresenter::reloadRows()
@@ -144,6 +190,8 @@ void CommandsListPresenter::reloadRows()
     for (const auto& row : rows_)
         viewModels.push_back(row.viewModel);
     v->update(viewModels);
+    if (loadFailure_)
+        showLoadFailure();
 }
 
 void CommandsListPresenter::followFleet(const std::shared_ptr<const FleetSnapshot>& snapshot, const FleetChange& change)

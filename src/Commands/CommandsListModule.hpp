@@ -62,6 +62,9 @@ public:
     virtual void showResultBanner(const std::string& text, ResultViewState state) = 0;
     // Asks before a send; `send` runs only when the user confirms.
     virtual void confirmSend(const commandSending::Confirmation& confirmation, std::function<void()> send) = 0;
+    // The commands' templates could not be loaded: the text in place of the rows, with a way
+    // to try again; none takes it away.
+    virtual void showLoadFailure(const std::optional<std::string>& text) = 0;
 };
 
 class CommandsListViewOutput {
@@ -71,6 +74,8 @@ public:
     virtual void didSelectCommand(std::size_t index) = 0;
     virtual void didTapAdditionalInfo(std::size_t index) = 0;
     virtual void didTapBack() = 0;
+    // After a failed load of the templates.
+    virtual void didTapRetry() = 0;
     // The list shows (again) or is covered by another screen: it follows the fleet only while shown.
     virtual void viewWillAppear() = 0;
     virtual void viewDidDisappear() = 0;
@@ -105,18 +110,24 @@ public:
     void didSelectCommand(std::size_t index) override;
     void didTapAdditionalInfo(std::size_t index) override;
     void didTapBack() override;
+    void didTapRetry() override;
     void viewWillAppear() override;
     void viewDidDisappear() override;
 
     // A delivery of the command service: the templates replace the ones before and the rows are
     // built again.
     void didLoad(std::vector<CommandTemplateModel> templates);
+    // The service could not load every unit's templates: when a row has none, it could do
+    // nothing, so the list says so instead.
+    void didFailToLoad(const NetworkServiceError& error);
 
     const std::vector<CommandRow>& rows() const { return rows_; }
     const std::vector<FleetUnit>& units() const { return units_; }
     bool isSending() const { return sending_; }
 
 private:
+    void loadTemplates();
+    void showLoadFailure();
     void reloadRows();
     void send(const Command& command, std::vector<UnitCommand> commands);
     void didSend(const std::optional<CommandReport>& report);
@@ -131,6 +142,11 @@ private:
     const std::shared_ptr<LiveFleet> fleet_;
     FleetSubscription subscription_;
     bool sending_ = false;
+    // A load tried again runs under the veil until its server delivery.
+    bool retrying_ = false;
+    int deliveriesToCome_ = 0;
+    // What the last load's failure says while rows lack their templates.
+    std::optional<std::string> loadFailure_;
     const Localization& texts_;
 };
 

@@ -85,11 +85,6 @@ struct AddGeofenceInteractor::Save : std::enable_shared_from_this<Save> {
         if (auto storage = dependencies->storage.lock())
             storage->saveGeofenceGroups(savedGroups, false);
     }
-    void render()
-    {
-        if (dependencies->renderLayer)
-            dependencies->renderLayer();
-    }
 
     // Creating.
     void startCreate()
@@ -180,10 +175,7 @@ struct AddGeofenceInteractor::Save : std::enable_shared_from_this<Save> {
         if (auto storage = dependencies->storage.lock())
             storage->applyItemUpdates({ItemUpdate{resourceId, Json{{"zlu", Json::array({readZone->id, *zoneData})}}}});
         ++step;
-        afterStoreWrites([geofence = *readZone](Save& self) {
-            self.render();
-            self.succeed(geofence);
-        });
+        afterStoreWrites([geofence = *readZone](Save& self) { self.succeed(geofence); });
     }
 
     // Changing.
@@ -224,8 +216,6 @@ struct AddGeofenceInteractor::Save : std::enable_shared_from_this<Save> {
     }
     void finishUpdate()
     {
-        if (updated)
-            render();
         storeGroups();
         if (!updated)
             return fail(GeofenceServiceError::of(NetworkServiceError::of(NetworkServiceError::Kind::networkError)));

@@ -33,17 +33,15 @@ struct AddGeofenceDependencies {
     std::function<std::optional<User>()> sessionUser;
     // The geocoder that names the centre of a new zone without a description.
     std::function<GeocoderSettings()> geocoder;
-    // Draws the map's server-rendered geofence layer again.
-    std::function<void()> renderLayer;
     // How long each step of a save waits for its answer.
     Clock::duration stepDeadline = std::chrono::seconds(3);
 };
 
 // The save side of the geofence editor. A new zone is a circle in the signed-in user's account
 // (`bact`), named after the address of its centre when it has no description; it then joins its
-// groups, is read back, stored and drawn. A change starts from the zone's current server data, so
-// nothing the editor does not touch is lost (a line or polygon keeps its points), and goes with
-// the group changes and the read-back in one batch.
+// groups, is read back and stored (the layer follows the store). A change starts from the zone's current server data,
+// so nothing the editor does not touch is lost (a line or polygon keeps its points), and goes with the group changes
+// and the read-back in one batch.
 //
 // Each step waits at most `stepDeadline` for its answer; a step past it ends the save with a
 // time-out (a new zone's name look-up and group changes only lose their part), and answers that

@@ -116,6 +116,62 @@ void AddGeofencePresenter::placeCamera(AddGeofenceViewInput& shown)
     if (geofence_ && geofence_->boundary)
         shown.fitCamera(*geofence_->boundary);
     shown.setRingVisible(!geofence_ || geofence_->type == GeofenceType::circle);
+    opened_ = drawn();
+}
+
+AddGeofencePresenter::Drawn AddGeofencePresenter::drawn() const
+{
+    Drawn now;
+    if (auto panel = settings.lock())
+        for (const auto& row : panel->rows())
+            if (row.type != GeofenceRowType::group && row.type != GeofenceRowType::createNotification)
+                now.rows.push_back(row);
+    // A line or a polygon keeps its shape whatever the map shows.
+    if (auto shown = view.lock(); shown && (!geofence_ || geofence_->type == GeofenceType::circle))
+        now.ring = shown->ringPlace();
+    return now;
+}
+
+namespace {
+
+// The circle moved or sized by more than a hundredth of its radius: the map's own settling
+// (a new padding, a resize) moves it by less.
+bool ringMoved(const std::optional<GeofenceRingPlace>& before, const std::optional<GeofenceRingPlace>& now)
+{
+    if (!before || !now)
+        return static_cast<bool>(before) != static_cast<bool>(now);
+    const double radius = std::max(1.0, static_cast<double>(ringRadius(*before)));
+    const double sized = std::abs(static_cast<double>(ringRadius(*now)) - static_cast<double>(ringRadius(*before)));
+    return mercator::distance(before->centre, now->centre) > radius / 100 || sized > radius / 100;
+}
+
+std::vector<std::int64_t> chosenIds(const std::vector<SelectableItem>& items)
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& item : items)
+        if (item.isSelected && item.group())
+            ids.push_back(item.group()->id);
+    return ids;
+}
+
+} // namespace
+
+bool AddGeofencePresenter::holdsUnsavedWork() const
+{
+    const Drawn now = drawn();
+    if (mode_ == AddGeofenceMode::create) {
+        // A new geofence is the user's once it has a name.
+        for (const auto& row : now.rows)
+            if (row.type == GeofenceRowType::name)
+                if (const auto* name = std::get_if<NameValueViewModel>(&row.item))
+                    return !trimmedName(name->value).empty();
+        return false;
+    }
+    if (!opened_)
+        return false;
+    if (now.rows != opened_->rows || ringMoved(opened_->ring, now.ring))
+        return true;
+    return chosen_ && offered_ && chosenIds(*chosen_) != chosenIds(*offered_);
 }
 
 void AddGeofencePresenter::layOutPanel(AddGeofenceViewInput& shown, bool forChoice)
@@ -164,6 +220,9 @@ void AddGeofencePresenter::save()
     }
     if (!name || !colors || !range)
         return;
+    // The server refuses a zone without a name; the user hears why, and nothing is sent.
+    if (trimmedName(name->value).empty())
+        return refuseSave(dependencies_.texts->text("GEOFENCE_SAVE_WITHOUT_NAME_ERROR"));
     const auto ring = shown->ringPlace();
     if (!ring)
         return;

@@ -50,7 +50,9 @@ struct AddGeofenceEditorDependencies {
 //
 // A new geofence asks for its name at once; cancelling that prompt with no name closes the
 // editor. The camera fits the edited geofence once, on the first appearance. One save at a
-// time: a save asked for while one runs does nothing. Main queue only.
+// time: a save asked for while one runs does nothing. Back asks before it drops a new geofence
+// that has its name, or a change of an edited one (its settings, its groups, its circle moved or
+// sized). Main queue only.
 class AddGeofencePresenter final : public GeofenceEditorFlow<AddGeofencePresenter, AddGeofenceRoutes>,
                                    public AddGeofenceInteractorOutput {
 public:
@@ -87,11 +89,21 @@ private:
     void save() override;
     void layOutPanel(AddGeofenceViewInput& shown, bool forChoice) override;
     void placeCamera(AddGeofenceViewInput& shown) override;
+    bool holdsUnsavedWork() const override;
+
+    // What a save would send of the settings and the circle, to tell a change by.
+    struct Drawn {
+        std::vector<GeofenceSettingsRow> rows;
+        std::optional<GeofenceRingPlace> ring;
+    };
+    Drawn drawn() const;
 
     AddGeofenceEditorDependencies dependencies_;
     AddGeofenceMode mode_;
     std::optional<Geofence> geofence_;
     std::optional<std::size_t> rowsCount_;
+    // As it stood when the editor first appeared.
+    std::optional<Drawn> opened_;
 };
 
 // The choice list of the editor's groups (or the group editor's geofences): it keeps its own

@@ -1,5 +1,6 @@
 #include "Geofences/AddGeofencesGroupPresenter.hpp"
 
+#include "Geofences/GeofenceSettingsPresenter.hpp"
 #include "Platform/Localization.hpp"
 
 #include <stdexcept>
@@ -63,7 +64,7 @@ void AddGeofencesGroupPresenter::placeCamera(AddGeofenceViewInput& shown)
 {
     if (boundary_)
         shown.fitCamera(*boundary_, fitPadding);
-    else
+    else if (!opensOnCamera)
         shown.showDefaultLocation();
 }
 
@@ -114,6 +115,8 @@ void AddGeofencesGroupPresenter::save()
     }
     if (!name)
         return;
+    if (trimmedName(name->value).empty())
+        return refuseSave(dependencies_.texts->text("GEOFENCES_GROUP_SAVE_WITHOUT_NAME_ERROR"));
     // The ids of a confirmed choice; none while it was never opened, which keeps what the group
     // has (nothing for a new one).
     std::optional<std::vector<std::int64_t>> ids;

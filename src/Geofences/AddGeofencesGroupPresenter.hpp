@@ -82,6 +82,8 @@ public:
                                std::optional<GeofenceGroup> group, std::optional<Boundary> boundary);
 
     std::weak_ptr<AddGeofencesGroupModuleOutput> moduleOutput;
+    // The map opens where it was asked to: without a box, it stays there.
+    bool opensOnCamera = false;
 
     AddGeofenceMode mode() const { return group_ ? AddGeofenceMode::edit : AddGeofenceMode::create; }
     AddGeofencesGroupModuleState state() const

@@ -57,13 +57,40 @@ void GeofenceEditableDescriptionPresenter::edit(const std::string& shownText)
 
 void GeofenceEditableDescriptionPresenter::save(const std::string& text)
 {
-    subject_.model.value = text;
-    if (auto output = moduleOutput.lock()) {
-        output->descriptionDidChange(subject_.model, subject_.geofence);
-        output->descriptionDidChange(subject_.model, subject_.group);
+    if (saving_)
+        return;
+    auto output = moduleOutput.lock();
+    if (!output) {
+        subject_.model.value = text;
+        close();
+        return;
     }
-    if (close_)
-        close_();
+    saving_ = true;
+    if (auto shown = view.lock())
+        shown->showLoading();
+    NameValueViewModel saved = subject_.model;
+    saved.value = text;
+    std::weak_ptr<GeofenceEditableDescriptionPresenter> weak = weak_from_this();
+    output->saveDescription(saved, subject_.geofence, subject_.group,
+                            [weak, text](const std::optional<std::string>& failure) {
+                                auto self = weak.lock();
+                                if (!self)
+                                    return;
+                                self->saving_ = false;
+                                auto shown = self->view.lock();
+                                if (shown)
+                                    shown->hideLoading();
+                                if (!failure) {
+                                    self->subject_.model.value = text;
+                                    self->close();
+                                    return;
+                                }
+                                // The text stays as typed, and its save with it.
+                                if (shown) {
+                                    shown->setSaveButtonHidden(false);
+                                    shown->showSaveFailure(*failure);
+                                }
+                            });
 }
 
 void GeofenceEditableDescriptionPresenter::close()

@@ -24,15 +24,32 @@ public:
     virtual void hideHTML() = 0;
     virtual void setEditButtonHidden(bool hidden) = 0;
     virtual void setSaveButtonHidden(bool hidden) = 0;
+    // While a save is under way.
+    virtual void showLoading() {}
+    virtual void hideLoading() {}
+    // A save that failed, and that saving again tries again.
+    virtual void showSaveFailure(const std::string& /*message*/) {}
 };
 
 // Who opened the page hears the saved text: first with the geofence it was opened for (none from
 // an editor), then with the group (none for a geofence). Each has an empty default.
 class GeofenceEditableDescriptionModuleOutput {
 public:
+    // How a save went: none when it was saved, else why not.
+    using Finished = std::function<void(const std::optional<std::string>& failure)>;
+
     virtual ~GeofenceEditableDescriptionModuleOutput() = default;
     virtual void descriptionDidChange(const NameValueViewModel&, const std::optional<Geofence>&) {}
     virtual void descriptionDidChange(const NameValueViewModel&, const std::optional<GeofenceGroup>&) {}
+    // The save of the text: an opener that sends it to the server tells `finished` how that
+    // went; by default it hears the text as above, and that is all.
+    virtual void saveDescription(const NameValueViewModel& model, const std::optional<Geofence>& geofence,
+                                 const std::optional<GeofenceGroup>& group, Finished finished)
+    {
+        descriptionDidChange(model, geofence);
+        descriptionDidChange(model, group);
+        finished(std::nullopt);
+    }
 };
 
 struct GeofenceEditableDescriptionSubject {
@@ -47,8 +64,10 @@ struct GeofenceEditableDescriptionSubject {
 // escaped mark-up becomes real tags); when that text still holds both "<" and ">" it shows
 // rendered, otherwise the description shows as it was written. Edit shows the text that was
 // on screen, in the editor; save shows while the text differs from the saved one. Save tells the
-// opener (geofence first, then group) and closes; back only closes.
-class GeofenceEditableDescriptionPresenter final {
+// opener (geofence first, then group) and closes once the opener saved it; a failed save keeps
+// the page with the text typed, says why, and save tries again. Back only closes.
+class GeofenceEditableDescriptionPresenter final
+    : public std::enable_shared_from_this<GeofenceEditableDescriptionPresenter> {
 public:
     // `htmlToText` reads mark-up without fetching anything (empty when it cannot be read).
     GeofenceEditableDescriptionPresenter(GeofenceEditableDescriptionSubject subject,
@@ -73,6 +92,7 @@ private:
     std::function<void()> close_;
     std::string htmlDescription_;
     bool containsHTML_ = false;
+    bool saving_ = false;
 };
 
 } // namespace fleet

@@ -32,8 +32,16 @@ void GeofenceEditorFlow<Presenter, Routes>::backTapped()
         backToSettings();
         return;
     }
-    if (routes_.close)
-        routes_.close();
+    auto shown = view.lock();
+    if (!shown || !holdsUnsavedWork()) {
+        if (routes_.close)
+            routes_.close();
+        return;
+    }
+    shown->confirmDiscard([weak = this->weak_from_this()] {
+        if (auto self = weak.lock(); self && self->routes_.close)
+            self->routes_.close();
+    });
 }
 
 template <class Presenter, class Routes>
@@ -62,10 +70,18 @@ void GeofenceEditorFlow<Presenter, Routes>::saveDidFail(const GeofenceServiceErr
     saving_ = false;
     if (auto wizard = wizard_.lock())
         wizard->hideLoading();
-    if (auto shown = view.lock()) {
+    if (auto shown = view.lock())
         shown->hideLoading();
-        shown->showError(error.localizedDescription(*texts_));
-    }
+    refuseSave(error.localizedDescription(*texts_));
+}
+
+template <class Presenter, class Routes>
+void GeofenceEditorFlow<Presenter, Routes>::refuseSave(const std::string& message)
+{
+    if (auto wizard = wizard_.lock())
+        wizard->showError(message);
+    if (auto shown = view.lock())
+        shown->showError(message);
 }
 
 template <class Presenter, class Routes>
@@ -105,7 +121,7 @@ void GeofenceEditorFlow<Presenter, Routes>::selectItems(const std::vector<Select
 {
     // A second opening shows the choice applied before, not the panel's items.
     if (!chosen_)
-        chosen_ = items;
+        chosen_ = offered_ = items;
     choosing_ = true;
     setTitle(&*chosen_);
     auto shown = view.lock();
@@ -128,6 +144,10 @@ void GeofenceEditorFlow<Presenter, Routes>::didPrepareNotification()
     if (choosing_)
         applyChoice();
     save();
+    // A save that could not start leaves the wizard waiting for nothing.
+    if (!saving_)
+        if (auto wizard = wizard_.lock())
+            wizard->hideLoading();
 }
 
 template <class Presenter, class Routes>

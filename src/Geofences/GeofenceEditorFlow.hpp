@@ -63,11 +63,15 @@ protected:
     virtual void layOutPanel(AddGeofenceViewInput& shown, bool forChoice) = 0;
     // The camera on the first appearance.
     virtual void placeCamera(AddGeofenceViewInput& shown) = 0;
+    // Whether leaving now would drop what the user made; back asks first then.
+    virtual bool holdsUnsavedWork() const { return false; }
 
     void backToSettings();
     // A save's outcome: the loading view goes, and a failure shows in the banner.
     void saveDidFinish();
     void saveDidFail(const GeofenceServiceError& error);
+    // A save that is not sent, and why: in the banner, and on the wizard when it is open.
+    void refuseSave(const std::string& message);
     // A saved geofence or group goes to the wizard when it is open; else the editor closes.
     template <class Saved>
     void handOn(const Saved& saved)
@@ -86,6 +90,8 @@ protected:
     // What the choice list opens with: the panel's items the first time, then the choice last
     // applied; none until it first opens.
     std::optional<std::vector<SelectableItem>> chosen_;
+    // The panel's items as the choice first opened with them.
+    std::optional<std::vector<SelectableItem>> offered_;
     std::weak_ptr<SelectGeofenceGroupsModuleInput> choice_;
     std::weak_ptr<GeofenceNotificationWizard> wizard_;
     bool saving_ = false;

@@ -196,6 +196,8 @@ public:
     // Fits the camera to the box, keeping the ring's room around it.
     virtual void fitCamera(const Boundary& boundary) = 0;
     virtual void showError(const std::string& message) = 0;
+    // Asks whether to leave without saving what the user made; `discard` runs on yes.
+    virtual void confirmDiscard(std::function<void()> discard) { discard(); }
     // The group editor's: any panel layout (moved to the stop when one is given), the camera
     // fitted with that much room around the box, the map's default place.
     virtual void setPanelLayout(const MyPanelLayout&, std::optional<FloatingPanelState> /*moveTo*/) {}
@@ -224,6 +226,8 @@ public:
     virtual void createNotification(const GeofenceGroup&) {}
     // A save of the geofence failed: the wizard's loading view goes.
     virtual void hideLoading() = 0;
+    // Why the save failed or was not sent, where the user looks: the wizard is on top.
+    virtual void showError(const std::string& /*message*/) {}
 };
 
 class GeofenceNotificationWizardOutput {

@@ -4,6 +4,7 @@
 #include "Platform/Localization.hpp"
 #include "Storage/DataStorage.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace fleet {
@@ -88,6 +89,50 @@ std::optional<Boundary> usableBoundary(const Geofence& geofence)
     if (!geofence.boundary || *geofence.boundary == Boundary{})
         return std::nullopt;
     return geofence.boundary;
+}
+
+namespace {
+
+void widen(std::optional<Boundary>& box, double minX, double minY, double maxX, double maxY)
+{
+    if (!box) {
+        box = Boundary{minX, minY, maxX, maxY, 0, 0};
+        return;
+    }
+    box->minX = std::min(box->minX, minX);
+    box->minY = std::min(box->minY, minY);
+    box->maxX = std::max(box->maxX, maxX);
+    box->maxY = std::max(box->maxY, maxY);
+}
+
+} // namespace
+
+std::optional<Boundary> boxAround(const std::vector<Geofence>& geofences)
+{
+    std::optional<Boundary> box;
+    for (const auto& geofence : geofences)
+        if (const auto own = usableBoundary(geofence))
+            widen(box, own->minX, own->minY, own->maxX, own->maxY);
+    return box;
+}
+
+std::optional<Boundary> boxAround(const std::vector<Coordinate>& places, double minimumSpan)
+{
+    std::optional<Boundary> box;
+    for (const auto& place : places)
+        widen(box, place.longitude, place.latitude, place.longitude, place.latitude);
+    if (!box)
+        return box;
+    const auto atLeast = [minimumSpan](double& low, double& high) {
+        const double missing = minimumSpan - (high - low);
+        if (missing > 0) {
+            low -= missing / 2;
+            high += missing / 2;
+        }
+    };
+    atLeast(box->minX, box->maxX);
+    atLeast(box->minY, box->maxY);
+    return box;
 }
 
 } // namespace fleet

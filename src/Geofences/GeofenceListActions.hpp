@@ -3,11 +3,13 @@
 #include "Base/Result.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Geofences/GeofenceServiceError.hpp"
+#include "Maps/MapTypes.hpp"
 #include "Platform/DispatchQueue.hpp"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fleet {
 
@@ -36,5 +38,11 @@ void updateGeofenceDescription(std::shared_ptr<const GeofenceRequests> requests,
 // The zone's usable box: none without one or for the all-zero box the store keeps for a zone
 // that had none.
 std::optional<Boundary> usableBoundary(const Geofence& geofence);
+
+// The box around the usable boxes of the geofences; none when none has one.
+std::optional<Boundary> boxAround(const std::vector<Geofence>& geofences);
+// The box around the places, at least `minimumSpan` degrees across each way so that one place
+// or a few close together are shown at a street's scale; none without a place.
+std::optional<Boundary> boxAround(const std::vector<Coordinate>& places, double minimumSpan = 0.01);
 
 } // namespace fleet

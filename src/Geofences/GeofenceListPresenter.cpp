@@ -40,8 +40,36 @@ void GeofenceListPresenter::viewIsReady()
     showList(chosen);
 }
 
+void GeofenceListPresenter::frameOpeningMap()
+{
+    if (cameraTaken_)
+        return;
+    if (dependencies_.openingFrame)
+        openingBox_ = dependencies_.openingFrame();
+    applyOpeningFrame();
+}
+
+void GeofenceListPresenter::applyOpeningFrame()
+{
+    auto shown = map.lock();
+    if (cameraTaken_ || !shown)
+        return;
+    if (openingBox_) {
+        placed_ = true;
+        shown->fitCamera(*openingBox_, openingPadding);
+        return;
+    }
+    // Nothing known yet: anywhere but the world's origin, until something is.
+    if (!placed_) {
+        placed_ = true;
+        shown->showDefaultLocation();
+    }
+}
+
 void GeofenceListPresenter::setActive(bool active)
 {
+    if (active)
+        frameOpeningMap();
     active_ = active;
     if (auto list = geofences_.lock())
         list->setActive(active);
@@ -106,6 +134,8 @@ void GeofenceListPresenter::searchTextChanged(const std::string& text)
 
 void GeofenceListPresenter::panelDidMove(double offset)
 {
+    // The map's room changed (its first layout among them).
+    applyOpeningFrame();
     if (auto list = geofences_.lock())
         list->setBottomInset(offset, true);
     if (auto list = groups_.lock())
@@ -135,6 +165,7 @@ void GeofenceListPresenter::didSelectGeofence(const std::optional<Geofence>& geo
         return;
     }
     selected_ = geofence;
+    cameraTaken_ = true;
     std::weak_ptr<GeofenceListPresenter> weak = weak_from_this();
     onView([&](GeofenceListViewInput& screen) {
         screen.movePanel(FloatingPanelState::half, true, [weak, geofence = *geofence] {
@@ -155,6 +186,7 @@ void GeofenceListPresenter::didShowGeofences(std::size_t count, const std::optio
         selected_ = selected;
     if (selected_)
         showInfo(*selected_);
+    frameOpeningMap();
     const auto placeholder = withCount(dependencies_.texts->text("SEARCH_THROUGH_GEOFENCES"),
                                        static_cast<std::int64_t>(count), dependencies_.texts->languageCode());
     onView([&](GeofenceListViewInput& screen) { screen.setSearchPlaceholder(placeholder); });
@@ -162,6 +194,7 @@ void GeofenceListPresenter::didShowGeofences(std::size_t count, const std::optio
 
 void GeofenceListPresenter::didSelectGroup(const GeofencesGroupViewModel& group)
 {
+    cameraTaken_ = true;
     std::weak_ptr<GeofenceListPresenter> weak = weak_from_this();
     onView([&](GeofenceListViewInput& screen) {
         screen.movePanel(FloatingPanelState::half, true, [weak, box = group.visibleBoundary()] {
@@ -185,6 +218,7 @@ void GeofenceListPresenter::didSelectGroup(const GeofencesGroupViewModel& group)
 
 void GeofenceListPresenter::didShowGroups(std::size_t count)
 {
+    frameOpeningMap();
     const auto placeholder = withCount(dependencies_.texts->text("SEARCH_AMONG_GROUPS"),
                                        static_cast<std::int64_t>(count), dependencies_.texts->languageCode());
     onView([&](GeofenceListViewInput& screen) { screen.setSearchPlaceholder(placeholder); });

@@ -20,6 +20,9 @@ struct GeofenceListDependencies {
     // A stored resource, read on the calling thread.
     std::function<std::optional<Resource>(std::int64_t id)> resource;
     const Localization* texts = nullptr; // outlives the tab
+    // The box the map opens on: around the account's geofences, else around the monitored
+    // units; none while neither is known.
+    std::function<std::optional<Boundary>()> openingFrame;
 };
 
 // The geofences tab: a map under a header (search, add, the GEOFENCES and GROUPS segments), a
@@ -31,6 +34,10 @@ struct GeofenceListDependencies {
 // refuses leaves its old value. The add button opens the editor of the segment shown, offered
 // only when the account resource grants editing geofences and the app has that editor.
 //
+// The map opens framed on the account's geofences, else on the monitored units, else on the
+// map's default place, never on the world's origin; it stays framed so, through the map's first
+// layout, a resize and what is known later, until the user moves the map or selects something.
+//
 // Threads: the main queue only.
 class GeofenceListPresenter final : public GeofenceListViewOutput,
                                     public GeofencesModuleOutput,
@@ -40,6 +47,7 @@ class GeofenceListPresenter final : public GeofenceListViewOutput,
 public:
     static constexpr double geofencePadding = 36;
     static constexpr double groupPadding = 50;
+    static constexpr double openingPadding = 50;
 
     GeofenceListPresenter(GeofenceListDependencies dependencies, std::weak_ptr<GeofenceListRouterInput> router,
                           GeofencesRoutes routes);
@@ -72,6 +80,11 @@ public:
     void didShowGroups(std::size_t count) override;
     // MapsModuleOutput
     void didCreateMap(MapType type) override;
+    void mapWillMoveByGesture() override { cameraTaken_ = true; }
+
+    // More may be known of what the map opens on (the stored geofences, the fleet): it is framed
+    // on it again, until the user took the camera.
+    void frameOpeningMap();
 
     // The editors' saves.
     void didSaveGeofence(const Geofence& geofence);
@@ -93,6 +106,13 @@ private:
     GeofencesListContent shown_ = GeofencesListContent::geofences;
     std::optional<Geofence> selected_;
     bool active_ = true;
+    void applyOpeningFrame();
+
+    // The box the map opens on, framed again at every change of the map's size or padding until
+    // the user moves the map or selects something; without one, the default place once.
+    std::optional<Boundary> openingBox_;
+    bool cameraTaken_ = false;
+    bool placed_ = false;
 };
 
 } // namespace fleet

@@ -29,7 +29,7 @@ NetworkServiceError serviceError(NetworkServiceError::Kind kind)
 std::optional<NetworkServiceError> replyFailure(const NetworkResult& result)
 {
     if (result.errorIf())
-        return serviceError(NetworkServiceError::Kind::networkError);
+        return NetworkServiceError::transportFailure(*result.errorIf());
     ErrorParser parser;
     parser.parse(result.value());
     if (parser.error)
@@ -57,7 +57,7 @@ Json create(const NewZone& zone)
         {"w", zone.circle.radius},
         {"f", 112},
         {"ts", 12},
-        {"libId", 0},
+        {"libId", ""},
         {"path", ""},
         {"p", pointOf(zone.circle)},
     };

@@ -58,7 +58,7 @@ struct ZoneChange {
 // "resource/get_zone_data" gave it; the keys these set replace those of the zone data.
 namespace zoneParams {
 // "resource/update_zone" create: exactly "itemId", "id" 0, "callMode", "n", "d", "c", "min",
-// "max", "t", "tc" 0xFF5500, "w", "f" 112, "ts" 12, "libId" 0, "path" "" and "p" of one point.
+// "max", "t", "tc" 0xFF5500, "w", "f" 112, "ts" 12, "libId" "", "path" "" and "p" of one point.
 Json create(const NewZone& zone);
 // The zone data with "id", "itemId", "callMode" "update", "oldItemId", "oldZoneId", "n", "d"
 // (removed without a description), "c", "min", "max", "t", and for a circle "p" and "w".

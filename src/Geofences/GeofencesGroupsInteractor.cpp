@@ -223,36 +223,49 @@ void GeofencesGroupsInteractor::saveEditedGeofence(const Geofence& geofence)
     dependencies_.storage->saveGeofences({geofence}, onMainThen([](auto& self) { self.loadGroups(); }));
 }
 
-void GeofencesGroupsInteractor::updateGeofenceDescription(const Geofence& geofence, const std::string& description)
+void GeofencesGroupsInteractor::updateGeofenceDescription(const Geofence& geofence, const std::string& description,
+                                                          Finished finished)
 {
     std::weak_ptr<GeofencesGroupsInteractor> weak = weak_from_this();
     fleet::updateGeofenceDescription(dependencies_.requests, geofence, description,
-                                     [weak](const GeofenceActionResult& updated) {
+                                     [weak, finished = std::move(finished)](const GeofenceActionResult& updated) {
                                          auto self = weak.lock();
                                          if (!self)
                                              return;
-                                         if (const auto* error = updated.errorIf())
-                                             return self->fail(*error);
-                                         // The reload that follows hides the loading view.
+                                         if (const auto* error = updated.errorIf()) {
+                                             if (!finished)
+                                                 return self->fail(*error);
+                                             return finished(error->localizedDescription(*self->dependencies_.texts));
+                                         }
+                                         // The reload that follows hides the list's loading view.
                                          self->saveEditedGeofence(updated.value());
+                                         if (finished)
+                                             finished(std::nullopt);
                                      });
 }
 
-void GeofencesGroupsInteractor::updateGroupDescription(const GeofenceGroup& group, const std::string& description)
+void GeofencesGroupsInteractor::updateGroupDescription(const GeofenceGroup& group, const std::string& description,
+                                                       Finished finished)
 {
     std::weak_ptr<GeofencesGroupsInteractor> weak = weak_from_this();
     dependencies_.requests
-        ->updateZonesGroup(group, std::nullopt, description, std::nullopt,
-                           [weak](const GeofenceGroupResult& updated) {
-                               auto self = weak.lock();
-                               if (!self)
-                                   return;
-                               if (const auto* error = updated.errorIf())
-                                   return self->fail(GeofenceServiceError::of(*error));
-                               // The group as the server now has it, not the list's older copy.
-                               self->dependencies_.storage->saveGeofenceGroups(
-                                   {updated.value()}, true, self->onMainThen([](auto& self) { self.loadGroups(); }));
-                           })
+        ->updateZonesGroup(
+            group, std::nullopt, description, std::nullopt,
+            [weak, finished = std::move(finished)](const GeofenceGroupResult& updated) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (const auto* error = updated.errorIf()) {
+                    if (!finished)
+                        return self->fail(GeofenceServiceError::of(*error));
+                    return finished(GeofenceServiceError::of(*error).localizedDescription(*self->dependencies_.texts));
+                }
+                // The group as the server now has it, not the list's older copy.
+                self->dependencies_.storage->saveGeofenceGroups(
+                    {updated.value()}, true, self->onMainThen([](auto& self) { self.loadGroups(); }));
+                if (finished)
+                    finished(std::nullopt);
+            })
         ->execute();
 }
 
@@ -294,8 +307,6 @@ void GeofencesGroupsInteractor::deleteGeofence(const Geofence& geofence)
                              self.tell([](auto& output) { output.requestDidFinish(); });
                              self.loadGroups();
                          }));
-                         if (self->dependencies_.renderLayer)
-                             self->dependencies_.renderLayer();
                      })
         ->execute();
 }

@@ -35,7 +35,7 @@ public:
 // Threads: the main queue only; its output hears there.
 class GeofencesGroupsInteractor : public std::enable_shared_from_this<GeofencesGroupsInteractor> {
 public:
-    // Every dependency but `renderLayer` required (std::invalid_argument).
+    // Every dependency required (std::invalid_argument).
     static std::shared_ptr<GeofencesGroupsInteractor> make(GeofencesListDependencies dependencies);
 
     void setOutput(std::weak_ptr<GeofencesGroupsInteractorOutput> output) { output_ = std::move(output); }
@@ -54,10 +54,13 @@ public:
 
     // A geofence an editor saved: stored, then the groups reloaded.
     void saveEditedGeofence(const Geofence& geofence);
-    void updateGeofenceDescription(const Geofence& geofence, const std::string& description);
+    // `finished`, when given, hears how a description's save went (none: saved, else why not)
+    // in place of the list's output.
+    using Finished = std::function<void(const std::optional<std::string>& failure)>;
+    void updateGeofenceDescription(const Geofence& geofence, const std::string& description, Finished finished = {});
     // The group's description on the server; the group the server answers with is stored and
     // listed.
-    void updateGroupDescription(const GeofenceGroup& group, const std::string& description);
+    void updateGroupDescription(const GeofenceGroup& group, const std::string& description, Finished finished = {});
     // A group the group editor saved: the group itself is stored (a new one too), then listed.
     void storeSavedGroup(const GeofenceGroup& group);
     void copyGroupedGeofence(const Geofence& geofence);

@@ -8,23 +8,11 @@ namespace fleet {
 
 std::optional<Boundary> GeofencesGroupViewModel::visibleBoundary() const
 {
-    std::optional<Boundary> box;
-    for (const auto& row : geofencesModels) {
-        if (!row.isVisible)
-            continue;
-        const auto own = usableBoundary(row.geofence);
-        if (!own)
-            continue;
-        if (!box) {
-            box = Boundary{own->minX, own->minY, own->maxX, own->maxY, 0, 0};
-            continue;
-        }
-        box->minX = std::min(box->minX, own->minX);
-        box->minY = std::min(box->minY, own->minY);
-        box->maxX = std::max(box->maxX, own->maxX);
-        box->maxY = std::max(box->maxY, own->maxY);
-    }
-    return box;
+    std::vector<Geofence> visible;
+    for (const auto& row : geofencesModels)
+        if (row.isVisible)
+            visible.push_back(row.geofence);
+    return boxAround(visible);
 }
 
 GeofencesGroupsPresenter::GeofencesGroupsPresenter(std::shared_ptr<GeofencesGroupsInteractor> interactor,
@@ -240,11 +228,10 @@ void GeofencesGroupsPresenter::openDescription(const Geofence& geofence)
     if (!routes_.openGeofenceDescription)
         return;
     std::weak_ptr<GeofencesGroupsPresenter> weak = weak_from_this();
-    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description) {
-        if (auto self = weak.lock()) {
-            self->showLoading();
-            self->interactor_->updateGeofenceDescription(geofence, description);
-        }
+    // The page shows the save under way and its failure.
+    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description, auto finished) {
+        if (auto self = weak.lock())
+            self->interactor_->updateGeofenceDescription(geofence, description, std::move(finished));
     });
 }
 
@@ -256,8 +243,17 @@ bool GeofencesGroupsPresenter::isGroupVisible(const GeofenceGroup& group) const
 
 void GeofencesGroupsPresenter::editGroup(const GeofenceGroup& group)
 {
-    if (const auto* row = model(group); row && routes_.openGroupEditor)
-        routes_.openGroupEditor(row->group, row->visibleBoundary());
+    // The box of its visible geofences, else of all of them: the editor opens on the group.
+    if (const auto* row = model(group); row && routes_.openGroupEditor) {
+        auto box = row->visibleBoundary();
+        if (!box) {
+            std::vector<Geofence> members;
+            for (const auto& geofence : row->geofencesModels)
+                members.push_back(geofence.geofence);
+            box = boxAround(members);
+        }
+        routes_.openGroupEditor(row->group, box);
+    }
 }
 
 void GeofencesGroupsPresenter::setGroupVisible(const GeofenceGroup& group, bool isVisible)
@@ -291,11 +287,9 @@ void GeofencesGroupsPresenter::openGroupDescription(const GeofenceGroup& group)
     if (!routes_.openGroupDescription)
         return;
     std::weak_ptr<GeofencesGroupsPresenter> weak = weak_from_this();
-    routes_.openGroupDescription(group, [weak, group](std::string description) {
-        if (auto self = weak.lock()) {
-            self->showLoading();
-            self->interactor_->updateGroupDescription(group, description);
-        }
+    routes_.openGroupDescription(group, [weak, group](std::string description, auto finished) {
+        if (auto self = weak.lock())
+            self->interactor_->updateGroupDescription(group, description, std::move(finished));
     });
 }
 

@@ -254,16 +254,19 @@ void GeofencesInteractor::copyGeofence(const Geofence& geofence)
                         });
 }
 
-void GeofencesInteractor::updateDescription(const Geofence& geofence, const std::string& description)
+void GeofencesInteractor::updateDescription(const Geofence& geofence, const std::string& description, Finished finished)
 {
     std::weak_ptr<GeofencesInteractor> weak = weak_from_this();
     updateGeofenceDescription(dependencies_.requests, geofence, description,
-                              [weak](const GeofenceActionResult& updated) {
+                              [weak, finished = std::move(finished)](const GeofenceActionResult& updated) {
                                   auto self = weak.lock();
                                   if (!self)
                                       return;
-                                  if (const auto* error = updated.errorIf())
-                                      return self->fail(*error);
+                                  if (const auto* error = updated.errorIf()) {
+                                      if (!finished)
+                                          return self->fail(*error);
+                                      return finished(error->localizedDescription(*self->dependencies_.texts));
+                                  }
                                   // The rows show no description: the list changes in place.
                                   auto list = *self->list_;
                                   if (list.replace(RlmGeofence::asStored(updated.value()))) {
@@ -271,7 +274,10 @@ void GeofencesInteractor::updateDescription(const Geofence& geofence, const std:
                                       self->shown_.all = self->list_;
                                   }
                                   self->dependencies_.storage->saveGeofences({updated.value()});
-                                  self->tell([](auto& output) { output.didFinishRequest(); });
+                                  if (finished)
+                                      finished(std::nullopt);
+                                  else
+                                      self->tell([](auto& output) { output.didFinishRequest(); });
                               });
 }
 
@@ -295,8 +301,6 @@ void GeofencesInteractor::deleteGeofence(const Geofence& geofence)
                              output.didDeleteGeofence(geofence);
                              output.didFinishRequest();
                          });
-                         if (self->dependencies_.renderLayer)
-                             self->dependencies_.renderLayer();
                      })
         ->execute();
 }

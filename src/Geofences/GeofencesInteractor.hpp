@@ -26,8 +26,6 @@ struct GeofencesListDependencies {
     std::shared_ptr<const GeofenceRequests> requests;
     std::shared_ptr<GeofenceVisibility> visibility;
     std::function<std::optional<User>()> sessionUser;
-    // Draws the map's server-rendered geofence layer again.
-    std::function<void()> renderLayer;
     const Localization* texts = nullptr; // outlives the lists
     // How long a copy waits for the zone's data before it gives up.
     Clock::duration copyDeadline = std::chrono::seconds(3);
@@ -73,7 +71,7 @@ public:
 // Threads: the main queue only; its output hears there.
 class GeofencesInteractor : public std::enable_shared_from_this<GeofencesInteractor> {
 public:
-    // Every dependency but `renderLayer` required (std::invalid_argument).
+    // Every dependency required (std::invalid_argument).
     static std::shared_ptr<GeofencesInteractor> make(GeofencesListDependencies dependencies);
 
     void setOutput(std::weak_ptr<GeofencesInteractorOutput> output) { output_ = std::move(output); }
@@ -89,8 +87,11 @@ public:
     // Copies the zone on the server as "<name> <COPY>"; the copy is listed and reported.
     void copyGeofence(const Geofence& geofence);
     // Sends the zone back with the new description; the lists take the server's answer.
-    void updateDescription(const Geofence& geofence, const std::string& description);
-    // Deletes the zone on the server, then from the list and the store, and draws the layer again.
+    // `finished`, when given, hears how it went (none: saved, else why not) in place of the
+    // list's output.
+    using Finished = std::function<void(const std::optional<std::string>& failure)>;
+    void updateDescription(const Geofence& geofence, const std::string& description, Finished finished = {});
+    // Deletes the zone on the server, then from the list and the store (the layer follows the store).
     void deleteGeofence(const Geofence& geofence);
 
     // Visibility for the user, bit 0 of the geofence's flags.

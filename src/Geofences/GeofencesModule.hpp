@@ -35,9 +35,12 @@ struct GeofencesRoutes {
     // The group editor, for a new group or one of the list with the box of its visible geofences.
     std::function<void(const std::optional<GeofenceGroup>& group, const std::optional<Boundary>& boundary)>
         openGroupEditor;
-    // The description screen of a geofence or of a group; a saved text comes back to the list.
-    std::function<void(const Geofence& geofence, std::function<void(std::string)> saved)> openGeofenceDescription;
-    std::function<void(const GeofenceGroup& group, std::function<void(std::string)> saved)> openGroupDescription;
+    // The description screen of a geofence or of a group; a saved text comes back to the list,
+    // which sends it and tells `finished` how that went (none: saved, else why not).
+    using DescriptionSave =
+        std::function<void(std::string text, std::function<void(const std::optional<std::string>&)> finished)>;
+    std::function<void(const Geofence& geofence, DescriptionSave saved)> openGeofenceDescription;
+    std::function<void(const GeofenceGroup& group, DescriptionSave saved)> openGroupDescription;
     // The notification wizard for a new geofence rule (or a group rule).
     std::function<void(const Geofence& geofence)> createGeofenceNotification;
     std::function<void(const GeofenceGroup& group)> createGroupNotification;

@@ -178,11 +178,10 @@ void GeofencesPresenter::openDescription(const Geofence& geofence)
     if (!routes_.openGeofenceDescription)
         return;
     std::weak_ptr<GeofencesPresenter> weak = weak_from_this();
-    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description) {
-        if (auto self = weak.lock()) {
-            self->onView([](GeofencesViewInput& screen) { screen.showLoading(); });
-            self->interactor_->updateDescription(geofence, description);
-        }
+    // The page shows the save under way and its failure; the list hears only a success.
+    routes_.openGeofenceDescription(geofence, [weak, geofence](std::string description, auto finished) {
+        if (auto self = weak.lock())
+            self->interactor_->updateDescription(geofence, description, std::move(finished));
     });
 }
 

@@ -35,15 +35,17 @@ LocalDay recordDay(const HistoryModel& history, const HistoryContext& context)
     return {start, context.dayOf(start).end};
 }
 
+// The day's moving trips, the trip in progress among them: the parkings and stops a list may
+// carry show as parkings, and are the rest of the day.
 template <class Visit>
 void forTripsWithLast(const std::optional<std::vector<HistoryModel::Trip>>& trips,
                       const std::optional<HistoryModel::Trip>& lastTrip, double dayStart, Visit visit)
 {
     if (trips)
         for (const auto& trip : *trips)
-            if (!isTripInProgress(trip, lastTrip, dayStart))
+            if (trip.state == TripState::trip && !isTripInProgress(trip, lastTrip, dayStart))
                 visit(trip);
-    if (lastTrip)
+    if (lastTrip && lastTrip->state == TripState::trip)
         visit(*lastTrip);
 }
 

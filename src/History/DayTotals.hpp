@@ -15,10 +15,11 @@ namespace fleet {
 // record.
 namespace DayTotals {
 
-// Distance of `tripsInDay` and the trip in progress, in km, or in miles for `us` and `ip`.
+// Distance of the moving trips of `tripsInDay` and the trip in progress, in km, or in miles
+// for `us` and `ip`.
 double totalTripDistance(const HistoryModel& history, const HistoryContext& context);
-// Seconds of `trips` and the trip in progress inside the day, each second counted once however
-// many trips cover it.
+// Seconds of the moving trips of `trips` and the trip in progress inside the day, each second
+// counted once however many trips cover it; parkings and stops are left to the parking time.
 double totalTripDuration(const HistoryModel& history, const HistoryContext& context);
 // The rest of the day (up to now on the current day), rounded up to a whole minute.
 double totalParkingDuration(const HistoryModel& history, const HistoryContext& context);

@@ -3,6 +3,7 @@
 #include "Models/Unit.hpp"
 #include "Monitoring/LiveState.hpp"
 #include "Network/ActionFactory.hpp"
+#include "Network/ErrorParser.hpp"
 
 #include <algorithm>
 
@@ -27,6 +28,17 @@ using Kind = NetworkServiceError::Kind;
 NetworkServiceError failed(Kind kind)
 {
     return NetworkServiceError::of(kind);
+}
+
+// A reply that is the server's error instead of the history says so: its code tells the user
+// more than the parts it lacks.
+std::optional<NetworkServiceError> serverError(const Json& reply)
+{
+    ErrorParser parser;
+    parser.parse(reply);
+    if (!parser.error || *parser.error == ReplyError{TolvarJsonError::success})
+        return std::nullopt;
+    return NetworkServiceError::errorInResponse(*parser.error);
 }
 
 // Whether every detector has its type table.
@@ -101,7 +113,8 @@ Json flatten(const Json& typeTable)
 Result<std::string, NetworkServiceError> parsePackedTrack(const NetworkResult& result)
 {
     if (result.errorIf())
-        return Result<std::string, NetworkServiceError>::failure(failed(Kind::networkError));
+        return Result<std::string, NetworkServiceError>::failure(
+            NetworkServiceError::transportFailure(*result.errorIf()));
     if (auto track = json::read(result.value(), "messages", json::text))
         return Result<std::string, NetworkServiceError>::success(std::move(*track));
     return Result<std::string, NetworkServiceError>::failure(failed(Kind::responseConvertingFailed));
@@ -112,7 +125,9 @@ parseDayHistory(const NetworkResult& result, const std::vector<std::string>& det
 {
     using R = Result<HistoryModel, NetworkServiceError>;
     if (result.errorIf())
-        return R::failure(failed(Kind::networkError));
+        return R::failure(NetworkServiceError::transportFailure(*result.errorIf()));
+    if (auto error = serverError(result.value()))
+        return R::failure(std::move(*error));
     const Json* selector = json::member(result.value(), "selector");
     if (!selector || !selector->is_object())
         return R::failure(failed(Kind::responseConvertingFailed));
@@ -128,7 +143,9 @@ IntervalModels parseIntervalHistory(const NetworkResult& result, const std::vect
                                     std::uint64_t timeFrom, const Unit& unit)
 {
     if (result.errorIf())
-        return {{}, failed(Kind::networkError)};
+        return {{}, NetworkServiceError::transportFailure(*result.errorIf())};
+    if (auto error = serverError(result.value()))
+        return {{}, std::move(*error)};
     const Json* selector = json::member(result.value(), "selector");
     if (!selector || !selector->is_array())
         return {{}, failed(Kind::responseConvertingFailed)};

@@ -114,7 +114,7 @@ parseNotificationMessages(const NetworkResult& result)
 {
     using Outcome = Result<std::vector<HistoryModel::NotificationEvent>, NetworkServiceError>;
     if (result.errorIf())
-        return Outcome::failure(NetworkServiceError::of(Kind::networkError));
+        return Outcome::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json* messages = result.value().is_object() ? json::member(result.value(), "messages") : nullptr;
     if (!messages || !messages->is_array())
         return Outcome::failure(NetworkServiceError::of(Kind::unexpectedNetworkResponse));

@@ -162,8 +162,12 @@ void UnitInfoHistoryInteractor::start(const Request& request)
                 return;
             if (stale())
                 return endStale();
-            if (auto o = self->out())
-                o->loadDidEnd();
+            if (auto o = self->out()) {
+                if (error)
+                    o->loadDidFail(indicator, error->error);
+                else
+                    o->loadDidEnd();
+            }
             self->runPending();
         },
         [weak, stale, endStale](HistoryTransferModel day) {

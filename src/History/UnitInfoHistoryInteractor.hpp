@@ -31,8 +31,11 @@ public:
     virtual void didLoadTrack(const std::string& track) = 0;
     // The screen's next steps: the first day, and the ends of loads that brought no day.
     virtual void loadInitialDay() = 0;
-    // The running load failed or found nothing: every indicator ends.
+    // The running load found nothing: every indicator ends.
     virtual void loadDidEnd() = 0;
+    // The running load failed (with the call's error when one is known): every indicator ends,
+    // and the screen says so with a way to ask for the day again.
+    virtual void loadDidFail(HistoryLoadIndicator indicator, const std::optional<NetworkServiceError>& error) = 0;
     // A request made while another load ran was dropped: only its own indicator ends.
     virtual void loadWasDropped(HistoryLoadIndicator indicator) = 0;
     virtual void trackLoadDidFail() = 0;

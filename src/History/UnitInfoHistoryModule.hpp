@@ -83,6 +83,9 @@ public:
     virtual void stopLoading() = 0;
     // Ends one indicator, the one a dropped request started.
     virtual void stopLoading(HistoryLoadIndicator indicator) = 0;
+    // The load that `indicator` started failed: the message shows over the list with a button
+    // that asks for the same day again, until then or until another day is asked for.
+    virtual void showLoadFailure(HistoryLoadIndicator indicator, const std::string& message) = 0;
     virtual bool isLoadingShown() const = 0;
     virtual UnitInfoHistoryDisplayManager& historyDisplayManager() = 0;
     virtual UnitInfoHistoryDatesDisplayManager& datesDisplayManager() = 0;

@@ -3,6 +3,8 @@
 #include "UnitInfoHistoryDatesDisplayManager.hpp"
 #include "UnitInfoHistoryDisplayManager.hpp"
 
+#include "Platform/Localization.hpp"
+
 #include <spdlog/spdlog.h>
 
 namespace fleet {
@@ -98,6 +100,20 @@ void UnitInfoHistoryPresenter::loadDidEnd()
 {
     if (auto v = view.lock())
         v->stopLoading();
+}
+
+void UnitInfoHistoryPresenter::loadDidFail(HistoryLoadIndicator indicator,
+                                           const std::optional<NetworkServiceError>& error)
+{
+    auto v = view.lock();
+    if (!v)
+        return;
+    // The older or newer day was not loaded: asked again, it is the same day.
+    if (indicator != HistoryLoadIndicator::loadingView)
+        v->datesDisplayManager().withdrawRequestedDate();
+    v->stopLoading();
+    const std::string cause = error ? error->localizedDescription(texts_) : texts_.text("ERROR_SERVER_UNREACHABLE");
+    v->showLoadFailure(indicator, texts_.text("HISTORY_DAY_NOT_LOADED") + "\n" + cause);
 }
 
 void UnitInfoHistoryPresenter::loadWasDropped(HistoryLoadIndicator indicator)

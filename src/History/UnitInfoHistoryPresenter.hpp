@@ -67,6 +67,7 @@ public:
     void didLoadTrack(const std::string& track) override;
     void loadInitialDay() override;
     void loadDidEnd() override;
+    void loadDidFail(HistoryLoadIndicator indicator, const std::optional<NetworkServiceError>& error) override;
     void loadWasDropped(HistoryLoadIndicator indicator) override;
     void trackLoadDidFail() override;
 

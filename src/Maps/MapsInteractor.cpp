@@ -77,32 +77,8 @@ void MapsInteractor::onMain(std::function<void(MapsInteractorOutput&)> effect) c
         services_.mainQueue->async(std::move(run));
 }
 
-void MapsInteractor::observeGeofences()
-{
-    auto storage = services_.storage.lock();
-    if (!storage)
-        return;
-    std::weak_ptr<MapsInteractor> weak = weak_from_this();
-    storage->observeGeofences(
-        [weak](const QueryCollectionChange<Geofence>& change) {
-            auto self = weak.lock();
-            if (!self || change.kind == QueryCollectionChange<Geofence>::Kind::error)
-                return;
-            if (self->services_.renderer)
-                self->services_.renderer->render();
-        },
-        [weak](DataStorageUpdateToken token) {
-            if (auto self = weak.lock()) {
-                DataStorageUpdateToken old;
-                std::lock_guard lock(self->mutex_);
-                old = std::exchange(self->geofencesToken_, std::move(token));
-            }
-        });
-}
-
 void MapsInteractor::start()
 {
-    observeGeofences();
     observeSettings();
 }
 

@@ -68,9 +68,8 @@ struct MapsModuleServices {
 // Connects the map module to the user's display settings and to the services around the map:
 // it tells the presenter which map type to build, applies every change of the stored settings
 // (the map view is made again only when the map type changes), writes the layer choice and the
-// grouping switch to the server, decides when the grouping alert is due, asks for a new
-// geofence layer when the stored geofences change and reloads its tiles when the renderer has
-// one, and follows the module's location service.
+// grouping switch to the server, decides when the grouping alert is due, reloads the geofence
+// layer's tiles when the renderer has made it anew, and follows the module's location service.
 //
 // Threads: `start` and the presenter's calls on the main queue; the store delivers on its
 // result thread, where `handleSettingsChange` runs. Every effect reaches the presenter on the
@@ -107,7 +106,6 @@ public:
 
 private:
     explicit MapsInteractor(MapsModuleServices services);
-    void observeGeofences();
     // Makes the map for the stored settings and follows them; waits for them first when the
     // store has none yet.
     void observeSettings();
@@ -124,7 +122,6 @@ private:
     mutable std::mutex mutex_;
     DataStorageUpdateToken settingsToken_;
     DataStorageUpdateToken settingsWaitToken_;
-    DataStorageUpdateToken geofencesToken_;
     std::optional<Settings> lastSettings_;
     // The layer the last start showed, read before its observation began: the observation's
     // first delivery may bring a newer one.

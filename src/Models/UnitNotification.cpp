@@ -152,7 +152,8 @@ std::string parameterText(const Json& params, std::string_view key)
     return value ? json::textForm(*value) : std::string();
 }
 
-constexpr std::string_view bullet = " \u2981 ";
+// A bullet the bundled fonts draw (the spot of U+2981 they lack).
+constexpr std::string_view bullet = " \u2022 ";
 
 } // namespace
 

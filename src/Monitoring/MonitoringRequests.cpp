@@ -331,14 +331,17 @@ std::shared_ptr<NetworkRequestAction> createZonesLayer(const ActionFactory& fact
     return factory.makeAction("render/create_zones_layer", std::move(params), ignoringReply(std::move(completion)));
 }
 
-std::shared_ptr<NetworkRequestAction>
-makeZonesLayerAction(const ActionFactory& factory, const std::optional<User>& user, std::function<void()> completion)
+std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory,
+                                                           const std::optional<User>& user,
+                                                           std::function<void()> completion,
+                                                           const std::function<bool(std::string_view key)>& keep)
 {
     if (!user)
         return nullptr;
     Json zones = Json::array();
     for (const auto& key : zonesLayerKeys(*user))
-        addZoneKey(key, zones);
+        if (!keep || keep(key))
+            addZoneKey(key, zones);
     return createZonesLayer(factory, geofenceLayerName, std::move(zones), zonesLayerFlags(*user),
                             std::move(completion));
 }

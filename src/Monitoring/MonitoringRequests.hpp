@@ -88,10 +88,12 @@ std::int64_t zonesLayerFlags(const User& user);
 // "render/create_zones_layer" {"layerName", "flags", "zones"}; the reply is ignored.
 std::shared_ptr<NetworkRequestAction> createZonesLayer(const ActionFactory& factory, std::string name, Json zones,
                                                        std::int64_t flags, std::function<void()> completion = {});
-// The layer "GeoLayer" of the user's zones; none without a user.
+// The layer "GeoLayer" of the user's zones; none without a user. `keep`, when given, tells
+// which of the user's keys still name a zone: a zone known to be gone is left out.
 std::shared_ptr<NetworkRequestAction> makeZonesLayerAction(const ActionFactory& factory,
                                                            const std::optional<User>& user,
-                                                           std::function<void()> completion = {});
+                                                           std::function<void()> completion = {},
+                                                           const std::function<bool(std::string_view key)>& keep = {});
 // "render/remove_layer" {"layerName"}; `completion` runs whatever the reply.
 std::shared_ptr<NetworkRequestAction> removeLayer(const ActionFactory& factory, std::string name,
                                                   std::function<void()> completion = {});

@@ -23,7 +23,7 @@ Result<std::vector<Record>, NetworkServiceError> recordsOf(const NetworkResult& 
 {
     using Answer = Result<std::vector<Record>, NetworkServiceError>;
     if (result.errorIf())
-        return Answer::failure(failure(NetworkServiceError::Kind::networkError));
+        return Answer::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return Answer::failure(failure(NetworkServiceError::Kind::unexpectedNetworkResponse));

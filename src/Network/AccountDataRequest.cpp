@@ -9,7 +9,7 @@ namespace fleet {
 AccountDataResult readAccountData(const NetworkResult& result)
 {
     if (result.errorIf())
-        return AccountDataResult::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return AccountDataResult::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return AccountDataResult::failure(

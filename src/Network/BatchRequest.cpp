@@ -214,6 +214,12 @@ ReplyBytesHandler BatchRequest::replyBytesHandler() const
     };
 }
 
+bool BatchRequest::sendsAtMostOnce() const
+{
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const auto& request) { return request && request->sendsAtMostOnce(); });
+}
+
 std::optional<Json> BatchRequest::params() const
 {
     Json entries = Json::array();

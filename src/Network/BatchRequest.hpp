@@ -44,6 +44,9 @@ public:
     // they would from the decoded reply.
     ReplyBytesHandler replyBytesHandler() const override;
 
+    // When any of its calls does.
+    bool sendsAtMostOnce() const override;
+
     BatchRequestFlag flag() const { return flag_; }
 
     // The calls, in the order of the reply array; filled before the batch is sent.

@@ -27,7 +27,7 @@ std::string_view logged(std::string_view value)
 CustomPropertyResult readUpdatedProperty(const NetworkResult& result)
 {
     if (result.errorIf())
-        return CustomPropertyResult::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return CustomPropertyResult::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     PropertyUpdateParser parser;
     parser.parse(result.value());
     if (parser.error)

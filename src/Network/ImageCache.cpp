@@ -254,17 +254,10 @@ void ImageCache::storeOnDisk(const std::string& key, const std::string& data)
     if (fs::create_directories(folder_, error))
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
     const fs::path path = filePath(key);
-    const fs::path temporary = path.string() + ".tmp";
     const std::string file = encodeFile(key, data);
-    if (!writePrivateFile(temporary, file)) {
-        spdlog::warn("An image could not be written to the cache folder");
-        fs::remove(temporary, error);
-        return;
-    }
     removeFile(path);
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
+    if (!writePrivateFile(path, file)) {
+        spdlog::warn("An image could not be written to the cache folder");
         return;
     }
     disk_[path] = DiskEntry{file.size(), fs::last_write_time(path, error)};

@@ -27,7 +27,7 @@ void MessageApiResponse::readReply(const NetworkResult& result, const Completion
     if (!completion)
         return;
     if (result.errorIf())
-        return completion(std::nullopt, NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return completion(std::nullopt, NetworkServiceError::transportFailure(*result.errorIf()));
     const Json* messages = json::member(result.value(), "messages");
     const bool allObjects =
         messages && messages->is_array() &&

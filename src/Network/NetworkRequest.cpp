@@ -1,5 +1,7 @@
 #include "NetworkRequest.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace fleet {
@@ -55,13 +57,10 @@ std::string NetworkRequestError::logDescription() const
     if (status >= 400)
         return "HTTP " + std::to_string(status) + " (" + text + ")";
     static constexpr std::pair<HttpErrorKind, const char*> names[] = {
-        {HttpErrorKind::invalidRequest, "invalid request"},
-        {HttpErrorKind::cannotConnect, "connection failed"},
-        {HttpErrorKind::timedOut, "timed out"},
-        {HttpErrorKind::tooLarge, "reply too large"},
-        {HttpErrorKind::tls, "TLS refused"},
-        {HttpErrorKind::redirectRefused, "redirect refused"},
-        {HttpErrorKind::cancelled, "cancelled"},
+        {HttpErrorKind::invalidRequest, "invalid request"},   {HttpErrorKind::cannotConnect, "connection failed"},
+        {HttpErrorKind::connectionLost, "connection lost"},   {HttpErrorKind::timedOut, "timed out"},
+        {HttpErrorKind::tooLarge, "reply too large"},         {HttpErrorKind::tls, "TLS refused"},
+        {HttpErrorKind::redirectRefused, "redirect refused"}, {HttpErrorKind::cancelled, "cancelled"},
     };
     std::string what = "transport failure";
     for (const auto& [errorKind, name] : names)
@@ -94,6 +93,21 @@ std::string NetworkRequestProtocol::description() const
     const std::string address = withoutQuery(server(), inQuery);
     return "server - " + address + ", serverSuffix - " + withoutQuery(serverSuffix(), inQuery) + ", svc - " +
            svc().value_or("");
+}
+
+bool changesServerData(std::string_view svc)
+{
+    static constexpr std::string_view writes[] = {"item/update_",  "resource/update_", "unit/update_",
+                                                  "user/update_",  "token/update",     "unit/exec_cmd",
+                                                  "unit/send_cmd", "file/put",         "file/rm"};
+    return std::any_of(std::begin(writes), std::end(writes),
+                       [svc](std::string_view prefix) { return svc.starts_with(prefix); });
+}
+
+bool NetworkRequestProtocol::sendsAtMostOnce() const
+{
+    const auto name = svc();
+    return name && changesServerData(*name);
 }
 
 NetworkRequest::NetworkRequest(URLRequestType urlRequestType, std::string server, std::string serverSuffix,

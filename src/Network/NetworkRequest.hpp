@@ -115,9 +115,18 @@ public:
     // instead of its completion, whenever it reads the element.
     virtual BatchElementReader batchElementReader() const { return {}; }
 
+    // A call that changes what the server keeps goes out at most once: a connection lost after
+    // it was sent fails the call, since the server may have carried it out. Reads may go again.
+    virtual bool sendsAtMostOnce() const;
+
     // For debug lines: holds neither the session id, nor the params, nor the address's query.
     std::string description() const;
 };
+
+// Whether an operation changes what the server keeps: an item's or a resource's data, the
+// user's, a token, a command to a unit or a file on it. The calls that set the session's own
+// subscription (its data flags, the units it follows) leave it as it was when sent twice.
+bool changesServerData(std::string_view svc);
 
 // The record of one call.
 class NetworkRequest final : public NetworkRequestProtocol {

@@ -145,8 +145,9 @@ NetworkRequestPerformer::NetworkRequestPerformer(std::shared_ptr<HttpClient> cli
     : client_(std::move(client)), analytics_(std::move(analytics)), outputFile_(std::move(outputFile)), limits_(limits)
 {
     for (std::size_t i = 0; i < completionQueues_.size(); ++i)
-        completionQueues_[i] = background ? std::make_unique<SerialQueue>("network.completion." + std::to_string(i), background)
-                                          : std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
+        completionQueues_[i] =
+            background ? std::make_unique<SerialQueue>("network.completion." + std::to_string(i), background)
+                       : std::make_unique<SerialQueue>("network.completion." + std::to_string(i));
 }
 
 NetworkRequestPerformer::~NetworkRequestPerformer()
@@ -290,7 +291,8 @@ std::optional<Json> NetworkRequestPerformer::decodeReply(const std::string& body
 ReplyBytesReading NetworkRequestPerformer::decodedReading(const std::string& body, std::function<void(Json&&)> then)
 {
     std::optional<Json> decoded = decodeReply(body);
-    ReplyBytesReading read{decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
+    ReplyBytesReading read{
+        decoded.has_value(), decoded ? json::read(*decoded, "error", json::int64) : std::nullopt, {}};
     Json reply = decoded ? std::move(*decoded) : Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
     read.then = [then = std::move(then), reply = std::move(reply)]() mutable {
         if (then)
@@ -329,8 +331,11 @@ void NetworkRequestPerformer::perform(std::shared_ptr<NetworkRequestProtocol> re
     // A call that names no time-out gets the usual 60 s.
     if (!(timeout > 0) || !std::isfinite(timeout))
         timeout = NetworkRequest::defaultTimeout;
+    if (limits_.maxCallSeconds)
+        timeout = std::min(timeout, *limits_.maxCallSeconds);
     http.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(timeout, 86'400.0) * 1000));
     http.maxResponseBytes = replyLimit(*request);
+    http.atMostOnce = request->sendsAtMostOnce();
     spdlog::debug("Sending request: {}", request->description());
     send(request, std::move(http));
 }
@@ -411,12 +416,13 @@ void NetworkRequestPerformer::handleReply(const std::shared_ptr<NetworkRequestPr
 
 void NetworkRequestPerformer::keepUndecodedBody(const NetworkRequestProtocol& request, const std::string& body)
 {
+    // An exported report is a file, not a reply that failed to decode; it is the user's
+    // document, saved where the user asked and never copied here.
+    if (const auto svc = request.svc(); svc && svc->rfind("report/", 0) == 0)
+        return;
     spdlog::debug("Json decoding error occured in perform(_:) with description - the body is not a JSON object "
                   "or array and request - {}",
                   request.description());
-    // An exported report is the user's document: it is saved where the user asked, never copied here.
-    if (const auto svc = request.svc(); svc && svc->rfind("report/", 0) == 0)
-        return;
     writeOutputFile(std::string_view(body).substr(0, std::min(body.size(), limits_.maxOutputFileBytes)));
 }
 

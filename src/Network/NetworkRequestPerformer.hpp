@@ -43,6 +43,8 @@ struct NetworkReplyLimits {
     std::size_t maxReportReplyBytes = 256 * 1024 * 1024;
     // The head of a body that is not JSON kept in the output file.
     std::size_t maxOutputFileBytes = 64 * 1024;
+    // The longest any call waits for its reply, seconds, whatever it names; none: its own.
+    std::optional<double> maxCallSeconds;
 };
 
 class SerialQueue;
@@ -57,11 +59,9 @@ class WorkerPool;
 class NetworkRequestPerformer final : public NetworkRequestPerformerProtocol,
                                       public std::enable_shared_from_this<NetworkRequestPerformer> {
 public:
-    static std::shared_ptr<NetworkRequestPerformer> make(std::shared_ptr<HttpClient> client,
-                                                         std::shared_ptr<AnalyticsProvider> analytics,
-                                                         std::filesystem::path outputFile,
-                                                         NetworkReplyLimits limits = {},
-                                                         std::shared_ptr<WorkerPool> background = {});
+    static std::shared_ptr<NetworkRequestPerformer>
+    make(std::shared_ptr<HttpClient> client, std::shared_ptr<AnalyticsProvider> analytics,
+         std::filesystem::path outputFile, NetworkReplyLimits limits = {}, std::shared_ptr<WorkerPool> background = {});
     // Calls still open are cancelled; their records complete before it returns.
     ~NetworkRequestPerformer() override;
     // Ends the transport ahead of its destruction: open calls are cancelled, the replies

@@ -1,20 +1,63 @@
 #include "NetworkServiceError.hpp"
 
+#include "Platform/Localization.hpp"
+
 namespace fleet {
+
+std::string localizedDescription(const NetworkRequestError& error, const Localization& texts)
+{
+    using Kind = NetworkRequestError::Kind;
+    switch (error.kind) {
+    case Kind::networkProblem:
+        break;
+    case Kind::paramsConvertingFailed:
+    case Kind::errorCreatingUrlString:
+    case Kind::errorCreatingUrl:
+        return texts.text("ERROR_REQUEST_NOT_SENT");
+    case Kind::errorDecodingJson:
+    case Kind::notFoundInBatch:
+        return texts.text("ERROR_REPLY_UNREADABLE");
+    }
+    if (error.status >= 400) {
+        std::string text = texts.text("ERROR_SERVER_STATUS");
+        const std::string status = std::to_string(error.status);
+        if (const auto at = text.find("%@"); at != std::string::npos)
+            return text.replace(at, 2, status);
+        return text + " " + status;
+    }
+    switch (error.clientError.value_or(HttpErrorKind::other)) {
+    case HttpErrorKind::timedOut:
+        return texts.text("SERVER_DID_NOT_ANSWER");
+    case HttpErrorKind::connectionLost:
+        return texts.text("ERROR_CONNECTION_LOST");
+    case HttpErrorKind::tls:
+        return texts.text("ERROR_CERTIFICATE_REFUSED");
+    case HttpErrorKind::tooLarge:
+        return texts.text("ERROR_REPLY_TOO_LARGE");
+    case HttpErrorKind::cancelled:
+        return texts.text("ERROR_REQUEST_CANCELLED");
+    case HttpErrorKind::invalidRequest:
+        return texts.text("ERROR_REQUEST_NOT_SENT");
+    case HttpErrorKind::cannotConnect:
+    case HttpErrorKind::redirectRefused:
+    case HttpErrorKind::other:
+        break;
+    }
+    return texts.text("ERROR_SERVER_UNREACHABLE");
+}
 
 std::string NetworkServiceError::localizedDescription(const Localization& texts) const
 {
     switch (kind) {
     case Kind::errorInResponse:
-        return underlying ? fleet::localizedDescription(*underlying, texts) : "The server reported a failure";
+        return underlying ? fleet::localizedDescription(*underlying, texts) : texts.text("ERROR_CODE_6");
     case Kind::responseConvertingFailed:
-        return "The reply could not be converted";
     case Kind::unexpectedNetworkResponse:
-        return "The reply has not the expected form";
+        return texts.text("ERROR_REPLY_UNREADABLE");
     case Kind::networkError:
-        return "The server could not be reached";
+        return transport ? fleet::localizedDescription(*transport, texts) : texts.text("ERROR_SERVER_UNREACHABLE");
     case Kind::noDataInResponse:
-        return "The reply holds no data";
+        return texts.text("ERROR_REPLY_EMPTY");
     }
     return {};
 }

@@ -35,11 +35,19 @@ struct NetworkServiceError {
         return {Kind::networkError, std::nullopt, std::move(error)};
     }
 
+    // What the user reads: what happened to the call, as far as the app can tell (an answer
+    // with an error or of the wrong form is never "not reached", a time-out never "no
+    // connection").
     std::string localizedDescription(const Localization& texts) const;
     // What failed, for a log line: the transport's failure as what it is, the server's error
     // code, or the reply's fault.
     std::string logDescription() const;
 };
+
+// What the user reads of a failed call: no answer in time, a connection lost on the way, an
+// answer with an HTTP error, a reply that cannot be read, a refused certificate, the server not
+// reached at all, or nothing sent since the call could not be formed.
+std::string localizedDescription(const NetworkRequestError& error, const Localization& texts);
 
 // A failure with a kind and its cause; declared for reasoned errors, made by nothing yet.
 class TolvarReasonedError {

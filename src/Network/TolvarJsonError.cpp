@@ -79,7 +79,7 @@ std::string localizedDescription(const ReplyError& error, const Localization& te
 {
     if (const auto* server = std::get_if<TolvarJsonError>(&error))
         return tolvarJsonError::localizedDescription(*server, texts);
-    return "The reply has not the expected form (ParsingError 0)";
+    return texts.text("ERROR_REPLY_UNREADABLE");
 }
 
 } // namespace fleet

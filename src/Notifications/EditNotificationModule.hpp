@@ -68,7 +68,8 @@ class EditNotificationRouterInput {
 public:
     virtual ~EditNotificationRouterInput() = default;
     virtual void close() = 0;
-    virtual void openUnitsStep(const std::vector<std::int64_t>& unitIds) = 0;
+    // `unresolved`: the rule's items found neither among the units nor among the groups.
+    virtual void openUnitsStep(const std::vector<std::int64_t>& unitIds, const std::vector<EditInfo>& unresolved) = 0;
     virtual void openSettingsStep(UnitNotification::ControlType controlType, const Json& params,
                                   const std::vector<std::int64_t>& unitIds) = 0;
 };
@@ -174,7 +175,8 @@ private:
     std::vector<std::vector<EditNotificationViewModel>> viewModels_;
     // Whether the user chose the units in the units step (and not only opened the rule).
     bool unitsChanged_ = false;
-    std::vector<std::int64_t> unknownIds_;
+    // The rule's items found nowhere, shown by their number, while they stay on the rule.
+    std::vector<EditInfo> unresolved_;
 };
 
 } // namespace fleet

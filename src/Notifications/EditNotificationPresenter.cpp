@@ -108,7 +108,7 @@ void EditNotificationPresenter::viewDidLoad()
                 items.push_back(*group);
             else {
                 items.push_back(EditInfo{id, "#" + std::to_string(id), std::nullopt});
-                self->unknownIds_.push_back(id);
+                self->unresolved_.push_back(items.back());
             }
         }
         self->showUnits(std::move(items));
@@ -168,7 +168,7 @@ void EditNotificationPresenter::didSelectRow(std::size_t section, std::size_t in
         openNamePrompt();
         break;
     case EditNotificationListType::units:
-        dependencies_.router->openUnitsStep(notification_.unitIdentifiers);
+        dependencies_.router->openUnitsStep(notification_.unitIdentifiers, unresolved_);
         break;
     case EditNotificationListType::settings: {
         // The settings the row holds: those a settings step handed back, else the rule's.
@@ -233,10 +233,11 @@ void EditNotificationPresenter::showUnits(std::vector<EditInfo> items)
 
 void EditNotificationPresenter::didSelectItems(std::vector<EditInfo> items)
 {
+    // The items step lists the rule's unresolved items too: one left out was taken off.
     unitsChanged_ = true;
-    for (auto id : unknownIds_)
-        if (std::none_of(items.begin(), items.end(), [id](const EditInfo& item) { return item.id == id; }))
-            items.push_back(EditInfo{id, "#" + std::to_string(id), std::nullopt});
+    std::erase_if(unresolved_, [&](const EditInfo& unresolved) {
+        return std::none_of(items.begin(), items.end(), [&](const EditInfo& item) { return item.id == unresolved.id; });
+    });
     showUnits(std::move(items));
 }
 

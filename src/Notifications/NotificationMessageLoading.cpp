@@ -25,8 +25,8 @@ std::shared_ptr<NetworkRequestAction> makeLoadAction(const ActionFactory& factor
             if (!completion)
                 return;
             if (result.errorIf())
-                return completion(
-                    Result<LoadedMessages, NetworkServiceError>::failure(NetworkServiceError::of(Kind::networkError)));
+                return completion(Result<LoadedMessages, NetworkServiceError>::failure(
+                    NetworkServiceError::transportFailure(*result.errorIf())));
             auto reply = readMessagesReply(result.value());
             if (const auto* error = reply.errorIf())
                 return completion(Result<LoadedMessages, NetworkServiceError>::failure(*error));

@@ -22,7 +22,10 @@ std::optional<NetworkServiceError> serverFailure(const Json& reply)
     return NetworkServiceError::errorInResponse(tolvarJsonError::fromCode(*code));
 }
 
-const NetworkServiceError transportFailure = NetworkServiceError::of(Kind::networkError);
+NetworkServiceError transportFailure(const NetworkResult& result)
+{
+    return NetworkServiceError::transportFailure(*result.errorIf());
+}
 
 // [id, …] whose last element passes `last`.
 std::optional<NetworkServiceError> readIdReply(const Json& reply, std::int64_t notificationId,
@@ -49,7 +52,7 @@ void handleUpdate(const NetworkResult& result, const std::shared_ptr<DispatchQue
 {
     const auto* reply = result.valueIf();
     deliver<const std::optional<NetworkServiceError>&>(queue, std::move(completion),
-                                                       reply ? read(*reply) : transportFailure);
+                                                       reply ? read(*reply) : transportFailure(result));
 }
 
 } // namespace
@@ -96,7 +99,7 @@ void handleNotificationsSearchReply(const NetworkResult& result, std::shared_ptr
     if (const auto* reply = result.valueIf())
         notifications = readNotificationsSearchReply(*reply, error).value_or(std::vector<UnitNotification>{});
     else
-        error = transportFailure;
+        error = transportFailure(result);
     deliver<std::vector<UnitNotification>, const std::optional<NetworkServiceError>&>(
         queue, std::move(completion), std::move(notifications), std::move(error));
 }
@@ -161,10 +164,12 @@ std::optional<std::vector<Json>> readNotificationDataReply(const Json& reply, st
 void handleNotificationDataReply(const NetworkResult& result, std::shared_ptr<DispatchQueue> queue,
                                  DataCompletion completion)
 {
-    std::optional<NetworkServiceError> error = transportFailure;
+    std::optional<NetworkServiceError> error;
     std::optional<std::vector<Json>> notifications;
     if (const auto* reply = result.valueIf())
         notifications = readNotificationDataReply(*reply, error);
+    else
+        error = transportFailure(result);
     deliver<std::optional<std::vector<Json>>, const std::optional<NetworkServiceError>&>(
         queue, std::move(completion), std::move(notifications), std::move(error));
 }

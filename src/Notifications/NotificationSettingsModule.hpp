@@ -27,6 +27,8 @@ public:
     virtual void hideLoading() = 0;
     virtual void showNotifications(std::vector<UnitNotification> notifications) = 0;
     virtual void showNoNotifications() = 0;
+    // The rules could not be loaded: the text in place of the rows, with a way to try again.
+    virtual void showLoadFailure(const std::string& text) = 0;
     // Rows with switches and the add button for a user who may change rules; neither before
     // the account's rights are known.
     virtual void setAccessible(bool isAccessible) = 0;
@@ -65,8 +67,9 @@ struct NotificationSettingsPresenterDependencies {
     std::function<bool()> isAuthorizedNotifications;
 };
 
-// The presenter of the rules screen: a fresh list at each appearance, switches, and a rule or
-// the add button opening the editor. Main queue only.
+// The presenter of the rules screen: a fresh list at each appearance (a failed one says so and
+// can be tried again), switches, and a rule or the add button opening the editor. Main queue
+// only.
 class NotificationSettingsPresenter final : public NotificationSettingsInteractorOutput {
 public:
     // Every dependency is required (std::invalid_argument).
@@ -82,6 +85,8 @@ public:
     void didTapAdd();
     void didSelectNotification(std::size_t row);
     void didChangeEnabled(std::size_t row, bool isOn);
+    // After a failed load: the list is asked for again.
+    void didTapRetry();
 
     // From the interactor.
     void didLoadNotifications(std::vector<UnitNotification> notifications) override;

@@ -82,10 +82,21 @@ void NotificationSettingsPresenter::didLoadNoNotifications()
     }
 }
 
-void NotificationSettingsPresenter::didFailRequest(const NetworkServiceError&)
+void NotificationSettingsPresenter::didFailRequest(const NetworkServiceError& error)
+{
+    // An account without rules loads an empty list; this is a load that did not come.
+    const auto& texts = *dependencies_.texts;
+    if (const auto screen = view()) {
+        screen->hideLoading();
+        screen->showLoadFailure(texts.text("NOTIFICATION_RULES_NOT_LOADED") + "\n" + error.localizedDescription(texts));
+    }
+}
+
+void NotificationSettingsPresenter::didTapRetry()
 {
     if (const auto screen = view())
-        screen->hideLoading();
+        screen->showLoading();
+    dependencies_.interactor->loadNotifications();
 }
 
 void NotificationSettingsPresenter::didChangeAccessibility(bool isAccessible)

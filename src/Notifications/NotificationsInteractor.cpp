@@ -134,9 +134,10 @@ void NotificationsInteractor::loadNotifications()
         self->prepareTime_ = static_cast<std::int64_t>(dependencies.serverTime());
         auto group = std::make_shared<DispatchGroup>();
         group->enter();
-        dependencies.units->refresh([weak, group, queue = dependencies.workQueue](auto units) {
-            queue->async([weak, group, units = std::move(units)] {
-                if (auto self = weak.lock())
+        dependencies.units->refresh([weak, group, userId = session.userId, queue = dependencies.workQueue](auto units) {
+            queue->async([weak, group, userId, units = std::move(units)] {
+                // Units read for a user who has signed out since give way to the next user's.
+                if (auto self = weak.lock(); self && (!self->units_ || self->dependencies_.session().userId == userId))
                     self->units_ = units ? units : std::make_shared<NotificationUnitMap>();
                 group->leave();
             });
@@ -146,6 +147,10 @@ void NotificationsInteractor::loadNotifications()
         group->notify(dependencies.workQueue, [weak, session] {
             auto self = weak.lock();
             if (!self)
+                return;
+            // Another user signed in while the first messages loaded: the sign-in observes that
+            // user's list, and this one stays unread and unobserved.
+            if (self->dependencies_.session().userId != session.userId)
                 return;
             // Read marks never run on the main queue, and precede the first observed list.
             self->dependencies_.store->markAllRead(session.userId, std::nullopt, session.context);

@@ -99,6 +99,9 @@ public:
                                     std::shared_ptr<AddNotificationTransferModel> transferModel);
 
     void setView(std::weak_ptr<NotificationsItemsListViewInput> view) { view_ = std::move(view); }
+    // The rule's items the editor found neither among the units nor among the groups: listed
+    // in either segment, by the name the editor shows them with.
+    void setUnresolvedItems(std::vector<EditInfo> items) { unresolved_ = std::move(items); }
     void setModuleOutput(std::weak_ptr<NotificationsItemsListModuleOutput> output) { output_ = std::move(output); }
 
     void viewDidLoad();
@@ -123,6 +126,7 @@ private:
     std::shared_ptr<AddNotificationTransferModel> transferModel_;
     std::weak_ptr<NotificationsItemsListViewInput> view_;
     std::weak_ptr<NotificationsItemsListModuleOutput> output_;
+    std::vector<EditInfo> unresolved_;
     std::vector<NotificationItem> items_;
     std::vector<bool> selected_;
     std::string searchText_;

@@ -65,6 +65,12 @@ void NotificationsItemsListPresenter::didLoad(int segment, std::uint64_t generat
             return;
         }
     }
+    // The rule's items that no list holds (the store cannot resolve them) are rows too, so
+    // that they can be taken off the rule.
+    for (const auto& unresolved : unresolved_)
+        if (std::none_of(items.begin(), items.end(),
+                         [&](const NotificationItem& row) { return row.item.id == unresolved.id; }))
+            items.push_back({unresolved, NameSearchTerm::folded(unresolved.name)});
     std::vector<bool> selected(items.size(), false);
     if (unitIds_)
         for (std::size_t i = 0; i < items.size(); ++i)

@@ -1,11 +1,14 @@
 #include "SoundManager.hpp"
 
 #include "Platform/DesktopSession.hpp"
+#include "Platform/PrivateFile.hpp"
 #include "Platform/UserDefaults.hpp"
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace fleet {
 
@@ -66,9 +69,7 @@ std::optional<std::filesystem::path> SoundManager::soundFile(std::string_view na
 {
     if (name.size() < 3 || name.find('.') == std::string_view::npos)
         return std::nullopt;
-    if (auto file = bundled(baseName(name)))
-        return file;
-    return bundled(defaultSound);
+    return bundled(baseName(name));
 }
 
 void SoundManager::playSound(std::string_view name)
@@ -99,10 +100,15 @@ void SoundManager::copySoundsToLibrary()
             break;
         const auto target = libraryFolder_ / relative;
         std::error_code copyError;
-        if (entry.is_directory(copyError))
+        if (entry.is_directory(copyError)) {
             std::filesystem::create_directories(target, copyError);
-        else
-            std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::skip_existing, copyError);
+        } else if (!std::filesystem::exists(target, copyError) && !copyError) {
+            // Like everything else in the user's folders, the copy is the user's alone.
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad() || !writePrivateFile(target, bytes))
+                copyError = std::make_error_code(std::errc::io_error);
+        }
         if (copyError)
             spdlog::debug("Error: {}", copyError.message());
     }

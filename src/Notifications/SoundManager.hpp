@@ -17,17 +17,15 @@ class SoundManager {
 public:
     // True once the copy has run to its end.
     static constexpr const char* copiedKey = "CopySoundsOK";
-    // What plays for a name that names no bundled sound (a push's "default" among them).
-    static constexpr const char* defaultSound = "arpeggio";
 
     SoundManager(std::filesystem::path bundleFolder, std::filesystem::path libraryFolder, UserDefaults& defaults,
                  SoundPlayer& player);
 
     // The bundled sound a file name stands for. A name of fewer than three characters or
     // without a dot names none. Only its base name counts (the last path part up to its first
-    // dot, so "chime.mp3" and "chime.wav" both name the bundled chime): a base name that no
-    // bundled file has gives the default sound, so a name never reaches a path. None when the
-    // bundle holds neither.
+    // dot, so "chime.mp3" and "chime.wav" both name the bundled chime), and only among the
+    // bundled files, so a name never reaches a path: a base name that no bundled file has
+    // names none, and nothing plays.
     std::optional<std::filesystem::path> soundFile(std::string_view name) const;
     // Stops the sound played before, then plays `soundFile(name)`, if any: one at a time.
     void playSound(std::string_view name);

@@ -408,6 +408,11 @@ std::optional<HttpError> CurlHttpClient::State::configure(Transfer& transfer)
     const auto declaredLimit = request.maxResponseBytes + request.maxResponseBytes / 16 + 64 * 1024;
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(declaredLimit));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, remainingMilliseconds(transfer));
+    // libcurl sends a call again by itself when the reused connection it went out on closes
+    // before a byte of the reply, taking it for one the server had let go while idle. On a new
+    // connection it never does: a call that must go at most once takes one of its own.
+    if (request.atMostOnce)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
     for (const auto& [name, value] : request.headers)
         transfer.headers = curl_slist_append(transfer.headers, (singleLine(name) + ": " + singleLine(value)).c_str());
@@ -521,13 +526,14 @@ void CurlHttpClient::State::finished(Transfer& transfer, CURLcode code)
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
+        return fail(HttpErrorKind::cannotConnect, detail());
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-        return fail(HttpErrorKind::cannotConnect, detail());
+        return fail(HttpErrorKind::connectionLost, detail());
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:

@@ -26,6 +26,8 @@ const char* httpErrorKindName(HttpErrorKind kind)
         return "invalidRequest";
     case HttpErrorKind::cannotConnect:
         return "cannotConnect";
+    case HttpErrorKind::connectionLost:
+        return "connectionLost";
     case HttpErrorKind::timedOut:
         return "timedOut";
     case HttpErrorKind::tooLarge:

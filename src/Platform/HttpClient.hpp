@@ -36,6 +36,9 @@ struct HttpRequest {
     // The largest body accepted after decoding; a larger one fails with `tooLarge`.
     std::size_t maxResponseBytes = 32 * 1024 * 1024;
     bool followRedirects = true; // a redirect from https to http is never followed
+    // A call that changes something on the server goes out at most once: a connection that
+    // dies once it was sent fails the call (`connectionLost`), never sends it again.
+    bool atMostOnce = false;
 };
 
 struct HttpResponse {
@@ -48,7 +51,8 @@ struct HttpResponse {
 
 enum class HttpErrorKind {
     invalidRequest,  // a malformed address, a scheme other than http(s)
-    cannotConnect,   // name look-up failed, connection refused or reset
+    cannotConnect,   // name look-up failed, connection refused
+    connectionLost,  // the connection broke once the call was on its way, before the whole reply
     timedOut,        // the call's deadline passed
     tooLarge,        // the body went over `maxResponseBytes`
     tls,             // certificate or handshake refused

@@ -5,9 +5,17 @@
 
 namespace fleet {
 
-// Writes the bytes to the file, replacing what it held, readable and writable by the user
-// alone (mode 0600, also when the file existed with another mode). A symbolic link in its
-// place is not followed. False when any of it failed.
+// The one writer of the files that only the user may read (the configuration with its map key,
+// reports, the stores' files, caches, the log): mode 0600, whatever the umask.
+
+// Replaces the file with the bytes at once: they go to a new file beside it, which then takes
+// its name, so a reader (or a crash) meets the old bytes or the new ones, never a part. A
+// symbolic link in its place is replaced, not followed. False when any of it failed; the file
+// is then as it was.
 bool writePrivateFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Makes the file if it is missing, empty, and gives it mode 0600 either way, for a file that
+// another writer then fills in place (a database, a log). False when it cannot be made.
+bool makePrivateFile(const std::filesystem::path& path);
 
 } // namespace fleet

@@ -1,14 +1,12 @@
 #include "UserDefaults.hpp"
 
-#include <cstdio>
+#include "Platform/PrivateFile.hpp"
+
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
@@ -27,38 +25,6 @@ struct UserDefaults::State {
 };
 
 namespace {
-
-// Writes the whole text to a fresh file beside the target and renames it over the target.
-bool writeAtomically(const fs::path& target, const std::string& text)
-{
-    static std::atomic<unsigned> counter{0};
-    const fs::path temporary = target.parent_path() / (target.filename().string() + ".tmp." +
-                                                       std::to_string(::getpid()) + "." + std::to_string(counter++));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
-}
 
 } // namespace
 
@@ -149,7 +115,7 @@ void UserDefaults::write(const std::string& key, std::optional<Json> value)
         else
             state_->values.erase(key);
         // The file is written under the lock so that writes reach it in the order they were made.
-        if (!writeAtomically(state_->file, state_->values.dump(2)))
+        if (!writePrivateFile(state_->file, state_->values.dump(2)))
             spdlog::error("Could not write the user defaults file {}", state_->file.string());
     }
     std::vector<std::shared_ptr<Handler>> handlers;

@@ -1,12 +1,10 @@
 #include "Reports/ReportFileStore.hpp"
 
+#include "Platform/PrivateFile.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Reports/ReportRun.hpp"
 
 #include <spdlog/spdlog.h>
-
-#include <fstream>
-#include <random>
 
 namespace fleet {
 
@@ -54,23 +52,8 @@ std::optional<fs::path> ReportFileStore::save(std::string_view baseName, std::st
     const fs::path target = pathFor(baseName);
     if (!isInside(target))
         return std::nullopt;
-    std::random_device seed;
-    const fs::path temporary = directory_ / (".report-" + std::to_string(seed()) + ".part");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.flush();
-        if (!out) {
-            spdlog::warn("The report could not be written ({} bytes)", body.size());
-            out.close();
-            fs::remove(temporary, error);
-            return std::nullopt;
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        spdlog::warn("The report could not be put in place: {}", error.message());
-        fs::remove(temporary, error);
+    if (!writePrivateFile(target, body)) {
+        spdlog::warn("The report could not be written ({} bytes)", body.size());
         return std::nullopt;
     }
     const auto previous = lastFile();

@@ -33,6 +33,8 @@ std::string localizedDescription(const ReportFailure& failure, const Localizatio
         return tolvarJsonError::localizedDescription(*server, texts);
     if (const auto* service = std::get_if<NetworkServiceError>(&failure))
         return service->localizedDescription(texts);
+    if (std::holds_alternative<ReportNotExported>(failure))
+        return texts.text("REPORT_NOT_EXPORTED");
     return texts.text("REPORT_NOT_SAVED");
 }
 
@@ -134,12 +136,12 @@ Result<std::string, ReportFailure> analyseExport(const NetworkResult& result)
         static constexpr std::string_view header = "%PDF-";
         if (bytes.size() >= header.size() && std::equal(header.begin(), header.end(), bytes.begin()))
             return R::success(std::string(bytes.begin(), bytes.end()));
-        return R::failure(NetworkServiceError::errorInResponse(TolvarJsonError::success));
+        return R::failure(ReportNotExported{});
     }
     if (reply.is_object())
         if (const auto code = serverCode(reply); code != 0)
             return R::failure(NetworkServiceError::errorInResponse(tolvarJsonError::fromCode(code)));
-    return R::failure(NetworkServiceError::errorInResponse(TolvarJsonError::success));
+    return R::failure(ReportNotExported{});
 }
 
 } // namespace reportRun

@@ -49,9 +49,14 @@ struct ReportWriteFailure {
     friend bool operator==(const ReportWriteFailure&, const ReportWriteFailure&) = default;
 };
 
-// Why a run failed: a server code of the exec step as itself, what the service found, or the
-// file that could not be written.
-using ReportFailure = std::variant<TolvarJsonError, NetworkServiceError, ReportWriteFailure>;
+// The export's reply held no report file (a proxy's page, a JSON reply without a code).
+struct ReportNotExported {
+    friend bool operator==(const ReportNotExported&, const ReportNotExported&) = default;
+};
+
+// Why a run failed: a server code of the exec step as itself, what the service found, an
+// export that brought no file, or the file that could not be written.
+using ReportFailure = std::variant<TolvarJsonError, NetworkServiceError, ReportWriteFailure, ReportNotExported>;
 std::string localizedDescription(const ReportFailure& failure, const Localization& texts);
 bool isNoData(const ReportFailure& failure);
 
@@ -77,8 +82,8 @@ Json exportParams(Orientation orientation, bool attachMap);
 // result has a map layer.
 Result<bool, ReportFailure> analyseExec(const NetworkResult& result);
 
-// The export reply: the PDF's bytes only when the body begins "%PDF-"; a server code, a JSON
-// reply or any other body (an error page of a proxy) fails.
+// The export reply: the PDF's bytes only when the body begins "%PDF-"; a server code fails as
+// itself, a JSON reply without one or any other body (an error page of a proxy) as no report.
 Result<std::string, ReportFailure> analyseExport(const NetworkResult& result);
 
 } // namespace reportRun

@@ -20,7 +20,7 @@ namespace {
 std::optional<LoginError> tokenDeletionError(const NetworkResult& result)
 {
     if (result.errorIf())
-        return NetworkServiceError::of(NetworkServiceError::Kind::networkError);
+        return NetworkServiceError::transportFailure(*result.errorIf());
     const Json& reply = result.value();
     if (!reply.is_object())
         return NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse);

@@ -143,10 +143,7 @@ void LocalCloudDocumentOutbox::setData(const CloudDocumentPath& path, Json data,
         std::string bytes;
         for (const auto& each : lines)
             bytes += each + "\n";
-        // Written beside the file and moved over it, so that the outbox is never half written.
-        const auto written = state->file.string() + ".new";
-        std::error_code error;
-        if (!writePrivateFile(written, bytes) || (std::filesystem::rename(written, state->file, error), error))
+        if (!writePrivateFile(state->file, bytes))
             spdlog::warn("The cloud store's outbox could not be written");
     });
 }

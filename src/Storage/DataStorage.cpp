@@ -48,11 +48,13 @@ std::shared_ptr<SerialQueue> storeQueue(const std::shared_ptr<WorkerPool>& pool,
 } // namespace
 
 DataStorage::DataStorage(StoreConfiguration configuration, StoreThreads threads)
-    : ioQueue_(storeQueue(threads.io, ioQueueLabel)), disposalQueue_(storeQueue(threads.background, disposalQueueLabel)),
-      configuration_(std::move(configuration)), kinds_(defaultStoredItemKinds())
+    : ioQueue_(storeQueue(threads.io, ioQueueLabel)),
+      disposalQueue_(storeQueue(threads.background, disposalQueueLabel)), configuration_(std::move(configuration)),
+      kinds_(defaultStoredItemKinds())
 {
     if (threads.background && !configuration_.checkpointQueue)
-        configuration_.checkpointQueue = std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
+        configuration_.checkpointQueue =
+            std::make_shared<SerialQueue>(StoreFile::checkpointQueueLabel, threads.background);
     // Helpers beyond the pool's threads would only wait for them.
     std::size_t helpers = PreparedWrites::helpersFor(PreparedWrites::availableCores());
     if (threads.background)
@@ -251,6 +253,18 @@ void applyEntry(const StoredItemKind& kind, std::int64_t id, const Json& data, T
         commitUpdate(transaction, *object, kind.update(*object, data, transaction));
 }
 
+// Whether `later` holds a single change of a list ([id, entry], as "zlu", "sensu", "unfu")
+// under a name that `held` holds one under too: the two are two changes, each of its own
+// entry, which merging would make one.
+bool holdsOtherSingleChange(const Json& held, const Json& later)
+{
+    for (const auto& [key, value] : later.items())
+        if (value.is_array())
+            if (const Json* before = json::member(held, key); before && before->is_array())
+                return true;
+    return false;
+}
+
 struct UpdateEntry {
     const StoredItemKind* kind;
     std::int64_t id;
@@ -275,8 +289,8 @@ constexpr std::size_t disposalBatch = 500;
 // the arenas, some 80 MB at 10,000 units, while the store's first deliveries of the fleet took
 // up as much again beside them; each is handed back.
 template <class... Spent>
-void disposeOn(SerialQueue& queue, const Transaction& transaction,
-               std::shared_ptr<std::atomic<std::size_t>> largest, std::size_t objects, Spent&&... spent)
+void disposeOn(SerialQueue& queue, const Transaction& transaction, std::shared_ptr<std::atomic<std::size_t>> largest,
+               std::size_t objects, Spent&&... spent)
 {
     queue.async([file = transaction.file(), largest = std::move(largest), objects,
                  held = std::make_shared<std::tuple<std::decay_t<Spent>...>>(std::move(spent)...)]() mutable {
@@ -374,8 +388,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
 {
     auto positions = std::make_shared<std::vector<Unit>>();
     write(
-        [this, events = std::move(events), positionsOf = std::move(positionsOf), positions](
-            Transaction& transaction) mutable {
+        [this, events = std::move(events), positionsOf = std::move(positionsOf),
+         positions](Transaction& transaction) mutable {
             const auto codes = classCodes();
             // The type codes of every item of the poll, read at once. An item that an earlier
             // event deleted keeps its code here; its later updates are dropped below, and a
@@ -410,13 +424,20 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
                 if (kind->prepare)
                     moving.merge(MovingStateData::take(*event.data));
                 auto held = latest.find(event.id);
-                if (held == latest.end() || event.data->contains("mappsu")) {
+                if (held == latest.end() || event.data->contains("mappsu") ||
+                    holdsOtherSingleChange(updates[held->second].data, *event.data)) {
                     latest[event.id] = updates.size();
                     updates.push_back({kind, event.id, std::move(*event.data), std::move(moving)});
                     continue;
                 }
-                for (auto& [key, value] : event.data->items())
-                    updates[held->second].data[key] = std::move(value);
+                Json& merged = updates[held->second].data;
+                for (auto& [key, value] : event.data->items()) {
+                    // Changed custom properties add up; any other member's later value is the one.
+                    if (key == "prpu" && value.is_object() && merged.contains(key) && merged[key].is_object())
+                        merged[key].update(value);
+                    else
+                        merged[key] = std::move(value);
+                }
                 updates[held->second].moving.merge(std::move(moving));
             }
             // Deletions are written first; an update of a deleted item is dropped.
@@ -453,7 +474,8 @@ void DataStorage::applyEventUpdates(std::vector<EventUpdate> events, std::vector
                                               }
                                           });
             }
-            disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates), std::move(writes));
+            disposeOn(*disposalQueue_, transaction, largestPollDisposed_, objects, std::move(updates),
+                      std::move(writes));
         },
         [positions, completion = std::move(completion)](bool committed) {
             if (completion)
@@ -1056,9 +1078,10 @@ void DataStorage::saveGeofenceGroups(std::vector<GeofenceGroup> groups, bool isR
 void DataStorage::deleteGeofence(const Geofence& geofence, WriteCompletion completion)
 {
     write(
-        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id)](Transaction& transaction) {
+        [query = byResourceAnd("zoneId", geofence.resourceId, geofence.id), geofence](Transaction& transaction) {
             for (const auto& stored : transaction.objects(RlmGeofence::className, query))
                 transaction.remove(stored);
+            RlmGeofenceGroup::dropZone(transaction, geofence.resourceId, geofence.id);
         },
         std::move(completion));
 }

@@ -1,5 +1,7 @@
 #include "Storage/RlmGeofenceGroup.hpp"
 
+#include <algorithm>
+
 namespace fleet {
 
 NewObject RlmGeofenceGroup::init(const GeofenceGroup& group, bool isRefersToResource)
@@ -21,6 +23,19 @@ void RlmGeofenceGroup::update(Json& stored, const GeofenceGroup& group, bool app
         ids = Json::array();
     for (std::int64_t id : group.geofenceIDs)
         ids.push_back(id);
+}
+
+void RlmGeofenceGroup::dropZone(Transaction& transaction, std::int64_t resourceId, std::int64_t zoneId)
+{
+    for (auto& group : transaction.objects(className, Query().where("resourceId", Compare::equal, resourceId))) {
+        if (!group.props.contains("geofenceIDs") || !group.props["geofenceIDs"].is_array())
+            continue;
+        Json* ids = &group.props["geofenceIDs"];
+        const auto before = ids->size();
+        ids->erase(std::remove(ids->begin(), ids->end(), Json(zoneId)), ids->end());
+        if (ids->size() != before)
+            transaction.update(group);
+    }
 }
 
 GeofenceGroup RlmGeofenceGroup::toGroup(const Json& stored)

@@ -17,6 +17,9 @@ struct RlmGeofenceGroup {
     static void update(Json& stored, const GeofenceGroup& group, bool appending);
     // The group of a stored one; its unique id is computed anew from its resource and id.
     static GeofenceGroup toGroup(const Json& stored);
+    // A zone deleted from its resource leaves every stored group of that resource, as the
+    // server takes it out of their zones.
+    static void dropZone(Transaction& transaction, std::int64_t resourceId, std::int64_t zoneId);
 };
 
 } // namespace fleet

@@ -77,6 +77,9 @@ ReplacedChildren RlmResource::apply(Object& object, const ResourceUpdate& update
                                  update.geofenceGroups, {"geofenceGroups", RlmGeofenceGroup::className, "groupId"},
                                  [](const GeofenceGroup& group) { return RlmGeofenceGroup::init(group, true); }, object,
                                  transaction));
+    if (update.geofences.removedId)
+        RlmGeofenceGroup::dropZone(transaction, json::read(props, "id", json::int64).value_or(0),
+                                   *update.geofences.removedId);
     appendReplaced(
         replaced, mergeStoredList(
                       update.notifications, {"notifications", RlmUnitNotification::className, "id"},

@@ -3,6 +3,7 @@
 #include "Storage/StoreConnection.hpp"
 
 #include "Platform/FreedMemory.hpp"
+#include "Platform/PrivateFile.hpp"
 #include "Platform/SerialQueue.hpp"
 
 #include <spdlog/spdlog.h>
@@ -88,11 +89,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::fil
 // journal files the mode of the main file.
 void createPrivateFile(const std::filesystem::path& path)
 {
-    int descriptor = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    if (!makePrivateFile(path))
         throw StoreError("cannot create " + path.string() + ": " + std::strerror(errno));
-    ::fchmod(descriptor, 0600);
-    ::close(descriptor);
 }
 
 void removeWithJournals(const std::filesystem::path& path)

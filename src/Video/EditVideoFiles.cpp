@@ -182,6 +182,10 @@ void EditVideoFilesModel::deleteSelected()
                                              std::optional<std::string> error;
                                              if (!answer.isSuccess())
                                                  error = videoArchiveErrorText(answer.error(), texts);
+                                             else if (!answer.value())
+                                                 // The answer names the file ("not found"): it is
+                                                 // not deleted.
+                                                 error = editText(texts, "VIDEO_FILE_NOT_DELETED");
                                              main->async([finish, error] { finish(error); });
                                          });
         main->asyncAfter(deleteDeadline_, [finish, texts] {

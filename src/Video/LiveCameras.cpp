@@ -10,7 +10,6 @@ namespace fleet {
 std::vector<LiveCamera> liveCamerasOf(std::int64_t unitId, const VideoSettings& settings, const Localization& texts)
 {
     std::vector<LiveCamera> cameras;
-    int index = 0;
     for (const auto& entry : settings.settings) {
         if ((entry.flags & 1U) == 0)
             continue;
@@ -18,7 +17,6 @@ std::vector<LiveCamera> liveCamerasOf(std::int64_t unitId, const VideoSettings& 
         camera.unitId = unitId;
         camera.number = entry.channel;
         camera.name = !entry.name.empty() ? entry.name : defaultCameraName(entry.channel, texts);
-        camera.index = ++index;
         cameras.push_back(std::move(camera));
     }
     return cameras;
@@ -41,8 +39,7 @@ void LiveCamerasModel::reload(const VideoSettings& settings)
         const auto kept =
             std::find_if(all_.begin(), all_.end(), [&](const auto& old) { return old->sameCamera(camera); });
         if (kept != all_.end()) {
-            // The same camera: its tile keeps its player; only its place may have moved.
-            (*kept)->index = camera.index;
+            // The same camera: its tile keeps its player.
             (*kept)->isVisible = camera.isVisible;
             rebuilt.push_back(*kept);
         } else {
@@ -111,7 +108,7 @@ void LiveCamerasModel::requestStream(const std::shared_ptr<LiveCamera>& camera, 
     const std::uint64_t request = ++requests_;
     camera->request = request;
     dependencies_.requestStream(
-        camera->unitId, camera->index,
+        camera->unitId, static_cast<int>(camera->number),
         [weak = weak_from_this(), camera, request, done = std::move(done)](std::optional<PlayableStream> stream) {
             auto self = weak.lock();
             if (!self || camera->request != request)

@@ -16,12 +16,13 @@ namespace fleet {
 class Localization;
 
 // One camera of a unit's live grid. Two cameras are the same camera when unit, channel
-// number and name agree; the stream, index, visibility and playing state are its state.
+// number and name agree; the stream, visibility and playing state are its state.
 struct LiveCamera {
     std::int64_t unitId = 0;
-    std::int64_t number = 0; // the channel of its settings entry
+    // The channel of its settings entry: what its stream start names ("cha_n"), as the
+    // recordings and the saved files do.
+    std::int64_t number = 0;
     std::string name;
-    int index = 0; // 1-based among the unit's enabled channels: the index a stream start sends
     bool isVisible = true;
     bool isPlaying = false;
     PlayableStream stream;     // the last stream had for it; empty until then
@@ -33,14 +34,14 @@ struct LiveCamera {
     }
 };
 
-// The cameras a unit's settings offer (bit 0 of the flags), in their order, with indexes 1…n;
-// a camera without a name is called "CAMERA n".
+// The cameras a unit's settings offer (bit 0 of the flags), in their order; a camera without a
+// name is called "CAMERA n".
 std::vector<LiveCamera> liveCamerasOf(std::int64_t unitId, const VideoSettings& settings, const Localization& texts);
 
 // Asks the video service for a camera's live stream; `done` runs once on the main queue with
 // the stream, or none when there is none to be had.
 using LiveStreamRequest =
-    std::function<void(std::int64_t unitId, int index, std::function<void(std::optional<PlayableStream>)> done)>;
+    std::function<void(std::int64_t unitId, int channel, std::function<void(std::optional<PlayableStream>)> done)>;
 
 struct LiveCamerasDependencies {
     LiveStreamRequest requestStream;

@@ -93,6 +93,16 @@ videoTimelineRequest(const ActionFactory& factory, std::int64_t unitId, double s
                               });
 }
 
+bool reportsPeriod(std::string_view text, double startTime, double endTime)
+{
+    const auto report = json::parse(text);
+    if (!report || !report->is_object())
+        return false;
+    const auto from = json::read(*report, "start_time", json::number);
+    const auto to = json::read(*report, "end_time", json::number);
+    return from && to && *from == std::trunc(startTime) && *to == std::trunc(endTime);
+}
+
 VideoTimelineReport readVideoTimeline(std::string_view text, double startTime, double endTime, std::int64_t channel)
 {
     using Kind = VideoTimelineReport::Kind;
@@ -248,8 +258,7 @@ void PlaybackRequestModel::didRequest()
                 // Every change of the unit comes (a move, a new address); only the custom
                 // properties can hold the report.
                 if (change.kind == Kind::change &&
-                    std::find(change.keys.begin(), change.keys.end(), Unit::Observed::customProps) ==
-                        change.keys.end())
+                    std::find(change.keys.begin(), change.keys.end(), Unit::Observed::customProps) == change.keys.end())
                     return;
                 const bool initial = change.kind == Kind::initial;
                 const bool gone = !initial && change.kind != Kind::change;
@@ -288,8 +297,14 @@ void PlaybackRequestModel::sendCommand(std::uint64_t generation)
     std::vector<std::int64_t> channels;
     for (const auto& camera : cameras_)
         channels.push_back(camera.id);
-    spdlog::debug("recorded video asked from {} to {}", requestStart_, requestEnd_);
-    videoTimelineRequest(*dependencies_.actions, unitId_, requestStart_, requestEnd_, channels,
+    // The device writes its report into the property, and the store tells only of a property
+    // that changed: a report of the same period again would pass unseen. Asked a second
+    // earlier, the report differs, and still covers the period.
+    double askedStart = requestStart_;
+    if (earlierReport_ && reportsPeriod(*earlierReport_, requestStart_, requestEnd_))
+        askedStart -= 1;
+    spdlog::debug("recorded video asked from {} to {}", askedStart, requestEnd_);
+    videoTimelineRequest(*dependencies_.actions, unitId_, askedStart, requestEnd_, channels,
                          [weak, main, generation](const std::optional<NetworkServiceError>& error) {
                              main->async([weak, generation, error] {
                                  if (auto self = weak.lock())
@@ -316,6 +331,10 @@ void PlaybackRequestModel::handleCommand(std::uint64_t generation, const std::op
         dependencies_.mainQueue, dependencies_.answerWait, std::nullopt, [weak, generation] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || self->state_ != PlaybackRequestState::loading)
+                return;
+            // No other report came: a device that reports the period it holds rather than the
+            // one asked wrote the report already there again, which covers this request.
+            if (self->earlierReport_ && self->answer(*self->earlierReport_))
                 return;
             self->stopWaiting();
             self->publish(PlaybackRequestState::emptyList);
@@ -351,10 +370,15 @@ void PlaybackRequestModel::handleUnit(std::uint64_t generation, const std::optio
     }
     if (!prop || prop->value == earlierReport_)
         return;
-    auto report = readVideoTimeline(prop->value, requestStart_, requestEnd_, requestChannel_);
+    answer(prop->value);
+}
+
+bool PlaybackRequestModel::answer(const std::string& text)
+{
+    auto report = readVideoTimeline(text, requestStart_, requestEnd_, requestChannel_);
     switch (report.kind) {
     case VideoTimelineReport::Kind::notCovering:
-        return;
+        return false;
     case VideoTimelineReport::Kind::notJson:
         stopWaiting();
         if (dependencies_.reportResolved)
@@ -362,18 +386,19 @@ void PlaybackRequestModel::handleUnit(std::uint64_t generation, const std::optio
         errorText_ = dependencies_.texts ? dependencies_.texts->text("PLAYBACK_REPORT_UNREADABLE")
                                          : "PLAYBACK_REPORT_UNREADABLE";
         publish(PlaybackRequestState::error);
-        return;
+        return true;
     case VideoTimelineReport::Kind::noData:
         showNoData();
-        return;
+        return true;
     case VideoTimelineReport::Kind::intervals:
         stopWaiting();
         intervals_ = std::move(report.intervals);
         if (dependencies_.reportResolved)
             dependencies_.reportResolved(true);
         publish(PlaybackRequestState::success);
-        return;
+        return true;
     }
+    return false;
 }
 
 void PlaybackRequestModel::showNoData()

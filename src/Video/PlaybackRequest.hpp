@@ -66,6 +66,8 @@ struct VideoTimelineReport {
     std::vector<TimelineInterval> intervals;
 };
 VideoTimelineReport readVideoTimeline(std::string_view text, double startTime, double endTime, std::int64_t channel);
+// Whether a report's period is the one a request of [start, end] asks for (whole seconds).
+bool reportsPeriod(std::string_view text, double startTime, double endTime);
 
 // What the recorded-video request screen shows.
 enum class PlaybackRequestState {
@@ -95,7 +97,10 @@ struct PlaybackRequestDependencies {
 // The model of a unit's recorded-video request: one camera, one day, a start and an end time on
 // it. A request sends "unit/send_cmd" "_vt" for every enabled channel and waits (once, at most
 // `answerWait` after the command was taken) for the device's report in the unit's custom
-// property "video_timeline"; the chosen camera's stretches then are the `success`.
+// property "video_timeline"; the chosen camera's stretches then are the `success`. A period
+// asked again, whose report the property holds already, is asked from a second earlier, so that
+// the device's new report is a change; when none comes, the report held answers at the wait's
+// end.
 //
 // Main queue only: the state, the observation and the timer live there; store changes and
 // replies hop there first, and those of an outdated request (left, or overtaken) change nothing.
@@ -149,6 +154,8 @@ private:
     void handleCommand(std::uint64_t generation, const std::optional<NetworkServiceError>& error);
     // `initial`: what the observation read first; `gone`: the unit was deleted or its reading failed.
     void handleUnit(std::uint64_t generation, const std::optional<Unit>& unit, bool initial, bool gone);
+    // Settles the pending request from a report; false when it does not cover the request.
+    bool answer(const std::string& text);
     void showNoData();
 
     const PlaybackRequestDependencies dependencies_;

@@ -155,6 +155,7 @@ void PlaybackModel::movePosition(double position)
 
 void PlaybackModel::requestStream(double position)
 {
+    streamFailed_ = false;
     publish(PlaybackState::loading);
     movePosition(position);
     const double time = playedTime();
@@ -183,6 +184,7 @@ void PlaybackModel::handleStream(std::uint64_t generation, const Result<Playable
     if (!answer.isSuccess() || answer.value().streamId.empty() || answer.value().address.empty()) {
         if (!answer.isSuccess())
             spdlog::info("no playback stream: {}", answer.error().logDescription());
+        streamFailed_ = true;
         publish(PlaybackState::pause);
         return;
     }

@@ -120,6 +120,8 @@ public:
     double playedTime() const { return period_.startTime + position_; }
     // The stream of the last answered request; empty before.
     const std::string& streamAddress() const { return streamAddress_; }
+    // The last request's answer was no stream (it then paused); false again at the next request.
+    bool streamFailed() const { return streamFailed_; }
     // The stretch that holds (or follows) the position; none before the first move.
     const std::optional<TimelineInterval>& currentInterval() const { return currentInterval_; }
 
@@ -148,6 +150,7 @@ private:
     double position_ = 0;
     std::optional<TimelineInterval> currentInterval_;
     std::string streamAddress_;
+    bool streamFailed_ = false;
     std::uint64_t generation_ = 0;
     StateHandler stateHandler_;
 };

@@ -134,11 +134,42 @@ void ArchiveFilesModel::selectDay(double unixDayStart)
     const auto day = LocalDay::containing(unixDayStart, zone.gmtOffset, zone.dst.get());
     filter_.period = {unixDayStart, day.end, false};
     filterIsDefault_ = false;
-    if (hasWindow_ && window_.start <= unixDayStart && unixDayStart <= window_.end) {
+    if (isLoaded(filter_.period)) {
         applyFilter();
         return;
     }
     request(filter_.period, false);
+}
+
+ArchivePeriod ArchiveFilesModel::loadedWindow() const
+{
+    if (loaded_.empty())
+        return {};
+    return {loaded_.front().start, loaded_.back().end, true};
+}
+
+bool ArchiveFilesModel::isLoaded(const ArchivePeriod& period) const
+{
+    // The loaded periods stand apart, so one of them holds the whole period or none does.
+    return std::any_of(loaded_.begin(), loaded_.end(), [&](const ArchivePeriod& loaded) {
+        return loaded.start <= period.start && period.lastSecond() <= loaded.end;
+    });
+}
+
+void ArchiveFilesModel::addLoaded(const ArchivePeriod& period)
+{
+    loaded_.push_back({period.start, period.lastSecond(), true});
+    std::sort(loaded_.begin(), loaded_.end(),
+              [](const ArchivePeriod& a, const ArchivePeriod& b) { return a.start < b.start; });
+    // Periods that overlap or follow on to the second become one.
+    std::vector<ArchivePeriod> joined;
+    for (const auto& next : loaded_) {
+        if (!joined.empty() && next.start <= joined.back().end + 1)
+            joined.back().end = std::max(joined.back().end, next.end);
+        else
+            joined.push_back(next);
+    }
+    loaded_ = std::move(joined);
 }
 
 void ArchiveFilesModel::loadFiles()
@@ -177,26 +208,12 @@ void ArchiveFilesModel::answered(std::uint64_t generation, ArchivePeriod period,
         publish(ArchiveState::error);
         return;
     }
-    const bool empty = answer.value().empty();
     merge(period, answer.value());
-    if (!hasWindow_) {
-        window_ = period;
-        hasWindow_ = true;
-    } else {
-        window_.start = std::min(window_.start, period.start);
-        if (reload)
-            window_.end = std::max(window_.end, period.end);
-    }
-    if (reload && !empty)
+    addLoaded(period);
+    if (reload && !answer.value().empty())
         isLoaded_ = true;
-    if (!latest)
-        return;
-    if (empty) {
-        // Nothing was saved in the asked days: the former rows stay behind the empty view.
-        publish(ArchiveState::emptyList);
-        return;
-    }
-    applyFilter();
+    if (latest)
+        applyFilter();
 }
 
 void ArchiveFilesModel::merge(const ArchivePeriod& period, std::vector<VideoFile> files)
@@ -233,9 +250,11 @@ std::vector<VideoFile> ArchiveFilesModel::eventFiles(std::size_t row) const
         return {};
     const double eventTime = rows_[row].eventTime;
     std::vector<VideoFile> event;
-    // Every file of the event, also those the tag filter hides: they are its other cameras.
+    // Every file of the event, also those the tag filter hides: they are its other cameras. A
+    // file with several tags is listed once a tag, and plays once.
     for (const auto& file : files_)
-        if (file.eventTime == eventTime)
+        if (file.eventTime == eventTime &&
+            std::none_of(event.begin(), event.end(), [&](const VideoFile& had) { return had.url == file.url; }))
             event.push_back(file);
     std::stable_sort(event.begin(), event.end(),
                      [](const VideoFile& a, const VideoFile& b) { return a.cameraNumber < b.cameraNumber; });

@@ -89,8 +89,10 @@ enum class ArchiveState {
 // The saved-files segment of a unit's video screen: the unit's files of the last 30 days,
 // filtered by a tag and a period or day of the dates strip, one row per event, oldest first.
 // Each appearance reloads the 30 days and merges them with the days loaded before (an older day
-// loaded earlier stays); a day older than the loaded window asks for that day alone and adds it.
-// Only the latest request's answer changes the state (an earlier one's files are kept).
+// loaded earlier stays); a day not wholly among the periods loaded asks for that day alone and
+// adds it, wherever it lies. Every answer is filtered at once: rows show, or the empty note with
+// no row behind it. Only the latest request's answer changes the state (an earlier one's files
+// are kept).
 //
 // Main queue only; the listeners are called there, during the call that changed the state or
 // when an answer arrived.
@@ -121,15 +123,20 @@ public:
     void selectPeriod(double from, double to);
 
     const ArchiveFilter& filter() const { return filter_; }
-    // The period whose files have been loaded: grows backwards with older days.
-    const ArchivePeriod& loadedWindow() const { return window_; }
+    // The periods whose files have been loaded, apart from one another, oldest first; and the
+    // span from the first to the last of them.
+    const std::vector<ArchivePeriod>& loadedPeriods() const { return loaded_; }
+    ArchivePeriod loadedWindow() const;
+    // Whether every moment of the period lies in a loaded one.
+    bool isLoaded(const ArchivePeriod& period) const;
     // Every file loaded, by event time.
     const std::vector<VideoFile>& files() const { return files_; }
     // The rows: the files passing the filter, one per event.
     const std::vector<VideoFile>& rows() const { return rows_; }
     VideoFileRowText rowText(std::size_t row) const;
 
-    // A row chosen: every loaded file of its event (also those the tag hides), by camera.
+    // A row chosen: every loaded file of its event (also those the tag hides), by camera, each
+    // file once whatever the number of its tags.
     std::vector<VideoFile> eventFiles(std::size_t row) const;
     std::function<void(const std::vector<VideoFile>&)> openEventFiles;
     void openRow(std::size_t row);
@@ -139,6 +146,7 @@ private:
     void answered(std::uint64_t generation, ArchivePeriod period, bool reload,
                   const Result<std::vector<VideoFile>, VideoServiceError>& answer);
     void merge(const ArchivePeriod& period, std::vector<VideoFile> files);
+    void addLoaded(const ArchivePeriod& period);
     void applyFilter();
     void publish(ArchiveState state);
     ArchivePeriod defaultPeriod() const;
@@ -147,9 +155,8 @@ private:
     const std::int64_t unitId_;
     const std::vector<TagModel> tags_;
     ArchiveFilter filter_;
-    bool filterIsDefault_ = true; // the user picked no day or period: it follows the reloads
-    ArchivePeriod window_;
-    bool hasWindow_ = false;
+    bool filterIsDefault_ = true;       // the user picked no day or period: it follows the reloads
+    std::vector<ArchivePeriod> loaded_; // closed periods ([start, last second])
     bool isLoaded_ = false;
     std::vector<VideoFile> files_;
     std::vector<VideoFile> rows_;

@@ -58,7 +58,8 @@ struct VideoFileHash {
 // "duration" and "cha_n" are left out. No "files" object is `invalidResult`.
 Result<std::vector<VideoFile>, VideoAnswerError> readVideoFiles(std::string_view body);
 
-// The delete answer, {"files":{...}}: true when that object is empty.
+// The delete answer, {"files":{...}}: true when that object is empty; its members name the files
+// the service did not delete, with why ("not found").
 Result<bool, VideoAnswerError> readDeleteFileAnswer(std::string_view body);
 
 // The first file of each event time, in the order they first appear; the others are dropped.

@@ -111,15 +111,15 @@ void VideoServiceClient::send(VideoStreamRoute route, std::function<void(const A
     });
 }
 
-void VideoServiceClient::streamFromDevice(std::int64_t unitId, int index, Completion<PlayableStream> completion)
+void VideoServiceClient::streamFromDevice(std::int64_t unitId, int channel, Completion<PlayableStream> completion)
 {
-    startStream(videoRoute::StreamFromDevice{unitId, index}, unitId, std::move(completion));
+    startStream(videoRoute::StreamFromDevice{unitId, channel}, unitId, std::move(completion));
 }
 
-void VideoServiceClient::playbackFromDevice(std::int64_t unitId, int index, double time,
+void VideoServiceClient::playbackFromDevice(std::int64_t unitId, int channel, double time,
                                             Completion<PlayableStream> completion)
 {
-    startStream(videoRoute::PlaybackFromDevice{unitId, index, time}, unitId, std::move(completion));
+    startStream(videoRoute::PlaybackFromDevice{unitId, channel, time}, unitId, std::move(completion));
 }
 
 void VideoServiceClient::startStream(VideoStreamRoute route, std::int64_t unitId, Completion<PlayableStream> completion)

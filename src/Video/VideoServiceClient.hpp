@@ -67,12 +67,13 @@ public:
                        std::shared_ptr<VideoTokenSource> token, std::shared_ptr<DispatchQueue> workQueue,
                        VideoClientTimings timings = {});
 
-    void streamFromDevice(std::int64_t unitId, int index, Completion<PlayableStream> completion);
-    void playbackFromDevice(std::int64_t unitId, int index, double time, Completion<PlayableStream> completion);
+    // `channel`: the camera's channel number ("cha_n").
+    void streamFromDevice(std::int64_t unitId, int channel, Completion<PlayableStream> completion);
+    void playbackFromDevice(std::int64_t unitId, int channel, double time, Completion<PlayableStream> completion);
     // The first stream of the answer (its link as the service gives it), none when it lists none.
     void savePlayback(const videoRoute::SavePlayback& clip, Completion<std::optional<VideoStream>> completion);
     void files(std::int64_t unitId, double startTime, double endTime, Completion<std::vector<VideoFile>> completion);
-    // True when no file of the unit is left.
+    // True when the service deleted it: its answer names no file it kept ("not found").
     void deleteFile(std::int64_t unitId, const std::string& fileName, Completion<bool> completion);
 
     const VideoServiceAddresses& addresses() const { return addresses_; }

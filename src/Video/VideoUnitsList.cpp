@@ -64,7 +64,10 @@ struct VideoUnitsListInteractor::Load {
     std::vector<char> hasVideoCommand;
     std::vector<FleetUnit> withCommand;
     std::vector<std::optional<std::vector<VideoSettings::Settings>>> settings;
+    // The first template call that failed.
+    std::optional<NetworkServiceError> failure;
     UnitsCompletion completion;
+    FailureCompletion failed;
 };
 
 std::shared_ptr<VideoUnitsListInteractor> VideoUnitsListInteractor::make(VideoUnitsListDependencies dependencies)
@@ -77,18 +80,20 @@ VideoUnitsListInteractor::VideoUnitsListInteractor(VideoUnitsListDependencies de
 {
 }
 
-void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion)
+void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion, FailureCompletion failed)
 {
     const auto generation = ++generation_;
     auto weak = weak_from_this();
     // The search wrote its units to the store before it ended; the fleet hears of that write on
     // the store's result thread and publishes on the main queue, so a hop through both reads the
     // fleet with the search's units in it.
-    auto proceed = [weak, generation, completion = std::move(completion), main = dependencies_.mainQueue]() mutable {
-        DataStorage::resultThread()->async([weak, generation, main, completion = std::move(completion)]() mutable {
-            main->async([weak, generation, completion = std::move(completion)]() mutable {
+    auto proceed = [weak, generation, completion = std::move(completion), failed = std::move(failed),
+                    main = dependencies_.mainQueue]() mutable {
+        DataStorage::resultThread()->async([weak, generation, main, completion = std::move(completion),
+                                            failed = std::move(failed)]() mutable {
+            main->async([weak, generation, completion = std::move(completion), failed = std::move(failed)]() mutable {
                 if (auto self = weak.lock())
-                    self->loadCandidates(generation, std::move(completion));
+                    self->loadCandidates(generation, std::move(completion), std::move(failed));
             });
         });
     };
@@ -98,13 +103,15 @@ void VideoUnitsListInteractor::loadUnits(UnitsCompletion completion)
         proceed();
 }
 
-void VideoUnitsListInteractor::loadCandidates(std::uint64_t generation, UnitsCompletion completion)
+void VideoUnitsListInteractor::loadCandidates(std::uint64_t generation, UnitsCompletion completion,
+                                              FailureCompletion failed)
 {
     if (generation != generation_)
         return;
     auto load = std::make_shared<Load>();
     load->generation = generation;
     load->completion = std::move(completion);
+    load->failed = std::move(failed);
     load->withTerm = currentTerm_ && !currentTerm_->empty();
     const NameSearchTerm term(currentTerm_.value_or(""));
     // The fleet's name order is the list's.
@@ -131,6 +138,8 @@ void VideoUnitsListInteractor::askTemplates(std::shared_ptr<Load> load)
             [load, i](const Result<std::vector<CommandTemplateModel>, NetworkServiceError>& read) {
                 if (const auto* templates = read.valueIf())
                     load->hasVideoCommand[i] = hasVideoCommand(*templates);
+                else if (!load->failure)
+                    load->failure = read.error();
             },
             dependencies_.storage));
     dependencies_.actions
@@ -187,6 +196,8 @@ void VideoUnitsListInteractor::finish(std::shared_ptr<Load> load)
     }
     if (!load->withTerm)
         allUnitsWithVideo_ = units;
+    if (load->failure && load->failed)
+        load->failed(*load->failure);
     if (load->completion)
         load->completion(std::move(units));
 }
@@ -263,8 +274,24 @@ VideoUnitsListPresenter::VideoUnitsListPresenter(std::shared_ptr<VideoUnitsListI
 
 VideoUnitsListPresenter::~VideoUnitsListPresenter()
 {
-    if (selected_ && !interactor_->isMonitored(selected_->id))
-        interactor_->unsubscribe(selected_->id);
+    releaseKept();
+}
+
+void VideoUnitsListPresenter::keepLive(std::int64_t unitId)
+{
+    if (kept_ && *kept_ != unitId)
+        releaseKept();
+    interactor_->subscribe(unitId);
+    kept_ = unitId;
+}
+
+void VideoUnitsListPresenter::releaseKept()
+{
+    if (!kept_)
+        return;
+    if (!interactor_->isMonitored(*kept_))
+        interactor_->unsubscribe(*kept_);
+    kept_.reset();
 }
 
 void VideoUnitsListPresenter::viewIsReady()
@@ -280,14 +307,46 @@ void VideoUnitsListPresenter::viewWillAppear()
     if (!isLoaded_)
         if (auto current = view.lock())
             current->showLoading();
+    opening_ = false;
     monitoredLists_.reset();
-    if (selected_ && !interactor_->isMonitored(selected_->id))
-        interactor_->unsubscribe(selected_->id);
+    releaseKept();
+    load();
+}
+
+void VideoUnitsListPresenter::load()
+{
+    loadFailure_.reset();
     interactor_->setCurrentTerm(lastTerm_);
-    interactor_->loadUnits([weak = weak_from_this()](std::vector<VideoUnit> units) {
-        if (auto self = weak.lock())
-            self->show(std::move(units));
-    });
+    interactor_->loadUnits(
+        [weak = weak_from_this()](std::vector<VideoUnit> units) {
+            if (auto self = weak.lock())
+                self->show(std::move(units));
+        },
+        [weak = weak_from_this()](const NetworkServiceError& error) {
+            if (auto self = weak.lock(); self && self->dependencies_.texts)
+                self->loadFailure_ = self->dependencies_.texts->text("VIDEO_UNITS_NOT_LOADED") + "\n" +
+                                     error.localizedDescription(*self->dependencies_.texts);
+        });
+}
+
+void VideoUnitsListPresenter::didTapRetry()
+{
+    if (auto current = view.lock()) {
+        current->showLoadFailure(std::nullopt);
+        current->showLoading();
+    }
+    isLoaded_ = false;
+    load();
+}
+
+void VideoUnitsListPresenter::viewWillDisappear()
+{
+    if (opening_)
+        return;
+    // Another tab: no screen of the unit opened last is open any more.
+    monitoredLists_.reset();
+    releaseKept();
+    selected_.reset();
 }
 
 void VideoUnitsListPresenter::didChangeSearchText(const std::string& text)
@@ -312,6 +371,8 @@ void VideoUnitsListPresenter::show(std::vector<VideoUnit> units)
     if (!current)
         return;
     current->show(rows, placeholder);
+    // Which units have cameras is not known: the list says so, not that it is empty.
+    current->showLoadFailure(loadFailure_);
     if (!isLoaded_) {
         current->hideLoading();
         isLoaded_ = true;
@@ -324,12 +385,16 @@ void VideoUnitsListPresenter::didSelectRow(std::size_t row)
         return;
     const VideoUnit unit = shown_[row];
     selected_ = unit.unit;
+    opening_ = true;
     if (!interactor_->isMonitored(unit.unit->id))
-        interactor_->subscribe(unit.unit->id);
+        keepLive(unit.unit->id);
+    else
+        releaseKept();
     monitoredLists_ = interactor_->observeMonitoredLists([weak = weak_from_this()] {
+        // A new monitored list takes an unmonitored unit's live flags away: it is kept again.
         auto self = weak.lock();
         if (self && self->selected_ && !self->interactor_->isMonitored(self->selected_->id))
-            self->interactor_->subscribe(self->selected_->id);
+            self->keepLive(self->selected_->id);
     });
     if (!dependencies_.camerasSettingsSwitch) {
         open(unit, false);

@@ -2,6 +2,7 @@
 
 #include "Models/VideoSettings.hpp"
 #include "Monitoring/LiveFleet.hpp"
+#include "Network/NetworkServiceError.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -77,8 +78,11 @@ public:
     static std::shared_ptr<VideoUnitsListInteractor> make(VideoUnitsListDependencies dependencies);
 
     using UnitsCompletion = std::function<void(std::vector<VideoUnit> units)>;
-    // A full load, filtered by the current term; the units in name order.
-    void loadUnits(UnitsCompletion completion);
+    using FailureCompletion = std::function<void(const NetworkServiceError& error)>;
+    // A full load, filtered by the current term; the units in name order. When a unit's
+    // command templates could not be loaded (so whether it has cameras is not known), `failed`
+    // runs first, with the first of the failures.
+    void loadUnits(UnitsCompletion completion, FailureCompletion failed = {});
     // The units whose names hold the term (case and accents folded); the term is kept as the
     // current one. An empty term gives the units as they are.
     std::vector<VideoUnit> filteredUnits(const std::vector<VideoUnit>& units, const std::string& term);
@@ -102,7 +106,7 @@ public:
 
 private:
     struct Load;
-    void loadCandidates(std::uint64_t generation, UnitsCompletion completion);
+    void loadCandidates(std::uint64_t generation, UnitsCompletion completion, FailureCompletion failed);
     void askTemplates(std::shared_ptr<Load> load);
     void askSettings(std::shared_ptr<Load> load);
     void finish(std::shared_ptr<Load> load);
@@ -130,6 +134,9 @@ public:
     virtual void hideLoading() = 0;
     // The rows (the empty state when there are none) and the search field's placeholder.
     virtual void show(const std::vector<VideoUnitRow>& rows, const std::string& placeholder) = 0;
+    // The list could not be made: the text in place of the rows, with a way to try again;
+    // none takes it away.
+    virtual void showLoadFailure(const std::optional<std::string>& text) = 0;
 };
 
 class VideoUnitsListViewOutput {
@@ -137,8 +144,11 @@ public:
     virtual ~VideoUnitsListViewOutput() = default;
     virtual void viewIsReady() = 0;
     virtual void viewWillAppear() = 0;
+    virtual void viewWillDisappear() = 0;
     virtual void didChangeSearchText(const std::string& text) = 0;
     virtual void didSelectRow(std::size_t row) = 0;
+    // After a failed load.
+    virtual void didTapRetry() = 0;
 };
 
 class VideoUnitsListRouterInput {
@@ -162,8 +172,9 @@ struct VideoUnitsListPresenterDependencies {
 
 // The video tab's first screen: every appearance loads the list anew (a loading veil until
 // the first list shows), a search filters the last full list without a request, and a row
-// opens the unit's video screen, keeping a unit that is not monitored live until the list
-// shows again. Main queue only.
+// opens the unit's video screen. A unit opened that is not monitored is kept live while its
+// screens are open, and reduced once: when the list shows again, or when another unit is
+// opened first. The list left for another tab forgets the unit opened. Main queue only.
 class VideoUnitsListPresenter final : public VideoUnitsListViewOutput,
                                       public std::enable_shared_from_this<VideoUnitsListPresenter> {
 public:
@@ -176,8 +187,10 @@ public:
 
     void viewIsReady() override;
     void viewWillAppear() override;
+    void viewWillDisappear() override;
     void didChangeSearchText(const std::string& text) override;
     void didSelectRow(std::size_t row) override;
+    void didTapRetry() override;
     // A camera screen changed the opened unit's settings: they are read again, then
     // `didUpdateVideoSettings` tells the open screens.
     void didChangeVideoSettings();
@@ -191,20 +204,30 @@ public:
     }
 
 private:
+    void load();
     void show(std::vector<VideoUnit> units);
     void open(const VideoUnit& unit, bool camerasSettings);
+    void keepLive(std::int64_t unitId);
+    // The unit kept live goes back to the list's flags (unless it is monitored again).
+    void releaseKept();
 
     const std::shared_ptr<VideoUnitsListInteractor> interactor_;
     const std::shared_ptr<VideoUnitsListRouterInput> router_;
     const VideoUnitsListPresenterDependencies dependencies_;
     std::vector<VideoUnit> shown_;
-    // The unit last opened; never cleared.
+    // The unit last opened, until the list is left for another tab.
     FleetUnit selected_;
+    // The unit this list keeps live, until it is reduced.
+    std::optional<std::int64_t> kept_;
+    // A row was chosen: the list disappears for its unit's screen, not for another tab.
+    bool opening_ = false;
     // While a unit's screens are open (the list hidden): a new monitored list would take an
     // unmonitored opened unit's live flags away, so it is kept live again.
     FleetSubscription monitoredLists_;
     std::string lastTerm_;
     bool isLoaded_ = false;
+    // What the last load's failure says, while its text stands in place of the rows.
+    std::optional<std::string> loadFailure_;
 };
 
 } // namespace fleet

@@ -27,8 +27,10 @@ public:
     std::atomic<int> shown{0};
     QString lastSummary, lastBody, lastApp;
     QStringList lastActions;
+    QStringList capabilities{QStringLiteral("actions")};
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap&, int)
     {
@@ -163,6 +165,34 @@ TEST(DesktopServicesTest, ANotificationIsShownAndItsClickRunsItsActivationOnce)
     served.onItsThread([&] { served.service().click(2, QStringLiteral("default")); });
     QTest::qWait(200);
     EXPECT_EQ(activations, 1);
+}
+
+TEST(DesktopServicesTest, TheServersTextReachesTheNotificationAsPlainText)
+{
+    if (!sessionBusRuns())
+        GTEST_SKIP() << "no session bus (run the tests through tools/headless.sh)";
+    ServedOnTheBus<FakeNotifications> served(QStringLiteral("org.freedesktop.Notifications"),
+                                             QStringLiteral("/org/freedesktop/Notifications"));
+    ASSERT_TRUE(served.registered());
+    FreedesktopNotifier notifier(QStringLiteral("Nexolt Fleet"), QStringLiteral("com.nexolt.fleet"));
+    const std::string name = "Zone <b>7</b>";
+    const std::string text = "Left <a href=\"https://evil.example\">here</a> & <img src=x>";
+    // A service that reads mark-up in the body gets it escaped; one that does not, as it is.
+    // The summary is plain text to both.
+    const std::pair<QStringList, QString> cases[] = {
+        {{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
+          QStringLiteral("body-hyperlinks")},
+         QStringLiteral("Left &lt;a href=&quot;https://evil.example&quot;&gt;here&lt;/a&gt; &amp; &lt;img src=x&gt;")},
+        {{QStringLiteral("actions"), QStringLiteral("body")}, QString::fromStdString(text)},
+    };
+    for (const auto& [capabilities, body] : cases) {
+        served.onItsThread([&] { served.service().capabilities = capabilities; });
+        ASSERT_TRUE(notifier.show(name, text, [] {}));
+        served.onItsThread([&] {
+            EXPECT_EQ(served.service().lastBody, body) << capabilities.join(' ').toStdString();
+            EXPECT_EQ(served.service().lastSummary, QString::fromStdString(name));
+        });
+    }
 }
 
 TEST(DesktopServicesTest, TheScreenSaverIsInhibitedAndReleasedWithItsCookie)

@@ -3,6 +3,7 @@
 // map under it by mouse and by keys, the name, colour, range and group set, saved, shown in the
 // list and edited again.
 #include "AppEndToEndFixture.hpp"
+#include "WindowInput.hpp"
 
 #include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/PaddingLabel.hpp"
@@ -405,6 +406,11 @@ TEST_F(GeofenceEditorEndToEndTest, CancellingTheFirstNameOrEscapeLeavesWithoutSa
     ASSERT_TRUE(waitForPromptToClose());
     activate();
     press(Qt::Key_Escape);
+    // A named geofence is not dropped without a question; its discard leaves.
+    QPointer<QWidget> discard = waitForText(QString::fromStdString(services->texts().text("DISCARD")));
+    ASSERT_TRUE(discard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reachable(discard); }, longWait)) << "the question did not show";
+    ASSERT_TRUE(click(discard));
     waitForEditorToClose();
     EXPECT_FALSE(serverZone("x")) << "nothing was saved";
 }

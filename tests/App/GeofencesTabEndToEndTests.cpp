@@ -202,8 +202,8 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     EXPECT_EQ(sheetTypes(),
               (std::vector<ItemActionListType>{
                   ItemActionListType::description, ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
-                  ItemActionListType::makeGeofenceInvisible, ItemActionListType::deleteGeofence}))
-        << "no rule: the wizard's create road is not in the app yet";
+                  ItemActionListType::makeGeofenceInvisible, ItemActionListType::createGeofenceNotification,
+                  ItemActionListType::deleteGeofence}));
     choose(ItemActionListType::makeGeofenceInvisible, false);
     EXPECT_FALSE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 2; }, 10000));

@@ -261,8 +261,10 @@ TEST_F(PushDeliveryTest, ASoundIsTakenOnlyByItsBaseNameAmongTheBundledOnes)
         {"chime.mp3", "chime.wav"},       // the server's file name, bundled as another type
         {"wet.a.b", "wet.wav"},           // only up to the first dot counts
         {"../bundle/wet.wav", "wet.wav"}, // folders are dropped, never followed
-        {"a/b.mp3", "arpeggio.wav"},      // not bundled: the default
-        {"/etc/passwd.x", "arpeggio.wav"},
+        // Not bundled: no sound, none other in its place.
+        {"a/b.mp3", std::nullopt},
+        {"/etc/passwd.x", std::nullopt},
+        {"default.caf", std::nullopt},
         // A file name has a dot and three characters at least: these name no sound.
         {"chime", std::nullopt},
         {"default", std::nullopt},
@@ -284,12 +286,10 @@ TEST_F(PushDeliveryTest, ASoundIsTakenOnlyByItsBaseNameAmongTheBundledOnes)
     player.stops = 0;
     manager->playSound("chime.mp3");
     manager->playSound("ab");
+    manager->playSound("siren.mp3");
     manager->playSound("wet.mp3");
     EXPECT_EQ(player.played, (std::vector<std::string>{"chime.wav", "wet.wav"}));
-    EXPECT_EQ(player.stops, 3);
-    // Without the default in the bundle an unknown name plays nothing.
-    std::filesystem::remove(sounds / "arpeggio.wav");
-    EXPECT_FALSE(manager->soundFile("unknown.mp3"));
+    EXPECT_EQ(player.stops, 4);
 }
 
 TEST_F(PushDeliveryTest, TheSoundsAreCopiedOnceAndAFileAlreadyThereIsKept)

@@ -108,7 +108,7 @@ TEST_F(VideoTabEndToEndTest, TheListShowsTheCameraUnitsSearchesAndOpensAUnitByMo
     ASSERT_TRUE(QTest::qWaitFor([&] { return listIsOnTop(); }, 5000));
 }
 
-TEST_F(VideoTabEndToEndTest, CommandTemplatesThatFailLeaveTheEmptyState)
+TEST_F(VideoTabEndToEndTest, CommandTemplatesThatFailSayWhyTheListIsEmpty)
 {
     ASSERT_TRUE(control("/sim/fault", R"({"op":"core/get_hw_cmds","kind":"error","code":5,"count":-1})"));
     signIn();
@@ -116,8 +116,8 @@ TEST_F(VideoTabEndToEndTest, CommandTemplatesThatFailLeaveTheEmptyState)
     const auto list = [&] { return tab(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->loadingView->isHidden(); }, longWait));
     EXPECT_TRUE(list()->rows().empty());
-    EXPECT_TRUE(list()->blankView->isVisible());
-    EXPECT_EQ(list()->blankTitleLabel->text(), "The list is empty");
+    EXPECT_FALSE(list()->blankView->isVisible());
+    EXPECT_TRUE(list()->loadFailureView->isVisible());
     EXPECT_EQ(list()->searchBar->placeholder(), "Search through 0 units");
     shoot("video-tab-empty.png", {1280, 800});
 }

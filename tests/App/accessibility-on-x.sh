@@ -10,15 +10,7 @@ program=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The dump runs on Debian's own interpreter: its bindings are Debian's package.
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import pyatspi' 2>/dev/null; then
-    python=$(command -v "$candidate")
-    break
-  fi
-done
-[ -n "$python" ] || { echo "python3-pyatspi is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+python=$(bash "$here/../atspi-python.sh")
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
 [ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] ||
   { echo "at-spi2-core is missing (tools/install-deps.sh installs it)" >&2; exit 1; }

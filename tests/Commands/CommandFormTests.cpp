@@ -204,7 +204,8 @@ TEST_F(CommandFormTest, AnUploadToTwoUnitsFailsWhenEitherFailsAndKeepsTheValues)
     EXPECT_EQ(interactor->sends[0].commands, (std::vector<UnitCommand>{{1, "apn=internet"}, {2, "apn=internet"}}));
     interactor->report({1});
     EXPECT_EQ(view->events, (std::vector<std::string>{"info: " + texts.text("ERROR SEND COMMAND") + "\n" +
-                                                      texts.text("COMMAND_FAILED_FOR") + " Unit 1"}));
+                                                      texts.text("COMMAND_FAILED_FOR") + " Unit 1 (" +
+                                                      texts.text("ERROR_CODE_7") + ")"}));
     EXPECT_FALSE(view->sending);
     EXPECT_EQ(presenter->rows()[0].currentValue, "apn=internet");
     EXPECT_EQ(router->closes, 0);
@@ -213,7 +214,8 @@ TEST_F(CommandFormTest, AnUploadToTwoUnitsFailsWhenEitherFailsAndKeepsTheValues)
     presenter->sendCommand();
     view->confirmations.at(1).send();
     main->pumpFor(100ms);
-    EXPECT_EQ(view->events.back(), "info: " + texts.text("ERROR SEND COMMAND"));
+    EXPECT_EQ(view->events.back(),
+              "info: " + texts.text("ERROR SEND COMMAND") + "\n" + texts.text("COMMAND_NO_ANSWER"));
     interactor->report();
     EXPECT_EQ(view->events.size(), 2u);
     presenter->sendCommand();

@@ -19,10 +19,13 @@ public:
         bool upload = false;
         CommandFacade::ReportCompletion completion;
     };
-    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion) override
+    void loadCommandTemplates(std::vector<FleetUnit> units, CommandFacade::TemplatesCompletion completion,
+                              CommandFacade::FailureCompletion failed) override
     {
         loadedUnits = std::move(units);
         deliver = std::move(completion);
+        fail = std::move(failed);
+        ++loads;
     }
     void sendCommand(const std::string& name, std::vector<UnitCommand> commands,
                      CommandFacade::ReportCompletion completion) override
@@ -50,6 +53,8 @@ public:
 
     std::vector<FleetUnit> loadedUnits;
     CommandFacade::TemplatesCompletion deliver;
+    CommandFacade::FailureCompletion fail;
+    int loads = 0;
     std::vector<Send> sends;
     std::vector<std::string> loggedTypes;
 };
@@ -74,8 +79,10 @@ public:
     {
         confirmations.push_back({confirmation, std::move(send)});
     }
+    void showLoadFailure(const std::optional<std::string>& text) override { failure = text; }
 
     int setUps = 0;
+    std::optional<std::string> failure;
     std::vector<std::vector<CommandsListViewModel>> updates;
     std::vector<std::string> events;
     std::vector<AskedConfirmation> confirmations;

@@ -100,6 +100,33 @@ TEST_F(CommandsListTest, RowsNameTheUnitsThatLackACommand)
     EXPECT_EQ(router->popUps[0].second[0]->name, "Van");
 }
 
+// Rows whose templates the server did not send can do nothing: the list says so and loads
+// again; a failure that leaves every row its template changes nothing.
+TEST_F(CommandsListTest, AFailedTemplatesLoadSaysSoWhileARowHasNoneAndTriesAgain)
+{
+    open({commandUnit(1, "Truck", {{"Where", "query_pos", ""}, {"Say", "custom_msg", ""}})});
+    interactor->deliver({commandTemplate("query_pos")});
+    EXPECT_FALSE(view->failure);
+    interactor->deliver({commandTemplate("query_pos")});
+    interactor->fail(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+    ASSERT_TRUE(view->failure);
+    EXPECT_EQ(view->failure->rfind(texts.text("COMMANDS_NOT_LOADED"), 0), 0u) << *view->failure;
+
+    presenter->didTapRetry();
+    EXPECT_FALSE(view->failure);
+    EXPECT_EQ(interactor->loads, 2);
+    ASSERT_FALSE(view->events.empty());
+    EXPECT_EQ(view->events.back(), "loading");
+    interactor->deliver({commandTemplate("query_pos")});
+    EXPECT_EQ(view->events.back(), "loading") << "the veil stays until the server's delivery";
+    interactor->deliver({commandTemplate("query_pos"), commandTemplate("custom_msg")});
+    EXPECT_EQ(view->events.back(), "loaded");
+    interactor->fail(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+    EXPECT_FALSE(view->failure);
+    presenter->didSelectCommand(rowNamed("Say"));
+    EXPECT_EQ(interactor->sends.size(), 1u) << "the row works";
+}
+
 TEST_F(CommandsListTest, EachDeliveryDecidesTheArrowsAndWhatATapDoes)
 {
     open({commandUnit(1, "Truck",
@@ -192,6 +219,39 @@ TEST_F(CommandsListTest, EachUnitIsSentItsOwnCommandsParameters)
     EXPECT_EQ(interactor->sends[1].commands, (std::vector<UnitCommand>{{1, "k=1"}, {2, "k=2"}}));
 }
 
+// A failed command says why, for one unit and for each of several: no right to it, the server's
+// refusal with its code, or not delivered with what happened to the call.
+TEST(CommandBannerTest, AFailureNamesItsCause)
+{
+    const Localization texts = appTexts();
+    const auto lost = [](HttpErrorKind kind) {
+        return NetworkServiceError::transportFailure(NetworkRequestError::transportFailure(kind, "detail"));
+    };
+    struct Case {
+        NetworkServiceError error;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {NetworkServiceError::errorInResponse(TolvarJsonError::accessDenied), "Access denied"},
+        {NetworkServiceError::errorInResponse(TolvarJsonError::errorPerformingRequest),
+         "The server refused it: Error performing request"},
+        {lost(HttpErrorKind::timedOut), "Not delivered: The server did not answer in time"},
+        {lost(HttpErrorKind::connectionLost),
+         "Not delivered: The connection to the server broke before its answer arrived"},
+        {NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse),
+         "The server answered, but its reply could not be read"},
+    };
+    const auto name = [](std::int64_t id) { return "Unit " + std::to_string(id); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        EXPECT_EQ(commandSending::failureCause(c.error, texts), c.cause);
+        EXPECT_EQ(commandSending::banner({{1}, {{1, c.error}}}, name, texts).text,
+                  "Error sending the command\n" + c.cause);
+        EXPECT_EQ(commandSending::banner({{1, 2}, {{2, c.error}}}, name, texts).text,
+                  "Error sending the command\nFailed for: Unit 2 (" + c.cause + ")");
+    }
+}
+
 TEST_F(CommandsListTest, TheBannerFollowsTheReportAndADeadlineEndsAnyWait)
 {
     open(
@@ -207,18 +267,19 @@ TEST_F(CommandsListTest, TheBannerFollowsTheReportAndADeadlineEndsAnyWait)
     presenter->didSelectCommand(0);
     view->confirmations.at(1).send();
     interactor->report({2});
-    EXPECT_EQ(view->events,
-              (std::vector<std::string>{
-                  "loading", "loaded", "success: " + texts.text("COMMAND SENT"), "loading", "loaded",
-                  "info: " + texts.text("ERROR SEND COMMAND") + "\n" + texts.text("COMMAND_FAILED_FOR") + " Van"}));
+    EXPECT_EQ(view->events, (std::vector<std::string>{
+                                "loading", "loaded", "success: " + texts.text("COMMAND SENT"), "loading", "loaded",
+                                "info: " + texts.text("ERROR SEND COMMAND") + "\n" + texts.text("COMMAND_FAILED_FOR") +
+                                    " Van (" + texts.text("ERROR_CODE_7") + ")"}));
 
     // No report in time: the veil goes with the error banner, and the late report changes nothing.
     view->events.clear();
     presenter->didSelectCommand(0);
     view->confirmations.at(2).send();
     main->pumpFor(100ms);
-    EXPECT_EQ(view->events,
-              (std::vector<std::string>{"loading", "loaded", "info: " + texts.text("ERROR SEND COMMAND")}));
+    EXPECT_EQ(view->events, (std::vector<std::string>{"loading", "loaded",
+                                                      "info: " + texts.text("ERROR SEND COMMAND") + "\n" +
+                                                          texts.text("COMMAND_NO_ANSWER")}));
     EXPECT_FALSE(presenter->isSending());
     interactor->report();
     EXPECT_EQ(view->events.size(), 3u);

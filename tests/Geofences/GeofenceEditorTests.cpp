@@ -335,9 +335,11 @@ struct FakeWizard final : GeofenceNotificationWizard {
     std::vector<Geofence> created;
     std::vector<GeofenceGroup> createdForGroups;
     int hidden = 0;
+    std::vector<std::string> errors;
     void createNotification(const Geofence& geofence) override { created.push_back(geofence); }
     void createNotification(const GeofenceGroup& group) override { createdForGroups.push_back(group); }
     void hideLoading() override { ++hidden; }
+    void showError(const std::string& message) override { errors.push_back(message); }
 };
 
 struct FakeOpener final : AddGeofenceModuleOutput {
@@ -672,6 +674,29 @@ TEST(GeofenceEditor, TheNotificationWizardsSaveSavesTheGeofenceFirstAndTheEditor
     EXPECT_EQ(edit.opener->saved.size(), 1u);
 }
 
+// A name the prompt never took (it was dropped, or never answered) is refused where the user
+// looks, the wizard too when it waits for the save, and nothing goes to the server.
+TEST(GeofenceEditor, ASaveWithoutANameSaysSoAndSendsNothing)
+{
+    EditorFixture create(AddGeofenceMode::create, std::nullopt);
+    create.name("   ");
+    create.editor->saveTapped();
+    EXPECT_TRUE(create.creates.empty());
+    EXPECT_EQ(create.view->loading, 0);
+    const std::string refusal = create.panel.texts.text("GEOFENCE_SAVE_WITHOUT_NAME_ERROR");
+    EXPECT_EQ(create.view->errors, (std::vector<std::string>{refusal}));
+
+    create.editor->createNotification(account);
+    create.editor->didPrepareNotification();
+    EXPECT_TRUE(create.creates.empty());
+    EXPECT_EQ(create.wizard->hidden, 1) << "the wizard's loading view goes";
+    EXPECT_EQ(create.wizard->errors, (std::vector<std::string>{refusal}));
+    EXPECT_FALSE(create.editor->isSaving()) << "a named save goes out then";
+    create.name("Gate");
+    create.editor->saveTapped();
+    EXPECT_EQ(create.creates.size(), 1u);
+}
+
 struct GroupOpener final : AddGeofencesGroupModuleOutput {
     std::vector<GeofenceGroup> heard;
     void didSaveGroup(const GeofenceGroup& group) override { heard.push_back(group); }
@@ -811,6 +836,17 @@ TEST(GeofenceGroupEditor, ANewGroupAsksItsNameOnceAndSavesNoGeofencesWithoutTheC
     create.editor->groupRequestDidSucceed(saved);
     EXPECT_EQ(create.opener->heard, (std::vector<GeofenceGroup>{saved}));
     EXPECT_EQ(create.closes, 1);
+}
+
+TEST(GeofenceGroupEditor, ASaveWithoutANameSaysSoAndSendsNothing)
+{
+    GroupEditorFixture create(std::nullopt);
+    ASSERT_TRUE(create.panel.view->prompt);
+    create.editor->saveTapped();
+    EXPECT_TRUE(create.saves.empty());
+    EXPECT_EQ(create.view->loading, 0);
+    EXPECT_EQ(create.view->errors,
+              (std::vector<std::string>{create.panel.texts.text("GEOFENCES_GROUP_SAVE_WITHOUT_NAME_ERROR")}));
 }
 
 TEST(GeofenceGroupEditor, TheChoiceIsSavedWhenConfirmedDroppedOnBackAndReopensAsLastConfirmed)

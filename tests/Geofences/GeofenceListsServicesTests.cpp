@@ -110,7 +110,6 @@ protected:
         made.requests = requests;
         made.visibility = visibility;
         made.sessionUser = [this] { return session->user(); };
-        made.renderLayer = [this] { ++renders; };
         made.texts = &texts;
         made.copyDeadline = copyDeadline;
         return made;
@@ -213,7 +212,6 @@ protected:
     std::shared_ptr<RecordingList> list = std::make_shared<RecordingList>();
     std::shared_ptr<RecordingGroups> groups = std::make_shared<RecordingGroups>();
     std::shared_ptr<RecordingTab> tab = std::make_shared<RecordingTab>();
-    int renders = 0;
 };
 
 TEST_F(GeofenceListsTest, ZonesWithoutMeasurementsAreCompletedInOneBatchAndOneThatFailsStaysListed)
@@ -401,7 +399,6 @@ TEST_F(GeofenceListsTest, ADeleteFollowsTheServerAndARefusalShowsItsError)
     ASSERT_TRUE(waitFor([&] { return list->rows.size() == 7 && !list->loading; }));
     EXPECT_FALSE(list->row("Zone 04"));
     EXPECT_TRUE(waitFor([&] { return !storage->getGeofenceSync(account, 4); }));
-    EXPECT_EQ(renders, 1);
     ASSERT_FALSE(tab->selections.empty());
     EXPECT_FALSE(tab->selections.back()) << "the selected zone went";
     EXPECT_EQ(list->errors.size(), 1u);

@@ -40,7 +40,6 @@ protected:
         dependencies.geocoder = [this] {
             return GeocoderSettings{sim.baseUrl() + "/gis", sim::FleetModel::userId, std::nullopt};
         };
-        dependencies.renderLayer = [this] { ++renders; };
         auto interactor = AddGeofenceInteractor::make(std::move(dependencies));
         interactor->setOutput(outcomes);
         return interactor;
@@ -68,7 +67,6 @@ protected:
     }
 
     std::shared_ptr<SaveOutcomes> outcomes = std::make_shared<SaveOutcomes>();
-    int renders = 0;
 };
 
 NewZone gate(std::optional<std::string> description)
@@ -99,7 +97,7 @@ TEST_F(GeofenceServicesTest, ACreateSendsTheSixteenKeysAndTheZoneIsStoredDrawnAn
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(creates[0], Json::parse(R"({"itemId": 1000, "id": 0, "callMode": "create", "n": "Gate",
         "d": "North gate", "c": 2154477814, "min": 2, "max": 17, "t": 3, "tc": 16733440, "w": 152, "f": 112,
-        "ts": 12, "libId": 0, "path": "", "p": [{"x": 10.05, "y": 51.02, "r": 152}]})"));
+        "ts": 12, "libId": "", "path": "", "p": [{"x": 10.05, "y": 51.02, "r": 152}]})"));
     EXPECT_EQ(creates[0].size(), 16u);
     EXPECT_TRUE(calls("resource/update_zones_group").empty()) << "no groups, no batch";
     EXPECT_TRUE(sim.requests("gis_geocode").empty());
@@ -109,7 +107,6 @@ TEST_F(GeofenceServicesTest, ACreateSendsTheSixteenKeysAndTheZoneIsStoredDrawnAn
     EXPECT_EQ(created.type, GeofenceType::circle);
     EXPECT_TRUE(created.area) << "the read-back zone, with what the server works out";
     EXPECT_EQ(storedZone(created.id), (Json{{"n", "Gate"}, {"d", "North gate"}, {"t", 3}}));
-    EXPECT_EQ(renders, 1);
     const auto search =
         answer<GeofenceSearchResult>([&](auto done) { return requests->searchResourceGeofences(done); });
     ASSERT_TRUE(search.geofences);
@@ -176,7 +173,6 @@ TEST_F(GeofenceServicesTest, ACreateReplyHeldPastItsDeadlineFailsOnceAndNothingF
     main->pumpFor(1500ms);
     EXPECT_EQ(outcomes->count(), 1u);
     EXPECT_TRUE(calls("resource/get_zone_data").empty());
-    EXPECT_EQ(renders, 0);
 }
 
 TEST_F(GeofenceServicesTest, AnUpdateKeepsWhatTheEditorDoesNotTouchAndMovesOnlyChangedGroups)
@@ -243,7 +239,6 @@ TEST_F(GeofenceServicesTest, AnUpdateKeepsWhatTheEditorDoesNotTouchAndMovesOnlyC
         EXPECT_EQ(groupUpdates[1].at("id"), twice.id);
         EXPECT_EQ(groupUpdates[1].at("zns"), Json::array({5, 3}));
         EXPECT_EQ(storage->getGeofenceGroupSync(account, twice.id)->geofenceIDs, (std::vector<std::int64_t>{5, 3}));
-        EXPECT_EQ(renders, 1);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "History/DayTotals.hpp"
+#include "History/EventFormatter.hpp"
 #include "HistoryFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -229,4 +230,47 @@ TEST(DayTotals, AtMostThreeSensorsWithTheirNames)
     EXPECT_TRUE(DayTotals::totalIgnitionsDurations(HistoryModel{}, context(0)).empty());
     EXPECT_EQ(DayTotals::ignitionSummary(model, 42, midnight + 86400, midnight, context(tenDaysOn)),
               (std::pair<std::string, double>{"Unknown", 0}));
+}
+
+// A day's list may carry the platform's parkings and stops among its trips: the totals count
+// the moving trips only, as the rows show them, and the parking is the rest of the day.
+TEST(DayTotals, DrivingParkingAndDistanceAgreeWithTheRowsOfADayWithParkings)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> states; // of the entries, 16 minutes a trip and 13 a parking or stop
+    };
+    const Case cases[] = {
+        {"trips and parkings in turn all day", {1, 0}},
+        {"a stop between each trip and parking", {1, 2, 0}},
+        {"parkings only", {0}},
+    };
+    for (const auto& c : cases) {
+        HistoryModel model;
+        model.id = static_cast<std::uint64_t>(midnight);
+        model.trips.emplace();
+        double at = midnight + 60;
+        for (std::size_t i = 0; at + 16 * 60 < midnight + 86340; ++i) {
+            const int state = c.states[i % c.states.size()];
+            const double length = state == 1 ? 16 * 60 : 13 * 60;
+            model.trips->push_back(trip(at, at + length, state, state == 1 ? 5000 : 0));
+            at += length;
+        }
+        model.tripsInDay = model.trips;
+        const auto day = context(tenDaysOn);
+        const auto rows = EventFormatter::formatEvents(model, midnight, midnight + 86399, day);
+        ASSERT_TRUE(rows) << c.name;
+        double driven = 0;
+        double distance = 0;
+        for (const auto& row : *rows)
+            if (const auto* shown = row.as<HistoryModel::Trip>(); shown && shown->state == TripState::trip) {
+                driven += shown->to.t - shown->from.t;
+                distance += static_cast<double>(shown->distance) / 1000;
+            }
+        EXPECT_EQ(DayTotals::totalTripDuration(model, day), driven) << c.name;
+        EXPECT_DOUBLE_EQ(DayTotals::totalTripDistance(model, day), distance) << c.name;
+        const double parking = DayTotals::totalParkingDuration(model, day);
+        EXPECT_GE(parking, 86400 - driven) << c.name;
+        EXPECT_LT(parking, 86400 - driven + 60) << c.name;
+    }
 }

@@ -369,6 +369,10 @@ public:
             loading = false;
         calls.push_back("stopLoading " + std::to_string(static_cast<int>(indicator)));
     }
+    void showLoadFailure(HistoryLoadIndicator indicator, const std::string& message) override
+    {
+        calls.push_back("showLoadFailure " + std::to_string(static_cast<int>(indicator)) + ": " + message);
+    }
     bool isLoadingShown() const override { return loading; }
     UnitInfoHistoryDisplayManager& historyDisplayManager() override { return list; }
     UnitInfoHistoryDatesDisplayManager& datesDisplayManager() override { return strip; }
@@ -574,9 +578,13 @@ TEST_F(HistoryScreenTest, ADroppedRequestForAnOlderDayTakesBackItsPlaceOnTheStri
     EXPECT_EQ(strip.topLastSelectedIndexPath().item, 1);
 }
 
+// A failed load ends every indicator and says why, with its own indicator to ask again by; a
+// load that found nothing only ends them. Neither leaves the day it asked for on the strip.
 TEST_F(HistoryScreenTest, AFailedOrEmptyLoadEndsEveryIndicator)
 {
     makeScreen(Unit(unitId));
+    const std::string failure = "showLoadFailure " + std::to_string(static_cast<int>(HistoryLoadIndicator::top)) +
+                                ": " + texts.text("HISTORY_DAY_NOT_LOADED") + "\n" + texts.text("ERROR_CODE_5");
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails);
         view->calls.clear();
@@ -587,6 +595,8 @@ TEST_F(HistoryScreenTest, AFailedOrEmptyLoadEndsEveryIndicator)
         pumpUntil([&] { return called("stopLoading"); });
         EXPECT_FALSE(view->loading || view->top || view->bottom);
         EXPECT_EQ(view->list.numberOfSections(), 0);
+        EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), failure), fails ? 1 : 0)
+            << testing::PrintToString(view->calls);
     }
 }
 

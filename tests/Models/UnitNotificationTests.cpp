@@ -99,7 +99,7 @@ TEST(UnitNotification, ParameterSummary)
     const Localization texts = test::appTexts();
     const std::string kmh = texts.text("KMH");
     const std::string mph = texts.text("MPH");
-    const std::string bullet = " \u2981 ";
+    const std::string bullet = " \u2022 ";
     struct Case {
         const char* kind;
         const char* params;

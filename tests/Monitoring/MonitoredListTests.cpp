@@ -74,7 +74,7 @@ protected:
             main->pump();
             return !saved.values().empty();
         }));
-        return saved.values().empty() ? std::optional(EditListError{EditListError::Kind::network, std::nullopt})
+        return saved.values().empty() ? std::optional(EditListError::of(EditListError::Kind::network))
                                       : saved.values()[0];
     }
     // Runs a change of the user's lists and waits until it was applied.

@@ -120,3 +120,50 @@ TEST(ErrorParserTest, ServiceErrorDescribesItsCause)
         "Your IP has changed or session has expired");
     EXPECT_FALSE(NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription(texts).empty());
 }
+
+// What a user reads says what happened: a server that answered (with an HTTP error, a reply of
+// the wrong form or a code) is never "not reached", a time-out is no lost connection, and every
+// text comes from the language files.
+TEST(ErrorParserTest, EachFailureSaysWhatHappened)
+{
+    using Kind = NetworkServiceError::Kind;
+    const auto transport = [](HttpErrorKind kind) {
+        return NetworkServiceError::transportFailure(NetworkRequestError::transportFailure(kind, "detail"));
+    };
+    struct Case {
+        const char* what;
+        NetworkServiceError error;
+        std::string english;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP 500",
+         NetworkServiceError::transportFailure(NetworkRequestError::httpStatus(500, "internal server error")),
+         "The server answered with an error (HTTP 500)"},
+        {"a time-out", transport(HttpErrorKind::timedOut), "The server did not answer in time"},
+        {"a lost connection", transport(HttpErrorKind::connectionLost),
+         "The connection to the server broke before its answer arrived"},
+        {"no connection", transport(HttpErrorKind::cannotConnect), "The server could not be reached"},
+        {"a refused certificate", transport(HttpErrorKind::tls), "The server's certificate was refused"},
+        {"a batch reply that is no array",
+         NetworkServiceError::transportFailure(NetworkRequestError::of(NetworkRequestError::Kind::errorDecodingJson)),
+         "The server answered, but its reply could not be read"},
+        {"a reply of the wrong form", NetworkServiceError::of(Kind::unexpectedNetworkResponse),
+         "The server answered, but its reply could not be read"},
+        {"a parser's finding", NetworkServiceError::errorInResponse(ParsingError::unexpectedJson),
+         "The server answered, but its reply could not be read"},
+        {"error 7", NetworkServiceError::errorInResponse(TolvarJsonError::accessDenied), "Access denied"},
+    };
+    const Localization english(Localization::defaultStringsFolder(), "en");
+    for (const char* language : {"ru", "es"}) {
+        const Localization texts(Localization::defaultStringsFolder(), language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.what);
+            EXPECT_EQ(c.error.localizedDescription(english), c.english);
+            const auto translated = c.error.localizedDescription(texts);
+            EXPECT_NE(translated, c.english);
+            EXPECT_EQ(translated.find("ERROR_"), std::string::npos);
+            if (std::string(c.what) == "HTTP 500")
+                EXPECT_NE(translated.find("500"), std::string::npos);
+        }
+    }
+}

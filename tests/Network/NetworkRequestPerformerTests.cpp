@@ -1,6 +1,7 @@
 #include "NetworkTestSupport.hpp"
 
 #include "Base/PercentEncoding.hpp"
+#include "Network/BatchRequest.hpp"
 #include "server/TestCertificate.hpp"
 
 #include <sys/stat.h>
@@ -267,6 +268,63 @@ TEST_F(PerformerReplyTest, TransportFailureIsANetworkProblem)
     ASSERT_FALSE(result.isSuccess());
     EXPECT_EQ(result.error().kind, NetworkRequestError::Kind::networkProblem);
     EXPECT_FALSE(result.error().text.empty());
+}
+
+// The server takes the call in and its connection closes before a byte of a reply. A call that
+// changes something (alone, in a batch, or an upload) arrives once and fails as a network
+// problem, as it may have been carried out; a read goes again and gets the second reply.
+TEST_F(PerformerReplyTest, AWriteWhoseConnectionDiesArrivesOnceAndFailsWhereAReadGoesAgain)
+{
+    const auto call = [this](const std::string& svc, NetworkCompletionHandler completion) {
+        return record(server.baseUrl(), "sid", svc, Json{{"itemId", 1}}, std::move(completion),
+                      svc == "file/put" ? URLRequestType::uploadFile : URLRequestType::default_);
+    };
+    const auto batchOf = [&](std::vector<std::string> calls, NetworkCompletionHandler completion) {
+        auto batch = BatchRequest::make(server.baseUrl(), "sid", BatchRequest::BatchRequestFlag::executeAll,
+                                        URLRequestType::default_, std::move(completion), 10);
+        for (const auto& svc : calls)
+            batch->requests.push_back(call(svc, nullptr));
+        return batch;
+    };
+    struct Case {
+        std::vector<std::string> calls; // one call alone, or a batch of them
+        bool arrivesOnce;
+    };
+    const std::vector<Case> cases = {
+        {{"item/update_name"}, true},
+        {{"resource/update_zone"}, true},
+        {{"unit/exec_cmd"}, true},
+        {{"file/put"}, true},
+        {{"core/search_items"}, false},
+        {{"core/update_data_flags", "item/update_custom_property"}, true},
+        {{"core/update_data_flags", "core/search_items"}, false},
+    };
+    for (const auto& c : cases) {
+        const bool batched = c.calls.size() > 1;
+        const std::string key = batched ? "core/batch" : c.calls.front();
+        SCOPED_TRACE(batched ? "a batch with " + c.calls.back() : key);
+        server.clear();
+        server.script("warm", {ScriptedReply::json(Json::object())});
+        server.script(key, {ScriptedReply::droppedAfterRead(),
+                            ScriptedReply::json(batched ? Json::array({0, 0}) : Json::object())});
+        // An earlier call leaves a connection open, as the poll always does.
+        Completion warm;
+        performer->perform(call("warm", warm.handler()));
+        ASSERT_TRUE(warm.wait().isSuccess());
+
+        Completion completion;
+        if (batched)
+            performer->perform(batchOf(c.calls, completion.handler()));
+        else
+            performer->perform(call(key, completion.handler()));
+        const auto result = completion.wait();
+        EXPECT_EQ(server.requests(key).size(), c.arrivesOnce ? 1u : 2u);
+        EXPECT_EQ(result.isSuccess(), !c.arrivesOnce);
+        if (c.arrivesOnce) {
+            ASSERT_FALSE(result.isSuccess());
+            EXPECT_EQ(result.error().clientError, HttpErrorKind::connectionLost);
+        }
+    }
 }
 
 TEST_F(PerformerReplyTest, CompletionRunsOffTheCallersThread)

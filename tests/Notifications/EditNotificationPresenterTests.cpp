@@ -70,7 +70,10 @@ public:
 class Router final : public EditNotificationRouterInput {
 public:
     void close() override { ++closes; }
-    void openUnitsStep(const std::vector<std::int64_t>& ids) override { unitsOpened.push_back(ids); }
+    void openUnitsStep(const std::vector<std::int64_t>& ids, const std::vector<EditInfo>&) override
+    {
+        unitsOpened.push_back(ids);
+    }
     void openSettingsStep(ControlType type, const Json& params, const std::vector<std::int64_t>&) override
     {
         settingsOpened.push_back({std::string(rawValue(type)), params});
@@ -281,7 +284,7 @@ TEST_F(EditNotificationPresenterTest, SectionsByModeKindAndServer)
 }
 
 // The look-up keeps the rule's order and every id, those it cannot find shown by number;
-// the units go back to the server only after the user chose them.
+// the units go back to the server only after the user chose them, without any left out.
 TEST_F(EditNotificationPresenterTest, UnitsKeepUnknownIdsAndAreSentOnlyWhenChosen)
 {
     auto presenter = open(makeRule(ControlType::speed, {3002, 9999, 50, 3001}));
@@ -293,12 +296,18 @@ TEST_F(EditNotificationPresenterTest, UnitsKeepUnknownIdsAndAreSentOnlyWhenChose
     ASSERT_EQ(interactor->calls.size(), 1u);
     EXPECT_FALSE(interactor->calls[0].params.contains("un")) << interactor->calls[0].params.dump();
 
-    // The step could not show the unit found nowhere: it stays.
-    presenter->didSelectItems({{3001, "Truck 1", std::nullopt}});
+    // The step lists the unit found nowhere by its number: kept there, it stays; left out,
+    // it is taken off.
+    presenter->didSelectItems({{3001, "Truck 1", std::nullopt}, {9999, "#9999", std::nullopt}});
     EXPECT_EQ(screen->row(Type::units)->detail, "Truck 1, #9999");
     presenter->didTapSave();
     ASSERT_EQ(interactor->calls.size(), 2u);
     EXPECT_EQ(interactor->calls[1].params["un"], (Json{3001, 9999}));
+    presenter->didSelectItems({{3001, "Truck 1", std::nullopt}});
+    EXPECT_EQ(screen->row(Type::units)->detail, "Truck 1");
+    presenter->didTapSave();
+    ASSERT_EQ(interactor->calls.size(), 3u);
+    EXPECT_EQ(interactor->calls[2].params["un"], (Json{3001}));
 
     // Nothing chosen: "None", and save hides.
     presenter = open(makeRule(ControlType::speed, {3001}));

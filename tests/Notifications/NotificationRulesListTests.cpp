@@ -242,6 +242,7 @@ public:
         calls.push_back("rows " + std::to_string(notifications.size()));
     }
     void showNoNotifications() override { calls.push_back("empty"); }
+    void showLoadFailure(const std::string& text) override { calls.push_back("failed " + text); }
     void setAccessible(bool isAccessible) override { calls.push_back(isAccessible ? "accessible" : "locked"); }
     void setNotificationEnabled(std::size_t index, bool isEnabled) override
     {
@@ -334,14 +335,18 @@ TEST_F(NotificationSettingsPresenterTest, EachAppearanceReloadsARefusedSwitchGoe
     presenter.didFailToSwitchNotification(0, NetworkServiceError::errorInResponse(TolvarJsonError::accessDenied));
     presenter.viewWillAppear();
     presenter.didFailRequest(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+    presenter.didTapRetry();
     presenter.didTapAdd();
     presenter.didTapClose();
     const auto refused =
         NetworkServiceError::errorInResponse(TolvarJsonError::accessDenied).localizedDescription(texts);
+    const auto unreached = NetworkServiceError::of(NetworkServiceError::Kind::networkError).localizedDescription(texts);
     EXPECT_EQ(screen->calls,
               (std::vector<std::string>{"setup", "loading", "loaded", "rows 2", "loaded", "row 0 off",
-                                        "error " + refused, "loading", "loaded", "create", "did close", "close"}));
-    EXPECT_EQ(rules->calls, (std::vector<std::string>{"observe", "load", "switch 0 on", "load"}));
+                                        "error " + refused, "loading", "loaded",
+                                        "failed " + texts.text("NOTIFICATION_RULES_NOT_LOADED") + "\n" + unreached,
+                                        "loading", "create", "did close", "close"}));
+    EXPECT_EQ(rules->calls, (std::vector<std::string>{"observe", "load", "switch 0 on", "load", "load"}));
     std::vector<std::string> events;
     for (const auto& event : analyticsClient->recorded())
         events.push_back(event.name);

@@ -167,6 +167,28 @@ TEST_F(NotificationsItemsListTest, BackAndSaveTakeSelectedRowsTheSearchHides)
     EXPECT_TRUE(screen->saveHidden);
 }
 
+// A unit of the rule that the editor found nowhere is a row of either segment: taken off
+// there, it leaves the rule.
+TEST_F(NotificationsItemsListTest, ARulesUnresolvedItemIsListedAndCanBeTakenOff)
+{
+    auto presenter = std::make_shared<NotificationsItemsListPresenter>(replies, router,
+                                                                       std::vector<std::int64_t>{3001, 4999}, nullptr);
+    presenter->setView(screen);
+    presenter->setModuleOutput(editor);
+    presenter->setUnresolvedItems({{4999, "#4999", std::nullopt}});
+    presenter->viewDidLoad();
+    replies->answer(0);
+    EXPECT_EQ(screen->shown(), (std::vector<std::string>{"+Van 1", "+#4999", "Car 4", "Truck 2", "Truck 3"}));
+    presenter->didSelectSegment(1);
+    replies->answer(1);
+    EXPECT_EQ(screen->shown(), (std::vector<std::string>{"+#4999", "East", "North"}));
+    presenter->didSelectSegment(0);
+    replies->answer(2);
+    presenter->didToggle(4999, false);
+    presenter->didTapBack();
+    EXPECT_EQ(editor->chosen, (std::vector<std::int64_t>{3001}));
+}
+
 TEST_F(NotificationsItemsListTest, ALateReplyOfTheSegmentLeftIsDropped)
 {
     auto presenter = open(std::nullopt);

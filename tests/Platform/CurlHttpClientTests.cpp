@@ -490,3 +490,45 @@ TEST_F(CurlHttpsTest, ACallAfterTheServerClosedAnIdleConnectionConnectsAgain)
         EXPECT_EQ(connectionsOf(requests).size(), 2u) << "the server closed the first connection";
     }
 }
+
+// A server (or a proxy before it) takes a call in and closes the connection without a byte of
+// a reply. libcurl sends a call once more, unasked, when the reused connection it went out on
+// dies before any reply: right for a read, a second write for a call that changes something.
+// A call sent at most once goes out on a connection of its own, so its loss is the caller's
+// failure; any other call goes again and gets the second try's reply.
+TEST_F(CurlHttpsTest, ACallSentAtMostOnceFailsWhenItsConnectionDiesWhereAReadGoesAgain)
+{
+    for (TestServer* server : {&plain, &secure}) {
+        for (const bool atMostOnce : {false, true}) {
+            SCOPED_TRACE(server->baseUrl() + (atMostOnce ? " at most once" : " a read"));
+            server->clear();
+            server->script("/warm", {ScriptedReply::json({})});
+            server->script("/change", {ScriptedReply::droppedAfterRead(), ScriptedReply::json({{"done", 1}})});
+            // An earlier call leaves its connection open for the next one, as the poll does.
+            Outcome warm;
+            client.send(get(server->baseUrl() + "/warm"), warm.handler());
+            ASSERT_TRUE(warm.wait().isSuccess());
+
+            auto request = get(server->baseUrl() + "/change");
+            request.method = "POST";
+            request.body = "params=%7B%7D";
+            request.atMostOnce = atMostOnce;
+            Outcome outcome;
+            client.send(request, outcome.handler());
+            const auto& result = outcome.wait();
+            const auto arrived = server->requests("/change");
+            if (atMostOnce) {
+                EXPECT_EQ(arrived.size(), 1u);
+                EXPECT_EQ(kindOf(result), HttpErrorKind::connectionLost);
+                ASSERT_EQ(server->requests("/warm").size(), 1u);
+                EXPECT_NE(arrived.front().remotePort, server->requests("/warm").front().remotePort)
+                    << "on a connection of its own";
+            } else {
+                EXPECT_EQ(arrived.size(), 2u);
+                ASSERT_TRUE(result.isSuccess());
+                EXPECT_EQ(result.value().body, R"({"done":1})");
+            }
+            EXPECT_EQ(outcome.count(), 1);
+        }
+    }
+}

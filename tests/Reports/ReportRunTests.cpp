@@ -42,6 +42,8 @@ std::string outcomeOf(const Result<Value, ReportFailure>& outcome)
         return "server:" + std::to_string(tolvarJsonError::errorCode(*server));
     if (const auto* service = std::get_if<NetworkServiceError>(&failure))
         return serviceOutcome(*service);
+    if (std::holds_alternative<ReportNotExported>(failure))
+        return "no report";
     return "write";
 }
 
@@ -121,12 +123,13 @@ TEST(ReportRun, OnlyABodyThatBeginsAsAPdfIsAReport)
         const char* expected;
     };
     const std::vector<Case> cases{
-        {NetworkResult::success(Json::parse(R"({"error":0})")), "inResponse:0"},
+        {NetworkResult::success(Json::parse(R"({"error":0})")), "no report"},
         {NetworkResult::success(Json::parse(R"({"error":7})")), "inResponse:7"},
         {NetworkResult::success(Json::parse(R"({"error":12})")), "inResponse:-1"},
-        {binary("<!DOCTYPE html><title>502 Bad Gateway</title>"), "inResponse:0"},
-        {binary(""), "inResponse:0"},
-        {binary("%PDF"), "inResponse:0"},
+        {NetworkResult::success(Json::parse(R"([])")), "no report"},
+        {binary("<!DOCTYPE html><title>502 Bad Gateway</title>"), "no report"},
+        {binary(""), "no report"},
+        {binary("%PDF"), "no report"},
         {NetworkResult::failure(NetworkRequestError::networkProblem("reset")), "network"},
     };
     for (const auto& c : cases)
@@ -327,7 +330,7 @@ TEST_F(ReportsInteractorWireTest, AFailedExportSavesNothingAndStillCleansUp)
         interactor->executeReport(request());
         ASSERT_TRUE(finished());
         ASSERT_EQ(output->failures.size(), 1u);
-        EXPECT_EQ(outcomeOf(Result<bool, ReportFailure>::failure(output->failures[0])), "inResponse:0");
+        EXPECT_EQ(outcomeOf(Result<bool, ReportFailure>::failure(output->failures[0])), "no report");
         EXPECT_TRUE(server.waitForRequests("report/cleanup_result", 1, 10s));
     }
     EXPECT_TRUE(output->exported.empty());

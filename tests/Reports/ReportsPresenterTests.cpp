@@ -320,7 +320,7 @@ TEST_F(ReportsPresenterTest, NoDataAndFailuresSayWhatHappenedAndKeepTheChoices)
     const std::vector<ReportFailure> failures{
         TolvarJsonError::accessDenied,
         NetworkServiceError::transportFailure(NetworkRequestError::networkProblem("reset")),
-        NetworkServiceError::errorInResponse(TolvarJsonError::success), ReportWriteFailure{}};
+        NetworkServiceError::errorInResponse(TolvarJsonError::success), ReportWriteFailure{}, ReportNotExported{}};
     for (const auto& failure : failures) {
         presenter->executeReport();
         presenter->didFailToBuildReport(failure);
@@ -330,6 +330,7 @@ TEST_F(ReportsPresenterTest, NoDataAndFailuresSayWhatHappenedAndKeepTheChoices)
     ASSERT_EQ(view->banners.size(), failures.size());
     EXPECT_EQ(view->banners[0], tolvarJsonError::localizedDescription(TolvarJsonError::accessDenied, texts));
     EXPECT_EQ(view->banners[3], texts.text("REPORT_NOT_SAVED"));
+    EXPECT_EQ(view->banners[4], texts.text("REPORT_NOT_EXPORTED"));
     EXPECT_EQ(view->rows.templateRow.subtitle, "Trips");
     EXPECT_EQ(view->rows.objectRow.subtitle, "Truck 1");
 }

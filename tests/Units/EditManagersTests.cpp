@@ -2,6 +2,8 @@
 
 #include "Units/EditList/ItemsManager.hpp"
 
+#include "AppTexts.hpp"
+
 namespace fleet {
 namespace {
 
@@ -199,19 +201,35 @@ TEST_F(EditManagersTest, NothingToWriteSendsNothingAndNoUserFailsBeforeSending)
     EXPECT_TRUE(server.requests().empty());
 }
 
+// The save fails with what the write met, in the user's words: the server's code of the call
+// that failed, the server's HTTP error, or the connection lost on the way.
 TEST_F(EditManagersTest, AWriteTheServerRefusesFailsTheSaveAndLeavesTheStoredUser)
 {
     storeItems({{7, Json{{"nm", "operator"}, {"cls", 2}, {"prp", {{"m_monu", "[4]"}}}}}});
     UnitsEditManager units(dependencies());
-    server.script("core/batch", {ScriptedReply::json(Json::parse(R"([{"n":"m_mm","v":"0"},{"error":7}])"))});
     sessionUser = test::userWith(7, {});
-    auto error = save([&](auto done) { units.saveMonitoredItems(true, {1}, done); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, EditListError::Kind::server);
-    server.script("core/batch", {ScriptedReply::dropped()});
-    error = save([&](auto done) { units.saveMonitoredItems(true, {1}, done); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, EditListError::Kind::network);
+    const Localization texts = test::appTexts();
+    struct Case {
+        ScriptedReply reply;
+        EditListError::Kind kind;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {ScriptedReply::json(Json::parse(R"([{"n":"m_mm","v":"0"},{"error":7}])")), EditListError::Kind::server,
+         "Access denied"},
+        {ScriptedReply::text("busy", 500), EditListError::Kind::network,
+         "The server answered with an error (HTTP 500)"},
+        {ScriptedReply::dropped(), EditListError::Kind::network,
+         "The connection to the server broke before its answer arrived"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        server.script("core/batch", {c.reply});
+        auto error = save([&](auto done) { units.saveMonitoredItems(true, {1}, done); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+        EXPECT_EQ(error->localizedDescription(texts), c.message);
+    }
     Received<std::optional<User>> read;
     storage->getUser(7, [&](std::optional<User> user) { read.add(std::move(user)); });
     auto users = read.waitFor(1);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <regex>
 
 namespace fleet::test {
 namespace {
@@ -238,6 +240,81 @@ TEST(UnitInfoLinks, OnlyWebAddressesAndInternationalNumbersAreLive)
     };
     for (const Case& c : cases)
         EXPECT_EQ(detectValueLinks(c.value), c.links) << c.value;
+}
+
+// The links a pattern of the standard library finds, with the same rules: the answer to
+// compare with on short texts, where its recursion per character is harmless.
+std::vector<ValueLink> linksByPattern(const std::string& value)
+{
+    static const std::regex pattern(R"((https?://[^\s<>"]+)|(\+[0-9](?:[0-9]|[ .\-()](?=[0-9(])){5,}))",
+                                    std::regex::icase | std::regex::ECMAScript);
+    std::vector<ValueLink> links;
+    // Characters by their lead byte, those beyond the basic plane two units.
+    const auto units = [](std::string_view text) {
+        int count = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            count += length == 4 ? 2 : 1;
+            i += length;
+        }
+        return count;
+    };
+    for (auto it = std::sregex_iterator(value.begin(), value.end(), pattern); it != std::sregex_iterator(); ++it) {
+        std::string text = it->str();
+        std::string url;
+        if ((*it)[1].matched) {
+            while (!text.empty() && std::string_view(".,;:!?)").find(text.back()) != std::string_view::npos)
+                text.pop_back();
+            url = text;
+            for (std::size_t i = 0; i < url.size() && url[i] != ':'; ++i)
+                url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+        } else {
+            url = unitInfo::telephoneLink(text);
+        }
+        const int start = units(std::string_view(value).substr(0, static_cast<std::size_t>(it->position())));
+        links.push_back({start, units(text), url});
+    }
+    return links;
+}
+
+TEST(UnitInfoLinks, TheOnePassFindsWhatThePatternFinds)
+{
+    // Texts made of the pieces links and numbers are made of, and of what ends or breaks them.
+    const std::vector<std::string> pieces = {"http", "HTTPS", "://", "h",  "s",  ":", "/",        "+",
+                                             "+7",   "1",     "23",  " ",  "-",  "(", ")",        ".",
+                                             ",",    "!",     "<",   "\"", "\n", "x", "\xC3\xA9", "\xF0\x9F\x9A\x9A",
+                                             "\t",   "?",     ";"};
+    std::mt19937 random(78);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(detectValueLinks(text), linksByPattern(text)) << text;
+    }
+}
+
+TEST(UnitInfoLinks, AMegabyteOfLinksAndNumbersIsReadInOnePass)
+{
+    // Long runs that a recursive pattern overflows the stack on: one unbroken address, one
+    // unbroken number, and a text of many of each.
+    const std::string address = "https://fleet.example/" + std::string(300000, 'a');
+    const std::string number = "+7" + std::string(300000, '1');
+    std::string text = "Call \xF0\x9F\x9A\x9A ";
+    while (text.size() < 1000000)
+        text += "+44 20 7946 0958 or https://fleet.example/track?id=12. Then ";
+    const auto many = detectValueLinks(address + " " + number + " " + text);
+    ASSERT_GE(many.size(), 2u);
+    EXPECT_EQ(many[0], (ValueLink{0, static_cast<int>(address.size()), address}));
+    EXPECT_EQ(many[1].start, static_cast<int>(address.size()) + 1);
+    EXPECT_EQ(many[1].length, static_cast<int>(number.size()));
+    // Two links a sentence, the first one past the character of two UTF-16 units.
+    const std::size_t sentences = (text.size() - 10) / 60;
+    EXPECT_EQ(many.size(), 2 + 2 * sentences);
+    EXPECT_EQ(many[2].url, "tel:+442079460958");
+    EXPECT_EQ(many[2].start, static_cast<int>(address.size() + number.size()) + 2 + 8);
+    EXPECT_EQ(many[3].url, "https://fleet.example/track?id=12");
 }
 
 TEST(UnitInfoLinks, PhoneNumbersAreReducedToWhatADiallerTakes)

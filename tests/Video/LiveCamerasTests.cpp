@@ -41,17 +41,14 @@ VideoSettings settings(std::vector<VideoSettings::Settings> entries)
     return {std::move(entries)};
 }
 
-TEST(LiveCameras, OnlyEnabledChannelsAreCamerasNumberedAmongThemselvesWithDefaultNames)
+TEST(LiveCameras, OnlyEnabledChannelsAreCamerasWithDefaultNames)
 {
     const auto cameras =
         liveCamerasOf(7, settings({{1, 1, "Front"}, {2, 2, "Off"}, {3, 3, ""}, {4, 0, "Never"}}), liveTexts());
     ASSERT_EQ(cameras.size(), 2U);
     EXPECT_EQ(cameras[0].number, 1);
-    EXPECT_EQ(cameras[0].index, 1);
     EXPECT_EQ(cameras[0].name, "Front");
-    // Channel 3 is the second enabled one: its stream asks for index 2.
     EXPECT_EQ(cameras[1].number, 3);
-    EXPECT_EQ(cameras[1].index, 2);
     EXPECT_EQ(cameras[1].name, "Camera 3");
 }
 
@@ -91,14 +88,13 @@ TEST(LiveCameras, RebuiltSettingsKeepTheCamerasThatStayedSoTheirTilesKeepTheirPl
     const auto before = model->allCameras();
     model->setPlaying(before[0], true);
     // Cabin is switched off, Rear renamed: Front stays the same object, still playing; Rear is
-    // a new camera at index 2.
+    // a new camera.
     model->reload(settings({{1, 1, "Front"}, {2, 0, "Cabin"}, {3, 1, "Back"}}));
     const auto after = model->allCameras();
     ASSERT_EQ(after.size(), 2U);
     EXPECT_EQ(after[0], before[0]);
     EXPECT_TRUE(after[0]->isPlaying);
     EXPECT_NE(after[1], before[2]);
-    EXPECT_EQ(after[1]->index, 2);
     EXPECT_EQ(changes, 2);
 }
 
@@ -114,7 +110,8 @@ TEST(LiveCameras, StreamsAreAskedForPlayingCamerasAndLateOrOvertakenAnswersAreDr
     model->setPlaying(cameras[1], true);
     ASSERT_EQ(streams.asked.size(), 1U);
     EXPECT_EQ(streams.asked[0].unitId, 7);
-    EXPECT_EQ(streams.asked[0].index, 2);
+    // Channel 3's stream names channel 3, not its place among the cameras.
+    EXPECT_EQ(streams.asked[0].index, 3);
     streams.asked[0].done(PlayableStream{"st1", "https://video.example/st1/live.m3u8"});
     EXPECT_EQ(ready, (std::vector<std::pair<std::int64_t, bool>>{{3, true}}));
     EXPECT_EQ(cameras[1]->stream.streamId, "st1");

@@ -218,6 +218,45 @@ TEST_F(PlaybackRequestTest, WithoutAReportTheWaitEndsOnceInNoDataAndAButtonTapOn
     EXPECT_EQ(sim.requests("unit/send_cmd").size(), 2u);
 }
 
+TEST_F(PlaybackRequestTest, APastPeriodAskedAgainIsAnsweredAgain)
+{
+    auto model = makeModel(3s);
+    const double yesterday = model->startDate() - 86400;
+    model->setStartDate(yesterday + 3600);
+    model->setEndDate(yesterday + 7200);
+    const auto asked = [&] {
+        const auto param = Json::parse(sentParams().value("param", "{}"));
+        return std::pair(param.value("start_time", ""), param.value("end_time", ""));
+    };
+    const auto whole = [](double time) { return std::to_string(static_cast<std::int64_t>(time)); };
+    model->didRequest();
+    ASSERT_TRUE(settle(*model));
+    ASSERT_EQ(model->state(), RequestState::success);
+    const auto first = model->intervals();
+    EXPECT_EQ(asked(), std::pair(whole(yesterday + 3600), whole(yesterday + 7200)));
+
+    // The same period again: the device's report of it is in the property already, so the
+    // device is asked from a second earlier and its new report is seen.
+    model->didRequest();
+    ASSERT_TRUE(settle(*model));
+    ASSERT_EQ(model->state(), RequestState::success);
+    EXPECT_EQ(asked(), std::pair(whole(yesterday + 3599), whole(yesterday + 7200)));
+    EXPECT_EQ(model->intervals(), first);
+    // Once more: the report held now is of the earlier second, so the period goes as it is.
+    model->didRequest();
+    ASSERT_TRUE(settle(*model));
+    EXPECT_EQ(asked(), std::pair(whole(yesterday + 3600), whole(yesterday + 7200)));
+
+    // A device that writes nothing new: at the wait's end the report held, which covers the
+    // period, answers it.
+    sim.setVideoTimelineReports(sim::FleetServer::VideoTimelineReports::never);
+    model->didRequest();
+    ASSERT_TRUE(main->pumpUntil([&] { return model->state() != RequestState::loading; }, 60s));
+    EXPECT_EQ(model->state(), RequestState::success);
+    EXPECT_EQ(model->intervals(), first);
+    EXPECT_EQ(sim.requests("unit/send_cmd").size(), 4u);
+}
+
 TEST_F(PlaybackRequestTest, FailuresShowAnErrorAndLeavingDropsThePendingRequest)
 {
     {

@@ -214,12 +214,16 @@ TEST_F(PlaybackModelTest, AnAnswerOfAnOutdatedRequestStartsNothing)
         EXPECT_EQ(model->position(), 310);
     }
     {
-        SCOPED_TRACE("a failing service pauses");
+        SCOPED_TRACE("a failing service pauses, and says it failed until the next request");
+        EXPECT_FALSE(model->streamFailed());
         sim.addFault({"video", sim::Fault::Kind::fail, 0, 500, 0, -1});
         model->requestStream(150);
         ASSERT_TRUE(main->pumpUntil([&] { return model->state() != PlaybackState::loading; }, 30s));
         EXPECT_EQ(model->state(), PlaybackState::pause);
+        EXPECT_TRUE(model->streamFailed());
         sim.clearFaults();
+        model->requestStream(150);
+        EXPECT_FALSE(model->streamFailed());
     }
 }
 

@@ -221,15 +221,23 @@ TEST_F(ArchiveFilesModelTest, DaysInTheWindowAreFilteredOlderOnesLoadedAndKeptTh
     EXPECT_GT(model->files().size(), before);
     const auto oldRows = model->rows();
     EXPECT_EQ(model->loadedWindow().start, oldDay);
+    // A day between it and the 30 days was never loaded: it is asked for too.
+    const double between = oldDay + 2 * 86400;
+    EXPECT_FALSE(model->isLoaded({between, between + 86400, false}));
+    model->selectDay(between);
+    ASSERT_TRUE(settled(*model));
+    ASSERT_EQ(listRequests().size(), 3u);
+    EXPECT_EQ(listRequests()[2], std::make_pair(between, between + 86399));
+    ASSERT_FALSE(model->rows().empty());
 
     // The screen appears again: the 30 days anew, the older day still there and still filtered
     // without a request.
     states.clear();
     model->loadFiles();
     EXPECT_TRUE(states.empty()); // no veil once files were shown
-    ASSERT_TRUE(main->pumpUntil([&] { return listRequests().size() == 3u && !states.empty(); }, 30s));
+    ASSERT_TRUE(main->pumpUntil([&] { return listRequests().size() == 4u && !states.empty(); }, 30s));
     model->selectDay(oldDay);
-    EXPECT_EQ(listRequests().size(), 3u);
+    EXPECT_EQ(listRequests().size(), 4u);
     ASSERT_EQ(model->rows().size(), oldRows.size());
     EXPECT_EQ(model->rows().front().url, oldRows.front().url);
 }
@@ -266,7 +274,7 @@ TEST_F(ArchiveFilesModelTest, ADayRunsFromLocalMidnightToTheNextAcrossDaylightSa
     EXPECT_EQ(model->filter().period.end - changeDay, 23 * 3600);
 }
 
-TEST_F(ArchiveFilesModelTest, FailuresAndEmptyAnswersKeepWhatWasShown)
+TEST_F(ArchiveFilesModelTest, FailuresKeepWhatWasShownAndAnEmptyDayLeavesNoRow)
 {
     auto model = makeModel();
     sim::Fault once;
@@ -286,11 +294,12 @@ TEST_F(ArchiveFilesModelTest, FailuresAndEmptyAnswersKeepWhatWasShown)
     EXPECT_EQ(states, (std::vector{ArchiveState::loading, ArchiveState::success}));
     const auto shown = model->rows();
 
-    // A day long before anything was saved: the empty view, the rows behind it kept.
+    // A day long before anything was saved: the empty view, and no row behind it to open.
     model->selectDay(std::floor((sim.now() - 400 * 86400) / 86400) * 86400);
     ASSERT_TRUE(settled(*model));
     EXPECT_EQ(model->state(), ArchiveState::emptyList);
-    EXPECT_EQ(model->rows().size(), shown.size());
+    EXPECT_TRUE(model->rows().empty());
+    EXPECT_FALSE(shown.empty());
 }
 
 } // namespace

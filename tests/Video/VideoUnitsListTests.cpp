@@ -47,8 +47,10 @@ public:
         placeholder = shownPlaceholder;
         ++shows;
     }
+    void showLoadFailure(const std::optional<std::string>& text) override { failure = text; }
     std::vector<VideoUnitRow> rows;
     std::string placeholder;
+    std::optional<std::string> failure;
     int shows = 0, loadingShown = 0, loadingHidden = 0;
 };
 
@@ -96,7 +98,9 @@ protected:
     std::vector<VideoUnit> load()
     {
         std::optional<std::vector<VideoUnit>> loaded;
-        interactor->loadUnits([&](std::vector<VideoUnit> units) { loaded = std::move(units); });
+        failure.reset();
+        interactor->loadUnits([&](std::vector<VideoUnit> units) { loaded = std::move(units); },
+                              [&](const NetworkServiceError& error) { failure = error; });
         EXPECT_TRUE(main->pumpUntil([&] { return loaded.has_value(); }, 30s));
         return loaded.value_or(std::vector<VideoUnit>{});
     }
@@ -133,6 +137,8 @@ protected:
     std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>();
     std::shared_ptr<RecordingRouter> router = std::make_shared<RecordingRouter>();
     std::vector<std::pair<std::int64_t, bool>> kept;
+    // What the last load told of a failure.
+    std::optional<NetworkServiceError> failure;
 };
 
 TEST_F(VideoUnitsListTest, TheFourStagesKeepTheUnitsWithCamerasTheUserMayWatch)
@@ -148,7 +154,7 @@ TEST_F(VideoUnitsListTest, TheFourStagesKeepTheUnitsWithCamerasTheUserMayWatch)
         {2, {1, 2}},  // numbered by place
         {4, {1}},     // no settings: mask 5's channels 1 and 3 become 1 and 2, of which mask bit 1 is off
         {6, {1}},     // a status below zero passes
-        {16, {1, 2}}, // the user's mask "0" gives way to the device's "3"
+        {16, {1, 3}}, // the user's mask "0" gives way to the device's "5"; channel 2 is no camera
         {18, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
     EXPECT_EQ(listed, expected);
     // In the fleet's name order, each the fleet's own unit.
@@ -174,23 +180,27 @@ TEST_F(VideoUnitsListTest, TheFourStagesKeepTheUnitsWithCamerasTheUserMayWatch)
     EXPECT_EQ(interactor->allUnitsWithVideo().size(), units.size());
 }
 
-TEST_F(VideoUnitsListTest, FailingStagesListFewerUnitsAndNeverFail)
+TEST_F(VideoUnitsListTest, FailingStagesListFewerUnitsAndFailedTemplatesAreTold)
 {
-    // Templates that fail: no unit knows a video command, and no settings are asked for.
+    // Templates that fail: no unit is known to have a video command, no settings are asked for,
+    // and the load says why it found none.
     sim.addFault({"core/get_hw_cmds", sim::Fault::Kind::error, 0, 500, 5, -1});
     EXPECT_TRUE(load().empty());
     EXPECT_EQ(calls("unit/get_video_settings"), 0u);
+    EXPECT_TRUE(failure);
     // Settings that fail: each unit falls back on its mask's channels, so all are listed.
     sim.clearFaults();
     sim.addFault({"unit/get_video_settings", sim::Fault::Kind::error, 0, 500, 5, -1});
     std::map<std::int64_t, std::size_t> cameras;
     for (const auto& unit : load())
         cameras[unit.unit->id - u0] = unit.enabledChannels().size();
-    EXPECT_EQ(cameras, (std::map<std::int64_t, std::size_t>{{0, 4}, {2, 2}, {4, 1}, {6, 1}, {16, 2}, {18, 12}}));
+    EXPECT_EQ(cameras, (std::map<std::int64_t, std::size_t>{{0, 4}, {2, 2}, {4, 1}, {6, 1}, {16, 1}, {18, 12}}));
+    EXPECT_FALSE(failure);
     // The search failing: the load goes on with the fleet as it is.
     sim.clearFaults();
     sim.addFault({"core/search_items", sim::Fault::Kind::fail, 0, 503, 5, -1});
     EXPECT_EQ(load().size(), 6u);
+    EXPECT_FALSE(failure);
 }
 
 TEST_F(VideoUnitsListTest, ANewerLoadOvertakesAnOlderOneAndALoadUnderATermKeepsTheFullList)
@@ -292,6 +302,54 @@ TEST_F(VideoUnitsListTest, AnOpenedUnitThatIsNoLongerMonitoredIsKeptLiveUntilThe
     ASSERT_TRUE(eventually([&] { return sim.subscribedFlags(sid)[u0 + 18] == 0x11; }, 30s));
     EXPECT_TRUE(eventually([&] { return sim.detectedUnits(sid).count(u0 + 18) == 0; }, 30s));
     EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, true}, {u0 + 18, false}}));
+}
+
+TEST_F(VideoUnitsListTest, AnotherUnitOpenedReducesTheOneKeptLiveOnceAndAnotherTabForgetsTheUnit)
+{
+    auto presenter = makePresenter(false);
+    presenter->viewWillAppear();
+    ASSERT_TRUE(main->pumpUntil([&] { return view->shows == 1; }, 30s));
+    const auto rowOf = [&](std::int64_t id) {
+        return static_cast<std::size_t>(
+            std::find_if(view->rows.begin(), view->rows.end(), [id](auto& r) { return r.unitId == id; }) -
+            view->rows.begin());
+    };
+    const auto bus = rowOf(u0 + 18), truck = rowOf(u0), car = rowOf(u0 + 2);
+    // Another screen takes two units off the monitored list while the list still shows them.
+    std::set<std::int64_t> others = unitRange(0, 50);
+    others.erase(u0 + 18);
+    others.erase(u0);
+    std::atomic<bool> applied = false;
+    manager->setMonitoredItems(others, {}, [&] { applied = true; });
+    ASSERT_TRUE(main->pumpUntil([&] { return applied && !interactor->isMonitored(u0); }, 30s));
+
+    // A second row chosen before the first unit's screen came (a slow remote switch, a quick
+    // user): the first is reduced as the second is kept; a monitored third reduces the second.
+    presenter->didSelectRow(bus);
+    presenter->didSelectRow(truck);
+    EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0 + 18, true}, {u0 + 18, false}, {u0, true}}));
+    presenter->didSelectRow(car);
+    EXPECT_EQ(kept.back(), std::pair(u0, false));
+    main->pump();
+
+    // The list shows again twice: nothing is left to reduce.
+    kept.clear();
+    presenter->didSelectRow(truck);
+    presenter->viewWillDisappear(); // its screen opens over the list
+    const int shows = view->shows;
+    presenter->viewWillAppear();
+    presenter->viewWillAppear();
+    ASSERT_TRUE(main->pumpUntil([&] { return view->shows == shows + 1; }, 30s)) << "the newer load shows";
+    main->pumpFor(300ms);
+    EXPECT_EQ(kept, (std::vector<std::pair<std::int64_t, bool>>{{u0, true}, {u0, false}}));
+    ASSERT_EQ(presenter->selectedUnitId(), std::optional<std::int64_t>(u0));
+    // Another tab: the unit opened last is forgotten, so a camera screen's change reads nothing.
+    presenter->viewWillDisappear();
+    EXPECT_FALSE(presenter->selectedUnitId());
+    sim.clearRequests();
+    presenter->didChangeVideoSettings();
+    main->pumpFor(300ms);
+    EXPECT_EQ(calls("unit/get_video_settings"), 0u);
 }
 
 TEST_F(VideoUnitsListTest, AChangedSettingIsReadAgainAndAnnouncedAlsoWhenTheCallFails)

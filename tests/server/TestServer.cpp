@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <httplib.h>
 #include <zlib.h>
@@ -135,6 +140,41 @@ ScriptedReply ScriptedReply::dropped()
     ScriptedReply reply;
     reply.dropConnection = true;
     return reply;
+}
+
+ScriptedReply ScriptedReply::droppedAfterRead()
+{
+    ScriptedReply reply;
+    reply.dropAfterRead = true;
+    return reply;
+}
+
+void closeConnectionWithoutReply(int serverPort, int clientPort)
+{
+    const auto portOf = [](int fd, bool peer) -> int {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        auto* raw = reinterpret_cast<sockaddr*>(&address);
+        if ((peer ? getpeername(fd, raw, &length) : getsockname(fd, raw, &length)) != 0)
+            return -1;
+        if (address.ss_family == AF_INET)
+            return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        if (address.ss_family == AF_INET6)
+            return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        return -1;
+    };
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        // Shut, not closed: the server still owns the descriptor and closes it itself.
+        if (portOf(fd, false) == serverPort && portOf(fd, true) == clientPort)
+            ::shutdown(fd, SHUT_RDWR);
+    }
 }
 
 ScriptedReply ScriptedReply::redirect(std::string location, int status)
@@ -268,6 +308,10 @@ TestServer::TestServer(TestServerOptions options)
             std::this_thread::sleep_for(reply.delay);
         if (reply.stall)
             waitWhileStalled();
+        if (reply.dropAfterRead) {
+            closeConnectionWithoutReply(port_, req.remote_port);
+            return;
+        }
         res.status = reply.status;
         if (reply.location)
             res.set_header("Location", *reply.location);

@@ -28,6 +28,11 @@ struct MultipartPart {
     std::string body;
 };
 
+// Shuts the connection of a server listening on `serverPort` to the client at `clientPort` (both
+// on 127.0.0.1, in this process), so that the client reads its end without a reply. A handler
+// of httplib has no hold of its socket; this finds it among the process's open ones.
+void closeConnectionWithoutReply(int serverPort, int clientPort);
+
 // The parts of a multipart/form-data body, given the request's Content-Type.
 std::vector<MultipartPart> parseMultipart(const std::string& body, const std::string& contentType);
 
@@ -58,6 +63,9 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};
     // Sends the headers and closes the connection before the body is complete.
     bool dropConnection = false;
+    // Reads the whole request, then closes the connection without a byte of a reply, as a
+    // server or a proxy that dies after taking it in.
+    bool dropAfterRead = false;
     // Misbehaving servers. A generated body is that many bytes made while sending, so a
     // huge one costs the server no memory; chunked, it declares no length; endless, it
     // never ends. A stalled reply waits until `releaseStalled` or the server's end.
@@ -71,6 +79,7 @@ struct ScriptedReply {
     static ScriptedReply json(const nlohmann::json& body, int status = 200);
     static ScriptedReply text(std::string body, int status = 200);
     static ScriptedReply dropped();
+    static ScriptedReply droppedAfterRead();
     static ScriptedReply redirect(std::string location, int status = 302);
     static ScriptedReply generated(std::uint64_t bytes, bool chunked);
     static ScriptedReply endlessChunks();

@@ -67,7 +67,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSslCertificate>
 #include <QThread>
 #include <QThreadPool>
 
@@ -231,6 +230,7 @@ void AppController::launch()
                 if (created)
                     created(saved.resourceId, saved.id);
             };
+            request.rules = self->notifications_->geofenceRuleWizards();
             openGeofenceEditor(self->services_, *self->maps_, self->navigation_, std::move(request));
         };
     spdlog::debug("did launch");
@@ -483,9 +483,7 @@ SignInScreensDependencies AppController::signInDependencies()
             return std::string(value);
         return std::nullopt;
     });
-    if (s.options().caFile)
-        d.webSettings.trustedCertificates =
-            QSslCertificate::fromPath(QString::fromStdString(s.options().caFile->string()));
+    d.webSettings.authorityFile = s.options().caFile;
     d.makeMainTabs = [weak = weak_from_this()](const std::optional<XJNotification>& notification) {
         auto self = weak.lock();
         return self ? self->makeMainTabs(notification) : MainTabsScreen{};
@@ -619,10 +617,13 @@ TabScreen AppController::makeGeofencesTab(TabContentType kind)
                              QString::fromStdString(services_.tabLists().title(
                                  kind, [this](std::string_view key) { return services_.texts().text(key); })),
                              *icons_, baseColor(window_));
-    auto tab = fleet::makeGeofencesTab(services_, *maps_, [weak = weak_from_this()] {
-        auto self = weak.lock();
-        return self ? self->navigation_ : nullptr;
-    });
+    auto tab = fleet::makeGeofencesTab(
+        services_, *maps_,
+        [weak = weak_from_this()] {
+            auto self = weak.lock();
+            return self ? self->navigation_ : nullptr;
+        },
+        notifications_->geofenceRuleWizards());
     screen.controller = std::move(tab.controller);
     screen.module = std::move(tab.module);
     return screen;

@@ -4,7 +4,9 @@
 #include "App/Views/GeofenceEditorScreens.hpp"
 
 #include "App/AppServices.hpp"
+#include "App/Views/MainTabViewController.hpp"
 #include "App/Views/MapsEnvironment.hpp"
+#include "Commons/Views/KitText.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Geofences/AddGeofenceInteractor.hpp"
@@ -46,6 +48,8 @@ public:
 // turned about the ring's centre.
 class EditorMap final : public GeofenceEditorMap, public MapsModuleOutput {
 public:
+    explicit EditorMap(QString ringName) : ringName_(std::move(ringName)) {}
+
     void attach(std::shared_ptr<ViewController> controller, std::shared_ptr<MapsModuleInput> module)
     {
         controller_ = std::move(controller);
@@ -53,7 +57,7 @@ public:
         QWidget* root = controller_->view();
         ring_ = new GeofenceCircleView(root);
         ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ring_->setAccessibleName(QStringLiteral("Geofence circle"));
+        ring_->setAccessibleName(ringName_);
         ring_->hide();
         ring_->resize(qRound(ringSide), qRound(ringSide));
         onResize(*root, [this] { place(); });
@@ -168,6 +172,7 @@ private:
 
     std::shared_ptr<ViewController> controller_;
     std::weak_ptr<MapsModuleInput> module_;
+    QString ringName_;
     QPointer<GeofenceCircleView> ring_;
     QMargins covered_;
 };
@@ -184,8 +189,39 @@ std::function<void()> popper(const std::weak_ptr<NavigationController>& navigati
     };
 }
 
-// The settings panel over the store: the groups of one resource, read off the main queue.
-GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services)
+// Back to the main tabs, past the rule editor and the editor under it.
+std::function<void()> popperToMainTabs(const std::weak_ptr<NavigationController>& navigation)
+{
+    return [navigation] {
+        auto stack = navigation.lock();
+        if (!stack)
+            return;
+        auto screens = stack->viewControllers();
+        const auto tabs = std::find_if(screens.begin(), screens.end(), [](const auto& screen) {
+            return std::dynamic_pointer_cast<MainTabViewController>(screen) != nullptr;
+        });
+        if (tabs == screens.end() || tabs + 1 == screens.end())
+            return;
+        screens.erase(tabs + 1, screens.end());
+        stack->setViewControllers(std::move(screens), true);
+    };
+}
+
+// The editor's way to the rule editor for what it draws, when the app has one.
+std::function<std::weak_ptr<GeofenceNotificationWizard>(std::int64_t, std::weak_ptr<GeofenceNotificationWizardOutput>)>
+ruleWizardOpener(const GeofenceRuleWizards& rules, bool isGroup)
+{
+    if (!rules.forDrawn)
+        return {};
+    return [open = rules.forDrawn, isGroup](std::int64_t resourceId,
+                                            std::weak_ptr<GeofenceNotificationWizardOutput> editor) {
+        return open(isGroup, resourceId, std::move(editor));
+    };
+}
+
+// The settings panel over the store: the groups of one resource, read off the main queue; the
+// rule row while the editor can open the rule editor.
+GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services, bool offersNotifications)
 {
     auto* app = &services;
     const Localization& texts = services.texts();
@@ -228,8 +264,7 @@ GeofenceSettingsDependencies settingsPanelDependencies(AppServices& services)
                 });
     };
     panel.htmlToText = geofenceDescriptionText;
-    // No notification wizard is in the app yet: its row is not offered.
-    panel.offersNotifications = false;
+    panel.offersNotifications = offersNotifications;
     return panel;
 }
 
@@ -264,15 +299,13 @@ std::shared_ptr<ViewController> openGeofenceDescription(AppServices& services,
         popper(stack, screen));
     struct Output final : GeofenceEditableDescriptionModuleOutput {
         GeofenceDescriptionRequest request;
-        void descriptionDidChange(const NameValueViewModel& model, const std::optional<Geofence>& geofence) override
+        void saveDescription(const NameValueViewModel& model, const std::optional<Geofence>&,
+                             const std::optional<GeofenceGroup>&, Finished finished) override
         {
-            if (request.geofenceSaved)
-                request.geofenceSaved(model, geofence);
-        }
-        void descriptionDidChange(const NameValueViewModel& model, const std::optional<GeofenceGroup>& group) override
-        {
-            if (request.groupSaved)
-                request.groupSaved(model, group);
+            if (request.saved)
+                request.saved(model, std::move(finished));
+            else
+                finished(std::nullopt);
         }
     };
     auto output = std::make_shared<Output>();
@@ -296,27 +329,20 @@ std::string geofenceDescriptionText(const std::string& html)
 
 namespace {
 
-// An editor's description row opens the page ready to type; its save goes back to the row. An
-// editor passes the page no geofence or group: the geofence editor hears the first output, the
-// group editor the second.
+// An editor's description row opens the page ready to type; its save goes back to the row, and
+// the editor's own save sends it.
 std::function<void(const NameValueViewModel&, std::function<void(NameValueViewModel)>)>
-editorDescription(AppServices& services, std::weak_ptr<NavigationController> stack, bool forGroup)
+editorDescription(AppServices& services, std::weak_ptr<NavigationController> stack)
 {
-    return [app = &services, stack, forGroup](const NameValueViewModel& model,
-                                              std::function<void(NameValueViewModel)> changed) {
+    return [app = &services, stack](const NameValueViewModel& model, std::function<void(NameValueViewModel)> changed) {
         GeofenceDescriptionRequest description;
         description.subject.model = model;
         description.subject.openEditable = true;
-        if (forGroup)
-            description.groupSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
-                                                                    const std::optional<GeofenceGroup>&) {
-                changed(saved);
-            };
-        else
-            description.geofenceSaved = [changed = std::move(changed)](const NameValueViewModel& saved,
-                                                                       const std::optional<Geofence>&) {
-                changed(saved);
-            };
+        description.saved = [changed = std::move(changed)](const NameValueViewModel& saved,
+                                                           GeofenceEditableDescriptionModuleOutput::Finished finished) {
+            changed(saved);
+            finished(std::nullopt);
+        };
         openGeofenceDescription(*app, stack.lock(), std::move(description));
     };
 }
@@ -351,7 +377,10 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
     const Localization& texts = services.texts();
     std::weak_ptr<NavigationController> stack = navigation;
 
-    GeofenceSettingsDependencies panel = settingsPanelDependencies(services);
+    AddGeofenceRoutes routes;
+    routes.openNotificationWizard = ruleWizardOpener(request.rules, false);
+    GeofenceSettingsDependencies panel =
+        settingsPanelDependencies(services, static_cast<bool>(routes.openNotificationWizard));
 
     const auto content = GeofencesListContent::geofences;
     auto settingsPresenter =
@@ -376,16 +405,12 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
             analytics->logEvent(event, {});
     };
 
-    auto map = std::make_shared<EditorMap>();
+    auto map = std::make_shared<EditorMap>(text(texts, "A11Y_GEOFENCE_RING"));
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 
-    AddGeofenceRoutes routes;
     routes.close = popper(stack, shown);
-    routes.popToMainTabs = [stack] {
-        if (auto current = stack.lock())
-            current->popToRootViewController(true);
-    };
+    routes.popToMainTabs = popperToMainTabs(stack);
     routes.openVisibility = [stack, &texts](const VisibilityViewModel& model,
                                             std::function<void(VisibilityViewModel)> changed) {
         auto current = stack.lock();
@@ -395,7 +420,7 @@ std::shared_ptr<ViewController> openGeofenceEditor(AppServices& services, MapsEn
         range->close = popper(stack, range);
         current->pushViewController(range, true);
     };
-    routes.openDescription = editorDescription(services, stack, false);
+    routes.openDescription = editorDescription(services, stack);
 
     auto presenter = std::make_shared<AddGeofencePresenter>(std::move(editorDependencies), std::move(routes),
                                                             request.mode, request.geofence);
@@ -428,8 +453,11 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
     const Localization& texts = services.texts();
     std::weak_ptr<NavigationController> stack = navigation;
 
+    AddGeofencesGroupRoutes routes;
+    routes.openNotificationWizard = ruleWizardOpener(request.rules, true);
     auto settingsPresenter = std::make_shared<GeofenceSettingsPresenter>(
-        settingsPanelDependencies(services), GeofencesListContent::geofencesGroups, std::nullopt, request.group);
+        settingsPanelDependencies(services, static_cast<bool>(routes.openNotificationWizard)),
+        GeofencesListContent::geofencesGroups, std::nullopt, request.group);
     auto settingsScreen = std::make_shared<GeofenceSettingsViewController>(texts);
     settingsScreen->output = settingsPresenter;
     settingsPresenter->view = settingsScreen->weakAs<GeofenceSettingsViewInput>();
@@ -461,20 +489,17 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
                 ->execute();
         };
 
-    auto map = std::make_shared<EditorMap>();
+    auto map = std::make_shared<EditorMap>(text(texts, "A11Y_GEOFENCE_RING"));
     auto screen = std::make_shared<AddGeofenceViewController>(texts, map, settingsScreen, &services.userDefaults());
     std::weak_ptr<ViewController> shown = screen;
 
-    AddGeofencesGroupRoutes routes;
     routes.close = popper(stack, shown);
-    routes.popToMainTabs = [stack] {
-        if (auto current = stack.lock())
-            current->popToRootViewController(true);
-    };
-    routes.openDescription = editorDescription(services, stack, true);
+    routes.popToMainTabs = popperToMainTabs(stack);
+    routes.openDescription = editorDescription(services, stack);
 
     auto presenter = std::make_shared<AddGeofencesGroupPresenter>(std::move(editorDependencies), std::move(routes),
                                                                   request.group, request.boundary);
+    presenter->opensOnCamera = !request.boundary && request.camera;
     interactor->setOutput(presenter);
     presenter->view = screen->weakAs<AddGeofenceViewInput>();
     presenter->settings = settingsPresenter;
@@ -490,7 +515,8 @@ std::shared_ptr<ViewController> openGeofenceGroupEditor(AppServices& services, M
         presenter->moduleOutput = opener;
         screen->held.push_back(opener);
     }
-    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceGroup, std::nullopt);
+    pushEditor(services, maps, *navigation, screen, map, MapsHost::geofenceGroup,
+               request.boundary ? std::nullopt : request.camera);
     return screen;
 }
 

@@ -8,10 +8,12 @@
 #include "App/Views/ItemActionSheet.hpp"
 #include "App/Views/MapsEnvironment.hpp"
 #include "Commons/Views/NavigationController.hpp"
+#include "Geofences/GeofenceListActions.hpp"
 #include "Geofences/GeofenceRequests.hpp"
 #include "Maps/MapRenderer.hpp"
 #include "Maps/Views/MapsModuleConfigurator.hpp"
 #include "Maps/Views/TileMapView.hpp"
+#include "Monitoring/LiveFleet.hpp"
 #include "Session/Session.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Units/Views/ItemActionListModuleConfigurator.hpp"
@@ -57,17 +59,33 @@ private:
     std::weak_ptr<MapsModuleInput> module_;
 };
 
-// What the main tabs keep of the tab: its presenter and the camera it drives.
+// What the main tabs keep of the tab: its presenter, the camera it drives, and the fleet it
+// frames its map on until the account's geofences are known.
 class GeofencesTabModule final : public TabModuleInput {
 public:
     std::shared_ptr<GeofenceListPresenter> presenter;
     std::shared_ptr<GeofencesMapOnModule> map;
+    FleetSubscription fleet;
 };
+
+// Where the tab's map opens: around the stored geofences of the account's resources, else
+// around the monitored units that have a position.
+std::optional<Boundary> openingFrame(const DataStorage& storage, const FleetSnapshot& fleet)
+{
+    if (auto box = boxAround(storage.getGeofencesSync()))
+        return box;
+    std::vector<Coordinate> places;
+    for (const auto& unit : fleet.units())
+        if (unit->position)
+            places.push_back({unit->position->latitude, unit->position->longitude});
+    return boxAround(places);
+}
 
 } // namespace
 
 GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps,
-                                    std::function<std::shared_ptr<NavigationController>()> navigation)
+                                    std::function<std::shared_ptr<NavigationController>()> navigation,
+                                    GeofenceRuleWizards rules)
 {
     auto* app = &services;
     GeofencesListsAssembly assembly;
@@ -75,10 +93,6 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     assembly.lists.requests = services.geofenceRequests();
     assembly.lists.visibility = services.geofenceVisibility();
     assembly.lists.sessionUser = [app] { return app->session().user(); };
-    assembly.lists.renderLayer = [renderer = std::weak_ptr<MapRenderer>(services.renderer())] {
-        if (auto current = renderer.lock())
-            current->render();
-    };
     assembly.lists.texts = &services.texts();
     assembly.imageAddress = [app](const Geofence& geofence) {
         return geofence.imageURLString(app->config().sdkUrl(), app->session().sessionId());
@@ -108,9 +122,11 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     // starts where the tab's map looks.
     auto tabPresenter = std::make_shared<std::weak_ptr<GeofenceListPresenter>>();
     auto tabHandle = std::make_shared<std::weak_ptr<GeofencesTabModule>>();
-    assembly.routes.openGeofenceEditor = [app, &maps, navigation, tabPresenter,
-                                          tabHandle](const std::optional<Geofence>& geofence,
-                                                     GeofencesRoutes::EditorMode mode) {
+    assembly.routes.createGeofenceNotification = rules.forGeofence;
+    assembly.routes.createGroupNotification = rules.forGroup;
+    assembly.routes.openGeofenceEditor = [app, &maps, navigation, tabPresenter, tabHandle,
+                                          rules](const std::optional<Geofence>& geofence,
+                                                 GeofencesRoutes::EditorMode mode) {
         GeofenceEditorRequest request;
         request.mode = mode == GeofencesRoutes::EditorMode::create ? AddGeofenceMode::create
                        : mode == GeofencesRoutes::EditorMode::edit ? AddGeofenceMode::edit
@@ -122,33 +138,40 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
             if (auto presenter = tabPresenter->lock())
                 presenter->didSaveGeofence(saved);
         };
+        request.rules = rules;
         openGeofenceEditor(*app, maps, navigation ? navigation() : nullptr, std::move(request));
     };
 
     // The description pages of the lists, to read first; the list saves a changed text.
-    assembly.routes.openGeofenceDescription = [app, navigation](const Geofence& geofence,
-                                                                std::function<void(std::string)> saved) {
+    auto openDescription = [app, navigation](GeofenceEditableDescriptionSubject subject,
+                                             GeofencesRoutes::DescriptionSave saved) {
         GeofenceDescriptionRequest request;
-        request.subject = descriptionSubject(app->texts(), geofence, std::nullopt);
-        request.geofenceSaved = [saved = std::move(saved)](const NameValueViewModel& model,
-                                                           const std::optional<Geofence>&) { saved(model.value); };
+        request.subject = std::move(subject);
+        request.saved = [saved = std::move(saved)](const NameValueViewModel& model,
+                                                   GeofenceEditableDescriptionModuleOutput::Finished finished) {
+            saved(model.value, std::move(finished));
+        };
         openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
     };
-    assembly.routes.openGroupDescription = [app, navigation](const GeofenceGroup& group,
-                                                             std::function<void(std::string)> saved) {
-        GeofenceDescriptionRequest request;
-        request.subject = descriptionSubject(app->texts(), std::nullopt, group);
-        request.groupSaved = [saved = std::move(saved)](const NameValueViewModel& model,
-                                                        const std::optional<GeofenceGroup>&) { saved(model.value); };
-        openGeofenceDescription(*app, navigation ? navigation() : nullptr, std::move(request));
+    assembly.routes.openGeofenceDescription = [app, openDescription](const Geofence& geofence,
+                                                                     GeofencesRoutes::DescriptionSave saved) {
+        openDescription(descriptionSubject(app->texts(), geofence, std::nullopt), std::move(saved));
+    };
+    assembly.routes.openGroupDescription = [app, openDescription](const GeofenceGroup& group,
+                                                                  GeofencesRoutes::DescriptionSave saved) {
+        openDescription(descriptionSubject(app->texts(), std::nullopt, group), std::move(saved));
     };
 
     // The group editor over the tab; a saved group comes back to the tab's lists.
-    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter](const std::optional<GeofenceGroup>& group,
-                                                                             const std::optional<Boundary>& boundary) {
+    assembly.routes.openGroupEditor = [app, &maps, navigation, tabPresenter, tabHandle,
+                                       rules](const std::optional<GeofenceGroup>& group,
+                                              const std::optional<Boundary>& boundary) {
         GeofenceGroupEditorRequest request;
         request.group = group;
         request.boundary = boundary;
+        if (auto handle = tabHandle->lock(); handle && handle->map && !boundary)
+            request.camera = handle->map->camera();
+        request.rules = rules;
         request.saved = [tabPresenter](const GeofenceGroup& saved) {
             if (auto presenter = tabPresenter->lock())
                 presenter->didSaveGroup(saved);
@@ -164,6 +187,14 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         return current ? current->getResourceSync(id) : std::nullopt;
     };
     tab.texts = &services.texts();
+    tab.openingFrame = [storage = std::weak_ptr<DataStorage>(services.dataStorage()),
+                        fleet = std::weak_ptr<LiveFleet>(services.liveFleet())]() -> std::optional<Boundary> {
+        auto stored = storage.lock();
+        auto live = fleet.lock();
+        if (!stored || !live)
+            return std::nullopt;
+        return openingFrame(*stored, *live->snapshot());
+    };
 
     const GeofencesRoutes routes = assembly.routes;
     auto controller =
@@ -178,7 +209,7 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
     *tabPresenter = presenter;
     *tabHandle = handle;
     // The map comes with the tab's view, when the tab is first shown.
-    controller->embedMap = [&maps, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
+    controller->embedMap = [&maps, app, weakPresenter = std::weak_ptr<GeofenceListPresenter>(presenter),
                             weakHandle = std::weak_ptr<GeofencesTabModule>(handle)](GeofenceListViewController& view) {
         auto presenter = weakPresenter.lock();
         auto handle = weakHandle.lock();
@@ -190,6 +221,15 @@ GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps
         presenter->map = handle->map;
         if (container.map)
             view.addMapViewController(container.map, module);
+        // Framed on what is stored now, and again while the fleet it may frame on loads.
+        presenter->frameOpeningMap();
+        handle->fleet = app->liveFleet()->subscribe(
+            [weakPresenter](const std::shared_ptr<const FleetSnapshot>&, const FleetChange& change) {
+                if (!change.loadChanged && change.addedUnits.empty())
+                    return;
+                if (auto shown = weakPresenter.lock())
+                    shown->frameOpeningMap();
+            });
     };
     return GeofencesTabScreen{controller, handle, presenter};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/MainTabModule.hpp"
+#include "App/Views/GeofenceEditorScreens.hpp"
 #include "Geofences/Views/GeofenceListViewController.hpp"
 
 #include <functional>
@@ -22,11 +23,11 @@ struct GeofencesTabScreen {
 };
 
 // Builds the geofences tab over the app's services: the map module of the geofence lists (the
-// geofence layer always on), the two lists, the item action sheet over the tab and the geofence
-// editor (create, edit, copy). The group editor and the description screen are not part of the
-// app yet: their routes stay unset, so their entries are not offered. `navigation` gives the
-// stack the sheet is presented over and the editor is pushed on.
+// geofence layer always on), the two lists, the item action sheet over the tab, the geofence and
+// group editors, the description pages and, through `rules`, the rule editor of a geofence or a
+// group. `navigation` gives the stack the sheet is presented over and the screens are pushed on.
 GeofencesTabScreen makeGeofencesTab(AppServices& services, MapsEnvironment& maps,
-                                    std::function<std::shared_ptr<NavigationController>()> navigation);
+                                    std::function<std::shared_ptr<NavigationController>()> navigation,
+                                    GeofenceRuleWizards rules);
 
 } // namespace fleet

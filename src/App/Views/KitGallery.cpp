@@ -363,6 +363,7 @@ void buildCells(QWidget& page, ViewController&, Keep&, const KitGalleryResources
                      QStringLiteral("Jan 7, 2024"), QStringLiteral("18:30"),
                      icon(resources, IconFontCode::calendar, themeColor(resources), 20),
                      icon(resources, IconFontCode::more, namedQColor("dark_gray_1"), 20));
+    range->setAreaNames(text(texts, "BEGIN_PERIOD"), text(texts, "END_PERIOD"), text(texts, "A11Y_PERIOD_PRESETS"));
     auto* fromTo = galleryCell<FromToTableViewCell>(*column, 150, texts);
     fromTo->setup(QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("km/h"), QStringLiteral("SPEED"),
                   QStringLiteral("The notification fires between these speeds."));

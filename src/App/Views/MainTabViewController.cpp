@@ -110,9 +110,21 @@ void MainTabViewController::reloadTabBar()
     if (selected_ && std::none_of(screens_.begin(), screens_.end(),
                                   [this](const TabScreen& screen) { return screen.controller == selected_; }))
         selected_.reset();
-    if (!items.empty())
+    if (!items.empty()) {
         tabBar_->setItems(items, index);
+        for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
+            if (auto badge = badges_.find(screens_[i].kind); badge != badges_.end())
+                tabBar_->setBadgeVisible(badge->second, i);
+    }
     setSelectedIndex(index);
+}
+
+void MainTabViewController::setTabBadgeVisible(TabContentType kind, bool visible)
+{
+    badges_[kind] = visible;
+    for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
+        if (screens_[i].kind == kind && tabBar_)
+            tabBar_->setBadgeVisible(visible, i);
 }
 
 void MainTabViewController::setSelectedIndex(int index)

@@ -48,6 +48,9 @@ public:
     void setTabScreens(std::vector<TabScreen> screens);
 
     SwipableTabBar* tabBar() const { return tabBar_; }
+    // The badge of the tab of that kind, kept when the tabs are reloaded or reordered and
+    // shown again when a hidden tab comes back.
+    void setTabBadgeVisible(TabContentType kind, bool visible);
     std::shared_ptr<ViewController> selectedViewController() const { return selected_; }
     // A click on the tab, or its shortcut.
     void tabSelected(int index);
@@ -77,6 +80,7 @@ private:
     QWidget* contentView_ = nullptr;
     QStackedLayout* contentLayout_ = nullptr;
     SwipableTabBar* tabBar_ = nullptr;
+    std::map<TabContentType, bool> badges_;
 };
 
 // Makes the screen of one tab kind; the shell's placeholder serves every kind none is

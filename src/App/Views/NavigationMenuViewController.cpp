@@ -69,7 +69,6 @@ void NavigationMenuViewController::setupInitialState()
     auto* header = new HeaderView(texts_, root);
     header->titleLabel->setText(text(texts_, "NAVIGATION_MENU_HEADER_TITLE"));
     header->backButton->show();
-    header->backButton->setAccessibleName(QStringLiteral("Back"));
     QObject::connect(header->backButton, &QAbstractButton::clicked, header, [this] {
         if (output_)
             output_->backAction();
@@ -77,6 +76,7 @@ void NavigationMenuViewController::setupInitialState()
     layout->addWidget(header);
 
     auto* scroll = new QScrollArea(root);
+    scroll->setAccessibleName(text(texts_, "NAVIGATION_MENU_HEADER_TITLE"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
@@ -111,11 +111,13 @@ void NavigationMenuViewController::setupInitialState()
             }
             return false;
         });
-        QObject::connect(list, &QListWidget::currentRowChanged, list, [this, section](int row) {
-            if (row >= 0)
+        // A click changes the current row before it selects it: the buttons follow the selection.
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, section] {
+            if (!lists_[section]->selectedItems().isEmpty())
                 lists_[1 - section]->clearSelection();
             updateButtons();
         });
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [this] { updateButtons(); });
         column->addWidget(list);
         if (section == NavigationMenuPresenter::hiddenSection) {
             placeholder_ = new DashedPlaceholder(texts_, body);
@@ -124,15 +126,15 @@ void NavigationMenuViewController::setupInitialState()
     }
 
     auto* buttons = new QHBoxLayout;
-    upButton_ = new QPushButton(QStringLiteral("Move up"), body);
-    downButton_ = new QPushButton(QStringLiteral("Move down"), body);
-    sideButton_ = new QPushButton(QStringLiteral("Hide"), body);
+    upButton_ = new QPushButton(text(texts_, "NAVIGATION_MENU_MOVE_UP"), body);
+    downButton_ = new QPushButton(text(texts_, "NAVIGATION_MENU_MOVE_DOWN"), body);
+    sideButton_ = new QPushButton(text(texts_, "NAVIGATION_MENU_HIDE"), body);
     for (auto* button : {upButton_, downButton_, sideButton_}) {
         button->setAccessibleName(button->text());
         buttons->addWidget(button);
     }
-    upButton_->setToolTip(QStringLiteral("Alt+Up"));
-    downButton_->setToolTip(QStringLiteral("Alt+Down"));
+    upButton_->setToolTip(text(texts_, "NAVIGATION_MENU_MOVE_UP_TOOLTIP"));
+    downButton_->setToolTip(text(texts_, "NAVIGATION_MENU_MOVE_DOWN_TOOLTIP"));
     QObject::connect(upButton_, &QPushButton::clicked, body, [this] { moveSelected(-1); });
     QObject::connect(downButton_, &QPushButton::clicked, body, [this] { moveSelected(1); });
     QObject::connect(sideButton_, &QPushButton::clicked, body, [this] { moveSelectedToOtherSection(); });
@@ -171,9 +173,9 @@ void NavigationMenuViewController::reloadData()
             item->setForeground(namedQColor("dark_gray_5"));
             item->setSizeHint(QSize(0, rowHeight));
             if (!output_->canMoveRow(section, row)) {
-                item->setText(title + QStringLiteral("  ·  stays in place"));
+                item->setText(title + QStringLiteral("  ·  ") + text(texts_, "NAVIGATION_MENU_STAYS_IN_PLACE"));
                 item->setForeground(namedQColor("dark_gray_2"));
-                item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("cannot be moved"));
+                item->setData(Qt::AccessibleDescriptionRole, text(texts_, "NAVIGATION_MENU_CANNOT_BE_MOVED"));
             }
         }
         const int rows = list->count();
@@ -245,9 +247,10 @@ void NavigationMenuViewController::updateButtons()
     upButton_->setEnabled(movable);
     downButton_->setEnabled(movable);
     sideButton_->setEnabled(movable);
-    sideButton_->setText(section == NavigationMenuPresenter::hiddenSection ? QStringLiteral("Show")
-                                                                           : QStringLiteral("Hide"));
+    const bool hidden = section == NavigationMenuPresenter::hiddenSection;
+    sideButton_->setText(text(texts_, hidden ? "NAVIGATION_MENU_SHOW" : "NAVIGATION_MENU_HIDE"));
     sideButton_->setAccessibleName(sideButton_->text());
+    sideButton_->setToolTip(text(texts_, hidden ? "NAVIGATION_MENU_SHOW_TOOLTIP" : "NAVIGATION_MENU_HIDE_TOOLTIP"));
 }
 
 void NavigationMenuViewController::viewDidDisappear()

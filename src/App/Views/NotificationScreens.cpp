@@ -65,13 +65,8 @@ public:
     void setPresenter(std::weak_ptr<NotificationsPresenter> presenter) { presenter_ = std::move(presenter); }
     void setUnreadIndicator(bool visible) override
     {
-        auto container = mainTabs_ ? mainTabs_() : nullptr;
-        if (!container || !container->tabBar())
-            return;
-        const auto& screens = container->tabScreens();
-        for (std::size_t index = 0; index < screens.size(); ++index)
-            if (screens[index].kind == TabContentType::notifications)
-                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
+        if (auto container = mainTabs_ ? mainTabs_() : nullptr)
+            container->setTabBadgeVisible(TabContentType::notifications, visible);
     }
 
 private:
@@ -146,10 +141,10 @@ public:
         if (navigation && screen && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
-    void openUnitsStep(const std::vector<std::int64_t>& unitIds) override
+    void openUnitsStep(const std::vector<std::int64_t>& unitIds, const std::vector<EditInfo>& unresolved) override
     {
         if (auto screens = screens_.lock())
-            screens->openUnitsStep(unitIds, editor_);
+            screens->openUnitsStep(unitIds, unresolved, editor_);
     }
     void openSettingsStep(UnitNotification::ControlType controlType, const Json& params,
                           const std::vector<std::int64_t>& unitIds) override
@@ -528,6 +523,12 @@ std::shared_ptr<ViewController> NotificationScreens::openSettings(std::weak_ptr<
 
 std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotification& notification)
 {
+    return pushRuleEditor(notification, EditNotificationMode{});
+}
+
+std::shared_ptr<EditNotificationViewController> NotificationScreens::pushRuleEditor(UnitNotification notification,
+                                                                                    EditNotificationMode mode)
+{
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
         return nullptr;
@@ -547,7 +548,7 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     if (account)
         dependencies.accountMeasure = account->measure;
     auto presenter =
-        std::make_shared<EditNotificationPresenter>(notification, EditNotificationMode{}, std::move(dependencies));
+        std::make_shared<EditNotificationPresenter>(std::move(notification), std::move(mode), std::move(dependencies));
     presenter->setView(screen->weakAs<EditNotificationViewInput>());
     router->setEditor(presenter, presenter);
     interactor->setOutput(presenter);
@@ -556,11 +557,108 @@ std::shared_ptr<ViewController> NotificationScreens::openEditor(const UnitNotifi
     return screen;
 }
 
+namespace {
+
+// Between a geofence or group editor and the rule editor it opened for what it draws: the rule
+// editor's save has the editor save first, whose saved zone or group then gets the rule; a
+// failed save shows on the rule editor, which is on top.
+class GeofenceRuleBridge final : public EditNotificationModuleOutput, public GeofenceNotificationWizard {
+public:
+    std::weak_ptr<GeofenceNotificationWizardOutput> editor;
+    std::weak_ptr<EditNotificationPresenter> rule;
+    std::weak_ptr<EditNotificationViewController> screen;
+
+    void didFinishEditing(EditNotificationModuleInput&) override
+    {
+        if (auto drawing = editor.lock())
+            drawing->didFinishEditing();
+    }
+    void didPrepareNotification(const UnitNotification&) override
+    {
+        if (auto drawing = editor.lock())
+            drawing->didPrepareNotification();
+        else
+            hideLoading();
+    }
+    void createNotification(const Geofence& geofence) override
+    {
+        if (auto shown = rule.lock())
+            shown->createNotification(geofence);
+    }
+    void createNotification(const GeofenceGroup& group) override
+    {
+        if (auto shown = rule.lock())
+            shown->createNotification(group);
+    }
+    void hideLoading() override
+    {
+        if (auto shown = screen.lock())
+            shown->hideLoading();
+    }
+    void showError(const std::string& message) override
+    {
+        if (auto shown = screen.lock())
+            shown->showError(message);
+    }
+};
+
+} // namespace
+
+std::weak_ptr<GeofenceNotificationWizard>
+NotificationScreens::openGeofenceRule(std::int64_t resourceId, EditNotificationMode mode,
+                                      std::weak_ptr<GeofenceNotificationWizardOutput> editor)
+{
+    auto screen = pushRuleEditor(UnitNotification(resourceId, UnitNotification::ControlType::geozone), std::move(mode));
+    if (!screen || editor.expired())
+        return {};
+    auto bridge = std::make_shared<GeofenceRuleBridge>();
+    bridge->editor = std::move(editor);
+    bridge->rule = screen->output;
+    bridge->screen = screen;
+    screen->output->setModuleOutput(bridge);
+    screen->held.push_back(bridge);
+    return bridge;
+}
+
+GeofenceRuleWizards NotificationScreens::geofenceRuleWizards()
+{
+    // A listed geofence's or group's rule is one of the signed-in user's account.
+    auto account = [&services = services_]() -> std::optional<std::int64_t> {
+        const auto user = services.session().user();
+        return user ? std::optional<std::int64_t>(user->bact) : std::nullopt;
+    };
+    GeofenceRuleWizards wizards;
+    std::weak_ptr<NotificationScreens> weak = weak_from_this();
+    wizards.forGeofence = [weak, account](const Geofence& geofence) {
+        auto screens = weak.lock();
+        if (const auto resource = account(); screens && resource)
+            screens->openGeofenceRule(*resource, {EditNotificationMode::Kind::createGeofence, geofence, std::nullopt});
+    };
+    wizards.forGroup = [weak, account](const GeofenceGroup& group) {
+        auto screens = weak.lock();
+        if (const auto resource = account(); screens && resource)
+            screens->openGeofenceRule(*resource,
+                                      {EditNotificationMode::Kind::createGeofencesGroup, std::nullopt, group});
+    };
+    wizards.forDrawn =
+        [weak](bool isGroup, std::int64_t resourceId,
+               std::weak_ptr<GeofenceNotificationWizardOutput> editor) -> std::weak_ptr<GeofenceNotificationWizard> {
+        auto screens = weak.lock();
+        if (!screens)
+            return {};
+        EditNotificationMode mode;
+        mode.kind =
+            isGroup ? EditNotificationMode::Kind::createGeofencesGroup : EditNotificationMode::Kind::createGeofence;
+        return screens->openGeofenceRule(resourceId, std::move(mode), std::move(editor));
+    };
+    return wizards;
+}
+
 std::shared_ptr<ViewController>
-NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds,
+NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds, std::vector<EditInfo> unresolved,
                                    std::weak_ptr<NotificationsItemsListModuleOutput> editor)
 {
-    return pushUnitsStep(std::move(unitIds), nullptr, std::move(editor));
+    return pushUnitsStep(std::move(unitIds), nullptr, std::move(editor), std::move(unresolved));
 }
 
 std::shared_ptr<ViewController> NotificationScreens::openCreation()
@@ -568,10 +666,9 @@ std::shared_ptr<ViewController> NotificationScreens::openCreation()
     return pushUnitsStep(std::nullopt, std::make_shared<AddNotificationTransferModel>(), {});
 }
 
-std::shared_ptr<ViewController>
-NotificationScreens::pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
-                                   std::shared_ptr<AddNotificationTransferModel> rule,
-                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor)
+std::shared_ptr<ViewController> NotificationScreens::pushUnitsStep(
+    std::optional<std::vector<std::int64_t>> unitIds, std::shared_ptr<AddNotificationTransferModel> rule,
+    std::weak_ptr<NotificationsItemsListModuleOutput> editor, std::vector<EditInfo> unresolved)
 {
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
@@ -583,6 +680,7 @@ NotificationScreens::pushUnitsStep(std::optional<std::vector<std::int64_t>> unit
         std::move(unitIds), std::move(rule));
     presenter->setView(screen->weakAs<NotificationsItemsListViewInput>());
     presenter->setModuleOutput(std::move(editor));
+    presenter->setUnresolvedItems(std::move(unresolved));
     screen->output = presenter;
     navigation->pushViewController(screen, false);
     return screen;

@@ -3,6 +3,7 @@
 // First: its header names a member `emit`, which the Qt headers below would define away.
 #include "Maps/MapStrategy.hpp"
 
+#include "App/Views/GeofenceEditorScreens.hpp"
 #include "App/Views/MainTabViewController.hpp"
 #include "Models/UnitNotification.hpp"
 #include "Models/XJNotification.hpp"
@@ -16,6 +17,7 @@
 namespace fleet {
 
 class AppServices;
+class EditNotificationViewController;
 class MapsEnvironment;
 class NavigationController;
 class NotificationTimeFormatter;
@@ -41,8 +43,17 @@ public:
     std::shared_ptr<ViewController> openSettings(std::weak_ptr<NotificationsPresenter> opener);
     // Pushes the rule editor for an existing rule over the rules screen.
     std::shared_ptr<ViewController> openEditor(const UnitNotification& notification);
-    // Pushes the units and groups step of an existing rule; `editor` hears the choice.
-    std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds,
+    // Pushes the rule editor for a new rule of the resource for a geofence or a group: the one
+    // the mode names, or (naming none) the one `editor` draws below it and saves first; the rule
+    // editor as that editor reaches it (none without an editor).
+    std::weak_ptr<GeofenceNotificationWizard>
+    openGeofenceRule(std::int64_t resourceId, EditNotificationMode mode,
+                     std::weak_ptr<GeofenceNotificationWizardOutput> editor = {});
+    // The geofence screens' ways to it.
+    GeofenceRuleWizards geofenceRuleWizards();
+    // Pushes the units and groups step of an existing rule, its unresolved items listed too;
+    // `editor` hears the choice.
+    std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds, std::vector<EditInfo> unresolved,
                                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor);
     // The steps of a new rule, over the rules screen: its units, its trigger kind, the kind's
     // settings or message parameter; each shares the rule being made.
@@ -65,11 +76,14 @@ public:
 
 private:
     std::function<std::string(const XJNotification&)> timeText() const;
+    std::shared_ptr<EditNotificationViewController> pushRuleEditor(UnitNotification notification,
+                                                                   EditNotificationMode mode);
     NotificationCreationDependencies
     creationDependencies(std::shared_ptr<EditNotificationInteractorInput> interactor) const;
     std::shared_ptr<ViewController> pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
                                                   std::shared_ptr<AddNotificationTransferModel> rule,
-                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor);
+                                                  std::weak_ptr<NotificationsItemsListModuleOutput> editor,
+                                                  std::vector<EditInfo> unresolved = {});
     std::shared_ptr<ViewController> pushSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule,
                                                      std::optional<UnitNotification::ControlType> controlType,
                                                      std::optional<Json> settings,

@@ -186,7 +186,9 @@ public:
                     return std::nullopt;
                 return std::filesystem::path(chosen.toStdString());
             },
-            [](const std::filesystem::path& shown) {
+            [screens = screens_](const std::filesystem::path& shown) {
+                if (auto owner = screens.lock(); owner && owner->openFile)
+                    return owner->openFile(shown);
                 return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
             },
             documentsFolder());
@@ -195,13 +197,8 @@ public:
 
     void setTabBadgeVisible(bool visible) override
     {
-        auto container = mainTabs_ ? mainTabs_() : nullptr;
-        if (!container || !container->tabBar())
-            return;
-        const auto& screens = container->tabScreens();
-        for (std::size_t index = 0; index < screens.size(); ++index)
-            if (screens[index].kind == TabContentType::reports)
-                container->tabBar()->setBadgeVisible(visible, static_cast<int>(index));
+        if (auto container = mainTabs_ ? mainTabs_() : nullptr)
+            container->setTabBadgeVisible(TabContentType::reports, visible);
     }
 
     static std::function<ReportIconAddresses()> iconAddresses(AppServices& services)

@@ -34,6 +34,8 @@ public:
 
     // Where "Save a copy…" asks for the place; the desktop's save dialog when unset.
     ReportDisplayViewController::SavePrompt savePrompt;
+    // What "Open with the default viewer" hands the file to; the desktop when unset.
+    ReportDisplayViewController::OpenFile openFile;
 
 private:
     AppServices& services_;

@@ -239,13 +239,8 @@ public:
     void setSettingsTabBadge(bool shown) override
     {
         auto screens = screens_.lock();
-        auto tabs = screens ? screens->mainTabs() : nullptr;
-        if (!tabs || !tabs->tabBar())
-            return;
-        const auto& shownTabs = tabs->tabScreens();
-        for (std::size_t i = 0; i < shownTabs.size(); ++i)
-            if (shownTabs[i].kind == TabContentType::settings)
-                tabs->tabBar()->setBadgeVisible(shown, static_cast<int>(i));
+        if (auto tabs = screens ? screens->mainTabs() : nullptr)
+            tabs->setTabBadgeVisible(TabContentType::settings, shown);
     }
 
 private:

@@ -86,6 +86,8 @@ void CommandViewController::setTitle(const std::string& title)
 {
     headerView->titleLabel->setText(text(title));
     view()->setAccessibleName(text(title));
+    if (scrollView)
+        scrollView->setAccessibleName(text(title));
 }
 
 void CommandViewController::setRows(const std::vector<CommandTableCellController>& rows)

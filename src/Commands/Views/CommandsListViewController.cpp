@@ -1,5 +1,7 @@
 #include "Commands/Views/CommandsListViewController.hpp"
 
+#include "Commons/Views/LoadFailureView.hpp"
+
 #include "Commands/Views/CommandAlerts.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/ResultBanner.hpp"
@@ -139,7 +141,22 @@ void CommandsListViewController::setupInitialState()
     loadingView->hide();
     loadingTouchTarget = tableView;
     scaffolding::placeBelow(*this, loadingView, headerView.data());
+    loadFailureView_ = makeLoadFailureView(*this, texts_, *root);
+    scaffolding::placeBelow(*this, loadFailureView_, headerView.data());
     closeOnEscape();
+}
+
+void CommandsListViewController::showLoadFailure(const std::optional<std::string>& message)
+{
+    if (!loadFailureView_)
+        return;
+    if (!message) {
+        loadFailureView_->hide();
+        return;
+    }
+    loadFailureView_->showFailure(text(*message));
+    if (loadingView)
+        loadingView->raise();
 }
 
 void CommandsListViewController::update(const std::vector<CommandsListViewModel>& viewModels)

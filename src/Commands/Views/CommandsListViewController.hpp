@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace fleet {
 
 class Localization;
+class LoadFailureView;
 class RowPress;
 
 // One command: its name over the line of units that lack it, the info button beside that line
@@ -81,6 +84,7 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showResultBanner(const std::string& text, ResultViewState state) override;
     void confirmSend(const commandSending::Confirmation& confirmation, std::function<void()> send) override;
+    void showLoadFailure(const std::optional<std::string>& text) override;
 
     int numberOfRows(TableView& table, int section) override;
     TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override;
@@ -101,6 +105,7 @@ private:
 
     std::vector<CommandsListViewModel> viewModels_;
     QPointer<RowPress> rowPress_;
+    QPointer<LoadFailureView> loadFailureView_;
     const Localization& texts_;
 };
 

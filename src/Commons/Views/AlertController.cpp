@@ -89,6 +89,8 @@ void AlertController::loadView()
 void AlertController::viewDidLoad()
 {
     auto* root = static_cast<View*>(view());
+    // The alert takes the focus itself when its buttons do not: a screen reader names it.
+    root->setAccessibleName(title_.isEmpty() ? message_ : title_);
     if (dimsBackground)
         root->setBackgroundColor(namedQColor("dark_gray_5_with_alpha_50"));
 
@@ -212,10 +214,23 @@ void AlertController::tap(const std::shared_ptr<AlertAction>& action)
 {
     if (!action || !action->isEnabled())
         return;
+    // The alert, the screen that embeds it and the action outlive the closing until the
+    // handler has run, whoever else holds them: a handler reads what they show (a prompt's
+    // text), and the closing lets go of the last reference its presenter held.
     const auto keep = shared_from_this();
+    const auto host = embeddingHost();
+    const auto tapped = action;
     close();
-    if (action->handler_)
-        action->handler_(*action);
+    if (tapped->handler_)
+        tapped->handler_(*tapped);
+}
+
+std::shared_ptr<ViewController> AlertController::embeddingHost() const
+{
+    if (!card_ || !card_->parentWidget())
+        return nullptr;
+    ViewController* host = ViewController::owning(card_->parentWidget());
+    return host && host != this ? host->weak_from_this().lock() : nullptr;
 }
 
 void AlertController::close()
@@ -225,9 +240,8 @@ void AlertController::close()
         return;
     }
     // Embedded: the screen whose view holds the card goes.
-    if (card_ && card_->parentWidget())
-        if (ViewController* host = ViewController::owning(card_->parentWidget()); host && host != this)
-            host->dismiss(true);
+    if (auto host = embeddingHost())
+        host->dismiss(true);
 }
 
 std::optional<QSize> AlertController::dialogSize()

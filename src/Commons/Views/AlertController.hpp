@@ -44,7 +44,8 @@ private:
 // The system alert: a white card 270 points wide, centred over a dimmed screen, with a title,
 // a message and a row of buttons (two side by side, more one under the other, the cancel
 // button at the leading edge or at the bottom). A tap on an enabled button closes the alert
-// and then runs the button's handler; Escape taps the cancel button. It fades in and out.
+// and then runs the button's handler, the alert (and the screen embedding it) still alive
+// whoever holds them; Escape taps the cancel button. It fades in and out.
 //
 // An alert can also be embedded in another screen's view; a tap then closes that screen.
 //
@@ -103,6 +104,8 @@ private:
     int naturalHeight(int cardWidth) const;
     void layoutCard();
     void layoutCardContent();
+    // The screen whose view holds the card when another screen embeds it; none otherwise.
+    std::shared_ptr<ViewController> embeddingHost() const;
     void close();
 
     QString title_;

@@ -52,6 +52,16 @@ DateTableViewCell::DateTableViewCell(const QString& reuseIdentifier, QWidget* pa
     new TapGesture(*moreImageContentView, [this] { morePressed(); });
     new TapGesture(*startDateContentView, [this] { startDatePressed(); });
     new TapGesture(*endDateContentView, [this] { endDatePressed(); });
+    // Each end and the presets are controls of their own, for Tab, Return and Space.
+    for (View* area : {startDateContentView.data(), endDateContentView.data(), moreImageContentView.data()})
+        area->setFocusPolicy(Qt::StrongFocus);
+}
+
+void DateTableViewCell::setAreaNames(const QString& start, const QString& end, const QString& more)
+{
+    startDateContentView->setAccessibleName(start);
+    endDateContentView->setAccessibleName(end);
+    moreImageContentView->setAccessibleName(more);
 }
 
 void DateTableViewCell::configure(const QString& title, const QString& startDate, const QString& startTime,

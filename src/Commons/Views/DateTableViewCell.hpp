@@ -20,7 +20,8 @@ public:
 
 // A titled date range: the start and the end stacked, each with its day and its time of
 // day, joined by lines, with a calendar image and a more-options image. A click on the
-// start, the end or the more area tells the delegate. It is 132 points high.
+// start, the end or the more area, or Return or Space on it (each takes the focus), tells
+// the delegate. It is 132 points high.
 class DateTableViewCell final : public TableViewCell {
     Q_OBJECT
 public:
@@ -49,6 +50,9 @@ public:
 
     void configure(const QString& title, const QString& startDate, const QString& startTime, const QString& endDate,
                    const QString& endTime, const QImage& calendarImage, const QImage& moreImage);
+
+    // What a screen reader calls the start, the end and the more area.
+    void setAreaNames(const QString& start, const QString& end, const QString& more);
 
     void morePressed();
     void startDatePressed();

@@ -54,6 +54,11 @@ FloatingPanel::FloatingPanel(QWidget* host, const MyPanelLayout& layout)
     moveTo(state_, false);
 }
 
+void FloatingPanel::setWidthHandleName(const QString& name)
+{
+    splitter_->setAccessibleName(name);
+}
+
 void FloatingPanel::rememberWidth(UserDefaults* defaults, std::string key)
 {
     defaults_ = defaults;

@@ -44,6 +44,8 @@ public:
 
     // Where the side panel's width is kept, under the screen's own key.
     void rememberWidth(UserDefaults* defaults, std::string key);
+    // What a screen reader calls the handle that sets the side panel's width.
+    void setWidthHandleName(const QString& name);
     bool isSidePanel() const { return side_; }
     int sideWidth() const;
     // The side panel's height at a stop, in the host's height now.

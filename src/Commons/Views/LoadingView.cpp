@@ -63,7 +63,8 @@ void LoadingView::layoutContent()
 LoadingView* ViewLoaderContainer::installLoadingView(QWidget& root, const Localization& texts)
 {
     auto* view = new LoadingView(texts, &root);
-    view->setGeometry(root.rect());
+    // The root has its final size only once laid out, and the window may be resized after.
+    fillParent(view);
     view->raise();
     loadingView = view;
     loadingTouchTarget = &root;

@@ -43,7 +43,8 @@ public:
     // The screen's root view, or the adopting view itself.
     QPointer<QWidget> loadingTouchTarget;
 
-    // A hidden LoadingView on top of the root's content, the root being the touch target.
+    // A hidden LoadingView on top of the root's content, covering it at every size, the root
+    // being the touch target.
     LoadingView* installLoadingView(QWidget& root, const Localization& texts);
 
     void showLoading() override;

@@ -27,10 +27,14 @@ void showResultBanner(ViewController& screen, const QString& text, ResultViewSta
     // Under a header the banner starts hidden behind it and slides to the header's bottom.
     const int hiddenY = header ? header->geometry().bottom() + 1 - bannerHeight : 0;
     const int shownY = header ? header->geometry().bottom() + 1 : 0;
-    if (header)
+    // Over the screen's content (a list made after the header stands above it), under the
+    // header it slides from.
+    if (header) {
+        header->raise();
         banner->stackUnder(header);
-    else
+    } else {
         banner->raise();
+    }
     banner->move(0, hiddenY);
     banner->show();
     onResize(*root, [banner = QPointer<ResultView>(banner), root] {

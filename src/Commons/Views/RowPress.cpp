@@ -1,7 +1,11 @@
 #include "RowPress.hpp"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <utility>
 
 namespace fleet {
 
@@ -35,6 +39,8 @@ bool RowPress::eventFilter(QObject* watched, QEvent* event)
         if (!onViewport)
             break;
         if (auto* mouse = static_cast<QMouseEvent*>(event); mouse->button() == Qt::RightButton) {
+            // The window system's context-menu report of the same click follows; it must not act again.
+            rightPressed_ = true;
             fire(table_.indexPathForRow(mouse->position().toPoint()));
             return true;
         } else if (mouse->button() == Qt::LeftButton) {
@@ -62,10 +68,14 @@ bool RowPress::eventFilter(QObject* watched, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
             return true;
         break;
-    case QEvent::ContextMenu:
-        // Right clicks and the menu key are handled above; the platform's second report of them
-        // must not act again.
+    case QEvent::ContextMenu: {
+        // A right click whose press a widget of the row kept for itself reaches the list only as
+        // this report; the menu key's was handled as a key.
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() == QContextMenuEvent::Mouse && !std::exchange(rightPressed_, false) && onViewport)
+            fire(table_.indexPathForRow(menu->pos()));
         return true;
+    }
     case QEvent::KeyPress: {
         if (onViewport)
             break;
@@ -73,8 +83,13 @@ bool RowPress::eventFilter(QObject* watched, QEvent* event)
         const bool menuKey =
             key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers().testFlag(Qt::ShiftModifier));
         if (menuKey) {
+            // From a control inside a row, the key is that row's.
+            std::optional<IndexPath> row = table_.currentRow();
+            if (QWidget* focused = QApplication::focusWidget(); focused && focused != &table_)
+                if (auto holding = table_.indexPathForWidget(*focused))
+                    row = holding;
             if (!key->isAutoRepeat())
-                fire(table_.currentRow());
+                fire(row);
             return true;
         }
         break;

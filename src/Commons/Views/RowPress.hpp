@@ -12,8 +12,10 @@
 namespace fleet {
 
 // The desktop forms of a long press on a table row: holding the left button still for
-// 0.5 s, a right click, or the context-menu key (Shift+F10) on the current row. A press acts
-// once, when it is recognised; the release after a recognised hold is not a tap.
+// 0.5 s, a right click, or the context-menu key (Menu, Shift+F10) on the current row (or on
+// the row whose control has the focus). It sees the presses over the row's cells, which the
+// table passes on to its viewport. A press acts once, when it is recognised; the release
+// after a recognised hold is not a tap.
 class RowPress final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ private:
     QTimer hold_;
     std::optional<QPoint> pressedAt_;
     bool swallowRelease_ = false;
+    bool rightPressed_ = false;
 };
 
 } // namespace fleet

@@ -23,7 +23,8 @@ StartEndDatePicker::StartEndDatePicker(const Localization& texts, QWidget* paren
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (alpha_ > 0 && offset_ < 0)
+        // Also while it is still rising: the user has seen it come.
+        if (open_)
             hidePicker(true);
     });
 }
@@ -47,6 +48,11 @@ DatePickerView* StartEndDatePicker::datePicker()
 
 void StartEndDatePicker::showPicker(bool animated)
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+        opener_ = focused;
+    open_ = true;
+    show();
+    raise();
     slide(-pickerHeight, 1, animated);
     // The keyboard goes to the panel's day (or time) field at once, so arrows pick a date.
     if (QWidget* calendar = datePicker()->datePicker->calendar(); calendar->isVisibleTo(this))
@@ -57,9 +63,17 @@ void StartEndDatePicker::showPicker(bool animated)
 
 void StartEndDatePicker::hidePicker(bool animated)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    slide(0, 0, animated);
+    // The keyboard goes back to what opened the panel, and nothing of the panel keeps it.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        if (opener_ && opener_->isVisible() && opener_->isEnabled())
+            opener_->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    opener_.clear();
+    open_ = false;
+    // A panel that had not begun to rise goes at once.
+    slide(0, 0, animated && (alpha_ > 0 || offset_ < 0));
 }
 
 void StartEndDatePicker::slide(qreal offset, qreal alpha, bool animated)
@@ -85,8 +99,11 @@ void StartEndDatePicker::apply(qreal offset, qreal alpha)
     offset_ = offset;
     alpha_ = alpha;
     setAlpha(*this, alpha);
-    // Fully transparent, the overlay is no target for clicks.
+    // Fully transparent, the overlay is no target for clicks; closed, it is no target for the
+    // keyboard either (Tab, Space), as it is not on screen.
     setAttribute(Qt::WA_TransparentForMouseEvents, alpha <= 0);
+    if (!open_ && offset >= 0 && alpha <= 0)
+        hide();
     if (datePicker_)
         datePicker_->setGeometry(0, qRound(height() + offset), width(), pickerHeight);
 }

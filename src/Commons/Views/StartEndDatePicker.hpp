@@ -15,7 +15,8 @@ class Localization;
 // its lower edge. showPicker() lifts the panel by its 260-point height and shows the overlay,
 // hidePicker() lowers it and makes the overlay transparent, both over 0.3 s. A click outside
 // the panel of a shown overlay slides it away; a hidden overlay lets every click through to
-// the views under it. From the keyboard the shown panel has the focus and Escape slides it away.
+// the views under it. From the keyboard the shown panel has the focus and Escape slides it away;
+// closed, the overlay is hidden, takes no focus and no keys, and the focus is back on what opened it.
 class StartEndDatePicker final : public View {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ private:
     qreal offset_ = 0;
     qreal alpha_ = 0;
     QPointer<QVariantAnimation> animation_;
+    QPointer<QWidget> opener_;
+    bool open_ = false; // from showPicker() to hidePicker()
     const Localization& texts_;
 };
 

@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace fleet {
 
@@ -102,25 +103,57 @@ void TableView::recycle(TableViewCell* cell)
     reusable_[cell->reuseIdentifier()].push_back(cell);
 }
 
+bool TableView::recycleCells(const std::map<IndexPath, TableViewCell*>& cells)
+{
+    // A cell that goes while one of its controls has the focus hands it to the table, at its
+    // row, before it hides: else Qt would give it to the window's next control (another tab),
+    // and the table's own focus handling would lay the rows out again in the middle of this.
+    bool rescued = false;
+    if (QWidget* focused = QApplication::focusWidget())
+        for (const auto& [indexPath, cell] : cells)
+            if (cell == focused || cell->isAncestorOf(focused)) {
+                currentRow_ = indexPath;
+                const bool wasRescuing = std::exchange(rescuingFocus_, true);
+                setFocus(Qt::OtherFocusReason);
+                rescuingFocus_ = wasRescuing;
+                rescued = hasFocus();
+                break;
+            }
+    for (const auto& [indexPath, cell] : cells)
+        recycle(cell);
+    return rescued;
+}
+
+std::optional<IndexPath> TableView::nearestRow(IndexPath indexPath) const
+{
+    if (indexPath.section >= 0 && indexPath.section < numberOfSections() && numberOfRows(indexPath.section) > 0)
+        return IndexPath{indexPath.section, std::clamp(indexPath.row, 0, numberOfRows(indexPath.section) - 1)};
+    for (int s = std::min(indexPath.section, numberOfSections() - 1); s >= 0; --s)
+        if (numberOfRows(s) > 0)
+            return IndexPath{s, numberOfRows(s) - 1};
+    return firstRow();
+}
+
 void TableView::reloadData()
 {
     for (auto& [section, header] : headers_)
         if (header)
             header->deleteLater();
     headers_.clear();
-    for (auto& [indexPath, cell] : visible_)
-        recycle(cell);
-    visible_.clear();
+    const bool rescued = recycleCells(std::exchange(visible_, {}));
     selected_.clear();
     rebuildGeometry();
-    // The keyboard's row stays where it was while the new rows have it; a table that has the
-    // focus starts at the first row.
+    // The keyboard's row stays where it was while the new rows have it, else it goes to the
+    // nearest one; a table that has the focus starts at the first row.
     if (currentRow_ &&
         (currentRow_->section >= numberOfSections() || currentRow_->row >= numberOfRows(currentRow_->section)))
-        currentRow_.reset();
+        currentRow_ = nearestRow(*currentRow_);
     if (!currentRow_ && hasFocus())
         currentRow_ = firstRow();
     layoutVisible();
+    // The row that took the focus from its cell's control is the one a screen reader hears of.
+    if (rescued && currentRow_)
+        setCurrentRow(*currentRow_);
 }
 
 void TableView::reloadData(std::function<void()> completion)
@@ -143,13 +176,13 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths)
     if (!dataSource)
         return;
     rebuildGeometry();
-    for (const IndexPath& indexPath : indexPaths) {
-        auto found = visible_.find(indexPath);
-        if (found == visible_.end())
-            continue;
-        recycle(found->second);
-        visible_.erase(found);
-    }
+    std::map<IndexPath, TableViewCell*> leaving;
+    for (const IndexPath& indexPath : indexPaths)
+        if (auto found = visible_.find(indexPath); found != visible_.end()) {
+            leaving.insert(*found);
+            visible_.erase(found);
+        }
+    recycleCells(leaving);
     layoutVisible();
 }
 
@@ -294,6 +327,14 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) 
     return std::nullopt;
 }
 
+std::optional<IndexPath> TableView::indexPathForWidget(const QWidget& widget) const
+{
+    for (const auto& [indexPath, cell] : visible_)
+        if (cell == &widget || cell->isAncestorOf(&widget))
+            return indexPath;
+    return std::nullopt;
+}
+
 qreal TableView::contentOffset() const
 {
     return verticalScrollBar()->value();
@@ -346,9 +387,7 @@ void TableView::layoutVisible()
             visible_.erase(found);
         }
     }
-    for (auto& [indexPath, cell] : visible_)
-        recycle(cell);
-    visible_ = std::move(kept);
+    recycleCells(std::exchange(visible_, std::move(kept)));
     auto dataSource = dataSource_.lock();
     for (const auto& [indexPath, rect] : wanted) {
         TableViewCell* cell = nullptr;
@@ -365,9 +404,27 @@ void TableView::layoutVisible()
         cell->setGeometry(rect.translated(0, offset).toAlignedRect());
         cell->show();
     }
+    orderCellsAsShown();
     placeSupplementary();
     placeFocusFrame();
     inLayout_ = false;
+}
+
+void TableView::orderCellsAsShown()
+{
+    // A screen reader reads a list's items in the order of its children: reused cells are put
+    // back in the order of their rows, as they show.
+    const QObjectList& children = viewport()->children();
+    qsizetype previous = -1;
+    for (const auto& [indexPath, cell] : visible_) {
+        const qsizetype at = children.indexOf(cell);
+        if (at < previous) {
+            for (const auto& [row, shown] : visible_)
+                shown->raise();
+            return;
+        }
+        previous = at;
+    }
 }
 
 void TableView::placeSupplementary()
@@ -564,7 +621,10 @@ bool TableView::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         QMouseEvent mapped(event->type(), QPointF(source->mapTo(viewport(), mouse->position().toPoint())),
                            mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
-        viewportEvent(&mapped);
+        mapped.setTimestamp(mouse->timestamp());
+        // Sent as the viewport's own, so that what watches the viewport (a row's long press)
+        // sees a press over a row as one beside it.
+        QCoreApplication::sendEvent(viewport(), &mapped);
         return true;
     }
     default:
@@ -746,6 +806,9 @@ void TableView::keyPressEvent(QKeyEvent* event)
 void TableView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    // Taken from a cell that goes: its row is already the current one, framed once laid out.
+    if (rescuingFocus_)
+        return;
     if (!currentRow_ || currentRow_->section >= numberOfSections() ||
         currentRow_->row >= numberOfRows(currentRow_->section)) {
         currentRow_ = selected_.empty() ? firstRow() : std::optional(*selected_.begin());

@@ -109,6 +109,8 @@ public:
     TableViewCell* cellForRow(IndexPath indexPath) const;
     std::optional<IndexPath> indexPathForRow(QPoint viewportPoint) const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
+    // The row whose cell holds the widget (the cell itself or one of its children).
+    std::optional<IndexPath> indexPathForWidget(const QWidget& widget) const;
     // In content coordinates (0 is the top of the first section).
     QRectF rectForRow(IndexPath indexPath) const;
     QRectF rectForSection(int section) const;
@@ -170,8 +172,13 @@ private:
     };
     void rebuildGeometry();
     void layoutVisible();
+    void orderCellsAsShown();
     void placeSupplementary();
     void recycle(TableViewCell* cell);
+    // Recycles cells that leave; true when one of them held the focus and the table took it.
+    bool recycleCells(const std::map<IndexPath, TableViewCell*>& cells);
+    // The row itself if it is one, else the closest row before it, else the first.
+    std::optional<IndexPath> nearestRow(IndexPath indexPath) const;
     void handleTap(QPoint viewportPoint);
     void setPullOffset(qreal offset);
     void triggerRefresh();
@@ -208,6 +215,7 @@ private:
     QPointer<QWidget> footer_;
     QPointer<RefreshControl> refreshControl_;
     bool inLayout_ = false;
+    bool rescuingFocus_ = false;
 
     // Mouse tracking of a tap or a pull.
     std::optional<QPoint> pressAt_;

@@ -15,6 +15,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <utility>
+
 namespace fleet {
 
 namespace {
@@ -138,6 +140,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
         }
     presented_ = controller;
     controller->presenting_ = weak_from_this();
+    controller->opener_ = view()->window()->focusWidget();
     modal->setParent(host);
     fillParent(modal);
     controller->viewWillAppear();
@@ -146,8 +149,10 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     auto finish = [weak = std::weak_ptr(controller), completion = std::move(completion)] {
         if (auto presented = weak.lock()) {
             presented->viewDidAppear();
-            if (QWidget* shown = presented->view_.data();
-                shown && presented->presentingViewController() && presented->takesFocusWhenPresented())
+            // A controller that presented another as it appeared (a prompt) leaves it the focus.
+            if (QWidget* shown = presented->view_.data(); shown && presented->presentingViewController() &&
+                                                          !presented->presented_ &&
+                                                          presented->takesFocusWhenPresented())
                 focusInto(*shown);
         }
         if (completion)
@@ -208,6 +213,7 @@ void ViewController::presentAsDialog(std::shared_ptr<ViewController> controller,
     QWidget* window = view()->window();
     presented_ = controller;
     controller->presenting_ = weak_from_this();
+    controller->opener_ = view()->window()->focusWidget();
     auto* dialog = new PresentedDialog(window, controller);
     // A dialog is a window of its own and inherits nothing: it takes the kit's palette of
     // the window it belongs to.
@@ -222,6 +228,9 @@ void ViewController::presentAsDialog(std::shared_ptr<ViewController> controller,
     controller->viewWillAppear();
     modal->show();
     dialog->show();
+    // The keyboard goes to the dialog at once, whether or not the window system activates it.
+    dialog->raise();
+    dialog->activateWindow();
     controller->viewDidAppear();
     if (controller->presentingViewController() && controller->takesFocusWhenPresented())
         focusInto(*modal);
@@ -243,6 +252,12 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
     dismissed->presenting_.reset();
     dismissed->viewWillDisappear();
     auto finish = [dismissed, completion = std::move(completion)]() mutable {
+        // Whether the keyboard is in what goes, before hiding it moves the keyboard on.
+        QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus =
+            !focused ||
+            (dismissed->view_ && (focused == dismissed->view_.data() || dismissed->view_->isAncestorOf(focused)));
+        const bool wasDialog = !dismissed->dialog_.isNull();
         if (QWidget* modal = dismissed->view_.data())
             modal->hide();
         if (QPointer<QWidget> dialog = dismissed->dialog_) {
@@ -254,6 +269,14 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
             dialog->deleteLater();
         }
         dismissed->viewDidDisappear();
+        // The keyboard goes back to the control that opened the dismissed controller, unless it
+        // found a place of its own meanwhile.
+        if (QPointer<QWidget> opener = std::exchange(dismissed->opener_, nullptr);
+            hadFocus && opener && opener->isVisible() && opener->isEnabled()) {
+            if (wasDialog)
+                opener->window()->activateWindow();
+            opener->setFocus(Qt::OtherFocusReason);
+        }
         if (completion)
             completion();
     };

@@ -50,7 +50,8 @@ class NavigationController;
 // - long press: holding the left button for 0.5 s, or a right click / the context-menu key;
 // - swipe: a horizontal drag of the mouse, or the arrow keys;
 // - pull to refresh: dragging a table down past its top, or F5.
-// A presented controller takes the keyboard focus (its first control) and Escape cancels it.
+// A presented controller takes the keyboard focus (its first control) and Escape cancels it;
+// dismissed, it gives the focus back to the control that had it when it was presented.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     ViewController();
@@ -134,6 +135,9 @@ private:
 
     QPointer<QWidget> view_;
     QPointer<QWidget> dialog_;
+    // Where the focus was in the window when this controller was presented (not in a menu that
+    // asked for it); it goes back there at the dismissal.
+    QPointer<QWidget> opener_;
     bool loading_ = false;
     std::weak_ptr<NavigationController> navigationController_;
     std::weak_ptr<ViewController> presenting_;

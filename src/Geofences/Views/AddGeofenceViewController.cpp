@@ -1,5 +1,6 @@
 #include "Geofences/Views/AddGeofenceViewController.hpp"
 
+#include "Commons/Views/AlertFactory.hpp"
 #include "Commons/Views/ResultBanner.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -52,6 +53,7 @@ void AddGeofenceViewController::viewDidLoad()
 
     panel_ = new FloatingPanel(body_, layout_);
     panel_->setAccessibleName(text("A11Y_GEOFENCE_SETTINGS"));
+    panel_->setWidthHandleName(text("A11Y_PANEL_WIDTH"));
     if (defaults_)
         panel_->rememberWidth(defaults_, panelWidthKey);
     panel_->sideGeometryChanged = [this] { updateMapPadding(); };
@@ -225,6 +227,22 @@ void AddGeofenceViewController::fitCamera(const Boundary& boundary)
 void AddGeofenceViewController::showError(const std::string& message)
 {
     showResultBanner(*this, QString::fromStdString(message), ResultViewState::error, std::nullopt, errorBannerSeconds);
+}
+
+void AddGeofenceViewController::confirmDiscard(std::function<void()> discard)
+{
+    // Asked once: a second Escape meets the question already there.
+    if (presentedViewController())
+        return;
+    auto text = [this](const char* key) { return QString::fromStdString(texts_.text(key)); };
+    auto alert = AlertFactory::makeAlert(std::nullopt, text("GEOFENCE_DISCARD_QUESTION"));
+    // Staying is what Return and Escape do: nothing the user made goes by a key pressed twice.
+    auto stay = std::make_shared<AlertAction>(text("KEEP_EDITING"), AlertAction::Style::cancel);
+    alert->addAction(stay);
+    alert->addAction(std::make_shared<AlertAction>(text("DISCARD"), AlertAction::Style::destructive,
+                                                   [discard = std::move(discard)](AlertAction&) { discard(); }));
+    alert->setPreferredAction(stay);
+    present(alert, true);
 }
 
 void AddGeofenceViewController::didPressCrossButton(HeaderView&)

@@ -75,6 +75,7 @@ public:
     std::optional<GeofenceRingPlace> ringPlace() const override;
     void fitCamera(const Boundary& boundary) override;
     void showError(const std::string& message) override;
+    void confirmDiscard(std::function<void()> discard) override;
     void setPanelLayout(const MyPanelLayout& layout, std::optional<FloatingPanelState> moveTo) override;
     void fitCamera(const Boundary& boundary, double padding) override;
     void showDefaultLocation() override;

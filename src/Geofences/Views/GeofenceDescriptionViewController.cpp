@@ -130,6 +130,7 @@ void GeofenceEditableDescriptionViewController::viewDidLoad()
     });
     header_->setFocusPolicy(Qt::StrongFocus);
     closeOnEscape();
+    installLoadingView(*root, texts_);
     onResize(*root, [this] { layout(); });
     layout();
     if (output)
@@ -140,13 +141,20 @@ void GeofenceEditableDescriptionViewController::layout()
 {
     QWidget* root = view();
     header_->setGeometry(0, 0, root->width(), HeaderView::headerHeight);
-    content_->setGeometry(0, HeaderView::headerHeight, root->width(),
-                          std::max(0, root->height() - HeaderView::headerHeight));
+    int top = HeaderView::headerHeight;
+    if (failure_) {
+        const int height = failure_->heightForWidth(root->width());
+        failure_->setGeometry(0, top, root->width(), height > 0 ? height : failure_->sizeHint().height());
+        top += failure_->height();
+    }
+    content_->setGeometry(0, top, root->width(), std::max(0, root->height() - top));
+    if (loadingView)
+        loadingView->raise();
     const int width = std::max(0, content_->width() - 2 * sideMargin);
     const int headingHeight = heading_->sizeHint().height();
     heading_->setGeometry(sideMargin, 12, width, headingHeight);
-    const int top = 12 + headingHeight + 6;
-    const QRect body(sideMargin, top, width, std::max(0, content_->height() - top - 12));
+    const int bodyTop = 12 + headingHeight + 6;
+    const QRect body(sideMargin, bodyTop, width, std::max(0, content_->height() - bodyTop - 12));
     page_->setGeometry(body);
     editor_->setGeometry(body);
 }
@@ -206,6 +214,18 @@ void GeofenceEditableDescriptionViewController::setSaveButtonHidden(bool hidden)
         header_->saveButton->setHidden(hidden);
 }
 
+void GeofenceEditableDescriptionViewController::showSaveFailure(const std::string& message)
+{
+    if (failure_)
+        failure_->deleteLater();
+    const QString shown = QString::fromStdString(message) + QStringLiteral("\n") +
+                          QString::fromStdString(texts_.text("DESCRIPTION_SAVE_TRY_AGAIN"));
+    failure_ = new ResultView(shown, ResultViewState::error, std::nullopt, 0, view());
+    failure_->setAccessibleName(shown);
+    failure_->show();
+    layout();
+}
+
 void GeofenceEditableDescriptionViewController::linkClicked(const QUrl& url)
 {
     if (opensDescriptionLink(url, pageIsMarkup_) && openUrl)
@@ -226,6 +246,11 @@ void GeofenceEditableDescriptionViewController::didPressEditButton(HeaderView&)
 
 void GeofenceEditableDescriptionViewController::didPressSaveButton(HeaderView&)
 {
+    if (failure_) {
+        failure_->deleteLater();
+        failure_.clear();
+        layout();
+    }
     if (output)
         output->save(editor_ ? editor_->toPlainText().toStdString() : std::string());
 }

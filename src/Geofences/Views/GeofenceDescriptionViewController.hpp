@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/LoadingView.hpp"
+#include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "Geofences/GeofenceDescriptionPresenter.hpp"
 
@@ -31,10 +33,12 @@ bool opensDescriptionLink(const QUrl& url, bool fromMarkup);
 // that loads nothing the mark-up names (no image, no style sheet, no frame) and runs no script;
 // its links open through the desktop on a click only. In the editor Return ends editing (the
 // focus goes to the header) and pasted line breaks stay; Ctrl+S saves while save shows, Escape
-// is back.
+// is back. A save under way covers the page; one that failed says so under the header until the
+// next save.
 class GeofenceEditableDescriptionViewController final : public ViewController,
                                                         public GeofenceEditableDescriptionViewInput,
-                                                        public HeaderViewDelegate {
+                                                        public HeaderViewDelegate,
+                                                        public ViewLoaderContainer {
 public:
     explicit GeofenceEditableDescriptionViewController(const Localization& texts);
     ~GeofenceEditableDescriptionViewController() override;
@@ -52,6 +56,9 @@ public:
     void hideHTML() override;
     void setEditButtonHidden(bool hidden) override;
     void setSaveButtonHidden(bool hidden) override;
+    void showLoading() override { ViewLoaderContainer::showLoading(); }
+    void hideLoading() override { ViewLoaderContainer::hideLoading(); }
+    void showSaveFailure(const std::string& message) override;
 
     // HeaderViewDelegate
     void didPressBackButton(HeaderView&) override;
@@ -65,6 +72,7 @@ public:
     QTextBrowser* page() const { return page_; }
     QPlainTextEdit* editor() const { return editor_; }
     const QString& shownText() const { return textDescription_; }
+    ResultView* failure() const { return failure_; }
 
 protected:
     void viewDidLoad() override;
@@ -79,6 +87,7 @@ private:
     QPointer<QLabel> heading_;
     QPointer<QTextBrowser> page_;
     QPointer<QPlainTextEdit> editor_;
+    QPointer<ResultView> failure_;
     QString textDescription_;
     bool pageIsMarkup_ = false;
 };

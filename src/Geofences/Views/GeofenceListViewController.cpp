@@ -122,6 +122,7 @@ void GeofenceListViewController::viewDidLoad()
 
     panel_ = new FloatingPanel(body_, panelLayout());
     panel_->setAccessibleName(text("A11Y_GEOFENCES_PANEL"));
+    panel_->setWidthHandleName(text("A11Y_PANEL_WIDTH"));
     if (defaults_)
         panel_->rememberWidth(defaults_, panelWidthKey);
     panel_->sideGeometryChanged = [this] { updateMapPadding(); };

@@ -60,7 +60,14 @@ void UnitInfoHistoryViewController::setupView()
     datePickerView_ = new UnitInfoHistoryDatesScrollView(root);
     datePickerView_->setFixedHeight(0);
     tableView_ = new HistoryListView(*historyDisplayManager_, icons_, texts_, root);
+    failureView_ = new PopUpWithButton(
+        PopUpWithButton::Appearance::defaultAppearance(), [this] { retryFailedLoad(); }, root);
+    failureView_->setTopInset(12);
+    failureView_->actionButton->setText(QString::fromStdString(texts_.text("TRY_AGAIN")));
+    failureView_->actionButton->setAccessibleName(QString::fromStdString(texts_.text("TRY_AGAIN")));
+    failureView_->hide();
     layout->addWidget(datePickerView_);
+    layout->addWidget(failureView_);
     layout->addWidget(tableView_, 1);
     fillParent(installLoadingView(*root, texts_));
 
@@ -107,6 +114,10 @@ void UnitInfoHistoryViewController::showDatePicker()
 
 void UnitInfoHistoryViewController::load(bool reset, double from, HistoryLoadIndicator indicator)
 {
+    // Another day asked for: what failed before is no longer what the user waits for.
+    failed_.reset();
+    failureView_->hide();
+    lastLoad_ = Load{reset, from, indicator};
     // The day runs to the next local midnight: an hour more or less on a clock change.
     const auto day = clock_.context ? clock_.context().dayOf(from) : LocalDay{from, from + daySeconds};
     if (output)
@@ -188,6 +199,35 @@ void UnitInfoHistoryViewController::stopLoading(HistoryLoadIndicator indicator)
     }
     if (!tableView_->isEndLoading(HistoryListView::End::top) && !tableView_->isEndLoading(HistoryListView::End::bottom))
         setInteractive(true);
+}
+
+void UnitInfoHistoryViewController::showLoadFailure(HistoryLoadIndicator indicator, const std::string& message)
+{
+    failed_ = indicator;
+    failureView_->messageLabel->setText(QString::fromStdString(message));
+    failureView_->setAccessibleName(QString::fromStdString(message));
+    failureView_->show();
+    failureView_->updateGeometry();
+    // Return or Space asks again at once, as a click does.
+    failureView_->actionButton->setFocus();
+}
+
+void UnitInfoHistoryViewController::retryFailedLoad()
+{
+    const auto failed = std::exchange(failed_, std::nullopt);
+    failureView_->hide();
+    if (!failed || !lastLoad_)
+        return;
+    switch (*failed) {
+    case HistoryLoadIndicator::top:
+        return handleRefresh();
+    case HistoryLoadIndicator::bottom:
+        return loadNextDay();
+    case HistoryLoadIndicator::loadingView:
+        break;
+    }
+    showLoading();
+    load(lastLoad_->reset, lastLoad_->from, HistoryLoadIndicator::loadingView);
 }
 
 bool UnitInfoHistoryViewController::isLoadingShown() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commons/Views/LoadingView.hpp"
+#include "Commons/Views/PopUpWithButton.hpp"
 #include "Commons/Views/ViewController.hpp"
 #include "History/HistoryContext.hpp"
 #include "History/UnitInfoHistoryDatesDisplayManager.hpp"
@@ -49,6 +50,7 @@ public:
     void loadInitialDay() override;
     void stopLoading() override;
     void stopLoading(HistoryLoadIndicator indicator) override;
+    void showLoadFailure(HistoryLoadIndicator indicator, const std::string& message) override;
     bool isLoadingShown() const override;
     UnitInfoHistoryDisplayManager& historyDisplayManager() override { return *historyDisplayManager_; }
     UnitInfoHistoryDatesDisplayManager& datesDisplayManager() override { return *datesDisplayManager_; }
@@ -75,6 +77,8 @@ private:
     // Left, Right and Home in the list: the day before or after the highlighted one, or today.
     void changeDay(HistoryListView::Day day);
     void setInteractive(bool interactive);
+    // The failed load again, as the user first asked for it.
+    void retryFailedLoad();
 
     const Localization& texts_;
     UnitInfoHistoryScreenClock clock_;
@@ -84,6 +88,15 @@ private:
     HistoryListView* tableView_ = nullptr;
     UnitInfoHistoryDatesScrollView* datePickerView_ = nullptr;
     bool isShownDatePicker_ = false;
+    // Over the list while a load has failed: why, and the button that asks again.
+    PopUpWithButton* failureView_ = nullptr;
+    struct Load {
+        bool reset = false;
+        double from = 0;
+        HistoryLoadIndicator indicator = HistoryLoadIndicator::loadingView;
+    };
+    std::optional<Load> lastLoad_;
+    std::optional<HistoryLoadIndicator> failed_;
 };
 
 // Wires a history screen for a unit, drawing on the card's map and telling the card's

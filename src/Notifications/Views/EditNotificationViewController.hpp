@@ -49,6 +49,8 @@ public:
 
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
+    // What lives as long as the screen (the bridge to a geofence editor under it).
+    std::vector<std::shared_ptr<void>> held;
     const std::vector<std::vector<EditNotificationViewModel>>& viewModels() const { return viewModels_; }
     // The cell on screen for a row, if any.
     TableViewCell* cell(IndexPath indexPath) const;

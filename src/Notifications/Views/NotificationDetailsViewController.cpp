@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -71,22 +73,149 @@ int linesHeight(QTextDocument& document, int lines)
     return static_cast<int>(std::ceil(bottom));
 }
 
+// The lowered panel shows three lines: this much of a long text is all they can hold at any
+// width, so the rest waits until the panel is raised.
+constexpr int loweredTextLength = 4096;
+// The raised panel's text grows by this much a turn.
+constexpr int raisedTextStep = 65536;
+// Paragraphs longer than this are broken at a blank, so that the text view lays out only the
+// part it shows: it lays out a paragraph as a whole.
+constexpr int paragraphLimit = 4096;
+// The lines of the text at the width, up to `atMost`, and their height.
+struct MeasuredLines {
+    int lines = 0;
+    int height = 0;
+};
+
+MeasuredLines measureLines(const QString& text, int width, const QFont& font, int atMost)
+{
+    MeasuredLines measured;
+    qreal height = 0;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Line breaks of the text start lines of their own, as the text view shows them.
+    for (qsizetype start = 0; start <= text.size() && measured.lines < atMost;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const int wanted = atMost - measured.lines;
+        // Only as much of a long paragraph as the lines wanted take: more when they do not
+        // fill up with it.
+        qsizetype taken = std::min<qsizetype>(end - start, qsizetype{wanted} * 160);
+        int count = 0;
+        qreal lineHeights = 0;
+        while (true) {
+            QTextLayout measure(text.mid(start, taken), font);
+            measure.setTextOption(option);
+            measure.beginLayout();
+            count = 0;
+            lineHeights = 0;
+            for (QTextLine line = measure.createLine(); line.isValid() && count < wanted; line = measure.createLine()) {
+                line.setLineWidth(width);
+                lineHeights += line.height();
+                ++count;
+            }
+            measure.endLayout();
+            if (count >= wanted || taken >= end - start)
+                break;
+            taken = std::min(end - start, taken * 4);
+        }
+        if (count == 0) {
+            lineHeights = QFontMetricsF(font).height();
+            count = 1;
+        }
+        measured.lines += count;
+        height += lineHeights;
+        start = end + 1;
+    }
+    measured.height = static_cast<int>(std::ceil(height));
+    return measured;
+}
+
+// Appends text[from, to) in the format, starting a block at each line break and breaking a
+// paragraph that grew past the limit at its next blank. `column` is the current paragraph's
+// length so far.
+void appendRun(QTextCursor& cursor, const QString& text, qsizetype from, qsizetype to, const QTextCharFormat& format,
+               qsizetype& column)
+{
+    // A link (a number has blanks too) is broken only where it is too long for a paragraph.
+    const bool atBlanks = !format.isAnchor();
+    while (from < to) {
+        const qsizetype found = QStringView(text).mid(from, to - from).indexOf(QLatin1Char('\n'));
+        const bool lineBreak = found >= 0;
+        const qsizetype end = lineBreak ? from + found : to;
+        if (column + (end - from) > paragraphLimit) {
+            // At the first blank past the limit; without one for as long again, right there.
+            const qsizetype wanted = from + std::max<qsizetype>(0, paragraphLimit - column);
+            const qsizetype window = std::min(end, wanted + paragraphLimit) - wanted;
+            const qsizetype blank = atBlanks ? QStringView(text).mid(wanted, window).indexOf(QLatin1Char(' ')) : -1;
+            qsizetype cut = blank >= 0 ? wanted + blank : end - wanted > paragraphLimit ? wanted : -1;
+            if (cut >= 0 && blank < 0 && cut < end && text.at(cut).isLowSurrogate())
+                ++cut;
+            if (cut >= 0 && cut < end) {
+                cursor.insertText(text.mid(from, cut - from), format);
+                cursor.insertBlock();
+                column = 0;
+                from = blank >= 0 ? cut + 1 : cut;
+                continue;
+            }
+        }
+        cursor.insertText(text.mid(from, end - from), format);
+        column += end - from;
+        from = end;
+        if (lineBreak) {
+            cursor.insertBlock();
+            column = 0;
+            ++from;
+        }
+    }
+}
+
 } // namespace
 
-QString notificationMessageHtml(const std::string& message)
+MessageDocumentWriter::MessageDocumentWriter(QString text, std::vector<ValueLink> links, QColor linkColor)
+    : text_(std::move(text)), links_(std::move(links)), linkColor_(std::move(linkColor))
 {
-    const QString shown = QString::fromStdString(message);
-    QString html = QStringLiteral("<div style=\"white-space: pre-wrap\">");
-    int at = 0;
-    for (const ValueLink& link : detectValueLinks(message)) {
-        html += shown.mid(at, link.start - at).toHtmlEscaped();
-        html += QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(QString::fromStdString(link.url).toHtmlEscaped(),
-                         shown.mid(link.start, link.length).toHtmlEscaped());
-        at = link.start + link.length;
+}
+
+void MessageDocumentWriter::writeUpTo(QTextDocument& document, qsizetype end)
+{
+    end = std::min(end, text_.size());
+    if (end <= written_)
+        return;
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    const QTextCharFormat plain;
+    while (written_ < end) {
+        const ValueLink* link = nextLink_ < links_.size() ? &links_[nextLink_] : nullptr;
+        if (link && link->start <= written_) {
+            // Inside a link: its part up to the end asked for, as an anchor.
+            QTextCharFormat anchor;
+            anchor.setAnchor(true);
+            anchor.setAnchorHref(QString::fromStdString(link->url));
+            anchor.setForeground(linkColor_);
+            anchor.setFontUnderline(true);
+            const qsizetype to = std::min<qsizetype>(link->start + link->length, end);
+            appendRun(cursor, text_, written_, to, anchor, column_);
+            written_ = to;
+            if (written_ >= link->start + link->length)
+                ++nextLink_;
+            continue;
+        }
+        const qsizetype to = link ? std::min<qsizetype>(link->start, end) : end;
+        appendRun(cursor, text_, written_, to, plain, column_);
+        written_ = to;
     }
-    html += shown.mid(at).toHtmlEscaped();
-    return html + QStringLiteral("</div>");
+    cursor.endEditBlock();
+}
+
+void fillMessageDocument(QTextDocument& document, const QString& text, const std::vector<ValueLink>& links,
+                         qsizetype length, const QColor& linkColor)
+{
+    document.clear();
+    MessageDocumentWriter writer(text, links, linkColor);
+    writer.writeUpTo(document, length);
 }
 
 bool isOpenableLink(const QString& url)
@@ -125,7 +254,7 @@ void NotificationDetailsViewController::viewDidLoad()
     auto gray = grayView->palette();
     gray.setColor(QPalette::Window, namedQColor("dark_gray_5_with_alpha_50"));
     grayView->setPalette(gray);
-    grayView->setAccessibleName(QStringLiteral("Dimmed map"));
+    grayView->setAccessibleName(text(texts_, "A11Y_DIMMED_MAP"));
     grayView->hide();
     installEventHandler(*grayView, [this](QEvent& event) {
         if (event.type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent&>(event).button() == Qt::LeftButton) {
@@ -139,12 +268,12 @@ void NotificationDetailsViewController::viewDidLoad()
     descriptionView->setBackgroundColor(Qt::white);
     descriptionView->setCornerRadius(cornerRadius);
     descriptionView->setRoundsTopCornersOnly(true);
-    descriptionView->setAccessibleName(QStringLiteral("Message"));
+    descriptionView->setAccessibleName(text(texts_, "A11Y_NOTIFICATION_MESSAGE"));
 
     topInfoDecorator = new View(descriptionView);
     topInfoDecorator->setBackgroundColor(namedQColor("light_gray_3"));
     topInfoDecorator->setCornerRadius(handleHeight / 2.0);
-    topInfoDecorator->setAccessibleName(QStringLiteral("Show the whole message"));
+    topInfoDecorator->setAccessibleName(text(texts_, "A11Y_SHOW_WHOLE_MESSAGE"));
     topInfoDecorator->setCursor(Qt::PointingHandCursor);
     topInfoDecorator->hide();
     installEventHandler(*topInfoDecorator, [this](QEvent& event) {
@@ -174,15 +303,18 @@ void NotificationDetailsViewController::viewDidLoad()
     messageLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageLabel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageLabel->setContextMenuPolicy(Qt::NoContextMenu); // the panel's copy
-    messageLabel->setAccessibleName(QStringLiteral("Message text"));
+    messageLabel->setAccessibleName(text(texts_, "A11Y_MESSAGE_TEXT"));
     auto textPalette = messageLabel->palette();
     textPalette.setColor(QPalette::Text, namedQColor("dark_gray_2"));
     textPalette.setColor(QPalette::Base, Qt::white);
     messageLabel->setPalette(textPalette);
-    followTheme(*messageLabel, [label = messageLabel.data()] {
-        auto palette = label->palette();
-        palette.setColor(QPalette::Link, baseColor(*label));
-        label->setPalette(palette);
+    followTheme(*messageLabel, [this] {
+        auto palette = messageLabel->palette();
+        palette.setColor(QPalette::Link, baseColor(*messageLabel));
+        messageLabel->setPalette(palette);
+        // The links take the theme's colour when the text is made.
+        if (!shownText_.isEmpty())
+            restartMessageText();
     });
     QObject::connect(messageLabel, &QTextBrowser::anchorClicked, messageLabel, [this](const QUrl& url) {
         const QString address = url.toString();
@@ -362,10 +494,41 @@ void NotificationDetailsViewController::setMessage(const std::string& message)
     message_ = message;
     if (!messageLabel)
         return;
-    // The server's text is escaped before its links are made: nothing in it becomes mark-up.
-    messageLabel->setHtml(notificationMessageHtml(message));
+    shownText_ = QString::fromStdString(message);
+    links_ = detectValueLinks(message);
+    restartMessageText();
     countLines();
     layout();
+}
+
+void NotificationDetailsViewController::restartMessageText()
+{
+    // Plain text with its links as anchors: nothing the server wrote becomes mark-up.
+    auto* document = messageLabel->document();
+    document->clear();
+    document->setDocumentMargin(0);
+    writer_ =
+        std::make_unique<MessageDocumentWriter>(shownText_, links_, messageLabel->palette().color(QPalette::Link));
+    showMoreText();
+}
+
+void NotificationDetailsViewController::showMoreText()
+{
+    if (!writer_ || !messageLabel)
+        return;
+    // The lowered panel's three lines hold no more than the first part; the raised panel's
+    // text grows by parts, each on a turn of its own, so that a long one never holds the
+    // window.
+    const qsizetype upTo = writer_->written() == 0 ? loweredTextLength : writer_->written() + raisedTextStep;
+    if (writer_->written() > 0 && !isDescriptionOnTop_)
+        return;
+    writer_->writeUpTo(*messageLabel->document(), upTo);
+    if (writer_->written() >= shownText_.size() || !isDescriptionOnTop_)
+        return;
+    QTimer::singleShot(0, messageLabel, [this, writer = writer_.get()] {
+        if (writer_.get() == writer)
+            showMoreText();
+    });
 }
 
 void NotificationDetailsViewController::copyToClipboard(const std::string& text)
@@ -378,24 +541,10 @@ void NotificationDetailsViewController::countLines()
 {
     if (!isViewLoaded())
         return;
-    const int width = std::max(1, view()->width() - measuredLeft - messageTrailing);
-    int lines = 0;
-    // Line breaks of the text start lines of their own, as the text view shows them.
-    for (const auto& paragraph : QString::fromStdString(message_).split(QLatin1Char('\n'))) {
-        QTextLayout measure(paragraph, messageFont());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        measure.setTextOption(option);
-        measure.beginLayout();
-        int count = 0;
-        for (QTextLine line = measure.createLine(); line.isValid(); line = measure.createLine()) {
-            line.setLineWidth(width);
-            ++count;
-        }
-        measure.endLayout();
-        lines += std::max(count, 1);
-    }
-    lines_ = message_.empty() ? 0 : lines;
+    QWidget* root = view();
+    const int width = std::max(1, root->width() - measuredLeft - messageTrailing);
+    lines_ = message_.empty() ? 0 : measureLines(shownText_, width, messageFont(), 4).lines;
+    raisedTextHeight_.reset();
     if (topInfoDecorator)
         topInfoDecorator->setVisible(canExpand());
     if (!canExpand() && isDescriptionOnTop_)
@@ -408,10 +557,21 @@ int NotificationDetailsViewController::expandedHeight() const
         return collapsedHeight;
     QWidget* root = const_cast<NotificationDetailsViewController*>(this)->view();
     const int textWidth = std::max(1, root->width() - (inset + ringSide + inset) - messageTrailing);
-    auto* document = messageLabel->document();
-    document->setTextWidth(textWidth);
-    const int content = mapInset + messageTop + static_cast<int>(std::ceil(document->size().height())) + messageBottom;
     const int limit = static_cast<int>(expandedHeightLimit * root->height());
+    if (!raisedTextHeight_) {
+        if (shownText_.size() <= loweredTextLength) {
+            // A short text shown whole is measured as the text view lays it out.
+            auto* document = messageLabel->document();
+            if (document->textWidth() != textWidth)
+                document->setTextWidth(textWidth);
+            raisedTextHeight_ = static_cast<int>(std::ceil(document->size().height()));
+        } else {
+            // A long one only as far as the panel can grow.
+            const int lineHeight = std::max(1, static_cast<int>(QFontMetricsF(messageFont()).height()));
+            raisedTextHeight_ = measureLines(shownText_, textWidth, messageFont(), limit / lineHeight + 2).height;
+        }
+    }
+    const int content = mapInset + messageTop + *raisedTextHeight_ + messageBottom;
     return std::clamp(content, collapsedHeight, std::max(collapsedHeight, limit));
 }
 
@@ -422,6 +582,8 @@ void NotificationDetailsViewController::setDescriptionOnTop(bool onTop, bool ani
     if (onTop == isDescriptionOnTop_ && !animation_)
         return;
     isDescriptionOnTop_ = onTop;
+    if (onTop)
+        showMoreText();
     if (animation_)
         animation_->stop();
     const double target = onTop ? 1 : 0;
@@ -469,7 +631,9 @@ void NotificationDetailsViewController::layout()
         mapsView->setGeometry(0, mapTop, w, std::max(0, h - mapBottomInset - mapTop));
 
     const int panelHeight =
-        static_cast<int>(std::lround(collapsedHeight + position_ * (expandedHeight() - collapsedHeight)));
+        position_ <= 0
+            ? collapsedHeight
+            : static_cast<int>(std::lround(collapsedHeight + position_ * (expandedHeight() - collapsedHeight)));
     const int panelTop = std::max(mapTop, h - panelHeight);
     descriptionView->setGeometry(0, panelTop, w, h - panelTop);
     grayView->setGeometry(0, mapTop, w, std::max(0, panelTop + cornerRadius - mapTop));
@@ -493,11 +657,8 @@ void NotificationDetailsViewController::layout()
         messageHeight = std::min(messageHeight, linesHeight(*messageLabel->document(), 3));
     messageLabel->setGeometry(textLeft, messageY, std::max(0, w - messageTrailing - textLeft), messageHeight);
     // Raised and still too long for 0.6 of the screen: the rest scrolls.
-    messageLabel->setVerticalScrollBarPolicy(isDescriptionOnTop_ && position_ >= 1 &&
-                                                     messageLabel->document()->size().height() >
-                                                         messageLabel->viewport()->height()
-                                                 ? Qt::ScrollBarAsNeeded
-                                                 : Qt::ScrollBarAlwaysOff);
+    messageLabel->setVerticalScrollBarPolicy(isDescriptionOnTop_ && position_ >= 1 ? Qt::ScrollBarAsNeeded
+                                                                                   : Qt::ScrollBarAlwaysOff);
     if (position_ <= 0)
         messageLabel->verticalScrollBar()->setValue(0);
     if (auto* banner = banner_.banner())

@@ -4,7 +4,9 @@
 #include "Commons/Views/ViewController.hpp"
 #include "Notifications/NotificationDetailsModule.hpp"
 #include "Notifications/Views/CopiedBanner.hpp"
+#include "Units/UnitInfoDetails/UnitInfoDetailsModule.hpp"
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 
@@ -12,9 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTextBrowser;
+class QTextDocument;
 class QVariantAnimation;
 
 namespace fleet {
@@ -23,10 +27,31 @@ class ImageView;
 class Localization;
 class View;
 
-// A message as the details show it: the server's text escaped, so that nothing in it becomes
-// mark-up, with its web addresses and international phone numbers as links, and its line
-// breaks and runs of spaces kept.
-QString notificationMessageHtml(const std::string& message);
+// Writes a message's text into a document as plain text, so that nothing in it becomes
+// mark-up, with its web addresses and international phone numbers (`links`, from
+// detectValueLinks) as anchors in `linkColor`, and its line breaks and runs of spaces kept; in
+// steps, each appending to what the document holds. A paragraph of more than a few thousand
+// characters is broken at a blank (or, with none, anywhere), so that a text view lays out only
+// what it shows: it lays out a paragraph as a whole.
+class MessageDocumentWriter {
+public:
+    MessageDocumentWriter(QString text, std::vector<ValueLink> links, QColor linkColor);
+    // Appends the text up to `end`, in UTF-16 units (a link it stops in goes on next time).
+    void writeUpTo(QTextDocument& document, qsizetype end);
+    // How much of the text is written.
+    qsizetype written() const { return written_; }
+
+private:
+    QString text_;
+    std::vector<ValueLink> links_;
+    QColor linkColor_;
+    qsizetype written_ = 0;
+    std::size_t nextLink_ = 0;
+    qsizetype column_ = 0;
+};
+// The document made to hold the first `length` units of the text.
+void fillMessageDocument(QTextDocument& document, const QString& text, const std::vector<ValueLink>& links,
+                         qsizetype length, const QColor& linkColor);
 // Whether a link of a message may open: http, https and tel only, and only outside the app.
 bool isOpenableLink(const QString& url);
 
@@ -105,8 +130,14 @@ protected:
 
 private:
     void layout();
+    // The lines of the text (up to 4) and the height it takes in the raised panel (up to the
+    // panel's limit), at the screen's width.
     void countLines();
     int expandedHeight() const;
+    // The text view shows the text from its start again; then only what the lowered panel's
+    // three lines can hold, all of it once the panel rises.
+    void restartMessageText();
+    void showMoreText();
     void messageClicked(const QPoint& at);
 
     const Localization& texts_;
@@ -114,6 +145,11 @@ private:
     std::shared_ptr<ViewController> map_;
     CopiedBanner banner_;
     std::string message_;
+    QString shownText_;
+    std::vector<ValueLink> links_;
+    std::unique_ptr<MessageDocumentWriter> writer_;
+    // Measured when the panel first rises at the screen's size.
+    mutable std::optional<int> raisedTextHeight_;
     std::optional<ItemImage> icon_;
     int lines_ = 0;
     bool isDescriptionOnTop_ = false;

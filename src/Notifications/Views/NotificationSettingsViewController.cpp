@@ -130,9 +130,13 @@ void NotificationSettingsViewController::setupInitialState()
     emptyLabel->setAlignment(Qt::AlignCenter);
     emptyLabel->setWordWrap(true);
     emptyLabel->hide();
+    loadFailureView = makeLoadFailureView(*this, texts_, *root);
     onResize(*root, [this, root] {
         if (emptyLabel)
             emptyLabel->setGeometry(30, 0, std::max(0, root->width() - 60), root->height());
+        if (loadFailureView && headerView)
+            loadFailureView->setGeometry(0, headerView->geometry().bottom() + 1, root->width(),
+                                         std::max(0, root->height() - headerView->geometry().bottom() - 1));
     });
 
     installLoadingView(*root, texts_);
@@ -178,6 +182,7 @@ void NotificationSettingsViewController::showNotifications(std::vector<UnitNotif
         switches_.push_back(isOn(rule));
     tableView->reloadData();
     emptyLabel->hide();
+    loadFailureView->hide();
 }
 
 void NotificationSettingsViewController::showNoNotifications()
@@ -185,10 +190,17 @@ void NotificationSettingsViewController::showNoNotifications()
     notifications_.clear();
     switches_.clear();
     tableView->reloadData();
+    loadFailureView->hide();
     emptyLabel->show();
     emptyLabel->raise();
     if (loadingView)
         loadingView->raise();
+}
+
+void NotificationSettingsViewController::showLoadFailure(const std::string& message)
+{
+    emptyLabel->hide();
+    loadFailureView->showFailure(text(message));
 }
 
 void NotificationSettingsViewController::setAccessible(bool isAccessible)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commons/Views/HeaderView.hpp"
+#include "Commons/Views/LoadFailureView.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/TableView.hpp"
@@ -32,7 +33,8 @@ struct NotificationSettingsViewDependencies {
 
 // The notification rules screen: the header ("NOTIFICATION_SETTINGS", the cross that leaves,
 // the add button for a user who may change rules), one 52-point row per rule (name, parameter
-// line, pencil, switch), the "NO_NOTIFICATIONS" text and the loading cover. A click or Enter
+// line, pencil, switch), the "NO_NOTIFICATIONS" text, a failed load's text with "TRY_AGAIN",
+// and the loading cover. A click or Enter
 // opens a rule, Space or a click on the switch flips it; Escape leaves. A refused switch goes
 // back with the error in a strip under the header. Main queue only.
 class NotificationSettingsViewController final : public ViewController,
@@ -51,6 +53,7 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showNotifications(std::vector<UnitNotification> notifications) override;
     void showNoNotifications() override;
+    void showLoadFailure(const std::string& text) override;
     void setAccessible(bool isAccessible) override;
     void setNotificationEnabled(std::size_t index, bool isEnabled) override;
     void showError(const std::string& text) override;
@@ -66,6 +69,7 @@ public:
     QPointer<HeaderView> headerView;
     QPointer<TableView> tableView;
     QPointer<QLabel> emptyLabel;
+    QPointer<LoadFailureView> loadFailureView;
     QPointer<ResultView> errorView;
     const std::vector<UnitNotification>& notifications() const { return notifications_; }
     // The rule cell on screen for a row, if any.

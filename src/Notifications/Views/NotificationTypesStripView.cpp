@@ -110,7 +110,6 @@ private:
 NotificationTypesStripView::NotificationTypesStripView(QWidget* parent)
     : QListView(parent), model_(new NotificationTypesModel(*this))
 {
-    setAccessibleName(QStringLiteral("Notification types"));
     setFlow(QListView::LeftToRight);
     setWrapping(false);
     // The chips' cap follows the strip's width.

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace fleet {
 
@@ -55,23 +56,36 @@ std::string iconKey(const ItemImage& image)
 
 // Draws at most `maxLines` lines of the text broken at the width, `messageLineHeight` apart;
 // the last one shown ends in an ellipsis when text is left over.
-void drawLines(QPainter& painter, const QString& text, const QRect& box, int maxLines)
+void drawLines(QPainter& painter, const QString& wholeText, const QRect& box, int maxLines)
 {
     const QFont font = rowMessageFont();
-    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setLineWidth(box.width());
-    layout.endLayout();
-    const int shown = std::min(layout.lineCount(), maxLines);
+    // Only the start of a long text is laid out: as much as the lines take, more when they do
+    // not fill up with it.
+    qsizetype taken = std::min<qsizetype>(wholeText.size(), qsizetype{maxLines + 1} * 256);
+    QString text;
+    std::optional<QTextLayout> layout;
+    while (true) {
+        text = wholeText.left(taken);
+        layout.emplace(text, font);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid() && layout->lineCount() <= maxLines + 1;
+             line = layout->createLine())
+            line.setLineWidth(box.width());
+        layout->endLayout();
+        if (layout->lineCount() > maxLines || taken >= wholeText.size())
+            break;
+        taken = std::min(wholeText.size(), taken * 4);
+    }
+    const int shown = std::min(layout->lineCount(), maxLines);
+    const bool more = layout->lineCount() > maxLines;
     painter.setFont(font);
     for (int i = 0; i < shown; ++i) {
-        QTextLine line = layout.lineAt(i);
+        QTextLine line = layout->lineAt(i);
         const double top = box.top() + i * messageLineHeight;
-        if (i + 1 == shown && shown < layout.lineCount()) {
+        if (i + 1 == shown && more) {
             const QString rest = text.mid(line.textStart()).simplified();
             painter.drawText(QPointF(box.left(), top + line.ascent()),
                              QFontMetrics(font).elidedText(rest, Qt::ElideRight, box.width()));

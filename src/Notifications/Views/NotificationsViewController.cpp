@@ -67,6 +67,7 @@ void NotificationsViewController::viewDidLoad()
     column->addWidget(topCollectionSeparator);
 
     collectionView = new NotificationTypesStripView(root);
+    collectionView->setAccessibleName(text(texts_, "A11Y_NOTIFICATION_TYPES"));
     collectionView->didSelectType = [this](int index) {
         if (output && !editing_)
             output->didSelectType(index);
@@ -107,7 +108,7 @@ void NotificationsViewController::viewDidLoad()
     column->addWidget(content, 1);
 
     toolbar = new QWidget(root);
-    toolbar->setAccessibleName(QStringLiteral("Edit toolbar"));
+    toolbar->setAccessibleName(text(texts_, "A11Y_EDIT_TOOLBAR"));
     toolbar->setFixedHeight(toolbarHeight);
     toolbar->setAutoFillBackground(true);
     auto barPalette = toolbar->palette();

@@ -1,6 +1,7 @@
 #include "LoggingFacility.hpp"
 
 #include "Platform/AppPaths.hpp"
+#include "Platform/PrivateFile.hpp"
 
 #include <mutex>
 #include <system_error>
@@ -41,8 +42,11 @@ void LoggingFacility::setUp(const std::filesystem::path& folder)
     try {
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        // Each day's file is made private before the sink opens it to append.
+        spdlog::file_event_handlers privately;
+        privately.before_open = [](const spdlog::filename_t& file) { makePrivateFile(file); };
         sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>(
-            (folder / "fleet.log").string(), 0, 0, false, static_cast<std::uint16_t>(maxLogFiles)));
+            (folder / "fleet.log").string(), 0, 0, false, static_cast<std::uint16_t>(maxLogFiles), privately));
     } catch (const std::exception& e) {
         fileError = e.what();
     }

@@ -57,13 +57,19 @@ bool FreedesktopNotifier::show(const std::string& title, const std::string& body
     }
     QDBusInterface notifications(QString::fromLatin1(notificationsService), QString::fromLatin1(notificationsPath),
                                  QString::fromLatin1(notificationsService), bus);
+    // The summary is plain text to every notification service; the body is mark-up to those
+    // that say they read it, where the server's text must not become tags or live links.
+    const QDBusReply<QStringList> capabilities = notifications.call(QStringLiteral("GetCapabilities"));
+    QString shownBody = QString::fromStdString(body);
+    if (capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup")))
+        shownBody = shownBody.toHtmlEscaped();
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), iconName_);
     if (soundFile)
         hints.insert(QStringLiteral("sound-file"), QString::fromStdString(soundFile->string()));
-    const QDBusReply<uint> reply = notifications.call(
-        QStringLiteral("Notify"), appName_, uint(0), iconName_, QString::fromStdString(title),
-        QString::fromStdString(body), QStringList{QStringLiteral("default"), QStringLiteral("Open")}, hints, int(-1));
+    const QDBusReply<uint> reply =
+        notifications.call(QStringLiteral("Notify"), appName_, uint(0), iconName_, QString::fromStdString(title),
+                           shownBody, QStringList{QStringLiteral("default"), QStringLiteral("Open")}, hints, int(-1));
     if (!reply.isValid()) {
         spdlog::info("push: the desktop refused the notification: {}", reply.error().message().toStdString());
         return false;

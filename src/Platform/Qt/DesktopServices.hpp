@@ -16,7 +16,8 @@ namespace fleet {
 
 // Desktop notifications through the session bus's org.freedesktop.Notifications: each shows
 // the app's name and icon and one default action; a click on it (the action "default") runs
-// its activation. Without that service nothing is shown and `show` says so.
+// its activation. Without that service nothing is shown and `show` says so. Title and body are
+// plain text: the body goes escaped to a service that reads mark-up in it.
 class FreedesktopNotifier final : public QObject, public DesktopNotifier {
     Q_OBJECT
 public:

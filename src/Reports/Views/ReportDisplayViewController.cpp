@@ -89,8 +89,18 @@ void ReportDisplayViewController::viewDidLoad()
     pdfView_->setDocument(document_);
     pdfView_->setFocusPolicy(Qt::StrongFocus);
     const auto error = document_->load(QString::fromStdString(file_.string()));
-    if (error != QPdfDocument::Error::None)
+    // A file that does not read says so where its pages would be; it can still be saved or
+    // tried in another viewer.
+    failureLabel_ = makeLabel(systemFont(15), namedQColor("dark_gray_2"), root);
+    failureLabel_->setTextFormat(Qt::PlainText);
+    failureLabel_->setWordWrap(true);
+    failureLabel_->setAlignment(Qt::AlignCenter);
+    failureLabel_->setText(text(texts_, "REPORT_NOT_SHOWN"));
+    failureLabel_->setVisible(error != QPdfDocument::Error::None);
+    if (error != QPdfDocument::Error::None) {
         spdlog::warn("The report cannot be shown (error {})", static_cast<int>(error));
+        pdfView_->hide();
+    }
 
     auto& layout = ScreenLayout::of(*root);
     ScreenLayout::Placement actions;
@@ -101,6 +111,7 @@ void ReportDisplayViewController::viewDidLoad()
     ScreenLayout::Placement pages;
     pages.below = bar;
     layout.place(pdfView_, pages);
+    layout.place(failureLabel_, pages);
     headerView->raise();
 
     // Zoom by the keys a reader expects; the scroll keys are the view's own.
@@ -113,7 +124,10 @@ void ReportDisplayViewController::viewDidLoad()
     shortcut(QKeySequence::ZoomOut, 0.8);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), 0);
     closeOnEscape();
-    pdfView_->setFocus(Qt::OtherFocusReason);
+    if (pdfView_->isVisible() || failureLabel_->isHidden())
+        pdfView_->setFocus(Qt::OtherFocusReason);
+    else
+        openButton_->setFocus(Qt::OtherFocusReason);
 }
 
 void ReportDisplayViewController::zoom(double factor)
@@ -153,7 +167,11 @@ bool ReportDisplayViewController::openWithDefaultViewer()
 {
     if (analytics_)
         analytics_->log(AnalyticsPathEvent::path_report_share);
-    return openFile_ && openFile_(file_);
+    if (openFile_ && openFile_(file_))
+        return true;
+    // No viewer took it: the button stays, to try again once one is set up.
+    showResultBanner(*this, text(texts_, "REPORT_NOT_OPENED"), ResultViewState::error, std::nullopt, 3);
+    return false;
 }
 
 void ReportDisplayViewController::didPressCrossButton(HeaderView&)

@@ -4,6 +4,7 @@
 #include "Commons/Views/ScreenScaffolding.hpp"
 #include "Commons/Views/ViewController.hpp"
 
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
@@ -21,8 +22,9 @@ class Localization;
 // A finished report over the whole window: every page, fitted to the width, scrolled by the
 // keys (arrows, Page Up and Down, Home, End) and zoomed with Ctrl and +, - or 0; the file's
 // name is the title. "Save a copy…" writes the PDF where the user picks (Documents first);
-// "Open with the default viewer" hands the file to the desktop. Escape or the close button
-// closes it. A file that cannot be read shows an empty view under its name.
+// "Open with the default viewer" hands the file to the desktop, and says so when none took it.
+// Escape or the close button closes it. A file that cannot be read says so in place of its
+// pages.
 class ReportDisplayViewController final : public ViewController,
                                           public HeaderViewDelegate,
                                           public HeaderViewProtocol<ReportDisplayViewController>,
@@ -42,6 +44,8 @@ public:
     QPdfDocument* document() const { return document_; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* openButton() const { return openButton_; }
+    // What shows in place of the pages when the file does not read; hidden otherwise.
+    QLabel* failureLabel() const { return failureLabel_; }
     const std::filesystem::path& file() const { return file_; }
 
     // "Save a copy…": true when a copy was written.
@@ -67,6 +71,7 @@ private:
     QPointer<QPdfDocument> document_;
     QPointer<QPushButton> saveButton_;
     QPointer<QPushButton> openButton_;
+    QPointer<QLabel> failureLabel_;
 };
 
 } // namespace fleet

@@ -256,6 +256,11 @@ TableViewCell& ReportsViewController::cellForRow(TableView& table, IndexPath ind
         const auto& period = rows_.period;
         cell.configure(text(texts_, "DATE"), text(period.startDate), text(period.startTime), text(period.endDate),
                        text(period.endTime), reportGlyph(IconFontCode::calendar), reportGlyph(IconFontCode::more));
+        const auto named = [this](const char* key, const std::string& date, const std::string& time) {
+            return text(texts_, key) + QStringLiteral(", ") + text(date) + QLatin1Char(' ') + text(time);
+        };
+        cell.setAreaNames(named("BEGIN_PERIOD", period.startDate, period.startTime),
+                          named("END_PERIOD", period.endDate, period.endTime), text(texts_, "A11Y_PERIOD_PRESETS"));
         cell.setSelectionStyle(TableViewCell::SelectionStyle::none);
         periodCell_ = &cell;
         return cell;

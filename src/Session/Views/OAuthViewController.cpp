@@ -6,6 +6,7 @@
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
+#include "Platform/CertificateTrust.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "SignInImages.hpp"
@@ -23,25 +24,20 @@
 
 namespace fleet {
 
-namespace {
-} // namespace
-
-// The page of the sign-in: asks the screen about every main-frame navigation and accepts a
-// certificate error only for a certificate the build trusts.
+// The page of the sign-in: asks the screen about every main-frame navigation, and takes a
+// server whose authority the web engine does not know only when its chain leads up to an
+// authority the build trusts and names the page's host.
 class OAuthWebPage final : public QWebEnginePage {
 public:
-    OAuthWebPage(QWebEngineProfile* profile, OAuthViewController& screen, QList<QSslCertificate> trusted,
-                 QObject* parent)
-        : QWebEnginePage(profile, parent), screen_(screen), trusted_(std::move(trusted))
+    OAuthWebPage(QWebEngineProfile* profile, OAuthViewController& screen,
+                 std::optional<std::filesystem::path> authorityFile, QObject* parent)
+        : QWebEnginePage(profile, parent), screen_(screen), authorityFile_(std::move(authorityFile))
     {
         connect(this, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
-            for (const auto& certificate : error.certificateChain()) {
-                if (trusted_.contains(certificate)) {
-                    error.acceptCertificate();
-                    return;
-                }
-            }
-            error.rejectCertificate();
+            if (isTrusted(error))
+                error.acceptCertificate();
+            else
+                error.rejectCertificate();
         });
     }
 
@@ -54,8 +50,19 @@ protected:
     }
 
 private:
+    bool isTrusted(const QWebEngineCertificateError& error) const
+    {
+        // Any other fault (a revoked or expired certificate, another host) stands.
+        if (!authorityFile_ || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+            return false;
+        std::vector<std::string> chain;
+        for (const auto& certificate : error.certificateChain())
+            chain.push_back(certificate.toDer().toStdString());
+        return chainLeadsToAuthority(chain, *authorityFile_, error.url().host().toStdString());
+    }
+
     OAuthViewController& screen_;
-    QList<QSslCertificate> trusted_;
+    std::optional<std::filesystem::path> authorityFile_;
 };
 
 OAuthViewController::Appearance OAuthViewController::Appearance::standard()
@@ -186,7 +193,7 @@ void OAuthViewController::setupInitialState()
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     webView = new QWebEngineView(root);
-    page_ = new OAuthWebPage(profile_, *this, settings_.trustedCertificates, webView);
+    page_ = new OAuthWebPage(profile_, *this, settings_.authorityFile, webView);
     webView->setPage(page_);
     webView->setAccessibleName(text(texts_.text("A11Y_SIGN_IN_PAGE")));
     QObject::connect(page_, &QWebEnginePage::loadingChanged, root, [this](const QWebEngineLoadingInfo& info) {

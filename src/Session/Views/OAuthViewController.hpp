@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
-#include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,10 +28,11 @@ class ActivityIndicatorView;
 class ImageButton;
 class OAuthWebPage;
 
-// What the web sign-in page may trust besides the system's certificate authorities: a
-// private authority of an on-premise installation (and of the loopback test servers).
+// What the web sign-in page may trust besides the system's certificate authorities: the
+// authorities of a PEM file, a private one of an on-premise installation (and of the loopback
+// test servers).
 struct OAuthWebSettings {
-    QList<QSslCertificate> trustedCertificates;
+    std::optional<std::filesystem::path> authorityFile;
 };
 
 // The web sign-in screen: the close button, the own-server area (hidden unless the build

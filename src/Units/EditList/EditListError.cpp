@@ -6,14 +6,15 @@ namespace fleet {
 
 std::string EditListError::localizedDescription(const Localization& texts) const
 {
-    if (serverError)
-        return fleet::localizedDescription(*serverError, texts);
+    if (cause)
+        return cause->localizedDescription(texts);
     switch (kind) {
     case Kind::notSignedIn:
         return fleet::localizedDescription(ReplyError{TolvarJsonError::invalidSession}, texts);
     case Kind::network:
-        return texts.text("NO_CONNECTION");
+        return texts.text("ERROR_SERVER_UNREACHABLE");
     case Kind::server:
+        return texts.text("ERROR_REPLY_UNREADABLE");
     case Kind::store:
         break;
     }

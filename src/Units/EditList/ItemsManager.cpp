@@ -173,8 +173,7 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
     auto storage = dependencies_.storage;
     if (!storage)
         return dispatchGroupsListSaveResultOnMain(*dependencies_.saver->mainQueue(),
-                                                  EditListError{EditListError::Kind::store, std::nullopt},
-                                                  std::move(completion));
+                                                  EditListError::of(EditListError::Kind::store), std::move(completion));
     std::weak_ptr<EditObservationSlot> weak = observation_;
     auto saver = dependencies_.saver;
     auto sessionUser = dependencies_.sessionUser;
@@ -190,8 +189,8 @@ void GroupsEditManager::saveMonitoredItems(bool isMobile, std::vector<std::int64
             if (!weak.lock())
                 return; // the manager is gone: nothing is saved
             if (!groups)
-                return dispatchGroupsListSaveResultOnMain(
-                    *saver->mainQueue(), EditListError{EditListError::Kind::store, std::nullopt}, completion);
+                return dispatchGroupsListSaveResultOnMain(*saver->mainQueue(),
+                                                          EditListError::of(EditListError::Kind::store), completion);
             const std::set<std::int64_t> wanted(ids.begin(), ids.end());
             std::map<std::int64_t, std::vector<std::int64_t>> unitIdsByGroupId;
             for (const auto& group : *groups)

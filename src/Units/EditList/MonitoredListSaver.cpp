@@ -65,8 +65,8 @@ void MonitoredListSaver::saveMonitoredUnits(const std::optional<User>& user, con
                                             bool isMobile, ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchUnitsListSaveResultOnMain(
-            *mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+        return dispatchUnitsListSaveResultOnMain(*mainQueue_, EditListError::of(EditListError::Kind::notSignedIn),
+                                                 std::move(completion));
     write(*user, unitsListProperties(*user, ids, isMobile),
           [main = mainQueue_, completion = std::move(completion)](const auto& error) {
               dispatchUnitsListSaveResultOnMain(*main, error, completion);
@@ -78,8 +78,8 @@ void MonitoredListSaver::saveMonitoredGroups(const std::optional<User>& user,
                                              bool isMobile, ListSaveCompletion completion) const
 {
     if (!user)
-        return dispatchGroupsListSaveResultOnMain(
-            *mainQueue_, EditListError{EditListError::Kind::notSignedIn, std::nullopt}, std::move(completion));
+        return dispatchGroupsListSaveResultOnMain(*mainQueue_, EditListError::of(EditListError::Kind::notSignedIn),
+                                                  std::move(completion));
     write(*user, groupsListProperties(*user, unitIdsByGroupId, isMobile),
           [main = mainQueue_, completion = std::move(completion)](const auto& error) {
               dispatchGroupsListSaveResultOnMain(*main, error, completion);
@@ -95,7 +95,7 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
     struct Saved {
         std::mutex mutex;
         std::map<std::string, std::string> values;
-        bool isComplete = true;
+        std::optional<NetworkServiceError> failure; // the first write's that failed
     };
     auto saved = std::make_shared<Saved>();
     std::vector<std::shared_ptr<NetworkRequestAction>> writes;
@@ -106,8 +106,8 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
                 std::lock_guard lock(saved->mutex);
                 if (const auto* stored = result.valueIf())
                     saved->values[stored->name] = stored->value;
-                else
-                    saved->isComplete = false;
+                else if (!saved->failure)
+                    saved->failure = result.error();
             }));
     }
     const std::int64_t userId = user.id;
@@ -116,20 +116,19 @@ void MonitoredListSaver::write(const User& user, std::map<std::string, std::stri
         [saved, userId, storage = storage_,
          completion = std::move(completion)](const std::optional<NetworkRequestError>& failure) {
             if (failure)
-                return completion(EditListError{EditListError::Kind::network, std::nullopt});
+                return completion(EditListError::network(*failure));
             std::map<std::string, std::string> values;
             {
                 std::lock_guard lock(saved->mutex);
-                if (!saved->isComplete)
-                    return completion(EditListError{EditListError::Kind::server, std::nullopt});
+                if (saved->failure)
+                    return completion(EditListError::call(*saved->failure));
                 values = saved->values;
             }
             auto service = storage.lock();
             if (!service)
-                return completion(EditListError{EditListError::Kind::store, std::nullopt});
+                return completion(EditListError::of(EditListError::Kind::store));
             service->updateItem(userId, std::move(values), [completion](bool committed) {
-                completion(committed ? std::nullopt
-                                     : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
+                completion(committed ? std::nullopt : std::optional(EditListError::of(EditListError::Kind::store)));
             });
         });
     batch->execute();

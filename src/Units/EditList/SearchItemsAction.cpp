@@ -33,17 +33,16 @@ std::shared_ptr<NetworkRequestAction> searchItems(const ActionFactory& actions, 
         "core/search_items", searchItemsParams(spec),
         [storage = std::move(storage), complete](const NetworkResult& result) {
             if (result.errorIf())
-                return complete(EditListError{EditListError::Kind::network, std::nullopt});
+                return complete(EditListError::network(*result.errorIf()));
             SearchParser parser;
             parser.parse(result.value());
             if (parser.error)
-                return complete(EditListError{EditListError::Kind::server, parser.error});
+                return complete(EditListError::call(NetworkServiceError::errorInResponse(*parser.error)));
             auto service = storage.lock();
             if (!service)
-                return complete(EditListError{EditListError::Kind::store, std::nullopt});
+                return complete(EditListError::of(EditListError::Kind::store));
             service->applyItemUpdates(std::move(parser.updates), [complete](bool committed) {
-                complete(committed ? std::nullopt
-                                   : std::optional(EditListError{EditListError::Kind::store, std::nullopt}));
+                complete(committed ? std::nullopt : std::optional(EditListError::of(EditListError::Kind::store)));
             });
         });
 }

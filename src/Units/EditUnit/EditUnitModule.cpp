@@ -67,7 +67,7 @@ Result<std::string, NetworkServiceError> parseUpdateNameReply(const NetworkResul
 {
     using R = Result<std::string, NetworkServiceError>;
     if (result.errorIf())
-        return R::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return R::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return R::failure(NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse));

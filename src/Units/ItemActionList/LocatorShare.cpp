@@ -47,7 +47,7 @@ Json locatorTokenParams(const std::vector<std::int64_t>& unitIds, double duratio
 LocatorTokenResult readLocatorTokenReply(const NetworkResult& result)
 {
     if (result.errorIf())
-        return failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const Json& reply = result.value();
     if (!reply.is_object())
         return failure(NetworkServiceError::of(NetworkServiceError::Kind::unexpectedNetworkResponse));

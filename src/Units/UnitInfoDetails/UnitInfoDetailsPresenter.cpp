@@ -8,8 +8,9 @@
 #include "Platform/Localization.hpp"
 #include "Storage/DataStorage.hpp"
 
+#include <algorithm>
 #include <cctype>
-#include <regex>
+#include <string_view>
 #include <utility>
 
 namespace fleet {
@@ -48,42 +49,113 @@ const UnitInfoCellModel* item(const UnitInfoSections& sections, int section, int
 
 } // namespace unitInfoTable
 
+namespace {
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool endsAddress(char c)
+{
+    return isAsciiSpace(c) || c == '<' || c == '>' || c == '"';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length of "http://" or "https://" (any letter case) at the start of `rest`; 0 for none.
+std::size_t schemeLength(std::string_view rest)
+{
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    static constexpr std::string_view http = "http";
+    if (rest.size() < http.size() ||
+        !std::equal(http.begin(), http.end(), rest.begin(), [&](char a, char b) { return a == lower(b); }))
+        return 0;
+    std::size_t at = http.size();
+    if (at < rest.size() && lower(rest[at]) == 's')
+        ++at;
+    return rest.substr(at).starts_with("://") ? at + 3 : 0;
+}
+
+// The end of an international number starting at `at` ("+" and a digit, then at least five
+// digits or single blanks, dots, dashes or brackets each followed by a digit or "("); `at`
+// itself when there is none.
+std::size_t numberEnd(std::string_view text, std::size_t at)
+{
+    if (at + 1 >= text.size() || text[at] != '+' || !isDigit(text[at + 1]))
+        return at;
+    std::size_t end = at + 2;
+    int parts = 0;
+    while (end < text.size()) {
+        const char c = text[end];
+        const bool separator = c == ' ' || c == '.' || c == '-' || c == '(' || c == ')';
+        if (!isDigit(c) && !(separator && end + 1 < text.size() && (isDigit(text[end + 1]) || text[end + 1] == '(')))
+            break;
+        ++end;
+        ++parts;
+    }
+    return parts >= 5 ? end : at;
+}
+
+} // namespace
+
 // Web addresses with an explicit http or https scheme (any other scheme stays plain text), and
-// international numbers: "+" then digits with single blanks, dashes, dots or brackets between.
+// international numbers. One pass over the text, never recursing per character: a message may
+// hold megabytes.
 std::vector<ValueLink> detectValueLinks(const std::string& value)
 {
-    static const std::regex pattern(R"((https?://[^\s<>"]+)|(\+[0-9](?:[0-9]|[ .\-()](?=[0-9(])){5,}))",
-                                    std::regex::icase | std::regex::ECMAScript);
+    const std::string_view text(value);
     std::vector<ValueLink> links;
-    // Positions count UTF-16 code units, as the view's text does.
-    auto utf16Length = [](std::string_view text) {
-        int units = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-            units += length == 4 ? 2 : 1;
-            i += length;
+    // Positions count UTF-16 code units, as the view's text does: a continuation byte adds
+    // none, a four-byte character two. Counted up to `counted` as the pass moves on.
+    std::size_t counted = 0;
+    int units = 0;
+    auto unitsAt = [&](std::size_t at) {
+        for (; counted < at; ++counted) {
+            const auto c = static_cast<unsigned char>(text[counted]);
+            units += (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
         }
         return units;
     };
-    for (auto it = std::sregex_iterator(value.begin(), value.end(), pattern); it != std::sregex_iterator(); ++it) {
-        const std::smatch& match = *it;
-        std::string text = match.str();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        std::size_t end = at;
         std::string url;
-        if (match[1].matched) {
-            while (!text.empty() && std::string_view(".,;:!?)").find(text.back()) != std::string_view::npos)
-                text.pop_back();
-            url = text;
-            // The scheme in lower case, as the presenter compares it.
-            for (std::size_t i = 0; i < url.size() && url[i] != ':'; ++i)
-                url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
-        } else {
-            url = unitInfo::telephoneLink(text);
+        std::size_t shownEnd = at;
+        if (c == 'h' || c == 'H') {
+            const std::size_t scheme = schemeLength(text.substr(at));
+            if (scheme > 0 && at + scheme < text.size() && !endsAddress(text[at + scheme])) {
+                end = at + scheme;
+                while (end < text.size() && !endsAddress(text[end]))
+                    ++end;
+                shownEnd = end;
+                // Closing punctuation belongs to the sentence, not to the address.
+                while (shownEnd > at && std::string_view(".,;:!?)").find(text[shownEnd - 1]) != std::string_view::npos)
+                    --shownEnd;
+                url.assign(text.substr(at, shownEnd - at));
+                // The scheme in lower case, as the presenter compares it.
+                for (std::size_t i = 0; i < url.size() && url[i] != ':'; ++i)
+                    url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+            }
+        } else if (c == '+') {
+            end = numberEnd(text, at);
+            shownEnd = end;
+            if (end > at)
+                url = unitInfo::telephoneLink(std::string(text.substr(at, end - at)));
         }
-        if (url.empty())
+        if (end == at) {
+            ++at;
             continue;
-        const int start = utf16Length(std::string_view(value).substr(0, static_cast<std::size_t>(match.position())));
-        links.push_back({start, utf16Length(text), url});
+        }
+        if (!url.empty()) {
+            const int start = unitsAt(at);
+            links.push_back({start, unitsAt(shownEnd) - start, std::move(url)});
+        }
+        at = end;
     }
     return links;
 }

@@ -251,7 +251,7 @@ Result<std::vector<VehicleType>, NetworkServiceError> parseTypeLibraryReply(cons
 {
     using Failure = Result<std::vector<VehicleType>, NetworkServiceError>;
     if (result.errorIf())
-        return Failure::failure(NetworkServiceError::of(NetworkServiceError::Kind::networkError));
+        return Failure::failure(NetworkServiceError::transportFailure(*result.errorIf()));
     const auto invalid = Failure::failure(NetworkServiceError::errorInResponse(TolvarJsonError::invalidResult));
     const Json* level = &result.value();
     for (int depth = 0; depth < 3; ++depth) {

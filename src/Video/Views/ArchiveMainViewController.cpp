@@ -202,7 +202,8 @@ void ArchiveMainViewController::render(ArchiveState state)
         break;
     case ArchiveState::emptyList:
         hideLoading();
-        // The rows stay behind the note.
+        // No row is left behind the note to open.
+        tableView->setRows({});
         emptyBlankView->show();
         emptyBlankView->raise();
         if (loadingView)

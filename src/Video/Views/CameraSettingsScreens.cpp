@@ -101,6 +101,7 @@ void CameraSettingsViewController::viewDidLoad()
     headerView->titleLabel->setText(text(texts_, "CAMERAS_SETTINGS"));
     headerView->backButton->show();
     list_ = makeList(root);
+    list_->setAccessibleName(root->accessibleName());
     scaffolding::placeBelow(*this, list_, headerView.data());
     onResize(*list_, [this] { layout(); });
     headerView->raise();
@@ -252,6 +253,7 @@ void CameraSelectionViewController::viewDidLoad()
     headerView->titleLabel->setText(text(texts_, "SELECT_CAMERAS"));
     headerView->backButton->show();
     list_ = makeList(root);
+    list_->setAccessibleName(root->accessibleName());
     scaffolding::placeBelow(*this, list_, headerView.data());
     QWidget* previous = nullptr;
     for (std::int64_t channel = 1; channel <= videoChannelCount; ++channel) {

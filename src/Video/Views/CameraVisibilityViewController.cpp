@@ -108,6 +108,7 @@ void CameraVisibilityViewController::viewDidLoad()
     title->setObjectName(QStringLiteral("title"));
 
     list_ = new QScrollArea(contentView);
+    list_->setAccessibleName(title->text());
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;

@@ -7,6 +7,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
+#include "Video/Views/VideoFailureView.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -188,6 +189,8 @@ void FullScreenLiveViewController::viewDidLoad()
     activityIndicator = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, root);
     activityIndicator->setColor(Qt::white);
     activityIndicator->hide();
+    failureView = new VideoFailureView(texts_, pictureView);
+    failureView->tryAgain = [this] { playTapped(true); };
 
     auto* f = new QShortcut(QKeySequence(Qt::Key_F), root);
     f->setContext(Qt::WidgetWithChildrenShortcut);
@@ -204,7 +207,7 @@ void FullScreenLiveViewController::viewDidLoad()
 
     if (player_) {
         // The tile's player goes on in this picture; a paused one plays at once.
-        pictureView->showFramesOf(player_.get());
+        setPlayer(player_);
         if (player_->playbackState() != QMediaPlayer::PlayingState || player_->error() != QMediaPlayer::NoError)
             player_->play();
     } else {
@@ -262,13 +265,13 @@ void FullScreenLiveViewController::playTapped(bool play)
             if (!self || self->ask_ != ask || self->closing_)
                 return;
             if (!ready) {
-                self->setState(State::pause);
+                self->showFailure();
                 return;
             }
             // A live stream is never resumed in place: the new stream's player replaces the old.
             self->setPlayer(makeMediaPlayer(self->camera_->stream.address));
             if (!self->player_) {
-                self->setState(State::pause);
+                self->showFailure();
                 return;
             }
             self->player_->play();
@@ -279,6 +282,8 @@ void FullScreenLiveViewController::playTapped(bool play)
 void FullScreenLiveViewController::setState(State state)
 {
     state_ = state;
+    if (state != State::pause)
+        failureView->hide();
     if (state == State::loading) {
         activityIndicator->show();
         activityIndicator->startAnimating();
@@ -295,8 +300,21 @@ void FullScreenLiveViewController::setState(State state)
 
 void FullScreenLiveViewController::setPlayer(SharedMediaPlayer player)
 {
+    if (player_)
+        QObject::disconnect(player_.get(), &QMediaPlayer::errorOccurred, view(), nullptr);
     player_ = std::move(player);
     pictureView->showFramesOf(player_.get());
+    if (player_)
+        QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, view(), [this] {
+            if (!closing_)
+                showFailure();
+        });
+}
+
+void FullScreenLiveViewController::showFailure()
+{
+    setState(State::pause);
+    failureView->showFailure();
 }
 
 void FullScreenLiveViewController::updatePlayButton()
@@ -373,6 +391,8 @@ void FullScreenLiveViewController::close()
     if (mapArea_)
         mapArea_->setMapVisible(false);
     pictureView->showFramesOf(nullptr);
+    if (player_)
+        QObject::disconnect(player_.get(), &QMediaPlayer::errorOccurred, view(), nullptr);
     SharedMediaPlayer player = std::exchange(player_, nullptr);
     auto handBack = std::move(closed);
     auto self = shared_from_this();

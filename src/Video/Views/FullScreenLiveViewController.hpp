@@ -18,6 +18,7 @@ namespace fleet {
 class ActivityIndicatorView;
 class GradientView;
 class Localization;
+class VideoFailureView;
 
 // One camera's live stream over the whole window, the picture fitted. It plays the player the
 // tile handed over without asking for a stream (it plays a paused one at once), or asks for
@@ -26,7 +27,8 @@ class Localization;
 // (play/pause) hide 3 s after they show; a click shows or hides them at once. Escape, back, F
 // or a double click close it and hand the current player (maybe none) back to the tile.
 // With a map, the live bar's map button (or M) shows and hides a floating map of the unit in a
-// corner between the bars, shown at first when the grid shows its map.
+// corner between the bars, shown at first when the grid shows its map. A stream that fails
+// (none given, or its player's error) says so over the picture, with a button to try again.
 class FullScreenLiveViewController final : public ViewController {
 public:
     enum class State {
@@ -65,6 +67,7 @@ public:
     QPointer<QAbstractButton> playButton;
     QPointer<QAbstractButton> mapButton;
     QPointer<ActivityIndicatorView> activityIndicator;
+    QPointer<VideoFailureView> failureView;
 
     // The play button: true asks for a new stream, false pauses.
     void playTapped(bool play);
@@ -83,6 +86,7 @@ protected:
 private:
     friend class FullScreenPicture;
     void setState(State state);
+    void showFailure();
     void setPlayer(SharedMediaPlayer player);
     void setBarsVisible(bool visible);
     void restartHideTimer();

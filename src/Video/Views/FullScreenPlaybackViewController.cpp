@@ -13,6 +13,7 @@
 #include "Video/VideoRoutes.hpp"
 #include "Video/Views/ClipSaveViewController.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
+#include "Video/Views/VideoFailureView.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <QVideoSink>
 
 #include <cmath>
+
+#include <spdlog/spdlog.h>
 
 namespace fleet {
 
@@ -137,6 +140,13 @@ void FullScreenPlaybackViewController::viewDidLoad()
     });
     QObject::connect(player_, &QMediaPlayer::playbackStateChanged, root,
                      [this](QMediaPlayer::PlaybackState) { updateButtons(); });
+    QObject::connect(player_, &QMediaPlayer::errorOccurred, root, [this](QMediaPlayer::Error, const QString& reason) {
+        // The reason names no address.
+        spdlog::warn("A recording does not play: {}", reason.toStdString());
+        ticker_.stop();
+        model_->pause();
+        failureView_->showFailure();
+    });
 
     auto* top = new PlaybackBarBackground(root);
     top->setObjectName("playbackTopBar");
@@ -149,6 +159,9 @@ void FullScreenPlaybackViewController::viewDidLoad()
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setText(title);
     top->setGeometry(0, 0, root->width(), playbackTopBarHeight);
+
+    failureView_ = new VideoFailureView(texts, picture_);
+    failureView_->tryAgain = [this] { model_->requestStream(timeline_->value()); };
 
     statusLabel_ = makeLabel(systemFont(15), Qt::white, root);
     statusLabel_->setTextFormat(Qt::PlainText);
@@ -225,7 +238,8 @@ void FullScreenPlaybackViewController::layout()
     const int buttonsTop = std::max(2, (barHeight - timelineHeight - playbackButtonSide) / 2);
     playButton->move(map_ ? 16 + playbackButtonSide + 8 : 16, buttonsTop);
     if (map_)
-        map_->layout({16, buttonsTop}, QRect(0, playbackTopBarHeight, width, height - barHeight - playbackTopBarHeight));
+        map_->layout({16, buttonsTop},
+                     QRect(0, playbackTopBarHeight, width, height - barHeight - playbackTopBarHeight));
     trimButton->move(width - 16 - playbackButtonSide, buttonsTop);
     saveButton->move(width - 16 - 2 * playbackButtonSide - 8, buttonsTop);
     resetButton->move(width - 16 - 3 * playbackButtonSide - 16, buttonsTop);
@@ -252,6 +266,11 @@ void FullScreenPlaybackViewController::stateChanged(PlaybackState state)
 {
     const Localization& texts = *services_.texts;
     statusLabel_->setVisible(state == PlaybackState::loading);
+    // The service gave no stream: the player says so until the next try.
+    if (state == PlaybackState::pause && model_->streamFailed())
+        failureView_->showFailure();
+    else if (state == PlaybackState::loading || state == PlaybackState::play)
+        failureView_->hide();
     if (state == PlaybackState::loading)
         statusLabel_->setText(text(texts, "LOADING_WAIT"));
     switch (state) {
@@ -380,9 +399,10 @@ void FullScreenPlaybackViewController::setUpMap()
     if (!services_.maps || !mapUnit_)
         return;
     const auto& period = model_->period();
-    map_ = RecordedFloatingMap::make({services_.maps, mapUnit_, services_.mapSources, services_.mainQueue},
-                                     period.startTime, period.endTime, *services_.texts, view(), bottomBar,
-                                     playbackButtonSide, [this] { return model_->playedTime(); }, [this] { layout(); });
+    map_ = RecordedFloatingMap::make(
+        {services_.maps, mapUnit_, services_.mapSources, services_.mainQueue}, period.startTime, period.endTime,
+        *services_.texts, view(), bottomBar, playbackButtonSide, [this] { return model_->playedTime(); },
+        [this] { layout(); });
     mapButton = map_->button();
 }
 

@@ -21,6 +21,7 @@ namespace fleet {
 class ClipSaveViewController;
 class Localization;
 class PlaybackFrameView;
+class VideoFailureView;
 class UnitDataMessagesService;
 
 // What the recorded-video screens are made with (the app fills it once).
@@ -57,7 +58,9 @@ struct PlaybackScreenServices {
 // button (or M) shows and hides it.
 //
 // Keys: Space plays and pauses, the arrows move the position (the timeline's keys), T switches
-// trim mode, M the map, Escape leaves. Nothing plays while the screen is hidden.
+// trim mode, M the map, Escape leaves. Nothing plays while the screen is hidden. A recording
+// the service gave no stream for, or that the player could not play, says so over the picture
+// with a button that asks for it again where the timeline stands (play does too).
 class FullScreenPlaybackViewController final : public ViewController {
 public:
     static constexpr int portraitBarHeight = 142;
@@ -114,6 +117,7 @@ private:
     QPointer<PlaybackTimelineView> timeline_;
     QPointer<QLabel> titleLabel_;
     QPointer<QLabel> statusLabel_;
+    QPointer<VideoFailureView> failureView_;
     QPointer<QMediaPlayer> player_;
     QTimer ticker_;
     // The position the current stream starts at: the player's 0.

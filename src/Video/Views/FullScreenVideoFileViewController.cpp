@@ -7,6 +7,7 @@
 #include "Platform/Localization.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
 #include "Video/Views/PlaybackTimelineView.hpp"
+#include "Video/Views/VideoFailureView.hpp"
 #include "Video/Views/VideoFileTile.hpp"
 
 #include <QApplication>
@@ -47,8 +48,7 @@ private:
 
 FullScreenVideoFileViewController::FullScreenVideoFileViewController(const Localization& texts, QString cameraName,
                                                                      PlaybackPeriod period, ServerZone zone,
-                                                                     SharedMediaPlayer player,
-                                                                     RecordedMapServices map)
+                                                                     SharedMediaPlayer player, RecordedMapServices map)
     : texts_(texts), cameraName_(std::move(cameraName)), period_(std::move(period)), zone_(std::move(zone)),
       player_(std::move(player)), mapServices_(std::move(map))
 {
@@ -103,6 +103,8 @@ void FullScreenVideoFileViewController::viewDidLoad()
     picture_->setAccessibleName(title_);
     picture_->installEventFilter(new PictureClicks([this] { close(); }, picture_));
     picture_->showFramesOf(player_.get());
+    failureView = new VideoFailureView(texts_, picture_);
+    failureView->tryAgain = [this] { playTapped(); };
 
     auto* top = new PlaybackBarBackground(root);
     top->setObjectName("fileTopBar");
@@ -140,6 +142,7 @@ void FullScreenVideoFileViewController::viewDidLoad()
                              if (status == QMediaPlayer::EndOfMedia)
                                  reachedEnd();
                          });
+        QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, root, [this] { showFailure(); });
         QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, root, [this](QMediaPlayer::PlaybackState) {
             if (isPlaying()) {
                 state_ = State::play;
@@ -154,6 +157,8 @@ void FullScreenVideoFileViewController::viewDidLoad()
             ticker_.start();
         } else if (player_->error() == QMediaPlayer::NoError) {
             player_->play();
+        } else {
+            showFailure();
         }
     }
 
@@ -179,9 +184,9 @@ void FullScreenVideoFileViewController::setUpMap()
 {
     if (!mapServices_)
         return;
-    map_ = RecordedFloatingMap::make(mapServices_, period_.startTime - savedFileMessagesLookBack, period_.endTime,
-                                     texts_, view(), bottomBar, playbackButtonSide, [this] { return playedMoment(); },
-                                     [this] { layout(); });
+    map_ = RecordedFloatingMap::make(
+        mapServices_, period_.startTime - savedFileMessagesLookBack, period_.endTime, texts_, view(), bottomBar,
+        playbackButtonSide, [this] { return playedMoment(); }, [this] { layout(); });
     mapButton = map_->button();
 }
 
@@ -244,10 +249,28 @@ void FullScreenVideoFileViewController::reachedEnd()
     updatePlayButton();
 }
 
+void FullScreenVideoFileViewController::showFailure()
+{
+    state_ = State::pause;
+    ticker_.stop();
+    failureView->showFailure();
+    updatePlayButton();
+}
+
 void FullScreenVideoFileViewController::playTapped()
 {
     if (!player_)
         return;
+    if (player_->error() != QMediaPlayer::NoError) {
+        // The same player (its tile's) asks for the file again, from where it stood.
+        const QUrl source = player_->source();
+        const qint64 position = player_->position();
+        player_->setSource(QUrl());
+        player_->setSource(source);
+        if (position > 0)
+            player_->setPosition(position);
+    }
+    failureView->hide();
     if (isPlaying()) {
         state_ = State::pause;
         ticker_.stop();

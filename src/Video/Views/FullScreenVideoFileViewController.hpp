@@ -18,6 +18,7 @@ namespace fleet {
 
 class Localization;
 class PlaybackTimelineView;
+class VideoFailureView;
 
 // One saved file over the whole window, on the player its tile handed over (it never loads
 // the file itself): the picture fitted, a top bar with the camera and the day and a close
@@ -27,7 +28,8 @@ class PlaybackTimelineView;
 // except while the user drags it; the drop seeks the player there exactly. At the file's end
 // the player waits at its start with the play image. Space plays and pauses, the arrows move
 // the position; Escape, the close button or a double click close it and hand the same player
-// back.
+// back. A file the player could not have or play says so over the picture; its button, play or
+// Space ask the same player for the file again.
 //
 // Where the screen is given a map, a floating map shows the unit where it was at the played
 // moment (the file's start plus the player's position, Unix seconds); it opens once the unit's
@@ -81,6 +83,7 @@ public:
     QPointer<QAbstractButton> playButton, closeButton, mapButton;
     QPointer<QWidget> bottomBar;
     QPointer<QLabel> titleLabel;
+    QPointer<VideoFailureView> failureView;
 
 protected:
     void loadView() override;
@@ -91,6 +94,7 @@ private:
     void tick();
     void updatePlayButton();
     void reachedEnd();
+    void showFailure();
     void setUpMap();
     void followPlayedMoment();
 

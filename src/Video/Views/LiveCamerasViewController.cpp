@@ -61,6 +61,7 @@ void LiveCamerasViewController::viewDidLoad()
     root->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
 
     scrollArea = new QScrollArea(root);
+    scrollArea->setAccessibleName(text(texts_, "STREAM_NAV_TITLE"));
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setWidgetResizable(false);
@@ -155,6 +156,8 @@ void LiveCamerasViewController::rebuildTiles()
             model_->setPlaying(tapped.camera(), !tapped.camera()->isPlaying);
         };
         tile->openFullScreen = [this](LiveVideoTile& opened) { openFullScreen(opened); };
+        // A stream that failed stops its camera: a click or Space starts it again.
+        tile->failed = [this](LiveVideoTile& stopped) { model_->setPlaying(stopped.camera(), false); };
         tile->show();
         kept.push_back(tile);
     }

@@ -6,6 +6,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Video/Views/VideoFailureView.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -121,6 +122,11 @@ LiveVideoTile::LiveVideoTile(const Localization& texts, QWidget* parent)
     activityIndicator_ = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, this);
     activityIndicator_->setColor(Qt::white);
     activityIndicator_->hide();
+    failure_ = new VideoFailureView(texts_, this);
+    failure_->tryAgain = [this] {
+        if (tapped && camera_ && !camera_->isPlaying)
+            tapped(*this);
+    };
     clickTimer_.setSingleShot(true);
     // A click waits to see whether it becomes a double click, which is no click.
     clickTimer_.setInterval(QApplication::doubleClickInterval());
@@ -150,6 +156,7 @@ void LiveVideoTile::playingChanged()
     const bool playing = camera_ && camera_->isPlaying;
     setAccessibleDescription(playing ? text(texts_, "A11Y_VIDEO_PLAYING") : text(texts_, "A11Y_VIDEO_STOPPED"));
     if (playing) {
+        failure_->hide();
         if (camera_->request != 0) {
             showPlayImage(false);
             activityIndicator_->show();
@@ -159,7 +166,8 @@ void LiveVideoTile::playingChanged()
     }
     activityIndicator_->stopAnimating();
     activityIndicator_->hide();
-    showPlayImage(true);
+    // A failure says so itself, with its own way to start again.
+    showPlayImage(!failure_->isShown());
     if (player_)
         player_->pause();
 }
@@ -171,7 +179,7 @@ void LiveVideoTile::streamAnswered(bool ready)
     SharedMediaPlayer made = ready && camera_ ? makeMediaPlayer(camera_->stream.address) : nullptr;
     if (!made) {
         // No stream, or an address no player opens: the user may try again.
-        showPlayImage(true);
+        showFailure();
         return;
     }
     setPlayer(std::move(made));
@@ -225,8 +233,24 @@ void LiveVideoTile::setPlayer(SharedMediaPlayer player)
     connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& reason) {
         // A refused or broken stream: the play image, never a crash. The reason names no address.
         spdlog::warn("A camera's live stream does not play: {}", reason.toStdString());
-        showPlayImage(true);
+        showFailure();
     });
+}
+
+void LiveVideoTile::showFailure()
+{
+    activityIndicator_->stopAnimating();
+    activityIndicator_->hide();
+    showPlayImage(false);
+    failure_->showFailure();
+    titleLabel_->raise();
+    if (failed)
+        failed(*this);
+}
+
+bool LiveVideoTile::isFailureShown() const
+{
+    return failure_->isShown();
 }
 
 void LiveVideoTile::showPlayImage(bool shown)

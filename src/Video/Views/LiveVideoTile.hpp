@@ -19,6 +19,7 @@ namespace fleet {
 class ActivityIndicatorView;
 class Localization;
 class OutlinedLabel;
+class VideoFailureView;
 
 // A media player as the video screens share it: it paints into a sink of its own, made with
 // it, and the view that shows it paints that sink's frames; it goes to the full-screen player
@@ -63,6 +64,8 @@ private:
 // One camera of the live grid: the picture, the camera's name over it, a play image while it
 // does not play and an indicator while its stream is being prepared. A click starts or stops
 // the camera, a double click (no click then) or Return opens it full screen, Space plays it.
+// A stream the service did not give, or that the player could not play, says so over the
+// picture with a button that tries again (`failed` tells the grid, which stops the camera).
 class LiveVideoTile final : public VideoFrameView {
     Q_OBJECT
 public:
@@ -91,8 +94,11 @@ public:
     bool isPlayImageShown() const { return playImageShown_; }
     bool isLoading() const;
 
+    bool isFailureShown() const;
+
     std::function<void(LiveVideoTile&)> tapped;
     std::function<void(LiveVideoTile&)> openFullScreen;
+    std::function<void(LiveVideoTile&)> failed;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,12 +110,14 @@ protected:
 private:
     void setPlayer(SharedMediaPlayer player);
     void showPlayImage(bool shown);
+    void showFailure();
 
     const Localization& texts_;
     std::shared_ptr<LiveCamera> camera_;
     SharedMediaPlayer player_;
     QPointer<OutlinedLabel> titleLabel_;
     QPointer<ActivityIndicatorView> activityIndicator_;
+    QPointer<VideoFailureView> failure_;
     QTimer clickTimer_;
     bool playImageShown_ = true;
 };

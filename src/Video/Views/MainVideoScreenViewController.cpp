@@ -26,14 +26,14 @@ constexpr const char* segmentTitleKeys[] = {"STREAM_NAV_TITLE", "PLAYBACK_NAV_TI
 LiveStreamRequest streamRequestOver(const VideoScreenServices& services)
 {
     return [client = std::weak_ptr(services.client), main = services.mainQueue](
-               std::int64_t unitId, int index, std::function<void(std::optional<PlayableStream>)> done) {
+               std::int64_t unitId, int channel, std::function<void(std::optional<PlayableStream>)> done) {
         auto current = client.lock();
         if (!current) {
             main->async([done = std::move(done)] { done(std::nullopt); });
             return;
         }
         current->streamFromDevice(
-            unitId, index, [main, done = std::move(done)](const Result<PlayableStream, VideoServiceError>& answer) {
+            unitId, channel, [main, done = std::move(done)](const Result<PlayableStream, VideoServiceError>& answer) {
                 std::optional<PlayableStream> stream;
                 if (answer.isSuccess())
                     stream = answer.value();

@@ -248,6 +248,16 @@ void PlaybackRequestViewController::stateChanged(PlaybackRequestState state)
     }
 }
 
+void PlaybackRequestViewController::videoSettingsUpdated(const VideoUnit& unit)
+{
+    unit_ = unit;
+    model_->updateCameras(camerasOf(unit_));
+    if (!isViewLoaded())
+        return;
+    requestButton->setEnabled(!model_->cameras().empty());
+    showPeriod();
+}
+
 void PlaybackRequestViewController::viewWillAppear()
 {
     if (isViewLoaded())

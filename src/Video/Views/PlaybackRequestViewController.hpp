@@ -7,6 +7,7 @@
 #include "Video/PlaybackRequest.hpp"
 #include "Video/VideoUnitsList.hpp"
 #include "Video/Views/FullScreenPlaybackViewController.hpp"
+#include "Video/Views/MainVideoScreenViewController.hpp"
 
 #include <QPointer>
 
@@ -28,6 +29,7 @@ class CustomButton;
 // shows the no-data note and the button asks again; a failure shows a 3-second banner. Leaving
 // the screen drops a pending request. Escape and the back button leave when pushed alone.
 class PlaybackRequestViewController final : public ViewController,
+                                            public VideoSegmentScreen,
                                             public HeaderViewDelegate,
                                             public ViewLoaderContainer,
                                             public HeaderViewProtocol<PlaybackRequestViewController> {
@@ -45,6 +47,9 @@ public:
     // Back and Escape (alone): the router takes the screen off its stack.
     std::function<void()> onClose;
 
+    // The unit's camera settings were read again: the camera menu offers its cameras now, the
+    // chosen one kept while it is still a camera (with its new name), else the first.
+    void videoSettingsUpdated(const VideoUnit& unit) override;
     void didPressBackButton(HeaderView&) override;
     void cancelFromKeyboard() override;
     void viewWillAppear() override;
@@ -68,7 +73,7 @@ private:
     void layout();
 
     const PlaybackScreenServices services_;
-    const VideoUnit unit_;
+    VideoUnit unit_;
     const bool withHeader_;
     std::shared_ptr<PlaybackRequestModel> model_;
     bool showingPeriod_ = false;

@@ -52,8 +52,7 @@ private:
 UnitVideoFilesViewController::UnitVideoFilesViewController(const Localization& texts,
                                                            std::shared_ptr<UnitVideoFilesModel> model,
                                                            std::shared_ptr<CameraVisibilityStore> visibility,
-                                                           std::function<ServerZone()> zone,
-                                                           RecordedMapServices map)
+                                                           std::function<ServerZone()> zone, RecordedMapServices map)
     : texts_(texts), model_(std::move(model)), visibility_(std::move(visibility)), zone_(std::move(zone)),
       mapServices_(std::move(map))
 {
@@ -234,6 +233,16 @@ void UnitVideoFilesViewController::rebuildTiles()
             if (auto self = weak.lock())
                 self->playTapped();
         };
+        // A file that failed plays again with the event: on its own when the event plays on.
+        tile->retryRequested = [weak](VideoFileTile& failed) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (self->model_->isPlaying() && self->model_->state() != UnitVideoFilesState::stop)
+                failed.play();
+            else
+                self->playTapped();
+        };
         tile->load(file->file.url, text(file->name));
         if (file->seekTime > 0)
             tile->seek(file->seekTime);
@@ -385,8 +394,8 @@ void UnitVideoFilesViewController::stateChanged(UnitVideoFilesState state)
     case UnitVideoFilesState::filesVisibility:
         hideLoading();
         if (!presentedViewController()) {
-            auto panel = std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_,
-                                                                          model_, static_cast<bool>(follower_));
+            auto panel = std::make_shared<CameraVisibilityViewController>(texts_, model_->unitId(), visibility_, model_,
+                                                                          static_cast<bool>(follower_));
             panel->onClosed = [weak = weakAs<UnitVideoFilesViewController>()] {
                 if (auto self = weak.lock())
                     self->focusContent();

@@ -6,6 +6,7 @@
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "Video/Views/VideoFailureView.hpp"
 
 #include <QKeyEvent>
 #include <QMediaPlayer>
@@ -96,6 +97,11 @@ VideoFileTile::VideoFileTile(const Localization& texts, QWidget* parent)
     activityIndicator_ = new ActivityIndicatorView(texts_, ActivityIndicatorView::Style::large, this);
     activityIndicator_->setColor(Qt::white);
     activityIndicator_->hide();
+    failure_ = new VideoFailureView(texts_, this);
+    failure_->tryAgain = [this] {
+        if (retryRequested)
+            retryRequested(*this);
+    };
     ticker_.setInterval(tickMs);
     connect(&ticker_, &QTimer::timeout, this, [this] {
         if (player_ && player_->playbackState() == QMediaPlayer::PlayingState && played)
@@ -118,6 +124,7 @@ void VideoFileTile::load(const std::string& address, const QString& cameraName)
     if (player_)
         QObject::disconnect(player_.get(), nullptr, this, nullptr);
     player_ = makeMediaPlayer(address);
+    showFailure(false);
     clearPicture();
     if (!player_)
         spdlog::warn("A saved video file has an address no player opens");
@@ -159,8 +166,24 @@ void VideoFileTile::listenTo(QMediaPlayer* player)
         ticker_.stop();
         activityIndicator_->stopAnimating();
         activityIndicator_->hide();
-        showPlayImage(true);
+        showFailure(true);
     });
+}
+
+void VideoFileTile::showFailure(bool shown)
+{
+    if (shown) {
+        showPlayImage(false);
+        failure_->showFailure();
+        titleLabel_->raise();
+    } else {
+        failure_->hide();
+    }
+}
+
+bool VideoFileTile::isFailureShown() const
+{
+    return failure_->isShown();
 }
 
 void VideoFileTile::playbackStateChanged()
@@ -190,6 +213,7 @@ void VideoFileTile::play()
     }
     if (!player_)
         return;
+    showFailure(false);
     wantsToPlay_ = true;
     showPlayImage(false);
     if (player_->playbackState() != QMediaPlayer::PlayingState) {
@@ -205,7 +229,7 @@ void VideoFileTile::pause()
     ticker_.stop();
     activityIndicator_->stopAnimating();
     activityIndicator_->hide();
-    showPlayImage(true);
+    showPlayImage(!isFailureShown());
     if (player_ && player_->playbackState() == QMediaPlayer::PlayingState)
         player_->pause();
 }
@@ -249,7 +273,9 @@ void VideoFileTile::takeBack(SharedMediaPlayer player)
     player_ = std::move(player);
     listenTo(player_.get());
     wantsToPlay_ = isPlaying();
-    showPlayImage(!wantsToPlay_);
+    // The full-screen player may have played it after all, or failed it.
+    showFailure(player_ && player_->error() != QMediaPlayer::NoError);
+    showPlayImage(!wantsToPlay_ && !isFailureShown());
     playbackStateChanged();
 }
 

@@ -18,12 +18,15 @@ void seekExactly(QMediaPlayer& player, double seconds);
 class ActivityIndicatorView;
 class Localization;
 class OutlinedLabel;
+class VideoFailureView;
 
 // One saved file of an event, played beside the event's other cameras: the picture, the
 // camera's name over it, a play image while it does not play and an indicator while it waits
 // to start. The tile owns the file's player and reports what only the player knows: the real
 // length of the file, its end, and the played position every 50 ms while it plays. A double
-// click, Return or Enter asks to open it full screen; Space asks to play or pause the event.
+// click, Return or Enter asks to open it full screen; Space asks to play or pause the event. A
+// file the player could not have or play says so over the picture, with a button that asks
+// to try again (`retryRequested`).
 class VideoFileTile final : public VideoFrameView {
     Q_OBJECT
 public:
@@ -52,6 +55,7 @@ public:
     const SharedMediaPlayer& player() const { return player_; }
     bool isPlayImageShown() const { return playImageShown_; }
     bool isLoading() const;
+    bool isFailureShown() const;
 
     // The file's real length, once the player knows it (seconds).
     std::function<void(double seconds)> durationKnown;
@@ -61,6 +65,7 @@ public:
     std::function<void(double seconds)> played;
     std::function<void(VideoFileTile&)> openFullScreen;
     std::function<void(VideoFileTile&)> playPauseRequested;
+    std::function<void(VideoFileTile&)> retryRequested;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,12 +77,14 @@ private:
     void listenTo(QMediaPlayer* player);
     void playbackStateChanged();
     void showPlayImage(bool shown);
+    void showFailure(bool shown);
 
     const Localization& texts_;
     std::string address_;
     SharedMediaPlayer player_;
     QPointer<OutlinedLabel> titleLabel_;
     QPointer<ActivityIndicatorView> activityIndicator_;
+    QPointer<VideoFailureView> failure_;
     QTimer ticker_;
     bool playImageShown_ = true;
     bool wantsToPlay_ = false;

@@ -6,7 +6,8 @@
 namespace fleet {
 namespace {
 
-class VideoUnitsListRouter final : public VideoUnitsListRouterInput {
+class VideoUnitsListRouter final : public VideoUnitsListRouterInput,
+                                   public std::enable_shared_from_this<VideoUnitsListRouter> {
 public:
     VideoUnitsListRouter(VideoScreenServices services,
                          std::function<std::shared_ptr<NavigationController>()> navigation,
@@ -27,17 +28,22 @@ public:
                 current->popViewController(true);
         };
         if (playback_)
-            screen->openPlayback = [stack = std::weak_ptr<NavigationController>(navigation), playback = playback_,
-                                    unit] {
+            // The request takes the unit's cameras as the video screen has them now: camera
+            // screens may have changed them since the unit was opened.
+            screen->openPlayback = [router = weak_from_this(), stack = std::weak_ptr<NavigationController>(navigation),
+                                    playback = playback_, shown = std::weak_ptr(screen)] {
+                auto self = router.lock();
                 auto current = stack.lock();
-                if (!current)
+                auto opener = shown.lock();
+                if (!self || !current || !opener)
                     return;
-                auto request = std::make_shared<PlaybackRequestViewController>(playback(), unit, true);
-                request->onClose = [stack, shown = std::weak_ptr<ViewController>(request)] {
+                auto request = std::make_shared<PlaybackRequestViewController>(playback(), opener->unit(), true);
+                request->onClose = [stack, request = std::weak_ptr<ViewController>(request)] {
                     auto top = stack.lock();
-                    if (top && top->topViewController() == shown.lock())
+                    if (top && top->topViewController() == request.lock())
                         top->popViewController(true);
                 };
+                self->request_ = request;
                 current->pushViewController(std::move(request), true);
             };
         screen->didChangeVideoSettings = [presenter = presenter] {
@@ -50,8 +56,13 @@ public:
     // The list read the opened unit's settings again.
     void videoSettingsUpdated(const VideoSettings& settings)
     {
-        if (auto screen = shown_.lock())
-            screen->videoSettingsUpdated(settings);
+        auto screen = shown_.lock();
+        if (!screen)
+            return;
+        screen->videoSettingsUpdated(settings);
+        // The recorded-video request pushed over it hears them too.
+        if (auto request = request_.lock())
+            request->videoSettingsUpdated(screen->unit());
     }
 
     std::weak_ptr<VideoUnitsListPresenter> presenter;
@@ -61,6 +72,7 @@ private:
     std::function<std::shared_ptr<NavigationController>()> navigation_;
     std::function<PlaybackScreenServices()> playback_;
     std::weak_ptr<MainVideoScreenViewController> shown_;
+    std::weak_ptr<PlaybackRequestViewController> request_;
 };
 
 } // namespace

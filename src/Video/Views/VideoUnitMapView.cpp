@@ -1,8 +1,8 @@
 #include "Video/Views/VideoUnitMapView.hpp"
 
 #include "Commons/Views/FloatingView.hpp"
-#include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/KitText.hpp"
+#include "Commons/Views/ViewController.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Video/Views/PlaybackBarButton.hpp"
@@ -262,10 +262,10 @@ std::shared_ptr<RecordedFloatingMap> RecordedFloatingMap::make(const RecordedMap
 RecordedFloatingMap::RecordedFloatingMap(const RecordedMapServices& services, double from, double to,
                                          const Localization& texts, QWidget* player,
                                          std::function<double()> playedMoment, std::function<void()> shownOrHidden)
-    : texts_(texts), player_(player), playedMoment_(std::move(playedMoment)),
-      shownOrHidden_(std::move(shownOrHidden)), follower_(services.follow(from, to)),
-      area_(std::make_unique<FloatingMapArea>(services.recordedMaps(),
-                                              std::make_shared<const Unit>(follower_->unit()), player))
+    : texts_(texts), player_(player), playedMoment_(std::move(playedMoment)), shownOrHidden_(std::move(shownOrHidden)),
+      follower_(services.follow(from, to)),
+      area_(std::make_unique<FloatingMapArea>(services.recordedMaps(), std::make_shared<const Unit>(follower_->unit()),
+                                              player))
 {
 }
 

@@ -166,6 +166,12 @@ void VideoUnitsListViewController::viewWillAppear()
         output->viewWillAppear();
 }
 
+void VideoUnitsListViewController::viewWillDisappear()
+{
+    if (output)
+        output->viewWillDisappear();
+}
+
 void VideoUnitsListViewController::setupInitialState()
 {
     QWidget* root = view();
@@ -192,6 +198,7 @@ void VideoUnitsListViewController::setupInitialState()
     blankTitleLabel->setText(text(texts_, "WORKLIST_IS_EMPTY"));
     blankView->setAccessibleName(blankTitleLabel->text());
     blankView->hide();
+    loadFailureView = makeLoadFailureView(*this, texts_, *root);
 
     headerContentView = new QWidget(root);
     headerContentView->setAutoFillBackground(true);
@@ -229,9 +236,12 @@ void VideoUnitsListViewController::layout()
     tableView->setGeometry(0, headerHeight, width, std::max(0, root->height() - headerHeight));
     blankView->setGeometry(tableView->geometry());
     blankTitleLabel->setGeometry(30, 0, std::max(0, width - 60), blankView->height());
+    loadFailureView->setGeometry(tableView->geometry());
     headerContentView->raise();
     if (!blankView->isHidden())
         blankView->raise();
+    if (!loadFailureView->isHidden())
+        loadFailureView->raise();
     if (loadingView) {
         loadingView->setGeometry(root->rect());
         loadingView->raise();
@@ -248,6 +258,18 @@ void VideoUnitsListViewController::show(const std::vector<VideoUnitRow>& rows, c
         blankView->raise();
     tableView->reloadData();
     tableView->setContentOffset(0);
+}
+
+void VideoUnitsListViewController::showLoadFailure(const std::optional<std::string>& message)
+{
+    if (!message) {
+        loadFailureView->hide();
+        return;
+    }
+    blankView->hide();
+    loadFailureView->showFailure(text(*message));
+    if (loadingView)
+        loadingView->raise();
 }
 
 void VideoUnitsListViewController::searchBarTextDidChange(SearchBar&, const QString& value)

@@ -2,6 +2,7 @@
 
 #include "Commons/Views/HeaderView.hpp"
 #include "Commons/Views/ImageView.hpp"
+#include "Commons/Views/LoadFailureView.hpp"
 #include "Commons/Views/LoadingView.hpp"
 #include "Commons/Views/ScreenScaffolding.hpp"
 #include "Commons/Views/SearchBar.hpp"
@@ -73,7 +74,8 @@ private:
 };
 
 // The video tab's list: a header on the base colour with the search field, the rows (65
-// high), the empty state "WORKLIST_IS_EMPTY" and the loading veil. A row opens by a click, or
+// high), the empty state "WORKLIST_IS_EMPTY", a failed load's text with "TRY_AGAIN" and the
+// loading veil. A row opens by a click, or
 // by the arrows and Return; Ctrl+F goes to the search, Down from it to the rows.
 class VideoUnitsListViewController final : public ViewController,
                                            public VideoUnitsListViewInput,
@@ -95,6 +97,7 @@ public:
     QPointer<TableView> tableView;
     QPointer<QWidget> blankView;
     QPointer<QLabel> blankTitleLabel;
+    QPointer<LoadFailureView> loadFailureView;
 
     const std::vector<VideoUnitRow>& rows() const { return rows_; }
 
@@ -103,8 +106,10 @@ public:
     void showLoading() override { ViewLoaderContainer::showLoading(); }
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void show(const std::vector<VideoUnitRow>& rows, const std::string& placeholder) override;
+    void showLoadFailure(const std::optional<std::string>& text) override;
 
     void viewWillAppear() override;
+    void viewWillDisappear() override;
 
     void searchBarTextDidChange(SearchBar&, const QString& text) override;
     void searchBarSearchButtonClicked(SearchBar&) override;

@@ -7,17 +7,21 @@
 #include "Commons/Views/PopUpWithButton.hpp"
 #include "Commons/Views/TableViewCell.hpp"
 #include "Commons/Views/TextButton.hpp"
+#include "Commons/Views/TextInputAlertController.hpp"
 #include "Commons/Views/TextViewAlertController.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace fleet {
 namespace {
@@ -194,6 +198,145 @@ TEST(AlertController, ATapClosesTheAlertThenRunsTheHandlerOnce)
     EXPECT_FALSE(host.root->presentedViewController());
     alert->tap(remove); // a second tap of a closed alert
     EXPECT_EQ(deletes, 2) << "the handler runs for every tap it is given";
+}
+
+// A prompt as every screen presents one, held by nothing but its host: it opens with the
+// keyboard in its field, and what is typed reaches the completion whichever way it is
+// answered, as a dialog at a desktop's width and as a card over a phone-wide window.
+TEST(TextInputAlertController, WhatIsTypedReachesTheCompletionWhenOnlyTheHostHoldsThePrompt)
+{
+    enum class Answer {
+        click,
+        enter,
+        escape
+    };
+    const struct {
+        const char* name;
+        QSize window;
+        Answer answer;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"dialog, Save clicked", {900, 600}, Answer::click, QStringLiteral("Gate 7")},
+        {"dialog, Return", {900, 600}, Answer::enter, QStringLiteral("Gate 7")},
+        {"dialog, Escape", {900, 600}, Answer::escape, std::nullopt},
+        {"card, Save clicked", {390, 700}, Answer::click, QStringLiteral("Gate 7")},
+        {"card, Return", {390, 700}, Answer::enter, QStringLiteral("Gate 7")},
+        {"card, Escape", {390, 700}, Answer::escape, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWindow host(c.window);
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        std::vector<std::optional<QString>> answers;
+        host.present(std::make_shared<TextInputAlertController>(
+            QStringLiteral("Geofence name"), QString(), QStringLiteral("Save"), QStringLiteral("Cancel"),
+            [](const QString& text) { return !text.trimmed().isEmpty(); },
+            [&answers](const std::optional<QString>& text) { answers.push_back(text); }));
+        const QPointer<QLineEdit> field = test::find<QLineEdit>(QStringLiteral("Geofence name"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() == field; }))
+            << "the keyboard is in the field, not in " << test::describeShowing();
+        test::type(QStringLiteral("Gate 7"));
+        switch (c.answer) {
+        case Answer::click:
+            test::click(test::findByText(QStringLiteral("Save")));
+            break;
+        case Answer::enter:
+            test::press(Qt::Key_Return);
+            break;
+        case Answer::escape:
+            test::press(Qt::Key_Escape);
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController() && !answers.empty(); }))
+            << "the prompt closed and answered";
+        EXPECT_EQ(answers, std::vector<std::optional<QString>>{c.expected});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field.isNull(); })) << "and it is gone with its host's reference";
+    }
+}
+
+// Closed by Escape or by a button, as a dialog or as a card, an alert gives the keyboard back
+// to the control that opened it rather than to whatever Qt finds next.
+TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
+{
+    const struct {
+        const char* name;
+        QSize window;
+        Qt::Key key;
+    } cases[] = {
+        {"dialog, Escape", {900, 600}, Qt::Key_Escape},
+        {"dialog, Return", {900, 600}, Qt::Key_Return},
+        {"card, Escape", {390, 700}, Qt::Key_Escape},
+        {"card, Return", {390, 700}, Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWindow host(c.window);
+        auto* column = new QVBoxLayout(host.root->view());
+        auto* before = new QPushButton(QStringLiteral("Rename"), host.root->view());
+        auto* opener = new QPushButton(QStringLiteral("Delete"), host.root->view());
+        column->addWidget(before);
+        column->addWidget(opener);
+        before->show();
+        opener->show();
+        QObject::connect(opener, &QPushButton::clicked, opener, [&host] {
+            auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the unit?"), QString());
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel));
+            auto yes = std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive);
+            alert->addAction(yes);
+            alert->setPreferredAction(yes);
+            host.root->present(alert, false);
+        });
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        opener->setFocus(Qt::TabFocusReason);
+        test::press(Qt::Key_Space);
+        ASSERT_TRUE(host.root->presentedViewController());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() && test::focused() != opener; }))
+            << "the alert has the keyboard";
+        test::press(c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return test::focused() == opener; }))
+            << "the keyboard is on "
+            << (test::focused() ? test::accessibleName(*test::focused()).toStdString() : "nothing");
+    }
+}
+
+// Whatever the keyboard can reach in an alert, a screen reader can name: the alert itself (it
+// takes the focus when a narrow window shows it over the screen), its buttons and its field.
+TEST(AlertController, EveryControlTheKeyboardReachesHasAName)
+{
+    const std::function<std::shared_ptr<ViewController>()> kinds[] = {
+        [] {
+            auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the geofence?"), QString());
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel));
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive));
+            return alert;
+        },
+        [] {
+            auto alert = AlertFactory::makeAlert(std::nullopt, QStringLiteral("Grouping will be turned on."));
+            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::defaultStyle));
+            return alert;
+        },
+        [] {
+            return std::make_shared<TextInputAlertController>(
+                QStringLiteral("Group name"), QString(), QStringLiteral("Save"), QStringLiteral("Cancel"),
+                [](const QString&) { return true; }, [](const std::optional<QString>&) {});
+        },
+    };
+    for (const QSize window : {QSize(900, 600), QSize(390, 700)})
+        for (const auto& make : kinds) {
+            test::TestWindow host(window);
+            host.present(make());
+            const QWidget* shown = host.root->presentedViewController()->view();
+            const auto unnamed = test::findAll(
+                [](QWidget& widget) {
+                    return (widget.focusPolicy() & Qt::TabFocus) && test::accessibleName(widget).trimmed().isEmpty();
+                },
+                shown);
+            EXPECT_TRUE(unnamed.empty()) << window.width() << " px:\n" << test::describeShowing(unnamed.front());
+        }
 }
 
 TEST(AlertInputValidator, KeepsTheActionEnabledOnlyWhileTheTextPasses)

@@ -12,10 +12,12 @@
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/Qt/QtText.hpp"
 #include "Platform/Qt/Screenshot.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QPushButton>
 #include <QStyleOptionSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -293,6 +295,52 @@ TEST(StartEndDatePicker, ShowsTheMomentOfItsMakingAndSlidesAwayOnAClickOutside)
     ASSERT_TRUE(test::waitFor([&] { return overlay->overlayAlpha() == 0; }));
     EXPECT_LE(clock.elapsed(), 600);
     EXPECT_EQ(overlay->panelOffset(), 0);
+}
+
+// The closed panel is off the screen: Tab and Shift+Tab never reach its calendar or its Done
+// button, and Space there changes no date. Open, it has the keyboard; closed by Escape (even
+// while it still rises), the keyboard is back on the control that opened it.
+TEST(StartEndDatePicker, AClosedPanelTakesNoFocusAndClosingGivesTheFocusBackToItsOpener)
+{
+    const Localization texts = test::appTexts();
+    test::setUpViews();
+    QWidget screen;
+    screen.resize(390, 844);
+    auto* opener = new QPushButton(QStringLiteral("End of period"), &screen);
+    opener->setGeometry(0, 100, 390, 40);
+    auto* after = new QPushButton(QStringLiteral("Run report"), &screen);
+    after->setGeometry(0, 160, 390, 40);
+    auto* overlay = new StartEndDatePicker(texts, &screen);
+    overlay->setGeometry(screen.rect());
+    QObject::connect(opener, &QPushButton::clicked, overlay, [overlay] { overlay->showPicker(); });
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    const QDateTime shown = overlay->datePicker()->datePicker->date();
+
+    const auto reachedByTab = [&] {
+        std::vector<std::string> reached;
+        for (const Qt::KeyboardModifiers way : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+            for (int step = 0; step < 6; ++step) {
+                test::press(Qt::Key_Tab, way);
+                if (QWidget* focused = test::focused(); focused && overlay->isAncestorOf(focused))
+                    reached.emplace_back(focused->metaObject()->className());
+            }
+        return reached;
+    };
+    opener->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(reachedByTab(), std::vector<std::string>{}) << "the closed panel";
+    test::press(Qt::Key_Space);
+    EXPECT_EQ(overlay->datePicker()->datePicker->date(), shown);
+
+    opener->setFocus(Qt::TabFocusReason);
+    test::press(Qt::Key_Space);
+    ASSERT_TRUE(test::focused() && overlay->isAncestorOf(test::focused()))
+        << "opened by its control, with the keyboard";
+    test::press(Qt::Key_Escape); // at once, while it still rises
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->overlayAlpha() == 0; }));
+    EXPECT_EQ(test::focused(), opener) << "the keyboard is back on what opened it";
+    EXPECT_EQ(reachedByTab(), std::vector<std::string>{}) << "the panel closed again";
 }
 
 TEST(CustomDatePicker, ReportsThroughItsClosuresAndWritesTimesTheBritishWay)

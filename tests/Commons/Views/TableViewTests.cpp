@@ -1,11 +1,17 @@
 #include "ViewsTestSupport.hpp"
 
+#include "Commons/Views/Accessibility.hpp"
 #include "Commons/Views/RefreshControlView.hpp"
+#include "Commons/Views/RowPress.hpp"
 #include "Commons/Views/TableView.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -186,6 +192,42 @@ TEST_F(Tables, AClickOnARowSelectsItAndADragDoesNot)
     EXPECT_EQ(rows->selected.size(), 2u);
 }
 
+// Every form of a row's long press, as the window system delivers it over what the row
+// shows, opens that row's menu and nothing else; a plain click still opens the row.
+TEST_F(Tables, ARightClickAHoldAndTheMenuKeysOpenTheRowsMenuAndAClickOpensTheRow)
+{
+    rows->rowsPerSection = {6};
+    table.reloadData();
+    std::vector<IndexPath> menus;
+    new RowPress(table, [&menus](IndexPath row) { menus.push_back(row); });
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    const auto labelOf = [this](int row) { return static_cast<TextCell*>(table.cellForRow({0, row}))->label; };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<IndexPath> menus;
+        std::vector<IndexPath> opened;
+    } cases[] = {
+        {"a right click", [&] { test::rightClick(labelOf(2)); }, {{0, 2}}, {}},
+        {"a held press", [&] { test::pressAndHold(labelOf(3), RowPress::holdMs + 300); }, {{0, 3}}, {}},
+        {"a short press", [&] { test::pressAndHold(labelOf(3), 50); }, {}, {{0, 3}}},
+        {"a click", [&] { test::click(labelOf(1)); }, {}, {{0, 1}}},
+        // The click made row 1 the current one; the keys act on it.
+        {"the Menu key", [] { test::press(Qt::Key_Menu); }, {{0, 1}}, {}},
+        {"Shift+F10", [] { test::pressSequence(QStringLiteral("Shift+F10")); }, {{0, 1}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        menus.clear();
+        rows->selected.clear();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(rows->selected, c.opened);
+    }
+}
+
 TEST_F(Tables, ArrowsMoveTheCurrentRowAcrossSectionsAndEnterOrSpaceChooseIt)
 {
     rows->rowsPerSection = {3, 0, 40};
@@ -276,6 +318,101 @@ TEST(TablesClosedByTheirRow, AChoiceThatDeletesTheTableLeavesNothingOfItToRun)
     }
 }
 
+// A row that takes itself out with a button of its own (a notice's close button) reloads the
+// table while that button has the focus: the reload is safe, and the focus goes to the nearest
+// row, not to the window's next control. Scrolling such a row away keeps the focus in the list.
+TEST(TablesLosingAFocusedCell, TheFocusGoesToTheNearestRowAndNotToTheNextControl)
+{
+    test::setUpViews();
+    class ClosableCell final : public TableViewCell {
+    public:
+        explicit ClosableCell(const QString& identifier)
+            : TableViewCell(identifier), close(new QPushButton(QStringLiteral("Close"), contentView()))
+        {
+            close->setGeometry(8, 6, 80, 32);
+            connect(close, &QPushButton::clicked, this, [this] {
+                if (onClose)
+                    onClose();
+            });
+        }
+        QPushButton* close;
+        std::function<void()> onClose;
+    };
+    struct Notices final : TableViewDataSource {
+        std::vector<QString> rows;
+        QPointer<TableView> table;
+        int numberOfRows(TableView&, int) override { return static_cast<int>(rows.size()); }
+        TableViewCell& cellForRow(TableView& tableView, IndexPath indexPath) override
+        {
+            auto& cell = tableView.dequeue<ClosableCell>(QStringLiteral("notice"), indexPath);
+            cell.close->setAccessibleName(QStringLiteral("Close ") + rows[static_cast<std::size_t>(indexPath.row)]);
+            cell.onClose = [this, row = indexPath.row] {
+                rows.erase(rows.begin() + row);
+                table->reloadData();
+            };
+            return cell;
+        }
+    };
+    const struct {
+        const char* name;
+        int closed;
+        IndexPath current;
+    } cases[] = {
+        {"a middle row", 2, {0, 2}},
+        {"the last row", 4, {0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto notices = std::make_shared<Notices>();
+        notices->rows = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                         QStringLiteral("E")};
+        auto* table = new TableView(TableView::Style::plain, &window);
+        table->registerCell<ClosableCell>(QStringLiteral("notice"));
+        table->setDataSource(notices);
+        notices->table = table;
+        column->addWidget(table);
+        column->addWidget(new QPushButton(QStringLiteral("Another tab"), &window));
+        window.resize(390, 440);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        table->reloadData();
+        const QString name = QStringLiteral("Close ") + notices->rows[static_cast<std::size_t>(c.closed)];
+        test::click(test::findByName(name));
+        EXPECT_EQ(notices->rows.size(), 4u);
+        EXPECT_EQ(test::focused(), table)
+            << "not " << (test::focused() ? test::accessibleName(*test::focused()).toStdString() : "nothing");
+        EXPECT_EQ(table->currentRow(), c.current);
+        EXPECT_FALSE(test::findByName(name));
+    }
+
+    // A row's control scrolled out of view: the focus stays in the list, at that row.
+    QWidget window;
+    auto notices = std::make_shared<Notices>();
+    for (int i = 0; i < 40; ++i)
+        notices->rows.push_back(QString::number(i));
+    auto* table = new TableView(TableView::Style::plain, &window);
+    table->registerCell<ClosableCell>(QStringLiteral("notice"));
+    table->setDataSource(notices);
+    notices->table = table;
+    table->resize(390, 300);
+    (new QPushButton(QStringLiteral("Another tab"), &window))->move(0, 320);
+    window.resize(390, 440);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->reloadData();
+    QPointer<QWidget> first = test::findByName(QStringLiteral("Close 1"));
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    test::wheel(table, -2400);
+    EXPECT_GT(table->contentOffset(), 200) << "the list scrolled";
+    EXPECT_EQ(test::focused(), table);
+    EXPECT_EQ(table->currentRow(), (IndexPath{0, 1}));
+}
+
 TEST_F(Tables, EachRowIsNamedByWhatItShows)
 {
     rows->rowsPerSection = {30};
@@ -284,6 +421,39 @@ TEST_F(Tables, EachRowIsNamedByWhatItShows)
     table.setContentOffset(44 * 20);
     ASSERT_NE(table.cellForRow({0, 25}), nullptr);
     EXPECT_EQ(table.cellForRow({0, 25})->accessibleName(), QStringLiteral("0.25")) << "a reused cell is renamed";
+}
+
+// A screen reader reads the rows in the order of the list's items: after scrolling away and
+// back, the reused cells still read top to bottom.
+TEST_F(Tables, AScreenReaderReadsTheRowsInTheirOrderOnScreenAfterReuse)
+{
+    installKitAccessibility();
+    rows->rowsPerSection = {40};
+    table.reloadData();
+    table.setContentOffset(44 * 20);
+    table.setContentOffset(44 * 3);
+    table.setContentOffset(44 * 12);
+    QApplication::processEvents();
+    std::vector<QString> read;
+    std::vector<int> tops;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* face) {
+        for (int i = 0; face && i < face->childCount(); ++i) {
+            QAccessibleInterface* child = face->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            if (child->role() == QAccessible::ListItem) {
+                read.push_back(child->text(QAccessible::Name));
+                tops.push_back(child->rect().top());
+            } else {
+                collect(child);
+            }
+        }
+    };
+    collect(QAccessible::queryAccessibleInterface(&table));
+    ASSERT_GE(read.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()))
+        << "read: " << QStringList(read.begin(), read.end()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(read.front(), QStringLiteral("0.12"));
 }
 
 TEST_F(Tables, PullingTheListDownOrPressingF5Refreshes)

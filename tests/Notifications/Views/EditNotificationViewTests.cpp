@@ -42,7 +42,7 @@ public:
 class NoRouter final : public EditNotificationRouterInput {
 public:
     void close() override {}
-    void openUnitsStep(const std::vector<std::int64_t>&) override {}
+    void openUnitsStep(const std::vector<std::int64_t>&, const std::vector<EditInfo>&) override {}
     void openSettingsStep(UnitNotification::ControlType, const Json&, const std::vector<std::int64_t>&) override {}
 };
 

@@ -4,6 +4,7 @@
 
 #include "Commons/Views/TextButton.hpp"
 #include "Notifications/NotificationsPresenter.hpp"
+#include "Notifications/Views/MessageLinks.hpp"
 #include "Notifications/Views/NotificationDetailsViewController.hpp"
 #include "Notifications/Views/NotificationTypesStripView.hpp"
 #include "Notifications/Views/NotificationsListView.hpp"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -298,29 +300,62 @@ TEST_F(NotificationsScreenTest, EveryChangeOfTheRowsLeavesTheTableAsTheNewListAn
 
 // ---- the details ---------------------------------------------------------------------------
 
-TEST(NotificationMessageText, IsEscapedBeforeItsLinksAreMade)
+// The text of a message's document, and its anchors as (shown text, link).
+struct ShownMessage {
+    QString text;
+    std::vector<std::pair<QString, QString>> links;
+};
+
+ShownMessage shownMessage(const std::string& message, qsizetype length = -1)
 {
+    QTextDocument document;
+    const QString text = QString::fromStdString(message);
+    fillMessageDocument(document, text, detectValueLinks(message), length < 0 ? text.size() : length, Qt::blue);
+    return {document.toPlainText(), test::messageLinks(document)};
+}
+
+TEST(NotificationMessageText, ShowsAsPlainTextWithItsLinks)
+{
+    using Links = std::vector<std::pair<QString, QString>>;
     struct Case {
         std::string text;
-        std::vector<QString> present;
-        std::vector<QString> absent;
+        Links links;
     };
     const Case cases[] = {
-        {"<b>bold</b> & <img src=x>", {"&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x&gt;"}, {"<b>", "<img"}},
-        {"Call +44 20 7946 0958 now", {"<a href=\"tel:+442079460958\">+44 20 7946 0958</a>"}, {}},
+        {"<b>bold</b> & <img src=x>", {}},
+        {"Call +44 20 7946 0958 now", {{"+44 20 7946 0958", "tel:+442079460958"}}},
         {"see https://fleet.example/a?b=1&c=\"2\".",
-         {"<a href=\"https://fleet.example/a?b=1&amp;c=\">", "&quot;2&quot;."},
-         {"c=\"2\""}},
-        {"javascript:alert(1) file:///etc/passwd", {}, {"href"}},
-        {"two\n  lines", {"white-space: pre-wrap", "two\n  lines"}, {}},
+         {{"https://fleet.example/a?b=1&c=", "https://fleet.example/a?b=1&c="}}},
+        {"javascript:alert(1) file:///etc/passwd", {}},
+        {"two\n  lines", {}},
     };
     for (const auto& c : cases) {
-        const QString html = notificationMessageHtml(c.text);
-        for (const auto& part : c.present)
-            EXPECT_TRUE(html.contains(part)) << html.toStdString();
-        for (const auto& part : c.absent)
-            EXPECT_FALSE(html.contains(part)) << html.toStdString();
+        const auto shown = shownMessage(c.text);
+        EXPECT_EQ(shown.text, QString::fromStdString(c.text)) << c.text;
+        EXPECT_EQ(shown.links, c.links) << c.text;
     }
+    // A long paragraph is broken at blanks, and a long address right through; nothing of the
+    // text is lost, and a part shown stops inside a link with the whole link's address.
+    const std::string address = "https://fleet.example/" + std::string(10000, 'a');
+    const std::string sentence = "+44 20 7946 0958 is the depot. ";
+    std::string longText;
+    for (int i = 0; i < 300; ++i)
+        longText += sentence;
+    longText += address;
+    const auto whole = shownMessage(longText);
+    QString joined = whole.text;
+    const auto paragraphs = joined.split(QLatin1Char('\n'));
+    EXPECT_GE(paragraphs.size(), 4);
+    for (const auto& paragraph : paragraphs)
+        EXPECT_LE(paragraph.size(), 8192);
+    EXPECT_EQ(joined.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char(' ')),
+              QString::fromStdString(longText).remove(QLatin1Char(' ')));
+    ASSERT_EQ(whole.links.size(), 301u);
+    EXPECT_EQ(whole.links.back().second, QString::fromStdString(address));
+    const auto part = shownMessage(longText, static_cast<qsizetype>(longText.size() - address.size() + 30));
+    ASSERT_EQ(part.links.size(), 301u);
+    EXPECT_EQ(part.links.back().first, QString::fromStdString(address.substr(0, 30)));
+    EXPECT_EQ(part.links.back().second, QString::fromStdString(address));
     for (const auto& [url, opens] : std::vector<std::pair<QString, bool>>{{"https://a.example", true},
                                                                           {"HTTP://a.example", true},
                                                                           {"tel:+4420", true},
@@ -365,7 +400,10 @@ protected:
         return text;
     }
     // Until the panel stops moving: on a loaded machine the slide outlasts its own time.
-    void waitOutTheAnimation() { ASSERT_TRUE(QTest::qWaitFor([&] { return !details->isMoving(); }, 5000)); }
+    void waitOutTheAnimation()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !details->isMoving(); }, 5000));
+    }
     // The point of a text position in the message's viewport.
     QPoint pointOf(const QString& part)
     {

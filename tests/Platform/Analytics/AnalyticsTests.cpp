@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fleet;
@@ -111,9 +112,11 @@ TEST(AnalyticsVocabulary, PathEventsAndUserProperties)
     EXPECT_EQ(toString(AnalyticsValue(std::int64_t{-3})), "-3");
 }
 
+// The daily file is the user's alone, whatever the umask.
 TEST(LoggingFacilityTest, WritesEveryLevelFromDebugToTheSystemSinkAndADailyFile)
 {
     const auto previous = spdlog::default_logger();
+    const mode_t umaskBefore = ::umask(0);
     const auto folder = std::filesystem::temp_directory_path() / ("fleet-logs-" + std::to_string(::getpid()));
     LoggingFacility::setUp(folder);
     ASSERT_EQ(LoggingFacility::sinks().size(), 2u);
@@ -124,11 +127,14 @@ TEST(LoggingFacilityTest, WritesEveryLevelFromDebugToTheSystemSinkAndADailyFile)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().extension(), ".log");
         EXPECT_EQ(entry.path().filename().string().rfind("fleet_", 0), 0u);
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         std::ifstream stream(entry.path());
         text += std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(text.find("a debug line"), std::string::npos);
     EXPECT_NE(text.find("an info line"), std::string::npos);
+    ::umask(umaskBefore);
     spdlog::set_default_logger(previous);
     std::filesystem::remove_all(folder);
 }

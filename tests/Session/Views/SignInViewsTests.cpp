@@ -19,7 +19,6 @@
 #include "Session/Views/SplashView.hpp"
 
 #include <QLabel>
-#include <QSslCertificate>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -160,8 +159,7 @@ protected:
                                                *appInfo, poll,      texts,   http,     std::make_shared<QtMainQueue>()};
         dependencies.deviceName = "desk (Debian GNU/Linux 12)";
         dependencies.preferredLanguages = {"en-GB"};
-        dependencies.webSettings.trustedCertificates =
-            QSslCertificate::fromData(QByteArray::fromStdString(server.certificatePem()));
+        dependencies.webSettings.authorityFile = certificateFile();
         dependencies.makeMainTabs = [this](const std::optional<XJNotification>& notification) {
             auto tabs = std::make_shared<TabsScreen>(notification);
             tabsScreens.push_back(tabs);

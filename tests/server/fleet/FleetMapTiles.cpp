@@ -129,7 +129,7 @@ std::string keyedTile(char layer, int x, int y, int z)
 void FleetServer::tileSourceRoutes()
 {
     server_->Get(R"(/tiles/osm/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
-        if (applyFault({"osm_tile"}, res))
+        if (applyFault({"osm_tile"}, req, res))
             return;
         const int z = std::stoi(req.matches[1]), x = std::stoi(req.matches[2]), y = std::stoi(req.matches[3]);
         if (z > 19) {
@@ -141,7 +141,7 @@ void FleetServer::tileSourceRoutes()
     server_->Get(
         R"(/tiles/google/vt/lyrs=([mspy])&hl=([A-Za-z]*)&x=(\d+)&y=(\d+)&z=(\d+)&key=([^&/]*))",
         [this](const httplib::Request& req, httplib::Response& res) {
-            if (applyFault({"google_tile"}, res))
+            if (applyFault({"google_tile"}, req, res))
                 return;
             // The key arrives percent-encoded in the path; an address without the
             // server's key is refused, as a keyed service refuses it.

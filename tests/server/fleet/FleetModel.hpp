@@ -46,6 +46,9 @@ struct CameraSetup {
     bool settingsFail = false; // that call answers an error
     bool videoCommand = true;  // its device knows a video command
     bool allViewRights = true; // false: the user lacks one right the cameras need
+    // The days back (from the server's clock, at its time of day) whose events hold saved
+    // clips, each camera's clip a file; empty: an event every 14 hours over 60 days.
+    std::vector<int> recordedDaysBack;
 };
 
 struct FleetOptions {

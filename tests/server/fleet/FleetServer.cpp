@@ -173,6 +173,8 @@ std::optional<Fault::Kind> faultKindNamed(const std::string& name)
         return Fault::Kind::fail;
     if (name == "drop")
         return Fault::Kind::drop;
+    if (name == "drop-after-read")
+        return Fault::Kind::dropAfterRead;
     if (name == "garbage")
         return Fault::Kind::garbage;
     if (name == "error")
@@ -319,7 +321,7 @@ std::optional<Fault> FleetServer::takeFaultLocked(const std::vector<std::string>
 }
 
 // Answers the request itself when a transport fault applies; a slow fault only delays.
-bool FleetServer::applyFault(const std::vector<std::string>& ops, httplib::Response& res)
+bool FleetServer::applyFault(const std::vector<std::string>& ops, const httplib::Request& req, httplib::Response& res)
 {
     auto fault = takeFault(ops, false);
     if (!fault)
@@ -337,8 +339,14 @@ bool FleetServer::applyFault(const std::vector<std::string>& ops, httplib::Respo
         res.set_content_provider(1024, "application/json",
                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return true;
+    case Fault::Kind::dropAfterRead:
+        test::closeConnectionWithoutReply(port_, req.remote_port);
+        return true;
     case Fault::Kind::garbage:
-        res.set_content("<html><body>502 Bad Gateway</body></html>\x01{\"tm\":", "text/html");
+        if (!fault->body.empty())
+            res.set_content(fault->body, "application/octet-stream");
+        else
+            res.set_content("<html><body>502 Bad Gateway</body></html>\x01{\"tm\":", "text/html");
         return true;
     case Fault::Kind::error:
         break;
@@ -482,7 +490,7 @@ void FleetServer::ajax(const httplib::Request& req, httplib::Response& res)
                 if (entry.is_object() && entry.contains("svc") && entry["svc"].is_string())
                     ops.push_back(entry["svc"].get<std::string>());
     }
-    if (applyFault(ops, res))
+    if (applyFault(ops, req, res))
         return;
 
     json reply;
@@ -791,7 +799,7 @@ json FleetServer::searchItems(Context& context, const json& params)
 
 void FleetServer::poll(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"avl_evts"}, res))
+    if (applyFault({"avl_evts"}, req, res))
         return;
     json reply;
     if (auto fault = takeFault({"avl_evts"}, true)) {
@@ -1205,7 +1213,7 @@ json FleetServer::zonesLayer(Context& context, const json& params)
 
 void FleetServer::loginPage(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"login.html"}, res))
+    if (applyFault({"login.html"}, req, res))
         return;
     const auto query = queryOf(req);
     auto field = [&query](const char* name) { return query.count(name) ? query.at(name) : std::string(); };
@@ -1223,7 +1231,7 @@ void FleetServer::loginPage(const httplib::Request& req, httplib::Response& res)
 
 void FleetServer::loginSubmit(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"login.html"}, res))
+    if (applyFault({"login.html"}, req, res))
         return;
     const auto form = parseFormPairs(req.body, true);
     auto field = [&form](const char* name) { return form.count(name) ? form.at(name) : std::string(); };
@@ -1271,7 +1279,7 @@ std::optional<std::int64_t> FleetServer::webSignInUser(const std::string& name, 
 
 void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"gis_geocode"}, res))
+    if (applyFault({"gis_geocode"}, req, res))
         return;
     const auto query = queryOf(req);
     const auto coords = json::parse(query.count("coords") ? query.at("coords") : std::string(), nullptr, false);
@@ -1300,7 +1308,7 @@ void FleetServer::geocode(const httplib::Request& req, httplib::Response& res)
 
 void FleetServer::renderTile(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"gis_render"}, res))
+    if (applyFault({"gis_render"}, req, res))
         return;
     const auto query = queryOf(req);
     {
@@ -1323,7 +1331,7 @@ void FleetServer::renderTile(const httplib::Request& req, httplib::Response& res
 
 void FleetServer::zonesTile(const httplib::Request& req, httplib::Response& res)
 {
-    if (applyFault({"avl_render"}, res))
+    if (applyFault({"avl_render"}, req, res))
         return;
     const int x = std::stoi(req.matches[1]), y = std::stoi(req.matches[2]), z = 17 - std::stoi(req.matches[3]);
     std::vector<std::pair<std::int64_t, std::int64_t>> zones;
@@ -1463,6 +1471,7 @@ void FleetServer::controlRoutes()
         fault.status = static_cast<int>(std::clamp<std::int64_t>(intParam(request, "status", 500), 400, 599));
         fault.code = static_cast<int>(intParam(request, "code", 5));
         fault.remaining = static_cast<int>(intParam(request, "count", -1));
+        fault.body = textParam(request, "body");
         addFault(fault);
         res.set_content("{}", "application/json");
     });

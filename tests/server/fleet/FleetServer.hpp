@@ -74,6 +74,7 @@ struct Fault {
         slow,
         fail,
         drop,
+        dropAfterRead, // the request is read, then the connection closes without a reply
         garbage,
         error
     };
@@ -84,6 +85,7 @@ struct Fault {
     int status = 500;
     int code = 5;
     int remaining = -1; // requests it still applies to; -1: until cleared
+    std::string body;   // what a garbage reply holds in place of the server's own junk, when given
 };
 
 // A server error that one unit's calls of one operation meet ("file/put" of unit 3002), while
@@ -174,7 +176,7 @@ private:
     std::string replyText(const nlohmann::json& reply) const;
     void ajax(const httplib::Request& req, httplib::Response& res);
     void poll(const httplib::Request& req, httplib::Response& res);
-    bool applyFault(const std::vector<std::string>& ops, httplib::Response& res);
+    bool applyFault(const std::vector<std::string>& ops, const httplib::Request& req, httplib::Response& res);
     std::optional<Fault> takeFault(const std::vector<std::string>& ops, bool errorsOnly);
     std::optional<Fault> takeFaultLocked(const std::vector<std::string>& ops, bool errorsOnly);
     double clockLocked() const;
@@ -259,6 +261,9 @@ private:
     std::optional<nlohmann::json> cameraCall(const std::string& svc, const nlohmann::json& params);
     bool videoAuthorised(const httplib::Request& req, httplib::Response& res);
     std::vector<VideoClip>& videoClipsLocked(std::int64_t unitId);
+    // The channels that are cameras of a unit: its device's mask, and the enabled numbered
+    // entries of its settings.
+    std::set<int> cameraChannelsLocked(std::int64_t unitId) const;
     Session* liveSession(const std::string& sid, double time);
     std::optional<nlohmann::json> videoTimelineCall(double now, const std::string& svc, const nlohmann::json& params);
     void deliverVideoTimelinesLocked(double now);

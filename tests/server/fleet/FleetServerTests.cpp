@@ -660,6 +660,16 @@ TEST_F(FleetServerTest, FaultSwitchesBreakTheChosenOperationsOnly)
     auto dropped = client_.Post("/avl_evts?sid=" + sid, "", "application/x-www-form-urlencoded");
     EXPECT_FALSE(dropped && dropped->status == 200 && !dropped->body.empty());
 
+    // Read, logged, and the connection closed without a byte, also for a call inside a batch.
+    fault({{"op", "item/update_name"}, {"kind", "drop-after-read"}, {"count", 1}});
+    const json rename{{"svc", "item/update_name"}, {"params", {{"itemId", 3001}, {"name", "Kept"}}}};
+    const auto batches = server_.requests("core/batch").size();
+    auto unanswered = post("core/batch", {{"params", json::array({rename})}, {"flags", 0}});
+    EXPECT_FALSE(unanswered);
+    EXPECT_EQ(unanswered.error(), httplib::Error::Read);
+    EXPECT_EQ(server_.requests("core/batch").size(), batches + 1);
+    EXPECT_EQ(post("core/batch", {{"params", json::array({rename})}, {"flags", 0}})->status, 200);
+
     fault({{"op", "avl_evts"}, {"kind", "slow"}, {"delayMs", 300}, {"count", 1}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(poll(sid).contains("tm"));

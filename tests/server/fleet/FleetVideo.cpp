@@ -1,12 +1,18 @@
 // The simulated video service, on the fleet server's own address: live and playback streams
 // that stay pending for a few queries before their link is a playlist (live) or "redirect_me"
-// (playback, answered with a 302 to the playlist), a unit's saved clips over the last 60 days,
-// saving and deleting clips (a fault switch per file). Every call needs a token the Remote API made for the video
-// service ("token/update"); the others answer 401. Faults of the operation "video" apply.
+// (playback, answered with a 302 to the playlist), a unit's saved clips over the last 60 days
+// (or on a few days), saving and deleting clips. Every call needs a token the Remote API made
+// for the video service ("token/update"); the others answer 401. "cha_n" names a channel: one
+// that is no camera of the unit has no stream.
+//
+// Faults: "video" on every call with a token; "video-live", "video-playback" and "video-file"
+// (all three "video-media") on what a player fetches; "video-delete" (or "video-delete:<name>")
+// on deletions, where the kind "error" is a refusal answered as for a file not found.
 #include "FleetServer.hpp"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fleet::sim {
@@ -98,10 +104,12 @@ std::optional<CameraSetup> FleetModel::cameraSetup(std::int64_t unitId) const
         setup.mask = "0";
         setup.settings = {camera(1, "Front")};
         break;
-    case 16: // the user's mask is empty ("0"), the device's counts
+    case 16: // channels 1 and 3, the second no camera; the user's mask is empty ("0"), the
+             // device's counts; saved clips only 34 and 31 days back
         setup.maskOverride = "0";
-        setup.mask = "3";
-        setup.settings = {camera(1, "Road"), camera(2, "Driver")};
+        setup.mask = "5";
+        setup.settings = {camera(1, "Road"), camera(2, "Cabin", 0), camera(3, "Driver")};
+        setup.recordedDaysBack = {34, 31};
         break;
     case 18: // twelve cameras
         setup.mask = "4095";
@@ -152,15 +160,20 @@ std::optional<json> FleetServer::cameraCall(const std::string& svc, const json& 
 bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response& res)
 {
     {
+        // A write's body too (a saved clip's tags), as JSON where it reads as JSON.
+        json body = req.body.empty() ? json() : json::parse(req.body, nullptr, false);
+        if (body.is_discarded())
+            body = req.body;
         std::lock_guard lock(logMutex_);
         log_.push_back({"video",
                         {{"request", req.method + " " + req.path},
                          {"cha_n", req.get_param_value("cha_n")},
                          {"time", req.get_param_value("time")},
                          {"time_from", req.get_param_value("time_from")},
-                         {"time_to", req.get_param_value("time_to")}}});
+                         {"time_to", req.get_param_value("time_to")},
+                         {"body", std::move(body)}}});
     }
-    if (applyFault({"video"}, res))
+    if (applyFault({"video"}, req, res))
         return false;
     const auto token = req.get_header_value("Authorization");
     std::lock_guard lock(mutex_);
@@ -171,10 +184,49 @@ bool FleetServer::videoAuthorised(const httplib::Request& req, httplib::Response
     return false;
 }
 
+std::set<int> FleetServer::cameraChannelsLocked(std::int64_t unitId) const
+{
+    std::set<int> channels;
+    const auto setup = model_.cameraSetup(unitId);
+    if (!setup)
+        return channels;
+    // The device's mask, and the numbered channels its settings (as last written) call cameras.
+    const auto mask = std::strtoll(setup->mask.c_str(), nullptr, 10);
+    for (int channel = 1; channel <= 16; ++channel)
+        if (mask & (1LL << (channel - 1)))
+            channels.insert(channel);
+    const auto written = cameraSettings_.find(unitId);
+    for (const auto& entry : written != cameraSettings_.end() ? written->second : setup->settings)
+        if (entry.value("channel", -1) >= 1 && (entry.value("flags", 0) & 1))
+            channels.insert(entry["channel"].get<int>());
+    return channels;
+}
+
 std::vector<FleetServer::VideoClip>& FleetServer::videoClipsLocked(std::int64_t unitId)
 {
     auto [clips, added] = videoClips_.try_emplace(unitId);
-    if (added) {
+    const auto setup = added ? model_.cameraSetup(unitId) : std::nullopt;
+    if (setup && !setup->recordedDaysBack.empty()) {
+        // An event on each of those days, the oldest first, each camera's clip a file of its
+        // own; every other event's clips carry two tags.
+        static const char* const kinds[] = {"alarm", "speed", "geozone", "msg_param", "sensor_value"};
+        const double now = std::floor(clockLocked());
+        auto days = setup->recordedDaysBack;
+        std::sort(days.rbegin(), days.rend());
+        for (std::size_t k = 0; k < days.size(); ++k) {
+            const double eventTime = now - days[k] * 86400.0;
+            for (int camera : cameraChannelsLocked(unitId)) {
+                json tags = json::array({clipTag(eventTime, camera, kinds[k % 5], 12)});
+                if (k % 2 == 0)
+                    tags.push_back(clipTag(eventTime, camera, kinds[(k + 1) % 5], 12));
+                for (auto& tag : tags)
+                    tag["name"] = std::to_string(days[k]) + " days back";
+                clips->second.push_back({"clip-" + std::to_string(unitId) + "-d" + std::to_string(days[k]) + "-" +
+                                             std::to_string(camera) + ".mp4",
+                                         eventTime, std::move(tags)});
+            }
+        }
+    } else if (added) {
         // An event every 14 hours over the last 60 days, the oldest first: each camera's clip a
         // file of its own (two cameras, every third event three), tagged with one kind or two;
         // every fourth event's clips carry no name.
@@ -213,12 +265,19 @@ void FleetServer::videoRoutes()
             return;
         const auto unit = std::stoll(req.matches[1]);
         const bool live = req.get_param_value("time") == "live";
+        const int channel = static_cast<int>(numberParam(req, "cha_n", 1));
         std::string id;
         {
             std::lock_guard lock(mutex_);
+            // "cha_n" is a channel number: a channel that is no camera of the unit has no stream.
+            if (model_.cameraSetup(unit) && !cameraChannelsLocked(unit).count(channel)) {
+                res.status = 404;
+                res.set_content(json{{"error", "no camera on channel " + std::to_string(channel)}}.dump(),
+                                "application/json");
+                return;
+            }
             id = "st" + std::to_string(++videoSerial_);
-            videoStreams_[id] = {unit, static_cast<int>(numberParam(req, "cha_n", 1)), live, 0,
-                                 live ? 0 : numberParam(req, "time", 0)};
+            videoStreams_[id] = {unit, channel, live, 0, live ? 0 : numberParam(req, "time", 0)};
         }
         res.set_content(json{{"streams", {{{"stream_id", id}, {"stream_link", "starting"}}}}}.dump(),
                         "application/json");
@@ -263,6 +322,8 @@ void FleetServer::videoRoutes()
     // which only a token's holder learnt, is what opens them.
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/(live|playback)\.m3u8)", [this](const httplib::Request& req,
                                                                               httplib::Response& res) {
+        if (applyFault({"video-media", req.matches[3] == "live" ? "video-live" : "video-playback"}, req, res))
+            return;
         int camera = 1;
         std::int64_t from = 0;
         {
@@ -303,6 +364,8 @@ void FleetServer::videoRoutes()
 
     server_->Get(R"(/v1/streams/(\d+)/([^/]+)/media/([^/]+))",
                  [this](const httplib::Request& req, httplib::Response& res) {
+                     if (applyFault({"video-media"}, req, res))
+                         return;
                      auto bytes = videoMedia_ ? videoMedia_->read(req.matches[3]) : std::nullopt;
                      if (!bytes) {
                          res.status = 404;
@@ -314,6 +377,8 @@ void FleetServer::videoRoutes()
     // A saved clip as the player fetches it: a listed clip shows its camera's file, a clip saved
     // here its own once encoded.
     server_->Get(R"(/v1/files/(\d+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (applyFault({"video-media", "video-file"}, req, res))
+            return;
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
         std::optional<std::string> file;
@@ -384,12 +449,16 @@ void FleetServer::videoRoutes()
         const auto unit = std::stoll(req.matches[1]);
         const std::string name = req.matches[2];
         // Each file's deletion has a fault switch of its own: the operation "video-delete:<name>".
-        if (applyFault({"video-delete:" + name}, res))
+        if (applyFault({"video-delete:" + name, "video-delete"}, req, res))
             return;
+        // An "error" fault is a deletion the service refuses: it keeps the file and answers as
+        // for one it does not know.
+        const bool refused = takeFault({"video-delete:" + name, "video-delete"}, true).has_value();
         std::lock_guard lock(mutex_);
         auto& clips = videoClipsLocked(unit);
         const auto before = clips.size();
-        std::erase_if(clips, [&](const VideoClip& clip) { return clip.name == name; });
+        if (!refused)
+            std::erase_if(clips, [&](const VideoClip& clip) { return clip.name == name; });
         // The names it could not delete.
         json left = json::object();
         if (clips.size() == before)
