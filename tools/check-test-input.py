@@ -263,6 +263,16 @@ def held_faults(code, inputs, strong_functions, exempt):
             continue
         holding = opener != ";"
         block_end = closing_brace(code, end, 1)
+        # A local declared in the condition of an `if`, `while` or `switch` lives as long as
+        # that statement.
+        condition = re.search(r"\b(if|while|switch)\s*\(\s*$", code[max(0, match.start() - 40):match.start()])
+        if condition:
+            close = statement_end(code, match.start())
+            after = close + 1
+            while after < len(code) and code[after].isspace():
+                after += 1
+            block_end = min(block_end, closing_brace(code, after) if code.startswith("{", after)
+                            else statement_end(code, after))
         uses = re.compile(r"(?<![\w.>:])" + re.escape(name) +
                           r"\b(\s*\.\s*reset\s*\(\s*\)|\s*=(?!=)\s*(nullptr|\{\s*\})?)?")
         events = [(m.start(), "use", m) for m in uses.finditer(code, end, block_end)]
@@ -391,6 +401,8 @@ PLANTED = [
      "TEST_F(T, A) {\n    std::shared_ptr<AlertController> alert = waitForAlert();\n    click(button);\n}\n",
      "held"),
     ("tests/App/AEndToEndTests.cpp",
+     "TEST_F(T, A) {\n    if (auto shown = topAs<Screen>()) {\n        click(shown->view());\n    }\n}\n", "held"),
+    ("tests/App/AEndToEndTests.cpp",
      "class T : public F {\nprotected:\n    void open()\n    {\n        screen = std::dynamic_pointer_cast<Map"
      "ViewController>(top());\n    }\n    std::shared_ptr<MapViewController> screen;\n};\n", "held"),
 ]
@@ -402,6 +414,10 @@ ALLOWED = [
      "    const char* said = \"QTest::keyClick(w, Qt::Key_A)\";\n    QTest::qWaitFor([&] { auto s = top(); "
      "return s != nullptr; });\n    auto weak = std::weak_ptr<Screen>(topAs<Screen>());\n"
      "    const std::shared_ptr<CamerasModel> cameras = grid()->model();\n    click(w);\n}\n"),
+    ("tests/App/CEndToEndTests.cpp",
+     "TEST_F(T, A) {\n    QPointer<QWidget> run;\n    if (auto screen = std::dynamic_pointer_cast<Reports>(top()))\n"
+     "        run = screen->runButton();\n    click(run);\n    if (auto shown = topAs<Screen>()) {\n"
+     "        run = shown->view();\n    }\n    click(run);\n}\n"),
     ("tests/App/BEndToEndTests.cpp",
      "class T : public F {\nprotected:\n    void open() { own = std::make_shared<HistoryViewController>(); }\n"
      "    std::shared_ptr<HistoryViewController> own;\n};\n"),

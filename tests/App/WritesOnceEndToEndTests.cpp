@@ -37,10 +37,8 @@ protected:
     bool chooseCommand(const QString& name)
     {
         const auto list = waitForTop<CommandsListViewController>("the commands list");
-        const auto shown = list.lock();
-        if (!shown)
-            return false;
-        const QPointer<QWidget> row = waitForName(name, 15000, shown->view());
+        const QPointer<QWidget> view = list.lock() ? list.lock()->view() : nullptr;
+        const QPointer<QWidget> row = view ? waitForName(name, 15000, view) : nullptr;
         return row && click(row);
     }
 };

@@ -290,7 +290,7 @@ TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
         });
         host.window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
-        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::tabTo(opener));
         test::press(Qt::Key_Space);
         ASSERT_TRUE(host.root->presentedViewController());
         ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() && test::focused() != opener; }))

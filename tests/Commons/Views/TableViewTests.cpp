@@ -406,7 +406,7 @@ TEST(TablesLosingAFocusedCell, TheFocusGoesToTheNearestRowAndNotToTheNextControl
     table->reloadData();
     QPointer<QWidget> first = test::findByName(QStringLiteral("Close 1"));
     ASSERT_TRUE(first);
-    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(first));
     test::wheel(table, -2400);
     EXPECT_GT(table->contentOffset(), 200) << "the list scrolled";
     EXPECT_EQ(test::focused(), table);
