@@ -199,11 +199,10 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     // Hidden through the sheet by keys (the menu key), shown again by a right click and the mouse.
     press(Qt::Key_Menu);
     ASSERT_TRUE(waitForSheet());
-    EXPECT_EQ(sheetTypes(),
-              (std::vector<ItemActionListType>{
-                  ItemActionListType::description, ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
-                  ItemActionListType::makeGeofenceInvisible, ItemActionListType::createGeofenceNotification,
-                  ItemActionListType::deleteGeofence}));
+    EXPECT_EQ(sheetTypes(), (std::vector<ItemActionListType>{
+                                ItemActionListType::description, ItemActionListType::editGeofence,
+                                ItemActionListType::copyGeofence, ItemActionListType::makeGeofenceInvisible,
+                                ItemActionListType::createGeofenceNotification, ItemActionListType::deleteGeofence}));
     choose(ItemActionListType::makeGeofenceInvisible, false);
     EXPECT_FALSE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 2; }, 10000));
@@ -281,8 +280,8 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
         },
         5000))
         << "the delete is confirmed first";
-    press(Qt::Key_Tab);
-    press(Qt::Key_Space);
+    // The keyboard starts on the confirmation's default, OK.
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return groups() && !groups()->groups().empty() && groups()->groups()[0].geofencesModels.size() == 3; },
         10000));

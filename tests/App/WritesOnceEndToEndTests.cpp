@@ -236,10 +236,9 @@ TEST_F(WritesOnceEndToEndTest, AGeofenceDeleteWhoseConnectionDropsIsSentOnceAndK
         ASSERT_TRUE(press(Qt::Key_Menu));
         ASSERT_TRUE(waitForActionsMenu());
         ASSERT_TRUE(chooseMenuItem(actionTitle(ItemActionListType::deleteGeofence)));
-        // The confirmation's delete button, from the keyboard.
+        // The confirmation's default, OK, from the keyboard: the keyboard starts on it.
         ASSERT_TRUE(QTest::qWaitFor([] { return activePopupOrModal() != nullptr; }, 5000)) << "no confirmation";
-        ASSERT_TRUE(press(Qt::Key_Tab));
-        ASSERT_TRUE(press(Qt::Key_Space));
+        ASSERT_TRUE(press(Qt::Key_Return));
     };
 
     fault("resource/update_zone", "drop-after-read");
